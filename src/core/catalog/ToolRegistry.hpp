@@ -1,0 +1,28 @@
+// The catalogue: every tool once, in one fixed order, expanded into commands, with lookups.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+// Made by the catalogue library (src/catalog): one instance of each tool type, in registry order.
+std::vector<std::unique_ptr<Tool>> makeCatalogTools();
+
+class ToolRegistry {
+public:
+    // Both lists are made once, on first use, from whichever thread asks first.
+    static const std::vector<const Tool*>& tools();
+    static const std::vector<Command>& commands();
+
+    // Exact, case-sensitive id; nothing for anything else.
+    static const Tool* tool(const std::string& id);
+    static std::vector<const Tool*> tools(ToolCategory category);
+    // Tools that can take all these files together; tools made for any item come last.
+    static std::vector<const Tool*> tools(const std::vector<Path>& accepting);
+};
+
+}  // namespace quorvant

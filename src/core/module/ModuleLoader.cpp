@@ -1,0 +1,81 @@
+#include "core/module/ModuleLoader.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <system_error>
+
+namespace quorvant {
+
+namespace {
+
+Path executableFolder() {
+    std::error_code ec;
+    Path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? Path() : exe.parent_path();
+}
+
+}  // namespace
+
+ModuleLoader& ModuleLoader::shared() {
+    static ModuleLoader loader;
+    return loader;
+}
+
+std::vector<Path> ModuleLoader::searchPath() {
+    std::vector<Path> folders;
+    if (const char* env = std::getenv("QUORVANT_MODULE_PATH"); env && *env) {
+        std::istringstream in(env);
+        std::string part;
+        while (std::getline(in, part, ':')) {
+            if (!part.empty()) folders.emplace_back(part);
+        }
+    }
+    Path exe = executableFolder();
+    if (!exe.empty()) folders.push_back(exe.parent_path() / "lib" / "quorvant");
+    return folders;
+}
+
+const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
+    if (auto it = modules_.find(family); it != modules_.end()) return it->second;
+    Loaded loaded;
+    const std::string file = "libquorvant-" + family + ".so";
+    void* handle = nullptr;
+    std::string lastError;
+    for (const auto& folder : searchPath()) {
+        Path candidate = folder / file;
+        if (!std::filesystem::exists(candidate)) continue;
+        handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle) break;
+        const char* err = ::dlerror();
+        lastError = err ? err : "unknown error";
+    }
+    if (!handle) {
+        loaded.error = lastError.empty()
+                           ? "This tool needs the \u201c" + family + "\u201d module, which isn\u2019t installed."
+                           : "The \u201c" + family + "\u201d module couldn\u2019t be loaded: " + lastError;
+    } else if (auto entries = reinterpret_cast<ModuleEntriesFunction>(::dlsym(handle, QUORVANT_MODULE_ENTRIES_SYMBOL))) {
+        std::size_t count = 0;
+        const ModuleEntry* list = entries(&count);
+        for (std::size_t i = 0; i < count; ++i) loaded.entries.emplace(list[i].toolId, list[i].perform);
+    } else {
+        loaded.error = "The \u201c" + family + "\u201d module is damaged.";
+    }
+    // Modules stay loaded for the life of the process.
+    return modules_.emplace(family, std::move(loaded)).first->second;
+}
+
+ModulePerform ModuleLoader::find(const std::string& family, const std::string& toolId) {
+    std::lock_guard lock(mutex_);
+    const Loaded& loaded = load(family);
+    if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
+    auto it = loaded.entries.find(toolId);
+    if (it == loaded.entries.end()) {
+        throw ToolError::unavailable("The \u201c" + family + "\u201d module has no work for \u201c" + toolId + "\u201d.");
+    }
+    return it->second;
+}
+
+}  // namespace quorvant

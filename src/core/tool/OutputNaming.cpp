@@ -1,0 +1,133 @@
+#include "core/tool/OutputNaming.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace quorvant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool itemExists(const Path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+Path standardised(const Path& p) { return fs::absolute(p).lexically_normal(); }
+
+struct NameParts {
+    Path folder;
+    std::string base;
+    std::string ext;
+};
+
+NameParts parts(const Path& source, const std::optional<std::string>& newExtension,
+                const std::optional<Path>& folder) {
+    NameParts n;
+    Path src = source;
+    std::string native = src.native();
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    src = Path(native);
+    n.folder = folder ? *folder : src.parent_path();
+    n.base = src.stem().string();
+    std::string ownExt = src.extension().string();
+    if (!ownExt.empty()) ownExt.erase(0, 1);
+    // "file." has the extension "." per std::filesystem; treat it as none.
+    n.ext = newExtension ? *newExtension : ownExt;
+    return n;
+}
+
+Path candidate(const NameParts& n, const std::string& suffix, unsigned long counter) {
+    std::string name = n.base + "-" + suffix;
+    if (counter >= 2) name += " " + std::to_string(counter);
+    if (!n.ext.empty()) name += "." + n.ext;
+    return n.folder / name;
+}
+
+// Walks the names in order and returns the first one `take` accepts.
+template <typename Take>
+Path firstTaken(const Path& source, const std::string& suffix, const std::optional<std::string>& newExtension,
+                const std::optional<Path>& folder, Take take) {
+    NameParts n = parts(source, newExtension, folder);
+    Path self = standardised(source);
+    for (unsigned long counter = 1;; ++counter) {
+        Path c = candidate(n, suffix, counter);
+        if (standardised(c) == self) continue;
+        if (take(c)) return c;
+    }
+}
+
+[[noreturn]] void cannotWrite(const Path& p, int err) {
+    throw ToolError::failed("Couldn\u2019t write \u201c" + p.filename().string() + "\u201d: " +
+                            std::strerror(err) + ".");
+}
+
+}  // namespace
+
+Path OutputNaming::url(const Path& source, const std::string& suffix, std::optional<std::string> newExtension,
+                       std::optional<Path> folder, const Exists& exists) {
+    return firstTaken(source, suffix, newExtension, folder,
+                      [&](const Path& c) { return !(exists ? exists(c) : itemExists(c)); });
+}
+
+Path OutputNaming::claimFile(const Path& source, const std::string& suffix,
+                             std::optional<std::string> newExtension, std::optional<Path> folder) {
+    return firstTaken(source, suffix, newExtension, folder, [](const Path& c) {
+        int fd = ::open(c.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        cannotWrite(c, errno);
+    });
+}
+
+Path OutputNaming::claimFolder(const Path& source, const std::string& suffix, std::optional<Path> folder) {
+    return firstTaken(source, suffix, std::string(), folder, [](const Path& c) {
+        if (::mkdir(c.c_str(), 0755) == 0) return true;
+        if (errno == EEXIST) return false;
+        cannotWrite(c, errno);
+    });
+}
+
+Path OutputNaming::writeNew(const Path& source, const std::string& suffix,
+                            std::optional<std::string> newExtension, std::optional<Path> folder,
+                            std::string_view bytes) {
+    Path path = claimFile(source, suffix, std::move(newExtension), std::move(folder));
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int err = fd < 0 ? errno : 0;
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (fd >= 0 && left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        ::unlink(path.c_str());
+        cannotWrite(path, err);
+    }
+    return path;
+}
+
+bool isDirectory(const Path& path) {
+    const std::string& native = path.native();
+    if (!native.empty() && native.back() == '/') return true;
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+}  // namespace quorvant

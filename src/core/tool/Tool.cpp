@@ -1,0 +1,158 @@
+#include "core/tool/Tool.hpp"
+
+#include <array>
+
+#include "core/tool/OutputNaming.hpp"
+
+namespace quorvant {
+
+namespace {
+
+struct CategoryInfo {
+    ToolCategory category;
+    std::string_view id, title, symbol;
+};
+
+constexpr std::array<CategoryInfo, 15> kCategories = {{
+    {ToolCategory::text, "text", "Text", "textformat"},
+    {ToolCategory::developer, "developer", "Developer", "chevron.left.forwardslash.chevron.right"},
+    {ToolCategory::data, "data", "Data", "tablecells"},
+    {ToolCategory::images, "images", "Images", "photo"},
+    {ToolCategory::pdf, "pdf", "PDF", "doc.richtext"},
+    {ToolCategory::design, "design", "Design", "paintpalette"},
+    {ToolCategory::files, "files", "Files", "folder"},
+    {ToolCategory::utilities, "utilities", "Utilities", "wrench.and.screwdriver"},
+    {ToolCategory::business, "business", "Business", "briefcase"},
+    {ToolCategory::social, "social", "Social", "bubble.left"},
+    {ToolCategory::security, "security", "Security", "lock"},
+    {ToolCategory::media, "media", "Media", "play.rectangle"},
+    {ToolCategory::career, "career", "Career", "person.text.rectangle"},
+    {ToolCategory::mac, "mac", "Mac", "laptopcomputer"},
+    {ToolCategory::ai, "ai", "AI", "sparkle"},
+}};
+
+const CategoryInfo& info(ToolCategory c) { return kCategories[static_cast<std::size_t>(c)]; }
+
+}  // namespace
+
+const std::vector<ToolCategory>& allCategories() {
+    static const std::vector<ToolCategory> all = [] {
+        std::vector<ToolCategory> v;
+        for (const auto& c : kCategories) v.push_back(c.category);
+        return v;
+    }();
+    return all;
+}
+
+std::string_view categoryId(ToolCategory c) { return info(c).id; }
+std::string_view categoryTitle(ToolCategory c) { return info(c).title; }
+std::string_view categorySymbol(ToolCategory c) { return info(c).symbol; }
+
+std::optional<ToolCategory> categoryFromId(std::string_view id) {
+    for (const auto& c : kCategories) {
+        if (c.id == id) return c.category;
+    }
+    return std::nullopt;
+}
+
+bool Tool::accepts(const Path& file) const {
+    InputKind kind = inputKind();
+    if (!kind.isFiles()) return false;
+    if (isDirectory(file)) {
+        // Folders go only to tools that name the folder, directory or item type itself.
+        for (const auto& t : kind.types) {
+            if (t == FileType::folder() || t == FileType::directory() || t == FileType::item()) return true;
+        }
+        return false;
+    }
+    FileType type = FileType::forPath(file);
+    for (const auto& t : kind.types) {
+        if (type.conformsTo(t)) return true;
+    }
+    return false;
+}
+
+std::vector<FileType> Tool::acceptedTypes() const {
+    InputKind kind = inputKind();
+    return kind.isFiles() ? kind.types : std::vector<FileType>{};
+}
+
+Params Tool::defaultParams() const {
+    Params p;
+    // With a repeated id the first declaration wins.
+    for (const auto& param : parameters()) p.values.emplace(param.id, param.defaultValue);
+    return p;
+}
+
+Params Tool::mergedParams(const Params& given) const {
+    Params merged = defaultParams();
+    for (const auto& [key, value] : given.values) merged.values[key] = value;
+    return merged;
+}
+
+bool Tool::hasMode(const std::string& mode) const {
+    for (const auto& m : modes()) {
+        if (m.id == mode) return true;
+    }
+    return false;
+}
+
+TextTool::TextTool(ToolDeclaration declaration, bool needsInput)
+    : Tool([&] {
+          declaration.inputKind = needsInput ? InputKind::text() : InputKind::none();
+          return std::move(declaration);
+      }()),
+      needsInput_(needsInput) {}
+
+std::string TextTool::run(const std::string& text, const std::string& mode) const {
+    return run(text, mode, defaultParams());
+}
+
+ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
+                             const ToolContext&) const {
+    return ToolResult::makeText(run(input.text(), mode, mergedParams(params)));
+}
+
+ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
+                                 const ToolContext& context) const {
+    Params merged = mergedParams(params);
+    const auto& files = input.files();
+    if (files.empty()) throw ToolError::invalidInput("Add one or more files.");
+    std::vector<Path> outputs;
+    std::vector<std::string> failures;
+    const double n = static_cast<double>(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        context.checkCancelled();
+        try {
+            outputs.push_back(process(files[i], mode, merged, context));
+        } catch (const std::exception& e) {
+            // Any error of one file, cancellation included, is that file's failure.
+            failures.push_back(files[i].filename().string() + ": " + e.what());
+        }
+        context.report(static_cast<double>(i + 1) / n);
+    }
+    if (outputs.empty()) throw ToolError::failed(failures.front());
+    ToolResult result = ToolResult::makeFiles(std::move(outputs));
+    result.failures = std::move(failures);
+    return result;
+}
+
+std::string Command::title() const {
+    if (tool->modes().size() == 1) return tool->title();
+    if (tool->modeTitlesStandalone()) return mode.title;
+    return tool->title() + ": " + mode.title;
+}
+
+std::string Command::searchText() const {
+    std::string text = title() + " " + tool->title();
+    for (const auto& k : tool->keywords()) text += " " + k;
+    return text;
+}
+
+std::string Command::run(const std::string& text) const {
+    const auto* textTool = dynamic_cast<const TextTool*>(tool);
+    if (!textTool) throw ToolError::unavailable("This tool works on files. Open it in the toolbox.");
+    return textTool->run(text, mode.id);
+}
+
+}  // namespace quorvant

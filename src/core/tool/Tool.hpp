@@ -1,0 +1,125 @@
+// The tool contract: the Tool interface and its defaults, text tools, per-file tools,
+// categories and commands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/tool/ToolValues.hpp"
+
+namespace quorvant {
+
+enum class ToolCategory {
+    text, developer, data, images, pdf, design, files, utilities, business, social, security, media,
+    career, mac, ai
+};
+
+// The 15 categories in listing order.
+const std::vector<ToolCategory>& allCategories();
+std::string_view categoryId(ToolCategory c);      // "text", "developer" …
+std::string_view categoryTitle(ToolCategory c);   // "Text", "Developer" …
+std::string_view categorySymbol(ToolCategory c);  // the icon name
+// Exactly one of the 15 ids, case-sensitive and untrimmed; else nothing.
+std::optional<ToolCategory> categoryFromId(std::string_view id);
+
+// The constants a tool declares, in one place per tool type.
+struct ToolDeclaration {
+    std::string id;
+    std::string title;
+    ToolCategory category = ToolCategory::text;
+    std::string summary;
+    std::vector<std::string> keywords;
+    std::vector<ToolMode> modes;
+    std::vector<ToolParameter> parameters;
+    InputKind inputKind = InputKind::none();
+    bool modeTitlesStandalone = false;
+    std::optional<bool> runsLive;  // absent: live unless the tool takes files
+};
+
+class Tool {
+public:
+    explicit Tool(ToolDeclaration declaration) : decl_(std::move(declaration)) {}
+    virtual ~Tool() = default;
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    const std::string& id() const { return decl_.id; }
+    const std::string& title() const { return decl_.title; }
+    ToolCategory category() const { return decl_.category; }
+    const std::string& summary() const { return decl_.summary; }
+    const std::vector<std::string>& keywords() const { return decl_.keywords; }
+    virtual std::vector<ToolMode> modes() const { return decl_.modes; }
+    virtual std::vector<ToolParameter> parameters() const { return decl_.parameters; }
+    virtual InputKind inputKind() const { return decl_.inputKind; }
+    bool modeTitlesStandalone() const { return decl_.modeTitlesStandalone; }
+    bool runsLive() const { return decl_.runsLive.value_or(!inputKind().isFiles()); }
+
+    // Runs the tool synchronously on the caller's thread; throws ToolError, or Cancelled when
+    // the context's stop token fires.
+    virtual ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                               const ToolContext& context) const = 0;
+
+    // Whether one file (or folder) can be given to this tool.
+    bool accepts(const Path& file) const;
+    std::vector<FileType> acceptedTypes() const;
+    Params defaultParams() const;
+    // The defaults with the given values laid over them.
+    Params mergedParams(const Params& given) const;
+    // True when the tool declares this mode id.
+    bool hasMode(const std::string& mode) const;
+
+protected:
+    const ToolDeclaration& declaration() const { return decl_; }
+
+private:
+    ToolDeclaration decl_;
+};
+
+// A tool that turns text into text.
+class TextTool : public Tool {
+public:
+    // `needsInput` false makes a generator: its input kind is none.
+    explicit TextTool(ToolDeclaration declaration, bool needsInput = true);
+
+    bool needsInput() const { return needsInput_; }
+    virtual std::string run(const std::string& text, const std::string& mode, const Params& params) const = 0;
+    // `run` with the tool's default parameters.
+    std::string run(const std::string& text, const std::string& mode) const;
+
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+
+private:
+    bool needsInput_;
+};
+
+// A tool that writes one new file (or folder) for each input file.
+class EachFileTool : public Tool {
+public:
+    using Tool::Tool;
+
+    // Works on one file and returns what it wrote, named through OutputNaming.
+    virtual Path process(const Path& file, const std::string& mode, const Params& params,
+                         const ToolContext& context) const = 0;
+
+    // Runs `process` over every file in turn. Failures of some files travel with the result in
+    // `failures`; when every file fails the first failure is thrown.
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+};
+
+// A tool together with one of its modes.
+struct Command {
+    const Tool* tool;
+    ToolMode mode;
+
+    std::string id() const { return tool->id() + "." + mode.id; }
+    std::string title() const;
+    std::string searchText() const;
+    // Runs a text tool in this mode with its default parameters.
+    std::string run(const std::string& text) const;
+};
+
+}  // namespace quorvant

@@ -1,0 +1,118 @@
+#include "core/tool/ToolValues.hpp"
+
+#include <cmath>
+
+#include "core/tool/OutputNaming.hpp"
+#include "core/util/Number.hpp"
+#include "core/util/Whitespace.hpp"
+#include "platform/dirs/Dirs.hpp"
+
+namespace quorvant {
+
+ToolParameter ToolParameter::text(std::string id, std::string title, std::string defaultValue,
+                                  std::string placeholder, ModeSet modes) {
+    return {std::move(id), std::move(title), Text{std::move(placeholder)}, std::move(defaultValue),
+            std::move(modes)};
+}
+
+ToolParameter ToolParameter::number(std::string id, std::string title, double defaultValue, double min,
+                                    double max, double step, ModeSet modes) {
+    return {std::move(id), std::move(title), Number{min, max, step}, Params::format(defaultValue),
+            std::move(modes)};
+}
+
+ToolParameter ToolParameter::toggle(std::string id, std::string title, bool defaultValue, ModeSet modes) {
+    return {std::move(id), std::move(title), Toggle{}, defaultValue ? "1" : "0", std::move(modes)};
+}
+
+ToolParameter ToolParameter::choice(std::string id, std::string title, std::vector<ToolMode> options,
+                                    std::optional<std::string> defaultValue, ModeSet modes) {
+    std::string value = defaultValue ? *defaultValue : (options.empty() ? std::string() : options.front().id);
+    return {std::move(id), std::move(title), Choice{std::move(options)}, std::move(value), std::move(modes)};
+}
+
+ToolParameter ToolParameter::secret(std::string id, std::string title, ModeSet modes) {
+    return {std::move(id), std::move(title), Secret{}, std::string(), std::move(modes)};
+}
+
+const std::string& Params::operator[](const std::string& id) const {
+    static const std::string empty;
+    auto it = values.find(id);
+    return it == values.end() ? empty : it->second;
+}
+
+double Params::readNumber(const std::string& text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text) {
+        if (c != ',') s.push_back(c);
+    }
+    return number::parseDouble(whitespace::trim(s)).value_or(0.0);
+}
+
+double Params::number(const std::string& id) const { return readNumber((*this)[id]); }
+
+std::int64_t Params::integer(const std::string& id) const { return number::roundToInt64(number(id)); }
+
+bool Params::flag(const std::string& id) const {
+    std::string v = (*this)[id];
+    for (char& c : v) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return v == "1" || v == "true" || v == "yes" || v == "on";
+}
+
+std::string Params::format(double x) {
+    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15) {
+        return std::to_string(static_cast<long long>(x));  // negative zero gives "0"
+    }
+    return number::shortest(x);
+}
+
+const std::string& ToolInput::text() const {
+    static const std::string empty;
+    const auto* t = std::get_if<std::string>(&value_);
+    return t ? *t : empty;
+}
+
+const std::vector<Path>& ToolInput::files() const {
+    static const std::vector<Path> empty;
+    const auto* f = std::get_if<std::vector<Path>>(&value_);
+    return f ? *f : empty;
+}
+
+const std::string& ToolResult::text() const {
+    static const std::string empty;
+    const auto* t = std::get_if<std::string>(&value_);
+    return t ? *t : empty;
+}
+
+const std::vector<std::uint8_t>& ToolResult::image() const {
+    static const std::vector<std::uint8_t> empty;
+    const auto* i = std::get_if<std::vector<std::uint8_t>>(&value_);
+    return i ? *i : empty;
+}
+
+const std::vector<Path>& ToolResult::files() const {
+    static const std::vector<Path> empty;
+    const auto* f = std::get_if<std::vector<Path>>(&value_);
+    return f ? *f : empty;
+}
+
+ToolError::ToolError(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {
+    description_ = kind_ == Kind::unknownMode ? "Unknown mode \u201c" + payload_ + "\u201d." : payload_;
+}
+
+Path ToolContext::fallbackDirectory() const { return outputDirectory ? *outputDirectory : dirs::downloads(); }
+
+Path ToolContext::output(const std::string& name, const std::string& ext) const {
+    Path folder = fallbackDirectory();
+    Path candidate = folder / (ext.empty() ? name : name + "." + ext);
+    return OutputNaming::url(candidate, "quorvant", ext, folder);
+}
+
+Path ToolContext::output(const Path& input, const std::string& suffix, std::optional<std::string> ext) const {
+    return OutputNaming::url(input, suffix, std::move(ext), outputDirectory);
+}
+
+}  // namespace quorvant

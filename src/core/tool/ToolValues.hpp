@@ -1,0 +1,201 @@
+// The values that travel with one run of any tool: modes, parameters and their values, input,
+// result, error and run context.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/filetypes/FileType.hpp"
+
+namespace quorvant {
+
+using Path = std::filesystem::path;
+
+struct ToolMode {
+    ToolMode(std::string id, std::string title) : id(std::move(id)), title(std::move(title)) {}
+    std::string id;
+    std::string title;
+    bool operator==(const ToolMode&) const = default;
+};
+
+using ModeSet = std::optional<std::set<std::string>>;
+
+struct ToolParameter {
+    struct Text { std::string placeholder; };
+    struct Multiline { std::string placeholder; };
+    struct Number { double min, max, step; };
+    struct Choice { std::vector<ToolMode> options; };
+    struct Toggle {};
+    struct Secret {};
+    using Kind = std::variant<Text, Multiline, Number, Choice, Toggle, Secret>;
+
+    ToolParameter(std::string id, std::string title, Kind kind, std::string defaultValue, ModeSet modes = {})
+        : id(std::move(id)), title(std::move(title)), kind(std::move(kind)),
+          defaultValue(std::move(defaultValue)), modes(std::move(modes)) {}
+
+    static ToolParameter text(std::string id, std::string title, std::string defaultValue,
+                              std::string placeholder = {}, ModeSet modes = {});
+    static ToolParameter number(std::string id, std::string title, double defaultValue, double min,
+                                double max, double step, ModeSet modes = {});
+    static ToolParameter toggle(std::string id, std::string title, bool defaultValue, ModeSet modes = {});
+    static ToolParameter choice(std::string id, std::string title, std::vector<ToolMode> options,
+                                std::optional<std::string> defaultValue = {}, ModeSet modes = {});
+    static ToolParameter secret(std::string id, std::string title, ModeSet modes = {});
+
+    // Whether the parameter applies in the given mode.
+    bool showsIn(const std::string& mode) const { return !modes || modes->count(mode) > 0; }
+    const Number* numberKind() const { return std::get_if<Number>(&kind); }
+
+    std::string id;
+    std::string title;
+    Kind kind;
+    std::string defaultValue;
+    ModeSet modes;
+};
+
+// Parameter values of a run: text by parameter id. Readers never fail.
+class Params {
+public:
+    Params() = default;
+    explicit Params(std::map<std::string, std::string> values) : values(std::move(values)) {}
+    Params(std::initializer_list<std::pair<const std::string, std::string>> values) : values(values) {}
+
+    // Reading an absent id gives empty text.
+    const std::string& operator[](const std::string& id) const;
+    // Stores the text, empty text too; nothing is ever removed.
+    void set(const std::string& id, std::string value) { values[id] = std::move(value); }
+
+    const std::string& string(const std::string& id) const { return (*this)[id]; }
+    // Commas dropped, spaces and tabs trimmed, then the whole text read as a C-locale number; else 0.
+    double number(const std::string& id) const;
+    // The number rounded half away from zero; 0 when unreadable or not finite, clamped to the range.
+    std::int64_t integer(const std::string& id) const;
+    // "1", "true", "yes" or "on" in any letter case.
+    bool flag(const std::string& id) const;
+    bool has(const std::string& id) const { return values.count(id) > 0; }
+
+    // A whole number below 10^15 in magnitude without fraction; else the shortest round-trip text.
+    static std::string format(double x);
+    // Reads a number the way `number` does, from any text.
+    static double readNumber(const std::string& text);
+
+    bool operator==(const Params&) const = default;
+
+    std::map<std::string, std::string> values;
+};
+
+struct InputKind {
+    enum class Kind { files, text, none };
+    static InputKind files(std::vector<FileType> types, bool multiple) {
+        return InputKind{Kind::files, std::move(types), multiple};
+    }
+    static InputKind text() { return InputKind{Kind::text, {}, false}; }
+    static InputKind none() { return InputKind{Kind::none, {}, false}; }
+    bool isFiles() const { return kind == Kind::files; }
+
+    Kind kind = Kind::none;
+    std::vector<FileType> types;
+    bool multiple = false;
+};
+
+class ToolInput {
+public:
+    enum class Kind { text, files, none };
+    static ToolInput makeText(std::string text) { return ToolInput(std::move(text)); }
+    static ToolInput makeFiles(std::vector<Path> files) { return ToolInput(std::move(files)); }
+    static ToolInput makeNone() { return ToolInput(std::monostate{}); }
+
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
+    // Empty text unless a text input.
+    const std::string& text() const;
+    // The empty list unless a files input.
+    const std::vector<Path>& files() const;
+
+private:
+    using Value = std::variant<std::string, std::vector<Path>, std::monostate>;
+    explicit ToolInput(Value v) : value_(std::move(v)) {}
+    Value value_;
+};
+
+class ToolResult {
+public:
+    enum class Kind { text, image, files };
+    static ToolResult makeText(std::string text) { return ToolResult(std::move(text)); }
+    static ToolResult makeImage(std::vector<std::uint8_t> png) { return ToolResult(std::move(png)); }
+    static ToolResult makeFiles(std::vector<Path> files) { return ToolResult(std::move(files)); }
+
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
+    const std::string& text() const;
+    const std::vector<std::uint8_t>& image() const;
+    const std::vector<Path>& files() const;
+
+    // Per-file failures of a run that still wrote something ("name: message"), in input order.
+    std::vector<std::string> failures;
+
+private:
+    using Value = std::variant<std::string, std::vector<std::uint8_t>, std::vector<Path>>;
+    explicit ToolResult(Value v) : value_(std::move(v)) {}
+    Value value_;
+};
+
+// The one error tools throw; `what()` is the user-facing description.
+class ToolError : public std::exception {
+public:
+    enum class Kind { invalidInput, unknownMode, unavailable, failed };
+
+    static ToolError invalidInput(std::string message) { return {Kind::invalidInput, std::move(message)}; }
+    static ToolError unknownMode(std::string mode) { return {Kind::unknownMode, std::move(mode)}; }
+    static ToolError unavailable(std::string message) { return {Kind::unavailable, std::move(message)}; }
+    static ToolError failed(std::string message) { return {Kind::failed, std::move(message)}; }
+
+    Kind kind() const { return kind_; }
+    const std::string& payload() const { return payload_; }
+    const std::string& errorDescription() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+    bool operator==(const ToolError& o) const { return kind_ == o.kind_ && payload_ == o.payload_; }
+
+private:
+    ToolError(Kind kind, std::string payload);
+    Kind kind_;
+    std::string payload_;
+    std::string description_;
+};
+
+// Thrown when a run stops because it was cancelled; never a ToolError.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "Cancelled."; }
+};
+
+struct ToolContext {
+    std::optional<Path> outputDirectory;
+    std::function<void(double)> progress;
+    std::stop_token stop;
+
+    // The output folder, else the user's Downloads folder.
+    Path fallbackDirectory() const;
+    // A free name "<name>-quorvant.<ext>" in the fallback folder. Creates nothing.
+    Path output(const std::string& name, const std::string& ext) const;
+    // A free name for an output made from `input`, in the output folder or beside the input.
+    Path output(const Path& input, const std::string& suffix, std::optional<std::string> ext) const;
+
+    bool cancelled() const { return stop.stop_requested(); }
+    // Throws Cancelled when the run has been asked to stop.
+    void checkCancelled() const {
+        if (cancelled()) throw Cancelled();
+    }
+    void report(double fraction) const {
+        if (progress) progress(fraction);
+    }
+};
+
+}  // namespace quorvant

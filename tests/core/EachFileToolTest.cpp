@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TestSupport.hpp"
+#include "core/tool/OutputNaming.hpp"
+#include "core/tool/Tool.hpp"
+
+using namespace quorvant;
+using quorvant::testing::ScratchDir;
+
+namespace {
+
+// Copies each file; files whose name contains "bad" fail; the hook runs inside each process call.
+class CopyTool : public EachFileTool {
+public:
+    CopyTool()
+        : EachFileTool({.id = "copy", .title = "Copy", .category = ToolCategory::files, .summary = "",
+                        .modes = {{"go", "Go"}},
+                        .parameters = {ToolParameter::text("tag", "Tag", "default")},
+                        .inputKind = InputKind::files({FileType::item()}, true)}) {}
+
+    mutable std::vector<std::string> seenTags;
+    mutable std::function<void()> hook;
+
+    Path process(const Path& file, const std::string&, const Params& params, const ToolContext& ctx) const override {
+        seenTags.push_back(params["tag"] + "/" + params["extra"]);
+        if (hook) hook();
+        if (file.filename().string().find("bad") != std::string::npos) {
+            throw ToolError::failed("Couldn\u2019t write out.png.");
+        }
+        return OutputNaming::writeNew(file, "copy", {}, ctx.outputDirectory, "data");
+    }
+};
+
+TEST(EachFileToolTest, NeedsFiles) {
+    CopyTool tool;
+    int progressCalls = 0;
+    ToolContext ctx;
+    ctx.progress = [&](double) { ++progressCalls; };
+    for (const auto& input : {ToolInput::makeText("x"), ToolInput::makeNone(), ToolInput::makeFiles({})}) {
+        try {
+            tool.perform(input, "go", {}, ctx);
+            FAIL();
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+            EXPECT_STREQ(e.what(), "Add one or more files.");
+        }
+    }
+    EXPECT_EQ(progressCalls, 0);
+    EXPECT_TRUE(tool.seenTags.empty());
+}
+
+TEST(EachFileToolTest, SomeFailKeepsOutputsAndCarriesFailures) {
+    ScratchDir dir;
+    CopyTool tool;
+    std::vector<double> progress;
+    ToolContext ctx;
+    ctx.progress = [&](double f) { progress.push_back(f); };
+    Params given;
+    given.set("tag", "");
+    given.set("extra", "e");
+    auto r = tool.perform(ToolInput::makeFiles({dir.write("a.txt"), dir.write("bad.txt"), dir.write("c.txt")}),
+                          "go", given, ctx);
+    ASSERT_EQ(r.kind(), ToolResult::Kind::files);
+    ASSERT_EQ(r.files().size(), 2u);
+    EXPECT_EQ(r.files()[0].filename(), "a-copy.txt");
+    EXPECT_EQ(r.files()[1].filename(), "c-copy.txt");
+    EXPECT_EQ(r.failures, std::vector<std::string>{"bad.txt: Couldn\u2019t write out.png."});
+    EXPECT_EQ(progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+    EXPECT_EQ(tool.seenTags, (std::vector<std::string>{"/e", "/e", "/e"}));
+}
+
+TEST(EachFileToolTest, AllFailThrowsTheFirstFailure) {
+    ScratchDir dir;
+    CopyTool tool;
+    try {
+        tool.perform(ToolInput::makeFiles({dir.write("bad1.txt"), dir.write("bad2.txt")}), "go", {}, {});
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::failed);
+        EXPECT_STREQ(e.what(), "bad1.txt: Couldn\u2019t write out.png.");
+    }
+}
+
+TEST(EachFileToolTest, SameFileTwiceGetsTheNextName) {
+    ScratchDir dir;
+    CopyTool tool;
+    auto f = dir.write("a.txt");
+    auto r = tool.perform(ToolInput::makeFiles({f, f}), "go", {}, {});
+    ASSERT_EQ(r.files().size(), 2u);
+    EXPECT_EQ(r.files()[1].filename(), "a-copy 2.txt");
+    EXPECT_TRUE(r.failures.empty());
+}
+
+TEST(EachFileToolTest, Cancellation) {
+    ScratchDir dir;
+    CopyTool tool;
+    auto a = dir.write("a.txt"), b = dir.write("b.txt");
+    {
+        std::stop_source stop;
+        stop.request_stop();
+        ToolContext ctx;
+        ctx.stop = stop.get_token();
+        EXPECT_THROW(tool.perform(ToolInput::makeFiles({a, b}), "go", {}, ctx), Cancelled);
+        EXPECT_TRUE(tool.seenTags.empty());
+    }
+    {
+        // Cancelled during the last file: the run still returns every output.
+        std::stop_source stop;
+        ToolContext ctx;
+        ctx.stop = stop.get_token();
+        int calls = 0;
+        tool.hook = [&] {
+            if (++calls == 2) stop.request_stop();
+        };
+        auto r = tool.perform(ToolInput::makeFiles({a, b}), "go", {}, ctx);
+        EXPECT_EQ(r.files().size(), 2u);
+    }
+    {
+        // Cancelled during the first of two: the second is never started.
+        std::stop_source stop;
+        ToolContext ctx;
+        ctx.stop = stop.get_token();
+        tool.hook = [&] { stop.request_stop(); };
+        tool.seenTags.clear();
+        EXPECT_THROW(tool.perform(ToolInput::makeFiles({a, b}), "go", {}, ctx), Cancelled);
+        EXPECT_EQ(tool.seenTags.size(), 1u);
+    }
+}
+
+}  // namespace

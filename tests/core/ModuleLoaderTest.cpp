@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "core/module/ModuleLoader.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+TEST(ModuleLoaderTest, LoadsAFamilyOnFirstUseAndRunsItsWork) {
+    auto r = ModuleLoader::shared().perform("testfamily", "echo", ToolInput::makeText("hi"), "up", {}, {});
+    EXPECT_EQ(r.text(), "up:hi");
+    // Errors thrown inside the module arrive as the same ToolError.
+    try {
+        ModuleLoader::shared().perform("testfamily", "echo", ToolInput::makeNone(), "fail", {}, {});
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::failed);
+        EXPECT_STREQ(e.what(), "Module failure.");
+    }
+}
+
+TEST(ModuleLoaderTest, MissingModuleOrToolIsUnavailable) {
+    for (auto [family, tool] : {std::pair{"nosuchfamily", "x"}, std::pair{"testfamily", "nosuchtool"}}) {
+        try {
+            ModuleLoader::shared().find(family, tool);
+            FAIL() << family;
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+            EXPECT_NE(std::string(e.what()).find(family), std::string::npos);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "TestSupport.hpp"
+#include "core/tool/OutputNaming.hpp"
+
+using namespace quorvant;
+using quorvant::testing::ScratchDir;
+
+namespace {
+
+// Names from a set of taken names, without touching the disk.
+Path name(const Path& src, const std::string& suffix, std::optional<std::string> ext = {},
+          std::optional<Path> folder = {}, std::set<std::string> taken = {}) {
+    return OutputNaming::url(src, suffix, ext, folder, [&](const Path& p) { return taken.count(p.string()) > 0; });
+}
+
+TEST(OutputNamingTest, NamesInOrder) {
+    struct Case {
+        std::string src, suffix;
+        std::optional<std::string> ext;
+        std::set<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"/d/photo.jpg", "small", {}, {}, "/d/photo-small.jpg"},
+        {"/d/photo.jpg", "small", {}, {"/d/photo-small.jpg"}, "/d/photo-small 2.jpg"},
+        {"/d/photo.jpg", "small", {}, {"/d/photo-small.jpg", "/d/photo-small 2.jpg"}, "/d/photo-small 3.jpg"},
+        {"/d/photo.jpg", "small", {}, {"/d/photo-small 2.jpg"}, "/d/photo-small.jpg"},
+        {"/d/photo.jpg", "", {}, {}, "/d/photo-.jpg"},
+        {"/d/photo.jpg", "", {}, {"/d/photo-.jpg"}, "/d/photo- 2.jpg"},
+        {"/d/notes", "", {}, {}, "/d/notes-"},
+        {"/d/photo.jpg", "small", "", {}, "/d/photo-small"},
+        {"/d/photo.jpg", "small", "", {"/d/photo-small"}, "/d/photo-small 2"},
+        {"/d/scan.png", "searchable", "pdf", {}, "/d/scan-searchable.pdf"},
+        {"/d/archive.tar.gz", "copy", {}, {}, "/d/archive.tar-copy.gz"},
+        {"/d/.bashrc", "x", {}, {}, "/d/.bashrc-x"},
+        {"/d/album/", "zip", "zip", {}, "/d/album-zip.zip"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(name(c.src, c.suffix, c.ext, {}, c.taken).string(), c.expected) << c.src << " / " << c.suffix;
+    }
+}
+
+TEST(OutputNamingTest, OutputFolderIsTheOnlyFolderTested) {
+    EXPECT_EQ(name("/d/photo.jpg", "small", {}, Path("/out"), {"/d/photo-small.jpg"}).string(),
+              "/out/photo-small.jpg");
+}
+
+TEST(OutputNamingTest, FileSystemTestCountsFilesAndFolders) {
+    ScratchDir dir;
+    auto src = dir.write("photo.jpg");
+    dir.write("photo-small.jpg");
+    std::filesystem::create_directory(dir / "photo-small 2.jpg");
+    EXPECT_EQ(OutputNaming::url(src, "small").filename(), "photo-small 3.jpg");
+    // A folder that does not exist takes the first name.
+    EXPECT_EQ(OutputNaming::url(src, "small", {}, dir / "missing").filename(), "photo-small.jpg");
+}
+
+TEST(OutputNamingTest, ClaimsAreExclusiveUnderARace) {
+    ScratchDir dir;
+    auto src = dir.write("photo.jpg");
+    constexpr int kThreads = 8, kEach = 25;
+    std::vector<std::vector<Path>> claimed(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) claimed[t].push_back(OutputNaming::claimFile(src, "copy"));
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::set<Path> all;
+    for (auto& list : claimed) all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+    EXPECT_TRUE(all.count(dir / "photo-copy.jpg"));
+    EXPECT_TRUE(all.count(dir / ("photo-copy " + std::to_string(kThreads * kEach) + ".jpg")));
+}
+
+TEST(OutputNamingTest, WriteNewNeverOverwrites) {
+    ScratchDir dir;
+    auto src = dir.write("a.txt", "original");
+    auto first = OutputNaming::writeNew(src, "out", {}, {}, "one");
+    auto second = OutputNaming::writeNew(src, "out", {}, {}, "two");
+    EXPECT_EQ(first.filename(), "a-out.txt");
+    EXPECT_EQ(second.filename(), "a-out 2.txt");
+    std::ifstream in(first);
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(s, "one");
+    auto folder = OutputNaming::claimFolder(src, "pages");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(OutputNaming::claimFolder(src, "pages").filename(), "a-pages 2");
+    EXPECT_THROW(OutputNaming::claimFile(src, "x", {}, dir / "missing"), ToolError);
+}
+
+TEST(OutputNamingTest, IsDirectory) {
+    ScratchDir dir;
+    auto file = dir.write("f.txt");
+    EXPECT_TRUE(isDirectory("/tmp/surely-missing-quorvant/"));
+    EXPECT_TRUE(isDirectory(dir.path()));
+    EXPECT_FALSE(isDirectory(file));
+    EXPECT_FALSE(isDirectory(dir / "missing"));
+}
+
+TEST(ToolContextTest, OutputNames) {
+    ScratchDir dir;
+    ToolContext ctx;
+    ctx.outputDirectory = dir.path();
+    EXPECT_EQ(ctx.fallbackDirectory(), dir.path());
+    EXPECT_EQ(ctx.output("invoice", "pdf"), dir / "invoice-quorvant.pdf");
+    dir.write("invoice-quorvant.pdf");
+    EXPECT_EQ(ctx.output("invoice", "pdf"), dir / "invoice-quorvant 2.pdf");
+    EXPECT_EQ(ctx.output("notes", ""), dir / "notes-quorvant");
+    auto input = dir.write("in/photo.png");
+    EXPECT_EQ(ctx.output(input, "small", std::nullopt), dir / "photo-small.png");
+    ToolContext beside;
+    EXPECT_EQ(beside.output(input, "small", "jpg"), dir / "in" / "photo-small.jpg");
+}
+
+}  // namespace
