@@ -1,10 +1,16 @@
 // The registry's one list: every built tool, in the fixed catalogue order.
+#include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant {
 
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
+    tools.push_back(std::make_unique<AnnotateTool>());
+    tools.push_back(std::make_unique<PDFEditorTool>());
+    tools.push_back(std::make_unique<CalendarTool>());
+    tools.push_back(std::make_unique<RecorderTool>());
+    tools.push_back(std::make_unique<ShelfTool>());
     return tools;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/search/FuzzyMatcher.hpp"
+#include "core/util/Whitespace.hpp"
+
 namespace quorvant {
 
 namespace {
@@ -9,6 +12,27 @@ namespace {
 const std::vector<std::unique_ptr<Tool>>& owned() {
     static const std::vector<std::unique_ptr<Tool>> list = makeCatalogTools();
     return list;
+}
+
+// Each command's title and search text, folded once for matching.
+struct SearchEntry {
+    FoldedText title, compactTitle, text, compactText;
+};
+
+const std::vector<SearchEntry>& searchEntries() {
+    static const std::vector<SearchEntry> entries = [] {
+        std::vector<SearchEntry> v;
+        for (const auto& command : ToolRegistry::commands()) {
+            SearchEntry e;
+            e.title = FoldedText::fold(command.title());
+            e.compactTitle = e.title.compact();
+            e.text = FoldedText::fold(command.searchText());
+            e.compactText = e.text.compact();
+            v.push_back(std::move(e));
+        }
+        return v;
+    }();
+    return entries;
 }
 
 }  // namespace
@@ -62,6 +86,36 @@ std::vector<const Tool*> ToolRegistry::tools(const std::vector<Path>& accepting)
     }
     specific.insert(specific.end(), general.begin(), general.end());
     return specific;
+}
+
+std::vector<Command> ToolRegistry::search(std::string_view query, std::size_t limit) {
+    const auto& all = commands();
+    std::string_view trimmed = whitespace::trim(query);
+    if (trimmed.empty()) {
+        return std::vector<Command>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
+    }
+    const auto tokens = FoldedText::fold(trimmed).tokens();
+    const auto& entries = searchEntries();
+    struct Hit {
+        std::int64_t score;
+        std::size_t index;
+    };
+    std::vector<Hit> hits;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (tokens.empty()) {
+            hits.push_back({1000, i});  // no tokens: every title scores 0
+        } else if (auto s = FuzzyMatcher::score(tokens, entries[i].title, entries[i].compactTitle)) {
+            hits.push_back({*s + 1000, i});
+        } else if (auto t = FuzzyMatcher::score(tokens, entries[i].text, entries[i].compactText)) {
+            hits.push_back({*t * 3 / 4, i});
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.score != b.score ? a.score > b.score : a.index < b.index;
+    });
+    std::vector<Command> result;
+    for (std::size_t i = 0; i < hits.size() && i < limit; ++i) result.push_back(all[hits[i].index]);
+    return result;
 }
 
 }  // namespace quorvant

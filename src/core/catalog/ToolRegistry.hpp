@@ -23,6 +23,8 @@ public:
     static std::vector<const Tool*> tools(ToolCategory category);
     // Tools that can take all these files together; tools made for any item come last.
     static std::vector<const Tool*> tools(const std::vector<Path>& accepting);
+    // Commands matching the query, best first, at most `limit`; an empty query lists them in order.
+    static std::vector<Command> search(std::string_view query, std::size_t limit);
 };
 
 }  // namespace quorvant

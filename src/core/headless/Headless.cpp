@@ -1,0 +1,405 @@
+#include "core/headless/Headless.hpp"
+
+#include <system_error>
+
+#include "core/catalog/ToolRegistry.hpp"
+#include "core/tool/OutputNaming.hpp"
+#include "core/util/Utf8.hpp"
+#include "core/util/Whitespace.hpp"
+#include "platform/dirs/Dirs.hpp"
+
+namespace quorvant::headless {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+Path expandTilde(const std::string& s) {
+    if (s == "~") return dirs::home();
+    if (s.rfind("~/", 0) == 0) return dirs::home() / s.substr(2);
+    return Path(s);
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decoding; nothing when an escape is malformed or the result is not UTF-8.
+std::optional<std::string> percentDecode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return std::nullopt;
+        int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    if (!utf8::isValid(out)) return std::nullopt;
+    return out;
+}
+
+// A "file://" URL as a local path; nothing when it does not parse.
+std::optional<Path> fileURLPath(const std::string& url) {
+    std::string rest = url.substr(7);
+    std::size_t slash = rest.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    std::string host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    std::string path = rest.substr(slash);
+    if (auto q = path.find_first_of("?#"); q != std::string::npos) path.erase(q);
+    auto decoded = percentDecode(path);
+    if (!decoded) return std::nullopt;
+    return Path(*decoded);
+}
+
+Path fileArgument(const std::string& argument) {
+    if (argument.rfind("file://", 0) == 0) {
+        if (auto p = fileURLPath(argument)) return *p;
+    }
+    return pathArgument(argument, true);
+}
+
+std::string kindText(const ToolParameter& p) {
+    return std::visit(
+        [](const auto& k) -> std::string {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, ToolParameter::Number>) {
+                return Params::format(k.min) + "\u2026" + Params::format(k.max);
+            } else if constexpr (std::is_same_v<K, ToolParameter::Choice>) {
+                std::vector<std::string> ids;
+                for (const auto& o : k.options) ids.push_back(o.id);
+                return joined(ids, "|");
+            } else if constexpr (std::is_same_v<K, ToolParameter::Toggle>) {
+                return "0|1";
+            } else {
+                return "text";
+            }
+        },
+        p.kind);
+}
+
+}  // namespace
+
+Request Request::fromCommand(const std::string& command) {
+    Request r;
+    std::size_t start = command.find_first_not_of('.');
+    if (start == std::string::npos) {
+        r.tool = command;
+        return r;
+    }
+    std::size_t dot = command.find('.', start);
+    if (dot == std::string::npos) {
+        r.tool = command.substr(start);
+        return r;
+    }
+    r.tool = command.substr(start, dot - start);
+    std::string mode = command.substr(dot + 1);
+    if (!mode.empty()) r.mode = mode;
+    return r;
+}
+
+const std::set<std::string>& verbs() {
+    static const std::set<std::string> v = {"run", "list", "ls", "help", "-h", "--help"};
+    return v;
+}
+
+const std::string& usage() {
+    static const std::string text =
+        "usage: quorvant run <tool>[.<mode>] [options] [files\u2026]\n"
+        "       quorvant list [query]\n"
+        "       quorvant help <tool>\n"
+        "\n"
+        "options:\n"
+        "  -m, --mode <mode>       mode id (default: first mode)\n"
+        "  -p, --param <k=v>       set a parameter, repeatable\n"
+        "  -t, --text <text>       input text (default: stdin)\n"
+        "  -o, --out <folder>      where to write files (default: next to input)\n"
+        "\n"
+        "examples:\n"
+        "  xclip -selection clipboard -o | quorvant run case.camel\n"
+        "  quorvant run imgconvert.png ~/Desktop/*.heic\n"
+        "  quorvant run hash.sha256 -t \"hello\"\n"
+        "  xdg-open \"quorvant://run?tool=json&mode=format&text=%7B%7D\"";
+    return text;
+}
+
+Path pathArgument(const std::string& argument, bool standardise) {
+    Path p = expandTilde(argument);
+    if (p.is_relative()) {
+        std::error_code ec;
+        p = fs::current_path(ec) / p;
+    }
+    return standardise ? p.lexically_normal() : p;
+}
+
+Request parseArguments(const std::vector<std::string>& args) {
+    if (args.empty() || (!args[0].empty() && args[0][0] == '-')) {
+        throw ToolError::invalidInput("Name a tool, e.g. `quorvant run case.camel`.");
+    }
+    Request r = Request::fromCommand(args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            for (++i; i < args.size(); ++i) r.files.push_back(fileArgument(args[i]));
+            break;
+        }
+        bool takesValue = a == "-m" || a == "--mode" || a == "-t" || a == "--text" || a == "-o" || a == "--out" ||
+                          a == "-p" || a == "--param";
+        if (takesValue) {
+            if (i + 1 >= args.size()) throw ToolError::invalidInput(a + " needs a value.");
+            const std::string& value = args[++i];
+            if (a == "-m" || a == "--mode") {
+                r.mode = value;
+            } else if (a == "-t" || a == "--text") {
+                r.text = value;
+            } else if (a == "-o" || a == "--out") {
+                r.outputDirectory = pathArgument(value, false);
+            } else {
+                std::size_t eq = value.find('=');
+                if (eq == std::string::npos) throw ToolError::invalidInput("Parameters look like key=value.");
+                r.params[value.substr(0, eq)] = value.substr(eq + 1);
+            }
+            continue;
+        }
+        if (a.size() >= 2 && a[0] == '-') throw ToolError::invalidInput("Unknown option " + a + ".");
+        r.files.push_back(fileArgument(a));
+    }
+    return r;
+}
+
+std::optional<Request> parseURL(const std::string& url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string::npos || url.substr(0, colon) != "quorvant") return std::nullopt;
+    // Characters a URL may not hold unescaped make it unreadable.
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
+            c == '{' || c == '|' || c == '}') {
+            return std::nullopt;
+        }
+    }
+    std::string rest = url.substr(colon + 1);
+    if (auto hash = rest.find('#'); hash != std::string::npos) rest.erase(hash);
+    std::string query;
+    bool hasQuery = false;
+    if (auto q = rest.find('?'); q != std::string::npos) {
+        query = rest.substr(q + 1);
+        hasQuery = true;
+        rest.erase(q);
+    }
+    std::string path = rest;
+    if (rest.rfind("//", 0) == 0) {
+        std::size_t slash = rest.find('/', 2);
+        path = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    auto decodedPath = percentDecode(path);
+    if (!decodedPath) return std::nullopt;
+
+    Request r;
+    std::size_t a = decodedPath->find_first_not_of('/');
+    std::size_t b = decodedPath->find_last_not_of('/');
+    if (a != std::string::npos) r = Request::fromCommand(decodedPath->substr(a, b - a + 1));
+
+    if (hasQuery) {
+        std::size_t pos = 0;
+        while (pos <= query.size()) {
+            std::size_t amp = query.find('&', pos);
+            std::string item = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+            pos = amp == std::string::npos ? query.size() + 1 : amp + 1;
+            std::size_t eq = item.find('=');
+            auto name = percentDecode(item.substr(0, eq));
+            auto value = eq == std::string::npos ? std::optional<std::string>("") : percentDecode(item.substr(eq + 1));
+            if (!name || !value) return std::nullopt;
+            if (*name == "tool") {
+                Request t = Request::fromCommand(*value);
+                r.tool = t.tool;
+                if (!r.mode) r.mode = t.mode;
+            } else if (*name == "command") {
+                Request c = Request::fromCommand(*value);
+                r.tool = c.tool;
+                r.mode = c.mode;
+            } else if (*name == "mode") {
+                r.mode = *value;
+            } else if (*name == "text" || *name == "input") {
+                r.text = *value;
+            } else if (*name == "file") {
+                r.files.push_back(fileArgument(*value));
+            } else if (*name == "out") {
+                r.outputDirectory = expandTilde(*value);
+            } else {
+                r.params[*name] = *value;
+            }
+        }
+    }
+    if (r.tool.empty()) return std::nullopt;
+    return r;
+}
+
+Resolved resolve(const Request& request) {
+    const Tool* tool = ToolRegistry::tool(request.tool);
+    if (!tool) {
+        std::string message = "No tool \u201c" + request.tool + "\u201d.";
+        std::vector<std::string> ids;
+        for (const auto& c : ToolRegistry::search(request.tool, 3)) ids.push_back(c.id());
+        if (!ids.empty()) message += " Did you mean " + joined(ids, ", ") + "?";
+        throw ToolError::invalidInput(message);
+    }
+    auto modes = tool->modes();
+    std::string mode = request.mode ? *request.mode : (modes.empty() ? std::string() : modes.front().id);
+    if (!tool->hasMode(mode)) {
+        std::vector<std::string> ids;
+        for (const auto& m : modes) ids.push_back(m.id);
+        throw ToolError::unknownMode(mode + "\u201d. Modes: \u201c" + joined(ids, ", "));
+    }
+    return {tool, mode};
+}
+
+RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::function<void(double)> progress) {
+    Resolved resolved = resolve(request);
+    const Tool& tool = *resolved.tool;
+    InputKind kind = tool.inputKind();
+    ToolInput input = ToolInput::makeNone();
+    switch (kind.kind) {
+        case InputKind::Kind::text: {
+            std::optional<std::string> text = request.text;
+            if (!text && stdinSupplier) text = stdinSupplier();
+            input = ToolInput::makeText(text.value_or(""));
+            break;
+        }
+        case InputKind::Kind::none:
+            break;
+        case InputKind::Kind::files: {
+            if (request.files.empty()) throw ToolError::invalidInput(tool.title() + " needs files.");
+            std::vector<std::string> missing;
+            for (const auto& f : request.files) {
+                std::error_code ec;
+                if (!fs::exists(f, ec)) missing.push_back(f.string());
+            }
+            if (!missing.empty()) throw ToolError::invalidInput("Not found: " + joined(missing, ", "));
+            std::vector<Path> kept;
+            for (const auto& f : request.files) {
+                if (tool.accepts(f)) kept.push_back(f);
+            }
+            if (kept.empty()) {
+                std::string first = request.files.front().string();
+                while (first.size() > 1 && first.back() == '/') first.pop_back();
+                throw ToolError::invalidInput(tool.title() + " can't open " + Path(first).filename().string() + ".");
+            }
+            if (!kind.multiple) kept.resize(1);
+            input = ToolInput::makeFiles(std::move(kept));
+            break;
+        }
+    }
+    Params params = tool.defaultParams();
+    for (const auto& [k, v] : request.params) params.set(k, v);
+    ToolContext context;
+    context.outputDirectory = request.outputDirectory;
+    context.progress = std::move(progress);
+    return {tool.perform(input, resolved.mode, params, context), &tool};
+}
+
+std::string render(const ToolResult& result, const Tool& tool, const std::optional<Path>& outputDirectory) {
+    switch (result.kind()) {
+        case ToolResult::Kind::text:
+            return result.text();
+        case ToolResult::Kind::image: {
+            ToolContext context;
+            context.outputDirectory = outputDirectory;
+            Path folder = context.fallbackDirectory();
+            if (!outputDirectory) dirs::ensureFolder(folder, fs::perms::owner_all | fs::perms::group_read |
+                                                                 fs::perms::group_exec | fs::perms::others_read |
+                                                                 fs::perms::others_exec);
+            const auto& png = result.image();
+            Path written = OutputNaming::writeNew(
+                folder / (tool.id() + ".png"), "quorvant", std::string("png"), folder,
+                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+            return written.string();
+        }
+        case ToolResult::Kind::files: {
+            std::vector<std::string> paths;
+            for (const auto& f : result.files()) paths.push_back(f.string());
+            return joined(paths, "\n");
+        }
+    }
+    return {};
+}
+
+std::string list(const std::string& query) {
+    std::vector<std::string> lines;
+    for (const auto& c : ToolRegistry::search(query, 1000)) {
+        lines.push_back(utf8::padOrCut(c.id(), 28) + " " + c.title());
+    }
+    return joined(lines, "\n");
+}
+
+std::optional<std::string> help(const std::string& toolOrCommand) {
+    const Tool* tool = ToolRegistry::tool(Request::fromCommand(toolOrCommand).tool);
+    if (!tool) return std::nullopt;
+    std::string text = tool->title() + " \u2014 " + tool->summary() + "\n\nmodes:";
+    for (const auto& m : tool->modes()) text += "\n  " + utf8::padOrCut(m.id, 22) + " " + m.title;
+    auto parameters = tool->parameters();
+    if (!parameters.empty()) {
+        text += "\n\nparameters:";
+        for (const auto& p : parameters) {
+            text += "\n  " + utf8::padOrCut(p.id, 22) + " " + p.title + " [" + kindText(p) + "] default: " +
+                    p.defaultValue;
+        }
+    }
+    switch (tool->inputKind().kind) {
+        case InputKind::Kind::none:
+            text += "\n\ninput: none";
+            break;
+        case InputKind::Kind::files:
+            text += "\n\ninput: files";
+            break;
+        case InputKind::Kind::text:
+            text += "\n\ninput: text (stdin or --text)";
+            break;
+    }
+    return text;
+}
+
+CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier& stdinSupplier) {
+    if (args.empty()) return {"", usage(), 64};
+    const std::string& verb = args[0];
+    if (verb == "list" || verb == "ls") {
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        return {list(joined(rest, " ")), "", 0};
+    }
+    if (verb == "help" || verb == "-h" || verb == "--help") {
+        if (args.size() < 2) return {usage(), "", 0};
+        if (auto text = help(args[1])) return {*text, "", 0};
+        return {"", "No tool \u201c" + args[1] + "\u201d.", 1};
+    }
+    if (verb != "run") return {"", usage(), 64};
+    try {
+        Request request = parseArguments(std::vector<std::string>(args.begin() + 1, args.end()));
+        RunResult r = run(request, stdinSupplier);
+        CommandLineResult out{render(r.result, *r.tool, request.outputDirectory), "", 0};
+        if (!r.result.failures.empty()) {
+            // Files that failed while others were written: say which, and fail the command.
+            out.err = joined(r.result.failures, "\n");
+            out.code = 1;
+        }
+        return out;
+    } catch (const std::exception& e) {
+        return {"", e.what(), 1};
+    }
+}
+
+}  // namespace quorvant::headless

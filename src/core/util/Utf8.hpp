@@ -1,0 +1,22 @@
+// Small UTF-8 helpers that need no library.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvant::utf8 {
+
+// Strict validation: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValid(std::string_view s);
+
+// Number of code points (each lead byte counts once).
+std::size_t codePointCount(std::string_view s);
+
+// The first `count` code points of `s`.
+std::string_view prefix(std::string_view s, std::size_t count);
+
+// `s` padded on the right with spaces to `width` code points, or cut to its first `width`.
+std::string padOrCut(std::string_view s, std::size_t width);
+
+}  // namespace quorvant::utf8

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "core/bridge/AppBridge.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+struct Call {
+    AppBridge::Window window;
+    std::string mode;
+    std::vector<Path> files;
+};
+
+class AppBridgeTest : public ::testing::Test {
+protected:
+    void TearDown() override { AppBridge::setOpen(nullptr); }
+    std::vector<Call> install() {
+        calls_.clear();
+        AppBridge::setOpen([this](AppBridge::Window w, const std::string& m, const std::vector<Path>& f) {
+            calls_.push_back({w, m, f});
+        });
+        return {};
+    }
+    ToolResult perform(const std::string& id, const std::string& mode, const ToolInput& input) {
+        return ToolRegistry::tool(id)->perform(input, mode, {}, {});
+    }
+    std::vector<Call> calls_;
+};
+
+TEST_F(AppBridgeTest, WithoutTheAppEveryWindowToolIsUnavailable) {
+    for (const char* id : {"annotate", "pdfedit", "calendar", "recorder", "shelf"}) {
+        const Tool* tool = ToolRegistry::tool(id);
+        ASSERT_NE(tool, nullptr) << id;
+        EXPECT_FALSE(tool->runsLive());
+        EXPECT_TRUE(tool->parameters().empty());
+        try {
+            tool->perform(ToolInput::makeNone(), tool->modes().front().id, {}, {});
+            FAIL() << id;
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+            EXPECT_STREQ(e.what(), "This tool needs the Quorvant app.");
+        }
+    }
+}
+
+TEST_F(AppBridgeTest, EachToolAsksForItsWindow) {
+    install();
+    const auto files = ToolInput::makeFiles({"/x/a.pdf", "/x/b.pdf"});
+    struct Case {
+        const char* tool;
+        const char* mode;
+        AppBridge::Window window;
+        const char* passedMode;
+        std::size_t files;
+    } cases[] = {
+        {"annotate", "capture", AppBridge::Window::capture, "capture", 2},
+        {"annotate", "open", AppBridge::Window::annotate, "open", 2},
+        {"annotate", "other", AppBridge::Window::annotate, "other", 2},
+        {"pdfedit", "open", AppBridge::Window::pdfEditor, "", 2},
+        {"calendar", "show", AppBridge::Window::calendar, "", 0},
+        {"recorder", "meeting", AppBridge::Window::recorder, "meeting", 0},
+        {"shelf", "show", AppBridge::Window::shelf, "", 2},
+    };
+    for (const auto& c : cases) {
+        calls_.clear();
+        EXPECT_EQ(perform(c.tool, c.mode, files).text(), "Opened.");
+        ASSERT_EQ(calls_.size(), 1u) << c.tool;
+        EXPECT_EQ(calls_[0].window, c.window) << c.tool;
+        EXPECT_EQ(calls_[0].mode, c.passedMode) << c.tool;
+        EXPECT_EQ(calls_[0].files.size(), c.files) << c.tool;
+    }
+    calls_.clear();
+    perform("pdfedit", "open", ToolInput::makeNone());
+    EXPECT_TRUE(calls_.at(0).files.empty());
+}
+
+TEST(AppBridgeWindowTest, RawValues) {
+    EXPECT_EQ(AppBridge::window("pdfEditor"), AppBridge::Window::pdfEditor);
+    EXPECT_FALSE(AppBridge::window("pdfedit"));
+    EXPECT_FALSE(AppBridge::window("PDFEditor"));
+    EXPECT_EQ(AppBridge::rawValue(AppBridge::Window::calendar), "calendar");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "TestSupport.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+std::vector<std::string> ids(const std::vector<const Tool*>& tools) {
+    std::vector<std::string> v;
+    for (const Tool* t : tools) v.push_back(t->id());
+    return v;
+}
+
+std::vector<std::string> ids(const std::vector<Command>& commands) {
+    std::vector<std::string> v;
+    for (const auto& c : commands) v.push_back(c.id());
+    return v;
+}
+
+// Positions of the fixed catalogue order, for the ids the registry holds.
+const std::vector<std::string> kOrder = {
+    "case", "clean", "count", "replace", "diff", "extract", "lines", "slug", "fancy", "lorem", "markdown",
+    "unicode", "frequency", "encode", "hash", "uuid", "json", "timestamp", "base", "jwt", "regex", "url", "hmac",
+    "escape", "cron", "chmod", "cidr", "semver", "curl", "http", "mime", "xml", "sql", "jsontypes", "csvjson",
+    "csv", "chart", "jsonx", "yaml", "stats", "mock", "annotate", "imgconvert", "imgresize", "imgcompress",
+    "imgtransform", "imgfilter", "imgmeta", "watermark", "imgcombine", "imgsplit", "icons", "imginspect",
+    "imgcompare", "pdfedit", "pdfmerge", "pdfpages", "pdf2img", "img2pdf", "doc2pdf", "office2pdf", "pdfcompress",
+    "pdfsecure", "pdfstamp", "pdflayout", "pdfsign", "pdfocr", "pdfredact", "pdfcompare", "pdfmeta", "pdfinfo",
+    "color", "contrast", "palette", "css", "imggen", "svg", "fonts", "aspect", "filehash", "filetype", "rename",
+    "duplicates", "folder", "archive", "split", "calc", "calendar", "units", "percent", "dates", "timezones",
+    "finance", "number", "random", "health", "costs", "qr", "barcode", "invoice", "bizcalc", "bizwrite",
+    "socialcard", "limits", "thread", "hashtags", "password", "strength", "encrypt", "fileencrypt", "totp",
+    "basicauth", "redact", "recorder", "video", "frames", "audio", "mediainfo", "waveform", "tones", "resume",
+    "salary", "clipboard", "shelf", "awake", "timer", "window", "screengrab", "system", "sysinfo", "brightness",
+    "uninstall", "write", "translate", "ocr", "vision", "upscale", "erase", "semantic", "analyze", "transcribe",
+    "language", "speak"};
+
+TEST(RegistryTest, ToolsFollowTheFixedOrderOnceEach) {
+    ASSERT_EQ(kOrder.size(), 143u);
+    std::size_t last = 0;
+    std::set<std::string> seen;
+    for (const Tool* t : ToolRegistry::tools()) {
+        auto it = std::find(kOrder.begin(), kOrder.end(), t->id());
+        ASSERT_NE(it, kOrder.end()) << t->id();
+        auto pos = static_cast<std::size_t>(it - kOrder.begin());
+        EXPECT_GE(pos, last) << t->id() << " is out of order";
+        last = pos;
+        EXPECT_TRUE(seen.insert(t->id()).second) << t->id() << " twice";
+        EXPECT_FALSE(t->modes().empty()) << t->id();
+        std::set<std::string> params;
+        for (const auto& p : t->parameters()) EXPECT_TRUE(params.insert(p.id).second) << t->id() << "." << p.id;
+    }
+}
+
+TEST(RegistryTest, CommandsExpandEveryModeInOrder) {
+    std::vector<std::string> expected;
+    for (const Tool* t : ToolRegistry::tools()) {
+        for (const auto& m : t->modes()) expected.push_back(t->id() + "." + m.id);
+    }
+    EXPECT_EQ(ids(ToolRegistry::commands()), expected);
+    // Every command refers to the registry's own instance.
+    for (const auto& c : ToolRegistry::commands()) EXPECT_EQ(ToolRegistry::tool(c.tool->id()), c.tool);
+}
+
+TEST(RegistryTest, LookupByIdIsExact) {
+    ASSERT_NE(ToolRegistry::tool("recorder"), nullptr);
+    EXPECT_EQ(ToolRegistry::tool("recorder")->title(), "Recorder");
+    for (const char* miss : {"Recorder", " recorder", "recorder.voice", ""}) EXPECT_EQ(ToolRegistry::tool(miss), nullptr);
+}
+
+TEST(RegistryTest, ToolsByCategoryKeepRegistryOrder) {
+    for (ToolCategory c : allCategories()) {
+        for (const Tool* t : ToolRegistry::tools(c)) EXPECT_EQ(t->category(), c);
+    }
+    EXPECT_EQ(ids(ToolRegistry::tools(ToolCategory::media)), std::vector<std::string>{"recorder"});
+}
+
+TEST(RegistryTest, ToolsAcceptingFiles) {
+    quorvant::testing::ScratchDir dir;
+    auto pdf = dir.write("a.pdf");
+    auto txt = dir.write("a.txt");
+    EXPECT_TRUE(ToolRegistry::tools(std::vector<Path>{}).empty());
+    auto forPdf = ids(ToolRegistry::tools(std::vector<Path>{pdf}));
+    EXPECT_NE(std::find(forPdf.begin(), forPdf.end(), "pdfedit"), forPdf.end());
+    // The PDF editor takes one file at a time.
+    auto forTwo = ids(ToolRegistry::tools(std::vector<Path>{pdf, pdf}));
+    EXPECT_EQ(std::find(forTwo.begin(), forTwo.end(), "pdfedit"), forTwo.end());
+    auto forTxt = ids(ToolRegistry::tools(std::vector<Path>{txt}));
+    EXPECT_EQ(std::find(forTxt.begin(), forTxt.end(), "pdfedit"), forTxt.end());
+    for (const Tool* t : ToolRegistry::tools(std::vector<Path>{txt, pdf})) EXPECT_TRUE(t->inputKind().isFiles());
+}
+
+TEST(RegistrySearchTest, EmptyQueriesListInRegistryOrder) {
+    auto all = ids(ToolRegistry::commands());
+    auto firstThree = std::vector<std::string>(all.begin(), all.begin() + 3);
+    EXPECT_EQ(ids(ToolRegistry::search("", 3)), firstThree);
+    EXPECT_EQ(ids(ToolRegistry::search(" \t ", 3)), firstThree);
+    // Line breaks are not trimmed but make no tokens: every command scores alike.
+    EXPECT_EQ(ids(ToolRegistry::search("\n", 3)), firstThree);
+    EXPECT_TRUE(ToolRegistry::search("recorder", 0).empty());
+    EXPECT_EQ(ToolRegistry::search("", 100000).size(), all.size());
+}
+
+TEST(RegistrySearchTest, RanksByScoreThenRegistryOrder) {
+    // "Recorder: Dictation" is the shortest title with the word "recorder" at its start.
+    auto hits = ids(ToolRegistry::search("recorder", 3));
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0], "recorder.dictation");
+    // Equal scores keep registry order.
+    auto screens = ids(ToolRegistry::search("record", 10));
+    auto screen = std::find(screens.begin(), screens.end(), "recorder.screen");
+    auto webcam = std::find(screens.begin(), screens.end(), "recorder.webcam");
+    ASSERT_NE(screen, screens.end());
+    ASSERT_NE(webcam, screens.end());
+    EXPECT_LT(screen, webcam);
+    EXPECT_TRUE(ToolRegistry::search("zzzzqqq", 10).empty());
+}
+
+TEST(RegistrySearchTest, KeywordsFindThroughTheSearchText) {
+    // "loom" is only a keyword of the recorder; elsewhere it matches loosely at best.
+    auto hits = ids(ToolRegistry::search("loom", 10));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].rfind("recorder.", 0), 0u) << hits[0];
+}
+
+TEST(RegistryTest, FirstUseFromManyThreadsMakesOneList) {
+    std::vector<std::thread> threads;
+    std::vector<const std::vector<Command>*> seen(8);
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &ToolRegistry::commands(); });
+    for (auto& t : threads) t.join();
+    for (auto* s : seen) EXPECT_EQ(s, seen[0]);
+}
+
+}  // namespace
