@@ -44,9 +44,10 @@ NameParts parts(const Path& source, const std::optional<std::string>& newExtensi
 }
 
 Path candidate(const NameParts& n, const std::string& suffix, unsigned long counter) {
-    std::string name = n.base + "-" + suffix;
-    if (counter >= 2) name += " " + std::to_string(counter);
-    if (!n.ext.empty()) name += "." + n.ext;
+    std::string name = n.base;
+    name.append("-").append(suffix);
+    if (counter >= 2) name.append(" ").append(std::to_string(counter));
+    if (!n.ext.empty()) name.append(".").append(n.ext);
     return n.folder / name;
 }
 

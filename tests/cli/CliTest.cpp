@@ -1,0 +1,123 @@
+// Drives the built quorvant program: exact output, standard error and exit codes.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.hpp"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    std::string out, err;
+    int code = -1;
+};
+
+// Runs quorvant with the arguments; `input` is piped to standard input, or /dev/null when absent.
+Outcome runQuorvant(const std::vector<std::string>& args, std::optional<std::string> input = {},
+                    const std::vector<std::string>& extraEnv = {}) {
+    int in[2], out[2], err[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input) {
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<std::string> argv = {QUORVANT_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawn(&pid, QUORVANT_BIN, &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    Outcome o;
+    if (rc != 0) return o;
+    if (input) {
+        // Small inputs only: the pipe buffer holds them.
+        EXPECT_EQ(write(in[1], input->data(), input->size()), static_cast<ssize_t>(input->size()));
+    }
+    close(in[1]);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0 && poll(fds, 2, 10000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? o.out : o.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+TEST(CliTest, VerbsOutputAndCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string outStart, err;
+        int code;
+    } cases[] = {
+        {{}, "", "", 64},
+        {{"frobnicate"}, "", "", 64},
+        {{"help"}, "usage: quorvant run", "", 0},
+        {{"help", "nosuch"}, "", "No tool \u201cnosuch\u201d.\n", 1},
+        {{"list", "zzzzqqq"}, "", "", 0},
+        {{"run", "annotate.capture"}, "", "This tool needs the Quorvant app.\n", 1},
+        {{"run", "recorder.nosuch"}, "",
+         "Unknown mode \u201cnosuch\u201d. Modes: \u201cscreen, webcam, voice, dictation, meeting\u201d.\n", 1},
+        {{"run", "case", "--bogus"}, "", "Unknown option --bogus.\n", 1},
+    };
+    for (const auto& c : cases) {
+        Outcome o = runQuorvant(c.args);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_EQ(o.out.substr(0, c.outStart.size()), c.outStart);
+        if (c.code == 64) {
+            EXPECT_EQ(o.err.rfind("usage: quorvant run", 0), 0u);
+            EXPECT_TRUE(o.out.empty());
+        } else {
+            EXPECT_EQ(o.err, c.err);
+        }
+    }
+}
+
+TEST(CliTest, OutputEndsWithOneLineFeed) {
+    Outcome help = runQuorvant({"help", "calendar"});
+    EXPECT_EQ(help.code, 0);
+    ASSERT_FALSE(help.out.empty());
+    EXPECT_EQ(help.out.back(), '\n');
+    EXPECT_NE(help.out.substr(help.out.size() - 2), "\n\n");
+    Outcome list = runQuorvant({"ls"});
+    EXPECT_EQ(list.out.rfind("annotate.capture             Screenshot editor: Capture area\n", 0), 0u);
+}
+
+}  // namespace
