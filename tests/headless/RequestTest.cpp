@@ -47,6 +47,11 @@ TEST(ParseArgumentsTest, Options) {
     EXPECT_EQ(parseArguments({"case", "-t", "-m"}).text, "-m");
     EXPECT_EQ(parseArguments({"case."}), parseArguments({"case"}));
     EXPECT_EQ(parseArguments({".case"}).tool, "case");
+    // Text arguments are decoded as UTF-8 with repair; file names keep their bytes.
+    Request bytes = parseArguments({"case", "-t", "a\xff" "b", "-p", "k=\xc3", "/tmp/n\xe9.txt"});
+    EXPECT_EQ(bytes.text, "a\uFFFDb");
+    EXPECT_EQ(bytes.params.at("k"), "\uFFFD");
+    EXPECT_EQ(bytes.files.at(0), Path("/tmp/n\xe9.txt"));
 }
 
 TEST(ParseArgumentsTest, Files) {

@@ -152,7 +152,9 @@ Request parseArguments(const std::vector<std::string>& args) {
     if (args.empty() || (!args[0].empty() && args[0][0] == '-')) {
         throw ToolError::invalidInput("Name a tool, e.g. `quorvant run case.camel`.");
     }
-    Request r = Request::fromCommand(args[0]);
+    // Everything but file names reaches tools as text: invalid bytes become U+FFFD. File names
+    // stay as given, since a Linux file name need not be UTF-8.
+    Request r = Request::fromCommand(utf8::repair(args[0]));
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--") {
@@ -163,7 +165,8 @@ Request parseArguments(const std::vector<std::string>& args) {
                           a == "-p" || a == "--param";
         if (takesValue) {
             if (i + 1 >= args.size()) throw ToolError::invalidInput(a + " needs a value.");
-            const std::string& value = args[++i];
+            const std::string& raw = args[++i];
+            const std::string value = (a == "-o" || a == "--out") ? raw : utf8::repair(raw);
             if (a == "-m" || a == "--mode") {
                 r.mode = value;
             } else if (a == "-t" || a == "--text") {
@@ -177,7 +180,7 @@ Request parseArguments(const std::vector<std::string>& args) {
             }
             continue;
         }
-        if (a.size() >= 2 && a[0] == '-') throw ToolError::invalidInput("Unknown option " + a + ".");
+        if (a.size() >= 2 && a[0] == '-') throw ToolError::invalidInput("Unknown option " + utf8::repair(a) + ".");
         r.files.push_back(fileArgument(a));
     }
     return r;

@@ -10,6 +10,9 @@ namespace quorvant::utf8 {
 // Strict validation: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValid(std::string_view s);
 
+// `s` with every invalid byte sequence replaced by U+FFFD, as the platform decodes arguments.
+std::string repair(std::string_view s);
+
 // Number of code points (each lead byte counts once).
 std::size_t codePointCount(std::string_view s);
 

@@ -1,0 +1,128 @@
+// Every registered tool, every mode, against small hostile inputs: each run ends in a result or a
+// ToolError, quickly, and never crashes (the test build runs under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "TestSupport.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+#include "core/headless/Headless.hpp"
+
+using namespace quorvant;
+using quorvant::testing::ScratchDir;
+
+namespace {
+
+// Tools whose work acts on this computer itself (power, windows, other programs, the clipboard
+// store); they are walked only as far as their declarations.
+const std::set<std::string> kActsOnTheSystem = {"system", "uninstall", "awake",     "brightness",
+                                                "window", "screengrab", "clipboard", "timer"};
+
+constexpr auto kSlowRun = std::chrono::seconds(5);
+
+class RegistryWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Nothing the walk writes may reach the real home folder.
+        setenv("HOME", home_.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+        std::filesystem::create_directories(home_ / "run");
+    }
+
+    // Runs one request; reports anything but a result or a ToolError, and slow runs.
+    void attempt(const headless::Request& request, const std::string& what) {
+        auto start = std::chrono::steady_clock::now();
+        try {
+            headless::run(request, [] { return std::optional<std::string>("stdin text"); });
+        } catch (const ToolError& e) {
+            EXPECT_FALSE(std::string(e.what()).empty()) << what << ": empty error message";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << what << ": threw something other than a ToolError: " << e.what();
+        }
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, kSlowRun) << what << " took "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+
+    ScratchDir home_;
+    ScratchDir out_;
+};
+
+std::vector<std::pair<std::string, std::string>> hostileTexts() {
+    return {
+        {"empty", ""},
+        {"whitespace", " \t\n\r\n  "},
+        {"invalid UTF-8", std::string("a\xff\xfe\xc3(b\xed\xa0\x80", 11)},
+        {"NUL bytes", std::string("a\0b\0", 4)},
+        {"long line", std::string(200000, 'a')},
+        {"nested brackets", std::string(20000, '[') + std::string(20000, '{')},
+        {"combining marks", "e\u0301\u0301\u0301 \U0001F469\u200D\U0001F4BB \u202Eabc"},
+        {"ordinary", "Hello, World 123 2024-01-31 a@b.co https://example.com"},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> hostileNumbers() {
+    return {{"huge", "1e300"}, {"huge negative", "-1e300"}, {"large", "1e12"},  {"negative", "-7"},
+            {"text", "abc"},   {"nan", "nan"},              {"inf", "inf"},     {"empty", ""}};
+}
+
+TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
+    auto wrongType = out_.write("wrong.type.zzz", "not what any tool wants");
+    auto empty = out_.write("empty.txt", "");
+    auto emptyPng = out_.write("empty.png", "");
+    auto emptyPdf = out_.write("empty.pdf", "");
+    auto folder = out_ / "a folder";
+    std::filesystem::create_directories(folder);
+
+    for (const Tool* tool : ToolRegistry::tools()) {
+        if (kActsOnTheSystem.count(tool->id())) continue;
+        for (const auto& mode : tool->modes()) {
+            const std::string name = tool->id() + "." + mode.id;
+            headless::Request base = headless::Request::fromCommand(name);
+            base.outputDirectory = out_.path();
+
+            switch (tool->inputKind().kind) {
+                case InputKind::Kind::text:
+                    for (const auto& [label, text] : hostileTexts()) {
+                        auto r = base;
+                        r.text = text;
+                        attempt(r, name + " with " + label + " text");
+                    }
+                    break;
+                case InputKind::Kind::files:
+                    for (const auto& files : std::vector<std::vector<Path>>{
+                             {out_ / "missing.png"}, {folder}, {wrongType}, {empty}, {emptyPng}, {emptyPdf},
+                             {emptyPng, emptyPdf, empty}}) {
+                        auto r = base;
+                        r.files = files;
+                        attempt(r, name + " with " + files.front().filename().string());
+                    }
+                    break;
+                case InputKind::Kind::none:
+                    attempt(base, name);
+                    break;
+            }
+
+            // Every number parameter at hostile values, and an undeclared parameter.
+            for (const auto& p : tool->parameters()) {
+                if (!p.numberKind()) continue;
+                for (const auto& [label, value] : hostileNumbers()) {
+                    auto r = base;
+                    r.text = "Hello, World 123";
+                    r.files = {emptyPng};
+                    r.params[p.id] = value;
+                    attempt(r, name + " with " + p.id + " " + label);
+                }
+            }
+            auto r = base;
+            r.text = "x";
+            r.params["zzz-undeclared"] = "1";
+            attempt(r, name + " with an undeclared parameter");
+        }
+    }
+}
+
+}  // namespace
