@@ -52,7 +52,7 @@ const MimeDatabase& MimeDatabase::shared() {
     return db;
 }
 
-MimeDatabase::MimeDatabase(const std::vector<std::string>& folders) {
+MimeDatabase::MimeDatabase(const std::vector<std::string>& folders) : folders_(folders) {
     // Later folders are weaker: load in reverse so stronger entries are appended last and
     // sorting by weight keeps the stronger first among equals.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) load(*it);
@@ -80,6 +80,8 @@ void MimeDatabase::load(const std::string& folder) {
         }
         // globs2 lists a type's globs in preference order: the first is its usual extension.
         firstExtension_.try_emplace(parts[1], lower(ext));
+        auto& all = extensions_[parts[1]];
+        if (std::find(all.begin(), all.end(), ext) == all.end()) all.push_back(ext);
     }
     std::ifstream subclasses(folder + "/subclasses");
     while (std::getline(subclasses, line)) {
@@ -92,7 +94,16 @@ void MimeDatabase::load(const std::string& folder) {
     std::ifstream aliases(folder + "/aliases");
     while (std::getline(aliases, line)) {
         auto sp = line.find(' ');
-        if (sp != std::string::npos) aliases_[line.substr(0, sp)] = line.substr(sp + 1);
+        if (sp == std::string::npos) continue;
+        std::string alias = line.substr(0, sp);
+        std::string target = line.substr(sp + 1);
+        aliases_[alias] = target;
+        auto& list = aliasesOf_[target];
+        if (std::find(list.begin(), list.end(), alias) == list.end()) list.push_back(alias);
+    }
+    std::ifstream types(folder + "/types");
+    while (std::getline(types, line)) {
+        if (!line.empty()) registered_[line] = true;
     }
 }
 
@@ -125,6 +136,163 @@ const std::vector<std::string>& MimeDatabase::parents(std::string_view mimeType)
     static const std::vector<std::string> none;
     auto it = parents_.find(std::string(mimeType));
     return it == parents_.end() ? none : it->second;
+}
+
+bool MimeDatabase::isRegistered(std::string_view mimeType) const {
+    return registered_.count(canonical(mimeType)) > 0;
+}
+
+const std::vector<std::string>& MimeDatabase::aliases(std::string_view mimeType) const {
+    static const std::vector<std::string> none;
+    auto it = aliasesOf_.find(std::string(mimeType));
+    return it == aliasesOf_.end() ? none : it->second;
+}
+
+const std::vector<std::string>& MimeDatabase::extensions(std::string_view mimeType) const {
+    static const std::vector<std::string> none;
+    auto it = extensions_.find(std::string(mimeType));
+    return it == extensions_.end() ? none : it->second;
+}
+
+namespace {
+
+// A type name that is safe as two path components: "media/subtype" of plain characters.
+bool plainTypeName(std::string_view type) {
+    auto slash = type.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == type.size()) return false;
+    if (type.find('/', slash + 1) != std::string_view::npos || type.find("..") != std::string_view::npos) {
+        return false;
+    }
+    for (char c : type) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '/' || c == '.' || c == '+' || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return type.front() != '.';
+}
+
+std::string decodeEntities(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '&') {
+            out += s[i];
+            continue;
+        }
+        auto semi = s.find(';', i);
+        if (semi == std::string_view::npos || semi - i > 10) {
+            out += s[i];
+            continue;
+        }
+        std::string_view name = s.substr(i + 1, semi - i - 1);
+        unsigned long code = 0;
+        if (name == "amp") code = '&';
+        else if (name == "lt") code = '<';
+        else if (name == "gt") code = '>';
+        else if (name == "quot") code = '"';
+        else if (name == "apos") code = '\'';
+        else if (name.size() > 1 && name[0] == '#') {
+            bool hex = name[1] == 'x' || name[1] == 'X';
+            std::string digits(name.substr(hex ? 2 : 1));
+            char* end = nullptr;
+            code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+            if (digits.empty() || *end != '\0' || code == 0 || code > 0x10FFFF ||
+                (code >= 0xD800 && code <= 0xDFFF)) {
+                code = 0;
+            }
+        }
+        if (code == 0) {
+            out += s[i];
+            continue;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        i = semi;
+    }
+    return out;
+}
+
+// The <comment> elements of one type file: language ("" for the unlocalised one) and text.
+std::vector<std::pair<std::string, std::string>> readComments(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> comments;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return comments;
+    // Type files are a few kilobytes; a larger one is not a type file and is not read whole.
+    constexpr std::size_t kMaxBytes = 1 << 20;
+    std::string xml(kMaxBytes, '\0');
+    in.read(xml.data(), static_cast<std::streamsize>(kMaxBytes));
+    xml.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t at = 0;
+    while ((at = xml.find("<comment", at)) != std::string::npos) {
+        auto tagEnd = xml.find('>', at);
+        if (tagEnd == std::string::npos) break;
+        std::string_view tag(xml.data() + at, tagEnd - at);
+        auto close = xml.find("</comment>", tagEnd);
+        if (close == std::string::npos) break;
+        std::string language;
+        if (auto lang = tag.find("xml:lang=\""); lang != std::string_view::npos) {
+            auto start = lang + 10;
+            auto end = tag.find('"', start);
+            if (end != std::string_view::npos) language = std::string(tag.substr(start, end - start));
+        }
+        if (tag.size() == 8 || tag[8] == ' ') {
+            comments.emplace_back(language, decodeEntities(std::string_view(xml).substr(tagEnd + 1, close - tagEnd - 1)));
+        }
+        at = close;
+    }
+    return comments;
+}
+
+}  // namespace
+
+std::string MimeDatabase::comment(std::string_view mimeType, const std::vector<std::string>& languages) const {
+    std::string type = canonical(mimeType);
+    if (!isRegistered(type) || !plainTypeName(type)) return {};
+    for (const auto& folder : folders_) {
+        auto comments = readComments(folder + "/" + type + ".xml");
+        if (comments.empty()) continue;
+        for (const auto& language : languages) {
+            for (const auto& [lang, text] : comments) {
+                if (lang == language) return text;
+            }
+        }
+        for (const auto& [lang, text] : comments) {
+            if (lang.empty()) return text;
+        }
+        return {};
+    }
+    return {};
+}
+
+std::vector<std::string> MimeDatabase::userLanguages() {
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::string locale;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    if (locale.empty() || locale == "C" || locale == "POSIX") return {};
+    std::vector<std::string> languages{locale};
+    if (auto underscore = locale.find('_'); underscore != std::string::npos) {
+        languages.push_back(locale.substr(0, underscore));
+    }
+    return languages;
 }
 
 }  // namespace quorvant::filetypes

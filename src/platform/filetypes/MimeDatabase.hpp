@@ -1,4 +1,5 @@
-// Reads shared-mime-info's globs2, subclasses and aliases once per process.
+// Reads shared-mime-info's globs2, subclasses, aliases and types once per process; a type's
+// description is read from its own XML file when asked for.
 #pragma once
 
 #include <string>
@@ -21,6 +22,18 @@ public:
     std::string canonical(std::string_view mimeType) const;
     const std::vector<std::string>& parents(std::string_view mimeType) const;
 
+    // True when the database registers the type (its canonical name; aliases resolve first).
+    bool isRegistered(std::string_view mimeType) const;
+    // The other names that resolve to this canonical type, in the database's order.
+    const std::vector<std::string>& aliases(std::string_view mimeType) const;
+    // Every plain "*.ext" glob of the type as the database declares it, best first.
+    const std::vector<std::string>& extensions(std::string_view mimeType) const;
+    // The type's description in the first of `languages` ("pt_BR", "pt") it has, else its
+    // unlocalised one; empty when it has none or the type is not registered.
+    std::string comment(std::string_view mimeType, const std::vector<std::string>& languages) const;
+    // The languages of the user's message locale, most specific first; empty for C and POSIX.
+    static std::vector<std::string> userLanguages();
+
 private:
     struct Glob {
         int weight;
@@ -32,6 +45,10 @@ private:
     std::unordered_map<std::string, std::string> firstExtension_;
     std::unordered_map<std::string, std::vector<std::string>> parents_;
     std::unordered_map<std::string, std::string> aliases_;
+    std::unordered_map<std::string, std::vector<std::string>> aliasesOf_;
+    std::unordered_map<std::string, std::vector<std::string>> extensions_;
+    std::unordered_map<std::string, bool> registered_;
+    std::vector<std::string> folders_;
 };
 
 }  // namespace quorvant::filetypes

@@ -1,0 +1,147 @@
+#include "tools/developer/NumberBase.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+#include "core/util/TextUnits.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration makeDeclaration() {
+    return {
+        .id = "base",
+        .title = "Number base",
+        .category = ToolCategory::developer,
+        .summary = "Binary, octal, decimal and hex, with any base 2–36.",
+        .keywords = {"binary", "hex", "octal", "decimal", "radix", "convert"},
+        .modes = {{"auto", "Auto-detect"},
+                  {"2", "From binary"},
+                  {"8", "From octal"},
+                  {"10", "From decimal"},
+                  {"16", "From hex"}},
+        .parameters = {ToolParameter::number("custom", "Also show base", 36, 2, 36, 1)},
+    };
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int digitValue(char c) {
+    c = lowerAscii(c);
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    return 99;
+}
+
+// The mode id as a whole number (optional sign, ASCII digits, 64-bit range).
+std::optional<std::int64_t> modeNumber(const std::string& mode) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < mode.size() && (mode[i] == '+' || mode[i] == '-')) negative = mode[i++] == '-';
+    if (i == mode.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < mode.size(); ++i) {
+        if (mode[i] < '0' || mode[i] > '9') return std::nullopt;
+        int d = mode[i] - '0';
+        if (value > (INT64_MAX - d) / 10) return std::nullopt;
+        value = value * 10 + d;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<std::uint64_t> readUnsigned(std::string_view text, int base) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto b = static_cast<std::uint64_t>(base);
+    for (char c : text) {
+        int d = digitValue(c);
+        if (d >= base) return std::nullopt;
+        auto digit = static_cast<std::uint64_t>(d);
+        if (value > (UINT64_MAX - digit) / b) return std::nullopt;
+        value = value * b + digit;
+    }
+    return value;
+}
+
+std::string inBase(std::uint64_t value, int base, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" : "0123456789abcdefghijklmnopqrstuvwxyz";
+    if (value == 0) return "0";
+    std::string out;
+    while (value > 0) {
+        out.insert(out.begin(), digits[value % static_cast<std::uint64_t>(base)]);
+        value /= static_cast<std::uint64_t>(base);
+    }
+    return out;
+}
+
+std::string groupedBinary(std::uint64_t value) {
+    std::string bits = inBase(value, 2, false);
+    std::string out;
+    std::size_t lead = bits.size() % 4 == 0 ? 4 : bits.size() % 4;
+    out += bits.substr(0, lead);
+    for (std::size_t i = lead; i < bits.size(); i += 4) out += " " + bits.substr(i, 4);
+    return out;
+}
+
+}  // namespace
+
+NumberBase::NumberBase() : TextTool(makeDeclaration()) {}
+
+std::string NumberBase::run(const std::string& text, const std::string& mode, const Params& params) const {
+    std::string cleaned;
+    for (char c : textunits::trimAll(text)) {
+        if (c != '_' && c != ' ') cleaned += c;
+    }
+    if (cleaned.empty()) return "";
+
+    std::string_view digits = cleaned;
+    bool negative = false;
+    if (digits.front() == '-') {
+        negative = true;
+        digits.remove_prefix(1);
+    }
+
+    int base = 10;
+    if (mode == "auto") {
+        std::string lower;
+        for (char c : digits) lower += lowerAscii(c);
+        if (lower.starts_with("0x")) {
+            base = 16;
+        } else if (lower.starts_with("0b")) {
+            base = 2;
+        } else if (lower.starts_with("0o")) {
+            base = 8;
+        }
+        if (base != 10) {
+            digits.remove_prefix(2);
+        } else if (lower.find_first_of("abcdef") != std::string::npos) {
+            base = 16;
+        }
+    } else if (auto n = modeNumber(mode)) {
+        if (*n < 2 || *n > 36) {
+            throw ToolError::invalidInput("The base must be a whole number from 2 to 36.");
+        }
+        base = static_cast<int>(*n);
+    }
+
+    auto value = readUnsigned(digits, base);
+    if (!value) {
+        throw ToolError::invalidInput("“" + text + "” isn’t a valid base-" + std::to_string(base) +
+                                      " number (max 64-bit).");
+    }
+
+    auto extra = params.integer("custom");
+    int custom = static_cast<int>(extra < 2 ? 2 : extra > 36 ? 36 : extra);
+    std::string sign = negative ? "-" : "";
+    return "Decimal   " + sign + inBase(*value, 10, false) +
+           "\nHex       " + sign + "0x" + inBase(*value, 16, true) +
+           "\nOctal     " + sign + "0o" + inBase(*value, 8, false) +
+           "\nBinary    " + sign + groupedBinary(*value) +
+           "\nBase " + std::to_string(custom) + "   " + sign + inBase(*value, custom, false) +
+           "\nBits      " + std::to_string(64 - std::countl_zero(*value));
+}
+
+}  // namespace quorvant
