@@ -117,7 +117,9 @@ TEST(CliTest, OutputEndsWithOneLineFeed) {
     EXPECT_EQ(help.out.back(), '\n');
     EXPECT_NE(help.out.substr(help.out.size() - 2), "\n\n");
     Outcome list = runQuorvant({"ls"});
-    EXPECT_EQ(list.out.rfind("annotate.capture             Screenshot editor: Capture area\n", 0), 0u);
+    // Other tools come before it in the catalogue order, so the line is looked for, not placed.
+    EXPECT_NE(("\n" + list.out).find("\nannotate.capture             Screenshot editor: Capture area\n"),
+              std::string::npos);
 }
 
 }  // namespace

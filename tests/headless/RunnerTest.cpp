@@ -67,7 +67,9 @@ TEST(HelpListTest, Texts) {
               "reorder, rotate or delete pages by dragging.\n\nmodes:\n  open                   Open\n\ninput: files");
     EXPECT_FALSE(help("nosuch"));
     std::string listing = list("");
-    EXPECT_EQ(listing.substr(0, listing.find('\n')), "annotate.capture             Screenshot editor: Capture area");
+    // Other tools come before it in the catalogue order, so the line is looked for, not placed.
+    EXPECT_NE(("\n" + listing + "\n").find("\nannotate.capture             Screenshot editor: Capture area\n"),
+              std::string::npos);
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n') + 1,
               static_cast<long>(ToolRegistry::commands().size()));
     EXPECT_EQ(list("zzzzqqq"), "");

@@ -55,7 +55,7 @@ std::vector<std::pair<std::string, std::string>> hostileTexts() {
     return {
         {"empty", ""},
         {"whitespace", " \t\n\r\n  "},
-        {"invalid UTF-8", std::string("a\xff\xfe\xc3(b\xed\xa0\x80", 11)},
+        {"invalid UTF-8", std::string("a\xff\xfe\xc3(b\xed\xa0\x80")},
         {"NUL bytes", std::string("a\0b\0", 4)},
         {"long line", std::string(200000, 'a')},
         {"nested brackets", std::string(20000, '[') + std::string(20000, '{')},
