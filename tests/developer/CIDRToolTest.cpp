@@ -82,7 +82,8 @@ TEST(CIDRToolTest, PrefixEdgesMasksAndClasses) {
         {"//10.0.0.0//8", "Network", "10.0.0.0/8"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(field(runTool(tool, c.input, "calc"), c.label), c.value) << c.input << " " << c.label;
+        EXPECT_EQ(field(runTool(tool, c.input, "calc"), c.label), c.value)
+            << c.input << " " << c.label;
     }
 }
 
@@ -118,9 +119,12 @@ TEST(CIDRToolTest, BlankInputGivesNothing) {
 }
 
 TEST(CIDRToolTest, SplitsIntoSubnets) {
-    EXPECT_EQ(runTool(tool, "10.0.0.0/24", "split"), "10.0.0.0/26\n10.0.0.64/26\n10.0.0.128/26\n10.0.0.192/26");
-    EXPECT_EQ(runTool(tool, "10.0.0.77/24", "split", {{"prefix", "25"}}), "10.0.0.0/25\n10.0.0.128/25");
-    EXPECT_EQ(runTool(tool, "10.0.0.1/31", "split", {{"prefix", "32"}}), "10.0.0.0/32\n10.0.0.1/32");
+    EXPECT_EQ(runTool(tool, "10.0.0.0/24", "split"),
+              "10.0.0.0/26\n10.0.0.64/26\n10.0.0.128/26\n10.0.0.192/26");
+    EXPECT_EQ(runTool(tool, "10.0.0.77/24", "split", {{"prefix", "25"}}),
+              "10.0.0.0/25\n10.0.0.128/25");
+    EXPECT_EQ(runTool(tool, "10.0.0.1/31", "split", {{"prefix", "32"}}),
+              "10.0.0.0/32\n10.0.0.1/32");
 }
 
 TEST(CIDRToolTest, LargeSplitsListAtMost1024) {

@@ -33,10 +33,12 @@ TEST(ChmodToolTest, NoPermissionsSpellsNone) {
 
 TEST(ChmodToolTest, ReadsModesOfEitherForm) {
     const std::pair<const char*, const char*> cases[] = {
-        {"0644", "Octal     644"},      {"4755", "Octal     755"},      {"1777", "Octal     777"},
-        {"rwsr-xr-t", "Octal     755"},  {"rwSr--r--", "Octal     644"},  {"drwxr-xr-x", "Octal     755"},
-        {"777777777", "Octal     000"},  {"RWXRWXRWX", "Octal     000"},  {"r--r--r--", "Octal     444"},
-        {"-w--w--w-", "Octal     222"},  {"lrwxrwxrwx", "Octal     777"},  {"rwxr-xr-é", "Octal     754"},
+        {"0644", "Octal     644"},       {"4755", "Octal     755"},
+        {"1777", "Octal     777"},       {"rwsr-xr-t", "Octal     755"},
+        {"rwSr--r--", "Octal     644"},  {"drwxr-xr-x", "Octal     755"},
+        {"777777777", "Octal     000"},  {"RWXRWXRWX", "Octal     000"},
+        {"r--r--r--", "Octal     444"},  {"-w--w--w-", "Octal     222"},
+        {"lrwxrwxrwx", "Octal     777"}, {"rwxr-xr-é", "Octal     754"},
     };
     for (auto [text, octal] : cases) EXPECT_EQ(octalOf(text), octal) << text;
 }

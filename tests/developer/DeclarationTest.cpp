@@ -16,22 +16,40 @@ struct Declared {
 
 TEST(DeveloperDeclarationTest, RegisteredWithTheirDeclarations) {
     const Declared tools[] = {
-        {"base", "Number base", "Binary, octal, decimal and hex, with any base 2–36.",
+        {"base",
+         "Number base",
+         "Binary, octal, decimal and hex, with any base 2–36.",
          {"binary", "hex", "octal", "decimal", "radix", "convert"},
-         {{"auto", "Auto-detect"}, {"2", "From binary"}, {"8", "From octal"}, {"10", "From decimal"},
+         {{"auto", "Auto-detect"},
+          {"2", "From binary"},
+          {"8", "From octal"},
+          {"10", "From decimal"},
           {"16", "From hex"}}},
-        {"chmod", "chmod calculator", "Convert between 755 and rwxr-xr-x.",
-         {"permissions", "unix", "octal", "file mode"}, {{"convert", "Convert"}}},
-        {"cidr", "Subnet calculator", "IPv4 CIDR: network, broadcast, mask, host range and count.",
+        {"chmod",
+         "chmod calculator",
+         "Convert between 755 and rwxr-xr-x.",
+         {"permissions", "unix", "octal", "file mode"},
+         {{"convert", "Convert"}}},
+        {"cidr",
+         "Subnet calculator",
+         "IPv4 CIDR: network, broadcast, mask, host range and count.",
          {"ip", "ipv4", "subnet", "netmask", "network", "cidr"},
          {{"calc", "Calculate"}, {"split", "Split into subnets"}}},
-        {"semver", "Semver", "Bump, sort and compare semantic versions.",
+        {"semver",
+         "Semver",
+         "Bump, sort and compare semantic versions.",
          {"version", "bump", "compare", "major", "minor", "patch"},
          {{"bump", "Bump"}, {"sort", "Sort list"}, {"compare", "Compare two"}}},
-        {"http", "HTTP status codes", "Look up a status code or search by name.",
-         {"status code", "404", "500", "reference", "response"}, {{"lookup", "Look up"}}},
-        {"mime", "MIME types", "File extension ↔ MIME type, using the system type database.",
-         {"content type", "extension", "uti", "file type"}, {{"lookup", "Look up"}}},
+        {"http",
+         "HTTP status codes",
+         "Look up a status code or search by name.",
+         {"status code", "404", "500", "reference", "response"},
+         {{"lookup", "Look up"}}},
+        {"mime",
+         "MIME types",
+         "File extension ↔ MIME type, using the system type database.",
+         {"content type", "extension", "uti", "file type"},
+         {{"lookup", "Look up"}}},
     };
     for (const auto& d : tools) {
         const Tool* tool = ToolRegistry::tool(d.id);
@@ -81,7 +99,8 @@ TEST(DeveloperDeclarationTest, ParametersAndWhereTheyShow) {
     EXPECT_TRUE(part[0].showsIn("bump"));
     EXPECT_FALSE(part[0].showsIn("sort"));
 
-    for (const char* id : {"chmod", "http", "mime"}) EXPECT_TRUE(ToolRegistry::tool(id)->parameters().empty()) << id;
+    for (const char* id : {"chmod", "http", "mime"})
+        EXPECT_TRUE(ToolRegistry::tool(id)->parameters().empty()) << id;
 }
 
 TEST(DeveloperDeclarationTest, DefaultModeOfTheNumberBaseIsAuto) {

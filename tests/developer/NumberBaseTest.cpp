@@ -25,12 +25,14 @@ std::string line(const std::string& report, int index) {
 
 TEST(NumberBaseTest, ReportFor255) {
     EXPECT_EQ(runTool(tool, "255", "auto"),
-              "Decimal   255\nHex       0xFF\nOctal     0o377\nBinary    1111 1111\nBase 36   73\nBits      8");
+              "Decimal   255\nHex       0xFF\nOctal     0o377\nBinary    1111 1111\nBase 36   "
+              "73\nBits      8");
 }
 
 TEST(NumberBaseTest, NegativeSignIsCarriedToEveryRowButBits) {
     EXPECT_EQ(runTool(tool, "-0x1F", "auto"),
-              "Decimal   -31\nHex       -0x1F\nOctal     -0o37\nBinary    -1 1111\nBase 36   -v\nBits      5");
+              "Decimal   -31\nHex       -0x1F\nOctal     -0o37\nBinary    -1 1111\nBase 36   "
+              "-v\nBits      5");
     auto zero = runTool(tool, "-0", "auto");
     EXPECT_EQ(line(zero, 0), "Decimal   -0");
     EXPECT_EQ(line(zero, 5), "Bits      0");
@@ -44,19 +46,28 @@ struct ReadCase {
 
 TEST(NumberBaseTest, ChoosesTheBaseByModeOrPrefix) {
     const ReadCase cases[] = {
-        {"0b101", "auto", "Decimal   5"},      {"0B101", "auto", "Decimal   5"},
-        {"0o17", "auto", "Decimal   15"},      {"0xff", "auto", "Decimal   255"},
-        {"0XFF", "auto", "Decimal   255"},     {"ff", "auto", "Decimal   255"},
-        {"1e5", "auto", "Decimal   485"},      {"017", "auto", "Decimal   17"},
-        {"1111 0000", "2", "Decimal   240"},   {"1111_0000", "2", "Decimal   240"},
-        {"  42  ", "auto", "Decimal   42"},    {"\n42\t", "10", "Decimal   42"},
-        {"+7", "10", "Decimal   7"},           {"777", "8", "Decimal   511"},
-        {"FfFf", "16", "Decimal   65535"},     {"12", "whatever", "Decimal   12"},
+        {"0b101", "auto", "Decimal   5"},
+        {"0B101", "auto", "Decimal   5"},
+        {"0o17", "auto", "Decimal   15"},
+        {"0xff", "auto", "Decimal   255"},
+        {"0XFF", "auto", "Decimal   255"},
+        {"ff", "auto", "Decimal   255"},
+        {"1e5", "auto", "Decimal   485"},
+        {"017", "auto", "Decimal   17"},
+        {"1111 0000", "2", "Decimal   240"},
+        {"1111_0000", "2", "Decimal   240"},
+        {"  42  ", "auto", "Decimal   42"},
+        {"\n42\t", "10", "Decimal   42"},
+        {"+7", "10", "Decimal   7"},
+        {"777", "8", "Decimal   511"},
+        {"FfFf", "16", "Decimal   65535"},
+        {"12", "whatever", "Decimal   12"},
         {"18446744073709551615", "10", "Decimal   18446744073709551615"},
         {"1111111111111111111111111111111111111111111111111111111111111111", "2",
          "Decimal   18446744073709551615"},
     };
-    for (const auto& c : cases) EXPECT_EQ(decimalLine(c.text, c.mode), c.decimal) << c.text << " in " << c.mode;
+    for (const auto& c : cases)
+        EXPECT_EQ(decimalLine(c.text, c.mode), c.decimal) << c.text << " in " << c.mode;
 }
 
 TEST(NumberBaseTest, LargestValueFillsEveryBit) {
@@ -75,8 +86,12 @@ TEST(NumberBaseTest, ZeroHasOneBinaryDigitAndNoBits) {
 
 TEST(NumberBaseTest, ExtraBaseIsHeldWithin2To36) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2", "Base 2   11111111"}, {"99", "Base 36   73"}, {"0", "Base 2   11111111"},
-        {"16", "Base 16   ff"},     {"7", "Base 7   513"},  {"-5", "Base 2   11111111"},
+        {"2", "Base 2   11111111"},
+        {"99", "Base 36   73"},
+        {"0", "Base 2   11111111"},
+        {"16", "Base 16   ff"},
+        {"7", "Base 7   513"},
+        {"-5", "Base 2   11111111"},
         {"nonsense", "Base 2   11111111"},
     };
     for (auto [custom, expected] : cases) {
@@ -85,7 +100,8 @@ TEST(NumberBaseTest, ExtraBaseIsHeldWithin2To36) {
 }
 
 TEST(NumberBaseTest, BlankInputGivesNothing) {
-    for (const char* blank : {"", "   ", "\n\t", "_ _"}) EXPECT_EQ(runTool(tool, blank, "auto"), "") << blank;
+    for (const char* blank : {"", "   ", "\n\t", "_ _"})
+        EXPECT_EQ(runTool(tool, blank, "auto"), "") << blank;
 }
 
 TEST(NumberBaseTest, InvalidNumbersQuoteTheRawInput) {
@@ -96,8 +112,10 @@ TEST(NumberBaseTest, InvalidNumbersQuoteTheRawInput) {
         {"0xFF", "16", "“0xFF” isn’t a valid base-16 number (max 64-bit)."},
         {"0x", "auto", "“0x” isn’t a valid base-16 number (max 64-bit)."},
         {"102", "2", "“102” isn’t a valid base-2 number (max 64-bit)."},
-        {"18446744073709551616", "10", "“18446744073709551616” isn’t a valid base-10 number (max 64-bit)."},
-        {"10000000000000000", "16", "“10000000000000000” isn’t a valid base-16 number (max 64-bit)."},
+        {"18446744073709551616", "10",
+         "“18446744073709551616” isn’t a valid base-10 number (max 64-bit)."},
+        {"10000000000000000", "16",
+         "“10000000000000000” isn’t a valid base-16 number (max 64-bit)."},
         {"  4x2  ", "auto", "“  4x2  ” isn’t a valid base-10 number (max 64-bit)."},
         {"--5", "10", "“--5” isn’t a valid base-10 number (max 64-bit)."},
         {"++5", "10", "“++5” isn’t a valid base-10 number (max 64-bit)."},

@@ -14,11 +14,20 @@ const SemverTool tool;
 
 TEST(SemverToolTest, ParsesLeniently) {
     const std::pair<const char*, const char*> cases[] = {
-        {"v1.2.3", "1.2.3"},           {"=v1.2.3v", "1.2.3"},        {"1", "1.0.0"},
-        {"1.2", "1.2.0"},              {"01.2.3", "1.2.3"},           {"1.0.0-", "1.0.0"},
-        {"1.0.0-rc-1.2", "1.0.0-rc-1.2"}, {"1.2.0+build.7", "1.2.0"}, {"1.0.0-beta+exp.sha", "1.0.0-beta"},
-        {"  V2.0.0\t", "2.0.0"},       {"-1.0.0", "1.0.0"},           {"1.0.0--x", "1.0.0--x"},
-        {"1..2", "1.2.0"},             {"9223372036854775807", "9223372036854775807.0.0"},
+        {"v1.2.3", "1.2.3"},
+        {"=v1.2.3v", "1.2.3"},
+        {"1", "1.0.0"},
+        {"1.2", "1.2.0"},
+        {"01.2.3", "1.2.3"},
+        {"1.0.0-", "1.0.0"},
+        {"1.0.0-rc-1.2", "1.0.0-rc-1.2"},
+        {"1.2.0+build.7", "1.2.0"},
+        {"1.0.0-beta+exp.sha", "1.0.0-beta"},
+        {"  V2.0.0\t", "2.0.0"},
+        {"-1.0.0", "1.0.0"},
+        {"1.0.0--x", "1.0.0--x"},
+        {"1..2", "1.2.0"},
+        {"9223372036854775807", "9223372036854775807.0.0"},
     };
     for (auto [text, normal] : cases) {
         auto v = V::parse(text);
@@ -28,18 +37,18 @@ TEST(SemverToolTest, ParsesLeniently) {
 }
 
 TEST(SemverToolTest, RejectsWhatIsNotAVersion) {
-    for (const char* text : {"1.2.3.4", "1.x", "", "v", "+build", "-", "a.b.c", "1.2.3 4", "9223372036854775808",
-                             "1,2", "１.２.３"}) {
+    for (const char* text : {"1.2.3.4", "1.x", "", "v", "+build", "-", "a.b.c", "1.2.3 4",
+                             "9223372036854775808", "1,2", "１.２.３"}) {
         EXPECT_FALSE(V::parse(text)) << text;
     }
 }
 
 TEST(SemverToolTest, PrecedenceOrdersPreReleasesBeforeReleases) {
     // Each version is lower than the next.
-    const char* ascending[] = {"0.9.0",         "1.0.0-0",      "1.0.0-alpha",    "1.0.0-alpha.1",
-                               "1.0.0-alpha.2", "1.0.0-alpha.10", "1.0.0-beta",   "1.0.0-rc.1",
-                               "1.0.0",         "1.0.1",        "1.2.0",          "1.10.0",
-                               "2.0.0-Z",       "2.0.0-a",      "2.0.0"};
+    const char* ascending[] = {"0.9.0",         "1.0.0-0",        "1.0.0-alpha", "1.0.0-alpha.1",
+                               "1.0.0-alpha.2", "1.0.0-alpha.10", "1.0.0-beta",  "1.0.0-rc.1",
+                               "1.0.0",         "1.0.1",          "1.2.0",       "1.10.0",
+                               "2.0.0-Z",       "2.0.0-a",        "2.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         auto a = *V::parse(ascending[i]);
         auto b = *V::parse(ascending[i + 1]);
@@ -79,10 +88,12 @@ TEST(SemverToolTest, BumpPastTheLargestNumberIsAnError) {
 }
 
 TEST(SemverToolTest, SortsStablyByPrecedence) {
-    EXPECT_EQ(runTool(tool, "1.0.0 1.0.0-rc.1 0.9 1.0.0-alpha", "sort"), "0.9.0\n1.0.0-alpha\n1.0.0-rc.1\n1.0.0");
+    EXPECT_EQ(runTool(tool, "1.0.0 1.0.0-rc.1 0.9 1.0.0-alpha", "sort"),
+              "0.9.0\n1.0.0-alpha\n1.0.0-rc.1\n1.0.0");
     EXPECT_EQ(runTool(tool, "2.0,1.10.0\n1.9.0", "sort"), "1.9.0\n1.10.0\n2.0.0");
     // Runs of digits compare by value, so these three are equal in precedence and keep input order.
-    EXPECT_EQ(runTool(tool, "1.0.0-a01 1.0.0-a1 1.0.0-a001", "sort"), "1.0.0-a01\n1.0.0-a1\n1.0.0-a001");
+    EXPECT_EQ(runTool(tool, "1.0.0-a01 1.0.0-a1 1.0.0-a001", "sort"),
+              "1.0.0-a01\n1.0.0-a1\n1.0.0-a001");
     EXPECT_EQ(runTool(tool, "", "sort"), "");
 }
 
@@ -93,7 +104,8 @@ TEST(SemverToolTest, ComparesTwo) {
         {"1.0.0-alpha.2,1.0.0-alpha.10", "1.0.0-alpha.2 < 1.0.0-alpha.10"},
         {"v3\n2.99.99", "3.0.0 > 2.99.99"},
     };
-    for (auto [input, expected] : cases) EXPECT_EQ(runTool(tool, input, "compare"), expected) << input;
+    for (auto [input, expected] : cases)
+        EXPECT_EQ(runTool(tool, input, "compare"), expected) << input;
 }
 
 TEST(SemverToolTest, Errors) {

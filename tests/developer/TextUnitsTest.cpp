@@ -8,8 +8,12 @@ namespace {
 
 TEST(TextUnitsTest, TrimsSpacesAndLineBreaks) {
     const std::pair<const char*, const char*> cases[] = {
-        {"  a b \n", "a b"},         {"\r\n\t a\u00a0", "a"},    {"\u2028x\u2029\u0085", "x"},
-        {"\v\fx y\u3000", "x y"},     {"", ""},                   {" \n ", ""},
+        {"  a b \n", "a b"},
+        {"\r\n\t a\u00a0", "a"},
+        {"\u2028x\u2029\u0085", "x"},
+        {"\v\fx y\u3000", "x y"},
+        {"", ""},
+        {" \n ", ""},
         {"a\nb", "a\nb"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(textunits::trimAll(in), out) << in;
@@ -30,8 +34,12 @@ TEST(TextUnitsTest, CountsUserPerceivedCharacters) {
     EXPECT_EQ(textunits::characters("👍🏽!").size(), 2u);
     EXPECT_TRUE(textunits::characters("").empty());
     std::string joined;
-    for (auto c : textunits::characters("a\xff" "b")) joined += c;
-    EXPECT_EQ(joined, "a\xff" "b");
+    for (auto c : textunits::characters("a\xff"
+                                        "b"))
+        joined += c;
+    EXPECT_EQ(joined,
+              "a\xff"
+              "b");
 }
 
 TEST(TextUnitsTest, LowerCasesAllScripts) {

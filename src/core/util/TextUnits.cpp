@@ -13,7 +13,8 @@ namespace quorvant::textunits {
 namespace {
 
 // The line breaks as UTF-8, longest first so CR LF is taken whole.
-constexpr std::string_view kBreaks[] = {"\r\n", "\n", "\v", "\f", "\r", "\u0085", "\u2028", "\u2029"};
+constexpr std::string_view kBreaks[] = {"\r\n", "\n",     "\v",     "\f",
+                                        "\r",   "\u0085", "\u2028", "\u2029"};
 
 std::size_t breakAt(std::string_view s, std::size_t i) {
     for (auto b : kBreaks) {
@@ -92,7 +93,8 @@ std::vector<std::string_view> characters(std::string_view s) {
     // Boundaries are native UTF-8 offsets because the text was opened as UTF-8.
     int32_t start = ubrk_first(it);
     for (int32_t end = ubrk_next(it); end != UBRK_DONE; start = end, end = ubrk_next(it)) {
-        out.push_back(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        out.push_back(
+            s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     }
     return out;
 }
@@ -121,8 +123,8 @@ std::string lowercased(std::string_view s) {
     // Lower-casing can lengthen the text (İ becomes i and a combining dot).
     std::u16string lower(wide.size() * 3 + 1, u'\0');
     status = U_ZERO_ERROR;
-    int32_t lowerLength = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(),
-                                       length, "", &status);
+    int32_t lowerLength = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()),
+                                       wide.data(), length, "", &status);
     if (U_FAILURE(status)) return std::string(s);
     lower.resize(static_cast<std::size_t>(lowerLength));
     std::string out(static_cast<std::size_t>(lowerLength) * 3, '\0');

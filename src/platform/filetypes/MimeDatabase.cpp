@@ -139,7 +139,10 @@ const std::vector<std::string>& MimeDatabase::parents(std::string_view mimeType)
 }
 
 bool MimeDatabase::isRegistered(std::string_view mimeType) const {
-    return registered_.count(canonical(mimeType)) > 0;
+    std::string type = canonical(mimeType);
+    if (!registered_.empty()) return registered_.count(type) > 0;
+    // A database without its list of types still knows the types it has globs or parents for.
+    return extensions_.count(type) > 0 || parents_.count(type) > 0;
 }
 
 const std::vector<std::string>& MimeDatabase::aliases(std::string_view mimeType) const {
@@ -230,9 +233,13 @@ std::vector<std::pair<std::string, std::string>> readComments(const std::string&
     std::ifstream in(path, std::ios::binary);
     if (!in) return comments;
     // Type files are a few kilobytes; a larger one is not a type file and is not read whole.
-    constexpr std::size_t kMaxBytes = 1 << 20;
-    std::string xml(kMaxBytes, '\0');
-    in.read(xml.data(), static_cast<std::streamsize>(kMaxBytes));
+    constexpr std::streamoff kMaxBytes = 1 << 20;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size <= 0) return comments;
+    in.seekg(0);
+    std::string xml(static_cast<std::size_t>(std::min(size, kMaxBytes)), '\0');
+    in.read(xml.data(), static_cast<std::streamsize>(xml.size()));
     xml.resize(static_cast<std::size_t>(in.gcount()));
     std::size_t at = 0;
     while ((at = xml.find("<comment", at)) != std::string::npos) {

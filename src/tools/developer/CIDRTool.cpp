@@ -108,7 +108,8 @@ std::string CIDRTool::ip(std::uint32_t address) {
            std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
-std::string CIDRTool::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string CIDRTool::run(const std::string& text, const std::string& mode,
+                          const Params& params) const {
     std::string_view input = textunits::trimAll(text);
     if (input.empty()) return "";
 
@@ -134,7 +135,8 @@ std::string CIDRTool::run(const std::string& text, const std::string& mode, cons
     if (mode == "split") {
         std::int64_t next = params.integer("prefix");
         if (next <= prefix || next > 32) {
-            throw ToolError::invalidInput("New prefix must be larger than /" + std::to_string(prefix) + ".");
+            throw ToolError::invalidInput("New prefix must be larger than /" +
+                                          std::to_string(prefix) + ".");
         }
         const int q = static_cast<int>(next);
         const std::uint64_t count = std::uint64_t{1} << (q - prefix);
@@ -144,7 +146,8 @@ std::string CIDRTool::run(const std::string& text, const std::string& mode, cons
             if (i > 0) out += '\n';
             out += ip(static_cast<std::uint32_t>(network + i * size)) + "/" + std::to_string(q);
         }
-        if (count > kListedSubnets) out += "\n… " + std::to_string(count - kListedSubnets) + " more";
+        if (count > kListedSubnets)
+            out += "\n… " + std::to_string(count - kListedSubnets) + " more";
         return out;
     }
 
@@ -157,14 +160,15 @@ std::string CIDRTool::run(const std::string& text, const std::string& mode, cons
         last = broadcast - 1;
         usable = total - 2;
     }
-    return "Network     " + ip(network) + "/" + std::to_string(prefix) +
-           "\nMask        " + ip(mask) +
-           "\nWildcard    " + ip(~mask) +
-           "\nBroadcast   " + ip(broadcast) +
-           "\nHosts       " + ip(first) + " – " + ip(last) +
-           "\nUsable      " + std::to_string(usable) +
-           "\nClass       " + addressClass(network) + (isPrivate(network) ? " · private" : "") +
-           "\nBinary      " + binary32(*address);
+    std::string report = "Network     " + ip(network) + "/" + std::to_string(prefix);
+    report += "\nMask        " + ip(mask);
+    report += "\nWildcard    " + ip(~mask);
+    report += "\nBroadcast   " + ip(broadcast);
+    report += "\nHosts       " + ip(first) + " – " + ip(last);
+    report += "\nUsable      " + std::to_string(usable);
+    report += "\nClass       " + addressClass(network) + (isPrivate(network) ? " · private" : "");
+    report += "\nBinary      " + binary32(*address);
+    return report;
 }
 
 }  // namespace quorvant

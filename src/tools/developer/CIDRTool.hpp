@@ -9,9 +9,10 @@
 namespace quorvant {
 
 class CIDRTool : public TextTool {
-public:
+  public:
     CIDRTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 
     // Dotted text to an address, the first number in the highest byte; empty pieces and pieces

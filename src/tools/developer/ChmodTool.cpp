@@ -33,7 +33,8 @@ std::string roleLine(const char* label, int digit) {
     line.resize(7, ' ');
     line += ' ';
     std::string names;
-    const std::array<std::pair<int, const char*>, 3> bits = {{{4, "read"}, {2, "write"}, {1, "execute"}}};
+    const std::array<std::pair<int, const char*>, 3> bits = {
+        {{4, "read"}, {2, "write"}, {1, "execute"}}};
     for (auto [bit, name] : bits) {
         if (digit & bit) names += (names.empty() ? "" : ", ") + std::string(name);
     }
@@ -72,9 +73,13 @@ std::string ChmodTool::run(const std::string& text, const std::string&, const Pa
         symbolic += (d & 2) ? 'w' : '-';
         symbolic += (d & 1) ? 'x' : '-';
     }
-    return "Octal     " + octal + "\nSymbolic  " + symbolic + "\nCommand   chmod " + octal + " file\n\n" +
-           roleLine("Owner", digits[0]) + "\n" + roleLine("Group", digits[1]) + "\n" +
-           roleLine("Others", digits[2]);
+    std::string report = "Octal     " + octal;
+    report += "\nSymbolic  " + symbolic;
+    report += "\nCommand   chmod " + octal + " file\n\n";
+    report += roleLine("Owner", digits[0]) + "\n";
+    report += roleLine("Group", digits[1]) + "\n";
+    report += roleLine("Others", digits[2]);
+    return report;
 }
 
 }  // namespace quorvant

@@ -8,7 +8,7 @@
 namespace quorvant {
 
 class HTTPStatusTool : public TextTool {
-public:
+  public:
     struct Code {
         int code;
         const char* name;
@@ -17,7 +17,8 @@ public:
     static const std::array<Code, 41> codes;
 
     HTTPStatusTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 };
 

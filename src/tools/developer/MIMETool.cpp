@@ -51,11 +51,12 @@ std::string describe(const MimeDatabase& db, const std::string& query) {
     std::string mimes = *type;
     for (const auto& alias : db.aliases(*type)) mimes += ", " + alias;
     std::string extensions;
-    for (const auto& ext : db.extensions(*type)) extensions += (extensions.empty() ? "." : " .") + ext;
+    for (const auto& ext : db.extensions(*type))
+        extensions += (extensions.empty() ? "." : " .") + ext;
     std::string kind = db.comment(*type, MimeDatabase::userLanguages());
     // Linux has no uniform type identifiers: the canonical MIME name is the type's identity.
-    return query + "\n  MIME        " + mimes + "\n  Extensions  " + extensions + "\n  UTI         " +
-           *type + "\n  Kind        " + (kind.empty() ? "—" : kind);
+    return query + "\n  MIME        " + mimes + "\n  Extensions  " + extensions +
+           "\n  UTI         " + *type + "\n  Kind        " + (kind.empty() ? "—" : kind);
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ ToolDeclaration makeDeclaration() {
     };
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int digitValue(char c) {
     c = lowerAscii(c);
@@ -67,7 +69,8 @@ std::optional<std::uint64_t> readUnsigned(std::string_view text, int base) {
 }
 
 std::string inBase(std::uint64_t value, int base, bool upper) {
-    const char* digits = upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" : "0123456789abcdefghijklmnopqrstuvwxyz";
+    const char* digits =
+        upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" : "0123456789abcdefghijklmnopqrstuvwxyz";
     if (value == 0) return "0";
     std::string out;
     while (value > 0) {
@@ -90,7 +93,8 @@ std::string groupedBinary(std::uint64_t value) {
 
 NumberBase::NumberBase() : TextTool(makeDeclaration()) {}
 
-std::string NumberBase::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string NumberBase::run(const std::string& text, const std::string& mode,
+                            const Params& params) const {
     std::string cleaned;
     for (char c : textunits::trimAll(text)) {
         if (c != '_' && c != ' ') cleaned += c;
@@ -136,12 +140,13 @@ std::string NumberBase::run(const std::string& text, const std::string& mode, co
     auto extra = params.integer("custom");
     int custom = static_cast<int>(extra < 2 ? 2 : extra > 36 ? 36 : extra);
     std::string sign = negative ? "-" : "";
-    return "Decimal   " + sign + inBase(*value, 10, false) +
-           "\nHex       " + sign + "0x" + inBase(*value, 16, true) +
-           "\nOctal     " + sign + "0o" + inBase(*value, 8, false) +
-           "\nBinary    " + sign + groupedBinary(*value) +
-           "\nBase " + std::to_string(custom) + "   " + sign + inBase(*value, custom, false) +
-           "\nBits      " + std::to_string(64 - std::countl_zero(*value));
+    std::string report = "Decimal   " + sign + inBase(*value, 10, false);
+    report += "\nHex       " + sign + "0x" + inBase(*value, 16, true);
+    report += "\nOctal     " + sign + "0o" + inBase(*value, 8, false);
+    report += "\nBinary    " + sign + groupedBinary(*value);
+    report += "\nBase " + std::to_string(custom) + "   " + sign + inBase(*value, custom, false);
+    report += "\nBits      " + std::to_string(64 - std::countl_zero(*value));
+    return report;
 }
 
 }  // namespace quorvant

@@ -17,9 +17,9 @@ ToolDeclaration makeDeclaration() {
         .summary = "Bump, sort and compare semantic versions.",
         .keywords = {"version", "bump", "compare", "major", "minor", "patch"},
         .modes = {{"bump", "Bump"}, {"sort", "Sort list"}, {"compare", "Compare two"}},
-        .parameters = {ToolParameter::choice("part", "Part",
-                                             {{"patch", "Patch"}, {"minor", "Minor"}, {"major", "Major"}},
-                                             "patch", std::set<std::string>{"bump"})},
+        .parameters = {ToolParameter::choice(
+            "part", "Part", {{"patch", "Patch"}, {"minor", "Minor"}, {"major", "Major"}}, "patch",
+            std::set<std::string>{"bump"})},
     };
 }
 
@@ -47,7 +47,9 @@ std::optional<std::int64_t> readNumber(std::string_view s) {
     return value;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Text comparison in which runs of ASCII digits compare by value ("alpha.2" < "alpha.10");
 // other characters compare by code point, so letter case matters.
@@ -82,9 +84,13 @@ int compareNumeric(std::string_view a, std::string_view b) {
     return 0;
 }
 
-bool isSeparator(char c) { return c == '\n' || c == ',' || c == ' '; }
+bool isSeparator(char c) {
+    return c == '\n' || c == ',' || c == ' ';
+}
 
-std::string inQuotes(std::string_view piece) { return "“" + std::string(piece) + "”"; }
+std::string inQuotes(std::string_view piece) {
+    return "“" + std::string(piece) + "”";
+}
 
 }  // namespace
 
@@ -128,7 +134,8 @@ std::optional<SemverTool::V> SemverTool::V::parse(std::string_view text) {
 }
 
 std::string SemverTool::V::string() const {
-    std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+    std::string out =
+        std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
     if (!pre.empty()) out += "-" + pre;
     return out;
 }
@@ -143,7 +150,8 @@ bool operator<(const SemverTool::V& a, const SemverTool::V& b) {
 
 SemverTool::SemverTool() : TextTool(makeDeclaration()) {}
 
-std::string SemverTool::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string SemverTool::run(const std::string& text, const std::string& mode,
+                            const Params& params) const {
     std::vector<V> versions;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -180,7 +188,8 @@ std::string SemverTool::run(const std::string& text, const std::string& mode, co
             }
             if (raised) {
                 if (*raised == INT64_MAX) {
-                    throw ToolError::invalidInput(inQuotes(v.string()) + " can’t be bumped: the number is too large.");
+                    throw ToolError::invalidInput(inQuotes(v.string()) +
+                                                  " can’t be bumped: the number is too large.");
                 }
                 ++*raised;
             }

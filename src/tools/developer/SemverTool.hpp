@@ -9,7 +9,7 @@
 namespace quorvant {
 
 class SemverTool : public TextTool {
-public:
+  public:
     // One version; build metadata is not kept.
     struct V {
         std::int64_t major = 0;
@@ -32,7 +32,8 @@ public:
     };
 
     SemverTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 };
 
