@@ -1,10 +1,14 @@
 // The registry's one list: every built tool, in the fixed catalogue order.
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/design/ColorTool.hpp"
+#include "tools/design/ContrastTool.hpp"
 
 namespace quorvant {
 
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
+    tools.push_back(std::make_unique<ColorTool>());
+    tools.push_back(std::make_unique<ContrastTool>());
     return tools;
 }
 

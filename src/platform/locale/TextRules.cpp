@@ -106,6 +106,31 @@ bool isAlphanumeric(char32_t c) {
 
 bool isDecimalDigit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
 
+bool isWhitespaceOrNewline(char32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85) return true;
+    if (c < 0x80) return false;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_Z_MASK) != 0;
+}
+
+std::string_view trim(std::string_view s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t next = start;
+        if (!isWhitespaceOrNewline(decodeAt(s, next))) break;
+        start = next;
+    }
+    std::size_t end = s.size();
+    while (end > start) {
+        std::size_t begin = end - 1;
+        while (begin > start && end - begin < 4 && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80) --begin;
+        std::size_t probe = begin;
+        char32_t c = decodeAt(s, probe);
+        if (probe != end || !isWhitespaceOrNewline(c)) break;
+        end = begin;
+    }
+    return s.substr(start, end - start);
+}
+
 namespace {
 
 icu::UnicodeString fromUtf8(std::string_view s) {

@@ -31,6 +31,11 @@ bool isAlphanumeric(char32_t c);
 // Decimal digits of every script (general category Nd).
 bool isDecimalDigit(char32_t c);
 
+// White space and line breaks of every kind (Unicode separators, tab to carriage return, NEL).
+bool isWhitespaceOrNewline(char32_t c);
+// `s` without white space and line breaks at either end.
+std::string_view trim(std::string_view s);
+
 // Full lower-casing, independent of the user's language.
 std::string lowercased(std::string_view s);
 // A key under which canonically equivalent texts are equal.
