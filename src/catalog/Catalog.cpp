@@ -2,11 +2,15 @@
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/design/ColorTool.hpp"
 #include "tools/design/ContrastTool.hpp"
+#include "tools/developer/Encoder.hpp"
+#include "tools/developer/EscapeTool.hpp"
 
 namespace quorvant {
 
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
+    tools.push_back(std::make_unique<Encoder>());
+    tools.push_back(std::make_unique<EscapeTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
     return tools;
