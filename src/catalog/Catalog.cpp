@@ -4,12 +4,14 @@
 #include "tools/design/ContrastTool.hpp"
 #include "tools/developer/Encoder.hpp"
 #include "tools/developer/EscapeTool.hpp"
+#include "tools/developer/TimestampTool.hpp"
 
 namespace quorvant {
 
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
     tools.push_back(std::make_unique<Encoder>());
+    tools.push_back(std::make_unique<TimestampTool>());
     tools.push_back(std::make_unique<EscapeTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());

@@ -160,13 +160,13 @@ int DateFormat::isoWeek(double seconds) {
     return U_FAILURE(status) ? 0 : week;
 }
 
-std::optional<double> DateFormat::localDate(int year, int month, int day, int hour, int minute) {
+std::optional<double> DateFormat::localDate(int year, int month, int day, int hour, int minute, int second) {
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status)) return std::nullopt;
     cal.setLenient(false);
     cal.clear();
-    cal.set(year, month - 1, day, hour, minute, 0);
+    cal.set(year, month - 1, day, hour, minute, second);
     UDate date = cal.getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
     return date / 1000.0;
@@ -177,7 +177,9 @@ DateFormat::LocalDay DateFormat::localDay(double seconds) {
     icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"), status);
     cal.setTime(seconds * 1000.0, status);
     LocalDay day{cal.get(UCAL_EXTENDED_YEAR, status), cal.get(UCAL_MONTH, status) + 1,
-                 cal.get(UCAL_DATE, status), cal.get(UCAL_DAY_OF_WEEK, status)};
+                 cal.get(UCAL_DATE, status),        cal.get(UCAL_DAY_OF_WEEK, status),
+                 cal.get(UCAL_HOUR_OF_DAY, status), cal.get(UCAL_MINUTE, status),
+                 cal.get(UCAL_SECOND, status)};
     return day;
 }
 

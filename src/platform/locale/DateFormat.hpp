@@ -31,12 +31,13 @@ public:
     static int dayOfYear(double seconds);
     // ISO 8601 week of the year (Monday first, week 1 holds the first Thursday), user's zone.
     static int isoWeek(double seconds);
-    // Midday of a calendar day in the user's zone (month 1–12); none when the day does not exist.
-    static std::optional<double> localDate(int year, int month, int day, int hour = 12, int minute = 0);
-    // The local calendar day of a moment in the user's zone: year, month 1–12, day, weekday
-    // (1 = Sunday … 7 = Saturday).
+    // A local time of a calendar day in the user's zone (month 1–12); none when the day or time
+    // does not exist.
+    static std::optional<double> localDate(int year, int month, int day, int hour, int minute, int second = 0);
+    // The local calendar day and clock time of a moment in the user's zone: year, month 1–12,
+    // day, weekday (1 = Sunday … 7 = Saturday), hour, minute and second.
     struct LocalDay {
-        int year, month, day, weekday;
+        int year, month, day, weekday, hour, minute, second;
     };
     static LocalDay localDay(double seconds);
 };
