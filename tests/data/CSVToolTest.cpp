@@ -82,7 +82,7 @@ TEST(CSVToolTest, ResolvesColumnReferences) {
     const CSV::Row header = {"Name", "email", "2", ""};
     const std::pair<const char*, std::optional<std::size_t>> cases[] = {
         {"Email", 1}, {" 2 ", 2}, {"1", 0}, {"\tname", 0}, {"", 3}, {"0", std::nullopt},
-        {"-1", std::nullopt}, {"5", std::nullopt}, {"+4", 3}, {"nope", std::nullopt},
+        {"-1", std::nullopt}, {"5", std::nullopt}, {"+4", 3}, {"+-4", std::nullopt}, {"4.0", std::nullopt}, {"nope", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& [reference, position] : cases) EXPECT_EQ(CSVTool::column(reference, header), position) << reference;

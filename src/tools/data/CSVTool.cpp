@@ -25,20 +25,14 @@ const std::string& cellAt(const Row& row, std::size_t position) {
 }
 
 std::optional<std::int64_t> readInteger(std::string_view text) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::string signedDigits = (negative ? "-" : "") + std::string(digits);
+    // from_chars takes a minus sign but no plus sign; digits must follow either.
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus) text.remove_prefix(1);
+    const std::size_t firstDigit = !plus && !text.empty() && text.front() == '-' ? 1 : 0;
+    if (text.size() == firstDigit || text[firstDigit] < '0' || text[firstDigit] > '9') return std::nullopt;
     std::int64_t value = 0;
-    auto result = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
-    if (result.ec != std::errc() || result.ptr != signedDigits.data() + signedDigits.size()) return std::nullopt;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -77,12 +71,23 @@ std::string profileLine(const Table& data, std::size_t position) {
         auto [it, fresh] = seen.try_emplace(textrules::canonicalKey(filled[k]), 0, k);
         ++it->second.first;
     }
-    std::string line = "  filled " + std::to_string(filled.size()) + "/" + std::to_string(data.size()) + " · unique " +
-                       std::to_string(seen.size());
+    // Built by appending: GCC 12 misreports "literal" + std::string chains (-Wrestrict).
+    std::string line = "  filled ";
+    line += std::to_string(filled.size());
+    line += '/';
+    line += std::to_string(data.size());
+    line += " · unique ";
+    line += std::to_string(seen.size());
     if (!numbers.empty() && numbers.size() == filled.size()) {
         const Stats stats(numbers);
-        line += " · number · min " + cformat::general(stats.min()) + " · max " + cformat::general(stats.max()) +
-                " · mean " + cformat::general(stats.mean(), 4) + " · median " + cformat::general(stats.median());
+        line += " · number · min ";
+        line += cformat::general(stats.min());
+        line += " · max ";
+        line += cformat::general(stats.max());
+        line += " · mean ";
+        line += cformat::general(stats.mean(), 4);
+        line += " · median ";
+        line += cformat::general(stats.median());
     } else if (!filled.empty()) {
         std::size_t bestCount = 0, bestIndex = 0;
         for (const auto& [key, entry] : seen) {
@@ -91,8 +96,10 @@ std::string profileLine(const Table& data, std::size_t position) {
                 bestIndex = entry.second;
             }
         }
-        line += " · text · most common “" + textrules::prefixCharacters(filled[bestIndex], 40) + "” ×" +
-                std::to_string(bestCount);
+        line += " · text · most common “";
+        line += textrules::prefixCharacters(filled[bestIndex], 40);
+        line += "” ×";
+        line += std::to_string(bestCount);
     }
     return line;
 }
@@ -102,11 +109,24 @@ std::string profile(const Table& rows, char delimiter) {
     const Table data(rows.begin() + 1, rows.end());
     std::size_t uneven = 0;
     for (const Row& row : data) uneven += row.size() != header.size();
-    std::string out = std::to_string(data.size()) + " rows × " + std::to_string(header.size()) +
-                      " columns · delimiter “" + (delimiter == '\t' ? std::string("tab") : std::string(1, delimiter)) + "”";
-    if (uneven > 0) out += "\n\u26A0\uFE0E " + std::to_string(uneven) + " rows have a different column count";
-    out += "\n";
-    for (std::size_t k = 0; k < header.size(); ++k) out += "\n" + header[k] + "\n" + profileLine(data, k);
+    std::string out = std::to_string(data.size());
+    out += " rows × ";
+    out += std::to_string(header.size());
+    out += " columns · delimiter “";
+    out += delimiter == '\t' ? std::string("tab") : std::string(1, delimiter);
+    out += "”";
+    if (uneven > 0) {
+        out += "\n\u26A0\uFE0E ";
+        out += std::to_string(uneven);
+        out += " rows have a different column count";
+    }
+    out += '\n';
+    for (std::size_t k = 0; k < header.size(); ++k) {
+        out += '\n';
+        out += header[k];
+        out += '\n';
+        out += profileLine(data, k);
+    }
     return out;
 }
 

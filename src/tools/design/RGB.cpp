@@ -183,7 +183,8 @@ double RGB::contrast(const RGB& x, const RGB& y) {
 
 std::string RGB::hex() const {
     const auto bytes = rgb255();
-    std::string out = "#" + hex2(bytes[0]) + hex2(bytes[1]) + hex2(bytes[2]);
+    std::string out = "#";
+    for (int byte : bytes) out += hex2(byte);
     if (a < 1) {
         // Alpha is written as it stands; below zero there is nothing to write but 00.
         std::int64_t alpha = number::roundToInt64(a * 255);
@@ -241,34 +242,65 @@ std::string RGB::formats() const {
     const HSV hsvv = hsvValues();
     const LCH lch = oklchValues();
 
-    std::string rgbLine = "RGB     rgb(" + std::to_string(bytes[0]) + " " + std::to_string(bytes[1]) + " " +
-                          std::to_string(bytes[2]);
-    if (a < 1) rgbLine += " / " + cformat::fixed(a, 2);
-    rgbLine += ")";
-
-    const double k = 1 - std::max({r, g, b});
-    std::string cmyk;
-    if (k >= 1) {
-        cmyk = "0% 0% 0% 100%";
-    } else {
-        auto part = [&](double channel) { return whole((1 - channel - k) / (1 - k) * 100) + "% "; };
-        cmyk = part(r) + part(g) + part(b) + whole(k * 100) + "%";
+    // Built by appending: GCC 12 misreports "literal" + std::string chains (-Wrestrict).
+    std::string out = "HEX     ";
+    out += hex();
+    out += "\nRGB     rgb(";
+    out += std::to_string(bytes[0]);
+    out += ' ';
+    out += std::to_string(bytes[1]);
+    out += ' ';
+    out += std::to_string(bytes[2]);
+    if (a < 1) {
+        out += " / ";
+        out += cformat::fixed(a, 2);
     }
+    out += ")\nHSL     hsl(";
+    out += whole(hslv.h);
+    out += ' ';
+    out += whole(hslv.s * 100);
+    out += "% ";
+    out += whole(hslv.l * 100);
+    out += "%)\nHSV     hsv(";
+    out += whole(hslv.h);
+    out += ' ';
+    out += whole(hsvv.s * 100);
+    out += "% ";
+    out += whole(hsvv.v * 100);
+    out += "%)\nOKLCH   oklch(";
+    out += cformat::fixed(lch.l * 100, 1);
+    out += "% ";
+    out += cformat::fixed(lch.c, 3);
+    out += ' ';
+    out += cformat::fixed(lch.h, 1);
+    out += ")\nCMYK    ";
+    const double k = 1 - std::max({r, g, b});
+    if (k >= 1) {
+        out += "0% 0% 0% 100%";
+    } else {
+        for (double channel : {r, g, b}) {
+            out += whole((1 - channel - k) / (1 - k) * 100);
+            out += "% ";
+        }
+        out += whole(k * 100);
+        out += '%';
+    }
+    out += "\nSwift   Color(red: ";
+    out += cformat::fixed(r, 3);
+    out += ", green: ";
+    out += cformat::fixed(g, 3);
+    out += ", blue: ";
+    out += cformat::fixed(b, 3);
+    out += ")\nOn it   ";
 
     const double lum = luminance();
     const double onWhite = (1 + 0.05) / (lum + 0.05);
     const double onBlack = (lum + 0.05) / 0.05;
     const double againstWhite = std::max(onWhite, 1 / onWhite);
     const double againstBlack = std::max(onBlack, 1 / onBlack);
-    const char* best = againstBlack > againstWhite ? "black" : "white";
-
-    return "HEX     " + hex() + "\n" + rgbLine + "\n" +
-           "HSL     hsl(" + whole(hslv.h) + " " + whole(hslv.s * 100) + "% " + whole(hslv.l * 100) + "%)\n" +
-           "HSV     hsv(" + whole(hslv.h) + " " + whole(hsvv.s * 100) + "% " + whole(hsvv.v * 100) + "%)\n" +
-           "OKLCH   oklch(" + cformat::fixed(lch.l * 100, 1) + "% " + cformat::fixed(lch.c, 3) + " " +
-           cformat::fixed(lch.h, 1) + ")\n" + "CMYK    " + cmyk + "\n" + "Swift   Color(red: " + cformat::fixed(r, 3) +
-           ", green: " + cformat::fixed(g, 3) + ", blue: " + cformat::fixed(b, 3) + ")\n" + "On it   " + best +
-           " text reads best";
+    out += againstBlack > againstWhite ? "black" : "white";
+    out += " text reads best";
+    return out;
 }
 
 RGB RGB::mix(const RGB& other, double t) const {
