@@ -41,7 +41,7 @@ BENCHMARK(BM_CsvParseAndWrite)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsOfAMillionNumbers(benchmark::State& state) {
     std::string text;
-    for (int i = 0; i < 1'000'000; ++i) text += std::to_string(i * 7919 % 100003) + "." + std::to_string(i % 10) + "\n";
+    for (long long i = 0; i < 1'000'000; ++i) text += std::to_string(i * 7919 % 100003) + "." + std::to_string(i % 10) + "\n";
     StatisticsTool tool;
     for (auto _ : state) benchmark::DoNotOptimize(tool.run(text, "summary"));
 }

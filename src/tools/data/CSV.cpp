@@ -57,8 +57,11 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
     };
     auto endRow = [&] {
         endField();
-        if (!(row.size() == 1 && row.front().empty())) table.push_back(std::move(row));
+        const std::size_t width = row.size();
+        if (!(width == 1 && row.front().empty())) table.push_back(std::move(row));
         row.clear();
+        // Rows tend to share a width: one allocation per row instead of several.
+        row.reserve(width);
     };
 
     std::size_t i = 0;
