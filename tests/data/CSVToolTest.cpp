@@ -57,6 +57,7 @@ TEST(CSVToolTest, EditsTables) {
         {"sort numbers descending", "n\n10\n9\n100", "sort", {{"column", "1"}, {"desc", "yes"}}, "n\n100\n10\n9"},
         {"sort digit runs", "f\nfile10\nfile2", "sort", {{"column", "F"}}, "f\nfile2\nfile10"},
         {"sort digit runs descending", "f\nfile2\nfile10", "sort", {{"column", "f"}, {"desc", "1"}}, "f\nfile10\nfile2"},
+        {"sort ignores case at first", "w\nb\nB\na\nA\n\uFF41", "sort", {{"column", "w"}}, "w\na\n\uFF41\nA\nb\nB"},
         {"sort keeps equal keys in order", "k,id\n1,a\n1.0,b\n0,c", "sort", {{"column", "k"}}, "k,id\n0,c\n1,a\n1.0,b"},
         {"sort equal keys descending", "k,id\n1,a\n1.0,b\n2,c", "sort", {{"column", "k"}, {"desc", "1"}}, "k,id\n2,c\n1,a\n1.0,b"},
         {"sort short rows", "a,b\n1,z\n2", "sort", {{"column", "b"}}, "a,b\n2\n1,z"},

@@ -196,7 +196,10 @@ struct StandardOrder::Impl {
 
 StandardOrder::StandardOrder() : impl_(std::make_unique<Impl>()) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale(DateFormat::userLocaleId().c_str());
+    // The POSIX locale's collation is plain ASCII order (every capital before every small
+    // letter); people who run under C get the root order, where case counts last.
+    const std::string id = DateFormat::userLocaleId();
+    const icu::Locale locale = id == "en_US_POSIX" ? icu::Locale::getRoot() : icu::Locale(id.c_str());
     impl_->collator.reset(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !impl_->collator) {
         impl_->collator.reset();
