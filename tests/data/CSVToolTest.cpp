@@ -67,6 +67,7 @@ TEST(CSVToolTest, EditsTables) {
         {"filter all columns", "name,kind\nOrange juice,drink\napple,orange\nfig,x", "filter", {{"contains", "orange"}}, "name,kind\nOrange juice,drink\napple,orange"},
         {"filter bad column widens", "name,kind\nfig,orange", "filter", {{"column", "9"}, {"contains", "orange"}}, "name,kind\nfig,orange"},
         {"filter drops short rows", "a,b\nx\ny,x", "filter", {{"column", "b"}, {"contains", "x"}}, "a,b\ny,x"},
+        {"filter across canonical forms", "w\nCAFE\u0301 noir\ncafe", "filter", {{"contains", "caf\u00E9"}}, "w\nCAFE\u0301 noir"},
         {"filter empty needle", "a\nx", "filter", {}, "a"},
         {"columns", "id,name,mail\n1,ann,a@x\n2", "columns", {{"pick", "3, name, 3"}}, "mail,name,mail\na@x,ann,a@x\n,,"},
         {"columns skip unknown", "a,b\n1,2", "columns", {{"pick", "0,,-1,b,7"}}, "b\n2"},

@@ -169,6 +169,14 @@ std::string canonicalKey(std::string_view s) {
     return U_FAILURE(status) ? std::string(s) : toUtf8(n);
 }
 
+std::string composed(std::string_view s) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(s);
+    icu::UnicodeString n = nfc->normalize(fromUtf8(s), status);
+    return U_FAILURE(status) ? std::string(s) : toUtf8(n);
+}
+
 std::string caseFoldedKey(std::string_view s) {
     icu::UnicodeString u = fromUtf8(canonicalKey(s));
     u.foldCase(U_FOLD_CASE_DEFAULT);

@@ -40,6 +40,9 @@ std::string_view trim(std::string_view s);
 std::string lowercased(std::string_view s);
 // A key under which canonically equivalent texts are equal.
 std::string canonicalKey(std::string_view s);
+// The composed form (NFC): canonically equivalent texts become the same bytes, and a search in
+// it does not stop inside an accented letter.
+std::string composed(std::string_view s);
 // A key under which texts equal apart from letter case (and canonically equivalent) are equal.
 std::string caseFoldedKey(std::string_view s);
 // The first `count` user-perceived characters of `s`.

@@ -210,10 +210,10 @@ std::string CSVTool::run(const std::string& text, const std::string& mode, const
         return withHeader(sorted);
     }
     if (mode == "filter") {
-        const std::string needle = textrules::lowercased(params.string("contains"));
+        const std::string needle = textrules::composed(textrules::lowercased(params.string("contains")));
         const auto position = column(params.string("column"), header);
         auto matches = [&](const std::string& cell) {
-            return !needle.empty() && textrules::lowercased(cell).find(needle) != std::string::npos;
+            return !needle.empty() && textrules::composed(textrules::lowercased(cell)).find(needle) != std::string::npos;
         };
         Table kept;
         for (const Row& row : data) {
