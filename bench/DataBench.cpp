@@ -17,8 +17,9 @@ const std::string& sampleCsv() {
     static const std::string text = [] {
         std::string out = "id,name,city,note,amount\n";
         for (int i = 0; out.size() < 4'000'000; ++i) {
-            out += std::to_string(i) + ",Person " + std::to_string(i % 977) + ",Zürich,\"said \"\"hi\"\", then left\"," +
-                   std::to_string(i * 13 % 10007) + ".25\r\n";
+            out += std::to_string(i) + ",Person " + std::to_string(i % 977) +
+                   ",Zürich,\"said \"\"hi\"\", then left\"," + std::to_string(i * 13 % 10007) +
+                   ".25\r\n";
         }
         return out;
     }();
@@ -41,7 +42,8 @@ BENCHMARK(BM_CsvParseAndWrite)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsOfAMillionNumbers(benchmark::State& state) {
     std::string text;
-    for (long long i = 0; i < 1'000'000; ++i) text += std::to_string(i * 7919 % 100003) + "." + std::to_string(i % 10) + "\n";
+    for (long long i = 0; i < 1'000'000; ++i)
+        text += std::to_string(i * 7919 % 100003) + "." + std::to_string(i % 10) + "\n";
     StatisticsTool tool;
     for (auto _ : state) benchmark::DoNotOptimize(tool.run(text, "summary"));
 }

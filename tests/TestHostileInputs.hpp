@@ -37,7 +37,8 @@ inline void runHostile(const TextTool& tool) {
     modes.push_back("nonsense");
     std::vector<Params> params = {Params{}};
     Params odd;
-    for (const auto& parameter : tool.parameters()) odd.set(parameter.id, "\xFF\"-1e400,0,99999999999999999999");
+    for (const auto& parameter : tool.parameters())
+        odd.set(parameter.id, "\xFF\"-1e400,0,99999999999999999999");
     params.push_back(odd);
     for (const auto& mode : modes) {
         for (const auto& text : hostileTexts()) {

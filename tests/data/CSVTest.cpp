@@ -19,7 +19,10 @@ TEST(CSVTest, ReadsTables) {
         {"empty", "", {}},
         {"only line feeds", "\n\n\n", {}},
         {"only byte-order mark", "\xEF\xBB\xBF", {}},
-        {"mark then semicolons", "\xEF\xBB\xBF" "a;b\n1;2", {{"a", "b"}, {"1", "2"}}},
+        {"mark then semicolons",
+         "\xEF\xBB\xBF"
+         "a;b\n1;2",
+         {{"a", "b"}, {"1", "2"}}},
         {"CR LF rows", "a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}},
         {"CR LF rows, final CR LF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
         {"lone CR dropped", "a,b\r1,2", {{"a", "b1", "2"}}},
@@ -33,8 +36,15 @@ TEST(CSVTest, ReadsTables) {
         {"text after closing quote", "\"ab\"c,d", {{"abc", "d"}}},
         {"quote inside text", "ab\"c,d", {{"ab\"c", "d"}}},
         {"space before quote", "a, \"b\"", {{"a", " \"b\""}}},
-        {"rows keep their lengths", "a,b,c\n1\n1,2,3,4", {{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}}},
-        {"comma with accent is no delimiter", "a,\xCC\x81" "b,c", {{"a,\xCC\x81" "b", "c"}}},
+        {"rows keep their lengths",
+         "a,b,c\n1\n1,2,3,4",
+         {{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}}},
+        {"comma with accent is no delimiter",
+         "a,\xCC\x81"
+         "b,c",
+         {{"a,\xCC\x81"
+           "b",
+           "c"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(CSV::parse(c.text), c.rows) << c.name;
 }
@@ -42,7 +52,9 @@ TEST(CSVTest, ReadsTables) {
 TEST(CSVTest, UnclosedQuoteKeepsTheLastRow) {
     const ReadCase cases[] = {
         {"open field at end", "h1,h2\n\"abc,def", {{"h1", "h2"}, {"abc,def"}}},
-        {"open field ends with the text's line feed", "h1,h2\n\"abc\nx\n", {{"h1", "h2"}, {"abc\nx"}}},
+        {"open field ends with the text's line feed",
+         "h1,h2\n\"abc\nx\n",
+         {{"h1", "h2"}, {"abc\nx"}}},
         {"open field ends with CR LF", "h1,h2\r\n\"abc\r\n", {{"h1", "h2"}, {"abc"}}},
         {"open field after other fields", "a,b\n1,\"2\n3,4\n", {{"a", "b"}, {"1", "2\n3,4"}}},
     };
@@ -51,10 +63,11 @@ TEST(CSVTest, UnclosedQuoteKeepsTheLastRow) {
 
 TEST(CSVTest, DetectsDelimiters) {
     const std::pair<std::string, char> cases[] = {
-        {"a|b|c\n1,2", '|'},   {"a,b;c", ','},  {"a;b;c\td\te", ';'}, {"plain text", ','},
-        {"", ','},             {"a\tb\tc,d", '\t'}, {"\"x;y;z\",a", ';'},
+        {"a|b|c\n1,2", '|'}, {"a,b;c", ','},      {"a;b;c\td\te", ';'}, {"plain text", ','},
+        {"", ','},           {"a\tb\tc,d", '\t'}, {"\"x;y;z\",a", ';'},
     };
-    for (const auto& [text, delimiter] : cases) EXPECT_EQ(CSV::sniffDelimiter(text), delimiter) << text;
+    for (const auto& [text, delimiter] : cases)
+        EXPECT_EQ(CSV::sniffDelimiter(text), delimiter) << text;
 }
 
 TEST(CSVTest, GivenDelimiterWins) {
@@ -63,12 +76,19 @@ TEST(CSVTest, GivenDelimiterWins) {
 
 TEST(CSVTest, WritesFields) {
     const std::tuple<std::string, char, std::string> cases[] = {
-        {"b,c", ',', "\"b,c\""},  {"a\"b", ',', "\"a\"\"b\""}, {"x\r\ny", ',', "\"x\r\ny\""},
-        {"x\ry", ',', "\"x\ry\""}, {"x\ny", ',', "\"x\ny\""},   {"plain", ',', "plain"},
-        {"  spaced  ", ',', "  spaced  "}, {"a\tb", '\t', "\"a\tb\""}, {",", '\t', ","},
+        {"b,c", ',', "\"b,c\""},
+        {"a\"b", ',', "\"a\"\"b\""},
+        {"x\r\ny", ',', "\"x\r\ny\""},
+        {"x\ry", ',', "\"x\ry\""},
+        {"x\ny", ',', "\"x\ny\""},
+        {"plain", ',', "plain"},
+        {"  spaced  ", ',', "  spaced  "},
+        {"a\tb", '\t', "\"a\tb\""},
+        {",", '\t', ","},
         {"", ',', ""},
     };
-    for (const auto& [value, delimiter, written] : cases) EXPECT_EQ(CSV::field(value, delimiter), written) << value;
+    for (const auto& [value, delimiter, written] : cases)
+        EXPECT_EQ(CSV::field(value, delimiter), written) << value;
 }
 
 TEST(CSVTest, WritesTables) {
@@ -79,8 +99,11 @@ TEST(CSVTest, WritesTables) {
 }
 
 TEST(CSVTest, ReadsBackWhatItWrites) {
-    const Table table = {{"name", "note"}, {"a \"quoted\" word", "x,y"}, {"line\nbreak", "cr\r\nlf"},
-                         {"", "", ""}, {"tab\there", "|"}};
+    const Table table = {{"name", "note"},
+                         {"a \"quoted\" word", "x,y"},
+                         {"line\nbreak", "cr\r\nlf"},
+                         {"", "", ""},
+                         {"tab\there", "|"}};
     for (char delimiter : {',', ';', '\t', '|'}) {
         EXPECT_EQ(CSV::parse(CSV::write(table, delimiter), delimiter), table) << delimiter;
     }

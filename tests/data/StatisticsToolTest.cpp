@@ -56,7 +56,8 @@ TEST(StatisticsToolTest, Figures) {
         {"-1 1", "Sum", "0"},
     };
     StatisticsTool tool;
-    for (const auto& c : cases) EXPECT_EQ(value(tool.run(c.input, "any"), c.label), c.value) << c.input << " " << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(value(tool.run(c.input, "any"), c.label), c.value) << c.input << " " << c.label;
 }
 
 TEST(StatisticsToolTest, FindsNumbersInText) {
@@ -70,7 +71,8 @@ TEST(StatisticsToolTest, FindsNumbersInText) {
         {"\u0661\u0662 and 7", {7}},
         {"no numbers", {}},
     };
-    for (const auto& [text, numbers] : cases) EXPECT_EQ(StatisticsTool::numbers(text), numbers) << text;
+    for (const auto& [text, numbers] : cases)
+        EXPECT_EQ(StatisticsTool::numbers(text), numbers) << text;
     EXPECT_EQ(StatisticsTool().run("no numbers", "summary"), "");
     EXPECT_EQ(StatisticsTool().run("", "summary"), "");
 }

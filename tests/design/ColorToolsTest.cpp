@@ -22,7 +22,8 @@ TEST(ColorToolTest, ConvertsTrimmedInput) {
         FAIL();
     } catch (const ToolError& e) {
         EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
-        EXPECT_STREQ(e.what(), "Couldn’t read that color. Try #0070F3, rgb(0 112 243) or hsl(212 100% 48%).");
+        EXPECT_STREQ(e.what(),
+                     "Couldn’t read that color. Try #0070F3, rgb(0 112 243) or hsl(212 100% 48%).");
     }
 }
 
@@ -41,7 +42,8 @@ TEST(ContrastToolTest, Reports) {
          "Contrast 1.00 : 1\n\nNormal text   AA Fail   AAA Fail\nLarge text    AA Fail   AAA Fail\n"
          "UI and icons  AA Fail\n\nClosest AA text color: #FFFFFF"},
     };
-    for (const auto& [colours, report] : cases) EXPECT_EQ(contrast(colours.first, colours.second), report);
+    for (const auto& [colours, report] : cases)
+        EXPECT_EQ(contrast(colours.first, colours.second), report);
     ContrastTool tool;
     EXPECT_EQ(tool.run("ignored", "any"), cases[0].second);
     EXPECT_EQ(tool.inputKind().kind, InputKind::Kind::none);

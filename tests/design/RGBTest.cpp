@@ -38,8 +38,8 @@ TEST(RGBTest, ParsesNotationsToHex) {
 }
 
 TEST(RGBTest, RefusesWhatIsNoColour) {
-    for (const char* text : {"#12345", "#1234567", "rgb(1,2)", "transparent", "", "   ", "hsl(1 2)",
-                             "#123456789"}) {
+    for (const char* text :
+         {"#12345", "#1234567", "rgb(1,2)", "transparent", "", "   ", "hsl(1 2)", "#123456789"}) {
         EXPECT_FALSE(RGB::parse(text).has_value()) << text;
     }
 }

@@ -24,9 +24,11 @@ TEST(EncoderTest, ConvertsTheWorkedExamples) {
         {"hexd", "48 65:6C 6c 6f", "Hello"},
         {"hexd", "x48\n69", "Hi"},
         {"hexd", "\uFF14\uFF11", "A"},
-        {"htmle", "<b class=\"x\">A & B's</b>", "&lt;b class=&quot;x&quot;&gt;A &amp; B&#39;s&lt;/b&gt;"},
+        {"htmle", "<b class=\"x\">A & B's</b>",
+         "&lt;b class=&quot;x&quot;&gt;A &amp; B&#39;s&lt;/b&gt;"},
         {"htmld", "&#65;&#x42;&amp;&foo;&#xD800;&copy", "AB&&foo;&#xD800;&copy"},
-        {"htmld", "&#X41; &AMP; &#x110000; &#4294967296; &#x41;", "&#X41; &AMP; &#x110000; &#4294967296; A"},
+        {"htmld", "&#X41; &AMP; &#x110000; &#4294967296; &#x41;",
+         "&#X41; &AMP; &#x110000; &#4294967296; A"},
         {"htmld", "&nbsp;&hellip;&mdash;&ndash;&reg;&apos;&quot;&lt;&gt;", "\u00A0…—–®'\"<>"},
         {"rot13", "Hello, Wörld", "Uryyb, Jöeyq"},
         {"b64e", "hi", "aGk="},
@@ -80,7 +82,8 @@ TEST(EncoderTest, ReportsBadInput) {
 
 TEST(EncoderTest, RoundTrips) {
     Encoder encoder;
-    for (std::string text : {"<a href='x'>Tom & \"Jerry\"</a>", "Hello, Wörld", "日本語 text é", ""}) {
+    for (std::string text :
+         {"<a href='x'>Tom & \"Jerry\"</a>", "Hello, Wörld", "日本語 text é", ""}) {
         EXPECT_EQ(encoder.run(encoder.run(text, "htmle"), "htmld"), text);
         EXPECT_EQ(encoder.run(encoder.run(text, "rot13"), "rot13"), text);
         EXPECT_EQ(encoder.run(encoder.run(text, "b64e"), "b64d"), text);

@@ -35,7 +35,8 @@ TEST(EscapeToolTest, EscapesTheWorkedExamples) {
         {"unjson", "", ""},
     };
     EscapeTool tool;
-    for (const auto& [mode, input, output] : cases) EXPECT_EQ(tool.run(input, mode), output) << mode << " " << input;
+    for (const auto& [mode, input, output] : cases)
+        EXPECT_EQ(tool.run(input, mode), output) << mode << " " << input;
 }
 
 TEST(EscapeToolTest, RefusesInvalidLiterals) {
@@ -53,7 +54,8 @@ TEST(EscapeToolTest, RefusesInvalidLiterals) {
 
 TEST(EscapeToolTest, JsonRoundTrips) {
     EscapeTool tool;
-    for (std::string text : {std::string("He said \"hi\"\n\tand left \\ / ☺"), std::string("nul\0byte", 8), std::string("\x7f")}) {
+    for (std::string text : {std::string("He said \"hi\"\n\tand left \\ / ☺"),
+                             std::string("nul\0byte", 8), std::string("\x7f")}) {
         EXPECT_EQ(tool.run(tool.run(text, "json"), "unjson"), text);
     }
 }

@@ -43,8 +43,8 @@ TEST(NaturalDateTest, ReadsPhrases) {
 }
 
 TEST(NaturalDateTest, FindsNothingInOtherText) {
-    for (const char* text : {"", "hello", "version 2", "February 30", "at 25:00", "3 apples", "in 2 apples",
-                             "99999999999999 days ago"}) {
+    for (const char* text : {"", "hello", "version 2", "February 30", "at 25:00", "3 apples",
+                             "in 2 apples", "99999999999999 days ago"}) {
         EXPECT_FALSE(readNaturalDate(text, kNow).has_value()) << text;
     }
 }

@@ -11,17 +11,19 @@ namespace {
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         ::setenv(name, value, 1);
     }
     ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -47,7 +49,8 @@ TEST(TimestampToolTest, ReportsAMomentInEightForms) {
 TEST(TimestampToolTest, ScalesNumbersByMagnitude) {
     TimestampTool tool;
     const std::string seconds = tool.run("1700000000", "convert");
-    for (const char* text : {"1700000000000", "1700000000000000", "1700000000000000000", " 1700000000\n"}) {
+    for (const char* text :
+         {"1700000000000", "1700000000000000", "1700000000000000000", " 1700000000\n"}) {
         EXPECT_EQ(line(tool.run(text, "convert"), 2), line(seconds, 2)) << text;
     }
     EXPECT_EQ(line(tool.run("100000000000", "convert"), 2).substr(15, 4), "5138");
@@ -92,13 +95,13 @@ TEST(TimestampToolTest, ParsesFixedForms) {
     const std::pair<const char*, double> cases[] = {
         {"2026-03-04T14:05:09.250Z", 1772633109.25},
         {"2026-03-04T14:05:09+01:00", 1772629509},
-        {"2026-03-04", 1772582400},              // midnight UTC
-        {"2026-03-04 14:05:09", 1772629509},     // local time
+        {"2026-03-04", 1772582400},           // midnight UTC
+        {"2026-03-04 14:05:09", 1772629509},  // local time
         {"2026-03-04 14:05", 1772629500},
-        {"2026/03/04", 1772578800},              // local midnight
-        {"04/03/2026", 1772578800},              // day first
-        {"03/04/2026", 1775167200},              // 3 April, summer time
-        {"12/25/2026", 1798153200},              // month first when day first fails
+        {"2026/03/04", 1772578800},  // local midnight
+        {"04/03/2026", 1772578800},  // day first
+        {"03/04/2026", 1775167200},  // 3 April, summer time
+        {"12/25/2026", 1798153200},  // month first when day first fails
         {"Wed, 04 Mar 2026 14:05:09 +0100", 1772629509},
         {"04 Mar 2026", 1772578800},
         {"Mar 4, 2026", 1772578800},
@@ -128,7 +131,8 @@ TEST(TimestampToolTest, CountsIsoWeeksFromMonday) {
         {1704067200, "ISO week       1"},   // Monday 2024-01-01
         {1609459200, "ISO week       53"},  // Friday 2021-01-01 belongs to 2020's last week
     };
-    for (const auto& [seconds, week] : cases) EXPECT_EQ(line(TimestampTool::report(seconds, seconds), 7), week);
+    for (const auto& [seconds, week] : cases)
+        EXPECT_EQ(line(TimestampTool::report(seconds, seconds), 7), week);
     EXPECT_EQ(line(TimestampTool::report(1735603200, 1735603200), 6), "Day of year    366");
 }
 

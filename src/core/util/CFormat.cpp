@@ -17,8 +17,12 @@ std::string convert(double x, std::chars_format format, int precision) {
 
 }  // namespace
 
-std::string fixed(double x, int precision) { return convert(x, std::chars_format::fixed, precision); }
+std::string fixed(double x, int precision) {
+    return convert(x, std::chars_format::fixed, precision);
+}
 
-std::string general(double x, int precision) { return convert(x, std::chars_format::general, precision); }
+std::string general(double x, int precision) {
+    return convert(x, std::chars_format::general, precision);
+}
 
 }  // namespace quorvant::cformat

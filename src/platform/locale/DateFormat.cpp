@@ -33,11 +33,14 @@ icu::TimeZone* makeZone(std::string_view id) {
     return icu::TimeZone::createTimeZone(fromUtf8(id));
 }
 
-icu::Locale userLocale() { return icu::Locale(DateFormat::userLocaleId().c_str()); }
+icu::Locale userLocale() {
+    return icu::Locale(DateFormat::userLocaleId().c_str());
+}
 
 std::unique_ptr<icu::Calendar> userCalendar(double seconds) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(icu::TimeZone::detectHostTimeZone(), userLocale(), status));
+    std::unique_ptr<icu::Calendar> cal(
+        icu::Calendar::createInstance(icu::TimeZone::detectHostTimeZone(), userLocale(), status));
     if (U_FAILURE(status) || !cal) return nullptr;
     cal->setTime(seconds * 1000.0, status);
     if (U_FAILURE(status)) return nullptr;
@@ -80,7 +83,8 @@ std::optional<double> DateFormat::parse(std::string_view text, std::string_view 
     icu::UnicodeString subject = fromUtf8(text);
     icu::ParsePosition position(0);
     UDate date = formatter.parse(subject, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != subject.length()) return std::nullopt;
+    if (position.getErrorIndex() >= 0 || position.getIndex() != subject.length())
+        return std::nullopt;
     return date / 1000.0;
 }
 
@@ -97,8 +101,8 @@ std::string DateFormat::format(double seconds, std::string_view pattern, std::st
 }
 
 std::string DateFormat::formatFullLong(double seconds) {
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kFull, icu::DateFormat::kLong, userLocale()));
+    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kFull, icu::DateFormat::kLong, userLocale()));
     if (!formatter) return {};
     formatter->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
     icu::UnicodeString out;
@@ -116,9 +120,10 @@ std::string DateFormat::relative(double seconds, double reference) {
         UCalendarDateFields field;
         URelativeDateTimeUnit unit;
     };
-    const Step steps[] = {{UCAL_YEAR, UDAT_REL_UNIT_YEAR},     {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
-                          {UCAL_DATE, UDAT_REL_UNIT_DAY},      {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},
-                          {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE}, {UCAL_SECOND, UDAT_REL_UNIT_SECOND}};
+    const Step steps[] = {
+        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},     {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
+        {UCAL_DATE, UDAT_REL_UNIT_DAY},      {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},
+        {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE}, {UCAL_SECOND, UDAT_REL_UNIT_SECOND}};
     double offset = 0;
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const Step& step : steps) {
@@ -151,7 +156,8 @@ int DateFormat::dayOfYear(double seconds) {
 
 int DateFormat::isoWeek(double seconds) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"), status);
+    icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"),
+                               status);
     if (U_FAILURE(status)) return 0;
     cal.setFirstDayOfWeek(UCAL_MONDAY);
     cal.setMinimalDaysInFirstWeek(4);
@@ -160,9 +166,11 @@ int DateFormat::isoWeek(double seconds) {
     return U_FAILURE(status) ? 0 : week;
 }
 
-std::optional<double> DateFormat::localDate(int year, int month, int day, int hour, int minute, int second) {
+std::optional<double> DateFormat::localDate(int year, int month, int day, int hour, int minute,
+                                            int second) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"), status);
+    icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"),
+                               status);
     if (U_FAILURE(status)) return std::nullopt;
     cal.setLenient(false);
     cal.clear();
@@ -174,11 +182,12 @@ std::optional<double> DateFormat::localDate(int year, int month, int day, int ho
 
 DateFormat::LocalDay DateFormat::localDay(double seconds) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"), status);
+    icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"),
+                               status);
     cal.setTime(seconds * 1000.0, status);
     LocalDay day{cal.get(UCAL_EXTENDED_YEAR, status), cal.get(UCAL_MONTH, status) + 1,
-                 cal.get(UCAL_DATE, status),        cal.get(UCAL_DAY_OF_WEEK, status),
-                 cal.get(UCAL_HOUR_OF_DAY, status), cal.get(UCAL_MINUTE, status),
+                 cal.get(UCAL_DATE, status),          cal.get(UCAL_DAY_OF_WEEK, status),
+                 cal.get(UCAL_HOUR_OF_DAY, status),   cal.get(UCAL_MINUTE, status),
                  cal.get(UCAL_SECOND, status)};
     return day;
 }

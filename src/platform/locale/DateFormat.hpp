@@ -9,7 +9,7 @@
 namespace quorvant {
 
 class DateFormat {
-public:
+  public:
     // The user's locale from LC_ALL, LC_TIME or LANG, as an ICU id ("en_US_POSIX" for C and POSIX).
     static std::string userLocaleId();
     // The user's time zone (TZ or the system's), read afresh on every call.
@@ -33,7 +33,8 @@ public:
     static int isoWeek(double seconds);
     // A local time of a calendar day in the user's zone (month 1–12); none when the day or time
     // does not exist.
-    static std::optional<double> localDate(int year, int month, int day, int hour, int minute, int second = 0);
+    static std::optional<double> localDate(int year, int month, int day, int hour, int minute,
+                                           int second = 0);
     // The local calendar day and clock time of a moment in the user's zone: year, month 1–12,
     // day, weekday (1 = Sunday … 7 = Saturday), hour, minute and second.
     struct LocalDay {

@@ -55,7 +55,8 @@ char32_t scalarBefore(std::string_view s, std::size_t end) {
     if (end == 0) return 0;
     std::size_t start = end - 1;
     // A scalar is at most four bytes: step back over continuation bytes only that far.
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
     std::size_t i = start;
     char32_t c = decodeAt(s, i);
     return i == end ? c : 0xFFFD;
@@ -87,12 +88,14 @@ bool extendsCharacter(char32_t c) {
 
 bool isPrepend(char32_t c) {
     if (c < 0x80) return false;
-    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) ==
+           U_GCB_PREPEND;
 }
 
 bool standsAlone(std::string_view s, std::size_t i) {
     // ASCII neighbours never join: the common case needs no decoding.
-    if (i > 0 && static_cast<unsigned char>(s[i - 1]) >= 0x80 && isPrepend(scalarBefore(s, i))) return false;
+    if (i > 0 && static_cast<unsigned char>(s[i - 1]) >= 0x80 && isPrepend(scalarBefore(s, i)))
+        return false;
     std::size_t next = i + 1;
     if (next < s.size() && static_cast<unsigned char>(s[next]) >= 0x80) {
         if (extendsCharacter(decodeAt(s, next))) return false;
@@ -101,10 +104,13 @@ bool standsAlone(std::string_view s, std::size_t i) {
 }
 
 bool isAlphanumeric(char32_t c) {
-    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) !=
+           0;
 }
 
-bool isDecimalDigit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+bool isDecimalDigit(char32_t c) {
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
 
 bool isWhitespaceOrNewline(char32_t c) {
     if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85) return true;
@@ -122,7 +128,9 @@ std::string_view trim(std::string_view s) {
     std::size_t end = s.size();
     while (end > start) {
         std::size_t begin = end - 1;
-        while (begin > start && end - begin < 4 && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80) --begin;
+        while (begin > start && end - begin < 4 &&
+               (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80)
+            --begin;
         std::size_t probe = begin;
         char32_t c = decodeAt(s, probe);
         if (probe != end || !isWhitespaceOrNewline(c)) break;
@@ -186,7 +194,8 @@ std::string caseFoldedKey(std::string_view s) {
 std::string prefixCharacters(std::string_view s, std::size_t count) {
     icu::UnicodeString u = fromUtf8(s);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) return std::string(s);
     it->setText(u);
     int32_t end = it->first();
@@ -207,7 +216,8 @@ StandardOrder::StandardOrder() : impl_(std::make_unique<Impl>()) {
     // The POSIX locale's collation is plain ASCII order (every capital before every small
     // letter); people who run under C get the root order, where case counts last.
     const std::string id = DateFormat::userLocaleId();
-    const icu::Locale locale = id == "en_US_POSIX" ? icu::Locale::getRoot() : icu::Locale(id.c_str());
+    const icu::Locale locale =
+        id == "en_US_POSIX" ? icu::Locale::getRoot() : icu::Locale(id.c_str());
     impl_->collator.reset(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !impl_->collator) {
         impl_->collator.reset();

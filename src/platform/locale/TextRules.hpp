@@ -51,7 +51,7 @@ std::string prefixCharacters(std::string_view s, std::size_t count);
 // The order a file browser gives names in the user's locale: case and width count last, digit
 // runs compare by value, and distinct texts never compare equal. Built once per sort.
 class StandardOrder {
-public:
+  public:
     StandardOrder();
     ~StandardOrder();
     StandardOrder(const StandardOrder&) = delete;
@@ -59,7 +59,7 @@ public:
     // Negative, zero or positive.
     int compare(std::string_view a, std::string_view b) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

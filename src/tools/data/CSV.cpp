@@ -119,7 +119,8 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
         // A quote that is never closed keeps what follows it as the last field, so one stray
         // quote never loses rows. The text's final line break ends that row, not the field.
         if (!addsLineFeed && !field.empty() && field.back() == '\n') field.pop_back();
-        if (addsLineFeed && endsInCrLf && field.size() >= 2 && field.compare(field.size() - 2, 2, "\r\n") == 0) {
+        if (addsLineFeed && endsInCrLf && field.size() >= 2 &&
+            field.compare(field.size() - 2, 2, "\r\n") == 0) {
             field.resize(field.size() - 2);
         }
         endRow();

@@ -29,7 +29,8 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     const bool plus = !text.empty() && text.front() == '+';
     if (plus) text.remove_prefix(1);
     const std::size_t firstDigit = !plus && !text.empty() && text.front() == '-' ? 1 : 0;
-    if (text.size() == firstDigit || text[firstDigit] < '0' || text[firstDigit] > '9') return std::nullopt;
+    if (text.size() == firstDigit || text[firstDigit] < '0' || text[firstDigit] > '9')
+        return std::nullopt;
     std::int64_t value = 0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
@@ -38,14 +39,16 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
 
 // A stable merge sort that stays within bounds whatever the comparison answers, since mixed
 // number and text keys need not form a consistent order.
-void stableSort(std::vector<std::size_t>& items, const std::function<bool(std::size_t, std::size_t)>& before) {
+void stableSort(std::vector<std::size_t>& items,
+                const std::function<bool(std::size_t, std::size_t)>& before) {
     std::vector<std::size_t> buffer(items.size());
     for (std::size_t width = 1; width < items.size(); width *= 2) {
         for (std::size_t lo = 0; lo < items.size(); lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, items.size());
             const std::size_t hi = std::min(lo + 2 * width, items.size());
             std::size_t a = lo, b = mid, out = lo;
-            while (a < mid && b < hi) buffer[out++] = before(items[b], items[a]) ? items[b++] : items[a++];
+            while (a < mid && b < hi)
+                buffer[out++] = before(items[b], items[a]) ? items[b++] : items[a++];
             while (a < mid) buffer[out++] = items[a++];
             while (b < hi) buffer[out++] = items[b++];
         }
@@ -137,8 +140,8 @@ CSVTool::CSVTool()
                 .title = "CSV studio",
                 .category = ToolCategory::data,
                 .summary = "Profile columns, remove duplicates, sort, filter and pick columns.",
-                .keywords = {"analyze", "profile", "dedupe", "sort", "filter", "columns", "clean", "missing values",
-                             "validate"},
+                .keywords = {"analyze", "profile", "dedupe", "sort", "filter", "columns", "clean",
+                             "missing values", "validate"},
                 .modes = {{"profile", "Profile"},
                           {"dedupe", "Remove duplicate rows"},
                           {"sort", "Sort"},
@@ -148,7 +151,8 @@ CSVTool::CSVTool()
                           {"empty", "Remove empty rows"}},
                 .parameters = {ToolParameter::text("column", "Column", "", "Name or number",
                                                    std::set<std::string>{"sort", "filter"}),
-                               ToolParameter::toggle("desc", "Descending", false, std::set<std::string>{"sort"}),
+                               ToolParameter::toggle("desc", "Descending", false,
+                                                     std::set<std::string>{"sort"}),
                                ToolParameter::text("contains", "Contains", "", "Text to match",
                                                    std::set<std::string>{"filter"}),
                                ToolParameter::text("pick", "Columns", "", "e.g. name, email, 3",
@@ -160,13 +164,15 @@ std::optional<std::size_t> CSVTool::column(std::string_view reference, const CSV
     for (std::size_t k = 0; k < header.size(); ++k) {
         if (textrules::caseFoldedKey(header[k]) == key) return k;
     }
-    if (auto n = readInteger(trimmed); n && *n >= 1 && static_cast<std::uint64_t>(*n) <= header.size()) {
+    if (auto n = readInteger(trimmed);
+        n && *n >= 1 && static_cast<std::uint64_t>(*n) <= header.size()) {
         return static_cast<std::size_t>(*n - 1);
     }
     return std::nullopt;
 }
 
-std::string CSVTool::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string CSVTool::run(const std::string& text, const std::string& mode,
+                         const Params& params) const {
     const char delimiter = CSV::sniffDelimiter(text);
     const Table rows = CSV::parse(text, delimiter);
     if (rows.empty()) return {};
@@ -197,7 +203,8 @@ std::string CSVTool::run(const std::string& text, const std::string& mode, const
         std::vector<std::optional<double>> numbers;
         for (const Row& row : data) numbers.push_back(number::parseDouble(cellAt(row, *position)));
         auto compare = [&](std::size_t a, std::size_t b) -> int {
-            if (numbers[a] && numbers[b]) return *numbers[a] < *numbers[b] ? -1 : (*numbers[b] < *numbers[a] ? 1 : 0);
+            if (numbers[a] && numbers[b])
+                return *numbers[a] < *numbers[b] ? -1 : (*numbers[b] < *numbers[a] ? 1 : 0);
             return order.compare(cellAt(data[a], *position), cellAt(data[b], *position));
         };
         std::vector<std::size_t> indexes(data.size());
@@ -210,10 +217,13 @@ std::string CSVTool::run(const std::string& text, const std::string& mode, const
         return withHeader(sorted);
     }
     if (mode == "filter") {
-        const std::string needle = textrules::composed(textrules::lowercased(params.string("contains")));
+        const std::string needle =
+            textrules::composed(textrules::lowercased(params.string("contains")));
         const auto position = column(params.string("column"), header);
         auto matches = [&](const std::string& cell) {
-            return !needle.empty() && textrules::composed(textrules::lowercased(cell)).find(needle) != std::string::npos;
+            return !needle.empty() &&
+                   textrules::composed(textrules::lowercased(cell)).find(needle) !=
+                       std::string::npos;
         };
         Table kept;
         for (const Row& row : data) {
@@ -235,13 +245,15 @@ std::string CSVTool::run(const std::string& text, const std::string& mode, const
             std::size_t end = pick.find(',', start);
             if (end == std::string::npos) end = pick.size();
             if (end > start) {
-                if (auto position = column(std::string_view(pick).substr(start, end - start), header)) {
+                if (auto position =
+                        column(std::string_view(pick).substr(start, end - start), header)) {
                     positions.push_back(*position);
                 }
             }
             start = end + 1;
         }
-        if (positions.empty()) throw ToolError::invalidInput("List columns by name or number, separated by commas.");
+        if (positions.empty())
+            throw ToolError::invalidInput("List columns by name or number, separated by commas.");
         Table out;
         for (const Row& row : rows) {
             Row picked;

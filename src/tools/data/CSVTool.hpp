@@ -11,9 +11,10 @@
 namespace quorvant {
 
 class CSVTool : public TextTool {
-public:
+  public:
     CSVTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 
     // The zero-based position a reference names: a header field equal to it ignoring case,

@@ -59,9 +59,10 @@ StatisticsTool::StatisticsTool()
     : TextTool({.id = "stats",
                 .title = "Statistics",
                 .category = ToolCategory::data,
-                .summary = "Mean, median, mode, standard deviation and percentiles of a list of numbers.",
-                .keywords = {"average", "mean", "median", "mode", "standard deviation", "variance", "percentile",
-                             "sum"},
+                .summary =
+                    "Mean, median, mode, standard deviation and percentiles of a list of numbers.",
+                .keywords = {"average", "mean", "median", "mode", "standard deviation", "variance",
+                             "percentile", "sum"},
                 .modes = {{"summary", "Summary"}}}) {}
 
 std::vector<double> StatisticsTool::numbers(std::string_view text) {
@@ -74,7 +75,8 @@ std::vector<double> StatisticsTool::numbers(std::string_view text) {
     while (i < s.size()) {
         if (std::size_t length = numberLength(s, i)) {
             // Digits of other scripts match the pattern but are no number here.
-            if (auto value = number::parseDouble(std::string_view(s).substr(i, length))) found.push_back(*value);
+            if (auto value = number::parseDouble(std::string_view(s).substr(i, length)))
+                found.push_back(*value);
             i += length;
         } else {
             textrules::decodeAt(s, i);
@@ -106,7 +108,8 @@ std::string StatisticsTool::run(const std::string& text, const std::string&, con
         row("Std dev (sample)", formatted(std::sqrt(stats.variance()))),
         row("Std dev (population)", formatted(std::sqrt(stats.populationVariance()))),
         row("Variance (sample)", formatted(stats.variance())),
-        row("P25 / P75 / P90", formatted(stats.percentile(25)) + " / " + formatted(stats.percentile(75)) + " / " +
+        row("P25 / P75 / P90", formatted(stats.percentile(25)) + " / " +
+                                   formatted(stats.percentile(75)) + " / " +
                                    formatted(stats.percentile(90))),
         row("Geometric mean", geometric),
     };

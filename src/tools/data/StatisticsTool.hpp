@@ -9,9 +9,10 @@
 namespace quorvant {
 
 class StatisticsTool : public TextTool {
-public:
+  public:
     StatisticsTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 
     // The numbers of a text in order: commas separate, a minus sign before digits belongs to

@@ -20,7 +20,9 @@ double Stats::sum() const {
     return total;
 }
 
-double Stats::mean() const { return values_.empty() ? 0 : sum() / static_cast<double>(count()); }
+double Stats::mean() const {
+    return values_.empty() ? 0 : sum() / static_cast<double>(count());
+}
 
 double Stats::percentile(double p) const {
     if (values_.empty()) return 0;
@@ -46,7 +48,9 @@ double Stats::populationVariance() const {
     return values_.empty() ? 0 : squaredDeviations() / static_cast<double>(count());
 }
 
-double Stats::stddev() const { return std::sqrt(variance()); }
+double Stats::stddev() const {
+    return std::sqrt(variance());
+}
 
 std::vector<double> Stats::mode() const {
     std::vector<double> modes;

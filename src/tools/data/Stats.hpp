@@ -7,7 +7,7 @@
 namespace quorvant {
 
 class Stats {
-public:
+  public:
     explicit Stats(std::vector<double> values);
 
     const std::vector<double>& values() const { return values_; }
@@ -27,7 +27,7 @@ public:
     // The values that occur most often, ascending, when some value occurs more than once.
     std::vector<double> mode() const;
 
-private:
+  private:
     double squaredDeviations() const;
     std::vector<double> values_;
 };

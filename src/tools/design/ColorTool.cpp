@@ -9,7 +9,8 @@ ColorTool::ColorTool()
     : TextTool({.id = "color",
                 .title = "Color converter",
                 .category = ToolCategory::design,
-                .summary = "HEX, RGB, HSL, HSV, OKLCH and CMYK. Accepts any of them, or a CSS color name.",
+                .summary =
+                    "HEX, RGB, HSL, HSV, OKLCH and CMYK. Accepts any of them, or a CSS color name.",
                 .keywords = {"hex", "rgb", "hsl", "oklch", "cmyk", "convert", "colour"},
                 .modes = {{"convert", "Convert"}}}) {}
 

@@ -6,9 +6,10 @@
 namespace quorvant {
 
 class ColorTool : public TextTool {
-public:
+  public:
     ColorTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 };
 

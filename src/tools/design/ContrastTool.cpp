@@ -24,8 +24,10 @@ std::string ContrastTool::run(const std::string&, const std::string&, const Para
     const double ratio = RGB::contrast(*fg, *bg);
     auto verdict = [](bool pass) { return pass ? "Pass" : "Fail"; };
     std::string out = "Contrast " + cformat::fixed(ratio, 2) + " : 1\n\n";
-    out += std::string("Normal text   AA ") + verdict(ratio >= 4.5) + "   AAA " + verdict(ratio >= 7) + "\n";
-    out += std::string("Large text    AA ") + verdict(ratio >= 3) + "   AAA " + verdict(ratio >= 4.5) + "\n";
+    out += std::string("Normal text   AA ") + verdict(ratio >= 4.5) + "   AAA " +
+           verdict(ratio >= 7) + "\n";
+    out += std::string("Large text    AA ") + verdict(ratio >= 3) + "   AAA " +
+           verdict(ratio >= 4.5) + "\n";
     out += std::string("UI and icons  AA ") + verdict(ratio >= 3);
 
     if (ratio < 4.5) {

@@ -7,9 +7,10 @@
 namespace quorvant {
 
 class ContrastTool : public TextTool {
-public:
+  public:
     ContrastTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 };
 

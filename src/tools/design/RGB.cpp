@@ -15,17 +15,21 @@ namespace quorvant {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-    {"black", "000000"},  {"white", "ffffff"},  {"red", "ff0000"},     {"green", "008000"},
-    {"blue", "0000ff"},   {"yellow", "ffff00"}, {"cyan", "00ffff"},    {"magenta", "ff00ff"},
-    {"gray", "808080"},   {"grey", "808080"},   {"orange", "ffa500"},  {"purple", "800080"},
-    {"pink", "ffc0cb"},   {"brown", "a52a2a"},  {"navy", "000080"},    {"teal", "008080"},
-    {"olive", "808000"},  {"maroon", "800000"}, {"lime", "00ff00"},    {"silver", "c0c0c0"},
-    {"gold", "ffd700"},   {"indigo", "4b0082"}, {"violet", "ee82ee"},  {"coral", "ff7f50"},
-    {"salmon", "fa8072"}, {"tomato", "ff6347"}, {"crimson", "dc143c"}, {"turquoise", "40e0d0"},
-    {"rebeccapurple", "663399"},
+    {"black", "000000"},     {"white", "ffffff"},         {"red", "ff0000"},
+    {"green", "008000"},     {"blue", "0000ff"},          {"yellow", "ffff00"},
+    {"cyan", "00ffff"},      {"magenta", "ff00ff"},       {"gray", "808080"},
+    {"grey", "808080"},      {"orange", "ffa500"},        {"purple", "800080"},
+    {"pink", "ffc0cb"},      {"brown", "a52a2a"},         {"navy", "000080"},
+    {"teal", "008080"},      {"olive", "808000"},         {"maroon", "800000"},
+    {"lime", "00ff00"},      {"silver", "c0c0c0"},        {"gold", "ffd700"},
+    {"indigo", "4b0082"},    {"violet", "ee82ee"},        {"coral", "ff7f50"},
+    {"salmon", "fa8072"},    {"tomato", "ff6347"},        {"crimson", "dc143c"},
+    {"turquoise", "40e0d0"}, {"rebeccapurple", "663399"},
 };
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
 // "#?[0-9a-f]{3,8}" as the whole text; 5 or 7 digits match but are no colour.
 std::optional<std::optional<RGB>> parseHex(std::string_view t) {
@@ -88,18 +92,26 @@ double readNumber(std::string_view text, double divisor) {
     return number::parseDouble(text).value_or(0) / divisor;
 }
 
-double plain(std::string_view text) { return number::parseDouble(text).value_or(0); }
+double plain(std::string_view text) {
+    return number::parseDouble(text).value_or(0);
+}
 
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double linear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
-double encodeGamma(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
+double encodeGamma(double x) {
+    return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+}
 
 int toByte(double c) {
     if (!(c > 0)) return 0;
     return static_cast<int>(std::round(std::min(c, 1.0) * 255));
 }
 
-std::string whole(double x) { return std::to_string(number::roundToInt64(x)); }
+std::string whole(double x) {
+    return std::to_string(number::roundToInt64(x));
+}
 
 std::string hex2(int value) {
     const char* digits = "0123456789ABCDEF";
@@ -116,9 +128,12 @@ std::optional<RGB> RGB::parse(std::string_view text) {
     if (n.size() >= 3) {
         const double alpha = n.size() >= 4 ? readNumber(n[3], 1) : 1;
         auto startsWith = [&](std::string_view prefix) { return t.rfind(prefix, 0) == 0; };
-        if (startsWith("rgb")) return RGB{readNumber(n[0], 255), readNumber(n[1], 255), readNumber(n[2], 255), alpha};
-        if (startsWith("hsl")) return hsl(plain(n[0]), readNumber(n[1], 100), readNumber(n[2], 100), alpha);
-        if (startsWith("hsv") || startsWith("hsb")) return hsv(plain(n[0]), readNumber(n[1], 100), readNumber(n[2], 100));
+        if (startsWith("rgb"))
+            return RGB{readNumber(n[0], 255), readNumber(n[1], 255), readNumber(n[2], 255), alpha};
+        if (startsWith("hsl"))
+            return hsl(plain(n[0]), readNumber(n[1], 100), readNumber(n[2], 100), alpha);
+        if (startsWith("hsv") || startsWith("hsb"))
+            return hsv(plain(n[0]), readNumber(n[1], 100), readNumber(n[2], 100));
         if (startsWith("oklch")) return oklch(readNumber(n[0], 1), plain(n[1]), plain(n[2]));
     }
     for (const auto& [name, value] : kNames) {
@@ -193,7 +208,9 @@ std::string RGB::hex() const {
     return out;
 }
 
-std::array<int, 3> RGB::rgb255() const { return {toByte(r), toByte(g), toByte(b)}; }
+std::array<int, 3> RGB::rgb255() const {
+    return {toByte(r), toByte(g), toByte(b)};
+}
 
 RGB::HSL RGB::hslValues() const {
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
@@ -217,7 +234,9 @@ RGB::HSV RGB::hsvValues() const {
     return {hslValues().h, mx == 0 ? 0 : (mx - mn) / mx, mx};
 }
 
-double RGB::luminance() const { return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b); }
+double RGB::luminance() const {
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
 
 RGB::Lab RGB::oklab() const {
     const double lr = linear(r), lg = linear(g), lb = linear(b);

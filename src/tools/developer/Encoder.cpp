@@ -9,7 +9,8 @@ namespace quorvant {
 
 namespace {
 
-constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64Encode(std::string_view bytes) {
     std::string out;
@@ -17,7 +18,8 @@ std::string base64Encode(std::string_view bytes) {
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                          (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                          (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                          static_cast<unsigned char>(bytes[i + 2]);
         out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
     }
     if (std::size_t rest = bytes.size() - i; rest > 0) {
@@ -87,7 +89,8 @@ std::string percentEncode(std::string_view text) {
         std::size_t start = i;
         char32_t c = textrules::decodeAt(text, i);
         bool malformed = c == 0xFFFD && i - start != 3;
-        if (!malformed && (c == '-' || c == '.' || c == '_' || c == '~' || textrules::isAlphanumeric(c))) {
+        if (!malformed &&
+            (c == '-' || c == '.' || c == '_' || c == '~' || textrules::isAlphanumeric(c))) {
             out.append(text.substr(start, i - start));
             continue;
         }
@@ -146,10 +149,12 @@ std::string hexDecode(std::string_view text) {
         if (value < 0) continue;
         // A digit with a mark on it is a different character, not a digit.
         std::size_t next = i;
-        if (next < lower.size() && textrules::extendsCharacter(textrules::decodeAt(lower, next))) continue;
+        if (next < lower.size() && textrules::extendsCharacter(textrules::decodeAt(lower, next)))
+            continue;
         digits += kHexDigits[value];
     }
-    if (digits.size() % 2 != 0) throw ToolError::invalidInput("Hex needs an even number of digits.");
+    if (digits.size() % 2 != 0)
+        throw ToolError::invalidInput("Hex needs an even number of digits.");
     std::string bytes;
     bytes.reserve(digits.size() / 2);
     for (std::size_t k = 0; k < digits.size(); k += 2) {
@@ -162,8 +167,10 @@ std::string hexDecode(std::string_view text) {
 std::string rot13(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>('A' + (c - 'A' + 13) % 26);
-        else if (c >= 'a' && c <= 'z') c = static_cast<char>('a' + (c - 'a' + 13) % 26);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>('A' + (c - 'A' + 13) % 26);
+        else if (c >= 'a' && c <= 'z')
+            c = static_cast<char>('a' + (c - 'a' + 13) % 26);
     }
     return out;
 }
@@ -179,8 +186,8 @@ std::optional<std::uint32_t> readUnsigned32(std::string_view digits, int base) {
 
 std::optional<std::string> entityFor(std::string_view body) {
     constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-        {"amp", "&"},  {"lt", "<"},          {"gt", ">"},          {"quot", "\""},
-        {"apos", "'"}, {"nbsp", "\u00A0"},   {"copy", "\u00A9"},   {"reg", "\u00AE"},
+        {"amp", "&"},         {"lt", "<"},         {"gt", ">"},         {"quot", "\""},
+        {"apos", "'"},        {"nbsp", "\u00A0"},  {"copy", "\u00A9"},  {"reg", "\u00AE"},
         {"hellip", "\u2026"}, {"mdash", "\u2014"}, {"ndash", "\u2013"},
     };
     std::optional<std::uint32_t> code;
@@ -224,21 +231,22 @@ std::size_t entityLength(std::string_view text, std::size_t at) {
 }  // namespace
 
 Encoder::Encoder()
-    : TextTool({.id = "encode",
-                .title = "Encode / decode",
-                .category = ToolCategory::developer,
-                .summary = "Base64, URL, hex, HTML entities and ROT13.",
-                .keywords = {"base64", "url", "percent", "hex", "html", "entities", "rot13", "decode"},
-                .modes = {{"b64e", "Base64 encode"},
-                          {"b64d", "Base64 decode"},
-                          {"urle", "URL encode"},
-                          {"urld", "URL decode"},
-                          {"hexe", "Hex encode"},
-                          {"hexd", "Hex decode"},
-                          {"htmle", "HTML entities encode"},
-                          {"htmld", "HTML entities decode"},
-                          {"rot13", "ROT13"}},
-                .modeTitlesStandalone = true}) {}
+    : TextTool(
+          {.id = "encode",
+           .title = "Encode / decode",
+           .category = ToolCategory::developer,
+           .summary = "Base64, URL, hex, HTML entities and ROT13.",
+           .keywords = {"base64", "url", "percent", "hex", "html", "entities", "rot13", "decode"},
+           .modes = {{"b64e", "Base64 encode"},
+                     {"b64d", "Base64 decode"},
+                     {"urle", "URL encode"},
+                     {"urld", "URL decode"},
+                     {"hexe", "Hex encode"},
+                     {"hexd", "Hex decode"},
+                     {"htmle", "HTML entities encode"},
+                     {"htmld", "HTML entities decode"},
+                     {"rot13", "ROT13"}},
+           .modeTitlesStandalone = true}) {}
 
 std::string Encoder::run(const std::string& text, const std::string& mode, const Params&) const {
     if (mode == "b64e") return base64Encode(text);
@@ -250,9 +258,12 @@ std::string Encoder::run(const std::string& text, const std::string& mode, const
             std::size_t start = i;
             char32_t c = textrules::decodeAt(trimmed, i);
             if (textrules::isWhitespaceOrNewline(c)) continue;
-            if (c == '-') cleaned += '+';
-            else if (c == '_') cleaned += '/';
-            else cleaned.append(trimmed.substr(start, i - start));
+            if (c == '-')
+                cleaned += '+';
+            else if (c == '_')
+                cleaned += '/';
+            else
+                cleaned.append(trimmed.substr(start, i - start));
         }
         while (cleaned.size() % 4 != 0) cleaned += '=';
         auto bytes = base64Decode(cleaned);
@@ -303,12 +314,23 @@ std::string Encoder::encodeEntities(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

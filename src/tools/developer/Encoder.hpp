@@ -10,9 +10,10 @@
 namespace quorvant {
 
 class Encoder : public TextTool {
-public:
+  public:
     Encoder();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 
     // Replaces numeric (&#65; &#x41;) and the eleven named entities (&amp; &copy; …); anything

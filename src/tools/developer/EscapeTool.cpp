@@ -15,13 +15,27 @@ std::string jsonString(std::string_view text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -63,7 +77,8 @@ std::optional<std::string> readJsonString(std::string_view s) {
         if (c == '"') {
             // Only JSON white space may follow the literal.
             for (std::size_t k = i + 1; k < s.size(); ++k) {
-                if (s[k] != ' ' && s[k] != '\t' && s[k] != '\n' && s[k] != '\r') return std::nullopt;
+                if (s[k] != ' ' && s[k] != '\t' && s[k] != '\n' && s[k] != '\r')
+                    return std::nullopt;
             }
             return out;
         }
@@ -79,14 +94,30 @@ std::optional<std::string> readJsonString(std::string_view s) {
         char e = s[i + 1];
         i += 2;
         switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 auto unit = readHex4(s, i);
                 if (!unit) return std::nullopt;
@@ -103,7 +134,8 @@ std::optional<std::string> readJsonString(std::string_view s) {
                 textrules::appendUtf8(out, scalar);
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
     return std::nullopt;
@@ -114,8 +146,10 @@ std::optional<std::string> readJsonString(std::string_view s) {
 std::string quoted(std::string_view text, char quote, std::string_view replacement) {
     std::string out(1, quote);
     for (char c : text) {
-        if (c == quote) out += replacement;
-        else out += c;
+        if (c == quote)
+            out += replacement;
+        else
+            out += c;
     }
     out += quote;
     return out;
@@ -124,17 +158,18 @@ std::string quoted(std::string_view text, char quote, std::string_view replaceme
 }  // namespace
 
 EscapeTool::EscapeTool()
-    : TextTool({.id = "escape",
-                .title = "Escape",
-                .category = ToolCategory::developer,
-                .summary = "Escape or unescape strings for JSON, JavaScript, SQL, shell, CSV and XML.",
-                .keywords = {"string", "quote", "json string", "backslash", "sql", "shell"},
-                .modes = {{"json", "JSON string"},
-                          {"unjson", "Unescape JSON string"},
-                          {"sql", "SQL literal"},
-                          {"shell", "Shell argument"},
-                          {"csv", "CSV field"},
-                          {"xml", "XML"}}}) {}
+    : TextTool(
+          {.id = "escape",
+           .title = "Escape",
+           .category = ToolCategory::developer,
+           .summary = "Escape or unescape strings for JSON, JavaScript, SQL, shell, CSV and XML.",
+           .keywords = {"string", "quote", "json string", "backslash", "sql", "shell"},
+           .modes = {{"json", "JSON string"},
+                     {"unjson", "Unescape JSON string"},
+                     {"sql", "SQL literal"},
+                     {"shell", "Shell argument"},
+                     {"csv", "CSV field"},
+                     {"xml", "XML"}}}) {}
 
 std::string EscapeTool::run(const std::string& text, const std::string& mode, const Params&) const {
     if (mode == "json") return jsonString(text);

@@ -7,9 +7,10 @@
 namespace quorvant {
 
 class EscapeTool : public TextTool {
-public:
+  public:
     EscapeTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 };
 

@@ -50,15 +50,17 @@ std::vector<Token> tokenize(std::string_view text) {
     return tokens;
 }
 
-constexpr std::array<std::string_view, 12> kMonths = {"january", "february", "march",     "april",   "may",      "june",
-                                                      "july",    "august",   "september", "october", "november", "december"};
+constexpr std::array<std::string_view, 12> kMonths = {
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december"};
 constexpr std::array<std::string_view, 7> kWeekdays = {"sunday",   "monday", "tuesday", "wednesday",
                                                        "thursday", "friday", "saturday"};
 
 // Full names and their first three letters ("sept" and "tues"/"thur"/"thurs" too).
 int monthOf(const std::string& w) {
     for (std::size_t k = 0; k < kMonths.size(); ++k) {
-        if (w == kMonths[k] || w == kMonths[k].substr(0, 3) || (k == 8 && w == "sept")) return static_cast<int>(k) + 1;
+        if (w == kMonths[k] || w == kMonths[k].substr(0, 3) || (k == 8 && w == "sept"))
+            return static_cast<int>(k) + 1;
     }
     return 0;
 }
@@ -105,8 +107,9 @@ Day addDays(Day day, long days) {
 }
 
 class Reader {
-public:
-    Reader(std::vector<Token> tokens, double now) : t_(std::move(tokens)), now_(now), today_(DateFormat::localDay(now)) {}
+  public:
+    Reader(std::vector<Token> tokens, double now)
+        : t_(std::move(tokens)), now_(now), today_(DateFormat::localDay(now)) {}
 
     std::optional<double> read() {
         for (std::size_t i = 0; i < t_.size(); ++i) {
@@ -115,10 +118,14 @@ public:
         return std::nullopt;
     }
 
-private:
-    bool isWord(std::size_t i, std::string_view w) const { return i < t_.size() && t_[i].kind == Token::word && t_[i].text == w; }
+  private:
+    bool isWord(std::size_t i, std::string_view w) const {
+        return i < t_.size() && t_[i].kind == Token::word && t_[i].text == w;
+    }
     bool isNumber(std::size_t i) const { return i < t_.size() && t_[i].kind == Token::number; }
-    std::string wordAt(std::size_t i) const { return i < t_.size() && t_[i].kind == Token::word ? t_[i].text : ""; }
+    std::string wordAt(std::size_t i) const {
+        return i < t_.size() && t_[i].kind == Token::word ? t_[i].text : "";
+    }
 
     // Skips an ordinal ending directly after a day number ("4th").
     std::size_t afterOrdinal(std::size_t i) const {
@@ -152,7 +159,8 @@ private:
             int ahead = (weekday - current + 7) % 7;
             long offset = ahead;
             if (qualifier == "next" && ahead == 0) offset = 7;
-            if (qualifier == "last") offset = -((current - weekday + 7) % 7 == 0 ? 7 : (current - weekday + 7) % 7);
+            if (qualifier == "last")
+                offset = -((current - weekday + 7) % 7 == 0 ? 7 : (current - weekday + 7) % 7);
             next = k + 1;
             return addDays(today(), offset);
         }
@@ -173,7 +181,8 @@ private:
         }
         if (month == 0 || day < 1 || day > 31) return std::nullopt;
         int year = today_.year;
-        if (isNumber(j) && t_[j].text.size() == 4 && !(j + 1 < t_.size() && t_[j + 1].kind == Token::colon)) {
+        if (isNumber(j) && t_[j].text.size() == 4 &&
+            !(j + 1 < t_.size() && t_[j + 1].kind == Token::colon)) {
             year = static_cast<int>(t_[j].value);
             ++j;
         }
@@ -206,7 +215,8 @@ private:
         if (unit == "hour") return now_ + sign * count * 3600.0;
         if (unit == "day" || unit == "week") {
             Day day = addDays(today(), sign * count * (unit == "week" ? 7 : 1));
-            return DateFormat::localDate(day.year, day.month, day.day, today_.hour, today_.minute, today_.second);
+            return DateFormat::localDate(day.year, day.month, day.day, today_.hour, today_.minute,
+                                         today_.second);
         }
         if (unit == "month" || unit == "year") {
             long months = sign * count * (unit == "year" ? 12 : 1);
@@ -215,7 +225,8 @@ private:
             int day = today_.day;
             // The 31st of a shorter month becomes its last day.
             while (day > 28 && !DateFormat::localDate(year, month, day, 12, 0)) --day;
-            return DateFormat::localDate(year, month, day, today_.hour, today_.minute, today_.second);
+            return DateFormat::localDate(year, month, day, today_.hour, today_.minute,
+                                         today_.second);
         }
         return std::nullopt;
     }
@@ -231,7 +242,8 @@ private:
         int hour = static_cast<int>(t_[k].value), minute = 0;
         bool clock = false;
         std::size_t j = k + 1;
-        if (j + 1 < t_.size() && t_[j].kind == Token::colon && isNumber(j + 1) && t_[j + 1].text.size() == 2) {
+        if (j + 1 < t_.size() && t_[j].kind == Token::colon && isNumber(j + 1) &&
+            t_[j + 1].text.size() == 2) {
             minute = static_cast<int>(t_[j + 1].value);
             clock = true;
             j += 2;

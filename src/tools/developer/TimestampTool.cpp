@@ -15,8 +15,8 @@ namespace quorvant {
 namespace {
 
 constexpr const char* kPatterns[] = {
-    "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",           "yyyy/MM/dd",  "dd/MM/yyyy",
-    "MM/dd/yyyy",          "EEE, dd MMM yyyy HH:mm:ss Z", "dd MMM yyyy", "MMM d, yyyy",
+    "yyyy-MM-dd HH:mm:ss",         "yyyy-MM-dd HH:mm", "yyyy/MM/dd",  "dd/MM/yyyy", "MM/dd/yyyy",
+    "EEE, dd MMM yyyy HH:mm:ss Z", "dd MMM yyyy",      "MMM d, yyyy",
 };
 
 std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
@@ -61,7 +61,8 @@ bool digits(std::string_view s, std::size_t at, std::size_t count, int& value) {
 // "yyyy-MM-dd" at the start of the text; midnight UTC of that day in seconds.
 std::optional<double> isoDay(std::string_view s) {
     int y, m, d;
-    if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, m) || s[7] != '-' || !digits(s, 8, 2, d)) {
+    if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, m) || s[7] != '-' ||
+        !digits(s, 8, 2, d)) {
         return std::nullopt;
     }
     if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return std::nullopt;
@@ -73,7 +74,8 @@ std::optional<double> isoDateTime(std::string_view s, bool fraction) {
     auto day = isoDay(s);
     if (!day || s.size() < 19 || s[10] != 'T') return std::nullopt;
     int h, mi, sec;
-    if (!digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, sec)) {
+    if (!digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' ||
+        !digits(s, 17, 2, sec)) {
         return std::nullopt;
     }
     if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
@@ -96,7 +98,8 @@ std::optional<double> isoDateTime(std::string_view s, bool fraction) {
         ++i;
     } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         int oh, om;
-        if (!digits(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' || !digits(s, i + 4, 2, om)) {
+        if (!digits(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' ||
+            !digits(s, i + 4, 2, om)) {
             return std::nullopt;
         }
         if (oh > 23 || om > 59) return std::nullopt;
@@ -119,9 +122,10 @@ std::string isoUtc(double seconds) {
     int month, day;
     civilFromDays(days, year, month, day);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(year), month,
-                  day, static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
-                  static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                  static_cast<long long>(year), month, day, static_cast<int>(rest / 3600000),
+                  static_cast<int>(rest / 60000 % 60), static_cast<int>(rest / 1000 % 60),
+                  static_cast<int>(rest % 1000));
     return buffer;
 }
 
@@ -163,9 +167,12 @@ std::string TimestampTool::run(const std::string& text, const std::string&, cons
         moment = now;
     } else if (auto number = number::parseDouble(trimmed)) {
         double value = *number;
-        if (value > 1e17) value /= 1e9;
-        else if (value > 1e14) value /= 1e6;
-        else if (value > 1e11) value /= 1000;
+        if (value > 1e17)
+            value /= 1e9;
+        else if (value > 1e14)
+            value /= 1e6;
+        else if (value > 1e11)
+            value /= 1000;
         if (!std::isfinite(value) || std::abs(value) >= 1e12) {
             throw ToolError::invalidInput("That timestamp is out of range.");
         }
@@ -173,7 +180,8 @@ std::string TimestampTool::run(const std::string& text, const std::string&, cons
     } else if (auto parsed = parse(trimmed)) {
         moment = *parsed;
     } else {
-        throw ToolError::invalidInput("Couldn’t read that date. Try Unix seconds, milliseconds or ISO 8601.");
+        throw ToolError::invalidInput(
+            "Couldn’t read that date. Try Unix seconds, milliseconds or ISO 8601.");
     }
     return report(moment, now);
 }
@@ -181,14 +189,14 @@ std::string TimestampTool::run(const std::string& text, const std::string&, cons
 std::string TimestampTool::report(double seconds, double now) {
     const auto whole = static_cast<std::int64_t>(std::trunc(seconds));
     const auto millis = static_cast<std::int64_t>(std::trunc(seconds * 1000));
-    return "Unix seconds   " + std::to_string(whole) + "\n" +
-           "Unix millis    " + std::to_string(millis) + "\n" +
-           "ISO 8601 UTC   " + isoUtc(seconds) + "\n" +
-           "RFC 2822       " + DateFormat::format(seconds, "EEE, dd MMM yyyy HH:mm:ss Z", "en_US_POSIX", "UTC") + "\n" +
-           "Local          " + DateFormat::formatFullLong(seconds) + "\n" +
-           "Relative       " + DateFormat::relative(seconds, now) + "\n" +
-           "Day of year    " + std::to_string(DateFormat::dayOfYear(seconds)) + "\n" +
-           "ISO week       " + std::to_string(DateFormat::isoWeek(seconds));
+    return "Unix seconds   " + std::to_string(whole) + "\n" + "Unix millis    " +
+           std::to_string(millis) + "\n" + "ISO 8601 UTC   " + isoUtc(seconds) + "\n" +
+           "RFC 2822       " +
+           DateFormat::format(seconds, "EEE, dd MMM yyyy HH:mm:ss Z", "en_US_POSIX", "UTC") + "\n" +
+           "Local          " + DateFormat::formatFullLong(seconds) + "\n" + "Relative       " +
+           DateFormat::relative(seconds, now) + "\n" + "Day of year    " +
+           std::to_string(DateFormat::dayOfYear(seconds)) + "\n" + "ISO week       " +
+           std::to_string(DateFormat::isoWeek(seconds));
 }
 
 }  // namespace quorvant

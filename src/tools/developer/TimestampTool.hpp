@@ -10,9 +10,10 @@
 namespace quorvant {
 
 class TimestampTool : public TextTool {
-public:
+  public:
     TimestampTool();
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
     using TextTool::run;
 
     // Seconds since 1970 of a date written as ISO 8601, one of eight fixed forms ("2026/03/04",
