@@ -34,6 +34,8 @@ TEST(NaturalDateTest, ReadsPhrases) {
         {"in 1 month", at(2026, 4, 4, 10)},
         {"at 17:45", at(2026, 3, 4, 17, 45)},
         {"lunch 1pm", at(2026, 3, 4, 13)},
+        {"next fri", at(2026, 3, 6, 12)},
+        {"sat at 10am", at(2026, 3, 7, 10)},
     };
     for (const auto& [text, seconds] : cases) {
         auto moment = readNaturalDate(text, kNow);
@@ -44,7 +46,7 @@ TEST(NaturalDateTest, ReadsPhrases) {
 
 TEST(NaturalDateTest, FindsNothingInOtherText) {
     for (const char* text : {"", "hello", "version 2", "February 30", "at 25:00", "3 apples",
-                             "in 2 apples", "99999999999999 days ago"}) {
+                             "in 2 apples", "99999999999999 days ago", "the sun", "she sat"}) {
         EXPECT_FALSE(readNaturalDate(text, kNow).has_value()) << text;
     }
 }

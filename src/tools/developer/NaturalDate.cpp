@@ -154,7 +154,11 @@ class Reader {
         std::string qualifier;
         std::size_t k = i;
         if (w == "next" || w == "this" || w == "last" || w == "on") qualifier = w, ++k;
-        if (int weekday = weekdayOf(wordAt(k))) {
+        int weekday = weekdayOf(wordAt(k));
+        // Short names are ordinary words too ("the sun", "she sat"): they need "on", "next" …
+        // before them or a time after them.
+        if (weekday && wordAt(k) != kWeekdays[weekday - 1] && qualifier.empty() && !isWord(k + 1, "at")) weekday = 0;
+        if (weekday) {
             const int current = today_.weekday;
             int ahead = (weekday - current + 7) % 7;
             long offset = ahead;
