@@ -3,6 +3,7 @@
 // line break, so it reads user-perceived characters as people see them.
 #include "tools/data/CSV.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/locale/TextRules.hpp"
@@ -48,6 +49,10 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
     for (char c : {'"', '\n', '\r', delim}) special[static_cast<unsigned char>(c)] = true;
 
     Table table;
+    // One row per line at most (quoted line breaks only lower the count): no regrowth.
+    // Capped, since empty or quoted lines hold no row of their own.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    table.reserve(std::min(lines, n / 16) + 1);
     Row row;
     std::string field;
     bool inQuotes = false;
@@ -130,33 +135,49 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
     return table;
 }
 
-std::string CSV::field(std::string_view value, char delimiter) {
+namespace {
+
+void appendField(std::string& out, std::string_view value, char delimiter) {
     bool quote = false;
     for (std::size_t i = 0; i < value.size() && !quote; ++i) {
         char c = value[i];
         if (c == '\n' || c == '\r') quote = true;
         if ((c == '"' || c == delimiter) && isCharacter(value, i, c)) quote = true;
     }
-    if (!quote) return std::string(value);
-    std::string out;
-    out.reserve(value.size() + 2);
+    if (!quote) {
+        out.append(value);
+        return;
+    }
     out += '"';
     for (std::size_t i = 0; i < value.size(); ++i) {
         out += value[i];
         if (value[i] == '"' && isCharacter(value, i, '"')) out += '"';
     }
     out += '"';
+}
+
+}  // namespace
+
+std::string CSV::field(std::string_view value, char delimiter) {
+    std::string out;
+    appendField(out, value, delimiter);
     return out;
 }
 
 std::string CSV::write(const Table& table, char delimiter) {
+    std::size_t size = 0;
+    for (const Row& row : table) {
+        for (const auto& f : row) size += f.size() + 1;
+        ++size;
+    }
     std::string out;
+    out.reserve(size + size / 8);
     for (std::size_t r = 0; r < table.size(); ++r) {
         if (r > 0) out += '\n';
         const Row& row = table[r];
         for (std::size_t f = 0; f < row.size(); ++f) {
             if (f > 0) out += delimiter;
-            out += field(row[f], delimiter);
+            appendField(out, row[f], delimiter);
         }
     }
     return out;
