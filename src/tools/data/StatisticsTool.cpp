@@ -15,6 +15,12 @@ namespace {
 std::size_t digitRun(std::string_view s, std::size_t at) {
     std::size_t i = at;
     while (i < s.size()) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte < 0x80) {
+            if (byte < '0' || byte > '9') break;
+            ++i;
+            continue;
+        }
         std::size_t next = i;
         if (!textrules::isDecimalDigit(textrules::decodeAt(s, next))) break;
         i = next;
