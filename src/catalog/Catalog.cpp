@@ -1,25 +1,39 @@
 // The registry's one list: every built tool, in the fixed catalogue order.
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/data/CSVTool.hpp"
+#include "tools/data/StatisticsTool.hpp"
+#include "tools/design/ColorTool.hpp"
+#include "tools/design/ContrastTool.hpp"
 #include "tools/developer/CIDRTool.hpp"
 #include "tools/developer/ChmodTool.hpp"
+#include "tools/developer/Encoder.hpp"
+#include "tools/developer/EscapeTool.hpp"
 #include "tools/developer/HTTPStatusTool.hpp"
 #include "tools/developer/MIMETool.hpp"
 #include "tools/developer/NumberBase.hpp"
 #include "tools/developer/SemverTool.hpp"
+#include "tools/developer/TimestampTool.hpp"
 
 namespace quorvant {
 
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
+    tools.push_back(std::make_unique<Encoder>());
+    tools.push_back(std::make_unique<TimestampTool>());
     tools.push_back(std::make_unique<NumberBase>());
+    tools.push_back(std::make_unique<EscapeTool>());
     tools.push_back(std::make_unique<ChmodTool>());
     tools.push_back(std::make_unique<CIDRTool>());
     tools.push_back(std::make_unique<SemverTool>());
     tools.push_back(std::make_unique<HTTPStatusTool>());
     tools.push_back(std::make_unique<MIMETool>());
+    tools.push_back(std::make_unique<CSVTool>());
+    tools.push_back(std::make_unique<StatisticsTool>());
     tools.push_back(std::make_unique<AnnotateTool>());
     tools.push_back(std::make_unique<PDFEditorTool>());
+    tools.push_back(std::make_unique<ColorTool>());
+    tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<RecorderTool>());
     tools.push_back(std::make_unique<ShelfTool>());

@@ -7,6 +7,10 @@
 
 namespace quorvant {
 
+// Programs that link the catalogue library replace this empty list with the real one; a test
+// of a single family links without it.
+__attribute__((weak)) std::vector<std::unique_ptr<Tool>> makeCatalogTools() { return {}; }
+
 namespace {
 
 const std::vector<std::unique_ptr<Tool>>& owned() {

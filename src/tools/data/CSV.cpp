@@ -1,0 +1,186 @@
+// Delimiter-separated text. The reader walks bytes, but treats a quote or delimiter that a
+// neighbouring mark joins into a larger character as an ordinary character, and CR LF as one
+// line break, so it reads user-perceived characters as people see them.
+#include "tools/data/CSV.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/locale/TextRules.hpp"
+
+namespace quorvant {
+
+namespace {
+
+// Whether the byte at `i`, equal to the ASCII character asked about, is that character on its own.
+bool isCharacter(std::string_view text, std::size_t i, char c) {
+    if (c == '\t' || c == '\n' || c == '\r') return true;  // controls never join their neighbours
+    return textrules::standsAlone(text, i);
+}
+
+}  // namespace
+
+char CSV::sniffDelimiter(std::string_view text) {
+    constexpr std::array<char, 4> candidates{',', ';', '\t', '|'};
+    std::array<std::size_t, 4> counts{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (c == candidates[k] && isCharacter(text, i, c)) ++counts[k];
+        }
+    }
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < candidates.size(); ++k) {
+        if (counts[k] > counts[best]) best = k;
+    }
+    return candidates[best];
+}
+
+CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
+    std::string_view text = input;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const char delim = delimiter ? *delimiter : sniffDelimiter(text);
+    const std::size_t n = text.size();
+    // The last row must end in a line feed of its own; CR LF is a different character.
+    const bool endsInCrLf = n >= 2 && text.substr(n - 2) == "\r\n";
+    const bool addsLineFeed = n == 0 || text.back() != '\n' || endsInCrLf;
+
+    std::array<bool, 256> special{};
+    for (char c : {'"', '\n', '\r', delim}) special[static_cast<unsigned char>(c)] = true;
+
+    Table table;
+    // One row per line at most (quoted line breaks only lower the count): no regrowth.
+    // Capped, since empty or quoted lines hold no row of their own.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    table.reserve(std::min(lines, n / 16) + 1);
+    Row row;
+    std::string field;
+    bool inQuotes = false;
+    auto endField = [&] {
+        row.push_back(std::move(field));
+        field.clear();
+    };
+    auto endRow = [&] {
+        endField();
+        const std::size_t width = row.size();
+        if (!(width == 1 && row.front().empty())) table.push_back(std::move(row));
+        row.clear();
+        // Rows tend to share a width: one allocation per row instead of several.
+        row.reserve(width);
+    };
+
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (!special[static_cast<unsigned char>(c)]) {
+            std::size_t j = i + 1;
+            while (j < n && !special[static_cast<unsigned char>(text[j])]) ++j;
+            field.append(text.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (inQuotes) {
+            if (c == '"' && isCharacter(text, i, '"')) {
+                if (i + 1 < n && text[i + 1] == '"' && isCharacter(text, i + 1, '"')) {
+                    field += '"';
+                    i += 2;
+                } else {
+                    inQuotes = false;
+                    ++i;
+                }
+                continue;
+            }
+            field += c;
+            ++i;
+            continue;
+        }
+        if (c == '"' && isCharacter(text, i, '"')) {
+            if (field.empty()) {
+                inQuotes = true;
+            } else {
+                field += c;
+            }
+            ++i;
+        } else if (c == delim && isCharacter(text, i, delim)) {
+            endField();
+            ++i;
+        } else if (c == '\n') {
+            endRow();
+            ++i;
+        } else if (c == '\r') {
+            if (i + 1 < n && text[i + 1] == '\n') {
+                endRow();
+                i += 2;
+            } else {
+                ++i;  // a lone carriage return is not a line break
+            }
+        } else {
+            field += c;
+            ++i;
+        }
+    }
+
+    if (inQuotes) {
+        // A quote that is never closed keeps what follows it as the last field, so one stray
+        // quote never loses rows. The text's final line break ends that row, not the field.
+        if (!addsLineFeed && !field.empty() && field.back() == '\n') field.pop_back();
+        if (addsLineFeed && endsInCrLf && field.size() >= 2 &&
+            field.compare(field.size() - 2, 2, "\r\n") == 0) {
+            field.resize(field.size() - 2);
+        }
+        endRow();
+    } else if (addsLineFeed) {
+        endRow();
+    }
+    return table;
+}
+
+namespace {
+
+void appendField(std::string& out, std::string_view value, char delimiter) {
+    bool quote = false;
+    for (std::size_t i = 0; i < value.size() && !quote; ++i) {
+        char c = value[i];
+        if (c == '\n' || c == '\r') quote = true;
+        if ((c == '"' || c == delimiter) && isCharacter(value, i, c)) quote = true;
+    }
+    if (!quote) {
+        out.append(value);
+        return;
+    }
+    out += '"';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (value[i] == '"' && isCharacter(value, i, '"')) out += '"';
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string CSV::field(std::string_view value, char delimiter) {
+    std::string out;
+    appendField(out, value, delimiter);
+    return out;
+}
+
+std::string CSV::write(const Table& table, char delimiter) {
+    std::size_t size = 0;
+    for (const Row& row : table) {
+        for (const auto& f : row) size += f.size() + 1;
+        ++size;
+    }
+    std::string out;
+    out.reserve(size + size / 8);
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        if (r > 0) out += '\n';
+        const Row& row = table[r];
+        for (std::size_t f = 0; f < row.size(); ++f) {
+            if (f > 0) out += delimiter;
+            appendField(out, row[f], delimiter);
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,339 @@
+#include "tools/developer/Encoder.hpp"
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/locale/TextRules.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr std::string_view kBase64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                          (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                          static_cast<unsigned char>(bytes[i + 2]);
+        out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
+    }
+    if (std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += {kBase64[v >> 18], kBase64[(v >> 12) & 63]};
+        out += rest == 2 ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// Strict standard Base64: a multiple of four characters, padding only at the very end.
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int pads = 0;
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=') {
+                if (!last || k < 2) return std::nullopt;
+                ++pads;
+                v <<= 6;
+                continue;
+            }
+            if (pads > 0) return std::nullopt;
+            std::size_t index = kBase64.find(c);
+            if (index == std::string_view::npos) return std::nullopt;
+            v = (v << 6) | static_cast<std::uint32_t>(index);
+        }
+        out += static_cast<char>(v >> 16);
+        if (pads < 2) out += static_cast<char>((v >> 8) & 0xFF);
+        if (pads < 1) out += static_cast<char>(v & 0xFF);
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t start = i;
+        char32_t c = textrules::decodeAt(s, i);
+        // U+FFFD from a one-byte step is a malformed sequence; written out it takes three bytes.
+        if (c == 0xFFFD && i - start != 3) return false;
+    }
+    return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+const char* kHexDigits = "0123456789abcdef";
+const char* kUpperHexDigits = "0123456789ABCDEF";
+
+std::string percentEncode(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t start = i;
+        char32_t c = textrules::decodeAt(text, i);
+        bool malformed = c == 0xFFFD && i - start != 3;
+        if (!malformed &&
+            (c == '-' || c == '.' || c == '_' || c == '~' || textrules::isAlphanumeric(c))) {
+            out.append(text.substr(start, i - start));
+            continue;
+        }
+        for (std::size_t k = start; k < i; ++k) {
+            unsigned char b = static_cast<unsigned char>(text[k]);
+            out += {'%', kUpperHexDigits[b >> 4], kUpperHexDigits[b & 15]};
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+            int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    if (!isValidUtf8(out)) return std::nullopt;
+    return out;
+}
+
+std::string hexEncode(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) out += {kHexDigits[b >> 4], kHexDigits[b & 15]};
+    return out;
+}
+
+// The hex digit a scalar stands for: ASCII and full-width forms alike; -1 for anything else.
+int hexDigitOf(char32_t c) {
+    if (c < 0x80) return hexValue(static_cast<char>(c));
+    if (c >= 0xFF10 && c <= 0xFF19) return static_cast<int>(c - 0xFF10);
+    if (c >= 0xFF41 && c <= 0xFF46) return static_cast<int>(c - 0xFF41 + 10);
+    if (c >= 0xFF21 && c <= 0xFF26) return static_cast<int>(c - 0xFF21 + 10);
+    return -1;
+}
+
+std::string hexDecode(std::string_view text) {
+    const std::string lower = textrules::lowercased(text);
+    std::string digits;
+    std::size_t i = 0;
+    while (i < lower.size()) {
+        char32_t c = textrules::decodeAt(lower, i);
+        int value = hexDigitOf(c);
+        if (value < 0) continue;
+        // A digit with a mark on it is a different character, not a digit.
+        std::size_t next = i;
+        if (next < lower.size() && textrules::extendsCharacter(textrules::decodeAt(lower, next)))
+            continue;
+        digits += kHexDigits[value];
+    }
+    if (digits.size() % 2 != 0)
+        throw ToolError::invalidInput("Hex needs an even number of digits.");
+    std::string bytes;
+    bytes.reserve(digits.size() / 2);
+    for (std::size_t k = 0; k < digits.size(); k += 2) {
+        bytes += static_cast<char>(hexValue(digits[k]) * 16 + hexValue(digits[k + 1]));
+    }
+    if (!isValidUtf8(bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
+    return bytes;
+}
+
+std::string rot13(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>('A' + (c - 'A' + 13) % 26);
+        else if (c >= 'a' && c <= 'z')
+            c = static_cast<char>('a' + (c - 'a' + 13) % 26);
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> readUnsigned32(std::string_view digits, int base) {
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        value = value * base + static_cast<std::uint64_t>(hexValue(c));
+        if (value > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::string> entityFor(std::string_view body) {
+    constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+        {"amp", "&"},         {"lt", "<"},         {"gt", ">"},         {"quot", "\""},
+        {"apos", "'"},        {"nbsp", "\u00A0"},  {"copy", "\u00A9"},  {"reg", "\u00AE"},
+        {"hellip", "\u2026"}, {"mdash", "\u2014"}, {"ndash", "\u2013"},
+    };
+    std::optional<std::uint32_t> code;
+    if (body.substr(0, 2) == "#x") {
+        code = readUnsigned32(body.substr(2), 16);
+    } else if (body.substr(0, 1) == "#") {
+        code = readUnsigned32(body.substr(1), 10);
+    } else {
+        for (const auto& [name, character] : kNamed) {
+            if (body == name) return std::string(character);
+        }
+        return std::nullopt;
+    }
+    if (!code || *code >= 0x110000 || (*code >= 0xD800 && *code <= 0xDFFF)) return std::nullopt;
+    std::string out;
+    textrules::appendUtf8(out, *code);
+    return out;
+}
+
+// Length of "&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);" at `at`, or 0.
+std::size_t entityLength(std::string_view text, std::size_t at) {
+    auto run = [&](std::size_t from, auto accepts) {
+        std::size_t i = from;
+        while (i < text.size() && accepts(text[i])) ++i;
+        return i;
+    };
+    auto isHex = [](char c) { return hexValue(c) >= 0; };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto closes = [&](std::size_t from, std::size_t end) {
+        return end > from && end < text.size() && text[end] == ';' ? end + 1 - at : 0;
+    };
+    std::size_t i = at + 1;
+    if (text.substr(i, 2) == "#x") {
+        if (std::size_t n = closes(i + 2, run(i + 2, isHex))) return n;
+    }
+    if (text.substr(i, 1) == "#") return closes(i + 1, run(i + 1, isDigit));
+    return closes(i, run(i, isLetter));
+}
+
+}  // namespace
+
+Encoder::Encoder()
+    : TextTool(
+          {.id = "encode",
+           .title = "Encode / decode",
+           .category = ToolCategory::developer,
+           .summary = "Base64, URL, hex, HTML entities and ROT13.",
+           .keywords = {"base64", "url", "percent", "hex", "html", "entities", "rot13", "decode"},
+           .modes = {{"b64e", "Base64 encode"},
+                     {"b64d", "Base64 decode"},
+                     {"urle", "URL encode"},
+                     {"urld", "URL decode"},
+                     {"hexe", "Hex encode"},
+                     {"hexd", "Hex decode"},
+                     {"htmle", "HTML entities encode"},
+                     {"htmld", "HTML entities decode"},
+                     {"rot13", "ROT13"}},
+           .modeTitlesStandalone = true}) {}
+
+std::string Encoder::run(const std::string& text, const std::string& mode, const Params&) const {
+    if (mode == "b64e") return base64Encode(text);
+    if (mode == "b64d") {
+        std::string cleaned;
+        const std::string_view trimmed = textrules::trim(text);
+        std::size_t i = 0;
+        while (i < trimmed.size()) {
+            std::size_t start = i;
+            char32_t c = textrules::decodeAt(trimmed, i);
+            if (textrules::isWhitespaceOrNewline(c)) continue;
+            if (c == '-')
+                cleaned += '+';
+            else if (c == '_')
+                cleaned += '/';
+            else
+                cleaned.append(trimmed.substr(start, i - start));
+        }
+        while (cleaned.size() % 4 != 0) cleaned += '=';
+        auto bytes = base64Decode(cleaned);
+        if (!bytes) throw ToolError::invalidInput("Input isn’t valid Base64.");
+        if (!isValidUtf8(*bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
+        return *bytes;
+    }
+    if (mode == "urle") return percentEncode(text);
+    if (mode == "urld") {
+        auto decoded = percentDecode(text);
+        if (!decoded) throw ToolError::invalidInput("Input has malformed percent escapes.");
+        return *decoded;
+    }
+    if (mode == "hexe") return hexEncode(text);
+    if (mode == "hexd") return hexDecode(text);
+    if (mode == "htmle") return encodeEntities(text);
+    if (mode == "htmld") return decodeEntities(text);
+    if (mode == "rot13") return rot13(text);
+    throw ToolError::unknownMode(mode);
+}
+
+std::string Encoder::decodeEntities(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t at = text.find('&');
+    while (at != std::string_view::npos) {
+        std::size_t length = entityLength(text, at);
+        if (length == 0) {
+            at = text.find('&', at + 1);
+            continue;
+        }
+        out.append(text.substr(copied, at - copied));
+        std::string_view match = text.substr(at, length);
+        auto replacement = entityFor(match.substr(1, length - 2));
+        out.append(replacement ? std::string_view(*replacement) : match);
+        copied = at + length;
+        at = text.find('&', copied);
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string Encoder::encodeEntities(std::string_view text) {
+    // Every one of the five bytes is replaced, even where a combining mark follows it: markup
+    // readers see the byte, not the character it starts.
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,289 @@
+#include "tools/developer/NaturalDate.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/locale/DateFormat.hpp"
+
+namespace quorvant {
+
+namespace {
+
+struct Token {
+    enum Kind { word, number, colon } kind;
+    std::string text;
+    long value = 0;
+};
+
+std::vector<Token> tokenize(std::string_view text) {
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower >= 'a' && lower <= 'z') {
+            std::string word;
+            while (i < text.size()) {
+                char w = text[i];
+                if (w >= 'A' && w <= 'Z') w = static_cast<char>(w - 'A' + 'a');
+                if (w < 'a' || w > 'z') break;
+                word += w;
+                ++i;
+            }
+            tokens.push_back({Token::word, word});
+        } else if (c >= '0' && c <= '9') {
+            std::string digits;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') digits += text[i++];
+            // Longer numbers are no part of a date phrase; keep them as words that match nothing.
+            if (digits.size() > 6) {
+                tokens.push_back({Token::word, digits});
+            } else {
+                tokens.push_back({Token::number, digits, std::stol(digits)});
+            }
+        } else {
+            if (c == ':') tokens.push_back({Token::colon, ":"});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+constexpr std::array<std::string_view, 12> kMonths = {
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december"};
+constexpr std::array<std::string_view, 7> kWeekdays = {"sunday",   "monday", "tuesday", "wednesday",
+                                                       "thursday", "friday", "saturday"};
+
+// Full names and their first three letters ("sept" and "tues"/"thur"/"thurs" too).
+int monthOf(const std::string& w) {
+    for (std::size_t k = 0; k < kMonths.size(); ++k) {
+        if (w == kMonths[k] || w == kMonths[k].substr(0, 3) || (k == 8 && w == "sept"))
+            return static_cast<int>(k) + 1;
+    }
+    return 0;
+}
+
+int weekdayOf(const std::string& w) {
+    for (std::size_t k = 0; k < kWeekdays.size(); ++k) {
+        if (w == kWeekdays[k] || w == kWeekdays[k].substr(0, 3)) return static_cast<int>(k) + 1;
+    }
+    if (w == "tues") return 3;
+    if (w == "thur" || w == "thurs") return 5;
+    return 0;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+struct Day {
+    int year, month, day;
+};
+
+Day addDays(Day day, long days) {
+    Day out{};
+    civilFromDays(daysFromCivil(day.year, day.month, day.day) + days, out.year, out.month, out.day);
+    return out;
+}
+
+class Reader {
+  public:
+    Reader(std::vector<Token> tokens, double now)
+        : t_(std::move(tokens)), now_(now), today_(DateFormat::localDay(now)) {}
+
+    std::optional<double> read() {
+        for (std::size_t i = 0; i < t_.size(); ++i) {
+            if (auto moment = phraseAt(i)) return moment;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    bool isWord(std::size_t i, std::string_view w) const {
+        return i < t_.size() && t_[i].kind == Token::word && t_[i].text == w;
+    }
+    bool isNumber(std::size_t i) const { return i < t_.size() && t_[i].kind == Token::number; }
+    std::string wordAt(std::size_t i) const {
+        return i < t_.size() && t_[i].kind == Token::word ? t_[i].text : "";
+    }
+
+    // Skips an ordinal ending directly after a day number ("4th").
+    std::size_t afterOrdinal(std::size_t i) const {
+        std::string w = wordAt(i);
+        return (w == "st" || w == "nd" || w == "rd" || w == "th") ? i + 1 : i;
+    }
+
+    std::optional<double> phraseAt(std::size_t i) {
+        std::size_t next = i;
+        if (auto day = dayAt(i, next)) return at(*day, next);
+        if (auto moment = relativeAt(i)) return moment;
+        // A time alone means today.
+        std::size_t end = i;
+        if (auto time = timeAt(i, end, true)) return moment(today(), time->first, time->second);
+        return std::nullopt;
+    }
+
+    Day today() const { return {today_.year, today_.month, today_.day}; }
+
+    std::optional<Day> dayAt(std::size_t i, std::size_t& next) const {
+        const std::string w = wordAt(i);
+        if (w == "today" || w == "tonight") return next = i + 1, today();
+        if (w == "tomorrow") return next = i + 1, addDays(today(), 1);
+        if (w == "yesterday") return next = i + 1, addDays(today(), -1);
+
+        std::string qualifier;
+        std::size_t k = i;
+        if (w == "next" || w == "this" || w == "last" || w == "on") qualifier = w, ++k;
+        int weekday = weekdayOf(wordAt(k));
+        // Short names are ordinary words too ("the sun", "she sat"): they need "on", "next" …
+        // before them or a time after them.
+        if (weekday && wordAt(k) != kWeekdays[weekday - 1] && qualifier.empty() && !isWord(k + 1, "at")) weekday = 0;
+        if (weekday) {
+            const int current = today_.weekday;
+            int ahead = (weekday - current + 7) % 7;
+            long offset = ahead;
+            if (qualifier == "next" && ahead == 0) offset = 7;
+            if (qualifier == "last")
+                offset = -((current - weekday + 7) % 7 == 0 ? 7 : (current - weekday + 7) % 7);
+            next = k + 1;
+            return addDays(today(), offset);
+        }
+
+        // "March 4", "March 4th, 2026", "4 March", "4th of March 2026".
+        int month = 0, day = 0;
+        std::size_t j = i;
+        if ((month = monthOf(w)) && isNumber(i + 1)) {
+            day = static_cast<int>(t_[i + 1].value);
+            j = afterOrdinal(i + 2);
+        } else if (isNumber(i)) {
+            std::size_t m = afterOrdinal(i + 1);
+            if (isWord(m, "of")) ++m;
+            if ((month = monthOf(wordAt(m)))) {
+                day = static_cast<int>(t_[i].value);
+                j = m + 1;
+            }
+        }
+        if (month == 0 || day < 1 || day > 31) return std::nullopt;
+        int year = today_.year;
+        if (isNumber(j) && t_[j].text.size() == 4 &&
+            !(j + 1 < t_.size() && t_[j + 1].kind == Token::colon)) {
+            year = static_cast<int>(t_[j].value);
+            ++j;
+        }
+        if (!DateFormat::localDate(year, month, day, 12, 0)) return std::nullopt;
+        next = j;
+        return Day{year, month, day};
+    }
+
+    // "in 3 days", "in an hour", "2 weeks ago".
+    std::optional<double> relativeAt(std::size_t i) const {
+        long count = 0;
+        std::size_t unitAt = 0;
+        bool ago = false;
+        if (isWord(i, "in") && (isNumber(i + 1) || isWord(i + 1, "a") || isWord(i + 1, "an"))) {
+            count = isNumber(i + 1) ? t_[i + 1].value : 1;
+            unitAt = i + 2;
+        } else if (isNumber(i) || isWord(i, "a") || isWord(i, "an")) {
+            count = isNumber(i) ? t_[i].value : 1;
+            unitAt = i + 1;
+            ago = true;
+            if (!isWord(unitAt + 1, "ago")) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        std::string unit = wordAt(unitAt);
+        if (unit.size() > 1 && unit.back() == 's') unit.pop_back();
+        const long sign = ago ? -1 : 1;
+        if (unit == "second" || unit == "sec") return now_ + sign * count;
+        if (unit == "minute" || unit == "min") return now_ + sign * count * 60.0;
+        if (unit == "hour") return now_ + sign * count * 3600.0;
+        if (unit == "day" || unit == "week") {
+            Day day = addDays(today(), sign * count * (unit == "week" ? 7 : 1));
+            return DateFormat::localDate(day.year, day.month, day.day, today_.hour, today_.minute,
+                                         today_.second);
+        }
+        if (unit == "month" || unit == "year") {
+            long months = sign * count * (unit == "year" ? 12 : 1);
+            long total = static_cast<long>(today_.year) * 12 + (today_.month - 1) + months;
+            int year = static_cast<int>(total / 12), month = static_cast<int>(total % 12) + 1;
+            int day = today_.day;
+            // The 31st of a shorter month becomes its last day.
+            while (day > 28 && !DateFormat::localDate(year, month, day, 12, 0)) --day;
+            return DateFormat::localDate(year, month, day, today_.hour, today_.minute,
+                                         today_.second);
+        }
+        return std::nullopt;
+    }
+
+    // "at 3pm", "3:30 pm", "15:00", "at 9", "noon", "midnight". A bare number needs "at".
+    std::optional<std::pair<int, int>> timeAt(std::size_t i, std::size_t& end, bool alone) const {
+        std::size_t k = i;
+        const bool hasAt = isWord(k, "at");
+        if (hasAt) ++k;
+        if (isWord(k, "noon")) return end = k + 1, std::pair{12, 0};
+        if (isWord(k, "midnight")) return end = k + 1, std::pair{0, 0};
+        if (!isNumber(k)) return std::nullopt;
+        int hour = static_cast<int>(t_[k].value), minute = 0;
+        bool clock = false;
+        std::size_t j = k + 1;
+        if (j + 1 < t_.size() && t_[j].kind == Token::colon && isNumber(j + 1) &&
+            t_[j + 1].text.size() == 2) {
+            minute = static_cast<int>(t_[j + 1].value);
+            clock = true;
+            j += 2;
+        }
+        const std::string suffix = wordAt(j);
+        if (suffix == "am" || suffix == "pm" || suffix == "a" || suffix == "p") {
+            if (hour < 1 || hour > 12) return std::nullopt;
+            hour = hour % 12 + ((suffix == "pm" || suffix == "p") ? 12 : 0);
+            ++j;
+        } else if (!clock && !(hasAt && !alone)) {
+            return std::nullopt;
+        }
+        if (hour > 23 || minute > 59) return std::nullopt;
+        end = j;
+        return std::pair{hour, minute};
+    }
+
+    std::optional<double> at(const Day& day, std::size_t next) const {
+        std::size_t end = next;
+        if (auto time = timeAt(next, end, false)) return moment(day, time->first, time->second);
+        return moment(day, 12, 0);
+    }
+
+    std::optional<double> moment(const Day& day, int hour, int minute) const {
+        return DateFormat::localDate(day.year, day.month, day.day, hour, minute);
+    }
+
+    std::vector<Token> t_;
+    double now_;
+    DateFormat::LocalDay today_;
+};
+
+}  // namespace
+
+std::optional<double> readNaturalDate(std::string_view text, double now) {
+    return Reader(tokenize(text), now).read();
+}
+
+}  // namespace quorvant

@@ -1,0 +1,202 @@
+#include "tools/developer/TimestampTool.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/util/Number.hpp"
+#include "platform/locale/DateFormat.hpp"
+#include "platform/locale/TextRules.hpp"
+#include "tools/developer/NaturalDate.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr const char* kPatterns[] = {
+    "yyyy-MM-dd HH:mm:ss",         "yyyy-MM-dd HH:mm", "yyyy/MM/dd",  "dd/MM/yyyy", "MM/dd/yyyy",
+    "EEE, dd MMM yyyy HH:mm:ss Z", "dd MMM yyyy",      "MMM d, yyyy",
+};
+
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+int daysInMonth(std::int64_t y, int m) {
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : lengths[m - 1];
+}
+
+// A fixed run of ASCII digits at `at`.
+bool digits(std::string_view s, std::size_t at, std::size_t count, int& value) {
+    if (at + count > s.size()) return false;
+    value = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        char c = s[at + k];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// "yyyy-MM-dd" at the start of the text; midnight UTC of that day in seconds.
+std::optional<double> isoDay(std::string_view s) {
+    int y, m, d;
+    if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, m) || s[7] != '-' ||
+        !digits(s, 8, 2, d)) {
+        return std::nullopt;
+    }
+    if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return std::nullopt;
+    return static_cast<double>(daysFromCivil(y, m, d)) * 86400;
+}
+
+// Internet date-time: full date, "T", time with colons, optional fraction, "Z" or ±hh:mm.
+std::optional<double> isoDateTime(std::string_view s, bool fraction) {
+    auto day = isoDay(s);
+    if (!day || s.size() < 19 || s[10] != 'T') return std::nullopt;
+    int h, mi, sec;
+    if (!digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' ||
+        !digits(s, 17, 2, sec)) {
+        return std::nullopt;
+    }
+    if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
+    std::size_t i = 19;
+    double part = 0;
+    if (fraction) {
+        if (i >= s.size() || s[i] != '.') return std::nullopt;
+        ++i;
+        double scale = 0.1;
+        std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            part += (s[i] - '0') * scale;
+            scale /= 10;
+            ++i;
+        }
+        if (i == start) return std::nullopt;
+    }
+    double offset = 0;
+    if (i < s.size() && s[i] == 'Z') {
+        ++i;
+    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        int oh, om;
+        if (!digits(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' ||
+            !digits(s, i + 4, 2, om)) {
+            return std::nullopt;
+        }
+        if (oh > 23 || om > 59) return std::nullopt;
+        offset = (s[i] == '-' ? -1 : 1) * (oh * 3600.0 + om * 60.0);
+        i += 6;
+    } else {
+        return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    return *day + h * 3600.0 + mi * 60.0 + sec + part - offset;
+}
+
+std::string isoUtc(double seconds) {
+    const double millis = std::floor(seconds * 1000);
+    const auto totalMillis = static_cast<std::int64_t>(millis);
+    std::int64_t days = totalMillis / 86400000;
+    std::int64_t rest = totalMillis % 86400000;
+    if (rest < 0) rest += 86400000, --days;
+    std::int64_t year;
+    int month, day;
+    civilFromDays(days, year, month, day);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                  static_cast<long long>(year), month, day, static_cast<int>(rest / 3600000),
+                  static_cast<int>(rest / 60000 % 60), static_cast<int>(rest / 1000 % 60),
+                  static_cast<int>(rest % 1000));
+    return buffer;
+}
+
+double nowSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TimestampTool::TimestampTool()
+    : TextTool({.id = "timestamp",
+                .title = "Timestamp",
+                .category = ToolCategory::developer,
+                .summary = "Convert Unix time and ISO 8601. Empty input shows now.",
+                .keywords = {"unix", "epoch", "iso 8601", "date", "time", "convert"},
+                .modes = {{"convert", "Convert"}},
+                .runsLive = true}) {}
+
+std::optional<double> TimestampTool::parse(std::string_view text) {
+    if (auto moment = isoDateTime(text, true)) return moment;
+    if (auto moment = isoDateTime(text, false)) return moment;
+    if (text.size() == 10) {
+        if (auto moment = isoDay(text)) return moment;
+    }
+    for (const char* pattern : kPatterns) {
+        if (auto moment = DateFormat::parse(text, pattern, "en_US_POSIX", "")) return moment;
+    }
+    return readNaturalDate(text, nowSeconds());
+}
+
+std::string TimestampTool::run(const std::string& text, const std::string&, const Params&) const {
+    const std::string trimmed(textrules::trim(text));
+    const double now = nowSeconds();
+    double moment = now;
+    std::string lower = trimmed;
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (trimmed.empty() || lower == "now") {
+        moment = now;
+    } else if (auto number = number::parseDouble(trimmed)) {
+        double value = *number;
+        if (value > 1e17)
+            value /= 1e9;
+        else if (value > 1e14)
+            value /= 1e6;
+        else if (value > 1e11)
+            value /= 1000;
+        if (!std::isfinite(value) || std::abs(value) >= 1e12) {
+            throw ToolError::invalidInput("That timestamp is out of range.");
+        }
+        moment = value;
+    } else if (auto parsed = parse(trimmed)) {
+        moment = *parsed;
+    } else {
+        throw ToolError::invalidInput(
+            "Couldn’t read that date. Try Unix seconds, milliseconds or ISO 8601.");
+    }
+    return report(moment, now);
+}
+
+std::string TimestampTool::report(double seconds, double now) {
+    const auto whole = static_cast<std::int64_t>(std::trunc(seconds));
+    const auto millis = static_cast<std::int64_t>(std::trunc(seconds * 1000));
+    return "Unix seconds   " + std::to_string(whole) + "\n" + "Unix millis    " +
+           std::to_string(millis) + "\n" + "ISO 8601 UTC   " + isoUtc(seconds) + "\n" +
+           "RFC 2822       " +
+           DateFormat::format(seconds, "EEE, dd MMM yyyy HH:mm:ss Z", "en_US_POSIX", "UTC") + "\n" +
+           "Local          " + DateFormat::formatFullLong(seconds) + "\n" + "Relative       " +
+           DateFormat::relative(seconds, now) + "\n" + "Day of year    " +
+           std::to_string(DateFormat::dayOfYear(seconds)) + "\n" + "ISO week       " +
+           std::to_string(DateFormat::isoWeek(seconds));
+}
+
+}  // namespace quorvant

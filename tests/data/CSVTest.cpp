@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "tools/data/CSV.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+using Table = CSV::Table;
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    Table rows;
+};
+
+TEST(CSVTest, ReadsTables) {
+    const ReadCase cases[] = {
+        {"empty", "", {}},
+        {"only line feeds", "\n\n\n", {}},
+        {"only byte-order mark", "\xEF\xBB\xBF", {}},
+        {"mark then semicolons",
+         "\xEF\xBB\xBF"
+         "a;b\n1;2",
+         {{"a", "b"}, {"1", "2"}}},
+        {"CR LF rows", "a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}},
+        {"CR LF rows, final CR LF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+        {"lone CR dropped", "a,b\r1,2", {{"a", "b1", "2"}}},
+        {"empty lines skipped", "a\n\n\nb\n", {{"a"}, {"b"}}},
+        {"only delimiters", ",,\n", {{"", "", ""}}},
+        {"only spaces", "   \n", {{"   "}}},
+        {"quoted CR LF", "\"x\r\ny\",z", {{"x\r\ny", "z"}}},
+        {"quoted delimiter and LF", "\"a,b\nc\",d", {{"a,b\nc", "d"}}},
+        {"doubled quote", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}},
+        {"two quotes alone", "a,\"\",b", {{"a", "", "b"}}},
+        {"text after closing quote", "\"ab\"c,d", {{"abc", "d"}}},
+        {"quote inside text", "ab\"c,d", {{"ab\"c", "d"}}},
+        {"space before quote", "a, \"b\"", {{"a", " \"b\""}}},
+        {"rows keep their lengths",
+         "a,b,c\n1\n1,2,3,4",
+         {{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}}},
+        {"comma with accent is no delimiter",
+         "a,\xCC\x81"
+         "b,c",
+         {{"a,\xCC\x81"
+           "b",
+           "c"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CSV::parse(c.text), c.rows) << c.name;
+}
+
+TEST(CSVTest, UnclosedQuoteKeepsTheLastRow) {
+    const ReadCase cases[] = {
+        {"open field at end", "h1,h2\n\"abc,def", {{"h1", "h2"}, {"abc,def"}}},
+        {"open field ends with the text's line feed",
+         "h1,h2\n\"abc\nx\n",
+         {{"h1", "h2"}, {"abc\nx"}}},
+        {"open field ends with CR LF", "h1,h2\r\n\"abc\r\n", {{"h1", "h2"}, {"abc"}}},
+        {"open field after other fields", "a,b\n1,\"2\n3,4\n", {{"a", "b"}, {"1", "2\n3,4"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CSV::parse(c.text), c.rows) << c.name;
+}
+
+TEST(CSVTest, DetectsDelimiters) {
+    const std::pair<std::string, char> cases[] = {
+        {"a|b|c\n1,2", '|'}, {"a,b;c", ','},      {"a;b;c\td\te", ';'}, {"plain text", ','},
+        {"", ','},           {"a\tb\tc,d", '\t'}, {"\"x;y;z\",a", ';'},
+    };
+    for (const auto& [text, delimiter] : cases)
+        EXPECT_EQ(CSV::sniffDelimiter(text), delimiter) << text;
+}
+
+TEST(CSVTest, GivenDelimiterWins) {
+    EXPECT_EQ(CSV::parse("a;b,c", ','), (Table{{"a;b", "c"}}));
+}
+
+TEST(CSVTest, WritesFields) {
+    const std::tuple<std::string, char, std::string> cases[] = {
+        {"b,c", ',', "\"b,c\""},
+        {"a\"b", ',', "\"a\"\"b\""},
+        {"x\r\ny", ',', "\"x\r\ny\""},
+        {"x\ry", ',', "\"x\ry\""},
+        {"x\ny", ',', "\"x\ny\""},
+        {"plain", ',', "plain"},
+        {"  spaced  ", ',', "  spaced  "},
+        {"a\tb", '\t', "\"a\tb\""},
+        {",", '\t', ","},
+        {"", ',', ""},
+    };
+    for (const auto& [value, delimiter, written] : cases)
+        EXPECT_EQ(CSV::field(value, delimiter), written) << value;
+}
+
+TEST(CSVTest, WritesTables) {
+    EXPECT_EQ(CSV::write({}, ','), "");
+    EXPECT_EQ(CSV::write({{"a"}, {}}, ','), "a\n");
+    EXPECT_EQ(CSV::write({{"a", "b,c"}, {"1", "2"}}, ','), "a,\"b,c\"\n1,2");
+    EXPECT_EQ(CSV::write({{"a", "b"}, {"1", "2"}}, ';'), "a;b\n1;2");
+}
+
+TEST(CSVTest, ReadsBackWhatItWrites) {
+    const Table table = {{"name", "note"},
+                         {"a \"quoted\" word", "x,y"},
+                         {"line\nbreak", "cr\r\nlf"},
+                         {"", "", ""},
+                         {"tab\there", "|"}};
+    for (char delimiter : {',', ';', '\t', '|'}) {
+        EXPECT_EQ(CSV::parse(CSV::write(table, delimiter), delimiter), table) << delimiter;
+    }
+    EXPECT_EQ(CSV::parse(CSV::write({{"a"}, {""}, {}, {"b"}}, ','), ','), (Table{{"a"}, {"b"}}));
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "tools/data/CSVTool.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+std::string run(const std::string& input, const std::string& mode, Params params = {}) {
+    return CSVTool().run(input, mode, CSVTool().mergedParams(params));
+}
+
+void expectError(const std::string& input, const std::string& mode, Params params,
+                 const char* message) {
+    try {
+        run(input, mode, std::move(params));
+        ADD_FAILURE() << mode;
+    } catch (const ToolError& e) {
+        EXPECT_STREQ(e.what(), message) << mode;
+    }
+}
+
+TEST(CSVToolTest, ProfilesColumns) {
+    EXPECT_EQ(run("name,qty,place\npear,3,north\nfig,5,\npear,3,north", "profile"),
+              "3 rows × 3 columns · delimiter “,”\n"
+              "\n"
+              "name\n"
+              "  filled 3/3 · unique 2 · text · most common “pear” ×2\n"
+              "qty\n"
+              "  filled 3/3 · unique 2 · number · min 3 · max 5 · mean 3.667 · median 3\n"
+              "place\n"
+              "  filled 2/3 · unique 1 · text · most common “north” ×2");
+    EXPECT_EQ(run("a,b", "profile"),
+              "0 rows × 2 columns · delimiter “,”\n\na\n  filled 0/0 · unique 0\nb\n  filled 0/0 · "
+              "unique 0");
+    EXPECT_EQ(
+        run("n;v\nx;1,000\ny;2,000", "profile"),
+        "2 rows × 2 columns · delimiter “;”\n\nn\n  filled 2/2 · unique 2 · text · most common “x” "
+        "×1\n"
+        "v\n  filled 2/2 · unique 2 · number · min 1000 · max 2000 · mean 1500 · median 1500");
+    const std::string uneven =
+        "3 rows × 2 columns · delimiter “tab”\n\u26A0\uFE0E 2 rows have a different column "
+        "count\n\na\n";
+    EXPECT_EQ(run("a\tb\n1\t2\n3\n4\t5\t6", "profile").substr(0, uneven.size()), uneven);
+    const std::string mixed = run("v\n1\n2\n3\n4\n5\n6\n7\nword", "profile");
+    EXPECT_NE(mixed.find(" · text · most common"), std::string::npos);
+    const std::string longCell(50, 'x');
+    EXPECT_NE(run("c\n" + longCell, "profile").find("“" + std::string(40, 'x') + "” ×1"),
+              std::string::npos);
+}
+
+TEST(CSVToolTest, EditsTables) {
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* mode;
+        Params params;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"dedupe keeps first", "h,v\na,1\nb,2\na,1\na,1,", "dedupe", {}, "h,v\na,1\nb,2\na,1,"},
+        {"dedupe keeps a row like the header", "h,v\nh,v\nh,v", "dedupe", {}, "h,v\nh,v"},
+        {"dedupe by canonical equivalence",
+         "h\ncaf\u00E9\ncafe\u0301",
+         "dedupe",
+         {},
+         "h\ncaf\u00E9"},
+        {"sort numbers", "n\n10\n9\n100", "sort", {{"column", "n"}}, "n\n9\n10\n100"},
+        {"sort numbers descending",
+         "n\n10\n9\n100",
+         "sort",
+         {{"column", "1"}, {"desc", "yes"}},
+         "n\n100\n10\n9"},
+        {"sort digit runs", "f\nfile10\nfile2", "sort", {{"column", "F"}}, "f\nfile2\nfile10"},
+        {"sort digit runs descending",
+         "f\nfile2\nfile10",
+         "sort",
+         {{"column", "f"}, {"desc", "1"}},
+         "f\nfile10\nfile2"},
+        {"sort ignores case at first",
+         "w\nb\nB\na\nA\n\uFF41",
+         "sort",
+         {{"column", "w"}},
+         "w\na\n\uFF41\nA\nb\nB"},
+        {"sort keeps equal keys in order",
+         "k,id\n1,a\n1.0,b\n0,c",
+         "sort",
+         {{"column", "k"}},
+         "k,id\n0,c\n1,a\n1.0,b"},
+        {"sort equal keys descending",
+         "k,id\n1,a\n1.0,b\n2,c",
+         "sort",
+         {{"column", "k"}, {"desc", "1"}},
+         "k,id\n2,c\n1,a\n1.0,b"},
+        {"sort short rows", "a,b\n1,z\n2", "sort", {{"column", "b"}}, "a,b\n2\n1,z"},
+        {"sort header only", "a,b", "sort", {{"column", "a"}}, "a,b"},
+        {"sort semicolons", "a;b\n2;x\n1;y", "sort", {{"column", " 1 "}}, "a;b\n1;y\n2;x"},
+        {"filter by column",
+         "name,kind\nOrange juice,drink\napple,orange",
+         "filter",
+         {{"column", "name"}, {"contains", "ORANGE"}},
+         "name,kind\nOrange juice,drink"},
+        {"filter all columns",
+         "name,kind\nOrange juice,drink\napple,orange\nfig,x",
+         "filter",
+         {{"contains", "orange"}},
+         "name,kind\nOrange juice,drink\napple,orange"},
+        {"filter bad column widens",
+         "name,kind\nfig,orange",
+         "filter",
+         {{"column", "9"}, {"contains", "orange"}},
+         "name,kind\nfig,orange"},
+        {"filter drops short rows",
+         "a,b\nx\ny,x",
+         "filter",
+         {{"column", "b"}, {"contains", "x"}},
+         "a,b\ny,x"},
+        {"filter across canonical forms",
+         "w\nCAFE\u0301 noir\ncafe",
+         "filter",
+         {{"contains", "caf\u00E9"}},
+         "w\nCAFE\u0301 noir"},
+        {"filter empty needle", "a\nx", "filter", {}, "a"},
+        {"columns",
+         "id,name,mail\n1,ann,a@x\n2",
+         "columns",
+         {{"pick", "3, name, 3"}},
+         "mail,name,mail\na@x,ann,a@x\n,,"},
+        {"columns skip unknown", "a,b\n1,2", "columns", {{"pick", "0,,-1,b,7"}}, "b\n2"},
+        {"columns tabs", "a\tb\n1\t2", "columns", {{"pick", "Email,2"}}, "b\n2"},
+        {"trim", " h , v \n  a ,\tb\t\n\" x\ny \",1", "trim", {}, " h , v \na,b\n\"x\ny\",1"},
+        {"empty", "a,b\n , \n,x\n,", "empty", {}, "a,b\n,x"},
+        {"empty input", "", "nonsense", {}, ""},
+        {"only line feeds", "\n\n", "sort", {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.input, c.mode, c.params), c.output) << c.name;
+}
+
+TEST(CSVToolTest, ResolvesColumnReferences) {
+    const CSV::Row header = {"Name", "email", "2", ""};
+    const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+        {"Email", 1},
+        {" 2 ", 2},
+        {"1", 0},
+        {"\tname", 0},
+        {"", 3},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"5", std::nullopt},
+        {"+4", 3},
+        {"+-4", std::nullopt},
+        {"4.0", std::nullopt},
+        {"nope", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [reference, position] : cases)
+        EXPECT_EQ(CSVTool::column(reference, header), position) << reference;
+}
+
+TEST(CSVToolTest, ReportsErrors) {
+    expectError("a,b\n1,2", "sort", {{"column", "0"}}, "Pick a column by name or number.");
+    expectError("a,b", "sort", {{"column", "zz"}}, "Pick a column by name or number.");
+    expectError("a,b\n1,2", "columns", {}, "List columns by name or number, separated by commas.");
+    expectError("a,b\n1,2", "columns", {{"pick", "9, x"}},
+                "List columns by name or number, separated by commas.");
+    expectError("a,b\n1,2", "Sort", {}, "Unknown mode “Sort”.");
+}
+
+TEST(CSVToolTest, KeepsRowsAfterAStrayQuote) {
+    EXPECT_EQ(run("h1,h2\n\"x,y\n1,2", "trim"), "h1,h2\n\"x,y\n1,2\"");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "tools/developer/Encoder.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+struct Case {
+    const char* mode;
+    std::string input;
+    std::string output;
+};
+
+TEST(EncoderTest, ConvertsTheWorkedExamples) {
+    const Case cases[] = {
+        {"urle", "a b&c/é", "a%20b%26c%2Fé"},
+        {"urle", "-._~ 日本", "-._~%20日本"},
+        {"urle", "e\xCC\x81!", "e\xCC\x81%21"},
+        {"urld", "a+b%20c", "a b c"},
+        {"urld", "%E6%97%A5", "日"},
+        {"hexe", "é", "c3a9"},
+        {"hexe", "Hi", "4869"},
+        {"hexd", "48 65:6C 6c 6f", "Hello"},
+        {"hexd", "x48\n69", "Hi"},
+        {"hexd", "\uFF14\uFF11", "A"},
+        {"htmle", "<b class=\"x\">A & B's</b>",
+         "&lt;b class=&quot;x&quot;&gt;A &amp; B&#39;s&lt;/b&gt;"},
+        {"htmld", "&#65;&#x42;&amp;&foo;&#xD800;&copy", "AB&&foo;&#xD800;&copy"},
+        {"htmld", "&#X41; &AMP; &#x110000; &#4294967296; &#x41;",
+         "&#X41; &AMP; &#x110000; &#4294967296; A"},
+        {"htmld", "&nbsp;&hellip;&mdash;&ndash;&reg;&apos;&quot;&lt;&gt;", "\u00A0…—–®'\"<>"},
+        {"rot13", "Hello, Wörld", "Uryyb, Jöeyq"},
+        {"b64e", "hi", "aGk="},
+        {"b64e", "Hello", "SGVsbG8="},
+        {"b64d", " SGVs\nbG8 ", "Hello"},
+        {"b64d", "SGVsbG8", "Hello"},
+        {"b64d", "w7w-Pw", "ü>?"},
+    };
+    Encoder encoder;
+    for (const auto& c : cases) {
+        EXPECT_EQ(encoder.run(c.input, c.mode), c.output) << c.mode << " " << c.input;
+    }
+    EXPECT_EQ(encoder.run("5pel5pys", "b64d"), "日本");
+}
+
+TEST(EncoderTest, EmptyInputGivesEmptyOutputInEveryMode) {
+    Encoder encoder;
+    for (const auto& mode : encoder.modes()) EXPECT_EQ(encoder.run("", mode.id), "") << mode.id;
+}
+
+TEST(EncoderTest, ReportsBadInput) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"b64d", "abcde"}, "Input isn’t valid Base64."},
+        {{"b64d", "ab=c"}, "Input isn’t valid Base64."},
+        {{"b64d", "a*bc"}, "Input isn’t valid Base64."},
+        {{"b64d", "//4="}, "Decoded bytes aren’t UTF-8 text."},
+        {{"urld", "%E0%A4%A"}, "Input has malformed percent escapes."},
+        {{"urld", "100%"}, "Input has malformed percent escapes."},
+        {{"urld", "%FF"}, "Input has malformed percent escapes."},
+        {{"hexd", "0x41"}, "Hex needs an even number of digits."},
+        {{"hexd", "ff"}, "Decoded bytes aren’t UTF-8 text."},
+    };
+    Encoder encoder;
+    for (const auto& [input, message] : cases) {
+        try {
+            encoder.run(input.second, input.first);
+            ADD_FAILURE() << input.first << " " << input.second;
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+            EXPECT_STREQ(e.what(), message) << input.first << " " << input.second;
+        }
+    }
+    try {
+        encoder.run("x", "B64E");
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::unknownMode);
+        EXPECT_STREQ(e.what(), "Unknown mode “B64E”.");
+    }
+}
+
+TEST(EncoderTest, RoundTrips) {
+    Encoder encoder;
+    for (std::string text :
+         {"<a href='x'>Tom & \"Jerry\"</a>", "Hello, Wörld", "日本語 text é", ""}) {
+        EXPECT_EQ(encoder.run(encoder.run(text, "htmle"), "htmld"), text);
+        EXPECT_EQ(encoder.run(encoder.run(text, "rot13"), "rot13"), text);
+        EXPECT_EQ(encoder.run(encoder.run(text, "b64e"), "b64d"), text);
+        EXPECT_EQ(encoder.run(encoder.run(text, "urle"), "urld"), text);
+        EXPECT_EQ(encoder.run(encoder.run(text, "hexe"), "hexd"), text);
+    }
+}
+
+TEST(EncoderTest, EscapesMarkupBytesEvenWithMarksOnThem) {
+    // "<" with a combining long solidus must not reach markup unescaped.
+    EXPECT_EQ(Encoder::encodeEntities("<\xCC\xB8"), "&lt;\xCC\xB8");
+}
+
+TEST(EncoderTest, Declaration) {
+    Encoder encoder;
+    EXPECT_EQ(encoder.id(), "encode");
+    EXPECT_TRUE(encoder.modeTitlesStandalone());
+    EXPECT_EQ(encoder.modes().size(), 9u);
+    EXPECT_EQ((Command{&encoder, encoder.modes()[0]}).title(), "Base64 encode");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tools/developer/TimestampTool.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::string line(const std::string& report, int index) {
+    std::size_t start = 0;
+    for (int k = 0; k < index; ++k) start = report.find('\n', start) + 1;
+    return report.substr(start, report.find('\n', start) - start);
+}
+
+TEST(TimestampToolTest, ReportsAMomentInEightForms) {
+    EXPECT_EQ(TimestampTool::report(1700000000, 1700000000 + 3 * 86400 + 60),
+              "Unix seconds   1700000000\n"
+              "Unix millis    1700000000000\n"
+              "ISO 8601 UTC   2023-11-14T22:13:20.000Z\n"
+              "RFC 2822       Tue, 14 Nov 2023 22:13:20 +0000\n"
+              "Local          Tuesday, November 14, 2023 at 10:13:20\u202FPM UTC\n"
+              "Relative       3 days ago\n"
+              "Day of year    318\n"
+              "ISO week       46");
+}
+
+TEST(TimestampToolTest, ScalesNumbersByMagnitude) {
+    TimestampTool tool;
+    const std::string seconds = tool.run("1700000000", "convert");
+    for (const char* text :
+         {"1700000000000", "1700000000000000", "1700000000000000000", " 1700000000\n"}) {
+        EXPECT_EQ(line(tool.run(text, "convert"), 2), line(seconds, 2)) << text;
+    }
+    EXPECT_EQ(line(tool.run("100000000000", "convert"), 2).substr(15, 4), "5138");
+    EXPECT_EQ(line(tool.run("-86400", "convert"), 2), "ISO 8601 UTC   1969-12-31T00:00:00.000Z");
+    EXPECT_EQ(line(tool.run("1.5", "x"), 0), "Unix seconds   1");
+    EXPECT_EQ(line(tool.run("1.5", "x"), 1), "Unix millis    1500");
+    EXPECT_EQ(line(tool.run("-1.5", "x"), 0), "Unix seconds   -1");
+    EXPECT_EQ(line(tool.run("-1.5", "x"), 2), "ISO 8601 UTC   1969-12-31T23:59:58.500Z");
+}
+
+TEST(TimestampToolTest, RefusesWhatItCannotRead) {
+    TimestampTool tool;
+    const std::pair<const char*, const char*> cases[] = {
+        {"1e21", "That timestamp is out of range."},
+        {"nan", "That timestamp is out of range."},
+        {"inf", "That timestamp is out of range."},
+        {"-1e12", "That timestamp is out of range."},
+        {"hello", "Couldn’t read that date. Try Unix seconds, milliseconds or ISO 8601."},
+        {"2026-13-01", "Couldn’t read that date. Try Unix seconds, milliseconds or ISO 8601."},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            tool.run(text, "convert");
+            ADD_FAILURE() << text;
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+            EXPECT_STREQ(e.what(), message) << text;
+        }
+    }
+}
+
+TEST(TimestampToolTest, ReadsNowAndEmptyInput) {
+    TimestampTool tool;
+    for (const char* text : {"", "   ", "NOW", "now"}) {
+        const std::string year = line(tool.run(text, "convert"), 2).substr(15, 2);
+        EXPECT_EQ(year, "20") << text;
+    }
+}
+
+TEST(TimestampToolTest, ParsesFixedForms) {
+    ScopedEnv zone("TZ", "Europe/Berlin");
+    const std::pair<const char*, double> cases[] = {
+        {"2026-03-04T14:05:09.250Z", 1772633109.25},
+        {"2026-03-04T14:05:09+01:00", 1772629509},
+        {"2026-03-04", 1772582400},           // midnight UTC
+        {"2026-03-04 14:05:09", 1772629509},  // local time
+        {"2026-03-04 14:05", 1772629500},
+        {"2026/03/04", 1772578800},  // local midnight
+        {"04/03/2026", 1772578800},  // day first
+        {"03/04/2026", 1775167200},  // 3 April, summer time
+        {"12/25/2026", 1798153200},  // month first when day first fails
+        {"Wed, 04 Mar 2026 14:05:09 +0100", 1772629509},
+        {"04 Mar 2026", 1772578800},
+        {"Mar 4, 2026", 1772578800},
+    };
+    for (const auto& [text, seconds] : cases) {
+        auto moment = TimestampTool::parse(text);
+        ASSERT_TRUE(moment.has_value()) << text;
+        EXPECT_DOUBLE_EQ(*moment, seconds) << text;
+    }
+    for (const char* text : {"hello", "", "31/02/2026", " 2026-03-04"}) {
+        EXPECT_FALSE(TimestampTool::parse(text).has_value()) << text;
+    }
+}
+
+TEST(TimestampToolTest, FollowsTheUserLocaleAndZone) {
+    ScopedEnv zone("TZ", "Europe/Berlin");
+    ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
+    const std::string report = TimestampTool::report(1772629509, 1772629509 - 2 * 3600);
+    EXPECT_EQ(line(report, 3), "RFC 2822       Wed, 04 Mar 2026 13:05:09 +0000");
+    EXPECT_EQ(line(report, 4), "Local          Mittwoch, 4. März 2026 um 14:05:09 MEZ");
+    EXPECT_EQ(line(report, 5), "Relative       in 2 Stunden");
+}
+
+TEST(TimestampToolTest, CountsIsoWeeksFromMonday) {
+    const std::pair<double, const char*> cases[] = {
+        {1735603200, "ISO week       1"},   // Tuesday 2024-12-31 belongs to 2025's first week
+        {1704067200, "ISO week       1"},   // Monday 2024-01-01
+        {1609459200, "ISO week       53"},  // Friday 2021-01-01 belongs to 2020's last week
+    };
+    for (const auto& [seconds, week] : cases)
+        EXPECT_EQ(line(TimestampTool::report(seconds, seconds), 7), week);
+    EXPECT_EQ(line(TimestampTool::report(1735603200, 1735603200), 6), "Day of year    366");
+}
+
+}  // namespace
