@@ -41,12 +41,16 @@ TEST(LineToolsTest, Modes) {
         {"wrap", "aaaa bbbb cccc", {{"width", "junk"}}, "aaaa bbbb\ncccc"},
         {"wrap", "x " + fifteen + " y", {{"width", "10"}}, "x\n" + fifteen + "\ny"},
         {"wrap", "a   b\n\nc", {{"width", "10"}}, "a b\n\nc"},
-        {"wrap", "\u00E9\u00E9\u00E9\u00E9\u00E9 e\u0301e\u0301e\u0301e\u0301", {{"width", "10"}},
+        {"wrap",
+         "\u00E9\u00E9\u00E9\u00E9\u00E9 e\u0301e\u0301e\u0301e\u0301",
+         {{"width", "10"}},
          "\u00E9\u00E9\u00E9\u00E9\u00E9 e\u0301e\u0301e\u0301e\u0301"},
         {"wrap", "one two", {{"width", "99999999999999999999999"}}, "one two"},
         {"unwrap", "a\nb\n\nc", {}, "a b\n\nc"},
         {"unwrap", "a \nb", {}, "a  b"},
-        {"reverseText", "ab\u00E9e\u0301\U0001F468\u200D\U0001F469\r\n", {},
+        {"reverseText",
+         "ab\u00E9e\u0301\U0001F468\u200D\U0001F469\r\n",
+         {},
          "\r\n\U0001F468\u200D\U0001F469e\u0301\u00E9ba"},
         {"sortLength", "ccc\na\nbb\nd", {}, "a\nd\nbb\nccc"},
         {"sortLength", "bb\na\n", {}, "\na\nbb"},
@@ -58,7 +62,8 @@ TEST(LineToolsTest, Modes) {
 }
 
 TEST(LineToolsTest, EmptyText) {
-    for (const char* mode : {"shuffle", "join", "split", "wrap", "unwrap", "reverseText", "sortLength"}) {
+    for (const char* mode :
+         {"shuffle", "join", "split", "wrap", "unwrap", "reverseText", "sortLength"}) {
         EXPECT_EQ(runLines("", mode), "") << mode;
     }
 }

@@ -27,8 +27,9 @@ TEST(TextCatalogTest, TextToolsOpenTheCatalogInOrder) {
     for (const auto& t : tools) {
         if (t->category() == ToolCategory::text) ids.push_back(t->id());
     }
-    const std::vector<std::string> order = {"case", "clean", "count", "replace", "diff", "extract", "lines",
-                                            "slug", "fancy", "lorem", "markdown", "unicode", "frequency"};
+    const std::vector<std::string> order = {"case",     "clean",   "count",    "replace", "diff",
+                                            "extract",  "lines",   "slug",     "fancy",   "lorem",
+                                            "markdown", "unicode", "frequency"};
     // Whatever text tools are built keep their relative catalogue order.
     std::size_t next = 0;
     for (const auto& id : ids) {
@@ -36,7 +37,8 @@ TEST(TextCatalogTest, TextToolsOpenTheCatalogInOrder) {
         ASSERT_NE(at, order.end()) << id << " out of order";
         next = static_cast<std::size_t>(at - order.begin()) + 1;
     }
-    for (const char* id : {"case", "clean", "count", "diff", "lines", "slug", "unicode", "frequency"}) {
+    for (const char* id :
+         {"case", "clean", "count", "diff", "lines", "slug", "unicode", "frequency"}) {
         EXPECT_NE(find(tools, id), nullptr) << id;
     }
 }
@@ -75,10 +77,12 @@ TEST(TextCatalogTest, Declarations) {
 
 TEST(TextCatalogTest, EveryModeRunsThroughPerform) {
     auto tools = makeCatalogTools();
-    for (const char* id : {"case", "clean", "count", "diff", "lines", "slug", "unicode", "frequency"}) {
+    for (const char* id :
+         {"case", "clean", "count", "diff", "lines", "slug", "unicode", "frequency"}) {
         const Tool& tool = *find(tools, id);
         for (const auto& mode : tool.modes()) {
-            ToolResult r = tool.perform(ToolInput::makeText("Hello  world\nhello"), mode.id, Params{}, ToolContext{});
+            ToolResult r = tool.perform(ToolInput::makeText("Hello  world\nhello"), mode.id,
+                                        Params{}, ToolContext{});
             EXPECT_EQ(r.kind(), ToolResult::Kind::text) << id << "." << mode.id;
         }
     }

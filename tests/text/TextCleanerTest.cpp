@@ -31,7 +31,8 @@ TEST(TextCleanerTest, Modes) {
          " 1  1\n 2  2\n 3  3\n 4  4\n 5  5\n 6  6\n 7  7\n 8  8\n 9  9\n10  "},
     };
     TextCleaner tool;
-    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.mode << ": " << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.mode << ": " << c.input;
 }
 
 TEST(TextCleanerTest, EmptyTextAndUnknownMode) {

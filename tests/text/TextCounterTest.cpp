@@ -30,13 +30,15 @@ TEST(TextCounterTest, Figures) {
     for (const auto& [text, expected] : cases) {
         S got = TextCounter::stats(text);
         EXPECT_EQ(got, expected) << text << " -> " << got.words << " " << got.characters << " "
-                                 << got.charactersNoSpaces << " " << got.bytes << " " << got.lines << " "
-                                 << got.paragraphs << " " << got.sentences << " " << got.readingSeconds;
+                                 << got.charactersNoSpaces << " " << got.bytes << " " << got.lines
+                                 << " " << got.paragraphs << " " << got.sentences << " "
+                                 << got.readingSeconds;
     }
 }
 
 TEST(TextCounterTest, ReadingTimeRoundsHalfAwayFromZero) {
-    const std::pair<int, std::int64_t> cases[] = {{238, 60}, {119, 30}, {1, 0}, {2, 1}, {30, 8}, {1000, 252}};
+    const std::pair<int, std::int64_t> cases[] = {{238, 60}, {119, 30}, {1, 0},
+                                                  {2, 1},    {30, 8},   {1000, 252}};
     for (auto [words, seconds] : cases) {
         EXPECT_EQ(TextCounter::stats(repeatWords(words)).readingSeconds, seconds) << words;
     }

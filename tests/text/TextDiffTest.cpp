@@ -36,7 +36,8 @@ TEST(TextDiffTest, Reports) {
 TEST(TextDiffTest, TiesFollowTheGreedyPath) {
     TextDiff tool;
     // Two equally short scripts exist; the greedy walk removes before it inserts.
-    EXPECT_EQ(tool.run("a\nb", "lines", Params{{"other", "b\na"}}), "1 added, 1 removed\n\n- a\n  b\n+ a");
+    EXPECT_EQ(tool.run("a\nb", "lines", Params{{"other", "b\na"}}),
+              "1 added, 1 removed\n\n- a\n  b\n+ a");
     EXPECT_EQ(tool.run("a\nb\nc\na\nb\nb\na", "lines", Params{{"other", "c\nb\na\nb\na\nc"}}),
               "2 added, 3 removed\n\n- a\n- b\n  c\n+ b\n  a\n  b\n- b\n  a\n+ c");
 }
@@ -57,16 +58,15 @@ TEST(TextDiffTest, LargeTextsWithFewChanges) {
     EXPECT_EQ(report.substr(0, report.find('\n')), "4 added, 4 removed");
 }
 
-TEST(TextDiffTest, TextsThatDifferEverywhereAreRefused) {
-    std::string a, b;
+TEST(TextDiffTest, TextsThatDifferEverywhereStillCompare) {
+    std::string a = "same\n", b = "same\n";
     for (int i = 0; i < 6000; ++i) {
         a += "a" + std::to_string(i) + "\n";
         b += "b" + std::to_string(i) + "\n";
     }
-    try {
-        TextDiff().run(a, "lines", Params{{"other", b}});
-        FAIL();
-    } catch (const ToolError& e) {
-        EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
-    }
+    std::string report = TextDiff().run(a + "end", "lines", Params{{"other", b + "end"}});
+    EXPECT_EQ(report.substr(0, report.find('\n')), "6000 added, 6000 removed");
+    EXPECT_EQ(report.substr(report.find("\n\n") + 2, 12), "  same\n- a0\n");
+    EXPECT_NE(report.find("\n- a5999\n+ b0\n"), std::string::npos);
+    EXPECT_TRUE(report.ends_with("\n+ b5999\n  end")) << report.substr(report.size() - 40);
 }

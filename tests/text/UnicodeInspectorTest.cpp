@@ -41,7 +41,8 @@ TEST(UnicodeInspectorTest, Modes) {
         {"invisible", "a\u200B\uFEFF\u00AD\r\u00A0\u2007\u202F\uE000b", "ab"},
         {"invisible", "a\tb\nc d", "a\tb\nc d"},
     };
-    for (const auto& c : cases) EXPECT_EQ(runInspector(c.input, c.mode), c.output) << c.mode << ": " << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(runInspector(c.input, c.mode), c.output) << c.mode << ": " << c.input;
 }
 
 TEST(UnicodeInspectorTest, InspectListsAtMostTwoThousandScalars) {

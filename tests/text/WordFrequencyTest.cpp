@@ -6,7 +6,8 @@ using namespace quorvant;
 
 namespace {
 
-std::string runFrequency(const std::string& text, const std::string& mode, const Params& given = {}) {
+std::string runFrequency(const std::string& text, const std::string& mode,
+                         const Params& given = {}) {
     WordFrequency tool;
     return tool.run(text, mode, tool.mergedParams(given));
 }
@@ -20,24 +21,33 @@ TEST(WordFrequencyTest, TopWords) {
         std::string output;
     };
     const Case cases[] = {
-        {"the cat the dog", {},
+        {"the cat the dog",
+         {},
          "cat                      1   25.0%\n"
          "dog                      1   25.0%"},
-        {"the cat the dog", {{"stop", "0"}},
+        {"the cat the dog",
+         {{"stop", "0"}},
          "the                      2   50.0%\n"
          "cat                      1   25.0%\n"
          "dog                      1   25.0%"},
-        {"Cats, cats; CATS! dogs", {},
+        {"Cats, cats; CATS! dogs",
+         {},
          "cats                     3   75.0%\n"
          "dogs                     1   25.0%"},
-        {"supercalifragilisticexpialidocious zz", {},
+        {"supercalifragilisticexpialidocious zz",
+         {},
          "supercalifragilisticexpialidocious     1   50.0%\n"
          "zz                       1   50.0%"},
         {"caf\u00E9 cafe\u0301", {}, "caf\u00E9                     2  100.0%"},
+        {"bb aa bb",
+         {{"stop", "off"}},
+         "bb                       2   66.7%\n"
+         "aa                       1   33.3%"},
         {"", {}, ""},
         {"the of and", {}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(runFrequency(c.text, "words", c.params), c.output) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(runFrequency(c.text, "words", c.params), c.output) << c.text;
 }
 
 TEST(WordFrequencyTest, KeepsTheFiftyMostUsed) {
@@ -64,7 +74,8 @@ TEST(WordFrequencyTest, PhrasesAndDoubledWords) {
         {"doubled", "The. the", "\u201Cthe the\u201D"},
         {"doubled", "", "No doubled words."},
     };
-    for (const auto& c : cases) EXPECT_EQ(runFrequency(c.text, c.mode), c.output) << c.mode << ": " << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(runFrequency(c.text, c.mode), c.output) << c.mode << ": " << c.text;
 }
 
 TEST(WordFrequencyTest, TokensAreLowerCasedWords) {

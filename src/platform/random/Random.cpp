@@ -9,7 +9,8 @@ namespace {
 
 std::uint64_t draw() {
     std::uint64_t value = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1) throw Unavailable();
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1)
+        throw Unavailable();
     return value;
 }
 

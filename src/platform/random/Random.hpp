@@ -10,7 +10,7 @@ namespace quorvant::random {
 
 // Thrown when the secure generator cannot deliver bytes.
 class Unavailable : public std::runtime_error {
-public:
+  public:
     Unavailable() : std::runtime_error("The secure random generator is unavailable.") {}
 };
 

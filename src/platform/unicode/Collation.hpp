@@ -8,7 +8,7 @@
 namespace quorvant::unicode {
 
 class StandardCollator {
-public:
+  public:
     // The user's locale, or `locale` when given ("en", "de" …).
     explicit StandardCollator(const char* locale = nullptr);
     ~StandardCollator();
@@ -18,7 +18,7 @@ public:
     // Negative, zero or positive; zero only for texts with the same bytes.
     int compare(std::string_view a, std::string_view b) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -24,9 +24,15 @@ icu::BreakIterator* iterator(Kind kind) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale& root = icu::Locale::getRoot();
         switch (kind) {
-            case Kind::character: slot.reset(icu::BreakIterator::createCharacterInstance(root, status)); break;
-            case Kind::word: slot.reset(icu::BreakIterator::createWordInstance(root, status)); break;
-            case Kind::sentence: slot.reset(icu::BreakIterator::createSentenceInstance(root, status)); break;
+            case Kind::character:
+                slot.reset(icu::BreakIterator::createCharacterInstance(root, status));
+                break;
+            case Kind::word:
+                slot.reset(icu::BreakIterator::createWordInstance(root, status));
+                break;
+            case Kind::sentence:
+                slot.reset(icu::BreakIterator::createSentenceInstance(root, status));
+                break;
         }
         if (U_FAILURE(status)) slot.reset();
     }
@@ -68,7 +74,15 @@ void eachLine(std::string_view text, F&& f) {
     }
 }
 
-enum AsciiClass : unsigned char { other, letter, digit, connector, midLetter, midNum, midNumLetter };
+enum AsciiClass : unsigned char {
+    other,
+    letter,
+    digit,
+    connector,
+    midLetter,
+    midNum,
+    midNumLetter
+};
 
 constexpr std::array<AsciiClass, 128> makeAsciiClasses() {
     std::array<AsciiClass, 128> t{};
@@ -107,7 +121,8 @@ void asciiWords(std::string_view s, F&& f) {
             }
             if (j + 1 < n) {
                 AsciiClass prev = cls(j - 1), next = cls(j + 1);
-                bool letters = prev == letter && next == letter && (k == midLetter || k == midNumLetter);
+                bool letters =
+                    prev == letter && next == letter && (k == midLetter || k == midNumLetter);
                 bool digits = prev == digit && next == digit && (k == midNum || k == midNumLetter);
                 if (letters || digits) {
                     j += 2;
@@ -128,7 +143,8 @@ void forEachGrapheme(std::string_view text, const PieceFn& f) {
     eachLine(text, [&](std::string_view line) {
         if (isAscii(line)) {
             for (std::size_t i = 0; i < line.size(); ++i) {
-                std::size_t len = (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') ? 2 : 1;
+                std::size_t len =
+                    (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') ? 2 : 1;
                 f(line.substr(i, len));
                 i += len - 1;
             }

@@ -40,8 +40,8 @@ std::optional<std::string> toLatin(std::string_view text) {
     if (isAscii(text)) return std::string(text);
     icu::Transliterator* t = latinTransliterator();
     if (!t) return std::nullopt;
-    icu::UnicodeString s =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     t->transliterate(s);
     return toUtf8(s);
 }
@@ -53,8 +53,8 @@ std::string fold(std::string_view text) {
     const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return toLower(text);
-    icu::UnicodeString s =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     s = nfd->normalize(s, status);
     icu::UnicodeString kept;
     for (int32_t i = 0; i < s.length();) {

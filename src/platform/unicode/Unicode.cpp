@@ -5,8 +5,8 @@
 #include <unicode/casemap.h>
 #include <unicode/normalizer2.h>
 #include <unicode/numberformatter.h>
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 
 #include "platform/unicode/Segments.hpp"
 
@@ -95,16 +95,30 @@ std::size_t scalarCount(std::string_view s) {
     return n;
 }
 
-bool isAlphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isAlphabetic(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 bool hasNumericType(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
-bool isUppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
-bool isLowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
-bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-bool isControl(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
-bool isFormat(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR; }
-bool isPrivateUse(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_PRIVATE_USE_CHAR; }
+bool isUppercase(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+bool isLowercase(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+bool isWhiteSpace(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+bool isControl(char32_t c) {
+    return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR;
+}
+bool isFormat(char32_t c) {
+    return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
+}
+bool isPrivateUse(char32_t c) {
+    return u_charType(static_cast<UChar32>(c)) == U_PRIVATE_USE_CHAR;
+}
 
 namespace {
 
@@ -120,8 +134,12 @@ std::string mapCase(std::string_view s, Mapping m, uint32_t options = 0) {
     UErrorCode status = U_ZERO_ERROR;
     icu::StringPiece piece(s.data(), static_cast<int32_t>(s.size()));
     switch (m) {
-        case Mapping::lower: icu::CaseMap::utf8ToLower(kRoot, 0, piece, sink, nullptr, status); break;
-        case Mapping::upper: icu::CaseMap::utf8ToUpper(kRoot, 0, piece, sink, nullptr, status); break;
+        case Mapping::lower:
+            icu::CaseMap::utf8ToLower(kRoot, 0, piece, sink, nullptr, status);
+            break;
+        case Mapping::upper:
+            icu::CaseMap::utf8ToUpper(kRoot, 0, piece, sink, nullptr, status);
+            break;
         case Mapping::title:
             icu::CaseMap::utf8ToTitle(kRoot, options, nullptr, piece, sink, nullptr, status);
             break;
@@ -132,26 +150,56 @@ std::string mapCase(std::string_view s, Mapping m, uint32_t options = 0) {
 
 }  // namespace
 
+namespace {
+
+void asciiLower(std::string_view s, std::string& out) {
+    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+}
+
+void asciiUpper(std::string_view s, std::string& out) {
+    for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+}
+
+// Maps line by line so that plain-ASCII lines skip ICU. No case mapping looks across a line
+// feed: it is neither cased nor case-ignorable, so it ends every casing context.
+std::string mapLines(std::string_view s, Mapping m) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 16);
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t lf = s.find('\n', start);
+        std::size_t end = lf == std::string_view::npos ? s.size() : lf + 1;
+        std::string_view line = s.substr(start, end - start);
+        if (isAscii(line)) {
+            m == Mapping::lower ? asciiLower(line, out) : asciiUpper(line, out);
+        } else {
+            out += mapCase(line, m);
+        }
+        start = end;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string toLower(std::string_view s) {
     if (isAscii(s)) {
-        std::string out(s);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        }
+        std::string out;
+        out.reserve(s.size());
+        asciiLower(s, out);
         return out;
     }
-    return mapCase(s, Mapping::lower);
+    return mapLines(s, Mapping::lower);
 }
 
 std::string toUpper(std::string_view s) {
     if (isAscii(s)) {
-        std::string out(s);
-        for (char& c : out) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        }
+        std::string out;
+        out.reserve(s.size());
+        asciiUpper(s, out);
         return out;
     }
-    return mapCase(s, Mapping::upper);
+    return mapLines(s, Mapping::upper);
 }
 
 std::string capitalize(std::string_view s) {

@@ -2,7 +2,6 @@
 #include "tools/text/CaseConverter.hpp"
 
 #include <array>
-#include <functional>
 
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -34,9 +33,9 @@ ToolDeclaration caseDeclaration() {
                       {"inverse", "iNVERSE"}}};
 }
 
-constexpr std::array<std::string_view, 18> kMinorWords = {
-    "a", "an", "and", "as", "at", "but", "by", "for", "in",
-    "nor", "of", "on", "or", "the", "to", "up", "vs", "via"};
+constexpr std::array<std::string_view, 18> kMinorWords = {"a",  "an",  "and", "as",  "at", "but",
+                                                          "by", "for", "in",  "nor", "of", "on",
+                                                          "or", "the", "to",  "up",  "vs", "via"};
 
 struct CharClass {
     bool letter = false;
@@ -70,16 +69,6 @@ CharClass classify(std::string_view g) {
     return k;
 }
 
-std::string joinMapped(const std::vector<std::string>& words, std::string_view sep,
-                       const std::function<std::string(std::size_t, const std::string&)>& map) {
-    std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i) out.append(sep);
-        out += map(i, words[i]);
-    }
-    return out;
-}
-
 std::string alternating(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -108,34 +97,65 @@ std::string inverse(std::string_view text) {
 
 CaseConverter::CaseConverter() : TextTool(caseDeclaration()) {}
 
-std::vector<std::string> CaseConverter::words(std::string_view text) {
-    std::vector<std::string_view> chars = unicode::graphemes(text);
-    std::vector<CharClass> classes;
-    classes.reserve(chars.size());
-    for (auto g : chars) classes.push_back(classify(g));
+namespace {
 
-    std::vector<std::string> out;
-    std::string current;
-    CharClass prev;
+// Calls emit(word) for each word of one line of characters, by the rules of `words`.
+template <typename Emit>
+void splitWords(const std::vector<std::string_view>& chars, const std::vector<CharClass>& classes,
+                Emit&& emit) {
+    std::size_t start = 0, length = 0;  // the current word: `length` characters from `start`
+    auto finish = [&] {
+        if (length == 0) return;
+        const char* begin = chars[start].data();
+        const char* end = chars[start + length - 1].data() + chars[start + length - 1].size();
+        emit(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        length = 0;
+    };
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const CharClass& c = classes[i];
         if (!c.letter && !c.number) {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
+            finish();
             continue;
         }
-        if (!current.empty()) {
-            bool acronymEnds = prev.upper && c.upper && i + 1 < chars.size() && classes[i + 1].lower;
+        if (length > 0) {
+            const CharClass& prev = classes[i - 1];
+            bool acronymEnds =
+                prev.upper && c.upper && i + 1 < chars.size() && classes[i + 1].lower;
             if ((prev.lower && c.upper) || (prev.letter && c.number) || (prev.number && c.letter) ||
                 acronymEnds) {
-                out.push_back(std::move(current));
-                current.clear();
+                finish();
             }
         }
-        current.append(chars[i]);
-        prev = c;
+        if (length == 0) start = i;
+        ++length;
     }
-    if (!current.empty()) out.push_back(std::move(current));
+    finish();
+}
+
+// The words of a text as views into it: a word never spans a separator, so it is contiguous.
+template <typename Emit>
+void forEachWord(std::string_view text, Emit&& emit) {
+    std::vector<std::string_view> chars;
+    std::vector<CharClass> classes;
+    // A line feed separates words and is never lowercase, so lines split independently.
+    for (std::string_view line : text::splitLines(text)) {
+        chars.clear();
+        classes.clear();
+        if (unicode::isAscii(line)) {
+            for (std::size_t i = 0; i < line.size(); ++i) chars.push_back(line.substr(i, 1));
+        } else {
+            unicode::forEachGrapheme(line, [&](std::string_view g) { chars.push_back(g); });
+        }
+        for (auto g : chars) classes.push_back(classify(g));
+        splitWords(chars, classes, emit);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> CaseConverter::words(std::string_view text) {
+    std::vector<std::string> out;
+    forEachWord(text, [&](std::string_view w) { out.emplace_back(w); });
     return out;
 }
 
@@ -171,7 +191,8 @@ std::string CaseConverter::sentenceCase(std::string_view text) {
     return out;
 }
 
-std::string CaseConverter::run(const std::string& text, const std::string& mode, const Params&) const {
+std::string CaseConverter::run(const std::string& text, const std::string& mode,
+                               const Params&) const {
     if (mode == "lower") return unicode::toLower(text);
     if (mode == "upper") return unicode::toUpper(text);
     if (mode == "title") return titleCase(text);
@@ -179,22 +200,39 @@ std::string CaseConverter::run(const std::string& text, const std::string& mode,
     if (mode == "alternating") return alternating(text);
     if (mode == "inverse") return inverse(text);
 
-    auto lower = [](std::size_t, const std::string& w) { return unicode::toLower(w); };
-    auto upper = [](std::size_t, const std::string& w) { return unicode::toUpper(w); };
-    auto capital = [](std::size_t, const std::string& w) { return unicode::capitalize(w); };
-    auto camel = [](std::size_t i, const std::string& w) {
-        return i == 0 ? unicode::toLower(w) : unicode::capitalize(w);
-    };
+    enum class Style { lower, upper, capital, camel };
     struct Joined {
         const char* mode;
         const char* sep;
-        std::function<std::string(std::size_t, const std::string&)> map;
+        Style style;
     };
-    const Joined joined[] = {{"camel", "", camel},   {"pascal", "", capital}, {"snake", "_", lower},
-                             {"constant", "_", upper}, {"kebab", "-", lower},  {"train", "-", capital},
-                             {"dot", ".", lower},      {"path", "/", lower}};
+    constexpr Joined joined[] = {{"camel", "", Style::camel},  {"pascal", "", Style::capital},
+                                 {"snake", "_", Style::lower}, {"constant", "_", Style::upper},
+                                 {"kebab", "-", Style::lower}, {"train", "-", Style::capital},
+                                 {"dot", ".", Style::lower},   {"path", "/", Style::lower}};
     for (const auto& j : joined) {
-        if (mode == j.mode) return joinMapped(words(text), j.sep, j.map);
+        if (mode != j.mode) continue;
+        std::string out;
+        out.reserve(text.size());
+        bool first = true;
+        forEachWord(text, [&](std::string_view w) {
+            if (!first) out += j.sep;
+            Style style =
+                j.style == Style::camel ? (first ? Style::lower : Style::capital) : j.style;
+            switch (style) {
+                case Style::lower:
+                    out += unicode::toLower(w);
+                    break;
+                case Style::upper:
+                    out += unicode::toUpper(w);
+                    break;
+                default:
+                    out += unicode::capitalize(w);
+                    break;
+            }
+            first = false;
+        });
+        return out;
     }
     throw ToolError::unknownMode(mode);
 }

@@ -10,7 +10,7 @@
 namespace quorvant {
 
 class CaseConverter : public TextTool {
-public:
+  public:
     CaseConverter();
 
     // The words of a text: runs of letters or of numbers, split at case changes
@@ -22,7 +22,8 @@ public:
     static std::string sentenceCase(std::string_view text);
 
     using TextTool::run;
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

@@ -26,10 +26,13 @@ ToolDeclaration lineToolsDeclaration() {
                       {"unwrap", "Unwrap paragraphs"},
                       {"reverseText", "Reverse text"},
                       {"sortLength", "Sort by length"}},
-            .parameters = {ToolParameter::text("sep", "Separator", ", ", "", std::set<std::string>{"join", "split"}),
-                           ToolParameter::text("prefix", "Prefix", "", "", std::set<std::string>{"affix"}),
-                           ToolParameter::text("suffix", "Suffix", "", "", std::set<std::string>{"affix"}),
-                           ToolParameter::number("width", "Width", 80, 10, 500, 1, std::set<std::string>{"wrap"})}};
+            .parameters = {
+                ToolParameter::text("sep", "Separator", ", ", "",
+                                    std::set<std::string>{"join", "split"}),
+                ToolParameter::text("prefix", "Prefix", "", "", std::set<std::string>{"affix"}),
+                ToolParameter::text("suffix", "Suffix", "", "", std::set<std::string>{"affix"}),
+                ToolParameter::number("width", "Width", 80, 10, 500, 1,
+                                      std::set<std::string>{"wrap"})}};
 }
 
 // Decorated output grows with every line; past this size the run is refused rather than
@@ -38,7 +41,8 @@ constexpr std::size_t kMaxOutputBytes = std::size_t{512} << 20;
 
 void checkOutputSize(std::size_t bytes) {
     if (bytes > kMaxOutputBytes) {
-        throw ToolError::invalidInput("The result would be larger than 512 MB. Use a shorter prefix, suffix or separator.");
+        throw ToolError::invalidInput(
+            "The result would be larger than 512 MB. Use a shorter prefix, suffix or separator.");
     }
 }
 
@@ -70,7 +74,8 @@ void wrapLine(std::string_view line, std::size_t width, std::string& out) {
 
 LineTools::LineTools() : TextTool(lineToolsDeclaration()) {}
 
-std::string LineTools::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string LineTools::run(const std::string& text, const std::string& mode,
+                           const Params& params) const {
     if (!hasMode(mode)) throw ToolError::unknownMode(mode);
 
     if (mode == "split") {

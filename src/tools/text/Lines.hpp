@@ -9,7 +9,9 @@ namespace quorvant::text {
 
 // Pieces between separators, empty ones kept: n separators give n + 1 pieces.
 std::vector<std::string_view> splitAll(std::string_view text, std::string_view separator);
-inline std::vector<std::string_view> splitLines(std::string_view text) { return splitAll(text, "\n"); }
+inline std::vector<std::string_view> splitLines(std::string_view text) {
+    return splitAll(text, "\n");
+}
 
 template <typename Pieces>
 std::string joinWith(const Pieces& pieces, std::string_view separator) {

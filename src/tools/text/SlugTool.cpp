@@ -17,7 +17,9 @@ ToolDeclaration slugDeclaration() {
             .modes = {{"dash", "Dashes"}, {"underscore", "Underscores"}}};
 }
 
-bool isSlugChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isSlugChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 std::string slugLine(std::string_view line, char separator) {
     std::string out;

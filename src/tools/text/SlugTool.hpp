@@ -6,12 +6,13 @@
 namespace quorvant {
 
 class SlugTool : public TextTool {
-public:
+  public:
     SlugTool();
 
     using TextTool::run;
     // Mode "underscore" joins with "_", any other mode with "-". One slug per non-empty line.
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

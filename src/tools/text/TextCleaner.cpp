@@ -48,7 +48,7 @@ std::string straightenQuotes(std::string_view text) {
         std::string_view from;
         char to;
     };
-    constexpr Swap swaps[] = {{"\u201C", '"'}, {"\u201D", '"'}, {"\u2018", '\''},
+    constexpr Swap swaps[] = {{"\u201C", '"'},  {"\u201D", '"'}, {"\u2018", '\''},
                               {"\u2019", '\''}, {"\u2033", '"'}, {"\u2032", '\''}};
     std::string out;
     out.reserve(text.size());
@@ -85,7 +85,8 @@ std::string numberLines(const std::vector<std::string_view>& lines) {
 
 TextCleaner::TextCleaner() : TextTool(cleanerDeclaration()) {}
 
-std::string TextCleaner::run(const std::string& text, const std::string& mode, const Params&) const {
+std::string TextCleaner::run(const std::string& text, const std::string& mode,
+                             const Params&) const {
     if (mode == "quotes") return straightenQuotes(text);
     if (!hasMode(mode)) throw ToolError::unknownMode(mode);
 
@@ -97,7 +98,8 @@ std::string TextCleaner::run(const std::string& text, const std::string& mode, c
     } else if (mode == "dedupe") {
         // Canonically equivalent lines count as the same line.
         std::unordered_set<std::string> seen;
-        std::erase_if(lines, [&](std::string_view l) { return !seen.insert(unicode::nfc(l)).second; });
+        std::erase_if(lines,
+                      [&](std::string_view l) { return !seen.insert(unicode::nfc(l)).second; });
     } else if (mode == "sort") {
         unicode::StandardCollator collator;
         std::stable_sort(lines.begin(), lines.end(), [&](std::string_view a, std::string_view b) {

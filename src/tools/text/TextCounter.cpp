@@ -43,8 +43,10 @@ TextCounter::Stats TextCounter::stats(std::string_view text) {
     if (unicode::isAscii(text)) {
         s.characters = static_cast<std::int64_t>(unicode::graphemeCount(text));
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // one character
-            else if (!isWhiteSpace(static_cast<unsigned char>(text[i]))) ++s.charactersNoSpaces;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;  // one character
+            else if (!isWhiteSpace(static_cast<unsigned char>(text[i])))
+                ++s.charactersNoSpaces;
         }
     } else {
         unicode::forEachGrapheme(text, [&](std::string_view g) {
@@ -72,7 +74,8 @@ TextCounter::Stats TextCounter::stats(std::string_view text) {
         }
     });
 
-    s.readingSeconds = static_cast<std::int64_t>(std::llround(static_cast<double>(s.words) * 60.0 / 238.0));
+    s.readingSeconds =
+        static_cast<std::int64_t>(std::llround(static_cast<double>(s.words) * 60.0 / 238.0));
     return s;
 }
 
@@ -82,14 +85,19 @@ std::string TextCounter::run(const std::string& text, const std::string&, const 
         label.resize(13, ' ');
         return label + value;
     };
-    std::string reading = s.readingSeconds > 59 ? std::to_string(s.readingSeconds / 60) + "\u00A0min"
-                                                : std::to_string(s.readingSeconds) + "\u00A0s";
-    const std::pair<const char*, std::int64_t> figures[] = {
-        {"Words", s.words},          {"Characters", s.characters}, {"No spaces", s.charactersNoSpaces},
-        {"Bytes", s.bytes},          {"Lines", s.lines},           {"Paragraphs", s.paragraphs},
-        {"Sentences", s.sentences}};
+    std::string reading = s.readingSeconds > 59
+                              ? std::to_string(s.readingSeconds / 60) + "\u00A0min"
+                              : std::to_string(s.readingSeconds) + "\u00A0s";
+    const std::pair<const char*, std::int64_t> figures[] = {{"Words", s.words},
+                                                            {"Characters", s.characters},
+                                                            {"No spaces", s.charactersNoSpaces},
+                                                            {"Bytes", s.bytes},
+                                                            {"Lines", s.lines},
+                                                            {"Paragraphs", s.paragraphs},
+                                                            {"Sentences", s.sentences}};
     std::string out;
-    for (const auto& [label, value] : figures) out += row(label, unicode::formatGrouped(value)) + "\n";
+    for (const auto& [label, value] : figures)
+        out += row(label, unicode::formatGrouped(value)) + "\n";
     return out + row("Reading", reading);
 }
 

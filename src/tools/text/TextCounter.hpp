@@ -9,7 +9,7 @@
 namespace quorvant {
 
 class TextCounter : public TextTool {
-public:
+  public:
     struct Stats {
         std::int64_t words = 0;
         std::int64_t characters = 0;          // user-perceived characters
@@ -28,7 +28,8 @@ public:
 
     using TextTool::run;
     // The eight-row report; any mode id gives it.
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

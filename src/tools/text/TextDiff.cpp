@@ -12,19 +12,22 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration diffDeclaration() {
-    return {.id = "diff",
-            .title = "Diff",
-            .category = ToolCategory::text,
-            .summary = "Compare two texts line by line.",
-            .keywords = {"compare", "difference", "changes", "checker"},
-            .modes = {{"lines", "Lines"}, {"words", "Words"}},
-            .parameters = {ToolParameter("other", "Compare with",
-                                         ToolParameter::Multiline{"Paste the changed text here"}, "")}};
+    return {
+        .id = "diff",
+        .title = "Diff",
+        .category = ToolCategory::text,
+        .summary = "Compare two texts line by line.",
+        .keywords = {"compare", "difference", "changes", "checker"},
+        .modes = {{"lines", "Lines"}, {"words", "Words"}},
+        .parameters = {ToolParameter("other", "Compare with",
+                                     ToolParameter::Multiline{"Paste the changed text here"}, "")}};
 }
 
-// The trace of every round is kept to walk the path back; past this many stored positions
-// (128 MB, some 5,800 differing pieces) the texts are too different to compare.
+// The trace of every round is kept to walk the path back. Past this many stored positions
+// (128 MB, some 5,800 differing pieces) or this much work, the texts are too different for a
+// shortest script to be worth its cost, and a coarser one is reported instead.
 constexpr std::size_t kTraceBudget = std::size_t{32} << 20;
+constexpr std::size_t kWorkBudget = std::size_t{1} << 30;
 
 // Pieces between separator characters. The separator is one user-perceived character, so a line
 // feed after a carriage return, or a space carrying a combining mark, does not split.
@@ -47,13 +50,28 @@ struct Script {
     std::vector<bool> inserted;  // by position in the new pieces
 };
 
+// Everything between the common start and the common end removed and inserted: a valid script,
+// if not the shortest, found in linear time.
+Script coarseEdit(const std::vector<int>& a, const std::vector<int>& b) {
+    std::size_t head = 0, tail = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+        ++tail;
+    }
+    Script s{std::vector<bool>(a.size()), std::vector<bool>(b.size())};
+    for (std::size_t i = head; i < a.size() - tail; ++i) s.removed[i] = true;
+    for (std::size_t j = head; j < b.size() - tail; ++j) s.inserted[j] = true;
+    return s;
+}
+
 Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
     const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size());
     const long max = n + m;
     std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
     auto at = [&](long k) -> long& { return v[static_cast<std::size_t>(k + max + 1)]; };
     std::vector<std::vector<std::int32_t>> trace;
-    std::size_t stored = 0;
+    std::size_t stored = 0, work = 0;
 
     long finalD = 0;
     bool found = false;
@@ -61,9 +79,7 @@ Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
         // Only the diagonals -d..d matter in round d; keep those for the walk back.
         trace.emplace_back(v.begin() + (max + 1 - d), v.begin() + (max + 1 + d + 1));
         stored += static_cast<std::size_t>(2 * d + 1);
-        if (stored > kTraceBudget) {
-            throw ToolError::invalidInput("The texts differ in too many places to compare.");
-        }
+        if (stored > kTraceBudget || work > kWorkBudget) return coarseEdit(a, b);
         for (long k = -d; k <= d; k += 2) {
             long x;
             if (k == -d || (k != d && at(k - 1) < at(k + 1))) {
@@ -72,7 +88,11 @@ Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
                 x = at(k - 1) + 1;  // removal
             }
             long y = x - k;
-            while (x < n && y < m && a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)]) ++x, ++y;
+            long startX = x;
+            while (x < n && y < m &&
+                   a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)])
+                ++x, ++y;
+            work += static_cast<std::size_t>(x - startX) + 1;
             at(k) = x;
             if (x >= n && y >= m) {
                 finalD = d;
@@ -82,10 +102,12 @@ Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
         }
     }
 
-    Script s{std::vector<bool>(static_cast<std::size_t>(n)), std::vector<bool>(static_cast<std::size_t>(m))};
+    Script s{std::vector<bool>(static_cast<std::size_t>(n)),
+             std::vector<bool>(static_cast<std::size_t>(m))};
     long x = n, y = m;
     for (long d = finalD; d > 0; --d) {
-        const std::vector<std::int32_t>& prev = trace[static_cast<std::size_t>(d)];  // state before round d
+        const std::vector<std::int32_t>& prev =
+            trace[static_cast<std::size_t>(d)];  // state before round d
         auto prevAt = [&](long k) -> long { return prev[static_cast<std::size_t>(k + d)]; };
         long k = x - y;
         bool down = k == -d || (k != d && prevAt(k - 1) < prevAt(k + 1));
@@ -107,7 +129,8 @@ Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
 
 TextDiff::TextDiff() : TextTool(diffDeclaration()) {}
 
-std::string TextDiff::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string TextDiff::run(const std::string& text, const std::string& mode,
+                          const Params& params) const {
     const char separator = mode == "words" ? ' ' : '\n';
     const std::string& other = params["other"];
     std::vector<std::string_view> oldPieces = splitPieces(text, separator);
@@ -118,7 +141,8 @@ std::string TextDiff::run(const std::string& text, const std::string& mode, cons
     auto number = [&](const std::vector<std::string_view>& pieces) {
         std::vector<int> out;
         out.reserve(pieces.size());
-        for (auto p : pieces) out.push_back(ids.emplace(unicode::nfc(p), static_cast<int>(ids.size())).first->second);
+        for (auto p : pieces)
+            out.push_back(ids.emplace(unicode::nfc(p), static_cast<int>(ids.size())).first->second);
         return out;
     };
     std::vector<int> a = number(oldPieces), b = number(newPieces);
@@ -129,7 +153,8 @@ std::string TextDiff::run(const std::string& text, const std::string& mode, cons
     for (bool i : s.inserted) insertions += i;
     if (removals == 0 && insertions == 0) return "No differences.";
 
-    std::string out = std::to_string(insertions) + " added, " + std::to_string(removals) + " removed\n";
+    std::string out =
+        std::to_string(insertions) + " added, " + std::to_string(removals) + " removed\n";
     std::size_t i = 0, j = 0;
     const std::size_t n = oldPieces.size(), m = newPieces.size();
     for (;;) {

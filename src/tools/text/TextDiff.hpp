@@ -7,14 +7,15 @@
 namespace quorvant {
 
 class TextDiff : public TextTool {
-public:
+  public:
     TextDiff();
 
     using TextTool::run;
     // Compares `text` (old) with the parameter "other" (new). Report: "No differences.", or
     // "<n> added, <m> removed", an empty line, then one line per piece marked "- ", "+ " or
     // two spaces.
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

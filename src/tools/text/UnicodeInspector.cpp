@@ -13,8 +13,10 @@ ToolDeclaration inspectorDeclaration() {
     return {.id = "unicode",
             .title = "Unicode inspector",
             .category = ToolCategory::text,
-            .summary = "Code points, names and UTF-8 bytes of every character. Spots hidden characters.",
-            .keywords = {"code point", "character", "invisible", "zero width", "whitespace", "utf8", "escape"},
+            .summary =
+                "Code points, names and UTF-8 bytes of every character. Spots hidden characters.",
+            .keywords = {"code point", "character", "invisible", "zero width", "whitespace", "utf8",
+                         "escape"},
             .modes = {{"inspect", "Inspect"},
                       {"escape", "Escape to \\u{\u2026}"},
                       {"unescape", "Unescape"},
@@ -42,7 +44,8 @@ std::string inspect(std::string_view text) {
         std::string bytes;
         unicode::appendUtf8(bytes, c);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            std::snprintf(field, sizeof field, i ? " %02X" : "%02X", static_cast<unsigned char>(bytes[i]));
+            std::snprintf(field, sizeof field, i ? " %02X" : "%02X",
+                          static_cast<unsigned char>(bytes[i]));
             out += field;
         }
         std::string name = unicode::characterName(c);
@@ -102,7 +105,8 @@ std::optional<std::pair<std::size_t, std::string>> escapeAt(std::string_view s, 
     char kind = s[i + 1];
     if (kind == 'u' && i + 2 < s.size() && s[i + 2] == '{') {
         std::size_t digits = 0;
-        while (digits < 6 && i + 3 + digits < s.size() && hexValue(s[i + 3 + digits]) >= 0) ++digits;
+        while (digits < 6 && i + 3 + digits < s.size() && hexValue(s[i + 3 + digits]) >= 0)
+            ++digits;
         if (digits > 0 && i + 3 + digits < s.size() && s[i + 3 + digits] == '}') {
             return scalar(digits + 4, *hexDigits(s, i + 3, digits));
         }
@@ -153,7 +157,8 @@ std::string removeInvisible(std::string_view text) {
 
 UnicodeInspector::UnicodeInspector() : TextTool(inspectorDeclaration()) {}
 
-std::string UnicodeInspector::run(const std::string& text, const std::string& mode, const Params&) const {
+std::string UnicodeInspector::run(const std::string& text, const std::string& mode,
+                                  const Params&) const {
     if (mode == "inspect") return inspect(text);
     if (mode == "escape") return escape(text);
     if (mode == "unescape") return unescape(text);

@@ -7,10 +7,11 @@
 namespace quorvant {
 
 class UnicodeInspector : public TextTool {
-public:
+  public:
     UnicodeInspector();
     using TextTool::run;
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

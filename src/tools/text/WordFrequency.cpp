@@ -3,7 +3,7 @@
 #include "tools/text/WordFrequency.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,32 +21,45 @@ ToolDeclaration frequencyDeclaration() {
             .category = ToolCategory::text,
             .summary = "Most used words, repeated phrases and duplicate words.",
             .keywords = {"duplicate words", "repeated", "keyword density", "phrases"},
-            .modes = {{"words", "Top words"}, {"phrases", "Repeated phrases"}, {"doubled", "Doubled words"}},
+            .modes = {{"words", "Top words"},
+                      {"phrases", "Repeated phrases"},
+                      {"doubled", "Doubled words"}},
             .parameters = {ToolParameter::toggle("stop", "Skip common words", true)}};
 }
 
 const std::unordered_set<std::string_view>& stopWords() {
     static const std::unordered_set<std::string_view> words = {
-        "the", "a",    "an",   "and", "or",  "of",  "to",  "in", "is",   "it",  "that", "for",
-        "on",  "with", "as",   "was", "are", "be",  "this", "at", "by",   "i",   "you",  "we",
-        "they", "he",  "she",  "but", "not", "from", "have", "has", "had", "so", "if"};
+        "the",  "a",    "an",  "and", "or",  "of",   "to",   "in",  "is",  "it", "that", "for",
+        "on",   "with", "as",  "was", "are", "be",   "this", "at",  "by",  "i",  "you",  "we",
+        "they", "he",   "she", "but", "not", "from", "have", "has", "had", "so", "if"};
     return words;
 }
 
 constexpr std::size_t kTopLines = 50;
 
 // A token as its table key: lower-cased and composed, so equivalent spellings count together.
-std::string token(std::string_view word) { return unicode::nfc(unicode::toLower(word)); }
+std::string token(std::string_view word) {
+    return unicode::nfc(unicode::toLower(word));
+}
 
-// The word left-justified in 20 characters, the count in 5, two spaces, the share in 5.1 and "%".
+// Right-justifies `text` in `width` characters.
+std::string padLeft(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+// The word left-justified in 20 characters, one space, the count in 5, two spaces, the share
+// with one decimal in 5, and "%". Written without the C locale so the decimal point is always
+// a full stop: the result view reads these lines back.
 std::string wordLine(const std::string& word, std::int64_t count, std::int64_t total) {
     std::string out = word;
     std::size_t length = unicode::graphemeCount(word);
     if (length < 20) out.append(20 - length, ' ');
-    char figures[64];
-    std::snprintf(figures, sizeof figures, " %5lld  %5.1f%%", static_cast<long long>(count),
-                  static_cast<double>(count) / static_cast<double>(total) * 100.0);
-    return out + figures;
+    char share[64];
+    double percent = static_cast<double>(count) / static_cast<double>(total) * 100.0;
+    auto end = std::to_chars(share, share + sizeof share, percent, std::chars_format::fixed, 1).ptr;
+    return out + " " + padLeft(std::to_string(count), 5) + "  " +
+           padLeft(std::string(share, end), 5) + "%";
 }
 
 std::string topWords(std::string_view text, bool skipStopWords) {
@@ -65,9 +78,11 @@ std::string topWords(std::string_view text, bool skipStopWords) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     };
     std::size_t keep = std::min(kTopLines, ranked.size());
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(), better);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep),
+                      ranked.end(), better);
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < keep; ++i) lines.push_back(wordLine(ranked[i].first, ranked[i].second, total));
+    for (std::size_t i = 0; i < keep; ++i)
+        lines.push_back(wordLine(ranked[i].first, ranked[i].second, total));
     return text::joinWith(lines, "\n");
 }
 
@@ -106,7 +121,8 @@ std::string repeatedPhrases(const std::vector<std::string>& tokens) {
 std::string doubledWords(const std::vector<std::string>& tokens) {
     std::vector<std::string> lines;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
-        if (tokens[i] == tokens[i - 1]) lines.push_back("\u201C" + tokens[i] + " " + tokens[i] + "\u201D");
+        if (tokens[i] == tokens[i - 1])
+            lines.push_back("\u201C" + tokens[i] + " " + tokens[i] + "\u201D");
     }
     if (lines.empty()) return "No doubled words.";
     return text::joinWith(lines, "\n");
@@ -122,7 +138,8 @@ std::vector<std::string> WordFrequency::tokens(std::string_view text) {
     return out;
 }
 
-std::string WordFrequency::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string WordFrequency::run(const std::string& text, const std::string& mode,
+                               const Params& params) const {
     if (mode == "words") return topWords(text, params.flag("stop"));
     if (mode == "phrases") return repeatedPhrases(tokens(text));
     if (mode == "doubled") return doubledWords(tokens(text));

@@ -10,14 +10,15 @@
 namespace quorvant {
 
 class WordFrequency : public TextTool {
-public:
+  public:
     WordFrequency();
 
     // The words of the text in order, lower-cased; punctuation and spaces are not tokens.
     static std::vector<std::string> tokens(std::string_view text);
 
     using TextTool::run;
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

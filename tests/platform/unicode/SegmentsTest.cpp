@@ -30,11 +30,11 @@ TEST(SegmentsTest, UserPerceivedCharacters) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"a\r\nb", 3},                                // CR LF is one character
-        {"e\u0301", 1},                               // base letter and combining mark
+        {"a\r\nb", 3},                                      // CR LF is one character
+        {"e\u0301", 1},                                     // base letter and combining mark
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},  // family emoji sequence
         {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},    // two flags
-        {"x\n\u0301", 3},                             // a mark after a line feed stands alone
+        {"x\n\u0301", 3},                                   // a mark after a line feed stands alone
         {" \u0301", 1},
     };
     for (const auto& c : cases) {
@@ -47,7 +47,8 @@ TEST(SegmentsTest, UserPerceivedCharacters) {
 
 TEST(SegmentsTest, WordsSkipSpacesAndPunctuation) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(words("Hello, world! It's 3.14 e.g. a_b"), (V{"Hello", "world", "It's", "3.14", "e.g", "a_b"}));
+    EXPECT_EQ(words("Hello, world! It's 3.14 e.g. a_b"),
+              (V{"Hello", "world", "It's", "3.14", "e.g", "a_b"}));
     EXPECT_EQ(words("caf\u00E9 na\u0301ive"), (V{"caf\u00E9", "na\u0301ive"}));
     EXPECT_EQ(words(" \t--\n"), V{});
 }

@@ -13,9 +13,9 @@ TEST(UnicodeTest, DecodesWellFormedAndReplacesIllFormedBytes) {
     };
     const Case cases[] = {
         {"A\u00E9\U0001F600", {0x41, 0xE9, 0x1F600}},
-        {"\xC3", {0xFFFD}},                     // cut short
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},         // overlong
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // surrogate
+        {"\xC3", {0xFFFD}},                                      // cut short
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},                          // overlong
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},              // surrogate
         {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // beyond U+10FFFF
         {"a\x80z", {0x61, 0xFFFD, 0x7A}},
     };
