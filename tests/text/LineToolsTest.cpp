@@ -34,6 +34,7 @@ TEST(LineToolsTest, Modes) {
         {"split", "a, b,c", {{"sep", ","}}, "a\nb\nc"},
         {"split", "a,,b", {{"sep", ""}}, "a\n\nb"},
         {"split", " a\t;b\n ", {{"sep", ";"}}, "a\nb\n"},
+        {"split", "\u00A0a\u3000;b", {{"sep", ";"}}, "a\nb"},
         {"affix", "a\n\nb", {{"prefix", "- "}, {"suffix", ";"}}, "- a;\n- ;\n- b;"},
         {"affix", "", {{"prefix", "<"}, {"suffix", ">"}}, "<>"},
         {"wrap", "aaaa bbbb cccc", {{"width", "10"}}, "aaaa bbbb\ncccc"},

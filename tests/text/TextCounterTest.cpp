@@ -24,6 +24,7 @@ TEST(TextCounterTest, Figures) {
         {"e\u0301", {1, 1, 1, 3, 1, 1, 1, 0}},
         {"a\r\nb", {2, 3, 2, 4, 2, 1, 2, 1}},  // CR LF ends a sentence
         {"...!?", {0, 5, 5, 5, 1, 1, 0, 0}},
+        {"\u00BD. \u0300.", {0, 4, 3, 7, 1, 1, 1, 0}},  // ½ is a number, no word; a mark no letter
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467 ok", {1, 4, 3, 21, 1, 1, 1, 0}},
         {"a\n\n\n\nb\n \t\nc", {3, 11, 3, 11, 7, 3, 3, 1}},
     };

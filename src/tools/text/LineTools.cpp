@@ -81,10 +81,7 @@ std::string LineTools::run(const std::string& text, const std::string& mode,
     if (mode == "split") {
         std::string sep = params["sep"].empty() ? "," : params["sep"];
         std::vector<std::string_view> pieces = text::splitAll(text, sep);
-        for (auto& p : pieces) {
-            while (!p.empty() && (p.front() == ' ' || p.front() == '\t')) p.remove_prefix(1);
-            while (!p.empty() && (p.back() == ' ' || p.back() == '\t')) p.remove_suffix(1);
-        }
+        for (auto& p : pieces) p = whitespace::trim(p);
         return text::joinWith(pieces, "\n");
     }
     if (mode == "unwrap") {

@@ -40,38 +40,45 @@ TextCounter::Stats TextCounter::stats(std::string_view text) {
     s.bytes = static_cast<std::int64_t>(text.size());
     s.words = static_cast<std::int64_t>(unicode::wordCount(text));
 
-    if (unicode::isAscii(text)) {
-        s.characters = static_cast<std::int64_t>(unicode::graphemeCount(text));
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;  // one character
-            else if (!isWhiteSpace(static_cast<unsigned char>(text[i])))
-                ++s.charactersNoSpaces;
-        }
-    } else {
-        unicode::forEachGrapheme(text, [&](std::string_view g) {
-            ++s.characters;
-            if (!isWhiteSpace(unicode::firstScalar(g))) ++s.charactersNoSpaces;
-        });
-    }
-
     bool inParagraph = false;
-    std::int64_t lineFeeds = 0;
+    std::int64_t lineCount = 0;
     for (std::string_view line : text::splitLines(text)) {
+        ++lineCount;
         bool blank = whitespace::trim(line).empty();
         if (!blank && !inParagraph) ++s.paragraphs;
         inParagraph = !blank;
-        ++lineFeeds;
-    }
-    s.lines = text.empty() ? 0 : lineFeeds;
 
-    unicode::forEachSentence(text, [&](std::string_view sentence) {
-        for (std::size_t pos = 0; pos < sentence.size();) {
-            if (isLetterOrNumber(unicode::decode(sentence, pos))) {
-                ++s.sentences;
-                return;
+        // Characters of the line and its line feed; plain ASCII lines skip segmentation.
+        const bool lastLine = line.data() + line.size() == text.data() + text.size();
+        std::string_view withFeed(line.data(), line.size() + (lastLine ? 0 : 1));
+        if (unicode::isAscii(withFeed)) {
+            for (std::size_t i = 0; i < withFeed.size(); ++i) {
+                ++s.characters;
+                if (withFeed[i] == '\r' && i + 1 < withFeed.size() && withFeed[i + 1] == '\n')
+                    ++i;
+                else if (!isWhiteSpace(static_cast<unsigned char>(withFeed[i])))
+                    ++s.charactersNoSpaces;
             }
+        } else {
+            unicode::forEachGrapheme(withFeed, [&](std::string_view g) {
+                ++s.characters;
+                if (!isWhiteSpace(unicode::firstScalar(g))) ++s.charactersNoSpaces;
+            });
         }
+    }
+    s.lines = text.empty() ? 0 : lineCount;
+
+    // A sentence counts when one of its characters starts with a letter or number scalar.
+    unicode::forEachSentence(text, [&](std::string_view sentence) {
+        bool counts = false;
+        if (unicode::isAscii(sentence)) {
+            for (char c : sentence) counts |= isLetterOrNumber(static_cast<unsigned char>(c));
+        } else {
+            unicode::forEachGrapheme(sentence, [&](std::string_view g) {
+                counts |= isLetterOrNumber(unicode::firstScalar(g));
+            });
+        }
+        if (counts) ++s.sentences;
     });
 
     s.readingSeconds =
