@@ -89,6 +89,7 @@ constexpr std::array<AsciiClass, 128> makeAsciiClasses() {
     for (int c = 'a'; c <= 'z'; ++c) t[c] = letter;
     for (int c = 'A'; c <= 'Z'; ++c) t[c] = letter;
     for (int c = '0'; c <= '9'; ++c) t[c] = digit;
+    t['@'] = letter;  // the break rules count "@" as a letter, which keeps e-mail addresses whole
     t['_'] = connector;
     t['.'] = midNumLetter;
     t['\''] = midNumLetter;
@@ -98,9 +99,9 @@ constexpr std::array<AsciiClass, 128> makeAsciiClasses() {
 }
 constexpr auto kAsciiClasses = makeAsciiClasses();
 
-// Word segments of an ASCII line by the same rules the break iterator applies: letters, digits
-// and underscores join; a full stop or apostrophe joins letters, and a comma, semicolon, full
-// stop or apostrophe joins digits, each only between two of its kind. A run of two or more
+// Word segments of an ASCII line by the same rules the break iterator applies: letters (and "@"),
+// digits and underscores join; a full stop or apostrophe joins letters, and a comma, semicolon,
+// full stop or apostrophe joins digits, each only between two of its kind. A run of two or more
 // underscores is a word of its own.
 template <typename F>
 void asciiWords(std::string_view s, F&& f) {

@@ -56,9 +56,12 @@ TEST(SegmentsTest, WordsSkipSpacesAndPunctuation) {
 // The plain-ASCII path must find exactly the words the break iterator finds. A trailing
 // non-ASCII word sends the same line through the break iterator.
 TEST(SegmentsTest, AsciiPathAgreesWithTheBreakIterator) {
-    const std::string alphabet = "ab Z9 0_.,;:'\"-!?\t\r";
+    // Every printable ASCII character and the controls that break lines, letters and digits
+    // weighted up so that words form.
+    std::string alphabet = "\t\r\n\v\f  abcXYZ019__..''::,,;;@@";
+    for (char c = ' '; c < 0x7F; ++c) alphabet.push_back(c);
     std::mt19937 rng(7);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         std::string line;
         std::size_t length = 1 + rng() % 14;
         for (std::size_t i = 0; i < length; ++i) line.push_back(alphabet[rng() % alphabet.size()]);
