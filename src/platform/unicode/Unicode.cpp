@@ -153,11 +153,19 @@ std::string mapCase(std::string_view s, Mapping m, uint32_t options = 0) {
 namespace {
 
 void asciiLower(std::string_view s, std::string& out) {
-    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    std::size_t at = out.size();
+    out.append(s);
+    for (char *p = out.data() + at, *end = out.data() + out.size(); p != end; ++p) {
+        *p = static_cast<char>(*p + ((*p >= 'A' && *p <= 'Z') ? 32 : 0));
+    }
 }
 
 void asciiUpper(std::string_view s, std::string& out) {
-    for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    std::size_t at = out.size();
+    out.append(s);
+    for (char *p = out.data() + at, *end = out.data() + out.size(); p != end; ++p) {
+        *p = static_cast<char>(*p - ((*p >= 'a' && *p <= 'z') ? 32 : 0));
+    }
 }
 
 // Maps line by line so that plain-ASCII lines skip ICU. No case mapping looks across a line
