@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "platform/unicode/Segments.hpp"
 #include "tools/text/CaseConverter.hpp"
 #include "tools/text/TextCounter.hpp"
 #include "tools/text/WordFrequency.hpp"
@@ -150,6 +151,13 @@ void BM_WordCount(benchmark::State& state) {
             [](const std::string& text) { benchmark::DoNotOptimize(TextCounter::stats(text)); });
 }
 BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The word figure alone, the same job as wc -w; the counter tool adds seven more figures.
+void BM_WordsOnly(benchmark::State& state) {
+    compare(state, "wc -w < {}",
+            [](const std::string& text) { benchmark::DoNotOptimize(unicode::wordCount(text)); });
+}
+BENCHMARK(BM_WordsOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WordFrequency(benchmark::State& state) {
     WordFrequency tool;
