@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/unicode/Segments.hpp"
 #include "tools/text/CaseConverter.hpp"
 #include "tools/text/TextCounter.hpp"
+#include "tools/text/TextDiff.hpp"
 #include "tools/text/WordFrequency.hpp"
 
 using namespace quorvant;
@@ -183,5 +185,24 @@ void BM_CaseSnake(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CaseSnake)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Line diff of the first megabyte against a copy with every hundredth line changed.
+void BM_DiffLines(benchmark::State& state) {
+    const std::string& text = corpus().text;
+    std::string before = text.substr(0, std::min<std::size_t>(text.size(), 1 << 20));
+    std::string after;
+    std::size_t line = 0, start = 0;
+    while (start < before.size()) {
+        std::size_t end = before.find('\n', start);
+        end = end == std::string::npos ? before.size() : end + 1;
+        after += (++line % 100 == 0 ? "changed " : "") + before.substr(start, end - start);
+        start = end;
+    }
+    TextDiff tool;
+    Params params{{"other", after}};
+    for (auto _ : state) benchmark::DoNotOptimize(tool.run(before, "lines", params));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * before.size()));
+}
+BENCHMARK(BM_DiffLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
