@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/catalog/ToolRegistry.hpp"
 
 using namespace quorvant;
@@ -84,6 +86,29 @@ TEST(TextCatalogTest, EveryModeRunsThroughPerform) {
             ToolResult r = tool.perform(ToolInput::makeText("Hello  world\nhello"), mode.id,
                                         Params{}, ToolContext{});
             EXPECT_EQ(r.kind(), ToolResult::Kind::text) << id << "." << mode.id;
+        }
+    }
+}
+
+// Pasted text can hold anything: ill-formed UTF-8, lone marks, CR LF, invisible characters.
+TEST(TextCatalogTest, EveryModeSurvivesArbitraryText) {
+    const std::vector<std::string> atoms = {
+        "a",      "Z",      "9",          " ",      "\n",     "\r\n",     "\t",
+        ".",      "&",      "\\u{41}",    "\xC3",   "\xFF",   "\xE2\x82", "\u0301",
+        "\u00DF", "\u200B", "\U0001F600", "\u4E2D", "\u0130", "\u03A3",   "\\x4"};
+    auto tools = makeCatalogTools();
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        for (int i = 0; i < 30; ++i) text += atoms[rng() % atoms.size()];
+        for (const char* id :
+             {"case", "clean", "count", "diff", "lines", "slug", "unicode", "frequency"}) {
+            const Tool& tool = *find(tools, id);
+            for (const auto& mode : tool.modes()) {
+                Params p{{"other", text.substr(text.size() / 2)}, {"sep", "\xC3"}};
+                EXPECT_NO_THROW(tool.perform(ToolInput::makeText(text), mode.id, p, ToolContext{}))
+                    << id << "." << mode.id;
+            }
         }
     }
 }
