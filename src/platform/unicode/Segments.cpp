@@ -47,7 +47,7 @@ void icuSegments(Kind kind, std::string_view text, F&& f) {
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (!bi || U_FAILURE(status)) {
         if (ut) utext_close(ut);
-        f(std::size_t{0}, text.size(), 0);  // no segmentation data: the text is one piece
+        f(std::size_t{0}, text.size(), 0);  // no segmentation data: the text is one chunk
         return;
     }
     bi->setText(ut, status);
@@ -140,7 +140,7 @@ void asciiWords(std::string_view s, F&& f) {
 
 }  // namespace
 
-void forEachGrapheme(std::string_view text, const PieceFn& f) {
+void forEachGrapheme(std::string_view text, const SegmentFn& f) {
     eachLine(text, [&](std::string_view line) {
         if (isAscii(line)) {
             for (std::size_t i = 0; i < line.size(); ++i) {
@@ -195,7 +195,7 @@ std::size_t firstGraphemeLength(std::string_view text) {
     return len;
 }
 
-void forEachWord(std::string_view text, const PieceFn& f) {
+void forEachWord(std::string_view text, const SegmentFn& f) {
     eachLine(text, [&](std::string_view line) {
         if (isAscii(line)) {
             asciiWords(line, f);
@@ -221,7 +221,7 @@ std::size_t wordCount(std::string_view text) {
     return n;
 }
 
-void forEachSentence(std::string_view text, const PieceFn& f) {
+void forEachSentence(std::string_view text, const SegmentFn& f) {
     eachLine(text, [&](std::string_view line) {
         icuSegments(Kind::sentence, line,
                     [&](std::size_t a, std::size_t b, int32_t) { f(line.substr(a, b - a)); });

@@ -132,16 +132,16 @@ std::string mapCase(std::string_view s, Mapping m, uint32_t options = 0) {
     out.reserve(s.size() + s.size() / 8);
     icu::StringByteSink<std::string> sink(&out);
     UErrorCode status = U_ZERO_ERROR;
-    icu::StringPiece piece(s.data(), static_cast<int32_t>(s.size()));
+    icu::StringPiece chunk(s.data(), static_cast<int32_t>(s.size()));
     switch (m) {
         case Mapping::lower:
-            icu::CaseMap::utf8ToLower(kRoot, 0, piece, sink, nullptr, status);
+            icu::CaseMap::utf8ToLower(kRoot, 0, chunk, sink, nullptr, status);
             break;
         case Mapping::upper:
-            icu::CaseMap::utf8ToUpper(kRoot, 0, piece, sink, nullptr, status);
+            icu::CaseMap::utf8ToUpper(kRoot, 0, chunk, sink, nullptr, status);
             break;
         case Mapping::title:
-            icu::CaseMap::utf8ToTitle(kRoot, options, nullptr, piece, sink, nullptr, status);
+            icu::CaseMap::utf8ToTitle(kRoot, options, nullptr, chunk, sink, nullptr, status);
             break;
     }
     if (U_FAILURE(status)) return std::string(s);
@@ -232,12 +232,12 @@ std::string nfc(std::string_view s) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(s);
-    icu::StringPiece piece(s.data(), static_cast<int32_t>(s.size()));
-    if (n->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(s);
+    icu::StringPiece chunk(s.data(), static_cast<int32_t>(s.size()));
+    if (n->isNormalizedUTF8(chunk, status) && U_SUCCESS(status)) return std::string(s);
     status = U_ZERO_ERROR;
     std::string out;
     icu::StringByteSink<std::string> sink(&out);
-    n->normalizeUTF8(0, piece, sink, nullptr, status);
+    n->normalizeUTF8(0, chunk, sink, nullptr, status);
     if (U_FAILURE(status)) return std::string(s);
     return out;
 }

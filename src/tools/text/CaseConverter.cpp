@@ -160,16 +160,16 @@ std::vector<std::string> CaseConverter::words(std::string_view text) {
 }
 
 std::string CaseConverter::titleCase(std::string_view text) {
-    std::vector<std::string_view> pieces = text::splitAll(text, " ");
+    std::vector<std::string_view> chunks = text::splitAll(text, " ");
     std::vector<std::string> out;
-    out.reserve(pieces.size());
+    out.reserve(chunks.size());
     bool seenWord = false;
-    for (auto piece : pieces) {
-        std::string low = unicode::toLower(piece);
+    for (auto chunk : chunks) {
+        std::string low = unicode::toLower(chunk);
         bool minor = false;
         for (auto m : kMinorWords) minor |= low == m;
         out.push_back(!seenWord || !minor ? unicode::upperFirst(low) : low);
-        if (!piece.empty()) seenWord = true;
+        if (!chunk.empty()) seenWord = true;
     }
     return text::joinWith(out, " ");
 }

@@ -16,7 +16,7 @@ class CaseConverter : public TextTool {
     // The words of a text: runs of letters or of numbers, split at case changes
     // (brownFox, XMLParser) and between letters and numbers (mp3); each keeps its case.
     static std::vector<std::string> words(std::string_view text);
-    // Every space-separated piece capitalised except the minor words after the first.
+    // Every space-separated chunk capitalised except the minor words after the first.
     static std::string titleCase(std::string_view text);
     // Lower case with the first letter of each sentence and line upper-cased.
     static std::string sentenceCase(std::string_view text);

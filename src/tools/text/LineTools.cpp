@@ -46,7 +46,7 @@ void checkOutputSize(std::size_t bytes) {
     }
 }
 
-// Greedy fill of one line into `out`, each wrapped piece followed by a line feed.
+// Greedy fill of one line into `out`, each wrapped chunk followed by a line feed.
 void wrapLine(std::string_view line, std::size_t width, std::string& out) {
     std::string current;
     std::size_t currentLength = 0;
@@ -80,9 +80,9 @@ std::string LineTools::run(const std::string& text, const std::string& mode,
 
     if (mode == "split") {
         std::string sep = params["sep"].empty() ? "," : params["sep"];
-        std::vector<std::string_view> pieces = text::splitAll(text, sep);
-        for (auto& p : pieces) p = whitespace::trim(p);
-        return text::joinWith(pieces, "\n");
+        std::vector<std::string_view> chunks = text::splitAll(text, sep);
+        for (auto& p : chunks) p = whitespace::trim(p);
+        return text::joinWith(chunks, "\n");
     }
     if (mode == "unwrap") {
         std::vector<std::string> paragraphs;
@@ -130,7 +130,7 @@ std::string LineTools::run(const std::string& text, const std::string& mode,
         std::int64_t width = std::max<std::int64_t>(params.integer("width"), 10);
         std::string out;
         for (auto line : lines) wrapLine(line, static_cast<std::size_t>(width), out);
-        out.pop_back();  // the line feed after the last wrapped piece
+        out.pop_back();  // the line feed after the last wrapped chunk
         return out;
     } else if (mode == "sortLength") {
         std::vector<std::pair<std::size_t, std::string_view>> keyed;

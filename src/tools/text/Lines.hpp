@@ -7,17 +7,17 @@
 
 namespace quorvant::text {
 
-// Pieces between separators, empty ones kept: n separators give n + 1 pieces.
+// Chunks between separators, empty ones kept: n separators give n + 1 chunks.
 std::vector<std::string_view> splitAll(std::string_view text, std::string_view separator);
 inline std::vector<std::string_view> splitLines(std::string_view text) {
     return splitAll(text, "\n");
 }
 
-template <typename Pieces>
-std::string joinWith(const Pieces& pieces, std::string_view separator) {
+template <typename Chunks>
+std::string joinWith(const Chunks& chunks, std::string_view separator) {
     std::string out;
     bool first = true;
-    for (const auto& p : pieces) {
+    for (const auto& p : chunks) {
         if (!first) out.append(separator);
         out.append(p);
         first = false;

@@ -1,4 +1,4 @@
-// Myers' greedy O(ND) difference over pieces of text.
+// Myers' greedy O(ND) difference over chunks of text.
 #include "tools/text/TextDiff.hpp"
 
 #include <cstdint>
@@ -24,14 +24,14 @@ ToolDeclaration diffDeclaration() {
 }
 
 // The trace of every round is kept to walk the path back. Past this many stored positions
-// (128 MB, some 5,800 differing pieces) or this much work, the texts are too different for a
+// (128 MB, some 5,800 differing chunks) or this much work, the texts are too different for a
 // shortest script to be worth its cost, and a coarser one is reported instead.
 constexpr std::size_t kTraceBudget = std::size_t{32} << 20;
 constexpr std::size_t kWorkBudget = std::size_t{1} << 30;
 
-// Pieces between separator characters. The separator is one user-perceived character, so a line
+// Chunks between separator characters. The separator is one user-perceived character, so a line
 // feed after a carriage return, or a space carrying a combining mark, does not split.
-std::vector<std::string_view> splitPieces(std::string_view text, char separator) {
+std::vector<std::string_view> splitChunks(std::string_view text, char separator) {
     std::vector<std::string_view> out;
     std::size_t start = 0, offset = 0;
     unicode::forEachGrapheme(text, [&](std::string_view g) {
@@ -46,8 +46,8 @@ std::vector<std::string_view> splitPieces(std::string_view text, char separator)
 }
 
 struct Script {
-    std::vector<bool> removed;   // by position in the old pieces
-    std::vector<bool> inserted;  // by position in the new pieces
+    std::vector<bool> removed;   // by position in the old chunks
+    std::vector<bool> inserted;  // by position in the new chunks
 };
 
 // Everything between the common start and the common end removed and inserted: a valid script,
@@ -133,19 +133,19 @@ std::string TextDiff::run(const std::string& text, const std::string& mode,
                           const Params& params) const {
     const char separator = mode == "words" ? ' ' : '\n';
     const std::string& other = params["other"];
-    std::vector<std::string_view> oldPieces = splitPieces(text, separator);
-    std::vector<std::string_view> newPieces = splitPieces(other, separator);
+    std::vector<std::string_view> oldChunks = splitChunks(text, separator);
+    std::vector<std::string_view> newChunks = splitChunks(other, separator);
 
-    // Pieces become numbers by their canonical form, so equivalent spellings compare equal.
+    // Chunks become numbers by their canonical form, so equivalent spellings compare equal.
     std::unordered_map<std::string, int> ids;
-    auto number = [&](const std::vector<std::string_view>& pieces) {
+    auto number = [&](const std::vector<std::string_view>& chunks) {
         std::vector<int> out;
-        out.reserve(pieces.size());
-        for (auto p : pieces)
+        out.reserve(chunks.size());
+        for (auto p : chunks)
             out.push_back(ids.emplace(unicode::nfc(p), static_cast<int>(ids.size())).first->second);
         return out;
     };
-    std::vector<int> a = number(oldPieces), b = number(newPieces);
+    std::vector<int> a = number(oldChunks), b = number(newChunks);
     Script s = shortestEdit(a, b);
 
     std::size_t removals = 0, insertions = 0;
@@ -156,19 +156,19 @@ std::string TextDiff::run(const std::string& text, const std::string& mode,
     std::string out =
         std::to_string(insertions) + " added, " + std::to_string(removals) + " removed\n";
     std::size_t i = 0, j = 0;
-    const std::size_t n = oldPieces.size(), m = newPieces.size();
+    const std::size_t n = oldChunks.size(), m = newChunks.size();
     for (;;) {
         while (i < n && s.removed[i]) {
             out += "\n- ";
-            out.append(oldPieces[i++]);
+            out.append(oldChunks[i++]);
         }
         if (i >= n && j >= m) break;
         if (j < m && s.inserted[j]) {
             out += "\n+ ";
-            out.append(newPieces[j++]);
+            out.append(newChunks[j++]);
         } else {
             out += "\n  ";
-            out.append(oldPieces[i++]);
+            out.append(oldChunks[i++]);
             ++j;
         }
     }

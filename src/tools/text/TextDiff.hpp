@@ -12,7 +12,7 @@ class TextDiff : public TextTool {
 
     using TextTool::run;
     // Compares `text` (old) with the parameter "other" (new). Report: "No differences.", or
-    // "<n> added, <m> removed", an empty line, then one line per piece marked "- ", "+ " or
+    // "<n> added, <m> removed", an empty line, then one line per chunk marked "- ", "+ " or
     // two spaces.
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;
