@@ -14,11 +14,27 @@
 #include "tools/developer/NumberBase.hpp"
 #include "tools/developer/SemverTool.hpp"
 #include "tools/developer/TimestampTool.hpp"
+#include "tools/text/CaseConverter.hpp"
+#include "tools/text/LineTools.hpp"
+#include "tools/text/SlugTool.hpp"
+#include "tools/text/TextCleaner.hpp"
+#include "tools/text/TextCounter.hpp"
+#include "tools/text/TextDiff.hpp"
+#include "tools/text/UnicodeInspector.hpp"
+#include "tools/text/WordFrequency.hpp"
 
 namespace quorvant {
 
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
+    tools.push_back(std::make_unique<CaseConverter>());
+    tools.push_back(std::make_unique<TextCleaner>());
+    tools.push_back(std::make_unique<TextCounter>());
+    tools.push_back(std::make_unique<TextDiff>());
+    tools.push_back(std::make_unique<LineTools>());
+    tools.push_back(std::make_unique<SlugTool>());
+    tools.push_back(std::make_unique<UnicodeInspector>());
+    tools.push_back(std::make_unique<WordFrequency>());
     tools.push_back(std::make_unique<Encoder>());
     tools.push_back(std::make_unique<TimestampTool>());
     tools.push_back(std::make_unique<NumberBase>());

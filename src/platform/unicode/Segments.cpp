@@ -1,0 +1,231 @@
+// Segmentation through ICU break iterators over UTF-8, with a plain-ASCII path per line: a line
+// feed always ends a character, a word and a sentence, so lines are segmented one by one.
+#include "platform/unicode/Segments.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <array>
+#include <memory>
+
+#include "platform/unicode/Unicode.hpp"
+
+namespace quorvant::unicode {
+
+namespace {
+
+enum class Kind { character, word, sentence };
+
+// Break iterators are costly to create and not safe to share: one of each per thread.
+icu::BreakIterator* iterator(Kind kind) {
+    thread_local std::unique_ptr<icu::BreakIterator> cached[3];
+    auto& slot = cached[static_cast<int>(kind)];
+    if (!slot) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale& root = icu::Locale::getRoot();
+        switch (kind) {
+            case Kind::character:
+                slot.reset(icu::BreakIterator::createCharacterInstance(root, status));
+                break;
+            case Kind::word:
+                slot.reset(icu::BreakIterator::createWordInstance(root, status));
+                break;
+            case Kind::sentence:
+                slot.reset(icu::BreakIterator::createSentenceInstance(root, status));
+                break;
+        }
+        if (U_FAILURE(status)) slot.reset();
+    }
+    return slot.get();
+}
+
+// Calls f(start, end, ruleStatus) for every segment of `text` found by ICU.
+template <typename F>
+void icuSegments(Kind kind, std::string_view text, F&& f) {
+    icu::BreakIterator* bi = iterator(kind);
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (!bi || U_FAILURE(status)) {
+        if (ut) utext_close(ut);
+        f(std::size_t{0}, text.size(), 0);  // no segmentation data: the text is one chunk
+        return;
+    }
+    bi->setText(ut, status);
+    int32_t start = bi->first();
+    for (int32_t end = bi->next(); end != icu::BreakIterator::DONE; start = end, end = bi->next()) {
+        f(static_cast<std::size_t>(start), static_cast<std::size_t>(end), bi->getRuleStatus());
+    }
+    // Detach the iterator before the text it reads goes away.
+    UText* empty = utext_openUTF8(nullptr, "", 0, &status);
+    bi->setText(empty, status);
+    utext_close(empty);
+    utext_close(ut);
+}
+
+// Calls f(line) for each line of `text`, its line feed included.
+template <typename F>
+void eachLine(std::string_view text, F&& f) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        f(text.substr(start, end - start));
+        start = end;
+    }
+}
+
+enum AsciiClass : unsigned char {
+    other,
+    letter,
+    digit,
+    connector,
+    midLetter,
+    midNum,
+    midNumLetter
+};
+
+constexpr std::array<AsciiClass, 128> makeAsciiClasses() {
+    std::array<AsciiClass, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = letter;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = letter;
+    for (int c = '0'; c <= '9'; ++c) t[c] = digit;
+    t['@'] = letter;  // the break rules count "@" as a letter, which keeps e-mail addresses whole
+    t['_'] = connector;
+    t['.'] = midNumLetter;
+    t['\''] = midNumLetter;
+    t[','] = midNum;
+    t[';'] = midNum;
+    return t;
+}
+constexpr auto kAsciiClasses = makeAsciiClasses();
+
+// Word segments of an ASCII line by the same rules the break iterator applies: letters (and "@"),
+// digits and underscores join; a full stop or apostrophe joins letters, and a comma, semicolon,
+// full stop or apostrophe joins digits, each only between two of its kind. A run of two or more
+// underscores is a word of its own.
+template <typename F>
+void asciiWords(std::string_view s, F&& f) {
+    std::size_t i = 0, n = s.size();
+    auto cls = [&](std::size_t k) { return kAsciiClasses[static_cast<unsigned char>(s[k])]; };
+    while (i < n) {
+        AsciiClass c = cls(i);
+        if (c != letter && c != digit && c != connector) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < n) {
+            AsciiClass k = cls(j);
+            if (k == letter || k == digit || k == connector) {
+                ++j;
+                continue;
+            }
+            if (j + 1 < n) {
+                AsciiClass prev = cls(j - 1), next = cls(j + 1);
+                bool letters =
+                    prev == letter && next == letter && (k == midLetter || k == midNumLetter);
+                bool digits = prev == digit && next == digit && (k == midNum || k == midNumLetter);
+                if (letters || digits) {
+                    j += 2;
+                    continue;
+                }
+            }
+            break;
+        }
+        // A lone underscore is no word; two or more are.
+        if (c != connector || j - i > 1) f(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+}  // namespace
+
+void forEachGrapheme(std::string_view text, const SegmentFn& f) {
+    eachLine(text, [&](std::string_view line) {
+        if (isAscii(line)) {
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                std::size_t len =
+                    (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') ? 2 : 1;
+                f(line.substr(i, len));
+                i += len - 1;
+            }
+            return;
+        }
+        icuSegments(Kind::character, line,
+                    [&](std::size_t a, std::size_t b, int32_t) { f(line.substr(a, b - a)); });
+    });
+}
+
+std::vector<std::string_view> graphemes(std::string_view text) {
+    std::vector<std::string_view> out;
+    out.reserve(text.size());
+    forEachGrapheme(text, [&](std::string_view g) { out.push_back(g); });
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    std::size_t n = 0;
+    eachLine(text, [&](std::string_view line) {
+        if (isAscii(line)) {
+            n += line.size();
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                if (line[i] == '\r' && line[i + 1] == '\n') --n;
+            }
+            return;
+        }
+        icuSegments(Kind::character, line, [&](std::size_t, std::size_t, int32_t) { ++n; });
+    });
+    return n;
+}
+
+std::size_t firstGraphemeLength(std::string_view text) {
+    if (text.empty()) return 0;
+    if (static_cast<unsigned char>(text[0]) < 0x80 &&
+        (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80)) {
+        return text.size() > 1 && text[0] == '\r' && text[1] == '\n' ? 2 : 1;
+    }
+    // A character never spans a line feed it does not start with CR.
+    std::size_t lf = text.find('\n', 1);
+    std::string_view head = text.substr(0, lf == std::string_view::npos ? text.size() : lf + 1);
+    std::size_t len = head.size();
+    bool done = false;
+    icuSegments(Kind::character, head, [&](std::size_t, std::size_t b, int32_t) {
+        if (!done) len = b, done = true;
+    });
+    return len;
+}
+
+void forEachWord(std::string_view text, const SegmentFn& f) {
+    eachLine(text, [&](std::string_view line) {
+        if (isAscii(line)) {
+            asciiWords(line, f);
+            return;
+        }
+        icuSegments(Kind::word, line, [&](std::size_t a, std::size_t b, int32_t rule) {
+            if (rule >= UBRK_WORD_NONE_LIMIT) f(line.substr(a, b - a));
+        });
+    });
+}
+
+std::size_t wordCount(std::string_view text) {
+    std::size_t n = 0;
+    eachLine(text, [&](std::string_view line) {
+        if (isAscii(line)) {
+            asciiWords(line, [&](std::string_view) { ++n; });
+            return;
+        }
+        icuSegments(Kind::word, line, [&](std::size_t, std::size_t, int32_t rule) {
+            if (rule >= UBRK_WORD_NONE_LIMIT) ++n;
+        });
+    });
+    return n;
+}
+
+void forEachSentence(std::string_view text, const SegmentFn& f) {
+    eachLine(text, [&](std::string_view line) {
+        icuSegments(Kind::sentence, line,
+                    [&](std::size_t a, std::size_t b, int32_t) { f(line.substr(a, b - a)); });
+    });
+}
+
+}  // namespace quorvant::unicode

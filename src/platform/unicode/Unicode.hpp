@@ -1,0 +1,48 @@
+// Scalars, character properties, full case mapping, normalisation and character names, over
+// UTF-8 text. Ill-formed UTF-8 reads as U+FFFD, one byte at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvant::unicode {
+
+bool isAscii(std::string_view s);
+
+// Reads the scalar at `pos` and moves `pos` past it.
+char32_t decode(std::string_view s, std::size_t& pos);
+// The first scalar of `s`, or 0 for empty text.
+char32_t firstScalar(std::string_view s);
+void appendUtf8(std::string& out, char32_t c);
+std::size_t scalarCount(std::string_view s);
+
+// Properties of one scalar.
+bool isAlphabetic(char32_t c);
+bool hasNumericType(char32_t c);  // Numeric_Type other than None
+bool isUppercase(char32_t c);
+bool isLowercase(char32_t c);
+bool isWhiteSpace(char32_t c);
+bool isControl(char32_t c);     // Cc
+bool isFormat(char32_t c);      // Cf
+bool isPrivateUse(char32_t c);  // Co
+
+// Full, locale-independent case mappings of whole strings (ß upper-cases to SS).
+std::string toLower(std::string_view s);
+std::string toUpper(std::string_view s);
+// The first character mapped to title case, the rest lower-cased.
+std::string capitalize(std::string_view s);
+// The first user-perceived character upper-cased, the rest unchanged.
+std::string upperFirst(std::string_view s);
+
+// Canonical composition: canonically equivalent texts give the same bytes.
+std::string nfc(std::string_view s);
+
+// The scalar's name, else its name alias, else empty text.
+std::string characterName(char32_t c);
+
+// A whole number with the grouping of the user's locale (or of `locale` when given); the
+// plain digits when formatting fails.
+std::string formatGrouped(std::int64_t value, const char* locale = nullptr);
+
+}  // namespace quorvant::unicode

@@ -1,0 +1,16 @@
+// The "clean" tool: line-oriented clean-ups of a pasted text.
+#pragma once
+
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class TextCleaner : public TextTool {
+  public:
+    TextCleaner();
+    using TextTool::run;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
+};
+
+}  // namespace quorvant

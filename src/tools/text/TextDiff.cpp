@@ -1,0 +1,178 @@
+// Myers' greedy O(ND) difference over chunks of text.
+#include "tools/text/TextDiff.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration diffDeclaration() {
+    return {
+        .id = "diff",
+        .title = "Diff",
+        .category = ToolCategory::text,
+        .summary = "Compare two texts line by line.",
+        .keywords = {"compare", "difference", "changes", "checker"},
+        .modes = {{"lines", "Lines"}, {"words", "Words"}},
+        .parameters = {ToolParameter("other", "Compare with",
+                                     ToolParameter::Multiline{"Paste the changed text here"}, "")}};
+}
+
+// The trace of every round is kept to walk the path back. Past this many stored positions
+// (128 MB, some 5,800 differing chunks) or this much work, the texts are too different for a
+// shortest script to be worth its cost, and a coarser one is reported instead.
+constexpr std::size_t kTraceBudget = std::size_t{32} << 20;
+constexpr std::size_t kWorkBudget = std::size_t{1} << 30;
+
+// Chunks between separator characters. The separator is one user-perceived character, so a line
+// feed after a carriage return, or a space carrying a combining mark, does not split.
+std::vector<std::string_view> splitChunks(std::string_view text, char separator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0, offset = 0;
+    unicode::forEachGrapheme(text, [&](std::string_view g) {
+        if (g.size() == 1 && g[0] == separator) {
+            out.push_back(text.substr(start, offset - start));
+            start = offset + 1;
+        }
+        offset += g.size();
+    });
+    out.push_back(text.substr(start));
+    return out;
+}
+
+struct Script {
+    std::vector<bool> removed;   // by position in the old chunks
+    std::vector<bool> inserted;  // by position in the new chunks
+};
+
+// Everything between the common start and the common end removed and inserted: a valid script,
+// if not the shortest, found in linear time.
+Script coarseEdit(const std::vector<int>& a, const std::vector<int>& b) {
+    std::size_t head = 0, tail = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+        ++tail;
+    }
+    Script s{std::vector<bool>(a.size()), std::vector<bool>(b.size())};
+    for (std::size_t i = head; i < a.size() - tail; ++i) s.removed[i] = true;
+    for (std::size_t j = head; j < b.size() - tail; ++j) s.inserted[j] = true;
+    return s;
+}
+
+Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
+    const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size());
+    const long max = n + m;
+    std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
+    auto at = [&](long k) -> long& { return v[static_cast<std::size_t>(k + max + 1)]; };
+    std::vector<std::vector<std::int32_t>> trace;
+    std::size_t stored = 0, work = 0;
+
+    long finalD = 0;
+    bool found = false;
+    for (long d = 0; d <= max && !found; ++d) {
+        // Only the diagonals -d..d matter in round d; keep those for the walk back.
+        trace.emplace_back(v.begin() + (max + 1 - d), v.begin() + (max + 1 + d + 1));
+        stored += static_cast<std::size_t>(2 * d + 1);
+        if (stored > kTraceBudget || work > kWorkBudget) return coarseEdit(a, b);
+        for (long k = -d; k <= d; k += 2) {
+            long x;
+            if (k == -d || (k != d && at(k - 1) < at(k + 1))) {
+                x = at(k + 1);  // insertion
+            } else {
+                x = at(k - 1) + 1;  // removal
+            }
+            long y = x - k;
+            long startX = x;
+            while (x < n && y < m &&
+                   a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)])
+                ++x, ++y;
+            work += static_cast<std::size_t>(x - startX) + 1;
+            at(k) = x;
+            if (x >= n && y >= m) {
+                finalD = d;
+                found = true;
+                break;
+            }
+        }
+    }
+
+    Script s{std::vector<bool>(static_cast<std::size_t>(n)),
+             std::vector<bool>(static_cast<std::size_t>(m))};
+    long x = n, y = m;
+    for (long d = finalD; d > 0; --d) {
+        const std::vector<std::int32_t>& prev =
+            trace[static_cast<std::size_t>(d)];  // state before round d
+        auto prevAt = [&](long k) -> long { return prev[static_cast<std::size_t>(k + d)]; };
+        long k = x - y;
+        bool down = k == -d || (k != d && prevAt(k - 1) < prevAt(k + 1));
+        long prevK = down ? k + 1 : k - 1;
+        long prevX = prevAt(prevK);
+        long prevY = prevX - prevK;
+        if (down) {
+            s.inserted[static_cast<std::size_t>(prevY)] = true;
+        } else {
+            s.removed[static_cast<std::size_t>(prevX)] = true;
+        }
+        x = prevX;
+        y = prevY;
+    }
+    return s;
+}
+
+}  // namespace
+
+TextDiff::TextDiff() : TextTool(diffDeclaration()) {}
+
+std::string TextDiff::run(const std::string& text, const std::string& mode,
+                          const Params& params) const {
+    const char separator = mode == "words" ? ' ' : '\n';
+    const std::string& other = params["other"];
+    std::vector<std::string_view> oldChunks = splitChunks(text, separator);
+    std::vector<std::string_view> newChunks = splitChunks(other, separator);
+
+    // Chunks become numbers by their canonical form, so equivalent spellings compare equal.
+    std::unordered_map<std::string, int> ids;
+    auto number = [&](const std::vector<std::string_view>& chunks) {
+        std::vector<int> out;
+        out.reserve(chunks.size());
+        for (auto p : chunks)
+            out.push_back(ids.emplace(unicode::nfc(p), static_cast<int>(ids.size())).first->second);
+        return out;
+    };
+    std::vector<int> a = number(oldChunks), b = number(newChunks);
+    Script s = shortestEdit(a, b);
+
+    std::size_t removals = 0, insertions = 0;
+    for (bool r : s.removed) removals += r;
+    for (bool i : s.inserted) insertions += i;
+    if (removals == 0 && insertions == 0) return "No differences.";
+
+    std::string out =
+        std::to_string(insertions) + " added, " + std::to_string(removals) + " removed\n";
+    std::size_t i = 0, j = 0;
+    const std::size_t n = oldChunks.size(), m = newChunks.size();
+    for (;;) {
+        while (i < n && s.removed[i]) {
+            out += "\n- ";
+            out.append(oldChunks[i++]);
+        }
+        if (i >= n && j >= m) break;
+        if (j < m && s.inserted[j]) {
+            out += "\n+ ";
+            out.append(newChunks[j++]);
+        } else {
+            out += "\n  ";
+            out.append(oldChunks[i++]);
+            ++j;
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvant

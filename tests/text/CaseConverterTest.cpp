@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "tools/text/CaseConverter.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+struct Case {
+    const char* mode;
+    std::string input;
+    std::string output;
+};
+
+}  // namespace
+
+TEST(CaseConverterTest, EveryModeOnTheSampleSentence) {
+    const std::string input = "the quick brownFox, XMLParser mp3 of the web. ok";
+    const Case cases[] = {
+        {"lower", input, "the quick brownfox, xmlparser mp3 of the web. ok"},
+        {"upper", input, "THE QUICK BROWNFOX, XMLPARSER MP3 OF THE WEB. OK"},
+        {"title", input, "The Quick Brownfox, Xmlparser Mp3 of the Web. Ok"},
+        {"sentence", input, "The quick brownfox, xmlparser mp3 of the web. Ok"},
+        {"camel", input, "theQuickBrownFoxXmlParserMp3OfTheWebOk"},
+        {"pascal", input, "TheQuickBrownFoxXmlParserMp3OfTheWebOk"},
+        {"snake", input, "the_quick_brown_fox_xml_parser_mp_3_of_the_web_ok"},
+        {"constant", input, "THE_QUICK_BROWN_FOX_XML_PARSER_MP_3_OF_THE_WEB_OK"},
+        {"kebab", input, "the-quick-brown-fox-xml-parser-mp-3-of-the-web-ok"},
+        {"train", input, "The-Quick-Brown-Fox-Xml-Parser-Mp-3-Of-The-Web-Ok"},
+        {"dot", input, "the.quick.brown.fox.xml.parser.mp.3.of.the.web.ok"},
+        {"path", input, "the/quick/brown/fox/xml/parser/mp/3/of/the/web/ok"},
+        {"alternating", input, "tHe QuIcK bRoWnFoX, xMlPaRsEr Mp3 Of ThE wEb. Ok"},
+        {"inverse", input, "THE QUICK BROWNfOX, xmlpARSER MP3 OF THE WEB. OK"},
+    };
+    CaseConverter tool;
+    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.mode;
+}
+
+TEST(CaseConverterTest, EdgeCases) {
+    const Case cases[] = {
+        {"camel", "--, !!", ""},
+        {"path", "--, !!", ""},
+        {"lower", "--, !!", "--, !!"},
+        {"alternating", "--, !!", "--, !!"},
+        {"inverse", "--, !!", "--, !!"},
+        {"snake", "file2Name", "file_2_name"},
+        {"camel", "mp3Player", "mp3Player"},
+        {"snake", "mp3Player", "mp_3_player"},
+        {"camel", "HELLO", "hello"},
+        {"title", "war  AND peace", "War  and Peace"},
+        {"title", "of mice", "Of Mice"},
+        {"title", " of mice", " Of Mice"},
+        {"title", "(the web.", "(the Web."},
+        {"title", "iPhone", "Iphone"},
+        {"sentence", "ok. 3 apples", "Ok. 3 Apples"},
+        {"sentence", "one\r\ntwo\nthree", "One\r\ntwo\nThree"},
+        {"alternating", "a b", "a B"},
+        {"upper", "stra\u00DFe", "STRASSE"},
+        {"inverse", "\u00DF", "SS"},
+        {"alternating", "\u00DF\u00DF", "\u00DFSS"},
+        {"pascal", "\u00E9cole normale", "\u00C9coleNormale"},
+        {"kebab", "Cafe\u0301Cre\u0300me", "cafe\u0301-cre\u0300me"},
+        {"upper", "e\u0301", "E\u0301"},
+    };
+    CaseConverter tool;
+    for (const auto& c : cases) {
+        EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.mode << " of " << c.input;
+    }
+    for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id, Params{}), "") << mode.id;
+}
+
+TEST(CaseConverterTest, WordsSplitAtCaseAndDigitChanges) {
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"the quick brownFox, XMLParser mp3 of the web. ok",
+         {"the", "quick", "brown", "Fox", "XML", "Parser", "mp", "3", "of", "the", "web", "ok"}},
+        {"HTTPServer", {"HTTP", "Server"}},
+        {"HTTPS", {"HTTPS"}},
+        {"ABCd", {"AB", "Cd"}},
+        {"file2Name", {"file", "2", "Name"}},
+        {"3Player", {"3", "Player"}},
+        {"\u00BD cup", {"\u00BD", "cup"}},  // vulgar fractions are numbers
+        {"", {}},
+        {"  --  ", {}},
+    };
+    for (const auto& [text, words] : cases) EXPECT_EQ(CaseConverter::words(text), words) << text;
+}
+
+TEST(CaseConverterTest, UnknownModeNamesTheMode) {
+    CaseConverter tool;
+    try {
+        tool.run("x", "shout", Params{});
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::unknownMode);
+        EXPECT_STREQ(e.what(), "Unknown mode \u201Cshout\u201D.");
+    }
+}

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "tools/text/TextCounter.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+std::string repeatWords(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "word ";
+    return s;
+}
+
+}  // namespace
+
+TEST(TextCounterTest, Figures) {
+    using S = TextCounter::Stats;
+    const std::pair<std::string, S> cases[] = {
+        {"Hello world. This is a test.\n\nSecond paragraph here!", {9, 52, 43, 52, 3, 2, 3, 2}},
+        {"", {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"  \n \n", {0, 5, 0, 5, 3, 0, 0, 0}},
+        {"one\n", {1, 4, 3, 4, 2, 1, 1, 0}},
+        {"e\u0301", {1, 1, 1, 3, 1, 1, 1, 0}},
+        {"a\r\nb", {2, 3, 2, 4, 2, 1, 2, 1}},  // CR LF ends a sentence
+        {"...!?", {0, 5, 5, 5, 1, 1, 0, 0}},
+        {"\u00BD. \u0300.", {0, 4, 3, 7, 1, 1, 1, 0}},  // ½ is a number, no word; a mark no letter
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467 ok", {1, 4, 3, 21, 1, 1, 1, 0}},
+        {"a\n\n\n\nb\n \t\nc", {3, 11, 3, 11, 7, 3, 3, 1}},
+    };
+    for (const auto& [text, expected] : cases) {
+        S got = TextCounter::stats(text);
+        EXPECT_EQ(got, expected) << text << " -> " << got.words << " " << got.characters << " "
+                                 << got.charactersNoSpaces << " " << got.bytes << " " << got.lines
+                                 << " " << got.paragraphs << " " << got.sentences << " "
+                                 << got.readingSeconds;
+    }
+}
+
+TEST(TextCounterTest, ReadingTimeRoundsHalfAwayFromZero) {
+    const std::pair<int, std::int64_t> cases[] = {{238, 60}, {119, 30}, {1, 0},
+                                                  {2, 1},    {30, 8},   {1000, 252}};
+    for (auto [words, seconds] : cases) {
+        EXPECT_EQ(TextCounter::stats(repeatWords(words)).readingSeconds, seconds) << words;
+    }
+}
+
+TEST(TextCounterTest, ReportLayout) {
+    TextCounter tool;
+    EXPECT_EQ(tool.run("Hello world. This is a test.\n\nSecond paragraph here!", "stats", Params{}),
+              "Words        9\n"
+              "Characters   52\n"
+              "No spaces    43\n"
+              "Bytes        52\n"
+              "Lines        3\n"
+              "Paragraphs   2\n"
+              "Sentences    3\n"
+              "Reading      2\u00A0s");
+    EXPECT_EQ(tool.run("", "anything", Params{}),
+              "Words        0\nCharacters   0\nNo spaces    0\nBytes        0\nLines        0\n"
+              "Paragraphs   0\nSentences    0\nReading      0\u00A0s");
+    std::string report = tool.run(repeatWords(1000), "stats", Params{});
+    EXPECT_NE(report.find("Reading      4\u00A0min"), std::string::npos) << report;
+    report = tool.run(repeatWords(119 * 2), "stats", Params{});
+    EXPECT_EQ(report.substr(report.rfind('\n') + 1), "Reading      1\u00A0min");
+    report = tool.run(repeatWords(235), "stats", Params{});
+    EXPECT_EQ(report.substr(report.rfind('\n') + 1), "Reading      59\u00A0s");
+}
