@@ -1,6 +1,7 @@
 // The registry's one list: every built tool, in the fixed catalogue order.
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/utility/Calculator.hpp"
 
 namespace quorvant {
 
@@ -8,6 +9,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
     tools.push_back(std::make_unique<AnnotateTool>());
     tools.push_back(std::make_unique<PDFEditorTool>());
+    tools.push_back(std::make_unique<Calculator>());
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<RecorderTool>());
     tools.push_back(std::make_unique<ShelfTool>());
