@@ -3,7 +3,6 @@
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core/util/Number.hpp"
+#include "tools/utility/UnicodeText.hpp"
 
 namespace quorvant::MathExpr {
 
@@ -48,34 +48,6 @@ bool isAscii(std::string_view s) {
         if (c >= 0x80) return false;
     }
     return true;
-}
-
-std::string lowerUnicode(std::string_view s) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t wide = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &wide, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr,
-                         &status);
-    status = U_ZERO_ERROR;
-    std::u16string utf16(static_cast<std::size_t>(wide), u'\0');
-    u_strFromUTF8WithSub(utf16.data(), wide, nullptr, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
-                         nullptr, &status);
-    if (U_FAILURE(status)) return std::string(s);
-
-    status = U_ZERO_ERROR;
-    int32_t lowerLength = u_strToLower(nullptr, 0, utf16.data(), wide, "", &status);
-    status = U_ZERO_ERROR;
-    std::u16string lower(static_cast<std::size_t>(lowerLength), u'\0');
-    u_strToLower(lower.data(), lowerLength, utf16.data(), wide, "", &status);
-    if (U_FAILURE(status)) return std::string(s);
-
-    status = U_ZERO_ERROR;
-    int32_t bytes = 0;
-    u_strToUTF8(nullptr, 0, &bytes, lower.data(), lowerLength, &status);
-    status = U_ZERO_ERROR;
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    u_strToUTF8(out.data(), bytes, nullptr, lower.data(), lowerLength, &status);
-    if (U_FAILURE(status)) return std::string(s);
-    return out;
 }
 
 void splitGraphemes(Prepared& p) {
@@ -126,7 +98,7 @@ Prepared prepare(std::string_view input) {
         }
         return p;
     }
-    p.text = lowerUnicode(input);
+    p.text = unicodetext::lower(input);
     replaceAll(p.text, "×", "*");
     replaceAll(p.text, "÷", "/");
     replaceAll(p.text, "−", "-");
