@@ -2,6 +2,7 @@
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/utility/Calculator.hpp"
+#include "tools/utility/FinanceTool.hpp"
 #include "tools/utility/NumberTool.hpp"
 #include "tools/utility/PercentTool.hpp"
 #include "tools/utility/UnitConverter.hpp"
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<UnitConverter>());
     tools.push_back(std::make_unique<PercentTool>());
+    tools.push_back(std::make_unique<FinanceTool>());
     tools.push_back(std::make_unique<NumberTool>());
     tools.push_back(std::make_unique<RecorderTool>());
     tools.push_back(std::make_unique<ShelfTool>());
