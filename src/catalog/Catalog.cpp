@@ -2,7 +2,9 @@
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/utility/Calculator.hpp"
+#include "tools/utility/CostTool.hpp"
 #include "tools/utility/FinanceTool.hpp"
+#include "tools/utility/HealthTool.hpp"
 #include "tools/utility/NumberTool.hpp"
 #include "tools/utility/PercentTool.hpp"
 #include "tools/utility/UnitConverter.hpp"
@@ -19,6 +21,8 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PercentTool>());
     tools.push_back(std::make_unique<FinanceTool>());
     tools.push_back(std::make_unique<NumberTool>());
+    tools.push_back(std::make_unique<HealthTool>());
+    tools.push_back(std::make_unique<CostTool>());
     tools.push_back(std::make_unique<RecorderTool>());
     tools.push_back(std::make_unique<ShelfTool>());
     return tools;
