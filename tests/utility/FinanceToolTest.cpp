@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Defaults, FinanceReports, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Edges, FinanceReports, ::testing::Values(
     Case{"loan", {{"years", "0.08"}}, "Enter a term in years."},
     Case{"loan", {{"years", "-3"}}, "Enter a term in years."},
+    Case{"loan", {{"years", "-1e300"}}, "Enter a term in years."},
+    Case{"compound", {{"years", "-1e300"}, {"table", "0"}}, "Final balance    275,657.57\nContributed      256,000.00\nInterest earned  19,657.57"},
     Case{"cagr", {{"start", "0"}}, "Start value and years must be positive."},
     Case{"cagr", {{"years", "0"}}, "Start value and years must be positive."},
     Case{"cagr", {{"end", "0"}}, "CAGR  -100.00%\nTotal growth  -100.00%"},

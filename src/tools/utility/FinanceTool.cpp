@@ -30,8 +30,9 @@ void checkYears(double years) {
 
 std::string loan(double principal, double r, double years, bool table) {
     checkYears(years);
-    auto n = static_cast<long long>(std::trunc(12 * years));
-    if (n < 1) return "Enter a term in years.";
+    double months = std::trunc(12 * years);
+    if (!(months >= 1)) return "Enter a term in years.";
+    auto n = static_cast<long long>(months);
     double i = r / 12;
     double payment = i != 0 ? principal * i * std::pow(1 + i, n) / (std::pow(1 + i, n) - 1)
                             : principal / static_cast<double>(n);
@@ -62,7 +63,8 @@ std::string compound(double principal, double r, double years, std::int64_t freq
     checkYears(years);
     double n = static_cast<double>(std::clamp<std::int64_t>(frequency, 1, 365));
     double growth = 1 + (std::pow(1 + r / n, n / 12) - 1);
-    auto count = std::max(static_cast<long long>(std::trunc(years)), 1LL);
+    double whole = std::trunc(years);
+    long long count = whole < 1 ? 1 : static_cast<long long>(whole);
     double balance = principal, contributed = principal;
     std::string schedule;
     for (long long year = 1; year <= count; ++year) {
@@ -78,11 +80,12 @@ std::string compound(double principal, double r, double years, std::int64_t freq
 
 std::string sip(double r, double years, double monthly, bool table) {
     checkYears(years);
-    auto months = static_cast<long long>(std::trunc(12 * years));
+    double months = std::trunc(12 * years);
+    long long simulated = months < 1 ? 1 : static_cast<long long>(months);
     double factor = 1 + r / 12;
     double value = 0;
     std::string schedule;
-    for (long long k = 1; k <= std::max(months, 1LL); ++k) {
+    for (long long k = 1; k <= simulated; ++k) {
         value = (value + monthly) * factor;
         if (k % 12 == 0) {
             schedule += yearCell(k / 12) + padLeft(m(static_cast<double>(k) * monthly), 16) + padLeft(m(value), 18);
@@ -90,7 +93,7 @@ std::string sip(double r, double years, double monthly, bool table) {
         }
     }
     if (!schedule.empty()) schedule.pop_back();
-    double invested = monthly * static_cast<double>(months);
+    double invested = monthly * months;
     std::string out = padRight("Future value", 17) + m(value) + "\n" + padRight("Invested", 17) + m(invested) +
                       "\n" + padRight("Gains", 17) + m(value - invested);
     // A plan shorter than a year keeps the line feed after the header: the schedule is empty.
