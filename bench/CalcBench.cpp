@@ -37,15 +37,16 @@ BENCHMARK(BM_Factorize1000LargeNumbers)->Unit(benchmark::kMillisecond);
 
 void BM_PrimeReportLargestPrimeBelow2To64(benchmark::State& state) {
     NumberTool tool;
-    for (auto _ : state) benchmark::DoNotOptimize(tool.run("18446744073709551557", "prime", Params{}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tool.run("18446744073709551557", "prime", Params{}));
 }
 BENCHMARK(BM_PrimeReportLargestPrimeBelow2To64)->Unit(benchmark::kMicrosecond);
 
 void BM_Evaluate100000Expressions(benchmark::State& state) {
     const std::vector<std::string> shapes = {
-        "2+3*4",           "(1+2)(3+4)",      "2^3^2",         "sin(30)+cos(60)", "sqrt(2)*2π",
-        "ncr(20, 5)",      "log(2, 1024)",    "-3! + 10 % 4",  "round(3.14159, 2)", "max(1, 2, 3) / 7",
-        "1_000 * 1.5e3",   "gcd(12, 18, 27)", "ans * 2 - 1",   "3 × 4 ÷ 2 − 1",   "mean(1, 2, 3, 4)",
+        "2+3*4",         "(1+2)(3+4)",      "2^3^2",        "sin(30)+cos(60)",   "sqrt(2)*2π",
+        "ncr(20, 5)",    "log(2, 1024)",    "-3! + 10 % 4", "round(3.14159, 2)", "max(1, 2, 3) / 7",
+        "1_000 * 1.5e3", "gcd(12, 18, 27)", "ans * 2 - 1",  "3 × 4 ÷ 2 − 1",     "mean(1, 2, 3, 4)",
     };
     std::vector<std::string> expressions;
     expressions.reserve(100000);

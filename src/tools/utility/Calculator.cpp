@@ -20,8 +20,10 @@ Calculator::Calculator()
           .id = "calc",
           .title = "Calculator",
           .category = ToolCategory::utilities,
-          .summary = "Scientific calculator. One expression per line; “ans” is the previous result.",
-          .keywords = {"math", "scientific", "evaluate", "trig", "log", "factorial", "ncr", "compute", "="},
+          .summary =
+              "Scientific calculator. One expression per line; “ans” is the previous result.",
+          .keywords = {"math", "scientific", "evaluate", "trig", "log", "factorial", "ncr",
+                       "compute", "="},
           .modes = {{"rad", "Radians"}, {"deg", "Degrees"}},
       }) {}
 
@@ -32,8 +34,8 @@ std::string Calculator::run(const std::string& text, const std::string& mode, co
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find('\n', start);
-        std::string_view line = trimSpacesAndTabs(
-            std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::string_view line = trimSpacesAndTabs(std::string_view(text).substr(
+            start, end == std::string::npos ? std::string::npos : end - start));
         if (!line.empty()) {
             try {
                 double value = MathExpr::evaluate(line, ans, degrees);

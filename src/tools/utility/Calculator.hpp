@@ -6,10 +6,11 @@
 namespace quorvant {
 
 class Calculator : public TextTool {
-public:
+  public:
     Calculator();
     using TextTool::run;
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

@@ -11,7 +11,9 @@ namespace {
 
 using report::cformat;
 
-ModeSet only(std::initializer_list<std::string> modes) { return std::set<std::string>(modes); }
+ModeSet only(std::initializer_list<std::string> modes) {
+    return std::set<std::string>(modes);
+}
 
 std::string_view trimSpacesAndTabs(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -54,7 +56,8 @@ std::string unitPrices(const std::string& items) {
     for (std::size_t i = 0; i < offers.size(); ++i) {
         const Offer& o = offers[i];
         if (i) out += '\n';
-        out += cformat("#%zu  %.2f for %g  →  %.4f per unit", i + 1, o.price, o.quantity, o.unitPrice());
+        out += cformat("#%zu  %.2f for %g  →  %.4f per unit", i + 1, o.price, o.quantity,
+                       o.unitPrice());
         if (o.price == best->price && o.quantity == best->quantity) out += "  ← best";
     }
     return out;
@@ -69,19 +72,24 @@ CostTool::CostTool()
               .title = "Cost calculators",
               .category = ToolCategory::utilities,
               .summary = "Fuel cost, electricity cost and unit price comparison.",
-              .keywords = {"fuel", "gas", "petrol", "trip", "electricity", "power", "kwh", "unit price", "compare",
-                           "grocery"},
+              .keywords = {"fuel", "gas", "petrol", "trip", "electricity", "power", "kwh",
+                           "unit price", "compare", "grocery"},
               .modes = {{"fuel", "Trip fuel"}, {"power", "Electricity"}, {"unit", "Unit price"}},
               .parameters =
                   {
                       ToolParameter::number("km", "Distance (km)", 300, 0, 1e9, 1, only({"fuel"})),
-                      ToolParameter::number("economy", "L / 100 km", 7, 0.1, 100, 0.1, only({"fuel"})),
-                      ToolParameter::number("price", "Price per litre", 1.8, 0, 1e9, 0.01, only({"fuel"})),
+                      ToolParameter::number("economy", "L / 100 km", 7, 0.1, 100, 0.1,
+                                            only({"fuel"})),
+                      ToolParameter::number("price", "Price per litre", 1.8, 0, 1e9, 0.01,
+                                            only({"fuel"})),
                       ToolParameter::number("watts", "Power (W)", 150, 0, 1e9, 1, only({"power"})),
-                      ToolParameter::number("hours", "Hours per day", 8, 0, 24, 0.5, only({"power"})),
-                      ToolParameter::number("kwh", "Price per kWh", 0.25, 0, 1e9, 0.01, only({"power"})),
+                      ToolParameter::number("hours", "Hours per day", 8, 0, 24, 0.5,
+                                            only({"power"})),
+                      ToolParameter::number("kwh", "Price per kWh", 0.25, 0, 1e9, 0.01,
+                                            only({"power"})),
                       ToolParameter("items", "Items",
-                                    ToolParameter::Multiline{"price, quantity per line\n3.49, 500\n5.99, 1000"},
+                                    ToolParameter::Multiline{
+                                        "price, quantity per line\n3.49, 500\n5.99, 1000"},
                                     "3.49, 500\n5.99, 1000", only({"unit"})),
                   },
           },
@@ -96,8 +104,9 @@ std::string CostTool::run(const std::string&, const std::string& mode, const Par
         double day = p.number("watts") * p.number("hours") / 1000;
         double price = p.number("kwh");
         double month = 30.44 * day, year = day * 365;
-        return cformat("Per day    %.2f kWh · %.2f\nPer month  %.1f kWh · %.2f\nPer year   %.0f kWh · %.2f", day,
-                       day * price, month, month * price, year, year * price);
+        return cformat(
+            "Per day    %.2f kWh · %.2f\nPer month  %.1f kWh · %.2f\nPer year   %.0f kWh · %.2f",
+            day, day * price, month, month * price, year, year * price);
     }
     if (mode == "unit") return unitPrices(p["items"]);
     throw ToolError::unknownMode(mode);

@@ -6,10 +6,11 @@
 namespace quorvant {
 
 class CostTool : public TextTool {
-public:
+  public:
     CostTool();
     using TextTool::run;
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

@@ -18,11 +18,17 @@ using report::padRight;
 // The schedules simulate every month; the years control stops at 100, and so do runs.
 constexpr double kMaxYears = 100;
 
-ModeSet only(std::initializer_list<std::string> modes) { return std::set<std::string>(modes); }
+ModeSet only(std::initializer_list<std::string> modes) {
+    return std::set<std::string>(modes);
+}
 
-std::string m(double v) { return FinanceTool::money(v); }
+std::string m(double v) {
+    return FinanceTool::money(v);
+}
 
-std::string yearCell(long long year) { return utf8::padOrCut(std::to_string(year), 7); }
+std::string yearCell(long long year) {
+    return utf8::padOrCut(std::to_string(year), 7);
+}
 
 void checkYears(double years) {
     if (!(years <= kMaxYears)) throw ToolError::invalidInput("Enter a number of years up to 100.");
@@ -37,8 +43,9 @@ std::string loan(double principal, double r, double years, bool table) {
     double payment = i != 0 ? principal * i * std::pow(1 + i, n) / (std::pow(1 + i, n) - 1)
                             : principal / static_cast<double>(n);
     double totalPaid = static_cast<double>(n) * payment;
-    std::string out = padRight("Monthly payment", 17) + m(payment) + "\n" + padRight("Total interest", 17) +
-                      m(totalPaid - principal) + "\n" + padRight("Total paid", 17) + m(totalPaid);
+    std::string out = padRight("Monthly payment", 17) + m(payment) + "\n" +
+                      padRight("Total interest", 17) + m(totalPaid - principal) + "\n" +
+                      padRight("Total paid", 17) + m(totalPaid);
     if (!table) return out;
     out += "\n\nYear   Principal paid    Interest paid    Balance";
     double balance = principal;
@@ -53,13 +60,14 @@ std::string loan(double principal, double r, double years, bool table) {
             principalPaid += repaid;
             interestPaid += interest;
         }
-        out += "\n" + yearCell(year) + padLeft(m(principalPaid), 14) + padLeft(m(interestPaid), 17) +
-               padLeft(m(std::max(balance, 0.0)), 15);
+        out += "\n" + yearCell(year) + padLeft(m(principalPaid), 14) +
+               padLeft(m(interestPaid), 17) + padLeft(m(std::max(balance, 0.0)), 15);
     }
     return out;
 }
 
-std::string compound(double principal, double r, double years, std::int64_t frequency, double monthly, bool table) {
+std::string compound(double principal, double r, double years, std::int64_t frequency,
+                     double monthly, bool table) {
     checkYears(years);
     double n = static_cast<double>(std::clamp<std::int64_t>(frequency, 1, 365));
     double growth = 1 + (std::pow(1 + r / n, n / 12) - 1);
@@ -72,8 +80,9 @@ std::string compound(double principal, double r, double years, std::int64_t freq
         for (int k = 0; k < 12; ++k) balance = (balance + monthly) * growth;
         schedule += "\n" + yearCell(year) + padLeft(m(contributed), 16) + padLeft(m(balance), 18);
     }
-    std::string out = padRight("Final balance", 17) + m(balance) + "\n" + padRight("Contributed", 17) +
-                      m(contributed) + "\n" + padRight("Interest earned", 17) + m(balance - contributed);
+    std::string out = padRight("Final balance", 17) + m(balance) + "\n" +
+                      padRight("Contributed", 17) + m(contributed) + "\n" +
+                      padRight("Interest earned", 17) + m(balance - contributed);
     if (table) out += "\n\nYear      Contributed           Balance" + schedule;
     return out;
 }
@@ -88,14 +97,15 @@ std::string sip(double r, double years, double monthly, bool table) {
     for (long long k = 1; k <= simulated; ++k) {
         value = (value + monthly) * factor;
         if (k % 12 == 0) {
-            schedule += yearCell(k / 12) + padLeft(m(static_cast<double>(k) * monthly), 16) + padLeft(m(value), 18);
+            schedule += yearCell(k / 12) + padLeft(m(static_cast<double>(k) * monthly), 16) +
+                        padLeft(m(value), 18);
             schedule += "\n";
         }
     }
     if (!schedule.empty()) schedule.pop_back();
     double invested = monthly * months;
-    std::string out = padRight("Future value", 17) + m(value) + "\n" + padRight("Invested", 17) + m(invested) +
-                      "\n" + padRight("Gains", 17) + m(value - invested);
+    std::string out = padRight("Future value", 17) + m(value) + "\n" + padRight("Invested", 17) +
+                      m(invested) + "\n" + padRight("Gains", 17) + m(value - invested);
     // A plan shorter than a year keeps the line feed after the header: the schedule is empty.
     if (table) out += "\n\nYear         Invested             Value\n" + schedule;
     return out;
@@ -109,29 +119,44 @@ FinanceTool::FinanceTool()
               .id = "finance",
               .title = "Finance calculator",
               .category = ToolCategory::utilities,
-              .summary = "Loans and EMI, compound interest, SIP, CAGR, inflation, savings goal, ROI and rule of 72.",
-              .keywords = {"loan", "emi", "mortgage", "interest", "compound", "sip", "cagr", "investment",
-                           "inflation", "roi", "savings", "amortization"},
-              .modes = {{"loan", "Loan / EMI"}, {"compound", "Compound interest"},
-                        {"sip", "SIP / monthly investing"}, {"cagr", "CAGR"}, {"inflation", "Inflation"},
-                        {"goal", "Savings goal"}, {"simple", "Simple interest"}, {"roi", "ROI"},
+              .summary = "Loans and EMI, compound interest, SIP, CAGR, inflation, savings goal, "
+                         "ROI and rule of 72.",
+              .keywords = {"loan", "emi", "mortgage", "interest", "compound", "sip", "cagr",
+                           "investment", "inflation", "roi", "savings", "amortization"},
+              .modes = {{"loan", "Loan / EMI"},
+                        {"compound", "Compound interest"},
+                        {"sip", "SIP / monthly investing"},
+                        {"cagr", "CAGR"},
+                        {"inflation", "Inflation"},
+                        {"goal", "Savings goal"},
+                        {"simple", "Simple interest"},
+                        {"roi", "ROI"},
                         {"rule72", "Rule of 72"}},
               .parameters =
                   {
                       ToolParameter::number("principal", "Amount", 250000, 0, 1e9, 1000,
                                             only({"loan", "compound", "simple", "inflation"})),
                       ToolParameter::number("rate", "Annual rate %", 7.5, 0, 100, 0.1,
-                                            only({"loan", "compound", "sip", "inflation", "goal", "simple", "rule72"})),
-                      ToolParameter::number("years", "Years", 20, 0, 100, 1,
-                                            only({"loan", "compound", "sip", "cagr", "inflation", "goal", "simple"})),
+                                            only({"loan", "compound", "sip", "inflation", "goal",
+                                                  "simple", "rule72"})),
+                      ToolParameter::number(
+                          "years", "Years", 20, 0, 100, 1,
+                          only({"loan", "compound", "sip", "cagr", "inflation", "goal", "simple"})),
                       ToolParameter::choice("freq", "Compounding",
-                                            {{"12", "Monthly"}, {"4", "Quarterly"}, {"1", "Yearly"}, {"365", "Daily"}},
+                                            {{"12", "Monthly"},
+                                             {"4", "Quarterly"},
+                                             {"1", "Yearly"},
+                                             {"365", "Daily"}},
                                             "12", only({"compound"})),
-                      ToolParameter::number("monthly", "Monthly amount", 500, 0, 1e9, 50, only({"sip", "compound"})),
-                      ToolParameter::number("start", "Start value", 10000, 0, 1e9, 1, only({"cagr", "roi"})),
-                      ToolParameter::number("end", "End value", 25000, 0, 1e9, 1, only({"cagr", "roi"})),
+                      ToolParameter::number("monthly", "Monthly amount", 500, 0, 1e9, 50,
+                                            only({"sip", "compound"})),
+                      ToolParameter::number("start", "Start value", 10000, 0, 1e9, 1,
+                                            only({"cagr", "roi"})),
+                      ToolParameter::number("end", "End value", 25000, 0, 1e9, 1,
+                                            only({"cagr", "roi"})),
                       ToolParameter::number("target", "Target", 100000, 0, 1e9, 1, only({"goal"})),
-                      ToolParameter::toggle("table", "Yearly schedule", true, only({"loan", "compound", "sip"})),
+                      ToolParameter::toggle("table", "Yearly schedule", true,
+                                            only({"loan", "compound", "sip"})),
                   },
           },
           false) {}
@@ -156,44 +181,50 @@ std::string FinanceTool::run(const std::string&, const std::string& mode, const 
     const bool table = p.flag("table");
 
     if (mode == "loan") return loan(principal, r, years, table);
-    if (mode == "compound") return compound(principal, r, years, p.integer("freq"), p.number("monthly"), table);
+    if (mode == "compound")
+        return compound(principal, r, years, p.integer("freq"), p.number("monthly"), table);
     if (mode == "sip") return sip(r, years, p.number("monthly"), table);
     if (mode == "cagr") {
         double start = p.number("start");
         if (start <= 0 || years <= 0) return "Start value and years must be positive.";
         double growth = p.number("end") / start;
-        return "CAGR  " + cformat("%.2f", (std::pow(growth, 1 / years) - 1) * 100) + "%\nTotal growth  " +
-               cformat("%.2f", (growth - 1) * 100) + "%";
+        return "CAGR  " + cformat("%.2f", (std::pow(growth, 1 / years) - 1) * 100) +
+               "%\nTotal growth  " + cformat("%.2f", (growth - 1) * 100) + "%";
     }
     if (mode == "inflation") {
         double f = std::pow(1 + r, years);
-        return m(principal) + " today needs " + m(principal * f) + " in " + MathExpr::format(years) +
-               " years\nPurchasing power of " + m(principal) + " then: " + m(principal / f);
+        return m(principal) + " today needs " + m(principal * f) + " in " +
+               MathExpr::format(years) + " years\nPurchasing power of " + m(principal) +
+               " then: " + m(principal / f);
     }
     if (mode == "goal") {
         double months = 12 * years;
         if (months <= 0) return "Enter years.";
         double target = p.number("target");
         double i = r / 12;
-        double deposit = i == 0 ? target / months : i * target / (std::pow(1 + i, months) - 1) / (1 + i);
-        return "Save " + m(deposit) + " per month for " + MathExpr::format(years) + " years to reach " + m(target) +
-               "\nYou put in " + m(months * deposit) + "; growth adds " + m(target - months * deposit);
+        double deposit =
+            i == 0 ? target / months : i * target / (std::pow(1 + i, months) - 1) / (1 + i);
+        return "Save " + m(deposit) + " per month for " + MathExpr::format(years) +
+               " years to reach " + m(target) + "\nYou put in " + m(months * deposit) +
+               "; growth adds " + m(target - months * deposit);
     }
     if (mode == "simple") {
         double interest = principal * r * years;
-        return padRight("Interest", 10) + m(interest) + "\n" + padRight("Total", 10) + m(principal + interest);
+        return padRight("Interest", 10) + m(interest) + "\n" + padRight("Total", 10) +
+               m(principal + interest);
     }
     if (mode == "roi") {
         double start = p.number("start");
         if (start <= 0) return "Cost must be positive.";
         double end = p.number("end");
-        return padRight("ROI", 8) + cformat("%.2f", (end - start) / start * 100) + "%\n" + padRight("Profit", 8) +
-               m(end - start);
+        return padRight("ROI", 8) + cformat("%.2f", (end - start) / start * 100) + "%\n" +
+               padRight("Profit", 8) + m(end - start);
     }
     if (mode == "rule72") {
         if (r <= 0) return "Enter a rate above 0.";
-        return "Doubles in about " + cformat("%.1f", 72 / (100 * r)) + " years (rule of 72)\nExact: " +
-               cformat("%.2f", std::log(2) / std::log(1 + r)) + " years";
+        return "Doubles in about " + cformat("%.1f", 72 / (100 * r)) +
+               " years (rule of 72)\nExact: " + cformat("%.2f", std::log(2) / std::log(1 + r)) +
+               " years";
     }
     throw ToolError::unknownMode(mode);
 }

@@ -63,7 +63,8 @@ void splitGraphemes(Prepared& p) {
             int32_t start = i;
             UChar32 c;
             U8_NEXT(s.data(), i, static_cast<int32_t>(s.size()), c);
-            p.chars.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start), c, true});
+            p.chars.push_back({static_cast<std::uint32_t>(start),
+                               static_cast<std::uint32_t>(i - start), c, true});
         }
     } else {
         int32_t start = ubrk_first(bi);
@@ -71,8 +72,8 @@ void splitGraphemes(Prepared& p) {
             int32_t i = start;
             UChar32 c;
             U8_NEXT(s.data(), i, end, c);
-            p.chars.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start), c,
-                               i == end});
+            p.chars.push_back({static_cast<std::uint32_t>(start),
+                               static_cast<std::uint32_t>(end - start), c, i == end});
         }
     }
     if (bi) ubrk_close(bi);
@@ -125,7 +126,7 @@ std::int64_t wholeArgument(double x) {
 }
 
 class Parser {
-public:
+  public:
     Parser(const Prepared& p, double ans, bool degrees) : p_(p), ans_(ans), degrees_(degrees) {}
 
     double run() {
@@ -135,7 +136,7 @@ public:
         return value;
     }
 
-private:
+  private:
     struct DepthGuard {
         explicit DepthGuard(int& depth) : depth(depth) {
             if (depth + 1 > kMaxDepth) throw Err("Too deeply nested.");
@@ -147,7 +148,8 @@ private:
 
     bool atEnd() const { return pos_ >= p_.chars.size(); }
     bool is(char c) const {
-        return !atEnd() && p_.chars[pos_].single && p_.chars[pos_].first == static_cast<unsigned char>(c);
+        return !atEnd() && p_.chars[pos_].single &&
+               p_.chars[pos_].first == static_cast<unsigned char>(c);
     }
     bool isLetterAt(std::size_t i) const {
         return i < p_.chars.size() && u_hasBinaryProperty(p_.chars[i].first, UCHAR_ALPHABETIC);
@@ -160,7 +162,8 @@ private:
         return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
     }
     bool isCharAt(std::size_t i, char c) const {
-        return i < p_.chars.size() && p_.chars[i].single && p_.chars[i].first == static_cast<unsigned char>(c);
+        return i < p_.chars.size() && p_.chars[i].single &&
+               p_.chars[i].first == static_cast<unsigned char>(c);
     }
     std::string slice(std::size_t from, std::size_t to) const {
         if (from >= to) return {};
@@ -301,7 +304,8 @@ private:
         for (char c : slice(start, pos_)) {
             if (c != '_') text.push_back(c);
         }
-        // strtod would also take words such as "inf" or hex forms; only decimal digits qualify here.
+        // strtod would also take words such as "inf" or hex forms; only decimal digits qualify
+        // here.
         for (char c : text) {
             bool ok = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == '-' || c == '+';
             if (!ok) throw Err("Bad number.");
@@ -364,8 +368,10 @@ private:
                     first = n;
                     g = gcdMagnitude(0, n);
                     seen = true;
-                } else if (g > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                    // The running value is 2^63 and every earlier argument was the smallest integer.
+                } else if (g >
+                           static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                    // The running value is 2^63 and every earlier argument was the smallest
+                    // integer.
                     g = gcdMagnitude(first, n);
                 } else {
                     g = gcdMagnitude(static_cast<std::int64_t>(g), n);
@@ -438,7 +444,8 @@ std::string format(double x) {
 std::uint64_t gcdMagnitude(std::int64_t a, std::int64_t b) {
     // Work on magnitudes so the smallest integer needs no special case.
     auto magnitude = [](std::int64_t v) {
-        return v < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        return v < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v)
+                     : static_cast<std::uint64_t>(v);
     };
     std::uint64_t x = magnitude(a), y = magnitude(b);
     while (y != 0) {
@@ -452,7 +459,8 @@ std::uint64_t gcdMagnitude(std::int64_t a, std::int64_t b) {
 std::int64_t gcd(std::int64_t a, std::int64_t b) {
     std::uint64_t g = gcdMagnitude(a, b);
     if (g > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        throw std::overflow_error("The greatest common divisor 2^63 does not fit a 64-bit integer.");
+        throw std::overflow_error(
+            "The greatest common divisor 2^63 does not fit a 64-bit integer.");
     }
     return static_cast<std::int64_t>(g);
 }

@@ -11,7 +11,7 @@ namespace quorvant::MathExpr {
 
 // The evaluator's only error; `what()` is a complete sentence shown to people unchanged.
 class Err : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

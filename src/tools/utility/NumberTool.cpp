@@ -28,7 +28,7 @@ bool allDigits(std::string_view s) {
     return true;
 }
 
-// An optional sign then ASCII digits only; `sign` says whether "-" may appear.
+// An optional sign then ASCII digits only; a "-" only when `allowMinus` is set.
 bool isWholeNumberText(std::string_view s, bool allowMinus) {
     if (!s.empty() && (s.front() == '+' || (allowMinus && s.front() == '-'))) s.remove_prefix(1);
     return allDigits(s);
@@ -75,11 +75,15 @@ std::string cheque(const std::string& text, const Params& p) {
         cents = 0;
     }
     const std::string locale = localeOf(p);
-    std::string w = unicodetext::capitalizeWords(spellout::words(static_cast<std::int64_t>(whole), locale));
+    std::string w =
+        unicodetext::capitalizeWords(spellout::words(static_cast<std::int64_t>(whole), locale));
     const std::string& currency = p["currency"];
-    std::string line1 = w + " " + currency + " and " + (cents < 10 ? "0" : "") + std::to_string(cents) + "/100";
+    std::string line1 =
+        w + " " + currency + " and " + (cents < 10 ? "0" : "") + std::to_string(cents) + "/100";
     std::string line2 = w + " " + currency;
-    if (cents >= 1) line2 += " and " + spellout::words(static_cast<std::int64_t>(cents), locale) + " " + p["cents"];
+    if (cents >= 1)
+        line2 +=
+            " and " + spellout::words(static_cast<std::int64_t>(cents), locale) + " " + p["cents"];
     return line1 + "\n" + line2 + " only";
 }
 
@@ -87,7 +91,8 @@ std::string romanMode(const std::string& text) {
     if (isWholeNumberText(text, true)) {
         // Digits that overflow 64 bits are still a whole number, just far out of range.
         auto value = parseInt64(text);
-        if (!value || *value < 1 || *value > 3999) throw ToolError::invalidInput("Roman numerals cover 1–3999.");
+        if (!value || *value < 1 || *value > 3999)
+            throw ToolError::invalidInput("Roman numerals cover 1–3999.");
         return NumberTool::roman(static_cast<std::uint64_t>(*value));
     }
     auto value = NumberTool::fromRoman(text);
@@ -111,7 +116,9 @@ std::string primeMode(const std::string& text) {
         i = j;
     }
     std::string out = std::to_string(n) + " is " +
-                      (n == 1 ? "neither prime nor composite" : factors.size() == 1 ? "prime" : "composite");
+                      (n == 1                ? "neither prime nor composite"
+                       : factors.size() == 1 ? "prime"
+                                             : "composite");
     out += "\nFactorization  " + (n == 1 ? std::string("1") : groups);
     if (n <= 10000000000ULL) {
         std::vector<std::uint64_t> low, high;
@@ -122,7 +129,8 @@ std::string primeMode(const std::string& text) {
         }
         low.insert(low.end(), high.rbegin(), high.rend());
         out += "\nDivisors (" + std::to_string(low.size()) + ")  ";
-        for (std::size_t i = 0; i < low.size() && i < 60; ++i) out += (i ? ", " : "") + std::to_string(low[i]);
+        for (std::size_t i = 0; i < low.size() && i < 60; ++i)
+            out += (i ? ", " : "") + std::to_string(low[i]);
     }
     return out;
 }
@@ -134,11 +142,13 @@ std::string gcdMode(const std::string& text) {
         std::size_t end = text.find_first_of(" ;\n", start);
         if (end == std::string::npos) end = text.size();
         if (end > start) {
-            if (auto n = parseInt64(std::string_view(text).substr(start, end - start))) numbers.push_back(*n);
+            if (auto n = parseInt64(std::string_view(text).substr(start, end - start)))
+                numbers.push_back(*n);
         }
         start = end + 1;
     }
-    if (numbers.size() < 2) throw ToolError::invalidInput("Enter two or more whole numbers, separated by spaces.");
+    if (numbers.size() < 2)
+        throw ToolError::invalidInput("Enter two or more whole numbers, separated by spaces.");
 
     std::uint64_t g = 0;
     __int128 lcm = 1;
@@ -153,8 +163,10 @@ std::string gcdMode(const std::string& text) {
             continue;
         }
         auto running = static_cast<std::int64_t>(lcm);
-        __int128 next = static_cast<__int128>(x) * (static_cast<__int128>(running) / MathExpr::gcdMagnitude(running, x));
-        if (next < std::numeric_limits<std::int64_t>::min() || next > std::numeric_limits<std::int64_t>::max()) {
+        __int128 next = static_cast<__int128>(x) *
+                        (static_cast<__int128>(running) / MathExpr::gcdMagnitude(running, x));
+        if (next < std::numeric_limits<std::int64_t>::min() ||
+            next > std::numeric_limits<std::int64_t>::max()) {
             throw ToolError::invalidInput("The LCM is too large for a 64-bit whole number.");
         }
         lcm = next;
@@ -195,17 +207,24 @@ NumberTool::NumberTool()
           .id = "number",
           .title = "Numbers",
           .category = ToolCategory::utilities,
-          .summary = "Number to words (any language), Roman numerals, primes, factors, GCD and LCM.",
-          .keywords = {"words", "spell out", "cheque", "check amount", "roman numerals", "prime", "factorization",
-                       "gcd", "lcm", "factorial"},
-          .modes = {{"words", "To words"}, {"cheque", "Cheque amount"}, {"roman", "Roman numerals"},
-                    {"prime", "Prime and factors"}, {"gcd", "GCD and LCM"}, {"factorial", "Big factorial"}},
+          .summary =
+              "Number to words (any language), Roman numerals, primes, factors, GCD and LCM.",
+          .keywords = {"words", "spell out", "cheque", "check amount", "roman numerals", "prime",
+                       "factorization", "gcd", "lcm", "factorial"},
+          .modes = {{"words", "To words"},
+                    {"cheque", "Cheque amount"},
+                    {"roman", "Roman numerals"},
+                    {"prime", "Prime and factors"},
+                    {"gcd", "GCD and LCM"},
+                    {"factorial", "Big factorial"}},
           .parameters =
               {
                   ToolParameter::text("locale", "Language", "en", "en, fr, de, es, hi, ja…",
                                       std::set<std::string>{"words", "cheque"}),
-                  ToolParameter::text("currency", "Currency word", "dollars", "", std::set<std::string>{"cheque"}),
-                  ToolParameter::text("cents", "Fraction word", "cents", "", std::set<std::string>{"cheque"}),
+                  ToolParameter::text("currency", "Currency word", "dollars", "",
+                                      std::set<std::string>{"cheque"}),
+                  ToolParameter::text("cents", "Fraction word", "cents", "",
+                                      std::set<std::string>{"cheque"}),
               },
       }) {}
 
@@ -226,8 +245,8 @@ std::string NumberTool::roman(std::uint64_t n) {
 }
 
 std::optional<std::uint64_t> NumberTool::fromRoman(const std::string& text) {
-    static const std::map<char, std::uint64_t> letters = {{'I', 1},   {'V', 5},   {'X', 10},  {'L', 50},
-                                                         {'C', 100}, {'D', 500}, {'M', 1000}};
+    static const std::map<char, std::uint64_t> letters = {
+        {'I', 1}, {'V', 5}, {'X', 10}, {'L', 50}, {'C', 100}, {'D', 500}, {'M', 1000}};
     if (text.empty()) return std::nullopt;
     std::string upper;
     for (char c : text) {
@@ -248,7 +267,8 @@ std::optional<std::uint64_t> NumberTool::fromRoman(const std::string& text) {
     return total;
 }
 
-std::string NumberTool::run(const std::string& input, const std::string& mode, const Params& params) const {
+std::string NumberTool::run(const std::string& input, const std::string& mode,
+                            const Params& params) const {
     std::string text;
     for (char c : unicodetext::trimWhiteAndBreaks(input)) {
         if (c != ',') text.push_back(c);

@@ -9,10 +9,11 @@
 namespace quorvant {
 
 class NumberTool : public TextTool {
-public:
+  public:
     NumberTool();
     using TextTool::run;
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 
     // Greedy Roman numeral; 0 gives empty text, every thousand above 3999 one more "M".
     static std::string roman(std::uint64_t n);

@@ -15,10 +15,16 @@ using report::cformat;
 using report::padRight;
 using report::rounded;
 
-std::string plain(double v) { return MathExpr::format(v); }
-std::string money(double v) { return cformat("%.2f", v); }
+std::string plain(double v) {
+    return MathExpr::format(v);
+}
+std::string money(double v) {
+    return cformat("%.2f", v);
+}
 
-ModeSet only(std::initializer_list<std::string> modes) { return std::set<std::string>(modes); }
+ModeSet only(std::initializer_list<std::string> modes) {
+    return std::set<std::string>(modes);
+}
 
 }  // namespace
 
@@ -29,11 +35,16 @@ PercentTool::PercentTool()
               .title = "Percentage",
               .category = ToolCategory::utilities,
               .summary = "X% of Y, percent change, what percent, ratios, discounts, tips and tax.",
-              .keywords = {"percent", "increase", "decrease", "discount", "tip", "split bill", "vat", "gst",
-                           "sales tax", "ratio", "proportion", "markup", "margin"},
-              .modes = {{"of", "X% of Y"}, {"change", "Percent change"}, {"what", "X is what % of Y"},
-                        {"discount", "Discount"}, {"tip", "Tip and split"}, {"tax", "Add / remove tax"},
-                        {"ratio", "Ratio and proportion"}, {"margin", "Margin and markup"}},
+              .keywords = {"percent", "increase", "decrease", "discount", "tip", "split bill",
+                           "vat", "gst", "sales tax", "ratio", "proportion", "markup", "margin"},
+              .modes = {{"of", "X% of Y"},
+                        {"change", "Percent change"},
+                        {"what", "X is what % of Y"},
+                        {"discount", "Discount"},
+                        {"tip", "Tip and split"},
+                        {"tax", "Add / remove tax"},
+                        {"ratio", "Ratio and proportion"},
+                        {"margin", "Margin and markup"}},
               .parameters =
                   {
                       ToolParameter::number("a", "Percent", 15, -1e9, 1e9, 0.5, only({"of"})),
@@ -42,9 +53,11 @@ PercentTool::PercentTool()
                       ToolParameter::number("to", "To", 100, -1e12, 1e9, 1, only({"change"})),
                       ToolParameter::number("x", "Value", 30, -1e12, 1e9, 1, only({"what"})),
                       ToolParameter::number("y", "Total", 120, -1e12, 1e9, 1, only({"what"})),
-                      ToolParameter::number("price", "Price", 100, 0, 1e9, 0.01, only({"discount", "tax"})),
+                      ToolParameter::number("price", "Price", 100, 0, 1e9, 0.01,
+                                            only({"discount", "tax"})),
                       ToolParameter::number("off", "Discount %", 20, 0, 100, 1, only({"discount"})),
-                      ToolParameter::number("extra", "Extra discount %", 0, 0, 100, 1, only({"discount"})),
+                      ToolParameter::number("extra", "Extra discount %", 0, 0, 100, 1,
+                                            only({"discount"})),
                       ToolParameter::number("bill", "Bill", 84.5, 0, 1e9, 0.01, only({"tip"})),
                       ToolParameter::number("tipPct", "Tip %", 18, 0, 100, 1, only({"tip"})),
                       ToolParameter::number("people", "People", 3, 1, 100, 1, only({"tip"})),
@@ -53,7 +66,8 @@ PercentTool::PercentTool()
                       ToolParameter::number("r2", "B", 1080, 0, 1e9, 1, only({"ratio"})),
                       ToolParameter::number("r3", "New A", 1280, 0, 1e9, 1, only({"ratio"})),
                       ToolParameter::number("cost", "Cost", 60, 0, 1e9, 0.01, only({"margin"})),
-                      ToolParameter::number("sell", "Selling price", 100, 0, 1e9, 0.01, only({"margin"})),
+                      ToolParameter::number("sell", "Selling price", 100, 0, 1e9, 0.01,
+                                            only({"margin"})),
                   },
           },
           false) {}
@@ -68,8 +82,9 @@ std::string PercentTool::run(const std::string&, const std::string& mode, const 
         if (from == 0) return "Can’t compute change from 0.";
         double difference = to - from;
         double percent = difference / std::fabs(from) * 100;
-        return std::string(percent >= 0 ? "Increase" : "Decrease") + " of " + rounded(std::fabs(percent), 2) +
-               "%\nDifference " + plain(difference) + "\nRatio " + rounded(to / from, 4) + "×";
+        return std::string(percent >= 0 ? "Increase" : "Decrease") + " of " +
+               rounded(std::fabs(percent), 2) + "%\nDifference " + plain(difference) + "\nRatio " +
+               rounded(to / from, 4) + "×";
     }
     if (mode == "what") {
         double x = p.number("x"), y = p.number("y");
@@ -80,31 +95,32 @@ std::string PercentTool::run(const std::string&, const std::string& mode, const 
         double price = p.number("price");
         double final = price * (1 - p.number("off") / 100) * (1 - p.number("extra") / 100);
         double saved = price - final;
-        return padRight("Final price", 13) + money(final) + "\n" + padRight("You save", 13) + money(saved) +
-               " (" + rounded(saved / std::max(price, 0.0001) * 100, 2) + "%)";
+        return padRight("Final price", 13) + money(final) + "\n" + padRight("You save", 13) +
+               money(saved) + " (" + rounded(saved / std::max(price, 0.0001) * 100, 2) + "%)";
     }
     if (mode == "tip") {
         double bill = p.number("bill");
         double tip = bill * p.number("tipPct") / 100;
         double total = bill + tip;
         double persons = std::max(p.number("people"), 1.0);
-        return padRight("Tip", 13) + money(tip) + "\n" + padRight("Total", 13) + money(total) + "\n" +
-               padRight("Per person", 13) + money(total / persons) + "\n" + padRight("Tip each", 13) +
-               money(tip / persons);
+        return padRight("Tip", 13) + money(tip) + "\n" + padRight("Total", 13) + money(total) +
+               "\n" + padRight("Per person", 13) + money(total / persons) + "\n" +
+               padRight("Tip each", 13) + money(tip / persons);
     }
     if (mode == "tax") {
         double price = p.number("price");
         double r = p.number("rate") / 100;
         double net = price / (1 + r);
-        return "Adding " + plain(100 * r) + "% tax\n  " + padRight("Tax", 7) + money(price * r) + "\n  " +
-               padRight("Gross", 7) + money(price * (1 + r)) + "\n\nRemoving " + plain(100 * r) +
-               "% included tax\n  " + padRight("Net", 7) + money(net) + "\n  " + padRight("Tax", 7) +
-               money(price - net);
+        return "Adding " + plain(100 * r) + "% tax\n  " + padRight("Tax", 7) + money(price * r) +
+               "\n  " + padRight("Gross", 7) + money(price * (1 + r)) + "\n\nRemoving " +
+               plain(100 * r) + "% included tax\n  " + padRight("Net", 7) + money(net) + "\n  " +
+               padRight("Tax", 7) + money(price - net);
     }
     if (mode == "ratio") {
         double r1 = p.number("r1"), r2 = p.number("r2"), r3 = p.number("r3");
         // Not-a-number and infinities are no positive values to relate.
-        if (!(r1 > 0) || !(r2 > 0) || std::isinf(r1) || std::isinf(r2)) return "Enter positive values.";
+        if (!(r1 > 0) || !(r2 > 0) || std::isinf(r1) || std::isinf(r2))
+            return "Enter positive values.";
         std::string simplified;
         double w1 = std::trunc(r1), w2 = std::trunc(r2);
         if (number::fitsInt64(w1) && number::fitsInt64(w2)) {
@@ -116,16 +132,17 @@ std::string PercentTool::run(const std::string&, const std::string& mode, const 
             // Beyond the 64-bit range the whole parts are shown as they are, unreduced.
             simplified = cformat("%.0f:%.0f", w1, w2);
         }
-        return padRight("Simplified", 13) + simplified + "\n" + padRight("Decimal", 13) + rounded(r1 / r2, 4) +
-               "\n" + plain(r1) + ":" + plain(r2) + " = " + plain(r3) + ":" + rounded(r2 * r3 / r1, 2);
+        return padRight("Simplified", 13) + simplified + "\n" + padRight("Decimal", 13) +
+               rounded(r1 / r2, 4) + "\n" + plain(r1) + ":" + plain(r2) + " = " + plain(r3) + ":" +
+               rounded(r2 * r3 / r1, 2);
     }
     if (mode == "margin") {
         double cost = p.number("cost"), sell = p.number("sell");
         if (!(sell > 0) || !(cost > 0)) return "Enter positive cost and price.";
         double profit = sell - cost;
         return padRight("Profit", 9) + money(profit) + "\n" + padRight("Margin", 9) +
-               rounded(profit / sell * 100, 2) + "%\n" + padRight("Markup", 9) + rounded(profit / cost * 100, 2) +
-               "%";
+               rounded(profit / sell * 100, 2) + "%\n" + padRight("Markup", 9) +
+               rounded(profit / cost * 100, 2) + "%";
     }
     throw ToolError::unknownMode(mode);
 }

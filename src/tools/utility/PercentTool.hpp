@@ -6,10 +6,11 @@
 namespace quorvant {
 
 class PercentTool : public TextTool {
-public:
+  public:
     PercentTool();
     using TextTool::run;
-    std::string run(const std::string& text, const std::string& mode, const Params& params) const override;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
 };
 
 }  // namespace quorvant

@@ -43,6 +43,8 @@ double roundTo(double v, int decimals) {
     return std::round(scaled) / scale;
 }
 
-std::string rounded(double v, int decimals) { return MathExpr::format(roundTo(v, decimals)); }
+std::string rounded(double v, int decimals) {
+    return MathExpr::format(roundTo(v, decimals));
+}
 
 }  // namespace quorvant::report

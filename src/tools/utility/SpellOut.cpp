@@ -13,8 +13,8 @@ namespace {
 // characters is treated as an unknown language.
 std::string safeLocale(const std::string& locale) {
     for (char c : locale) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '-' || c == '@' || c == '=' || c == ';';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || c == '@' || c == '=' || c == ';';
         if (!ok) return "und";
     }
     return locale;

@@ -11,12 +11,12 @@ namespace {
 std::u16string toUtf16(std::string_view s) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &length, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr,
-                         &status);
+    u_strFromUTF8WithSub(nullptr, 0, &length, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
+                         nullptr, &status);
     std::u16string out(static_cast<std::size_t>(length), u'\0');
     status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), length, nullptr, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
-                         nullptr, &status);
+    u_strFromUTF8WithSub(out.data(), length, nullptr, s.data(), static_cast<int32_t>(s.size()),
+                         0xFFFD, nullptr, &status);
     return U_FAILURE(status) ? std::u16string() : out;
 }
 
@@ -101,12 +101,14 @@ std::string capitalizeWords(std::string_view s) {
     std::size_t start = 0;
     for (;;) {
         std::size_t space = s.find(' ', start);
-        std::string_view word = s.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
+        std::string_view word = s.substr(
+            start, space == std::string_view::npos ? std::string_view::npos : space - start);
         if (!word.empty()) {
             int32_t i = 0;
             UChar32 c;
             U8_NEXT(word.data(), i, static_cast<int32_t>(word.size()), c);
-            std::string head = toUtf8(upper16(toUtf16(word.substr(0, static_cast<std::size_t>(i)))));
+            std::string head =
+                toUtf8(upper16(toUtf16(word.substr(0, static_cast<std::size_t>(i)))));
             out += head + lower(word.substr(static_cast<std::size_t>(i)));
         }
         if (space == std::string_view::npos) break;
