@@ -1,0 +1,57 @@
+#include "tools/utility/Calculator.hpp"
+
+#include "tools/utility/MathExpr.hpp"
+
+namespace quorvant {
+
+namespace {
+
+// Spaces and tabs only: a carriage return stays and is reported like any stray character.
+std::string_view trimSpacesAndTabs(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+Calculator::Calculator()
+    : TextTool({
+          .id = "calc",
+          .title = "Calculator",
+          .category = ToolCategory::utilities,
+          .summary =
+              "Scientific calculator. One expression per line; “ans” is the previous result.",
+          .keywords = {"math", "scientific", "evaluate", "trig", "log", "factorial", "ncr",
+                       "compute", "="},
+          .modes = {{"rad", "Radians"}, {"deg", "Degrees"}},
+      }) {}
+
+std::string Calculator::run(const std::string& text, const std::string& mode, const Params&) const {
+    const bool degrees = mode == "deg";
+    double ans = 0;
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = trimSpacesAndTabs(std::string_view(text).substr(
+            start, end == std::string::npos ? std::string::npos : end - start));
+        if (!line.empty()) {
+            try {
+                double value = MathExpr::evaluate(line, ans, degrees);
+                out += "= " + MathExpr::format(value);
+                ans = value;
+            } catch (const MathExpr::Err& e) {
+                out += std::string("\u26A0\uFE0E ") + e.what();
+            } catch (const std::exception&) {
+                out += "\u26A0\uFE0E Error";
+            }
+        }
+        if (end == std::string::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace quorvant

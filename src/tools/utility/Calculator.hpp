@@ -1,0 +1,16 @@
+// The scientific calculator: one expression per line, each able to use the previous result.
+#pragma once
+
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class Calculator : public TextTool {
+  public:
+    Calculator();
+    using TextTool::run;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
+};
+
+}  // namespace quorvant

@@ -1,0 +1,115 @@
+#include "tools/utility/CostTool.hpp"
+
+#include <vector>
+
+#include "core/util/Number.hpp"
+#include "tools/utility/ReportText.hpp"
+
+namespace quorvant {
+
+namespace {
+
+using report::cformat;
+
+ModeSet only(std::initializer_list<std::string> modes) {
+    return std::set<std::string>(modes);
+}
+
+std::string_view trimSpacesAndTabs(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string_view> splitDroppingEmpty(std::string_view s, char separator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        std::size_t end = s.find(separator, start);
+        if (end == std::string_view::npos) end = s.size();
+        if (end > start) out.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+struct Offer {
+    double price, quantity;
+    double unitPrice() const { return price / quantity; }
+};
+
+std::string unitPrices(const std::string& items) {
+    std::vector<Offer> offers;
+    for (auto line : splitDroppingEmpty(items, '\n')) {
+        std::vector<double> numbers;
+        for (auto piece : splitDroppingEmpty(line, ',')) {
+            if (auto v = number::parseDouble(trimSpacesAndTabs(piece))) numbers.push_back(*v);
+        }
+        if (numbers.size() == 2 && numbers[1] > 0) offers.push_back({numbers[0], numbers[1]});
+    }
+    if (offers.empty()) return "Enter “price, quantity” per line.";
+    const Offer* best = &offers.front();
+    for (const auto& offer : offers) {
+        if (offer.unitPrice() < best->unitPrice()) best = &offer;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < offers.size(); ++i) {
+        const Offer& o = offers[i];
+        if (i) out += '\n';
+        out += cformat("#%zu  %.2f for %g  →  %.4f per unit", i + 1, o.price, o.quantity,
+                       o.unitPrice());
+        if (o.price == best->price && o.quantity == best->quantity) out += "  ← best";
+    }
+    return out;
+}
+
+}  // namespace
+
+CostTool::CostTool()
+    : TextTool(
+          {
+              .id = "costs",
+              .title = "Cost calculators",
+              .category = ToolCategory::utilities,
+              .summary = "Fuel cost, electricity cost and unit price comparison.",
+              .keywords = {"fuel", "gas", "petrol", "trip", "electricity", "power", "kwh",
+                           "unit price", "compare", "grocery"},
+              .modes = {{"fuel", "Trip fuel"}, {"power", "Electricity"}, {"unit", "Unit price"}},
+              .parameters =
+                  {
+                      ToolParameter::number("km", "Distance (km)", 300, 0, 1e9, 1, only({"fuel"})),
+                      ToolParameter::number("economy", "L / 100 km", 7, 0.1, 100, 0.1,
+                                            only({"fuel"})),
+                      ToolParameter::number("price", "Price per litre", 1.8, 0, 1e9, 0.01,
+                                            only({"fuel"})),
+                      ToolParameter::number("watts", "Power (W)", 150, 0, 1e9, 1, only({"power"})),
+                      ToolParameter::number("hours", "Hours per day", 8, 0, 24, 0.5,
+                                            only({"power"})),
+                      ToolParameter::number("kwh", "Price per kWh", 0.25, 0, 1e9, 0.01,
+                                            only({"power"})),
+                      ToolParameter("items", "Items",
+                                    ToolParameter::Multiline{
+                                        "price, quantity per line\n3.49, 500\n5.99, 1000"},
+                                    "3.49, 500\n5.99, 1000", only({"unit"})),
+                  },
+          },
+          false) {}
+
+std::string CostTool::run(const std::string&, const std::string& mode, const Params& p) const {
+    if (mode == "fuel") {
+        double litres = p.number("km") * p.number("economy") / 100;
+        return cformat("Fuel   %.1f L\nCost   %.2f", litres, litres * p.number("price"));
+    }
+    if (mode == "power") {
+        double day = p.number("watts") * p.number("hours") / 1000;
+        double price = p.number("kwh");
+        double month = 30.44 * day, year = day * 365;
+        return cformat(
+            "Per day    %.2f kWh · %.2f\nPer month  %.1f kWh · %.2f\nPer year   %.0f kWh · %.2f",
+            day, day * price, month, month * price, year, year * price);
+    }
+    if (mode == "unit") return unitPrices(p["items"]);
+    throw ToolError::unknownMode(mode);
+}
+
+}  // namespace quorvant

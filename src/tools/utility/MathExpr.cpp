@@ -1,0 +1,468 @@
+// A recursive-descent evaluator that computes while it reads; no syntax tree is built.
+#include "tools/utility/MathExpr.hpp"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/util/Number.hpp"
+#include "tools/utility/UnicodeText.hpp"
+
+namespace quorvant::MathExpr {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kMaxDepth = 60;
+
+// One user-perceived character of the prepared text.
+struct Char {
+    std::uint32_t start;
+    std::uint32_t length;
+    UChar32 first;  // its first code point
+    bool single;    // exactly one code point
+};
+
+struct Prepared {
+    std::string text;
+    std::vector<Char> chars;
+};
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+    std::size_t at = 0;
+    while ((at = s.find(from, at)) != std::string::npos) {
+        s.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+void splitGraphemes(Prepared& p) {
+    const std::string& s = p.text;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
+    UBreakIterator* bi = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status)) ubrk_setUText(bi, ut, &status);
+    if (U_FAILURE(status)) {
+        // Without a break iterator every code point stands alone.
+        int32_t i = 0;
+        while (i < static_cast<int32_t>(s.size())) {
+            int32_t start = i;
+            UChar32 c;
+            U8_NEXT(s.data(), i, static_cast<int32_t>(s.size()), c);
+            p.chars.push_back({static_cast<std::uint32_t>(start),
+                               static_cast<std::uint32_t>(i - start), c, true});
+        }
+    } else {
+        int32_t start = ubrk_first(bi);
+        for (int32_t end = ubrk_next(bi); end != UBRK_DONE; start = end, end = ubrk_next(bi)) {
+            int32_t i = start;
+            UChar32 c;
+            U8_NEXT(s.data(), i, end, c);
+            p.chars.push_back({static_cast<std::uint32_t>(start),
+                               static_cast<std::uint32_t>(end - start), c, i == end});
+        }
+    }
+    if (bi) ubrk_close(bi);
+    if (ut) utext_close(ut);
+}
+
+Prepared prepare(std::string_view input) {
+    Prepared p;
+    if (isAscii(input)) {
+        p.text.assign(input);
+        for (char& c : p.text) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        p.chars.reserve(p.text.size());
+        for (std::uint32_t i = 0; i < p.text.size(); ++i) {
+            // A carriage return and line feed form one character.
+            if (p.text[i] == '\r' && i + 1 < p.text.size() && p.text[i + 1] == '\n') {
+                p.chars.push_back({i, 2, '\r', false});
+                ++i;
+            } else {
+                p.chars.push_back({i, 1, static_cast<unsigned char>(p.text[i]), true});
+            }
+        }
+        return p;
+    }
+    p.text = unicodetext::lower(input);
+    replaceAll(p.text, "×", "*");
+    replaceAll(p.text, "÷", "/");
+    replaceAll(p.text, "−", "-");
+    replaceAll(p.text, "π", "pi");
+    splitGraphemes(p);
+    return p;
+}
+
+double factorialOf(double n) {
+    if (std::isnan(n) || n < 0 || n > 170 || n != std::round(n)) {
+        throw Err("Factorial needs a whole number 0–170.");
+    }
+    double product = 1;
+    for (int k = 2; k <= static_cast<int>(n); ++k) product *= k;
+    return product;
+}
+
+std::int64_t wholeArgument(double x) {
+    double t = std::trunc(x);
+    if (!std::isfinite(t) || t < -9223372036854775808.0 || t >= 9223372036854775808.0) {
+        throw Err("Number out of range for gcd or lcm.");
+    }
+    return static_cast<std::int64_t>(t);
+}
+
+class Parser {
+  public:
+    Parser(const Prepared& p, double ans, bool degrees) : p_(p), ans_(ans), degrees_(degrees) {}
+
+    double run() {
+        double value = expr();
+        skip();
+        if (pos_ < p_.chars.size()) throw Err("Unexpected “" + rest() + "”.");
+        return value;
+    }
+
+  private:
+    struct DepthGuard {
+        explicit DepthGuard(int& depth) : depth(depth) {
+            if (depth + 1 > kMaxDepth) throw Err("Too deeply nested.");
+            ++depth;
+        }
+        ~DepthGuard() { --depth; }
+        int& depth;
+    };
+
+    bool atEnd() const { return pos_ >= p_.chars.size(); }
+    bool is(char c) const {
+        return !atEnd() && p_.chars[pos_].single &&
+               p_.chars[pos_].first == static_cast<unsigned char>(c);
+    }
+    bool isLetterAt(std::size_t i) const {
+        return i < p_.chars.size() && u_hasBinaryProperty(p_.chars[i].first, UCHAR_ALPHABETIC);
+    }
+    bool isNumberAt(std::size_t i) const {
+        if (i >= p_.chars.size()) return false;
+        UChar32 c = p_.chars[i].first;
+        if (c >= '0' && c <= '9') return true;
+        if (c < 0x80) return false;
+        return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    }
+    bool isCharAt(std::size_t i, char c) const {
+        return i < p_.chars.size() && p_.chars[i].single &&
+               p_.chars[i].first == static_cast<unsigned char>(c);
+    }
+    std::string slice(std::size_t from, std::size_t to) const {
+        if (from >= to) return {};
+        std::uint32_t a = p_.chars[from].start;
+        std::uint32_t b = p_.chars[to - 1].start + p_.chars[to - 1].length;
+        return p_.text.substr(a, b - a);
+    }
+    std::string rest() const { return slice(pos_, p_.chars.size()); }
+
+    void skip() {
+        while (is(' ')) ++pos_;
+    }
+
+    double expr() {
+        DepthGuard guard(depth_);
+        double value = term();
+        for (;;) {
+            skip();
+            if (is('+')) {
+                ++pos_;
+                value += term();
+            } else if (is('-')) {
+                ++pos_;
+                value -= term();
+            } else {
+                return value;
+            }
+        }
+    }
+
+    double term() {
+        double value = factor();
+        for (;;) {
+            skip();
+            if (is('*')) {
+                ++pos_;
+                value *= factor();
+            } else if (is('/')) {
+                ++pos_;
+                value /= factor();
+            } else if (is('%')) {
+                ++pos_;
+                value = std::fmod(value, factor());
+            } else if (is('(') || isLetterAt(pos_)) {
+                value *= factor();
+            } else {
+                return value;
+            }
+        }
+    }
+
+    double factor() {
+        DepthGuard guard(depth_);
+        double base = unary();
+        skip();
+        if (is('^')) {
+            ++pos_;
+            return std::pow(base, factor());
+        }
+        return base;
+    }
+
+    double unary() {
+        DepthGuard guard(depth_);
+        skip();
+        if (is('-')) {
+            ++pos_;
+            return -unary();
+        }
+        if (is('+')) {
+            ++pos_;
+            return unary();
+        }
+        return postfix();
+    }
+
+    double postfix() {
+        double value = primary();
+        for (;;) {
+            skip();
+            if (!is('!')) return value;
+            ++pos_;
+            value = factorialOf(value);
+        }
+    }
+
+    double primary() {
+        skip();
+        if (atEnd()) throw Err("Expression ends early.");
+        if (is('(')) {
+            ++pos_;
+            double value = expr();
+            skip();
+            if (!is(')')) throw Err("Missing “)”.");
+            ++pos_;
+            return value;
+        }
+        if (isLetterAt(pos_)) return named();
+        if (isNumberAt(pos_) || is('.')) return literal();
+        throw Err("Unexpected “" + slice(pos_, pos_ + 1) + "”.");
+    }
+
+    double named() {
+        std::size_t start = pos_;
+        while (isLetterAt(pos_) || isNumberAt(pos_)) ++pos_;
+        std::string name = slice(start, pos_);
+        if (name == "pi") return kPi;
+        if (name == "e") return 2.718281828459045;
+        if (name == "tau") return 6.283185307179586;
+        if (name == "phi") return 1.618033988749895;
+        if (name == "ans") return ans_;
+        skip();
+        if (!is('(')) throw Err("Unknown name “" + name + "”.");
+        ++pos_;
+        std::vector<double> args;
+        args.push_back(expr());
+        for (;;) {
+            skip();
+            if (!is(',')) break;
+            ++pos_;
+            args.push_back(expr());
+        }
+        skip();
+        if (!is(')')) throw Err("Missing “)” after " + name + ".");
+        ++pos_;
+        return call(name, args);
+    }
+
+    double literal() {
+        std::size_t start = pos_;
+        while (isNumberAt(pos_) || is('.') || is('_')) ++pos_;
+        if (isCharAt(pos_, 'e') && pos_ + 1 < p_.chars.size() &&
+            (isNumberAt(pos_ + 1) || isCharAt(pos_ + 1, '-') || isCharAt(pos_ + 1, '+'))) {
+            pos_ += 2;
+            while (isNumberAt(pos_)) ++pos_;
+        }
+        std::string text;
+        for (char c : slice(start, pos_)) {
+            if (c != '_') text.push_back(c);
+        }
+        // strtod would also take words such as "inf" or hex forms; only decimal digits qualify
+        // here.
+        for (char c : text) {
+            bool ok = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == '-' || c == '+';
+            if (!ok) throw Err("Bad number.");
+        }
+        auto value = number::parseDouble(text);
+        if (!value) throw Err("Bad number.");
+        return *value;
+    }
+
+    double call(const std::string& name, const std::vector<double>& a) {
+        double x = a.front();
+        auto toRadians = [&](double v) { return degrees_ ? v * kPi / 180 : v; };
+        auto fromRadians = [&](double v) { return degrees_ ? v * 180 / kPi : v; };
+        if (name == "sin") return std::sin(toRadians(x));
+        if (name == "cos") return std::cos(toRadians(x));
+        if (name == "tan") return std::tan(toRadians(x));
+        if (name == "asin") return fromRadians(std::asin(x));
+        if (name == "acos") return fromRadians(std::acos(x));
+        if (name == "atan") return fromRadians(std::atan(x));
+        if (name == "sinh") return std::sinh(x);
+        if (name == "cosh") return std::cosh(x);
+        if (name == "tanh") return std::tanh(x);
+        if (name == "sqrt") return std::sqrt(x);
+        if (name == "cbrt") return std::cbrt(x);
+        if (name == "abs") return std::fabs(x);
+        if (name == "ln") return std::log(x);
+        if (name == "log") return a.size() == 2 ? std::log(a[1]) / std::log(a[0]) : std::log10(x);
+        if (name == "log2") return std::log2(x);
+        if (name == "exp") return std::exp(x);
+        if (name == "floor") return std::floor(x);
+        if (name == "ceil") return std::ceil(x);
+        if (name == "round") {
+            if (a.size() == 2) {
+                double scale = std::pow(10.0, a[1]);
+                return std::round(x * scale) / scale;
+            }
+            return std::round(x);
+        }
+        if (name == "min" || name == "max") {
+            double best = x;
+            for (double v : a) best = name == "min" ? (v < best ? v : best) : (v > best ? v : best);
+            return best;
+        }
+        if (name == "fact") return factorialOf(x);
+        if (name == "ncr" || name == "comb") {
+            if (a.size() != 2) throw Err("nCr needs two arguments.");
+            return factorialOf(a[0]) / (factorialOf(a[1]) * factorialOf(a[0] - a[1]));
+        }
+        if (name == "npr" || name == "perm") {
+            if (a.size() != 2) throw Err("nPr needs two arguments.");
+            return factorialOf(a[0]) / factorialOf(a[0] - a[1]);
+        }
+        if (name == "gcd") {
+            std::int64_t first = 0;
+            std::uint64_t g = 0;
+            bool seen = false;
+            for (double v : a) {
+                std::int64_t n = wholeArgument(v);
+                if (!seen) {
+                    first = n;
+                    g = gcdMagnitude(0, n);
+                    seen = true;
+                } else if (g >
+                           static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                    // The running value is 2^63 and every earlier argument was the smallest
+                    // integer.
+                    g = gcdMagnitude(first, n);
+                } else {
+                    g = gcdMagnitude(static_cast<std::int64_t>(g), n);
+                }
+            }
+            return static_cast<double>(g);
+        }
+        if (name == "lcm") {
+            std::int64_t running = 1;
+            for (double v : a) {
+                std::int64_t n = wholeArgument(v);
+                std::uint64_t g = gcdMagnitude(running, n);
+                // lcm with zero is zero; a zero divisor only arises when both are zero.
+                if (g == 0) {
+                    running = 0;
+                    continue;
+                }
+                __int128 next = (static_cast<__int128>(running) / static_cast<__int128>(g)) * n;
+                if (next < std::numeric_limits<std::int64_t>::min() ||
+                    next > std::numeric_limits<std::int64_t>::max()) {
+                    throw Err("Number out of range for gcd or lcm.");
+                }
+                running = static_cast<std::int64_t>(next);
+            }
+            return static_cast<double>(running);
+        }
+        if (name == "mod") return a.size() == 2 ? std::fmod(a[0], a[1]) : x;
+        if (name == "pow") return a.size() == 2 ? std::pow(a[0], a[1]) : x;
+        if (name == "avg" || name == "mean" || name == "sum") {
+            double total = 0;
+            for (double v : a) total += v;
+            return name == "sum" ? total : total / static_cast<double>(a.size());
+        }
+        throw Err("Unknown function “" + name + "”.");
+    }
+
+    const Prepared& p_;
+    std::size_t pos_ = 0;
+    double ans_;
+    bool degrees_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+double evaluate(std::string_view text, double ans, bool degrees) {
+    Prepared prepared = prepare(text);
+    return Parser(prepared, ans, degrees).run();
+}
+
+std::string format(double x) {
+    if (std::isnan(x)) return "Not a number";
+    if (std::isinf(x)) return x > 0 ? "∞" : "-∞";
+    double magnitude = std::fabs(x);
+    if (magnitude < 1e15 && x == std::round(x)) {
+        return std::to_string(static_cast<long long>(x) == 0 ? 0LL : static_cast<long long>(x));
+    }
+    char buffer[64];
+    if (magnitude >= 1e15 || magnitude < 1e-6) {
+        std::snprintf(buffer, sizeof buffer, "%.10g", x);
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.12f", x);
+    std::string s = buffer;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+std::uint64_t gcdMagnitude(std::int64_t a, std::int64_t b) {
+    // Work on magnitudes so the smallest integer needs no special case.
+    auto magnitude = [](std::int64_t v) {
+        return v < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v)
+                     : static_cast<std::uint64_t>(v);
+    };
+    std::uint64_t x = magnitude(a), y = magnitude(b);
+    while (y != 0) {
+        std::uint64_t r = x % y;
+        x = y;
+        y = r;
+    }
+    return x;
+}
+
+std::int64_t gcd(std::int64_t a, std::int64_t b) {
+    std::uint64_t g = gcdMagnitude(a, b);
+    if (g > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        throw std::overflow_error(
+            "The greatest common divisor 2^63 does not fit a 64-bit integer.");
+    }
+    return static_cast<std::int64_t>(g);
+}
+
+}  // namespace quorvant::MathExpr

@@ -1,0 +1,71 @@
+// The calculators through the built program: worked examples and refusals from the command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    std::string output;  // standard output and standard error together
+    int code;
+};
+
+// The arguments are fixed texts of this test; none holds a single quote.
+Outcome quorvant(const std::string& args) {
+    std::string command = std::string("'") + QUORVANT_BIN + "' " + args + " 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {"", -1};
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+struct Case {
+    std::string args;
+    std::string output;
+    int code;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.args; }
+
+class UtilityCli : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UtilityCli, PrintsTheReport) {
+    const auto& c = GetParam();
+    Outcome r = quorvant(c.args);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, UtilityCli, ::testing::Values(
+    Case{"run calc -t '2+3'", "= 5\n", 0},
+    Case{"run calc.deg -t 'sin(30)'", "= 0.5\n", 0},
+    Case{"run calc -t '2 3'", "\u26A0\uFE0E Unexpected “3”.\n", 0},
+    Case{"run units.temperature -t '72 degF'", "22.222222222\u00A0°C\n72\u00A0°F  ←\n295.372222222\u00A0K\n", 0},
+    Case{"run units.length -t '5 kg'", "Unknown unit “kg”. Try: mm, cm, m, km, in, ft, yd, mi, nmi, µm\n", 1},
+    Case{"run percent.of -p a=-10 -p b=50", "-10% of 50 = -5\n", 0},
+    Case{"run percent.change -p from=0", "Can’t compute change from 0.\n", 0},
+    Case{"run finance.rule72", "Doubles in about 9.6 years (rule of 72)\nExact: 9.58 years\n", 0},
+    Case{"run finance.loan -p years=1e12", "Enter a number of years up to 100.\n", 1},
+    Case{"run number.roman -t 1999", "MCMXCIX\n", 0},
+    Case{"run number.prime -t 18446744073709551557", "18446744073709551557 is prime\nFactorization  18446744073709551557\n", 0},
+    Case{"run number.gcd -t '12 18 24'", "GCD  6\nLCM  72\n", 0},
+    Case{"run health.pace", "Pace   5:00 /km · 8:03 /mi\nSpeed  12.00 km/h\n\n5K 25:00 · 10K 50:00 · Half 1:45:29 · Marathon 3:30:59\n", 0},
+    Case{"run costs.fuel", "Fuel   21.0 L\nCost   37.80\n", 0}));
+
+TEST(UtilityCliTest, ListsTheCalculatorsInCatalogueOrder) {
+    Outcome r = quorvant("list");
+    std::size_t last = 0;
+    for (const char* id : {"calc", "units", "percent", "finance", "number", "health", "costs"}) {
+        std::size_t at = r.output.find("\n" + std::string(id) + ".");
+        ASSERT_NE(at, std::string::npos) << id << " missing from:\n" << r.output;
+        EXPECT_GT(at, last) << id;
+        last = at;
+    }
+}
+
+}  // namespace
