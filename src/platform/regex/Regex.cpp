@@ -209,13 +209,21 @@ std::string replace(const Regex::Impl& impl, std::string_view text, std::string_
     icu::UnicodeString templ = toUtf16(replacement);
     auto m = makeMatcher(impl);
     m->reset(subject);
+    // ICU's own replaceAll lets a search that ran out of time pass as "no more matches"; this
+    // loop checks every search.
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = all ? m->replaceAll(templ, status) : m->replaceFirst(templ, status);
-    if (status == U_REGEX_INVALID_CAPTURE_GROUP_NAME || status == U_INDEX_OUTOFBOUNDS_ERROR ||
-        status == U_REGEX_INVALID_STATE) {
-        throw ToolError::invalidInput("The replacement refers to a group the pattern does not have.");
+    icu::UnicodeString result;
+    while (m->find(status)) {
+        m->appendReplacement(result, templ, status);
+        if (status == U_REGEX_INVALID_CAPTURE_GROUP_NAME || status == U_INDEX_OUTOFBOUNDS_ERROR ||
+            status == U_REGEX_INVALID_STATE || status == U_REGEX_BAD_ESCAPE_SEQUENCE) {
+            throw ToolError::invalidInput("The replacement refers to a group the pattern does not have.");
+        }
+        check(status);
+        if (!all) break;
     }
     check(status);
+    m->appendTail(result);
     return toUtf8(result);
 }
 
