@@ -1,0 +1,25 @@
+// Small text helpers shared by the output-shape readers: lines, characters, letters, numbers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvant::shapetext {
+
+// The pieces of `text` between "\n", empty pieces included.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// User-perceived characters in `text`, counted up to `cap` + 1 at most (enough to compare with cap).
+std::size_t characterCount(std::string_view text, std::size_t cap);
+
+// True when `text` holds a Unicode letter or mark.
+bool hasLetter(std::string_view text);
+
+// A number from text a pattern has limited to digits, points and a leading minus: the whole
+// text must read in the C locale.
+std::optional<double> readNumber(std::string_view text);
+
+}  // namespace quorvant::shapetext
