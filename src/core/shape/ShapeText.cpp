@@ -32,7 +32,7 @@ bool isPlainAscii(std::string_view text) {
 }  // namespace
 
 std::size_t characterCount(std::string_view text, std::size_t cap) {
-    if (text.size() <= cap || isPlainAscii(text)) return text.size();
+    if (isPlainAscii(text)) return std::min(text.size(), cap + 1);
     static const regex::Regex cluster("\\X");
     try {
         return cluster.allMatches(text, cap + 1).size();
