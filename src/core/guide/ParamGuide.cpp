@@ -130,7 +130,7 @@ ParamInfo ParamGuide::inferred(std::string_view title, double lo, double hi, dou
     if (t.starts_with("Rate %") || t.find("%/mo") != std::string::npos) {
         replaceAll(t, " %/mo", " / month");
         replaceAll(t, " %", "");
-        unit = "%";
+        unit = std::string("%");
     }
     if (upperAscii(t) == "DPI" || t.ends_with(" DPI")) unit = "dpi";
     if (t == "BPM") {
@@ -158,7 +158,7 @@ ParamInfo ParamGuide::inferred(std::string_view title, double lo, double hi, dou
     if (!unit && lo < 0 && 0 < hi && span <= 400) {
         info.describe = [](double x) -> std::optional<std::string> {
             if (x == 0) return "0 — unchanged";
-            if (x > 0) return "+" + fmt(x, 2) + " — more";
+            if (x > 0) return std::string("+").append(fmt(x, 2)) + " — more";
             return fmt(x, 2) + " — less";
         };
     }

@@ -320,7 +320,7 @@ bool applyTextAndFileRules(Rule r, std::string_view t, std::string_view p, std::
         });
     } else if (t == "cidr" && p == "prefix") {
         r.caption([](double x) -> R {
-            return "/" + F(x, 2) + " = " + F(std::pow(2.0, 32 - x), 2) + " addresses per subnet";
+            return std::string("/").append(F(x, 2)) + " = " + F(std::pow(2.0, 32 - x), 2) + " addresses per subnet";
         });
     } else if (t == "rename" && p == "start") {
         r.noSlider().presets({{"0", 0}, {"1", 1}, {"100", 100}});

@@ -53,15 +53,14 @@ bool listsItems(std::string_view tool, std::string_view mode) {
     return false;
 }
 
-OutputShape bars(std::vector<OutputShape::Bar> found, bool& matched) {
-    matched = !found.empty();
+std::optional<OutputShape> bars(std::vector<OutputShape::Bar> found) {
+    if (found.empty()) return std::nullopt;
     return OutputShape(OutputShape::Bars{std::move(found)});
 }
 
 // The tool-specific rules; `decided` is set when the rule's answer is final.
 std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode, const Lines& lines,
                                     const Lines& nonBlank, bool& decided) {
-    bool matched = false;
     if (tool == "palette" || (tool == "screengrab" && mode == "color")) {
         auto rows = OutputShape::swatchRows(nonBlank);
         if (!rows.empty()) return OutputShape(OutputShape::Swatches{std::move(rows)});
@@ -72,16 +71,13 @@ std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode
         return OutputShape::diff(lines);
     }
     if (tool == "language" && mode == "detect") {
-        auto shape = bars(OutputShape::percentBars(nonBlank, false), matched);
-        return matched ? std::optional(shape) : std::nullopt;
+        return bars(OutputShape::percentBars(nonBlank, false));
     }
     if (tool == "frequency" && mode == "words") {
-        auto shape = bars(OutputShape::percentBars(nonBlank, true), matched);
-        return matched ? std::optional(shape) : std::nullopt;
+        return bars(OutputShape::percentBars(nonBlank, true));
     }
     if (tool == "limits") {
-        auto shape = bars(OutputShape::limitBars(nonBlank), matched);
-        return matched ? std::optional(shape) : std::nullopt;
+        return bars(OutputShape::limitBars(nonBlank));
     }
     if ((tool == "csvjson" && (mode == "toCSV" || mode == "toTSV")) || (tool == "csv" && mode != "profile") ||
         (tool == "mock" && mode == "csv")) {
@@ -97,7 +93,7 @@ std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode
         if (nonBlank.size() < 2) return std::nullopt;
         std::vector<std::string> items;
         items.reserve(nonBlank.size());
-        for (std::string_view line : nonBlank) items.emplace_back(whitespace::trim(line));
+        for (std::string_view line : nonBlank) items.emplace_back(shapetext::trim(line));
         return OutputShape(OutputShape::List{std::move(items)});
     }
     return std::nullopt;
@@ -119,11 +115,11 @@ OutputShape OutputShape::detect(std::string_view tool, std::string_view mode, st
     Lines lines = shapetext::splitLines(text);
     Lines nonBlank;
     for (std::string_view line : lines) {
-        if (!whitespace::trim(line).empty()) nonBlank.push_back(line);
+        if (!shapetext::trim(line).empty()) nonBlank.push_back(line);
     }
 
     bool decided = false;
-    if (auto shape = toolRule(tool, mode, lines, nonBlank, decided)) return *shape;
+    if (auto shape = toolRule(tool, mode, lines, nonBlank, decided)) return std::move(*shape);
     if (decided) return plain();
 
     const auto& transforms = textTransforms();
@@ -131,7 +127,7 @@ OutputShape OutputShape::detect(std::string_view tool, std::string_view mode, st
         (tool == "frequency" && mode == "phrases")) {
         return plain();
     }
-    if (auto shape = keyValue(lines)) return *shape;
+    if (auto shape = keyValue(lines)) return std::move(*shape);
     if (nonBlank.empty() || nonBlank.size() > 4) return plain();
 
     std::string_view first = nonBlank.front();

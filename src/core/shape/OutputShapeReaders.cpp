@@ -16,7 +16,7 @@ namespace {
 
 using regex::Regex;
 using shapetext::readNumber;
-using whitespace::trim;
+using shapetext::trim;
 
 // Patterns are fixed; each is compiled once and shared.
 #define QV_PATTERN(name, text)                  \
@@ -264,12 +264,39 @@ bool mayHoldSeparator(std::string_view line) {
     return line.find("  ") != std::string_view::npos;
 }
 
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The leftmost match of "\s{2,}|\t" in a line; plain ASCII lines are scanned directly (where \s
+// is exactly the ASCII white space), others go through the regex engine.
+std::optional<std::pair<std::size_t, std::size_t>> findSeparator(Regex::Searcher& separator, std::string_view line) {
+    bool ascii = true;
+    for (char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        auto m = separator.firstMatch(line);
+        if (!m) return std::nullopt;
+        return std::pair{m->groups[0].begin, m->groups[0].end};
+    }
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (!isAsciiSpace(line[i])) continue;
+        std::size_t end = i;
+        while (end < line.size() && isAsciiSpace(line[end])) ++end;
+        if (end - i >= 2) return std::pair{i, end};
+        if (line[i] == '\t') return std::pair{i, i + 1};
+    }
+    return std::nullopt;
+}
+
 std::optional<OutputShape::KV> splitWith(Regex::Searcher& separator, std::string_view line) {
     if (!mayHoldSeparator(line)) return std::nullopt;
-    auto m = separator.firstMatch(line);
-    if (!m) return std::nullopt;
-    std::string_view label = trim(line.substr(0, m->groups[0].begin));
-    std::string_view value = trim(line.substr(m->groups[0].end));
+    auto found = findSeparator(separator, line);
+    if (!found) return std::nullopt;
+    std::string_view label = trim(line.substr(0, found->first));
+    std::string_view value = trim(line.substr(found->second));
     if (label.empty() || value.empty()) return std::nullopt;
     std::size_t chars = shapetext::characterCount(label, 32);
     if (chars > 32) return std::nullopt;

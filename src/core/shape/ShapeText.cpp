@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/util/Number.hpp"
+#include "core/util/Whitespace.hpp"
 #include "platform/regex/Regex.hpp"
 
 namespace quorvant::shapetext {
@@ -19,6 +20,12 @@ std::vector<std::string_view> splitLines(std::string_view text) {
         lines.push_back(text.substr(from, at - from));
         from = at + 1;
     }
+}
+
+std::string_view trim(std::string_view text) {
+    auto mayBeSpace = [](char c) { return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80; };
+    if (text.empty() || (!mayBeSpace(text.front()) && !mayBeSpace(text.back()))) return text;
+    return whitespace::trim(text);
 }
 
 namespace {

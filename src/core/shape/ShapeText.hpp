@@ -12,6 +12,10 @@ namespace quorvant::shapetext {
 // The pieces of `text` between "\n", empty pieces included.
 std::vector<std::string_view> splitLines(std::string_view text);
 
+// `text` without white space (space separators and the tab) at either end; the common case of
+// an ordinary first and last byte costs two comparisons.
+std::string_view trim(std::string_view text);
+
 // User-perceived characters in `text`, counted up to `cap` + 1 at most (enough to compare with cap).
 std::size_t characterCount(std::string_view text, std::size_t cap);
 
