@@ -24,7 +24,8 @@ void detect(benchmark::State& state, const char* tool, const char* mode, const s
         auto shape = quorvant::OutputShape::detect(tool, mode, text);
         benchmark::DoNotOptimize(shape);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 }
 
 // Prose lines: every line is read as a possible title, then the line count makes it plain.
@@ -72,5 +73,22 @@ void BM_DetectOneLongLine(benchmark::State& state) {
     detect(state, "case", "upper", text);
 }
 BENCHMARK(BM_DetectOneLongLine)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Prose outside ASCII: separators and character counts go through ICU.
+void BM_DetectProseUnicode(benchmark::State& state) {
+    static const std::string text = repeatLines(
+        [](std::size_t i) -> const std::string& {
+            static thread_local std::string s;
+            s = "Предложение номер " + std::to_string(i) + " — длинный результат.";
+            return s;
+        },
+        tenMegabytes);
+    detect(state, "case", "upper", text);
+}
+BENCHMARK(BM_DetectProseUnicode)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,11 +40,14 @@ TEST(Examples, SampleLookup) {
         {"escape", "unjson", "\"She said \\\"hi\\\"\\nand left\""},
         {"basicauth", "decode", "Basic YW5uYTpraXdp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(E::sample(c.tool, c.mode), c.sample) << c.tool << "." << c.mode;
+    for (const auto& c : cases)
+        EXPECT_EQ(E::sample(c.tool, c.mode), c.sample) << c.tool << "." << c.mode;
 }
 
 TEST(Examples, DescribedSamplesHaveTheirStatedShape) {
-    auto length = [](const char* tool) { return shapetext::characterCount(*E::sample(tool, ""), 1000); };
+    auto length = [](const char* tool) {
+        return shapetext::characterCount(*E::sample(tool, ""), 1000);
+    };
     EXPECT_EQ(length("extract"), 121u);
     EXPECT_EQ(length("redact"), 132u);
     EXPECT_EQ(length("thread"), 380u);
@@ -70,7 +73,8 @@ TEST(Examples, RegexSampleParamsMatchTheRegexSample) {
 }
 
 TEST(Examples, SampleParams) {
-    EXPECT_EQ(E::sampleParams("diff", "words").at("other"), "The quick brown fox\njumped over\nthe lazy cat.");
+    EXPECT_EQ(E::sampleParams("diff", "words").at("other"),
+              "The quick brown fox\njumped over\nthe lazy cat.");
     EXPECT_EQ(E::sampleParams("diff", "anything"), E::sampleParams("diff", "words"));
     EXPECT_TRUE(E::sampleParams("jsonx", "format").empty());
     EXPECT_EQ(E::sampleParams("jsonx", "diff").size(), 1u);
@@ -89,14 +93,16 @@ TEST(Examples, ModeHints) {
     const Case cases[] = {
         {"imgconvert", "png", "Lossless. Best for screenshots, logos and anything with text."},
         {"imgfilter", "chrome", "Punchy, high-contrast color like Apple’s Chrome photo filter."},
-        {"bizcalc", "ltv", "Lifetime value vs. cost to acquire a customer. Healthy is 3 : 1 or better."},
+        {"bizcalc", "ltv",
+         "Lifetime value vs. cost to acquire a customer. Healthy is 3 : 1 or better."},
         {"semver", "bump", "1.4.2 → 1.4.3 (patch), 1.5.0 (minor) or 2.0.0 (major)."},
         {"awake", "on", "Stops your computer sleeping until you turn it off."},
         {"imgresize", "percent", std::nullopt},
         {"case", "upper", std::nullopt},
         {"imgconvert", "PNG", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(E::modeHint(c.tool, c.mode), c.hint) << c.tool << "." << c.mode;
+    for (const auto& c : cases)
+        EXPECT_EQ(E::modeHint(c.tool, c.mode), c.hint) << c.tool << "." << c.mode;
 }
 
 }  // namespace

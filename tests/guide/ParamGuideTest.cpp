@@ -14,7 +14,8 @@ namespace {
 
 using Range = ParamInfo::Range;
 
-ToolParameter num(std::string title, double def, double lo, double hi, double step = 1, std::string id = "x") {
+ToolParameter num(std::string title, double def, double lo, double hi, double step = 1,
+                  std::string id = "x") {
     return ToolParameter::number(std::move(id), std::move(title), def, lo, hi, step);
 }
 
@@ -44,8 +45,10 @@ TEST(ParamGuide, InferenceFromTitles) {
     };
     const Case cases[] = {
         {"Frame delay (ms)", 10, 10000, 1, "Frame delay", "ms", Range{10, 10000}, std::nullopt},
-        {"Revenue growth %/mo", 0, 100, 0.1, "Revenue growth / month", "%", Range{0, 100}, std::nullopt},
-        {"Longest side (0 = keep)", 0, 20000, 1, "Longest side", std::nullopt, std::nullopt, "Set 0 to keep the original size."},
+        {"Revenue growth %/mo", 0, 100, 0.1, "Revenue growth / month", "%", Range{0, 100},
+         std::nullopt},
+        {"Longest side (0 = keep)", 0, 20000, 1, "Longest side", std::nullopt, std::nullopt,
+         "Set 0 to keep the original size."},
         {"Hue shift°", -180, 180, 1, "Hue shift", "°", Range{-180, 180}, std::nullopt},
         {"Size (px) (pt)", 0, 50, 1, "Size", "pt", Range{0, 50}, std::nullopt},
         {"Scale %", 1, 5000, 1, "Scale", "%", Range{1, 5000}, std::nullopt},
@@ -95,14 +98,17 @@ TEST(ParamGuide, Captions) {
         {num("Longest side (0 = keep)", 0, 0, 100), 5, "Set 0 to keep the original size."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParamGuide::info(c.p, "t", "m").caption(c.x), c.caption) << c.p.title << " at " << c.x;
+        EXPECT_EQ(ParamGuide::info(c.p, "t", "m").caption(c.x), c.caption)
+            << c.p.title << " at " << c.x;
     }
 }
 
 TEST(ParamGuide, DefaultBasedSlider) {
-    EXPECT_EQ(ParamGuide::info(num("Cost", 60, 0, 1'000'000'000), "t", "m").slider, (Range{0, 500}));
+    EXPECT_EQ(ParamGuide::info(num("Cost", 60, 0, 1'000'000'000), "t", "m").slider,
+              (Range{0, 500}));
     EXPECT_EQ(ParamGuide::info(num("Cost", 60, 5, 150), "t", "m").slider, (Range{5, 150}));
-    EXPECT_EQ(ParamGuide::info(num("Cost", 3000, 10, 5'000'000), "t", "m").slider, (Range{10, 20000}));
+    EXPECT_EQ(ParamGuide::info(num("Cost", 3000, 10, 5'000'000), "t", "m").slider,
+              (Range{10, 20000}));
     EXPECT_FALSE(ParamGuide::info(num("Cost", 0, 0, 5'000'000), "t", "m").slider);
     EXPECT_FALSE(ParamGuide::info(num("Cost", -5, -10, 5'000'000), "t", "m").slider);
     ToolParameter spaced("x", "Cost", ToolParameter::Number{0, 5'000'000, 1}, " 60");
@@ -112,8 +118,9 @@ TEST(ParamGuide, DefaultBasedSlider) {
 }
 
 TEST(ParamGuide, NiceCeil) {
-    const std::pair<double, double> cases[] = {{4, 5},   {120, 200}, {2000, 2000}, {0.3, 0.5}, {0, 1},
-                                               {-7, 1},  {1, 1},     {7, 10},      {10, 10},   {std::nan(""), 1}};
+    const std::pair<double, double> cases[] = {{4, 5},   {120, 200},       {2000, 2000}, {0.3, 0.5},
+                                               {0, 1},   {-7, 1},          {1, 1},       {7, 10},
+                                               {10, 10}, {std::nan(""), 1}};
     for (auto [x, want] : cases) EXPECT_DOUBLE_EQ(ParamGuide::niceCeil(x), want) << x;
 }
 
@@ -155,14 +162,16 @@ TEST(ParamGuide, Descriptions) {
     EXPECT_EQ(G::quality(93), "93% — maximum, largest files");
     EXPECT_EQ(G::tempo(120), "120 beats a minute — Allegro (fast)");
     EXPECT_EQ(G::tempo(59.5), "59.5 beats a minute — Largo (very slow)");
-    const std::pair<double, const char*> directions[] = {{0, "to top"},           {360, "to top"},  {90, "to right"},
-                                                         {135, "to bottom right"}, {340, "to top"},  {-90, "to left"},
-                                                         {22.5, "to top right"},   {std::nan(""), "to top"}};
+    const std::pair<double, const char*> directions[] = {
+        {0, "to top"},   {360, "to top"},  {90, "to right"},       {135, "to bottom right"},
+        {340, "to top"}, {-90, "to left"}, {22.5, "to top right"}, {std::nan(""), "to top"}};
     for (auto [x, want] : directions) EXPECT_EQ(G::direction(x), want) << x;
 }
 
 TEST(ParamGuide, CaptionFallsBackToHelp) {
-    ParamInfo info{.label = "x", .help = "Help line", .describe = [](double) { return std::optional<std::string>(); }};
+    ParamInfo info{.label = "x", .help = "Help line", .describe = [](double) {
+                       return std::optional<std::string>();
+                   }};
     EXPECT_EQ(info.caption(1), "Help line");
     info.describe = nullptr;
     info.help.reset();

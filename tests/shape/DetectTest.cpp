@@ -13,7 +13,9 @@ using S = OutputShape;
 S hero(std::string value, std::optional<std::string> caption = std::nullopt) {
     return S(S::Hero{std::move(value), std::move(caption)});
 }
-S list(std::vector<std::string> items) { return S(S::List{std::move(items)}); }
+S list(std::vector<std::string> items) {
+    return S(S::List{std::move(items)});
+}
 
 struct Case {
     const char* name;
@@ -36,9 +38,12 @@ TEST(Detect, Cases) {
         {"diff summary only is plain", "diff", "lines", "2 changes", S::plain()},
         {"diff without summary", "diff", "lines", "+ new\n- old\n  same\nraw",
          S(S::Diff{std::nullopt,
-                   {{S::DiffLine::Kind::added, "new"}, {S::DiffLine::Kind::removed, "old"},
-                    {S::DiffLine::Kind::same, "same"}, {S::DiffLine::Kind::same, "raw"}}})},
-        {"jsonx diff", "jsonx", "diff", "1 change\n\n+ a", S(S::Diff{"1 change", {{S::DiffLine::Kind::added, "a"}}})},
+                   {{S::DiffLine::Kind::added, "new"},
+                    {S::DiffLine::Kind::removed, "old"},
+                    {S::DiffLine::Kind::same, "same"},
+                    {S::DiffLine::Kind::same, "raw"}}})},
+        {"jsonx diff", "jsonx", "diff", "1 change\n\n+ a",
+         S(S::Diff{"1 change", {{S::DiffLine::Kind::added, "a"}}})},
         {"language detect bars", "language", "detect", "English  92.5%\nFrench 7.5%",
          S(S::Bars{{{"English", 0.925, "92.5%"}, {"French", 0.075, "7.5%"}}})},
         {"frequency words bars", "frequency", "words", "plan  4  26.7%\nthe 3 20%",
@@ -51,8 +56,10 @@ TEST(Detect, Cases) {
         {"csv profile skips table", "csv", "profile", "a,b\nc,d", hero("a,b", "c,d")},
         {"csvjson toTSV", "csvjson", "toTSV", "a\tb\n1\t2", S(S::Table{{"a", "b"}, {{"1", "2"}}})},
         {"mock csv", "mock", "csv", "x,y\n1,2", S(S::Table{{"x", "y"}, {{"1", "2"}}})},
-        {"unicode inspect table", "unicode", "inspect", "é\tU+00E9\tC3 A9\tLATIN SMALL LETTER E WITH ACUTE",
-         S(S::Table{{"Char", "Code point", "UTF-8", "Name"}, {{"é", "U+00E9", "C3 A9", "LATIN SMALL LETTER E WITH ACUTE"}}})},
+        {"unicode inspect table", "unicode", "inspect",
+         "é\tU+00E9\tC3 A9\tLATIN SMALL LETTER E WITH ACUTE",
+         S(S::Table{{"Char", "Code point", "UTF-8", "Name"},
+                    {{"é", "U+00E9", "C3 A9", "LATIN SMALL LETTER E WITH ACUTE"}}})},
         {"unicode other mode plain", "unicode", "escape", "a\tb", S::plain()},
         {"language pos table", "language", "pos", "Ann\tNoun\nflies\tVerb",
          S(S::Table{{"Word", "Part of speech"}, {{"Ann", "Noun"}, {"flies", "Verb"}}})},
@@ -64,9 +71,11 @@ TEST(Detect, Cases) {
          list({"eth0 10.0.0.2", "lo 127.0.0.1"})},
         {"hero 140", "case", "upper", len140, hero(len140)},
         {"plain 141", "case", "upper", len141, S::plain()},
-        {"two lines 90", "case", "upper", std::string(90, 'y') + "\nz", hero(std::string(90, 'y'), "z")},
+        {"two lines 90", "case", "upper", std::string(90, 'y') + "\nz",
+         hero(std::string(90, 'y'), "z")},
         {"two lines 91", "case", "upper", std::string(91, 'y') + "\nz", S::plain()},
-        {"140 accented characters", "case", "upper", [] {
+        {"140 accented characters", "case", "upper",
+         [] {
              std::string s;
              for (int i = 0; i < 140; ++i) s += "e\u0301";
              return s;
@@ -81,10 +90,12 @@ TEST(Detect, Cases) {
         {"leading space plain", "case", "upper", "  42\nword", S::plain()},
         {"leading tab is not a space", "case", "upper", "\t42", hero("\t42")},
         {"number and word", "count", "words", "42\nwords", hero("42", "words")},
-        {"blank lines skipped in caption", "count", "x", "42\n\n  \nwords\nmore", hero("42", "words\nmore")},
+        {"blank lines skipped in caption", "count", "x", "42\n\n  \nwords\nmore",
+         hero("42", "words\nmore")},
         {"text transform plain", "clean", "trim", "42", S::plain()},
         {"key-value report", "count", "all", "Words  12\nCharacters\t80\nSentences:  2",
-         S(S::KeyValue{{{std::nullopt, {{"Words", "12"}, {"Characters", "80"}, {"Sentences", "2"}}}}})},
+         S(S::KeyValue{
+             {{std::nullopt, {{"Words", "12"}, {"Characters", "80"}, {"Sentences", "2"}}}}})},
         {"titled sections", "sysinfo", "all", "System\nOS  Linux\nCPU  8 cores",
          S(S::KeyValue{{{"System", {{"OS", "Linux"}, {"CPU", "8 cores"}}}}})},
     };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/shape/OutputShape.hpp"
+#include "core/shape/ShapeText.hpp"
+#include "platform/regex/Regex.hpp"
 
 namespace quorvant {
 namespace {
@@ -10,7 +12,8 @@ using S = OutputShape;
 using Lines = S::Lines;
 
 TEST(Readers, PercentBars) {
-    auto bars = S::percentBars({"English 1.2.3%", "Overflow 150%", "word only 12%", "none here"}, true);
+    auto bars =
+        S::percentBars({"English 1.2.3%", "Overflow 150%", "word only 12%", "none here"}, true);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].label, "Overflow");
     EXPECT_EQ(bars[0].value, "150%");
@@ -32,7 +35,8 @@ TEST(Readers, LimitBars) {
 }
 
 TEST(Readers, ColoursAndSwatches) {
-    EXPECT_EQ(S::hexes("#abcdef, #1234567 and #00FF00_x #0a0B0c."), (std::vector<std::string>{"#ABCDEF", "#0A0B0C"}));
+    EXPECT_EQ(S::hexes("#abcdef, #1234567 and #00FF00_x #0a0B0c."),
+              (std::vector<std::string>{"#ABCDEF", "#0A0B0C"}));
     EXPECT_EQ(S::colors("#abcdef"), S::hexes("#abcdef"));
     auto rows = S::swatchRows({"Sky #0070f3 and #FFAA00", "#111111 #222222", "no colour"});
     ASSERT_EQ(rows.size(), 2u);
@@ -116,13 +120,36 @@ TEST(Readers, SplitKV) {
     for (const auto& c : cases) EXPECT_EQ(S::splitKV(c.line), c.row) << c.line;
 }
 
+TEST(Readers, SeparatorScanAgreesWithTheRegexDialect) {
+    // The direct scan stands in for "\\s{2,}|\\t"; both must find the same span.
+    const regex::Regex separator("\\s{2,}|\\t");
+    const char* const spaces[] = {" ",      "\t",     "\n",     "\v",       "\f",     "\r",
+                                  "\u0085", "\u00A0", "\u1680", "\u2000",   "\u200A", "\u2028",
+                                  "\u2029", "\u202F", "\u205F", "\u3000",   "\u200B", "\uFEFF",
+                                  "\u180E", "\x1C",   "\xFF",   "\xE2\x80", "é"};
+    for (const char* a : spaces) {
+        for (const char* b : spaces) {
+            const std::string line = std::string("ab") + a + b + "c" + a + "d";
+            auto want = separator.firstMatch(line);
+            auto got = shapetext::findSeparator(line);
+            ASSERT_EQ(got.has_value(), want.has_value()) << line;
+            if (want) {
+                EXPECT_EQ(got->first, want->groups[0].begin) << line;
+                EXPECT_EQ(got->second, want->groups[0].end) << line;
+            }
+        }
+    }
+}
+
 TEST(Readers, CodeTest) {
-    for (const char* code : {"a {", "x;", "</p>", "a => b"}) EXPECT_TRUE(S::looksLikeCode(code)) << code;
+    for (const char* code : {"a {", "x;", "</p>", "a => b"})
+        EXPECT_TRUE(S::looksLikeCode(code)) << code;
     EXPECT_FALSE(S::looksLikeCode("plain < text > here"));
 }
 
 TEST(Readers, TypeScaleAndPixels) {
-    auto scale = S::typeScale("--text-xl: 1.25rem; /* 20px */\n--h1: 39.06px\n--bad: 1.2.3px\nno property 12px");
+    auto scale = S::typeScale(
+        "--text-xl: 1.25rem; /* 20px */\n--h1: 39.06px\n--bad: 1.2.3px\nno property 12px");
     ASSERT_EQ(scale.size(), 2u);
     EXPECT_EQ(scale[0], (S::TypeStep{"text-xl", 20}));
     EXPECT_EQ(scale[1], (S::TypeStep{"h1", 39.06}));
@@ -134,7 +161,8 @@ TEST(Readers, Gradient) {
     auto g = S::gradient("linear-gradient(135deg, #ff0000 0%, #00ff00 40%, #0000ff)");
     ASSERT_TRUE(g);
     EXPECT_EQ(g->angle, 135);
-    EXPECT_EQ(g->stops, (std::vector<S::GradientStop>{{"#FF0000", 0}, {"#00FF00", 0.4}, {"#0000FF", 1}}));
+    EXPECT_EQ(g->stops,
+              (std::vector<S::GradientStop>{{"#FF0000", 0}, {"#00FF00", 0.4}, {"#0000FF", 1}}));
     auto even = S::gradient("-45deg #111111, #222222");
     ASSERT_TRUE(even);
     EXPECT_EQ(even->angle, -45);
@@ -145,7 +173,9 @@ TEST(Readers, Gradient) {
 }
 
 TEST(Readers, Shadows) {
-    auto s = S::shadows("box-shadow: 0px 4px 24px rgba(0, 0, 0, 0.15), -2 3 4 5px rgba(1,2,3,0.5), 1px 1px 1px #000;");
+    auto s = S::shadows(
+        "box-shadow: 0px 4px 24px rgba(0, 0, 0, 0.15), -2 3 4 5px rgba(1,2,3,0.5), 1px 1px 1px "
+        "#000;");
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0], (S::Shadow{0, 4, 24, 0, 0.15}));
     EXPECT_EQ(s[1], (S::Shadow{-2, 3, 4, 5, 0.5}));
@@ -158,12 +188,14 @@ TEST(Readers, Strength) {
 }
 
 TEST(Readers, Contrast) {
-    auto c = S::contrast("4.6 : 1\nNormal text  AA Pass  AAA Fail\nLarge text AA Pass AAA Pass\nnote");
+    auto c =
+        S::contrast("4.6 : 1\nNormal text  AA Pass  AAA Fail\nLarge text AA Pass AAA Pass\nnote");
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ratio, "4.6 : 1");
     ASSERT_EQ(c->rows.size(), 2u);
     EXPECT_EQ(c->rows[0].label, "Normal text");
-    EXPECT_EQ(c->rows[0].levels, (std::vector<std::pair<std::string, bool>>{{"AA", true}, {"AAA", false}}));
+    EXPECT_EQ(c->rows[0].levels,
+              (std::vector<std::pair<std::string, bool>>{{"AA", true}, {"AAA", false}}));
     EXPECT_FALSE(S::contrast("Normal text  AA Pass"));
 }
 

@@ -40,7 +40,9 @@ std::string wordFor(std::string_view mode, std::initializer_list<Word> words) {
     return std::string(mode);
 }
 
-std::string fmt(double v) { return ParamGuide::fmt(v, 2); }
+std::string fmt(double v) {
+    return ParamGuide::fmt(v, 2);
+}
 
 // A whole-number parameter limited to its declared bounds before it is multiplied or used as a
 // padding width.
@@ -50,8 +52,10 @@ long long bounded(const Params& params, const std::string& id, long long lo, lon
 
 std::optional<long long> wholeModeNumber(std::string_view mode) {
     std::string_view digits = mode;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     long long value = 0;
@@ -61,13 +65,15 @@ std::optional<long long> wholeModeNumber(std::string_view mode) {
     return value;
 }
 
-std::optional<std::string> imageLine(std::string_view tool, std::string_view mode, const Params& p) {
+std::optional<std::string> imageLine(std::string_view tool, std::string_view mode,
+                                     const Params& p) {
     const std::string m(mode);
     if (tool == "imgconvert") return "IMG_2041.heic → IMG_2041-converted." + m;
     if (tool == "imgresize") {
         if (mode == "fit") {
             long long side = bounded(p, "max", 1, 20000);
-            return "photo.jpg (4032 × 3024) → photo-" + std::to_string(side) + "x" + std::to_string(side * 3 / 4) + ".jpg";
+            return "photo.jpg (4032 × 3024) → photo-" + std::to_string(side) + "x" +
+                   std::to_string(side * 3 / 4) + ".jpg";
         }
         if (mode == "percent") {
             double pct = p.number("pct");
@@ -75,7 +81,8 @@ std::optional<std::string> imageLine(std::string_view tool, std::string_view mod
             return "photo.jpg (4032 × 3024) → photo-" + guidenum::intText(4032 * pct / 100) + "x" +
                    guidenum::intText(3024 * pct / 100) + ".jpg";
         }
-        return "photo.jpg → photo-" + std::to_string(p.integer("w")) + "x" + std::to_string(p.integer("h")) + ".jpg";
+        return "photo.jpg → photo-" + std::to_string(p.integer("w")) + "x" +
+               std::to_string(p.integer("h")) + ".jpg";
     }
     if (tool == "imgcompress") return "photo.png (6.2 MB) → photo-compressed." + m + " (≈ 0.9 MB)";
     if (tool == "imgtransform") return "logo.png → logo-" + m + ".png";
@@ -88,15 +95,17 @@ std::optional<std::string> imageLine(std::string_view tool, std::string_view mod
     if (tool == "imgcombine") {
         if (mode == "gif") return "frame1.png, frame2.png, frame3.png → frame1-animated.gif";
         if (mode == "sprite") return "icon1.png … icon9.png → icon1-sprite.png + CSS";
-        if (mode == "grid") return "a.png + b.png + c.png → a-grid.png (" + std::to_string(p.integer("cols")) + " columns)";
+        if (mode == "grid")
+            return "a.png + b.png + c.png → a-grid.png (" + std::to_string(p.integer("cols")) +
+                   " columns)";
         return "a.png + b.png + c.png → a-stitched.png";
     }
     if (tool == "imgsplit") {
         if (mode == "frames") return "loading.gif → loading-frames/ (one PNG per frame)";
         long long rows = bounded(p, "rows", 1, 20);
         long long cols = bounded(p, "cols", 1, 20);
-        return "banner.png → banner-tiles/ (" + std::to_string(rows) + " × " + std::to_string(cols) + " = " +
-               std::to_string(rows * cols) + " tiles)";
+        return "banner.png → banner-tiles/ (" + std::to_string(rows) + " × " +
+               std::to_string(cols) + " = " + std::to_string(rows * cols) + " tiles)";
     }
     if (tool == "icons") {
         if (mode == "icns") return "logo.png (1024 px) → logo-icon.icns";
@@ -106,31 +115,41 @@ std::optional<std::string> imageLine(std::string_view tool, std::string_view mod
     if (tool == "imginspect") {
         if (mode == "palette") return "sunset.jpg → #F97316  #FDBA74  #1E293B …";
         if (mode == "base64") return "icon.png → data:image/png;base64,iVBORw0KGgo…";
-        if (mode == "ascii") return "cat.jpg → text art, " + std::to_string(p.integer("width")) + " characters wide";
+        if (mode == "ascii")
+            return "cat.jpg → text art, " + std::to_string(p.integer("width")) + " characters wide";
         return "photo.jpg → size, color space, DPI, alpha, file size";
     }
-    if (tool == "imgcompare") return "before.png + after.png → before-diff-4.2.png (4.2% of pixels changed, highlighted)";
+    if (tool == "imgcompare")
+        return "before.png + after.png → before-diff-4.2.png (4.2% of pixels changed, highlighted)";
     if (tool == "svg") {
-        if (mode == "png") return "logo.svg → logo-" + std::to_string(p.integer("width")) + "px.png";
+        if (mode == "png")
+            return "logo.svg → logo-" + std::to_string(p.integer("width")) + "px.png";
         if (mode == "datauri") return "icon.svg → data:image/svg+xml,…";
         return "logo.svg (14 KB) → logo-min.svg (≈ 6 KB)";
     }
     if (tool == "upscale") {
         long long factor = wholeModeNumber(mode).value_or(2);
         long long w = 0, h = 0;
-        if (__builtin_mul_overflow(400LL, factor, &w) || __builtin_mul_overflow(300LL, factor, &h)) {
+        if (__builtin_mul_overflow(400LL, factor, &w) ||
+            __builtin_mul_overflow(300LL, factor, &h)) {
             factor = 2;
             w = 800;
             h = 600;
         }
-        return "small.png (400 × 300) → small-" + m + "x.png (" + std::to_string(w) + " × " + std::to_string(h) + ")";
+        return "small.png (400 × 300) → small-" + m + "x.png (" + std::to_string(w) + " × " +
+               std::to_string(h) + ")";
     }
     if (tool == "erase") return "photo.png → photo-erased.png (area filled from surroundings)";
     if (tool == "vision") {
-        std::string word = wordFor(mode, {{"removebg", "cutout"}, {"replacebg", "newbg"}, {"sticker", "sticker"},
-                                          {"blurfaces", "blurred"}, {"pixelfaces", "pixelated"}, {"subjectcrop", "subject"}});
+        std::string word = wordFor(mode, {{"removebg", "cutout"},
+                                          {"replacebg", "newbg"},
+                                          {"sticker", "sticker"},
+                                          {"blurfaces", "blurred"},
+                                          {"pixelfaces", "pixelated"},
+                                          {"subjectcrop", "subject"}});
         bool transparent = mode == "removebg" || mode == "sticker";
-        return "portrait.jpg → portrait-" + word + ".png" + (transparent ? " (transparent background)" : "");
+        return "portrait.jpg → portrait-" + word + ".png" +
+               (transparent ? " (transparent background)" : "");
     }
     if (tool == "analyze") {
         std::string rest = mode == "codes"     ? "QR and barcode contents"
@@ -140,7 +159,9 @@ std::optional<std::string> imageLine(std::string_view tool, std::string_view mod
                                                : "";
         return "photo.jpg → " + rest;
     }
-    if (tool == "ocr") return std::string("receipt.jpg → “TOTAL  $42.10 …” as ") + (mode == "table" ? "tab-separated table" : "text");
+    if (tool == "ocr")
+        return std::string("receipt.jpg → “TOTAL  $42.10 …” as ") +
+               (mode == "table" ? "tab-separated table" : "text");
     return std::nullopt;
 }
 
@@ -149,20 +170,27 @@ std::optional<std::string> pdfLine(std::string_view tool, std::string_view mode,
     if (tool == "pdfmerge") return "intro.pdf + chapter.pdf + scan.jpg → intro-merged.pdf";
     if (tool == "pdfpages") {
         if (mode == "split") return "report.pdf (10 pages) → report-split/ (one PDF per part)";
-        if (mode == "interleave") return "fronts.pdf + backs.pdf → fronts-interleaved.pdf (1, 2, 3…)";
+        if (mode == "interleave")
+            return "fronts.pdf + backs.pdf → fronts-interleaved.pdf (1, 2, 3…)";
         return "report.pdf → report-" +
-               wordFor(mode, {{"extract", "extracted"}, {"delete", "trimmed"}, {"reorder", "reordered"},
-                              {"rotate", "rotated"}, {"reverse", "reversed"}, {"duplicate", "duplicated"}}) +
+               wordFor(mode, {{"extract", "extracted"},
+                              {"delete", "trimmed"},
+                              {"reorder", "reordered"},
+                              {"rotate", "rotated"},
+                              {"reverse", "reversed"},
+                              {"duplicate", "duplicated"}}) +
                ".pdf";
     }
     if (tool == "pdf2img") {
-        return "slides.pdf (12 pages) → slides-pages/ (12 " + upper(mode) + " files at " + std::to_string(p.integer("dpi")) + " dpi)";
+        return "slides.pdf (12 pages) → slides-pages/ (12 " + upper(mode) + " files at " +
+               std::to_string(p.integer("dpi")) + " dpi)";
     }
     if (tool == "img2pdf") return "scan1.jpg + scan2.jpg → scan1-images.pdf (2 pages)";
     if (tool == "doc2pdf") return "notes.md → notes-pdf.pdf";
     if (tool == "office2pdf") return "deck.pptx → deck-pdf.pdf";
     if (tool == "pdfcompress") {
-        if (mode == "strong") return "scan.pdf (48 MB) → scan-compressed.pdf (≈ 4 MB, text becomes images)";
+        if (mode == "strong")
+            return "scan.pdf (48 MB) → scan-compressed.pdf (≈ 4 MB, text becomes images)";
         return "report.pdf (12 MB) → report-compressed.pdf (≈ 5 MB, text stays selectable)";
     }
     if (tool == "pdfsecure") {
@@ -178,7 +206,8 @@ std::optional<std::string> pdfLine(std::string_view tool, std::string_view mode,
         if (mode == "bates") {
             long long start = std::max<long long>(p.integer("start"), 0);
             long long digits = bounded(p, "digits", 1, 12);
-            return "exhibits.pdf → pages stamped " + p["prefix"] + guidenum::zeroPadded(start, digits) + ", …";
+            return "exhibits.pdf → pages stamped " + p["prefix"] +
+                   guidenum::zeroPadded(start, digits) + ", …";
         }
         if (mode == "watermark") return "draft.pdf → “" + p["text"] + "” across every page";
         return "report.pdf → report-" + m + ".pdf";
@@ -188,14 +217,19 @@ std::optional<std::string> pdfLine(std::string_view tool, std::string_view mode,
             long long per = p.integer("per");
             long long n = per >= 2 ? per : 1;
             long long sheets = 12 / n + (12 % n != 0 ? 1 : 0);
-            return "slides.pdf (12 pages) → " + std::to_string(sheets) + " sheets, " + p["per"] + " slides each";
+            return "slides.pdf (12 pages) → " + std::to_string(sheets) + " sheets, " + p["per"] +
+                   " slides each";
         }
-        if (mode == "booklet") return "zine.pdf → pages reordered so a folded double-sided print reads in order";
+        if (mode == "booklet")
+            return "zine.pdf → pages reordered so a folded double-sided print reads in order";
         return "report.pdf → report-" + m + ".pdf";
     }
-    if (tool == "pdfsign") return "contract.pdf → contract-signed.pdf (signature on page " + p["page"] + ")";
-    if (tool == "pdfocr") return "scan.pdf (images only) → scan-searchable.pdf (Ctrl+F and copy work)";
-    if (tool == "pdfredact") return "contract.pdf → contract-redacted.pdf (matches blacked out, hidden text removed)";
+    if (tool == "pdfsign")
+        return "contract.pdf → contract-signed.pdf (signature on page " + p["page"] + ")";
+    if (tool == "pdfocr")
+        return "scan.pdf (images only) → scan-searchable.pdf (Ctrl+F and copy work)";
+    if (tool == "pdfredact")
+        return "contract.pdf → contract-redacted.pdf (matches blacked out, hidden text removed)";
     if (tool == "pdfcompare") {
         if (mode == "visual") return "v1.pdf + v2.pdf → v1-compare.pdf (differences in red)";
         return "v1.pdf + v2.pdf → added and removed lines, page by page";
@@ -217,7 +251,9 @@ std::optional<std::string> fileLine(std::string_view tool, std::string_view mode
         if (mode == "preview") return "Nunito.ttf → Nunito-preview.png";
         return "Nunito.ttf → family, styles, glyph count, license";
     }
-    if (tool == "filehash") return std::string("installer.dmg → SHA-256 3a7bd3e2…") + (p["expect"].empty() ? "" : " · ✓ matches");
+    if (tool == "filehash")
+        return std::string("installer.dmg → SHA-256 3a7bd3e2…") +
+               (p["expect"].empty() ? "" : " · ✓ matches");
     if (tool == "filetype") return "download (no extension) → “PDF document, 2.1 MB”";
     if (tool == "rename") {
         long long digits = std::clamp<long long>(p.integer("pad"), 1, 8);
@@ -227,7 +263,8 @@ std::optional<std::string> fileLine(std::string_view tool, std::string_view mode
         name = replaceAll(name, "{date}", "2026-03-14");
         name = replaceAll(name, "{ext}", "jpg");
         name = replaceAll(name, "{parent}", "Trip");
-        return "IMG_2041.jpg → " + name + ".jpg" + (mode == "preview" ? " (preview only, nothing renamed)" : "");
+        return "IMG_2041.jpg → " + name + ".jpg" +
+               (mode == "preview" ? " (preview only, nothing renamed)" : "");
     }
     if (tool == "duplicates") {
         if (mode == "trash") return "Downloads/ → extra copies moved to Trash, one of each kept";
@@ -263,27 +300,33 @@ std::optional<std::string> fileLine(std::string_view tool, std::string_view mode
     }
     if (tool == "semantic") {
         const std::string& query = p["query"];
-        return "Documents/ + “" + (query.empty() ? std::string("contract renewal terms") : query) + "” → best-matching files, ranked";
+        return "Documents/ + “" + (query.empty() ? std::string("contract renewal terms") : query) +
+               "” → best-matching files, ranked";
     }
     return std::nullopt;
 }
 
-std::optional<std::string> mediaLine(std::string_view tool, std::string_view mode, const Params& p) {
+std::optional<std::string> mediaLine(std::string_view tool, std::string_view mode,
+                                     const Params& p) {
     const std::string m(mode);
     if (tool == "video") {
         if (mode == "compress") return "screen.mov (420 MB) → screen-compressed.mp4 (≈ 40 MB)";
         if (mode == "speed") return "talk.mp4 → talk-" + fmt(p.number("factor")) + "x.mp4";
         if (mode == "audio") return "talk.mp4 → talk-audio.m4a";
         if (mode == "mute") return "clip.mp4 → clip-muted.mp4";
-        if (mode == "crop") return "clip.mov → clip-" + replaceAll(p["ratio"], ":", "x") + ".mp4 (center crop)";
-        return "clip.mov → clip-" + wordFor(mode, {{"convert", "converted"}, {"trim", "trimmed"}}) + ".mp4";
+        if (mode == "crop")
+            return "clip.mov → clip-" + replaceAll(p["ratio"], ":", "x") + ".mp4 (center crop)";
+        return "clip.mov → clip-" + wordFor(mode, {{"convert", "converted"}, {"trim", "trimmed"}}) +
+               ".mp4";
     }
     if (tool == "frames") {
         if (mode == "gif") {
-            return "clip.mov → clip-clip.gif (" + std::to_string(p.integer("width")) + " px wide, " +
-                   std::to_string(p.integer("fps")) + " fps)";
+            return "clip.mov → clip-clip.gif (" + std::to_string(p.integer("width")) +
+                   " px wide, " + std::to_string(p.integer("fps")) + " fps)";
         }
-        if (mode == "grid") return "movie.mp4 → movie-thumbnails.jpg (" + std::to_string(p.integer("count")) + " frames in a grid)";
+        if (mode == "grid")
+            return "movie.mp4 → movie-thumbnails.jpg (" + std::to_string(p.integer("count")) +
+                   " frames in a grid)";
         if (mode == "poster") return "movie.mp4 → movie-frame.png at " + p["at"];
         return "clip.mov → clip-frames/ (" + std::to_string(p.integer("fps")) + " PNGs per second)";
     }
@@ -291,26 +334,33 @@ std::optional<std::string> mediaLine(std::string_view tool, std::string_view mod
         if (mode == "join") return "part1.m4a + part2.m4a → part1-joined.m4a";
         if (mode == "speed") return "lecture.m4a → lecture-" + fmt(p.number("rate")) + "x.m4a";
         std::string word = mode == "channels" ? p["ch"]
-                                              : wordFor(mode, {{"convert", "converted"}, {"trim", "trimmed"}, {"fade", "faded"},
-                                                               {"volume", "louder"}, {"normalize", "normalized"},
-                                                               {"reverse", "reversed"}, {"silence", "no-silence"}});
+                                              : wordFor(mode, {{"convert", "converted"},
+                                                               {"trim", "trimmed"},
+                                                               {"fade", "faded"},
+                                                               {"volume", "louder"},
+                                                               {"normalize", "normalized"},
+                                                               {"reverse", "reversed"},
+                                                               {"silence", "no-silence"}});
         std::string ext = mode == "convert" ? p["format"] : std::string("wav");
         return "interview.wav → interview-" + word + "." + ext;
     }
     if (tool == "mediainfo") return "clip.mov → codec, resolution, frame rate, bitrate, duration";
     if (tool == "waveform") {
-        return std::string("song.mp3 → song-") + (mode == "wave" ? "waveform" : "spectrogram") + ".png (" +
-               std::to_string(p.integer("w")) + " × " + std::to_string(p.integer("h")) + " px)";
+        return std::string("song.mp3 → song-") + (mode == "wave" ? "waveform" : "spectrogram") +
+               ".png (" + std::to_string(p.integer("w")) + " × " + std::to_string(p.integer("h")) +
+               " px)";
     }
     if (tool == "transcribe") {
-        return "memo.m4a → memo-subtitles." + (mode == "srt" || mode == "vtt" ? m : std::string("txt"));
+        return "memo.m4a → memo-subtitles." +
+               (mode == "srt" || mode == "vtt" ? m : std::string("txt"));
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> ToolExamples::files(std::string_view tool, std::string_view mode, const Params& params) {
+std::optional<std::string> ToolExamples::files(std::string_view tool, std::string_view mode,
+                                               const Params& params) {
     if (auto line = imageLine(tool, mode, params)) return line;
     if (auto line = pdfLine(tool, mode, params)) return line;
     if (auto line = fileLine(tool, mode, params)) return line;

@@ -8,7 +8,8 @@
 
 namespace quorvant::guidenum {
 
-// v truncated toward zero as plain digits; values beyond 64 bits or not finite as the shortest text.
+// v truncated toward zero as plain digits; values beyond 64 bits or not finite as the shortest
+// text.
 inline std::string intText(double v) {
     double t = std::trunc(v);
     if (number::fitsInt64(t)) return std::to_string(number::roundToInt64(t));
@@ -26,7 +27,8 @@ inline long long clampedInt(double v, long long lo, long long hi) {
 
 // n as decimal digits with leading zeros to at least `width` digits (a minus sign first).
 inline std::string zeroPadded(long long n, long long width) {
-    unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    unsigned long long magnitude =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     std::string digits = std::to_string(magnitude);
     std::string out = n < 0 ? "-" : "";
     long long have = static_cast<long long>(digits.size()) + (n < 0 ? 1 : 0);

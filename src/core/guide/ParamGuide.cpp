@@ -17,13 +17,27 @@ namespace quorvant {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 14> unitPatterns = {{
-    {"(px)", "px"},   {"(s)", "s"},   {"(ms)", "ms"},   {"(dBFS)", "dBFS"}, {"(dB)", "dB"},
-    {"(Hz)", "Hz"},   {"(KB)", "KB"}, {"(MB)", "MB"},   {"(pt)", "pt"},     {"(kg)", "kg"},
-    {"(cm)", "cm"},   {"(km)", "km"}, {"(semitones)", "st"}, {"(%)", "%"},
+    {"(px)", "px"},
+    {"(s)", "s"},
+    {"(ms)", "ms"},
+    {"(dBFS)", "dBFS"},
+    {"(dB)", "dB"},
+    {"(Hz)", "Hz"},
+    {"(KB)", "KB"},
+    {"(MB)", "MB"},
+    {"(pt)", "pt"},
+    {"(kg)", "kg"},
+    {"(cm)", "cm"},
+    {"(km)", "km"},
+    {"(semitones)", "st"},
+    {"(%)", "%"},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> titleEndings = {{
-    {" %", "%"}, {"%", "%"}, {"°", "°"}, {" ×", "×"},
+    {" %", "%"},
+    {"%", "%"},
+    {"°", "°"},
+    {" ×", "×"},
 }};
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
@@ -49,7 +63,8 @@ std::string byteText(double bytes) {
     if (number::fitsInt64(t)) {
         n = number::roundToInt64(t);
     } else if (!std::isnan(t)) {
-        n = t > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        n = t > 0 ? std::numeric_limits<std::int64_t>::max()
+                  : std::numeric_limits<std::int64_t>::min();
     }
     return locale::formatByteCount(n);
 }
@@ -62,7 +77,8 @@ ParamInfo::Describe describeForUnit(const std::optional<std::string>& unit) {
     if (u == "ms") {
         return [](double x) -> R {
             if (!(x > 0)) return std::nullopt;
-            return ParamGuide::fmt(x, 2) + " ms per frame ≈ " + ParamGuide::fmt(1000 / x, 1) + " frames a second";
+            return ParamGuide::fmt(x, 2) + " ms per frame ≈ " + ParamGuide::fmt(1000 / x, 1) +
+                   " frames a second";
         };
     }
     if (u == "KB") {
@@ -184,7 +200,9 @@ ParamInfo ParamGuide::info(const ToolParameter& p, std::string_view tool, std::s
 
     tune(info, tool, p.id, mode, lo, hi);
 
-    std::erase_if(info.presets, [&](const ParamInfo::Preset& preset) { return !(lo <= preset.value && preset.value <= hi); });
+    std::erase_if(info.presets, [&](const ParamInfo::Preset& preset) {
+        return !(lo <= preset.value && preset.value <= hi);
+    });
     if (info.slider) {
         info.slider->lower = std::max(info.slider->lower, lo);
         info.slider->upper = std::min(info.slider->upper, hi);
@@ -231,18 +249,24 @@ std::optional<std::string> ParamGuide::hertz(double x) {
     if (!(x > 0)) return std::nullopt;
     double steps = std::round(12 * std::log2(x / 440));
     if (!number::fitsInt64(steps)) return std::nullopt;
-    static const char* const names[] = {"C", "C♯", "D", "D♯", "E", "F", "F♯", "G", "G♯", "A", "A♯", "B"};
+    static const char* const names[] = {"C",  "C♯", "D",  "D♯", "E",  "F",
+                                        "F♯", "G",  "G♯", "A",  "A♯", "B"};
     std::int64_t k = number::roundToInt64(steps) + 69;
     std::int64_t index = ((k % 12) + 12) % 12;
     std::int64_t octave = k / 12 - 1;
-    const char* band = x < 60 ? "deep bass" : x < 250 ? "bass" : x < 2000 ? "midrange" : x < 6000 ? "presence" : "treble";
+    const char* band = x < 60     ? "deep bass"
+                       : x < 250  ? "bass"
+                       : x < 2000 ? "midrange"
+                       : x < 6000 ? "presence"
+                                  : "treble";
     return fmt(x, 2) + " Hz ≈ note " + names[index] + std::to_string(octave) + " · " + band;
 }
 
 std::string ParamGuide::decibels(double x) {
     if (x == 0) return "0 dB — unchanged";
     double a = std::pow(10.0, x / 20);
-    if (x > 0) return fmt(a, 1) + "× the amplitude — " + (x < 6 ? "slightly louder" : "clearly louder");
+    if (x > 0)
+        return fmt(a, 1) + "× the amplitude — " + (x < 6 ? "slightly louder" : "clearly louder");
     return fmt(a, 2) + "× the amplitude — " + (x > -6 ? "slightly quieter" : "clearly quieter");
 }
 
@@ -266,8 +290,9 @@ std::string ParamGuide::tempo(double x) {
 }
 
 std::string ParamGuide::direction(double x) {
-    static const char* const names[] = {"to top",    "to top right", "to right", "to bottom right",
-                                        "to bottom", "to bottom left", "to left", "to top left"};
+    static const char* const names[] = {"to top",          "to top right", "to right",
+                                        "to bottom right", "to bottom",    "to bottom left",
+                                        "to left",         "to top left"};
     double a = std::fmod(std::fmod(x, 360.0) + 360.0, 360.0);
     std::int64_t i = number::roundToInt64(a / 45) % 8;  // not a number reads as 0
     return names[(i + 8) % 8];

@@ -45,7 +45,7 @@ struct PresetHash {
 };
 
 class ParamGuide {
-public:
+  public:
     ParamGuide() = delete;
 
     // The guide of parameter `p` of tool `tool` in mode `mode`; non-number parameters get their
@@ -66,10 +66,10 @@ public:
     static std::string tempo(double bpm);
     static std::string direction(double degrees);
 
-private:
+  private:
     // The per-tool table: changes `info` in place for the parameters it knows.
-    static void tune(ParamInfo& info, std::string_view tool, std::string_view param, std::string_view mode,
-                     double lo, double hi);
+    static void tune(ParamInfo& info, std::string_view tool, std::string_view param,
+                     std::string_view mode, double lo, double hi);
 };
 
 }  // namespace quorvant

@@ -59,8 +59,8 @@ std::optional<OutputShape> bars(std::vector<OutputShape::Bar> found) {
 }
 
 // The tool-specific rules; `decided` is set when the rule's answer is final.
-std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode, const Lines& lines,
-                                    const Lines& nonBlank, bool& decided) {
+std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode,
+                                    const Lines& lines, const Lines& nonBlank, bool& decided) {
     if (tool == "palette" || (tool == "screengrab" && mode == "color")) {
         auto rows = OutputShape::swatchRows(nonBlank);
         if (!rows.empty()) return OutputShape(OutputShape::Swatches{std::move(rows)});
@@ -79,12 +79,13 @@ std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode
     if (tool == "limits") {
         return bars(OutputShape::limitBars(nonBlank));
     }
-    if ((tool == "csvjson" && (mode == "toCSV" || mode == "toTSV")) || (tool == "csv" && mode != "profile") ||
-        (tool == "mock" && mode == "csv")) {
+    if ((tool == "csvjson" && (mode == "toCSV" || mode == "toTSV")) ||
+        (tool == "csv" && mode != "profile") || (tool == "mock" && mode == "csv")) {
         return OutputShape::table(nonBlank, std::nullopt);
     }
     if (tool == "unicode" && mode == "inspect") {
-        return OutputShape::table(nonBlank, std::vector<std::string>{"Char", "Code point", "UTF-8", "Name"});
+        return OutputShape::table(nonBlank,
+                                  std::vector<std::string>{"Char", "Code point", "UTF-8", "Name"});
     }
     if (tool == "language" && mode == "pos") {
         return OutputShape::table(nonBlank, std::vector<std::string>{"Word", "Part of speech"});
@@ -102,13 +103,14 @@ std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode
 }  // namespace
 
 const std::vector<std::string_view>& OutputShape::textTransforms() {
-    static const std::vector<std::string_view> ids = {"clean",     "lines", "replace", "escape",   "markdown",
-                                                      "unicode",   "hashtags", "redact", "translate", "write",
-                                                      "lorem",     "regex", "thread",  "bizwrite"};
+    static const std::vector<std::string_view> ids = {
+        "clean",  "lines",     "replace", "escape", "markdown", "unicode", "hashtags",
+        "redact", "translate", "write",   "lorem",  "regex",    "thread",  "bizwrite"};
     return ids;
 }
 
-OutputShape OutputShape::detect(std::string_view tool, std::string_view mode, std::string_view output) {
+OutputShape OutputShape::detect(std::string_view tool, std::string_view mode,
+                                std::string_view output) {
     std::string_view text = trimBreaks(output);
     if (text.empty()) return plain();
 
@@ -132,7 +134,7 @@ OutputShape OutputShape::detect(std::string_view tool, std::string_view mode, st
 
     std::string_view first = nonBlank.front();
     std::size_t limit = nonBlank.size() == 1 ? 140 : 90;
-    if (shapetext::characterCount(first, limit) > limit) return plain();
+    if (shapetext::longerThan(first, limit)) return plain();
     if (first.front() == ' ') return plain();
     if (looksLikeCode(text)) return plain();
 

@@ -12,7 +12,7 @@
 namespace quorvant {
 
 class OutputShape {
-public:
+  public:
     struct KV {
         std::string label;
         std::string value;
@@ -24,8 +24,8 @@ public:
         bool operator==(const KVSection&) const = default;
     };
     struct SwatchRow {
-        std::string label;                // may be empty
-        std::vector<std::string> hexes;   // "#RRGGBB", upper case, in line order
+        std::string label;               // may be empty
+        std::vector<std::string> hexes;  // "#RRGGBB", upper case, in line order
         bool operator==(const SwatchRow&) const = default;
     };
     struct DiffLine {
@@ -85,12 +85,15 @@ public:
     bool isPlain() const { return std::holds_alternative<Plain>(value_); }
     const Value& value() const { return value_; }
     template <class T>
-    const T* as() const { return std::get_if<T>(&value_); }
+    const T* as() const {
+        return std::get_if<T>(&value_);
+    }
     bool operator==(const OutputShape&) const = default;
 
     // The structure of a text result of tool `tool` in mode `mode`. Pure; never fails (text that
     // fits no rule is plain). Safe from any thread.
-    static OutputShape detect(std::string_view tool, std::string_view mode, std::string_view output);
+    static OutputShape detect(std::string_view tool, std::string_view mode,
+                              std::string_view output);
 
     // The tool ids whose results are transformed text, always shown plain.
     static const std::vector<std::string_view>& textTransforms();
@@ -161,7 +164,7 @@ public:
     };
     static std::optional<Contrast> contrast(std::string_view text);
 
-private:
+  private:
     Value value_;
 };
 

@@ -19,24 +19,24 @@ using shapetext::readNumber;
 using shapetext::trim;
 
 // Patterns are fixed; each is compiled once and shared.
-#define QV_PATTERN(name, text)                  \
-    const Regex& name() {                       \
-        static const Regex compiled(text);      \
-        return compiled;                        \
+#define QV_PATTERN(name, text)             \
+    const Regex& name() {                  \
+        static const Regex compiled(text); \
+        return compiled;                   \
     }
 
 QV_PATTERN(percentPattern, "([0-9.]+)%")
-QV_PATTERN(trailingCountPattern, "\\s+\\d+$")
+QV_PATTERN(trailingCountPattern, "\\s+(\\d+)$")
 QV_PATTERN(limitPattern, "(\\d+)\\s*/\\s*(\\d+)")
 QV_PATTERN(hexRegex, "#[0-9A-Fa-f]{6}\\b")
-QV_PATTERN(kvSeparatorPattern, "\\s{2,}|\\t")
 QV_PATTERN(customPropertyPattern, "--[\\w-]+")
 QV_PATTERN(pxPattern, "[0-9.]+px")
 QV_PATTERN(degPattern, "(-?[0-9.]+)deg")
 QV_PATTERN(stopPattern, "(#[0-9A-Fa-f]{6})\\s*([0-9.]+)?%?")
-QV_PATTERN(shadowPattern,
-           "(-?[0-9.]+)(?:px)?\\s+(-?[0-9.]+)(?:px)?\\s+(-?[0-9.]+)(?:px)?(?:\\s+(-?[0-9.]+)(?:px)?)?\\s+"
-           "rgba\\(\\s*\\d+,\\s*\\d+,\\s*\\d+,\\s*([0-9.]+)\\)")
+QV_PATTERN(
+    shadowPattern,
+    "(-?[0-9.]+)(?:px)?\\s+(-?[0-9.]+)(?:px)?\\s+(-?[0-9.]+)(?:px)?(?:\\s+(-?[0-9.]+)(?:px)?)?\\s+"
+    "rgba\\(\\s*\\d+,\\s*\\d+,\\s*\\d+,\\s*([0-9.]+)\\)")
 QV_PATTERN(bitsPattern, "([0-9.]+) bits")
 QV_PATTERN(ratioPattern, "[0-9.]+ : 1")
 QV_PATTERN(levelPattern, "(AAA|AA)\\s+(Pass|Fail)")
@@ -89,8 +89,7 @@ std::vector<OutputShape::Bar> OutputShape::percentBars(const Lines& lines, bool 
             std::string value = whole.text;
             if (labelFirst) {
                 if (auto count = trailingCountPattern().firstMatch(label)) {
-                    std::string digits(trim(count->text()));
-                    value = digits + " · " + value;
+                    value = count->group(1) + " · " + value;
                     label = cut(label, count->groups[0].begin, count->groups[0].end);
                 }
             }
@@ -112,7 +111,8 @@ std::vector<OutputShape::Bar> OutputShape::limitBars(const Lines& lines) {
             std::size_t from = 0;
             while (from <= matched.size()) {
                 std::size_t at = matched.find('/', from);
-                std::string_view piece = matched.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
+                std::string_view piece = matched.substr(
+                    from, at == std::string_view::npos ? std::string_view::npos : at - from);
                 if (!piece.empty()) {
                     if (auto n = readNumber(trim(piece))) numbers.push_back(*n);
                 }
@@ -211,11 +211,12 @@ std::vector<std::string> OutputShape::csvFields(std::string_view line) {
     return fields;
 }
 
-std::optional<OutputShape> OutputShape::table(const Lines& lines,
-                                              const std::optional<std::vector<std::string>>& header) {
+std::optional<OutputShape> OutputShape::table(
+    const Lines& lines, const std::optional<std::vector<std::string>>& header) {
     if (lines.empty()) return std::nullopt;
-    bool tabs = std::all_of(lines.begin(), lines.end(),
-                            [](std::string_view l) { return l.find('\t') != std::string_view::npos; });
+    bool tabs = std::all_of(lines.begin(), lines.end(), [](std::string_view l) {
+        return l.find('\t') != std::string_view::npos;
+    });
     std::vector<std::vector<std::string>> rows;
     rows.reserve(lines.size());
     std::size_t width = 0;
@@ -225,7 +226,8 @@ std::optional<OutputShape> OutputShape::table(const Lines& lines,
             std::size_t from = 0;
             while (true) {
                 std::size_t at = line.find('\t', from);
-                fields.emplace_back(line.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+                fields.emplace_back(line.substr(
+                    from, at == std::string_view::npos ? std::string_view::npos : at - from));
                 if (at == std::string_view::npos) break;
                 from = at + 1;
             }
@@ -247,7 +249,8 @@ std::optional<OutputShape> OutputShape::table(const Lines& lines,
         t.rows = std::move(rows);
     } else {
         t.header = std::move(rows.front());
-        t.rows.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
+        t.rows.assign(std::make_move_iterator(rows.begin() + 1),
+                      std::make_move_iterator(rows.end()));
     }
     return OutputShape(std::move(t));
 }
@@ -264,44 +267,16 @@ bool mayHoldSeparator(std::string_view line) {
     return line.find("  ") != std::string_view::npos;
 }
 
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The leftmost match of "\s{2,}|\t" in a line; plain ASCII lines are scanned directly (where \s
-// is exactly the ASCII white space), others go through the regex engine.
-std::optional<std::pair<std::size_t, std::size_t>> findSeparator(Regex::Searcher& separator, std::string_view line) {
-    bool ascii = true;
-    for (char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        auto m = separator.firstMatch(line);
-        if (!m) return std::nullopt;
-        return std::pair{m->groups[0].begin, m->groups[0].end};
-    }
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (!isAsciiSpace(line[i])) continue;
-        std::size_t end = i;
-        while (end < line.size() && isAsciiSpace(line[end])) ++end;
-        if (end - i >= 2) return std::pair{i, end};
-        if (line[i] == '\t') return std::pair{i, i + 1};
-    }
-    return std::nullopt;
-}
-
-std::optional<OutputShape::KV> splitWith(Regex::Searcher& separator, std::string_view line) {
+std::optional<OutputShape::KV> splitWith(std::string_view line) {
     if (!mayHoldSeparator(line)) return std::nullopt;
-    auto found = findSeparator(separator, line);
+    auto found = shapetext::findSeparator(line);
     if (!found) return std::nullopt;
     std::string_view label = trim(line.substr(0, found->first));
     std::string_view value = trim(line.substr(found->second));
     if (label.empty() || value.empty()) return std::nullopt;
-    std::size_t chars = shapetext::characterCount(label, 32);
-    if (chars > 32) return std::nullopt;
-    if (label.front() == '#' && chars < 8) return std::nullopt;
-    if (chars > 4 && !shapetext::hasLetter(label)) return std::nullopt;
+    if (shapetext::longerThan(label, 32)) return std::nullopt;
+    if (label.front() == '#' && !shapetext::longerThan(label, 7)) return std::nullopt;
+    if (shapetext::longerThan(label, 4) && !shapetext::hasLetter(label)) return std::nullopt;
     if (label.back() == ':') label.remove_suffix(1);
     return OutputShape::KV{std::string(label), std::string(value)};
 }
@@ -310,8 +285,7 @@ std::optional<OutputShape::KV> splitWith(Regex::Searcher& separator, std::string
 
 std::optional<OutputShape::KV> OutputShape::splitKV(std::string_view trimmedLine) {
     try {
-        Regex::Searcher separator(kvSeparatorPattern());
-        return splitWith(separator, trimmedLine);
+        return splitWith(trimmedLine);
     } catch (...) {
         return std::nullopt;
     }
@@ -319,19 +293,18 @@ std::optional<OutputShape::KV> OutputShape::splitKV(std::string_view trimmedLine
 
 std::optional<OutputShape> OutputShape::keyValue(const Lines& lines) {
     try {
-        Regex::Searcher separator(kvSeparatorPattern());
         std::vector<KVSection> sections(1);
         std::size_t rowCount = 0;
         std::size_t titleCount = 0;
         for (std::string_view raw : lines) {
             std::string_view line = trim(raw);
             if (line.empty()) continue;
-            if (auto row = splitWith(separator, line)) {
+            if (auto row = splitWith(line)) {
                 sections.back().rows.push_back(std::move(*row));
                 ++rowCount;
                 continue;
             }
-            if (line.find("  ") != std::string_view::npos || shapetext::characterCount(line, 60) > 60) {
+            if (line.find("  ") != std::string_view::npos || shapetext::longerThan(line, 60)) {
                 return std::nullopt;
             }
             sections.push_back(KVSection{std::string(line), {}});

@@ -23,7 +23,9 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) {
-    auto mayBeSpace = [](char c) { return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80; };
+    auto mayBeSpace = [](char c) {
+        return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+    };
     if (text.empty() || (!mayBeSpace(text.front()) && !mayBeSpace(text.back()))) return text;
     return whitespace::trim(text);
 }
@@ -48,6 +50,64 @@ std::size_t characterCount(std::string_view text, std::size_t cap) {
     }
 }
 
+bool longerThan(std::string_view text, std::size_t cap) {
+    if (text.size() <= cap) return false;
+    // Every character holds at least one code point (one lead byte).
+    std::size_t codePoints = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++codePoints;
+    }
+    if (codePoints <= cap) return false;
+    return characterCount(text, cap) > cap;
+}
+
+namespace {
+
+// The code point that starts at `i` and its length; malformed bytes read as U+FFFD, one at a time.
+std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b = byte(i);
+    if (b < 0x80) return {b, 1};
+    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > s.size()) return {0xFFFD, 1};
+    char32_t cp = b & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    return {cp, length};
+}
+
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> findSeparator(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        auto [c, length] = decode(line, i);
+        if (!isWhiteSpace(c)) {
+            i += length;
+            continue;
+        }
+        std::size_t end = i + length;
+        std::size_t run = 1;
+        while (end < line.size()) {
+            auto [next, nextLength] = decode(line, end);
+            if (!isWhiteSpace(next)) break;
+            end += nextLength;
+            ++run;
+        }
+        if (run >= 2) return std::pair{i, end};
+        if (c == '\t') return std::pair{i, i + 1};
+        i = end;
+    }
+    return std::nullopt;
+}
+
 bool hasLetter(std::string_view text) {
     bool ascii = true;
     for (char c : text) {
@@ -67,7 +127,8 @@ bool hasLetter(std::string_view text) {
 std::optional<double> readNumber(std::string_view text) {
     // strtod also reads "inf", "nan" and hexadecimal; only plain decimals count here.
     for (char c : text) {
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return std::nullopt;
     }
     return number::parseDouble(text);
 }

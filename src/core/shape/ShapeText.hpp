@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvant::shapetext {
@@ -16,8 +17,17 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // an ordinary first and last byte costs two comparisons.
 std::string_view trim(std::string_view text);
 
-// User-perceived characters in `text`, counted up to `cap` + 1 at most (enough to compare with cap).
+// User-perceived characters in `text`, counted up to `cap` + 1 at most (enough to compare with
+// cap).
 std::size_t characterCount(std::string_view text, std::size_t cap);
+
+// True when `text` has more than `cap` user-perceived characters. Cheap when the byte or code
+// point count already settles it.
+bool longerThan(std::string_view text, std::size_t cap);
+
+// Byte offsets of the leftmost run of two or more white-space characters (ICU's \s, the
+// White_Space property) or of a single tab, whichever starts first; none when there is neither.
+std::optional<std::pair<std::size_t, std::size_t>> findSeparator(std::string_view line);
 
 // True when `text` holds a Unicode letter or mark.
 bool hasLetter(std::string_view text);

@@ -22,7 +22,8 @@ icu::Locale displayLocale(std::string_view localeId) {
 
 }  // namespace
 
-std::optional<std::string> formatDecimal(double x, int maxFractionDigits, std::string_view localeId) {
+std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
+                                         std::string_view localeId) {
     using namespace icu::number;
     int digits = std::clamp(maxFractionDigits, 0, 15);
     UErrorCode status = U_ZERO_ERROR;
@@ -42,7 +43,8 @@ std::string formatByteCount(std::int64_t bytes, std::string_view localeId) {
     if (bytes == 0) return "Zero KB";
     double magnitude = std::fabs(static_cast<double>(bytes));
     if (magnitude < 1000) {
-        std::string n = formatDecimal(static_cast<double>(bytes), 0, localeId).value_or(std::to_string(bytes));
+        std::string n =
+            formatDecimal(static_cast<double>(bytes), 0, localeId).value_or(std::to_string(bytes));
         return n + (magnitude == 1 ? " byte" : " bytes");
     }
     struct Unit {
@@ -50,7 +52,7 @@ std::string formatByteCount(std::int64_t bytes, std::string_view localeId) {
         const char* name;
         int digits;
     };
-    static const Unit units[] = {{1e3, "KB", 0}, {1e6, "MB", 1}, {1e9, "GB", 2},
+    static const Unit units[] = {{1e3, "KB", 0},  {1e6, "MB", 1},  {1e9, "GB", 2},
                                  {1e12, "TB", 2}, {1e15, "PB", 2}, {1e18, "EB", 2}};
     const Unit* unit = &units[0];
     for (const Unit& u : units) {

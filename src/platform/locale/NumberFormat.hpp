@@ -12,7 +12,8 @@ namespace quorvant::locale {
 // `maxFractionDigits` fraction digits, rounded half to even. An empty `localeId` means the
 // user's locale (LC_ALL/LANG); the plain C/POSIX locale reads as US English. Nothing when the
 // formatter fails.
-std::optional<std::string> formatDecimal(double x, int maxFractionDigits, std::string_view localeId = {});
+std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
+                                         std::string_view localeId = {});
 
 // A byte count the way file managers show file sizes: decimal units, "Zero KB", "512 bytes",
 // "102 KB" (no fraction), "21 MB" / "1.5 MB" (one fraction digit), "1.25 GB" and above (two).

@@ -28,7 +28,8 @@ constexpr std::size_t maxTextBytes = 0x7fffffff / 2;
 // The UTF-16 form of the text. Malformed UTF-8 becomes U+FFFD per maximal subpart, the same
 // walk the offset mapper takes, so both agree on every offset.
 icu::UnicodeString toUtf16(std::string_view text) {
-    if (text.size() > maxTextBytes) throw ToolError::invalidInput("The text is too long to search.");
+    if (text.size() > maxTextBytes)
+        throw ToolError::invalidInput("The text is too long to search.");
     icu::UnicodeString out;
     out.getBuffer(static_cast<std::int32_t>(text.size()) + 1);
     out.releaseBuffer(0);
@@ -52,9 +53,10 @@ std::string toUtf8(const icu::UnicodeString& s) {
 // Walks the UTF-8 text forward to turn UTF-16 offsets into byte offsets; restarts only when asked
 // for an offset behind its cursor.
 class OffsetMapper {
-public:
+  public:
     explicit OffsetMapper(std::string_view text)
-        : s_(reinterpret_cast<const std::uint8_t*>(text.data())), length_(static_cast<std::int32_t>(text.size())) {}
+        : s_(reinterpret_cast<const std::uint8_t*>(text.data())),
+          length_(static_cast<std::int32_t>(text.size())) {}
 
     std::size_t byteOffset(std::int32_t unit) {
         if (unit < unit_) {
@@ -69,7 +71,7 @@ public:
         return static_cast<std::size_t>(byte_);
     }
 
-private:
+  private:
     const std::uint8_t* s_;
     std::int32_t length_;
     std::int32_t unit_ = 0;
@@ -80,7 +82,8 @@ private:
     if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
         throw ToolError::invalidInput(timeOutMessage);
     }
-    if (status == U_MEMORY_ALLOCATION_ERROR) throw ToolError::failed("Not enough memory to search this text.");
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw ToolError::failed("Not enough memory to search this text.");
     throw ToolError::failed(std::string("The search failed (") + u_errorName(status) + ").");
 }
 
@@ -158,7 +161,9 @@ std::optional<Regex> Regex::tryCompile(std::string_view pattern, Options options
     }
 }
 
-std::size_t Regex::groupCount() const { return static_cast<std::size_t>(makeMatcher(*impl_)->groupCount()); }
+std::size_t Regex::groupCount() const {
+    return static_cast<std::size_t>(makeMatcher(*impl_)->groupCount());
+}
 
 std::optional<Match> Regex::firstMatch(std::string_view text) const {
     auto found = allMatches(text, 1);
@@ -204,7 +209,8 @@ bool Regex::matchesWhole(std::string_view text) const {
 
 namespace {
 
-std::string replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement, bool all) {
+std::string replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement,
+                    bool all) {
     icu::UnicodeString subject = toUtf16(text);
     icu::UnicodeString templ = toUtf16(replacement);
     auto m = makeMatcher(impl);
@@ -217,7 +223,8 @@ std::string replace(const Regex::Impl& impl, std::string_view text, std::string_
         m->appendReplacement(result, templ, status);
         if (status == U_REGEX_INVALID_CAPTURE_GROUP_NAME || status == U_INDEX_OUTOFBOUNDS_ERROR ||
             status == U_REGEX_INVALID_STATE || status == U_REGEX_BAD_ESCAPE_SEQUENCE) {
-            throw ToolError::invalidInput("The replacement refers to a group the pattern does not have.");
+            throw ToolError::invalidInput(
+                "The replacement refers to a group the pattern does not have.");
         }
         check(status);
         if (!all) break;

@@ -34,12 +34,12 @@ struct Options {
 inline constexpr std::int32_t defaultTimeLimit = 2000;
 
 struct Group {
-    bool matched = false;           // false for an optional group that took no part
-    std::size_t begin = 0;          // UTF-8 byte offsets into the searched text
+    bool matched = false;   // false for an optional group that took no part
+    std::size_t begin = 0;  // UTF-8 byte offsets into the searched text
     std::size_t end = 0;
-    std::int32_t begin16 = -1;      // UTF-16 offsets, -1 when not matched
+    std::int32_t begin16 = -1;  // UTF-16 offsets, -1 when not matched
     std::int32_t end16 = -1;
-    std::string text;               // empty when not matched
+    std::string text;  // empty when not matched
 };
 
 struct Match {
@@ -52,7 +52,7 @@ struct Match {
 };
 
 class Regex {
-public:
+  public:
     // Throws ToolError::invalidInput naming the problem when the pattern does not compile.
     explicit Regex(std::string_view pattern, Options options = {});
     // The same, giving nothing instead of throwing.
@@ -63,14 +63,14 @@ public:
     // The leftmost match, or nothing.
     std::optional<Match> firstMatch(std::string_view text) const;
     // Non-overlapping matches from left to right; at most `limit` of them.
-    std::vector<Match> allMatches(std::string_view text,
-                                  std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+    std::vector<Match> allMatches(
+        std::string_view text, std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
     bool contains(std::string_view text) const;
     // True when the whole text matches.
     bool matchesWhole(std::string_view text) const;
 
-    // Replacement templates: $0…$n insert groups, ${name} a named group, \ escapes the next character.
-    // A malformed template throws ToolError::invalidInput.
+    // Replacement templates: $0…$n insert groups, ${name} a named group, \ escapes the next
+    // character. A malformed template throws ToolError::invalidInput.
     std::string replaceAll(std::string_view text, std::string_view replacement) const;
     std::string replaceFirst(std::string_view text, std::string_view replacement) const;
 
@@ -80,7 +80,7 @@ public:
     // Reusable search state for many short texts (one line after another) without building a
     // matcher each time. Not shareable between threads.
     class Searcher {
-    public:
+      public:
         explicit Searcher(const Regex& regex);
         ~Searcher();
         Searcher(Searcher&&) noexcept;
@@ -88,14 +88,14 @@ public:
         std::optional<Match> firstMatch(std::string_view text);
         bool contains(std::string_view text);
 
-    private:
+      private:
         struct State;
         std::unique_ptr<State> state_;
     };
 
     struct Impl;
 
-private:
+  private:
     explicit Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
     std::shared_ptr<const Impl> impl_;
 };

@@ -54,7 +54,8 @@ TEST(Regex, Options) {
         {"\\p{L}+", {}, "Ωμέγα", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Regex(c.pattern, c.options).contains(c.text), c.found) << c.pattern << " on " << c.text;
+        EXPECT_EQ(Regex(c.pattern, c.options).contains(c.text), c.found)
+            << c.pattern << " on " << c.text;
     }
 }
 
@@ -109,7 +110,10 @@ TEST(Regex, CatastrophicPatternStopsAtTheTimeLimit) {
 }
 
 TEST(Regex, MalformedUtf8KeepsOffsetsInStep) {
-    const std::string text = "a\xFF" "b\xE2\x82" "c";
+    const std::string text =
+        "a\xFF"
+        "b\xE2\x82"
+        "c";
     auto found = Regex("[abc]").allMatches(text);
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[1].groups[0].begin, 2u);
