@@ -25,13 +25,14 @@ struct Options {
     bool allowComments = false;          // (?x): white space and # comments in the pattern
     bool literal = false;                // the pattern is plain text, no metacharacters
     bool unicodeWordBoundaries = false;  // (?w): \b follows Unicode word breaks
-    // Budget of one search in steps of ICU's match engine (about a millisecond each on an
-    // ordinary machine). Never unlimited: 0 or less means the default.
+    // Budget of one search (one find from where the last match ended) in steps of ICU's match
+    // engine, about a millisecond each on an ordinary machine. Never unlimited: 0 or less means
+    // the default. A plain scan of some 20 MB without a match already takes about 2000 steps.
     std::int32_t timeLimit = 0;
 };
 
-// The default budget of one search, in match-engine steps.
-inline constexpr std::int32_t defaultTimeLimit = 2000;
+// The default budget of one search, in match-engine steps (a few seconds).
+inline constexpr std::int32_t defaultTimeLimit = 5000;
 
 struct Group {
     bool matched = false;   // false for an optional group that took no part

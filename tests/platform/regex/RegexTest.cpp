@@ -106,7 +106,7 @@ TEST(Regex, CatastrophicPatternStopsAtTheTimeLimit) {
     // A generous bound that only a missing limit would break (it would run for ages).
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_THROW((void)Regex("(a|aa)+$", {.timeLimit = 10}).allMatches(text), ToolError);
-    EXPECT_THROW((void)Regex("(a+)+$").replaceAll(text, "z"), ToolError);
+    EXPECT_THROW((void)Regex("(a+)+$", {.timeLimit = 50}).replaceAll(text, "z"), ToolError);
 }
 
 TEST(Regex, MalformedUtf8KeepsOffsetsInStep) {
