@@ -3,6 +3,7 @@
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -31,16 +32,20 @@ icu::UnicodeString toUtf16(std::string_view text) {
     if (text.size() > maxTextBytes)
         throw ToolError::invalidInput("The text is too long to search.");
     icu::UnicodeString out;
-    out.getBuffer(static_cast<std::int32_t>(text.size()) + 1);
-    out.releaseBuffer(0);
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     std::int32_t length = static_cast<std::int32_t>(text.size());
+    // Never more UTF-16 units than UTF-8 bytes.
+    UChar* buffer = out.getBuffer(length + 1);
+    if (!buffer) throw ToolError::failed("Not enough memory to search this text.");
     std::int32_t i = 0;
+    std::int32_t n = 0;
     while (i < length) {
         UChar32 c;
         U8_NEXT(s, i, length, c);
-        out.append(c < 0 ? UChar32(0xFFFD) : c);
+        if (c < 0) c = 0xFFFD;
+        U16_APPEND_UNSAFE(buffer, n, c);
     }
+    out.releaseBuffer(n);
     return out;
 }
 
@@ -69,6 +74,16 @@ class OffsetMapper {
             unit_ += (c >= 0x10000) ? 2 : 1;
         }
         return static_cast<std::size_t>(byte_);
+    }
+
+    struct State {
+        std::int32_t unit = 0;
+        std::int32_t byte = 0;
+    };
+    State state() const { return {unit_, byte_}; }
+    void restore(State s) {
+        unit_ = s.unit;
+        byte_ = s.byte;
     }
 
   private:
@@ -100,11 +115,21 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const Regex::Impl& impl) {
     return m;
 }
 
-Match readMatch(icu::RegexMatcher& m, std::string_view text, OffsetMapper& mapper) {
+// Scratch space reused from one match to the next.
+struct OffsetScratch {
+    std::vector<std::int32_t> units;
+    std::vector<std::size_t> bytes;
+};
+
+Match readMatch(icu::RegexMatcher& m, std::string_view text, OffsetMapper& mapper,
+                OffsetScratch& scratch) {
     UErrorCode status = U_ZERO_ERROR;
     std::int32_t count = m.groupCount();
     Match match;
     match.groups.resize(static_cast<std::size_t>(count) + 1);
+    auto& units = scratch.units;
+    auto& bytes = scratch.bytes;
+    units.clear();
     for (std::int32_t g = 0; g <= count; ++g) {
         std::int32_t b = m.start(g, status);
         std::int32_t e = m.end(g, status);
@@ -114,12 +139,30 @@ Match readMatch(icu::RegexMatcher& m, std::string_view text, OffsetMapper& mappe
         group.matched = true;
         group.begin16 = b;
         group.end16 = e;
-        group.begin = mapper.byteOffset(b);
-        group.end = mapper.byteOffset(e);
+        units.push_back(b);
+        units.push_back(e);
+    }
+    // Map the offsets in ascending order so the walk only moves forward, then leave the
+    // cursor at the smallest one: the next match starts at or after it.
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    bytes.resize(units.size());
+    OffsetMapper::State start{};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        bytes[i] = mapper.byteOffset(units[i]);
+        if (i == 0) start = mapper.state();
+    }
+    if (!units.empty()) mapper.restore(start);
+    auto byteOf = [&](std::int32_t unit) {
+        auto it = std::lower_bound(units.begin(), units.end(), unit);
+        return bytes[static_cast<std::size_t>(it - units.begin())];
+    };
+    for (Group& group : match.groups) {
+        if (!group.matched) continue;
+        group.begin = byteOf(group.begin16);
+        group.end = byteOf(group.end16);
         group.text = std::string(text.substr(group.begin, group.end - group.begin));
     }
-    // Later matches lie to the right of this one; keep the cursor at its start.
-    mapper.byteOffset(match.groups[0].begin16);
     return match;
 }
 
@@ -178,9 +221,10 @@ std::vector<Match> Regex::allMatches(std::string_view text, std::size_t limit) c
     auto m = makeMatcher(*impl_);
     m->reset(subject);
     OffsetMapper mapper(text);
+    OffsetScratch scratch;
     UErrorCode status = U_ZERO_ERROR;
     while (m->find(status)) {
-        out.push_back(readMatch(*m, text, mapper));
+        out.push_back(readMatch(*m, text, mapper, scratch));
         if (out.size() >= limit) break;
     }
     check(status);
@@ -279,7 +323,8 @@ std::optional<Match> Regex::Searcher::firstMatch(std::string_view text) {
     check(status);
     if (!found) return std::nullopt;
     OffsetMapper mapper(text);
-    return readMatch(*state_->matcher, text, mapper);
+    OffsetScratch scratch;
+    return readMatch(*state_->matcher, text, mapper, scratch);
 }
 
 bool Regex::Searcher::contains(std::string_view text) {
