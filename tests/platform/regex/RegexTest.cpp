@@ -25,6 +25,22 @@ TEST(Regex, GroupsWithByteAndUtf16Offsets) {
     EXPECT_EQ(found[1].groups[1].begin, 23u);
 }
 
+TEST(Regex, GroupsBeforeTheMatchAndManyMatches) {
+    // A look-behind group lies before its match; offsets must still map back correctly.
+    auto found = Regex("(?<=(é))b").allMatches("éb xéb 😀éb");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[2].groups[1].begin, 13u);
+    EXPECT_EQ(found[2].groups[0].begin, 15u);
+    EXPECT_EQ(found[2].groups[0].begin16, 10);
+    EXPECT_EQ(found[2].group(1), "é");
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "ü" + std::to_string(i) + ";";
+    auto numbers = Regex("ü(\\d+)").allMatches(text);
+    ASSERT_EQ(numbers.size(), 200u);
+    EXPECT_EQ(numbers[150].group(1), "150");
+    EXPECT_EQ(text.substr(numbers[150].groups[1].begin, 3), "150");
+}
+
 TEST(Regex, OptionalGroupThatDidNotTakePart) {
     auto m = Regex("(a)(b)?").firstMatch("xa");
     ASSERT_TRUE(m);
