@@ -28,7 +28,7 @@ using shapetext::trim;
 QV_PATTERN(percentPattern, "([0-9.]+)%")
 QV_PATTERN(trailingCountPattern, "\\s+(\\d+)$")
 QV_PATTERN(limitPattern, "(\\d+)\\s*/\\s*(\\d+)")
-QV_PATTERN(hexRegex, "#[0-9A-Fa-f]{6}\\b")
+QV_PATTERN(hexRegex, OutputShape::hexPattern)
 QV_PATTERN(customPropertyPattern, "--[\\w-]+")
 QV_PATTERN(pxPattern, "[0-9.]+px")
 QV_PATTERN(degPattern, "(-?[0-9.]+)deg")
