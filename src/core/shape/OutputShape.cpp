@@ -116,6 +116,7 @@ OutputShape OutputShape::detect(std::string_view tool, std::string_view mode,
 
     Lines lines = shapetext::splitLines(text);
     Lines nonBlank;
+    nonBlank.reserve(lines.size());
     for (std::string_view line : lines) {
         if (!shapetext::trim(line).empty()) nonBlank.push_back(line);
     }

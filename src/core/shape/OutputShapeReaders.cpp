@@ -267,7 +267,8 @@ bool mayHoldSeparator(std::string_view line) {
     return line.find("  ") != std::string_view::npos;
 }
 
-std::optional<OutputShape::KV> splitWith(std::string_view line) {
+// A label and value as views into the line; text is copied only for a result that is kept.
+std::optional<std::pair<std::string_view, std::string_view>> splitViews(std::string_view line) {
     if (!mayHoldSeparator(line)) return std::nullopt;
     auto found = shapetext::findSeparator(line);
     if (!found) return std::nullopt;
@@ -278,7 +279,13 @@ std::optional<OutputShape::KV> splitWith(std::string_view line) {
     if (label.front() == '#' && !shapetext::longerThan(label, 7)) return std::nullopt;
     if (shapetext::longerThan(label, 4) && !shapetext::hasLetter(label)) return std::nullopt;
     if (label.back() == ':') label.remove_suffix(1);
-    return OutputShape::KV{std::string(label), std::string(value)};
+    return std::pair{label, value};
+}
+
+std::optional<OutputShape::KV> splitWith(std::string_view line) {
+    auto views = splitViews(line);
+    if (!views) return std::nullopt;
+    return OutputShape::KV{std::string(views->first), std::string(views->second)};
 }
 
 }  // namespace
@@ -293,24 +300,34 @@ std::optional<OutputShape::KV> OutputShape::splitKV(std::string_view trimmedLine
 
 std::optional<OutputShape> OutputShape::keyValue(const Lines& lines) {
     try {
-        std::vector<KVSection> sections(1);
+        // First only count, so that the many long results that are not reports allocate nothing.
         std::size_t rowCount = 0;
         std::size_t titleCount = 0;
         for (std::string_view raw : lines) {
             std::string_view line = trim(raw);
             if (line.empty()) continue;
-            if (auto row = splitWith(line)) {
-                sections.back().rows.push_back(std::move(*row));
+            if (splitViews(line)) {
                 ++rowCount;
-                continue;
-            }
-            if (line.find("  ") != std::string_view::npos || shapetext::longerThan(line, 60)) {
+            } else if (line.find("  ") != std::string_view::npos ||
+                       shapetext::longerThan(line, 60)) {
                 return std::nullopt;
+            } else {
+                ++titleCount;
             }
-            sections.push_back(KVSection{std::string(line), {}});
-            ++titleCount;
         }
         if (rowCount < 2 || rowCount < 2 * titleCount) return std::nullopt;
+
+        std::vector<KVSection> sections(1);
+        for (std::string_view raw : lines) {
+            std::string_view line = trim(raw);
+            if (line.empty()) continue;
+            if (auto row = splitViews(line)) {
+                sections.back().rows.push_back(
+                    KV{std::string(row->first), std::string(row->second)});
+            } else {
+                sections.push_back(KVSection{std::string(line), {}});
+            }
+        }
         if (sections.front().rows.empty()) sections.erase(sections.begin());
         return OutputShape(KeyValue{std::move(sections)});
     } catch (...) {

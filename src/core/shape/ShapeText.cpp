@@ -10,6 +10,8 @@ namespace quorvant::shapetext {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    // One allocation up front: growing a large vector step by step costs more than counting.
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t from = 0;
     while (true) {
         std::size_t at = text.find('\n', from);
