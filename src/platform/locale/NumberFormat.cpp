@@ -1,0 +1,66 @@
+// ICU number formatting behind the locale layer's small interface.
+#include "platform/locale/NumberFormat.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace quorvant::locale {
+
+namespace {
+
+icu::Locale displayLocale(std::string_view localeId) {
+    if (!localeId.empty()) return icu::Locale(std::string(localeId).c_str());
+    icu::Locale def = icu::Locale::getDefault();
+    // ICU maps the C and POSIX locales to en_US_POSIX, whose numbers have no grouping at all.
+    if (std::string_view(def.getVariant()) == "POSIX") return icu::Locale("en", "US");
+    return def;
+}
+
+}  // namespace
+
+std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
+                                         std::string_view localeId) {
+    using namespace icu::number;
+    int digits = std::clamp(maxFractionDigits, 0, 15);
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatter = NumberFormatter::withLocale(displayLocale(localeId))
+                         .precision(Precision::minMaxFraction(0, digits))
+                         .roundingMode(UNUM_ROUND_HALFEVEN)
+                         .grouping(UNUM_GROUPING_AUTO);
+    FormattedNumber formatted = formatter.formatDouble(x, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out;
+    formatted.toString(status).toUTF8String(out);
+    if (U_FAILURE(status) || out.empty()) return std::nullopt;
+    return out;
+}
+
+std::string formatByteCount(std::int64_t bytes, std::string_view localeId) {
+    if (bytes == 0) return "Zero KB";
+    double magnitude = std::fabs(static_cast<double>(bytes));
+    if (magnitude < 1000) {
+        std::string n =
+            formatDecimal(static_cast<double>(bytes), 0, localeId).value_or(std::to_string(bytes));
+        return n + (magnitude == 1 ? " byte" : " bytes");
+    }
+    struct Unit {
+        double size;
+        const char* name;
+        int digits;
+    };
+    static const Unit units[] = {{1e3, "KB", 0},  {1e6, "MB", 1},  {1e9, "GB", 2},
+                                 {1e12, "TB", 2}, {1e15, "PB", 2}, {1e18, "EB", 2}};
+    const Unit* unit = &units[0];
+    for (const Unit& u : units) {
+        if (magnitude >= u.size) unit = &u;
+    }
+    double value = static_cast<double>(bytes) / unit->size;
+    std::string n = formatDecimal(value, unit->digits, localeId).value_or(std::to_string(value));
+    return n + " " + unit->name;
+}
+
+}  // namespace quorvant::locale

@@ -1,0 +1,22 @@
+// Numbers shown to people, in the user's locale through ICU (never for stored values).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvant::locale {
+
+// The decimal style of the locale with grouping separators, at least 0 and at most
+// `maxFractionDigits` fraction digits, rounded half to even. An empty `localeId` means the
+// user's locale (LC_ALL/LANG); the plain C/POSIX locale reads as US English. Nothing when the
+// formatter fails.
+std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
+                                         std::string_view localeId = {});
+
+// A byte count the way file managers show file sizes: decimal units, "Zero KB", "512 bytes",
+// "102 KB" (no fraction), "21 MB" / "1.5 MB" (one fraction digit), "1.25 GB" and above (two).
+std::string formatByteCount(std::int64_t bytes, std::string_view localeId = {});
+
+}  // namespace quorvant::locale

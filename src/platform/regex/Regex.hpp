@@ -1,0 +1,109 @@
+// Regular expressions in ICU's dialect over UTF-8 text, always under a time limit.
+//
+// A `Regex` is compiled once and may be shared between threads; every search builds its own
+// matcher. Offsets are given both as UTF-8 byte offsets into the searched text and as UTF-16
+// offsets (the units other programs using the same dialect report). A pattern that does not
+// compile, or a search that runs past its time limit (catastrophic backtracking such as
+// "(a+)+$" on a long text), throws `ToolError::invalidInput` with a sentence for the user.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvant::regex {
+
+struct Options {
+    bool caseInsensitive = false;        // (?i)
+    bool multiline = false;              // (?m): ^ and $ also at line breaks
+    bool dotMatchesAll = false;          // (?s): . also matches line breaks
+    bool allowComments = false;          // (?x): white space and # comments in the pattern
+    bool literal = false;                // the pattern is plain text, no metacharacters
+    bool unicodeWordBoundaries = false;  // (?w): \b follows Unicode word breaks
+    // Budget of one search (one find from where the last match ended) in steps of ICU's match
+    // engine, about a millisecond each on an ordinary machine. Never unlimited: 0 or less means
+    // the default. A plain scan of some 20 MB without a match already takes about 2000 steps.
+    std::int32_t timeLimit = 0;
+};
+
+// The default budget of one search, in match-engine steps (a few seconds).
+inline constexpr std::int32_t defaultTimeLimit = 5000;
+
+struct Group {
+    bool matched = false;   // false for an optional group that took no part
+    std::size_t begin = 0;  // UTF-8 byte offsets into the searched text
+    std::size_t end = 0;
+    std::int32_t begin16 = -1;  // UTF-16 offsets, -1 when not matched
+    std::int32_t end16 = -1;
+    std::string text;  // empty when not matched
+};
+
+struct Match {
+    std::vector<Group> groups;  // [0] is the whole match, then each capture group
+
+    const std::string& text() const { return groups.front().text; }
+    // The group's text, empty for an out-of-range index or a group that did not take part.
+    std::string group(std::size_t index) const;
+    bool matched(std::size_t index) const { return index < groups.size() && groups[index].matched; }
+};
+
+class Regex {
+  public:
+    // Throws ToolError::invalidInput naming the problem when the pattern does not compile.
+    explicit Regex(std::string_view pattern, Options options = {});
+    // The same, giving nothing instead of throwing.
+    static std::optional<Regex> tryCompile(std::string_view pattern, Options options = {}) noexcept;
+
+    std::size_t groupCount() const;
+
+    // The leftmost match, or nothing.
+    std::optional<Match> firstMatch(std::string_view text) const;
+    // Non-overlapping matches from left to right; at most `limit` of them.
+    std::vector<Match> allMatches(
+        std::string_view text, std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+    bool contains(std::string_view text) const;
+    // True when the whole text matches.
+    bool matchesWhole(std::string_view text) const;
+
+    // Replacement templates: $0…$n insert groups, ${name} a named group, \ escapes the next
+    // character. A malformed template throws ToolError::invalidInput.
+    std::string replaceAll(std::string_view text, std::string_view replacement) const;
+    std::string replaceFirst(std::string_view text, std::string_view replacement) const;
+
+    // The pieces between matches (empty pieces kept), like splitting at a separator.
+    std::vector<std::string> split(std::string_view text) const;
+
+    // Reusable search state for many short texts (one line after another) without building a
+    // matcher each time. Not shareable between threads.
+    class Searcher {
+      public:
+        explicit Searcher(const Regex& regex);
+        ~Searcher();
+        Searcher(Searcher&&) noexcept;
+        Searcher& operator=(Searcher&&) noexcept;
+        std::optional<Match> firstMatch(std::string_view text);
+        bool contains(std::string_view text);
+
+      private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
+
+    struct Impl;
+
+  private:
+    explicit Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<const Impl> impl_;
+};
+
+// Escapes the text so that it matches itself as a pattern.
+std::string escapePattern(std::string_view text);
+// Escapes the text so that it stands for itself in a replacement template.
+std::string escapeTemplate(std::string_view text);
+
+}  // namespace quorvant::regex

@@ -1,0 +1,152 @@
+// The regex layer: ICU's dialect over UTF-8, offsets in bytes and UTF-16, templates, time limit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/tool/ToolValues.hpp"
+#include "platform/regex/Regex.hpp"
+
+namespace quorvant::regex {
+namespace {
+
+TEST(Regex, GroupsWithByteAndUtf16Offsets) {
+    // "é" is two bytes and one UTF-16 unit; "😀" is four bytes and two units.
+    Regex r("(\\w+)@(\\w+)\\.com");
+    auto found = r.allMatches("é😀 ann@mail.com or bo@site.com");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].text(), "ann@mail.com");
+    EXPECT_EQ(found[0].group(1), "ann");
+    EXPECT_EQ(found[0].group(2), "mail");
+    EXPECT_EQ(found[0].groups[0].begin, 7u);
+    EXPECT_EQ(found[0].groups[0].begin16, 4);
+    EXPECT_EQ(found[1].group(2), "site");
+    EXPECT_EQ(found[1].groups[1].begin16, 20);
+    EXPECT_EQ(found[1].groups[1].begin, 23u);
+}
+
+TEST(Regex, GroupsBeforeTheMatchAndManyMatches) {
+    // A look-behind group lies before its match; offsets must still map back correctly.
+    auto found = Regex("(?<=(é))b").allMatches("éb xéb 😀éb");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[2].groups[1].begin, 13u);
+    EXPECT_EQ(found[2].groups[0].begin, 15u);
+    EXPECT_EQ(found[2].groups[0].begin16, 10);
+    EXPECT_EQ(found[2].group(1), "é");
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "ü" + std::to_string(i) + ";";
+    auto numbers = Regex("ü(\\d+)").allMatches(text);
+    ASSERT_EQ(numbers.size(), 200u);
+    EXPECT_EQ(numbers[150].group(1), "150");
+    EXPECT_EQ(text.substr(numbers[150].groups[1].begin, 3), "150");
+}
+
+TEST(Regex, OptionalGroupThatDidNotTakePart) {
+    auto m = Regex("(a)(b)?").firstMatch("xa");
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->matched(1));
+    EXPECT_FALSE(m->matched(2));
+    EXPECT_EQ(m->groups[2].begin16, -1);
+    EXPECT_EQ(m->group(9), "");
+}
+
+TEST(Regex, Options) {
+    struct Case {
+        const char* pattern;
+        Options options;
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"hello", {}, "HELLO", false},
+        {"hello", {.caseInsensitive = true}, "HELLO", true},
+        {"^b$", {}, "a\nb\nc", false},
+        {"^b$", {.multiline = true}, "a\nb\nc", true},
+        {"a.c", {}, "a\nc", false},
+        {"a.c", {.dotMatchesAll = true}, "a\nc", true},
+        {"a.c", {.literal = true}, "abc", false},
+        {"a.c", {.literal = true}, "xa.c", true},
+        {"a b # note", {.allowComments = true}, "ab", true},
+        {"\\p{L}+", {}, "Ωμέγα", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Regex(c.pattern, c.options).contains(c.text), c.found)
+            << c.pattern << " on " << c.text;
+    }
+}
+
+TEST(Regex, ReplaceWithTemplates) {
+    Regex r("(\\w+)@(\\w+)");
+    EXPECT_EQ(r.replaceAll("a@b, c@d", "$2 at $1"), "b at a, d at c");
+    EXPECT_EQ(r.replaceFirst("a@b, c@d", "[$0]"), "[a@b], c@d");
+    EXPECT_EQ(r.replaceAll("a@b", "\\$1"), "$1");
+    EXPECT_EQ(r.replaceAll("a@b", escapeTemplate("$1\\")), "$1\\");
+    EXPECT_THROW(r.replaceAll("a@b", "$7"), ToolError);
+}
+
+TEST(Regex, SplitKeepsEmptyPieces) {
+    EXPECT_EQ(Regex("\\s+or\\s+").split("tea or coffee or  water"),
+              (std::vector<std::string>{"tea", "coffee", "water"}));
+    EXPECT_EQ(Regex(",").split(",a,,"), (std::vector<std::string>{"", "a", "", ""}));
+}
+
+TEST(Regex, WholeMatchAndEscapes) {
+    EXPECT_TRUE(Regex("\\d+").matchesWhole("123"));
+    EXPECT_FALSE(Regex("\\d+").matchesWhole("123a"));
+    const std::string tricky = "price: $5.00 (approx.) \\E end";
+    EXPECT_TRUE(Regex(escapePattern(tricky)).matchesWhole(tricky));
+}
+
+TEST(Regex, BadPatternIsInvalidInput) {
+    try {
+        Regex("(unclosed");
+        FAIL() << "compiled";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+        EXPECT_STREQ(e.what(), "Invalid regular expression.");
+    }
+    EXPECT_FALSE(Regex::tryCompile("[a-"));
+    EXPECT_TRUE(Regex::tryCompile("[a-z]"));
+}
+
+TEST(Regex, CatastrophicPatternStopsAtTheTimeLimit) {
+    const std::string text = std::string(5000, 'a') + "!";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        (void)Regex("(a+)+$").contains(text);
+        FAIL() << "no time limit";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+        EXPECT_NE(std::string(e.what()).find("took too long"), std::string::npos);
+    }
+    // A generous bound that only a missing limit would break (it would run for ages).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_THROW((void)Regex("(a|aa)+$", {.timeLimit = 10}).allMatches(text), ToolError);
+    EXPECT_THROW((void)Regex("(a+)+$", {.timeLimit = 50}).replaceAll(text, "z"), ToolError);
+}
+
+TEST(Regex, MalformedUtf8KeepsOffsetsInStep) {
+    const std::string text =
+        "a\xFF"
+        "b\xE2\x82"
+        "c";
+    auto found = Regex("[abc]").allMatches(text);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[1].groups[0].begin, 2u);
+    EXPECT_EQ(found[2].groups[0].begin, 5u);
+    EXPECT_EQ(found[2].text(), "c");
+}
+
+TEST(Regex, SearcherReusedOverLines) {
+    Regex r("\\s{2,}|\\t");
+    Regex::Searcher s(r);
+    EXPECT_TRUE(s.firstMatch("a  b"));
+    EXPECT_FALSE(s.firstMatch("a b"));
+    auto m = s.firstMatch("key\tvalue");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->groups[0].begin, 3u);
+    EXPECT_TRUE(s.contains("x\t"));
+}
+
+}  // namespace
+}  // namespace quorvant::regex
