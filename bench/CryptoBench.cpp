@@ -7,7 +7,8 @@ namespace {
 
 void BM_EnvelopeDeriveKey(benchmark::State& state) {
     const quorvant::Crypto::Bytes salt(16, 1);
-    for (auto _ : state) benchmark::DoNotOptimize(quorvant::Crypto::deriveKey("correct horse", salt));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quorvant::Crypto::deriveKey("correct horse", salt));
 }
 BENCHMARK(BM_EnvelopeDeriveKey)->Unit(benchmark::kMillisecond);
 

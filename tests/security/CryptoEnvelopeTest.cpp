@@ -11,7 +11,9 @@ using quorvant::testing::ScratchDir;
 
 namespace {
 
-Crypto::Bytes bytes(std::string_view s) { return {s.begin(), s.end()}; }
+Crypto::Bytes bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::string decryptError(const Crypto::Bytes& data, const std::string& password) {
     try {
@@ -36,8 +38,10 @@ TEST(CryptoEnvelope, LayoutAndRoundTrip) {
 
     auto again = Crypto::encrypt(bytes("hello"), "pw");
     // Fresh salt and nonce every time.
-    EXPECT_NE(std::vector(env.begin() + 5, env.begin() + 21), std::vector(again.begin() + 5, again.begin() + 21));
-    EXPECT_NE(std::vector(env.begin() + 21, env.begin() + 33), std::vector(again.begin() + 21, again.begin() + 33));
+    EXPECT_NE(std::vector(env.begin() + 5, env.begin() + 21),
+              std::vector(again.begin() + 5, again.begin() + 21));
+    EXPECT_NE(std::vector(env.begin() + 21, env.begin() + 33),
+              std::vector(again.begin() + 21, again.begin() + 33));
     EXPECT_EQ(Crypto::decrypt(again, "pw"), bytes("hello"));
 }
 
@@ -63,11 +67,16 @@ TEST(CryptoEnvelope, AnyChangedByteIsRefused) {
         std::size_t offset;
         const char* expected;
     } cases[] = {
-        {0, kForeign}, {4, kForeign},                  // magic
-        {5, kWrong},   {20, kWrong},                   // salt
-        {21, kWrong},  {32, kWrong},                   // nonce
-        {33, kWrong},  {env.size() - 17, kWrong},      // ciphertext
-        {env.size() - 16, kWrong}, {env.size() - 1, kWrong},  // tag
+        {0, kForeign},
+        {4, kForeign},  // magic
+        {5, kWrong},
+        {20, kWrong},  // salt
+        {21, kWrong},
+        {32, kWrong},  // nonce
+        {33, kWrong},
+        {env.size() - 17, kWrong},  // ciphertext
+        {env.size() - 16, kWrong},
+        {env.size() - 1, kWrong},  // tag
     };
     for (const auto& c : cases) {
         auto changed = env;
@@ -95,14 +104,17 @@ TEST(CryptoEnvelope, PasswordBytesAreUsedAsGiven) {
 }
 
 TEST(CryptoEnvelope, IndependentImplementationOpensOursAndWeOpenTheirs) {
-    if (!EnvelopeOracle::available()) GTEST_SKIP() << "python3 with the cryptography module is not installed";
+    if (!EnvelopeOracle::available())
+        GTEST_SKIP() << "python3 with the cryptography module is not installed";
     ScratchDir dir;
     const std::string password = "p\xC3\xA4ss word\n";
-    for (std::string text : {std::string(), std::string("hi"), std::string(1000, 'z') + "\xE2\x9C\x93"}) {
+    for (std::string text :
+         {std::string(), std::string("hi"), std::string(1000, 'z') + "\xE2\x9C\x93"}) {
         auto ours = dir.write("ours.bin");
         {
             auto env = Crypto::encrypt(bytes(text), password);
-            std::ofstream(ours, std::ios::binary).write(reinterpret_cast<const char*>(env.data()), env.size());
+            std::ofstream(ours, std::ios::binary)
+                .write(reinterpret_cast<const char*>(env.data()), env.size());
         }
         ASSERT_EQ(EnvelopeOracle::run("open", ours, dir / "plain.txt", password), 0);
         EXPECT_EQ(EnvelopeOracle::read(dir / "plain.txt"), text);

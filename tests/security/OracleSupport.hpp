@@ -17,9 +17,10 @@
 namespace quorvant::testing {
 
 class EnvelopeOracle {
-public:
+  public:
     // 0 done, 3 refused, 4 module missing, anything else a failure to run.
-    static int run(const std::string& mode, const std::string& in, const std::string& out, const std::string& secret) {
+    static int run(const std::string& mode, const std::string& in, const std::string& out,
+                   const std::string& secret) {
         int fds[2];
         if (::pipe(fds) != 0) return -1;
         pid_t pid = ::fork();
@@ -28,8 +29,8 @@ public:
             ::dup2(fds[0], 0);
             ::close(fds[0]);
             ::close(fds[1]);
-            ::execlp("python3", "python3", QUORVANT_ENVELOPE_ORACLE, mode.c_str(), in.c_str(), out.c_str(),
-                     static_cast<char*>(nullptr));
+            ::execlp("python3", "python3", QUORVANT_ENVELOPE_ORACLE, mode.c_str(), in.c_str(),
+                     out.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[0]);

@@ -14,9 +14,12 @@ namespace {
 
 const EVP_MD* messageDigest(Hash hash) {
     switch (hash) {
-        case Hash::sha1: return EVP_sha1();
-        case Hash::sha256: return EVP_sha256();
-        case Hash::sha512: return EVP_sha512();
+        case Hash::sha1:
+            return EVP_sha1();
+        case Hash::sha256:
+            return EVP_sha256();
+        case Hash::sha512:
+            return EVP_sha512();
     }
     return nullptr;
 }
@@ -26,7 +29,9 @@ struct CipherDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
 
-bool fitsInt(std::size_t n) { return n <= static_cast<std::size_t>(INT_MAX); }
+bool fitsInt(std::size_t n) {
+    return n <= static_cast<std::size_t>(INT_MAX);
+}
 
 }  // namespace
 
@@ -69,8 +74,8 @@ std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data) {
     // A null key pointer means "no key" to OpenSSL; an empty key must still be a key.
     static const std::uint8_t empty = 0;
     const std::uint8_t* k = key.empty() ? &empty : key.data();
-    if (!HMAC(messageDigest(hash), k, static_cast<int>(key.size()), data.data(), data.size(), out.data(),
-              &len)) {
+    if (!HMAC(messageDigest(hash), k, static_cast<int>(key.size()), data.data(), data.size(),
+              out.data(), &len)) {
         return std::nullopt;
     }
     out.resize(len);
@@ -86,9 +91,9 @@ std::optional<Bytes> pbkdf2Sha256(ByteView password, ByteView salt, std::uint32_
     Bytes out(length, 0);
     static const char empty = 0;
     const char* pw = password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
-    if (PKCS5_PBKDF2_HMAC(pw, static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(length),
-                          out.data()) != 1) {
+    if (PKCS5_PBKDF2_HMAC(pw, static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                          static_cast<int>(length), out.data()) != 1) {
         wipe(out);
         return std::nullopt;
     }
@@ -107,7 +112,8 @@ std::optional<Sealed> aesGcmSeal(ByteView key, ByteView nonce, ByteView plaintex
     int len = 0;
     int total = 0;
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
+                            nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
         return std::nullopt;
     }
@@ -121,8 +127,8 @@ std::optional<Sealed> aesGcmSeal(ByteView key, ByteView nonce, ByteView plaintex
     std::uint8_t tail[16];
     if (EVP_EncryptFinal_ex(ctx.get(), tail, &len) != 1 || len != 0 ||
         static_cast<std::size_t>(total) != plaintext.size() ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize), sealed.tag.data()) !=
-            1) {
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize),
+                            sealed.tag.data()) != 1) {
         return std::nullopt;
     }
     return sealed;
@@ -138,7 +144,8 @@ std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertex
     Bytes plain(ciphertext.size());
     int len = 0;
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
+                            nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
         return std::nullopt;
     }
@@ -148,7 +155,8 @@ std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertex
     }
     Bytes expected(tag.begin(), tag.end());
     std::uint8_t tail[16];
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTagSize), expected.data()) != 1 ||
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTagSize),
+                            expected.data()) != 1 ||
         EVP_DecryptFinal_ex(ctx.get(), tail, &len) != 1) {
         wipe(plain);
         return std::nullopt;

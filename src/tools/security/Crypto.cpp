@@ -23,7 +23,8 @@ const Bytes& magic() {
 }
 
 Bytes deriveKey(const std::string& password, crypto::ByteView salt) {
-    auto key = crypto::pbkdf2Sha256(crypto::bytesOf(password), salt, kIterations, crypto::kGcmKeySize);
+    auto key =
+        crypto::pbkdf2Sha256(crypto::bytesOf(password), salt, kIterations, crypto::kGcmKeySize);
     if (!key) throw ToolError::failed("Key derivation failed.");
     return std::move(*key);
 }
@@ -48,15 +49,18 @@ Bytes encrypt(crypto::ByteView plaintext, const std::string& password) {
 
 Bytes decrypt(crypto::ByteView envelope, const std::string& password) {
     // The envelope of empty data is exactly the overhead long, and opens to no bytes.
-    if (envelope.size() < kOverhead || !std::equal(magic().begin(), magic().end(), envelope.begin())) {
+    if (envelope.size() < kOverhead ||
+        !std::equal(magic().begin(), magic().end(), envelope.begin())) {
         throw ToolError::invalidInput("Not something Quorvant encrypted.");
     }
     const auto salt = envelope.subspan(5, kSaltSize);
     const auto box = envelope.subspan(5 + kSaltSize);
     const auto nonce = box.first(crypto::kGcmNonceSize);
     const auto tag = box.last(crypto::kGcmTagSize);
-    const auto ciphertext = box.subspan(crypto::kGcmNonceSize, box.size() - crypto::kGcmNonceSize - crypto::kGcmTagSize);
-    auto key = crypto::pbkdf2Sha256(crypto::bytesOf(password), salt, kIterations, crypto::kGcmKeySize);
+    const auto ciphertext = box.subspan(crypto::kGcmNonceSize,
+                                        box.size() - crypto::kGcmNonceSize - crypto::kGcmTagSize);
+    auto key =
+        crypto::pbkdf2Sha256(crypto::bytesOf(password), salt, kIterations, crypto::kGcmKeySize);
     const std::string wrong = "Wrong password, or the data was changed.";
     if (!key) throw ToolError::invalidInput(wrong);
     KeyGuard guard{*key};

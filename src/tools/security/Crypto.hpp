@@ -28,7 +28,8 @@ Bytes encrypt(crypto::ByteView plaintext, const std::string& password);
 // data was changed.".
 Bytes decrypt(crypto::ByteView envelope, const std::string& password);
 
-// The 32-byte key for a password and a 16-byte salt; throws ToolError failed "Key derivation failed.".
+// The 32-byte key for a password and a 16-byte salt; throws ToolError failed "Key derivation
+// failed.".
 Bytes deriveKey(const std::string& password, crypto::ByteView salt);
 
 }  // namespace quorvant::Crypto

@@ -6,7 +6,9 @@ namespace quorvant {
 
 namespace {
 
-[[noreturn]] void randomFailed() { throw ToolError::failed("The system’s secure random source failed."); }
+[[noreturn]] void randomFailed() {
+    throw ToolError::failed("The system’s secure random source failed.");
+}
 
 }  // namespace
 

@@ -21,7 +21,8 @@ std::string hex(const Bytes& b) {
 
 Bytes unhex(std::string_view s) {
     Bytes b;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2)
+        b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)));
     return b;
 }
 
@@ -39,11 +40,14 @@ TEST(CryptoPrimitives, DigestsAndHmacMatchPublishedVectors) {
     } cases[] = {
         {Hash::sha1, "b617318655057264e28bc0b6fb378c8ef146be00"},
         {Hash::sha256, "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
-        {Hash::sha512, "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4be9d914eeb61f1702e696c203a126854"},
+        {Hash::sha512,
+         "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274ea"
+         "ea3f4e4be9d914eeb61f1702e696c203a126854"},
     };
     for (const auto& c : cases) EXPECT_EQ(hex(*hmac(c.hash, key, bytesOf("Hi There"))), c.expected);
     // An empty key is a valid HMAC key, not "no key".
-    EXPECT_EQ(hex(*hmac(Hash::sha256, {}, {})), "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
+    EXPECT_EQ(hex(*hmac(Hash::sha256, {}, {})),
+              "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
 }
 
 TEST(CryptoPrimitives, Pbkdf2MatchesPublishedVectors) {
@@ -56,7 +60,8 @@ TEST(CryptoPrimitives, Pbkdf2MatchesPublishedVectors) {
         {4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hex(*pbkdf2Sha256(bytesOf("password"), bytesOf("salt"), c.iterations, 32)), c.expected);
+        EXPECT_EQ(hex(*pbkdf2Sha256(bytesOf("password"), bytesOf("salt"), c.iterations, 32)),
+                  c.expected);
     }
     EXPECT_FALSE(pbkdf2Sha256(bytesOf("password"), bytesOf("salt"), 0, 32));
 }
