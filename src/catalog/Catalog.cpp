@@ -1,5 +1,6 @@
 // The registry's one list: every built tool, in the fixed catalogue order.
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/clipboard/ClipboardHistoryTool.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 #include "tools/security/PasswordStrength.hpp"
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<TextEncryptor>());
     tools.push_back(std::make_unique<TOTPTool>());
     tools.push_back(std::make_unique<BasicAuthTool>());
+    tools.push_back(std::make_unique<ClipboardHistoryTool>());
     return tools;
 }
 

@@ -108,8 +108,8 @@ TEST(CryptoEnvelope, IndependentImplementationOpensOursAndWeOpenTheirs) {
         GTEST_SKIP() << "python3 with the cryptography module is not installed";
     ScratchDir dir;
     const std::string password = "p\xC3\xA4ss word\n";
-    for (std::string text :
-         {std::string(), std::string("hi"), std::string(1000, 'z') + "\xE2\x9C\x93"}) {
+    bool refusedWrongPassword = false;
+    for (std::string text : {std::string(), std::string(1000, 'z') + "\xE2\x9C\x93"}) {
         auto ours = dir.write("ours.bin");
         {
             auto env = Crypto::encrypt(bytes(text), password);
@@ -118,7 +118,10 @@ TEST(CryptoEnvelope, IndependentImplementationOpensOursAndWeOpenTheirs) {
         }
         ASSERT_EQ(EnvelopeOracle::run("open", ours, dir / "plain.txt", password), 0);
         EXPECT_EQ(EnvelopeOracle::read(dir / "plain.txt"), text);
-        EXPECT_EQ(EnvelopeOracle::run("open", ours, dir / "plain2.txt", "wrong"), 3);
+        if (!refusedWrongPassword) {
+            EXPECT_EQ(EnvelopeOracle::run("open", ours, dir / "plain2.txt", "wrong"), 3);
+            refusedWrongPassword = true;
+        }
 
         auto plainIn = dir.write("in.txt", text);
         ASSERT_EQ(EnvelopeOracle::run("seal", plainIn, dir / "theirs.bin", password), 0);

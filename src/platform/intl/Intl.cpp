@@ -61,6 +61,29 @@ std::vector<std::string_view> graphemes(std::string_view text) {
     return out;
 }
 
+std::string_view firstCharacters(std::string_view text, std::size_t n) {
+    if (n == 0) return text.substr(0, 0);
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        utext_close(ut);
+        return text;
+    }
+    it->setText(ut, status);
+    it->first();
+    std::size_t end = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE) break;
+        end = static_cast<std::size_t>(next);
+        if (i + 1 == n) break;
+    }
+    utext_close(ut);
+    return text.substr(0, end);
+}
+
 std::u32string scalars(std::string_view text) {
     std::u32string out;
     int32_t i = 0;
@@ -82,6 +105,8 @@ CharacterClass classify(std::string_view character) {
     cls.uppercase = u_hasBinaryProperty(first, UCHAR_UPPERCASE);
     cls.letter = u_isalpha(first);
     cls.numeric = u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    cls.alphabetic = u_hasBinaryProperty(first, UCHAR_ALPHABETIC);
+    cls.whiteSpace = u_hasBinaryProperty(first, UCHAR_WHITE_SPACE);
     cls.ascii = true;
     for (char32_t c : cps) cls.ascii = cls.ascii && c < 0x80;
     return cls;

@@ -12,6 +12,9 @@ namespace quorvant::intl {
 // The extended grapheme clusters of a UTF-8 text, as views into it.
 std::vector<std::string_view> graphemes(std::string_view text);
 
+// The first n user-perceived characters of a text; looks no further into it than it needs.
+std::string_view firstCharacters(std::string_view text, std::size_t n);
+
 // The Unicode scalars of a UTF-8 text; an invalid sequence gives U+FFFD.
 std::u32string scalars(std::string_view text);
 
@@ -21,7 +24,9 @@ struct CharacterClass {
     bool uppercase = false;
     bool letter = false;
     bool numeric = false;
-    bool ascii = false;  // every scalar is ASCII
+    bool alphabetic = false;  // the Alphabetic property, wider than the letter categories
+    bool whiteSpace = false;  // the White_Space property (line breaks included)
+    bool ascii = false;       // every scalar is ASCII
 };
 CharacterClass classify(std::string_view character);
 

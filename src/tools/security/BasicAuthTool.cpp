@@ -1,9 +1,9 @@
 #include "tools/security/BasicAuthTool.hpp"
 
 #include "core/util/Base64.hpp"
+#include "core/util/TrimText.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/intl/Intl.hpp"
-#include "tools/security/TrimText.hpp"
 
 namespace quorvant {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/util/TrimText.hpp"
 #include "platform/crypto/Crypto.hpp"
-#include "tools/security/TrimText.hpp"
 
 namespace quorvant {
 

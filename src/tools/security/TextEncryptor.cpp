@@ -1,9 +1,9 @@
 #include "tools/security/TextEncryptor.hpp"
 
 #include "core/util/Base64.hpp"
+#include "core/util/TrimText.hpp"
 #include "platform/intl/Intl.hpp"
 #include "tools/security/Crypto.hpp"
-#include "tools/security/TrimText.hpp"
 
 namespace quorvant {
 

@@ -1,4 +1,4 @@
-#include "tools/security/TrimText.hpp"
+#include "core/util/TrimText.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-// Trimming white space and line breaks at both ends, as the security tools read their input.
+// Trimming white space and line breaks at both ends, as tools and stores read their input.
 #pragma once
 
 #include <string_view>
