@@ -130,3 +130,26 @@ TEST(CryptoEnvelope, IndependentImplementationOpensOursAndWeOpenTheirs) {
         EXPECT_EQ(Crypto::decrypt(theirs, password), bytes(text));
     }
 }
+
+namespace {
+
+// Restores the system generator however the test ends.
+struct FailingRandom {
+    FailingRandom() {
+        crypto::setRandomSourceForTesting([](std::uint8_t*, std::size_t) { return false; });
+    }
+    ~FailingRandom() { crypto::setRandomSourceForTesting(nullptr); }
+};
+
+}  // namespace
+
+TEST(CryptoEnvelope, AFailingRandomSourceFailsTheRun) {
+    FailingRandom failing;
+    try {
+        Crypto::encrypt(bytes("x"), "pw");
+        FAIL() << "sealed without a random salt";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::failed);
+        EXPECT_STREQ(e.what(), "The system’s secure random source failed.");
+    }
+}

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TestSupport.hpp"
+#include "platform/crypto/Crypto.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 
 using namespace quorvant;
@@ -140,4 +141,19 @@ TEST(PasswordGenerator, WordListFallsBackToTheBuiltInWords) {
     EXPECT_EQ(list.size(), 2000u);
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
     EXPECT_EQ(list.front(), "waaa");
+}
+
+TEST(PasswordGenerator, AFailingRandomSourceFailsTheRun) {
+    crypto::setRandomSourceForTesting([](std::uint8_t*, std::size_t) { return false; });
+    for (const char* mode : {"password", "passphrase", "pin", "hex", "base64", "nanoid"}) {
+        try {
+            run(mode, {});
+            ADD_FAILURE() << mode << " produced a value without randomness";
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::failed) << mode;
+            EXPECT_STREQ(e.what(), "The system’s secure random source failed.");
+        }
+    }
+    crypto::setRandomSourceForTesting(nullptr);
+    EXPECT_EQ(run("pin", {}).size(), 20u);
 }

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 
@@ -33,6 +34,13 @@ bool fitsInt(std::size_t n) {
     return n <= static_cast<std::size_t>(INT_MAX);
 }
 
+std::atomic<RandomSource> testSource{nullptr};
+
+bool fill(std::uint8_t* out, std::size_t n) {
+    if (RandomSource source = testSource.load()) return source(out, n);
+    return fitsInt(n) && RAND_bytes(out, static_cast<int>(n)) == 1;
+}
+
 }  // namespace
 
 ByteView bytesOf(std::string_view text) {
@@ -42,7 +50,7 @@ ByteView bytesOf(std::string_view text) {
 std::optional<Bytes> randomBytes(std::size_t n) {
     Bytes out(n);
     if (n == 0) return out;
-    if (!fitsInt(n) || RAND_bytes(out.data(), static_cast<int>(n)) != 1) return std::nullopt;
+    if (!fill(out.data(), n)) return std::nullopt;
     return out;
 }
 
@@ -52,7 +60,7 @@ std::optional<std::uint32_t> randomBelow(std::uint32_t n) {
     const std::uint32_t limit = UINT32_MAX - (UINT32_MAX % n + 1) % n;
     for (;;) {
         std::uint32_t v = 0;
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1) return std::nullopt;
+        if (!fill(reinterpret_cast<std::uint8_t*>(&v), sizeof v)) return std::nullopt;
         if (v <= limit) return v % n;
     }
 }
@@ -162,6 +170,10 @@ std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertex
         return std::nullopt;
     }
     return plain;
+}
+
+void setRandomSourceForTesting(RandomSource source) {
+    testSource.store(source);
 }
 
 void wipe(Bytes& bytes) {

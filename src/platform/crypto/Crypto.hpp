@@ -49,6 +49,11 @@ std::optional<Sealed> aesGcmSeal(ByteView key, ByteView nonce, ByteView plaintex
 // Nothing when the tag does not verify or the sizes are wrong.
 std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag);
 
+// Replaces the operating system's generator in tests, to check that callers fail cleanly when
+// it does; null restores it. Not for production use.
+using RandomSource = bool (*)(std::uint8_t* out, std::size_t n);
+void setRandomSourceForTesting(RandomSource source);
+
 // Overwrites the bytes so that a secret does not linger in freed memory.
 void wipe(Bytes& bytes);
 

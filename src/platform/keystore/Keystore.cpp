@@ -68,8 +68,9 @@ bool store(const std::string& service, const std::string& account, const std::st
         schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error, "service",
         service.c_str(), "account", account.c_str(), nullptr);
     secret_value_unref(value);
+    const bool stored = ok && !error;
     if (error) g_error_free(error);
-    return ok && !error;
+    return stored;
 }
 
 }  // namespace quorvant::keystore
