@@ -66,7 +66,10 @@ FileRead readWhole(const fs::path& file, std::size_t maxBytes) {
 
 bool writeAtomically(const fs::path& file, std::string_view bytes) {
     const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string tempName = ".";
+    tempName += file.filename().string();
+    tempName += ".XXXXXX";
+    std::string temp = (folder / tempName).string();
     Fd f{::mkostemp(temp.data(), O_CLOEXEC)};
     if (f.fd < 0) return false;
     bool ok = ::fchmod(f.fd, 0600) == 0 && writeAll(f.fd, bytes) && ::fsync(f.fd) == 0;
@@ -87,8 +90,13 @@ std::optional<fs::path> keepAside(const fs::path& file) {
     const std::string stem = file.stem().string();
     const std::string ext = file.extension().string();
     for (int n = 1; n <= 1000; ++n) {
-        const std::string name =
-            stem + ".unreadable" + (n == 1 ? "" : "-" + std::to_string(n)) + ext;
+        std::string name = stem;
+        name += ".unreadable";
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += ext;
         const fs::path target = folder / name;
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
             return target;

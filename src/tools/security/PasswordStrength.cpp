@@ -128,13 +128,18 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
     const double crack = std::pow(2.0, entropy) * 0.5 / 1e10;
 
     std::string out = rating;
-    out += "\n" + padded("Entropy") + std::to_string(static_cast<long long>(std::trunc(entropy))) +
-           " bits";
-    out += "\n" + padded("Length") + std::to_string(n);
-    out += "\n" + padded("Crack time") + duration(crack) + " (offline, 10 billion guesses/s)";
-    if (!warnings.empty()) {
-        out += "\n";
-        for (const auto& w : warnings) out += "\n" + w;
+    const auto line = [&out](const char* label, const std::string& value) {
+        out += '\n';
+        out += padded(label);
+        out += value;
+    };
+    line("Entropy", std::to_string(static_cast<long long>(std::trunc(entropy))) + " bits");
+    line("Length", std::to_string(n));
+    line("Crack time", duration(crack) + " (offline, 10 billion guesses/s)");
+    if (!warnings.empty()) out += '\n';
+    for (const auto& w : warnings) {
+        out += '\n';
+        out += w;
     }
     return out;
 }
