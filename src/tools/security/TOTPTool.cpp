@@ -4,6 +4,7 @@
 
 #include "core/util/TrimText.hpp"
 #include "platform/crypto/Crypto.hpp"
+#include "platform/intl/Intl.hpp"
 
 namespace quorvant {
 
@@ -104,7 +105,7 @@ std::optional<KeyUri> parseKeyUri(std::string_view text) {
     std::string_view l = *label;
     while (!l.empty() && l.front() == '/') l.remove_prefix(1);
     while (!l.empty() && l.back() == '/') l.remove_suffix(1);
-    uri.label = std::string(l);
+    uri.label = intl::validUtf8(l);
 
     bool haveSecret = false;
     while (!query.empty()) {
