@@ -1,6 +1,7 @@
 // The registry's one list: every built tool, in the fixed catalogue order.
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/clipboard/ClipboardHistoryTool.hpp"
 #include "tools/data/CSVTool.hpp"
 #include "tools/data/StatisticsTool.hpp"
 #include "tools/design/ColorTool.hpp"
@@ -14,6 +15,11 @@
 #include "tools/developer/NumberBase.hpp"
 #include "tools/developer/SemverTool.hpp"
 #include "tools/developer/TimestampTool.hpp"
+#include "tools/security/BasicAuthTool.hpp"
+#include "tools/security/PasswordGenerator.hpp"
+#include "tools/security/PasswordStrength.hpp"
+#include "tools/security/TOTPTool.hpp"
+#include "tools/security/TextEncryptor.hpp"
 #include "tools/text/CaseConverter.hpp"
 #include "tools/text/LineTools.hpp"
 #include "tools/text/SlugTool.hpp"
@@ -65,7 +71,13 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<NumberTool>());
     tools.push_back(std::make_unique<HealthTool>());
     tools.push_back(std::make_unique<CostTool>());
+    tools.push_back(std::make_unique<PasswordGenerator>());
+    tools.push_back(std::make_unique<PasswordStrength>());
+    tools.push_back(std::make_unique<TextEncryptor>());
+    tools.push_back(std::make_unique<TOTPTool>());
+    tools.push_back(std::make_unique<BasicAuthTool>());
     tools.push_back(std::make_unique<RecorderTool>());
+    tools.push_back(std::make_unique<ClipboardHistoryTool>());
     tools.push_back(std::make_unique<ShelfTool>());
     return tools;
 }

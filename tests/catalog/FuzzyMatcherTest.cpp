@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScoreCase{"wordcounter", "word-counter", 44988}, ScoreCase{"pdf merge", "Merge PDFs", 99980},
                       ScoreCase{"merge pdf", "Merge PDFs", 99980}, ScoreCase{"md", "Markdown", 1692},
                       ScoreCase{"b64", "Base64 encode", 2287}, ScoreCase{"qr code", "Barcode", std::nullopt},
-                      ScoreCase{"CASE", "case", 49996},
+                      ScoreCase{"CASE", "case", 49996}, ScoreCase{"gc", "git commit", 39990},
+                      ScoreCase{"mit", "git commit", 20790}, ScoreCase{"ab", "a-b", 44997},
+                      ScoreCase{"git co", "git commit", 99980}, ScoreCase{"git zz", "git commit", std::nullopt},
+                      ScoreCase{"caf\u00e9", "cafe\u0301 noir", 49991},
                       // Canonically equivalent characters match: é precomposed and e + combining acute.
                       ScoreCase{"caf\u00e9", "Cafe\u0301", 49996},
                       // A character with a combining mark is one character; "e" alone does not match it.

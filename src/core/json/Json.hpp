@@ -1,0 +1,92 @@
+// A JSON value with a strict reader (RFC 8259, depth-capped) and a printer whose pretty layout is
+// the one the stores keep on disk: two-space indent, "key" : value, optionally sorted keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorvant {
+
+class Json {
+  public:
+    enum class Type { null, boolean, number, string, array, object };
+    using Array = std::vector<Json>;
+    // Members in reading (or insertion) order; keys are unique.
+    using Object = std::vector<std::pair<std::string, Json>>;
+
+    Json() = default;
+    Json(std::nullptr_t) {}
+    Json(bool b) : value_(b) {}
+    Json(double d) : value_(d) {}
+    Json(int i) : value_(static_cast<double>(i)) {}
+    Json(std::int64_t i) : value_(static_cast<double>(i)) {}
+    Json(std::string s) : value_(std::move(s)) {}
+    Json(std::string_view s) : value_(std::string(s)) {}
+    Json(const char* s) : value_(std::string(s)) {}
+    Json(Array a) : value_(std::move(a)) {}
+    Json(Object o) : value_(std::move(o)) {}
+
+    static Json emptyArray() { return Json(Array{}); }
+    static Json emptyObject() { return Json(Object{}); }
+
+    Type type() const { return static_cast<Type>(value_.index()); }
+    bool isNull() const { return type() == Type::null; }
+    bool isBool() const { return type() == Type::boolean; }
+    bool isNumber() const { return type() == Type::number; }
+    bool isString() const { return type() == Type::string; }
+    bool isArray() const { return type() == Type::array; }
+    bool isObject() const { return type() == Type::object; }
+
+    // Null when the value is of another type.
+    const bool* boolean() const { return std::get_if<bool>(&value_); }
+    const double* number() const { return std::get_if<double>(&value_); }
+    const std::string* string() const { return std::get_if<std::string>(&value_); }
+    const Array* array() const { return std::get_if<Array>(&value_); }
+    Array* array() { return std::get_if<Array>(&value_); }
+    const Object* object() const { return std::get_if<Object>(&value_); }
+    Object* object() { return std::get_if<Object>(&value_); }
+
+    // The member of an object with that key; null for a missing key or a non-object.
+    const Json* find(std::string_view key) const;
+    // Sets a member, replacing one with the same key in place; turns a non-object into an object.
+    Json& set(std::string key, Json value);
+    // Appends to an array; turns a non-array into an array.
+    Json& push(Json value);
+
+    bool operator==(const Json& other) const = default;
+
+    struct ParseError {
+        std::string message;
+        std::size_t offset = 0;
+    };
+    static constexpr std::size_t kDefaultMaxDepth = 256;
+
+    // The whole text must be one JSON value, optionally surrounded by white space. Strings must be
+    // valid UTF-8; numbers must be finite doubles. Nothing on any error, described in `error`.
+    static std::optional<Json> parse(std::string_view text, ParseError* error = nullptr,
+                                     std::size_t maxDepth = kDefaultMaxDepth);
+
+    struct WriteOptions {
+        bool pretty = false;      // two-space indent, one member or element a line, "key" : value
+        bool sortedKeys = false;  // object keys in byte (code point) order
+        bool escapeSlashes = false;  // "/" written as "\/"
+    };
+    // Nothing when the value holds a number that JSON cannot carry (NaN, infinity).
+    std::optional<std::string> write(const WriteOptions& options) const;
+    std::optional<std::string> write() const { return write(WriteOptions{}); }
+
+  private:
+    std::variant<std::nullptr_t, bool, double, std::string, Array, Object> value_{nullptr};
+};
+
+// A number as JSON writes it: whole numbers below 2^53 without a fraction, others in the shortest
+// text that reads back the same. Empty for a non-finite number.
+std::string jsonNumber(double x);
+
+}  // namespace quorvant

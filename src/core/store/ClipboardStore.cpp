@@ -1,0 +1,231 @@
+#include "core/store/ClipboardStore.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/json/Json.hpp"
+#include "core/search/FuzzyMatcher.hpp"
+#include "core/store/AtomicFile.hpp"
+#include "core/util/TrimText.hpp"
+#include "core/util/Whitespace.hpp"
+#include "platform/crypto/Crypto.hpp"
+#include "platform/dirs/Dirs.hpp"
+#include "platform/intl/Intl.hpp"
+
+namespace quorvant {
+
+namespace {
+
+// Seconds between 1970-01-01 and 2001-01-01, the reference date of the stored dates.
+constexpr double kReferenceOffset = 978307200.0;
+// Far beyond any real date; keeps a damaged number from overflowing the clock.
+constexpr double kMaxDateMagnitude = 1e11;
+constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
+
+double referenceSeconds(ClipboardStore::Clock::time_point t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count() - kReferenceOffset;
+}
+
+ClipboardStore::Clock::time_point fromReferenceSeconds(double s) {
+    // Microseconds survive the trip through a double; finer ticks would not.
+    return ClipboardStore::Clock::time_point(std::chrono::round<std::chrono::microseconds>(
+        std::chrono::duration<double>(s + kReferenceOffset)));
+}
+
+}  // namespace
+
+std::optional<ClipboardStore::Key> ClipboardStore::historyKey(const KeySource& source) {
+    const KeyLookup found = source.lookup ? source.lookup() : KeyLookup{};
+    switch (found.status) {
+        case KeyLookup::Status::found:
+            if (found.key.size() == crypto::kGcmKeySize) return found.key;
+            return std::nullopt;
+        case KeyLookup::Status::unavailable:
+            return std::nullopt;
+        case KeyLookup::Status::notFound:
+            break;
+    }
+    auto key = crypto::randomBytes(crypto::kGcmKeySize);
+    if (!key || !source.store || !source.store(*key)) return std::nullopt;
+    return key;
+}
+
+ClipboardStore::Path ClipboardStore::defaultFile() {
+    return dirs::applicationSupport() / "clipboard.bin";
+}
+
+ClipboardStore::ClipboardStore(std::optional<Path> file, std::optional<Key> key)
+    : file_(file ? *file : defaultFile()), key_(std::move(key)) {
+    dirs::ensureFolder(file_.parent_path(), std::filesystem::perms::owner_all);
+    if (key_ && key_->size() != crypto::kGcmKeySize) key_.reset();
+    load();
+}
+
+ClipboardStore::~ClipboardStore() {
+    if (key_) crypto::wipe(*key_);
+}
+
+void ClipboardStore::load() {
+    if (!key_) return;
+    auto read = files::readWhole(file_, kMaxFileBytes);
+    if (read.status == files::ReadStatus::missing) return;
+    if (read.status == files::ReadStatus::ok &&
+        read.bytes.size() >= crypto::kGcmNonceSize + crypto::kGcmTagSize) {
+        const auto all = crypto::bytesOf(read.bytes);
+        auto plain = crypto::aesGcmOpen(
+            *key_, all.first(crypto::kGcmNonceSize),
+            all.subspan(crypto::kGcmNonceSize,
+                        all.size() - crypto::kGcmNonceSize - crypto::kGcmTagSize),
+            all.last(crypto::kGcmTagSize));
+        if (plain) {
+            auto list = decode(
+                std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+            crypto::wipe(*plain);
+            if (list) {
+                entries_ = std::move(*list);
+                return;
+            }
+        }
+    }
+    // Sealed with another key, damaged or foreign: keep it for the user rather than overwrite it.
+    files::keepAside(file_);
+}
+
+void ClipboardStore::save() {
+    std::vector<Entry> copy;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard guard(lock_);
+        copy = entries_;
+        generation = generation_;
+    }
+    if (!key_) return;
+    // Writes are serialised and an older copy never replaces a newer one, so the file always
+    // ends with the latest history.
+    std::lock_guard guard(saveLock_);
+    if (generation <= written_) return;
+    std::string json = encode(copy);
+    auto nonce = crypto::randomBytes(crypto::kGcmNonceSize);
+    if (!nonce) return;
+    auto sealed = crypto::aesGcmSeal(*key_, *nonce, crypto::bytesOf(json));
+    std::fill(json.begin(), json.end(), '\0');
+    if (!sealed) return;
+    std::string box;
+    box.reserve(nonce->size() + sealed->ciphertext.size() + sealed->tag.size());
+    box.append(nonce->begin(), nonce->end());
+    box.append(sealed->ciphertext.begin(), sealed->ciphertext.end());
+    box.append(sealed->tag.begin(), sealed->tag.end());
+    if (files::writeAtomically(file_, box)) written_ = generation;
+}
+
+std::vector<ClipboardStore::Entry> ClipboardStore::entries() const {
+    std::lock_guard guard(lock_);
+    return entries_;
+}
+
+void ClipboardStore::add(const std::string& text, std::optional<std::string> app) {
+    if (trimSpacesAndLineBreaks(text).empty() || text.size() >= kMaxTextBytes) return;
+    {
+        std::lock_guard guard(lock_);
+        auto same = std::find_if(entries_.begin(), entries_.end(),
+                                 [&](const Entry& e) { return e.text == text; });
+        const bool pinned = same != entries_.end() && same->pinned;
+        std::erase_if(entries_, [&](const Entry& e) { return e.text == text; });
+        const auto now = std::chrono::floor<std::chrono::microseconds>(Clock::now());
+        entries_.insert(entries_.begin(), Entry{Uuid::random(), text, now, std::move(app), pinned});
+        std::size_t unpinned = 0;
+        std::erase_if(entries_, [&](const Entry& e) { return !e.pinned && ++unpinned > limit; });
+        ++generation_;
+    }
+    save();
+}
+
+void ClipboardStore::togglePin(const Uuid& id) {
+    {
+        std::lock_guard guard(lock_);
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return e.id == id; });
+        if (it != entries_.end()) it->pinned = !it->pinned;
+        ++generation_;
+    }
+    save();
+}
+
+void ClipboardStore::remove(const Uuid& id) {
+    {
+        std::lock_guard guard(lock_);
+        std::erase_if(entries_, [&](const Entry& e) { return e.id == id; });
+        ++generation_;
+    }
+    save();
+}
+
+void ClipboardStore::clear(bool keepPinned) {
+    {
+        std::lock_guard guard(lock_);
+        if (keepPinned) {
+            std::erase_if(entries_, [](const Entry& e) { return !e.pinned; });
+        } else {
+            entries_.clear();
+        }
+        ++generation_;
+    }
+    save();
+}
+
+std::vector<ClipboardStore::Entry> ClipboardStore::search(const std::string& query) const {
+    std::vector<Entry> ordered = entries();
+    std::stable_partition(ordered.begin(), ordered.end(), [](const Entry& e) { return e.pinned; });
+    const std::string_view q = whitespace::trim(query);
+    if (q.empty()) return ordered;
+    std::vector<std::pair<std::int64_t, Entry>> scored;
+    for (auto& e : ordered) {
+        if (auto s = FuzzyMatcher::score(q, intl::firstCharacters(e.text, 500)))
+            scored.emplace_back(*s, std::move(e));
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Entry> out;
+    out.reserve(scored.size());
+    for (auto& [s, e] : scored) out.push_back(std::move(e));
+    return out;
+}
+
+std::string ClipboardStore::encode(const std::vector<Entry>& entries) {
+    Json list = Json::emptyArray();
+    for (const auto& e : entries) {
+        Json item(Json::Object{
+            {"id", e.id.upper()}, {"text", e.text}, {"date", referenceSeconds(e.date)}});
+        if (e.app) item.set("app", *e.app);
+        item.set("pinned", e.pinned);
+        list.push(std::move(item));
+    }
+    return list.write().value_or("[]");
+}
+
+std::optional<std::vector<ClipboardStore::Entry>> ClipboardStore::decode(std::string_view json) {
+    auto parsed = Json::parse(json);
+    if (!parsed || !parsed->array()) return std::nullopt;
+    std::vector<Entry> out;
+    for (const Json& item : *parsed->array()) {
+        const Json* id = item.find("id");
+        const Json* text = item.find("text");
+        const Json* date = item.find("date");
+        const Json* pinned = item.find("pinned");
+        const Json* app = item.find("app");
+        if (!id || !text || !date || !pinned || !id->string() || !text->string() ||
+            !date->number() || !pinned->boolean()) {
+            return std::nullopt;
+        }
+        if (app && !app->isNull() && !app->string()) return std::nullopt;
+        auto uuid = Uuid::parse(*id->string());
+        if (!uuid || !(std::fabs(*date->number()) < kMaxDateMagnitude)) return std::nullopt;
+        Entry e{*uuid, *text->string(), fromReferenceSeconds(*date->number()), std::nullopt,
+                *pinned->boolean()};
+        if (app && app->string()) e.app = *app->string();
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+}  // namespace quorvant

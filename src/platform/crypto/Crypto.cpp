@@ -1,0 +1,183 @@
+#include "platform/crypto/Crypto.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <climits>
+#include <memory>
+
+namespace quorvant::crypto {
+
+namespace {
+
+const EVP_MD* messageDigest(Hash hash) {
+    switch (hash) {
+        case Hash::sha1:
+            return EVP_sha1();
+        case Hash::sha256:
+            return EVP_sha256();
+        case Hash::sha512:
+            return EVP_sha512();
+    }
+    return nullptr;
+}
+
+struct CipherDeleter {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
+
+bool fitsInt(std::size_t n) {
+    return n <= static_cast<std::size_t>(INT_MAX);
+}
+
+std::atomic<RandomSource> testSource{nullptr};
+
+bool fill(std::uint8_t* out, std::size_t n) {
+    if (RandomSource source = testSource.load()) return source(out, n);
+    return fitsInt(n) && RAND_bytes(out, static_cast<int>(n)) == 1;
+}
+
+}  // namespace
+
+ByteView bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::optional<Bytes> randomBytes(std::size_t n) {
+    Bytes out(n);
+    if (n == 0) return out;
+    if (!fill(out.data(), n)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::uint32_t> randomBelow(std::uint32_t n) {
+    if (n <= 1) return 0;
+    // Rejection sampling: drop the top values that would make some results more likely.
+    const std::uint32_t limit = UINT32_MAX - (UINT32_MAX % n + 1) % n;
+    for (;;) {
+        std::uint32_t v = 0;
+        if (!fill(reinterpret_cast<std::uint8_t*>(&v), sizeof v)) return std::nullopt;
+        if (v <= limit) return v % n;
+    }
+}
+
+std::optional<Bytes> digest(Hash hash, ByteView data) {
+    Bytes out(EVP_MAX_MD_SIZE);
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), out.data(), &len, messageDigest(hash), nullptr) != 1) {
+        return std::nullopt;
+    }
+    out.resize(len);
+    return out;
+}
+
+std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data) {
+    if (!fitsInt(key.size())) return std::nullopt;
+    Bytes out(EVP_MAX_MD_SIZE);
+    unsigned int len = 0;
+    // A null key pointer means "no key" to OpenSSL; an empty key must still be a key.
+    static const std::uint8_t empty = 0;
+    const std::uint8_t* k = key.empty() ? &empty : key.data();
+    if (!HMAC(messageDigest(hash), k, static_cast<int>(key.size()), data.data(), data.size(),
+              out.data(), &len)) {
+        return std::nullopt;
+    }
+    out.resize(len);
+    return out;
+}
+
+std::optional<Bytes> pbkdf2Sha256(ByteView password, ByteView salt, std::uint32_t iterations,
+                                  std::size_t length) {
+    if (!fitsInt(password.size()) || !fitsInt(salt.size()) || !fitsInt(length) || iterations == 0 ||
+        iterations > static_cast<std::uint32_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    Bytes out(length, 0);
+    static const char empty = 0;
+    const char* pw = password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
+    if (PKCS5_PBKDF2_HMAC(pw, static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                          static_cast<int>(length), out.data()) != 1) {
+        wipe(out);
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<Sealed> aesGcmSeal(ByteView key, ByteView nonce, ByteView plaintext) {
+    if (key.size() != kGcmKeySize || nonce.size() != kGcmNonceSize || !fitsInt(plaintext.size())) {
+        return std::nullopt;
+    }
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return std::nullopt;
+    Sealed sealed;
+    sealed.ciphertext.resize(plaintext.size());
+    sealed.tag.resize(kGcmTagSize);
+    int len = 0;
+    int total = 0;
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
+                            nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+        return std::nullopt;
+    }
+    if (!plaintext.empty()) {
+        if (EVP_EncryptUpdate(ctx.get(), sealed.ciphertext.data(), &len, plaintext.data(),
+                              static_cast<int>(plaintext.size())) != 1) {
+            return std::nullopt;
+        }
+        total = len;
+    }
+    std::uint8_t tail[16];
+    if (EVP_EncryptFinal_ex(ctx.get(), tail, &len) != 1 || len != 0 ||
+        static_cast<std::size_t>(total) != plaintext.size() ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize),
+                            sealed.tag.data()) != 1) {
+        return std::nullopt;
+    }
+    return sealed;
+}
+
+std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag) {
+    if (key.size() != kGcmKeySize || nonce.size() != kGcmNonceSize || tag.size() != kGcmTagSize ||
+        !fitsInt(ciphertext.size())) {
+        return std::nullopt;
+    }
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return std::nullopt;
+    Bytes plain(ciphertext.size());
+    int len = 0;
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
+                            nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+        return std::nullopt;
+    }
+    if (!ciphertext.empty() && EVP_DecryptUpdate(ctx.get(), plain.data(), &len, ciphertext.data(),
+                                                 static_cast<int>(ciphertext.size())) != 1) {
+        return std::nullopt;
+    }
+    Bytes expected(tag.begin(), tag.end());
+    std::uint8_t tail[16];
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTagSize),
+                            expected.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), tail, &len) != 1) {
+        wipe(plain);
+        return std::nullopt;
+    }
+    return plain;
+}
+
+void setRandomSourceForTesting(RandomSource source) {
+    testSource.store(source);
+}
+
+void wipe(Bytes& bytes) {
+    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+}
+
+}  // namespace quorvant::crypto

@@ -1,0 +1,60 @@
+// Cryptographic primitives over OpenSSL: secure random bytes, digests, HMAC, PBKDF2 and
+// AES-256-GCM. Every operation reports failure instead of returning partial output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace quorvant::crypto {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+enum class Hash { sha1, sha256, sha512 };
+
+// The bytes of a text, unchanged.
+ByteView bytesOf(std::string_view text);
+
+// n bytes from the operating system's secure generator; nothing when it reports a failure.
+std::optional<Bytes> randomBytes(std::size_t n);
+
+// A uniform, unbiased whole number in [0, n) from the secure generator; n must be at least 1.
+// Nothing when the generator fails.
+std::optional<std::uint32_t> randomBelow(std::uint32_t n);
+
+std::optional<Bytes> digest(Hash hash, ByteView data);
+
+std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data);
+
+// PBKDF2 with HMAC-SHA256 as its pseudo-random function.
+std::optional<Bytes> pbkdf2Sha256(ByteView password, ByteView salt, std::uint32_t iterations,
+                                  std::size_t length);
+
+constexpr std::size_t kGcmKeySize = 32;
+constexpr std::size_t kGcmNonceSize = 12;
+constexpr std::size_t kGcmTagSize = 16;
+
+struct Sealed {
+    Bytes ciphertext;
+    Bytes tag;
+};
+
+// AES-256-GCM without associated data. The key must be 32 bytes and the nonce 12.
+std::optional<Sealed> aesGcmSeal(ByteView key, ByteView nonce, ByteView plaintext);
+
+// Nothing when the tag does not verify or the sizes are wrong.
+std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag);
+
+// Replaces the operating system's generator in tests, to check that callers fail cleanly when
+// it does; null restores it. Not for production use.
+using RandomSource = bool (*)(std::uint8_t* out, std::size_t n);
+void setRandomSourceForTesting(RandomSource source);
+
+// Overwrites the bytes so that a secret does not linger in freed memory.
+void wipe(Bytes& bytes);
+
+}  // namespace quorvant::crypto

@@ -1,0 +1,69 @@
+#include "tools/clipboard/ClipboardHistoryTool.hpp"
+
+#include "platform/intl/Intl.hpp"
+#include "tools/clipboard/SharedClipboard.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr const char* kMemoryOnly = "History is kept in memory only: no keyring is available.";
+
+std::string withNotice(std::string text, const ClipboardStore& store) {
+    if (store.memoryOnly()) text += std::string("\n\n") + kMemoryOnly;
+    return text;
+}
+
+// The text on one line, cut to its first 120 characters.
+std::string oneLine(const std::string& text) {
+    // Replacing only lengthens the text, so the first 120 characters come from the first 120.
+    std::string line(intl::firstCharacters(text, 120));
+    for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 5)
+        line.replace(at, 1, " \u23CE ");
+    return std::string(intl::firstCharacters(line, 120));
+}
+
+}  // namespace
+
+ClipboardHistoryTool::ClipboardHistoryTool(std::function<ClipboardStore&()> store)
+    : Tool({.id = "clipboard",
+            .title = "Clipboard history",
+            .category = ToolCategory::mac,
+            .summary = "Everything you copied, encrypted on this computer. Passwords from password "
+                       "managers are skipped.",
+            .keywords = {"clipboard manager", "paste history", "copied", "paste", "history"},
+            .modes = {{"list", "Recent"}, {"clear", "Clear history"}},
+            .parameters = {ToolParameter::text("filter", "Filter", "", "search",
+                                               std::set<std::string>{"list"})},
+            .inputKind = InputKind::none()}),
+      store_(store ? std::move(store) : std::function<ClipboardStore&()>(sharedClipboardStore)) {}
+
+std::string ClipboardHistoryTool::list(const ClipboardStore& store, const std::string& filter,
+                                       ClipboardStore::Clock::time_point now) {
+    const auto found = store.search(filter);
+    if (found.empty()) return withNotice("Nothing yet. Copy something.", store);
+    std::string out;
+    const std::size_t n = std::min<std::size_t>(found.size(), 100);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& e = found[i];
+        if (i > 0) out += '\n';
+        if (e.pinned) out += "\U0001F4CC ";
+        out += oneLine(e.text);
+        out += "\n    ";
+        out += intl::relativeShort(e.date, now);
+        if (e.app) out += " \u00B7 " + *e.app;
+    }
+    return withNotice(std::move(out), store);
+}
+
+ToolResult ClipboardHistoryTool::perform(const ToolInput&, const std::string& mode,
+                                         const Params& params, const ToolContext&) const {
+    ClipboardStore& store = store_();
+    if (mode == "clear") {
+        store.clear(/*keepPinned=*/true);
+        return ToolResult::makeText(withNotice("History cleared (pinned items kept).", store));
+    }
+    return ToolResult::makeText(list(store, params.string("filter"), ClipboardStore::Clock::now()));
+}
+
+}  // namespace quorvant

@@ -1,0 +1,147 @@
+#include "tools/security/PasswordStrength.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+#include "platform/intl/Intl.hpp"
+
+namespace quorvant {
+
+namespace {
+
+// Ten of the most used passwords; any of them inside a password caps its strength.
+constexpr std::array<std::string_view, 10> kCommonPasswords = {
+    "123456", "password", "12345678", "qwerty", "abc123",
+    "111111", "letmein",  "iloveyou", "dragon", "monkey"};
+
+constexpr std::array<std::string_view, 12> kSequences = {"012", "123", "234", "345", "456", "567",
+                                                         "678", "789", "abc", "bcd", "cde", "xyz"};
+
+struct Unit {
+    double seconds;
+    const char* word;
+};
+constexpr std::array<Unit, 8> kUnits = {{{3.15576e16, "billion years"},
+                                         {3.15576e13, "million years"},
+                                         {3.15576e10, "thousand years"},
+                                         {31557600, "years"},
+                                         {86400, "days"},
+                                         {3600, "hours"},
+                                         {60, "minutes"},
+                                         {1, "seconds"}}};
+
+bool isLineBreak(std::string_view ch) {
+    return ch == "\n" || ch == "\r" || ch == "\r\n" || ch == "\v" || ch == "\f" || ch == "\u0085" ||
+           ch == "\u2028" || ch == "\u2029";
+}
+
+std::string padded(std::string label) {
+    label.resize(15, ' ');
+    return label;
+}
+
+bool containsSequence(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return std::any_of(kSequences.begin(), kSequences.end(),
+                       [&](std::string_view s) { return folded.find(s) != std::string::npos; });
+}
+
+}  // namespace
+
+PasswordStrength::PasswordStrength()
+    : TextTool({.id = "strength",
+                .title = "Password strength",
+                .category = ToolCategory::security,
+                .summary = "Estimate entropy and crack time. Nothing leaves your computer.",
+                .keywords = {"entropy", "check", "secure", "crack time"},
+                .modes = {{"check", "Check"}}}) {}
+
+std::string PasswordStrength::duration(double x) {
+    if (!(x >= 1)) return "instant";
+    for (const auto& unit : kUnits) {
+        if (unit.seconds <= x) {
+            const double count = x / unit.seconds;
+            if (unit.seconds == kUnits.front().seconds && count > 1000)
+                return "longer than the universe has existed";
+            return std::to_string(static_cast<long long>(std::trunc(count))) + " " + unit.word;
+        }
+    }
+    return "instant";
+}
+
+std::string PasswordStrength::run(const std::string& text, const std::string&,
+                                  const Params&) const {
+    auto chars = intl::graphemes(text);
+    while (!chars.empty() && isLineBreak(chars.front())) chars.erase(chars.begin());
+    while (!chars.empty() && isLineBreak(chars.back())) chars.pop_back();
+    if (chars.empty()) return "";
+    const std::string_view password(
+        chars.front().data(),
+        static_cast<std::size_t>(chars.back().data() + chars.back().size() - chars.front().data()));
+
+    bool lower = false, upper = false, numeric = false, asciiOther = false, nonAscii = false;
+    for (auto ch : chars) {
+        auto cls = intl::classify(ch);
+        lower = lower || cls.lowercase;
+        upper = upper || cls.uppercase;
+        numeric = numeric || cls.numeric;
+        asciiOther = asciiOther || (cls.ascii && !cls.letter && !cls.numeric);
+        nonAscii = nonAscii || !cls.ascii;
+    }
+    const int pool = (lower ? 26 : 0) + (upper ? 26 : 0) + (numeric ? 10 : 0) +
+                     (asciiOther ? 33 : 0) + (nonAscii ? 100 : 0);
+    const auto n = static_cast<long long>(chars.size());
+    double entropy = std::log2(static_cast<double>(std::max(pool, 1))) * static_cast<double>(n);
+
+    std::vector<std::string> warnings;
+    const std::string lowered = intl::lowercase(password);
+    if (std::any_of(kCommonPasswords.begin(), kCommonPasswords.end(),
+                    [&](std::string_view p) { return lowered.find(p) != std::string::npos; })) {
+        warnings.emplace_back("Contains a very common password.");
+        entropy = std::min(entropy, 10.0);
+    }
+    // Canonically equivalent characters count as the same character.
+    std::set<std::string> distinctSet;
+    for (auto ch : chars) distinctSet.insert(intl::nfc(ch));
+    const auto distinct = static_cast<long long>(distinctSet.size());
+    if ((n < 8 && distinct <= 2) || (n >= 8 && distinct <= n / 4)) {
+        warnings.emplace_back("Lots of repeated characters.");
+        entropy /= 2;
+    }
+    if (containsSequence(password)) {
+        warnings.emplace_back("Contains a sequence.");
+        entropy -= 6;
+    }
+    if (n <= 11) warnings.emplace_back("Use 12 or more characters.");
+    entropy = std::max(entropy, 0.0);
+
+    const char* rating = entropy < 28   ? "Very weak"
+                         : entropy < 40 ? "Weak"
+                         : entropy < 60 ? "Fair"
+                         : entropy < 80 ? "Strong"
+                                        : "Very strong";
+    const double crack = std::pow(2.0, entropy) * 0.5 / 1e10;
+
+    std::string out = rating;
+    const auto line = [&out](const char* label, const std::string& value) {
+        out += '\n';
+        out += padded(label);
+        out += value;
+    };
+    line("Entropy", std::to_string(static_cast<long long>(std::trunc(entropy))) + " bits");
+    line("Length", std::to_string(n));
+    line("Crack time", duration(crack) + " (offline, 10 billion guesses/s)");
+    if (!warnings.empty()) out += '\n';
+    for (const auto& w : warnings) {
+        out += '\n';
+        out += w;
+    }
+    return out;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,38 @@
+#include "tools/security/TextEncryptor.hpp"
+
+#include "core/util/Base64.hpp"
+#include "core/util/TrimText.hpp"
+#include "platform/intl/Intl.hpp"
+#include "tools/security/Crypto.hpp"
+
+namespace quorvant {
+
+TextEncryptor::TextEncryptor()
+    : TextTool(
+          {.id = "encrypt",
+           .title = "Encrypt text",
+           .category = ToolCategory::security,
+           .summary = "AES-256-GCM with a password. Share the result; only the password opens it.",
+           .keywords = {"decrypt", "aes", "secret", "password", "cipher", "protect"},
+           .modes = {{"encrypt", "Encrypt"}, {"decrypt", "Decrypt"}},
+           .parameters = {ToolParameter::secret("password", "Password")},
+           .runsLive = false}) {}
+
+std::string TextEncryptor::run(const std::string& text, const std::string& mode,
+                               const Params& params) const {
+    const std::string& password = params.string("password");
+    if (password.empty()) return "Enter a password.";
+    if (mode == "encrypt") return base64::encode(Crypto::encrypt(crypto::bytesOf(text), password));
+    if (mode == "decrypt") {
+        auto bytes = base64::decode(trimSpacesAndLineBreaks(text));
+        if (!bytes) throw ToolError::invalidInput("Input isn’t Base64.");
+        auto plain = Crypto::decrypt(*bytes, password);
+        std::string out = intl::validUtf8(
+            std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+        crypto::wipe(plain);
+        return out;
+    }
+    throw ToolError::unknownMode(mode);
+}
+
+}  // namespace quorvant

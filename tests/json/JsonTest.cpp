@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/json/Json.hpp"
+
+using namespace quorvant;
+
+TEST(Json, ReadsEveryKindOfValue) {
+    auto v = Json::parse(
+        R"( {"a": [1, -2.5e2, true, false, null], "b": {"c": "d\"\\\/\n\u00e9\ud83d\ude00"}} )");
+    ASSERT_TRUE(v);
+    const Json::Array& a = *v->find("a")->array();
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(*a[0].number(), 1);
+    EXPECT_EQ(*a[1].number(), -250);
+    EXPECT_TRUE(*a[2].boolean());
+    EXPECT_FALSE(*a[3].boolean());
+    EXPECT_TRUE(a[4].isNull());
+    EXPECT_EQ(*v->find("b")->find("c")->string(), "d\"\\/\n\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(v->find("missing"), nullptr);
+}
+
+TEST(Json, RefusesWhatIsNotStrictJson) {
+    const char* bad[] = {
+        "",
+        "   ",
+        "{",
+        "[1,]",
+        "{\"a\":1,}",
+        "{'a':1}",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[+1]",
+        "[1e]",
+        "NaN",
+        "[Infinity]",
+        "[1e400]",
+        "tru",
+        "nul",
+        "\"a",
+        "\"\t\"",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\ud800\"",
+        "\"\\udc00x\"",
+        "[1] [2]",
+        "{\"a\" 1}",
+        "{1:2}",
+        "// c\n1",
+        "\"\xC3\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xC0\xAF\"",
+    };
+    for (const char* text : bad) EXPECT_FALSE(Json::parse(text)) << text;
+    Json::ParseError error;
+    EXPECT_FALSE(Json::parse("[1, 2,, 3]", &error));
+    EXPECT_EQ(error.offset, 6u);
+    EXPECT_FALSE(error.message.empty());
+    // Tiny numbers read as zero rather than failing.
+    EXPECT_EQ(*Json::parse("1e-400")->number(), 0);
+}
+
+TEST(Json, CapsNestingDepth) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    Json::ParseError error;
+    EXPECT_FALSE(Json::parse(deep, &error));
+    EXPECT_EQ(error.message, "The JSON is nested too deeply.");
+    const std::string ok =
+        std::string(Json::kDefaultMaxDepth, '[') + std::string(Json::kDefaultMaxDepth, ']');
+    EXPECT_TRUE(Json::parse(ok));
+    EXPECT_FALSE(Json::parse(std::string(Json::kDefaultMaxDepth + 1, '[') +
+                             std::string(Json::kDefaultMaxDepth + 1, ']')));
+}
+
+TEST(Json, RepeatedKeysKeepTheirFirstPlaceAndLastValue) {
+    auto v = Json::parse(R"({"b":1,"a":2,"b":3})");
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->object()->size(), 2u);
+    EXPECT_EQ(v->object()->front().first, "b");
+    EXPECT_EQ(*v->find("b")->number(), 3);
+}
+
+TEST(Json, PrettyLayoutWithSortedKeys) {
+    Json v = Json::emptyObject();
+    v.set("zeta", Json(Json::Array{1, "x/y", Json::emptyArray(), Json::emptyObject()}));
+    v.set("alpha", Json(Json::Object{{"b", true}, {"a", nullptr}}));
+    EXPECT_EQ(*v.write({.pretty = true, .sortedKeys = true, .escapeSlashes = true}),
+              "{\n"
+              "  \"alpha\" : {\n"
+              "    \"a\" : null,\n"
+              "    \"b\" : true\n"
+              "  },\n"
+              "  \"zeta\" : [\n"
+              "    1,\n"
+              "    \"x\\/y\",\n"
+              "    [],\n"
+              "    {}\n"
+              "  ]\n"
+              "}");
+    EXPECT_EQ(*v.write(), R"({"zeta":[1,"x/y",[],{}],"alpha":{"b":true,"a":null}})");
+    EXPECT_EQ(*Json::emptyArray().write({.pretty = true}), "[]");
+}
+
+TEST(Json, WritesStringsAndNumbersThatReadBack) {
+    struct Case {
+        Json value;
+        const char* text;
+    } cases[] = {
+        {Json("tab\there \"q\" \\ \x01 \xC3\xA9"), R"("tab\there \"q\" \\ \u0001 é")"},
+        {Json(0.5), "0.5"},
+        {Json(-3), "-3"},
+        {Json(1e15), "1000000000000000"},
+        {Json(787000000.125), "787000000.125"},
+        {Json(1e300), "1e+300"},
+        {Json(0.1 + 0.2), "0.30000000000000004"},
+    };
+    for (const auto& c : cases) {
+        auto text = c.value.write();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, c.text);
+        EXPECT_EQ(Json::parse(*text), c.value) << *text;
+    }
+    EXPECT_FALSE(Json(Json::Array{NAN}).write());
+    EXPECT_FALSE(Json(INFINITY).write());
+}
