@@ -122,4 +122,18 @@ TEST(CliTest, OutputEndsWithOneLineFeed) {
               std::string::npos);
 }
 
+TEST(CliTest, StandardInput) {
+    // Piped text feeds a text tool; -t wins over it; a terminal or nothing gives empty text.
+    EXPECT_EQ(runQuorvant({"run", "case.upper"}, std::string("piped text")).out, "PIPED TEXT\n");
+    EXPECT_EQ(runQuorvant({"run", "case.upper", "-t", "given"}, std::string("piped")).out, "GIVEN\n");
+    Outcome nothing = runQuorvant({"run", "case.upper"});
+    EXPECT_EQ(nothing.code, 0);
+    EXPECT_EQ(nothing.out, "");
+    // Bytes that are not UTF-8 are refused rather than run as no text.
+    Outcome bytes = runQuorvant({"run", "case.upper"}, std::string("a\xff" "b"));
+    EXPECT_EQ(bytes.code, 1);
+    EXPECT_EQ(bytes.out, "");
+    EXPECT_EQ(bytes.err, "Standard input isn\u2019t UTF-8 text.\n");
+}
+
 }  // namespace
