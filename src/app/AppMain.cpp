@@ -24,8 +24,13 @@ bool haveDisplay() {
     return false;
 }
 
-// Qt reports on its own otherwise; the program stays quiet.
-void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+// Qt reports on its own otherwise; the program stays quiet except when Qt cannot go on (no
+// usable display or platform plugin), where the user needs to know why nothing appeared.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "Quorvant\u2019s desktop program couldn\u2019t start: %s\n",
+                 message.toLocal8Bit().constData());
+}
 
 }  // namespace
 

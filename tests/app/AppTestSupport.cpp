@@ -41,3 +41,5 @@ ScopedEnv::~ScopedEnv() {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
 }
+
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -120,6 +120,14 @@ TEST(LaunchTest, NoDisplayIsAClearSentence) {
               "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant help\u201d.\n");
 }
 
+TEST(LaunchTest, AnUnreachableDisplayIsExplained) {
+    ScratchDir dir;
+    Outcome o = run({}, minimalEnv({"DISPLAY=:7919", "QT_QPA_PLATFORM=xcb", "HOME=" + dir.path().string(),
+                                    "XDG_RUNTIME_DIR=" + dir.path().string()}));
+    EXPECT_NE(o.code, 0);
+    EXPECT_NE(o.err.find("Quorvant\u2019s desktop program couldn\u2019t start: "), std::string::npos) << o.err;
+}
+
 TEST(LaunchTest, SecondStartHandsOverAndExits) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "runtime");

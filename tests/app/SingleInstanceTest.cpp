@@ -1,7 +1,12 @@
 // Handing arguments to the running program: the frames, the private folder and a real hand-off.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <QTest>
 #include <thread>
@@ -66,11 +71,15 @@ TEST(SingleInstanceTest, AStaleSocketIsReplaced) {
     ensureApp();
     ScratchDir runtime;
     const auto socket = runtime.path() / "app.socket";
-    {
-        SingleInstance gone;
-        ASSERT_TRUE(gone.listen(socket));
-    }
-    runtime.write("app.socket.keep", "");  // the folder stays in use
+    // What a killed instance leaves: a bound socket file that nobody listens on.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    EXPECT_FALSE(SingleInstance::handOff(socket, {"--toolbox"}));
     SingleInstance again;
     EXPECT_TRUE(again.listen(socket));
 }

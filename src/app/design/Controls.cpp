@@ -449,6 +449,7 @@ void QProgress::paintEvent(QPaintEvent*) {
 
 BrandLogo::BrandLogo(qreal height, QWidget* parent) : QWidget(parent), height_(height) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Quorvant"));
 }
 
 QSize BrandLogo::sizeHint() const {
