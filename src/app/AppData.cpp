@@ -15,7 +15,8 @@ std::vector<std::filesystem::path> dataFolders(const std::filesystem::path& sub)
     return folders;
 }
 
-std::filesystem::path dataFile(const std::filesystem::path& sub, const std::filesystem::path& name) {
+std::filesystem::path dataFile(const std::filesystem::path& sub,
+                               const std::filesystem::path& name) {
     for (const auto& folder : dataFolders(sub)) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(folder / name, ec)) return folder / name;

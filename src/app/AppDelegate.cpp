@@ -22,7 +22,9 @@ AppDelegate::AppDelegate() : menu_(std::make_unique<QMenu>()) {
     actions_["toggleLogin"] = [this] { toggleLogin(); };
 }
 
-AppDelegate::~AppDelegate() { AppBridge::setOpen({}); }
+AppDelegate::~AppDelegate() {
+    AppBridge::setOpen({});
+}
 
 void AppDelegate::launch() {
     setUpStatusItem();
@@ -92,7 +94,8 @@ void AppDelegate::toggleLogin() {
             LoginItem::enable(exe);
         }
     } catch (const std::exception& e) {
-        Toast::show(QStringLiteral("Couldn\u2019t change login item: ") + QString::fromUtf8(e.what()));
+        Toast::show(QStringLiteral("Couldn\u2019t change login item: ") +
+                    QString::fromUtf8(e.what()));
     }
 }
 

@@ -17,7 +17,7 @@ class QSystemTrayIcon;
 namespace quorvant::app {
 
 class AppDelegate : public QObject {
-public:
+  public:
     AppDelegate();
     ~AppDelegate() override;
 
@@ -38,7 +38,7 @@ public:
     // Redraws the tray icon in the current appearance's ink.
     void refreshIcon();
 
-private:
+  private:
     void setUpStatusItem();
     void menuNeedsUpdate();
     void toggleLogin();

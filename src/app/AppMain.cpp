@@ -14,7 +14,9 @@
 
 namespace {
 
-void say(const char* sentence) { std::fprintf(stderr, "%s\n", sentence); }
+void say(const char* sentence) {
+    std::fprintf(stderr, "%s\n", sentence);
+}
 
 bool haveDisplay() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -38,7 +40,8 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
     using namespace quorvant;
     if (!haveDisplay()) {
         say("Quorvant\u2019s desktop program needs a graphical session (neither DISPLAY nor "
-            "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant help\u201d.");
+            "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant "
+            "help\u201d.");
         return 1;
     }
     qInstallMessageHandler(quietMessages);
@@ -62,7 +65,9 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
     delegate.launch();
     scheme.onChange = [&delegate] { delegate.refreshIcon(); };
     if (socket) {
-        instance.onArguments = [&delegate](const QStringList& args) { delegate.handleArguments(args); };
+        instance.onArguments = [&delegate](const QStringList& args) {
+            delegate.handleArguments(args);
+        };
         instance.listen(*socket);
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -35,6 +35,8 @@ std::string BuildInfo::label(const std::optional<std::string>& packagedAs, bool 
 
 // Linux runs a build for another processor only through an emulator that hides itself, so a
 // run is never reported as translated.
-std::string BuildInfo::label() { return label(packagedAs(), false, baseName()); }
+std::string BuildInfo::label() {
+    return label(packagedAs(), false, baseName());
+}
 
 }  // namespace quorvant::app

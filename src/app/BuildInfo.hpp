@@ -8,7 +8,7 @@
 namespace quorvant::app {
 
 class BuildInfo {
-public:
+  public:
     // The packaged release version, or "dev" for a build made without one.
     static std::string version();
     // How the package was built ("universal" marks a build for several processors), when known.

@@ -6,7 +6,7 @@
 namespace quorvant::app {
 
 class LoginItem {
-public:
+  public:
     // $XDG_CONFIG_HOME/autostart/quorvant.desktop (default ~/.config/autostart).
     static std::filesystem::path entryPath();
     // True when our entry exists and is not hidden or disabled.

@@ -120,7 +120,8 @@ void SingleInstance::accept() {
             }
             if (buffer->size() < 4) return;
             const auto* b = reinterpret_cast<const unsigned char*>(buffer->constData());
-            const quint32 n = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
+            const quint32 n =
+                (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
             if (n > static_cast<quint32>(kMaxFrame)) {
                 peer->abort();
                 return;

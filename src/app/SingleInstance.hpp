@@ -15,7 +15,7 @@ class QLocalSocket;
 namespace quorvant::app {
 
 class SingleInstance : public QObject {
-public:
+  public:
     // $XDG_RUNTIME_DIR/quorvant, else a quorvant-<uid> folder under the temporary folder, made
     // 0700; nothing when it cannot be made or is not ours alone.
     static std::optional<std::filesystem::path> socketFolder();
@@ -37,7 +37,7 @@ public:
 
     static constexpr int kMaxFrame = 1 << 20;
 
-private:
+  private:
     void accept();
     QLocalServer* server_ = nullptr;
 };

@@ -59,7 +59,8 @@ std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
     rows.push_back(action(QStringLiteral("Scan\u2026"), "openScanner"));
     rows.push_back(action(QStringLiteral("Pick color"), "pickColor"));
     rows.push_back(action(QStringLiteral("Turn screen off"), "screenOff"));
-    rows.push_back(action(QStringLiteral("Snippets, folder actions, browser\u2026"), "openAutomation"));
+    rows.push_back(
+        action(QStringLiteral("Snippets, folder actions, browser\u2026"), "openAutomation"));
     rows.push_back(separator());
 
     MenuEntry settings;
@@ -67,7 +68,8 @@ std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
     settings.title = QStringLiteral("Settings");
     settings.children.push_back(separator());
     settings.children.push_back(action(QStringLiteral("Permissions\u2026"), "openPermissions"));
-    settings.children.push_back(action(QStringLiteral("Show welcome tour\u2026"), "openOnboarding"));
+    settings.children.push_back(
+        action(QStringLiteral("Show welcome tour\u2026"), "openOnboarding"));
     MenuEntry login = action(QStringLiteral("Open at login"), "toggleLogin");
     login.checkable = true;
     login.checked = state.loginEnabled;
@@ -91,7 +93,9 @@ void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
     menu.clear();
     for (const MenuEntry& entry : entries) {
         switch (entry.kind) {
-            case MenuEntry::Kind::separator: menu.addSeparator(); break;
+            case MenuEntry::Kind::separator:
+                menu.addSeparator();
+                break;
             case MenuEntry::Kind::info: {
                 QAction* a = menu.addAction(entry.title);
                 a->setEnabled(false);

@@ -23,7 +23,7 @@ using design::Token;
 using design::Typeface;
 
 class ToastPanel : public QWidget {
-public:
+  public:
     ToastPanel()
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
@@ -34,7 +34,7 @@ public:
     }
     QString message;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -92,8 +92,12 @@ void Toast::show(const QString& message) {
     });
 }
 
-QWidget* Toast::panel() { return sharedPanel(); }
+QWidget* Toast::panel() {
+    return sharedPanel();
+}
 
-QString Toast::message() { return sharedPanel() ? sharedPanel()->message : QString(); }
+QString Toast::message() {
+    return sharedPanel() ? sharedPanel()->message : QString();
+}
 
 }  // namespace quorvant::app

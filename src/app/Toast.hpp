@@ -9,7 +9,7 @@ class QWidget;
 namespace quorvant::app {
 
 class Toast {
-public:
+  public:
     // GUI thread only; from elsewhere wrap the call in onMain.
     static void show(const QString& message);
 

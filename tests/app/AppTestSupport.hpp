@@ -12,11 +12,11 @@ QApplication& ensureApp();
 
 // Sets an environment variable for the rest of the test and restores it afterwards.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value);
     ~ScopedEnv();
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };

@@ -18,7 +18,9 @@ namespace {
 using quorvant::testing::ensureApp;
 using Kind = QButtonStyle::Kind;
 
-QRgb opaque(const QColor& c) { return c.rgb() & 0xFFFFFF; }
+QRgb opaque(const QColor& c) {
+    return c.rgb() & 0xFFFFFF;
+}
 
 TEST(ButtonStyleTest, FillsByKindPressAndHover) {
     const auto L = Appearance::light;
@@ -28,11 +30,14 @@ TEST(ButtonStyleTest, FillsByKindPressAndHover) {
     EXPECT_EQ(opaque(QButtonStyle::background(Kind::primary, true, true, L)), opaque(ink));
     EXPECT_NEAR(QButtonStyle::background(Kind::primary, false, true, L).alphaF(), 0.9, 0.01);
     EXPECT_EQ(QButtonStyle::background(Kind::primary, false, false, L), ink);
-    EXPECT_EQ(QButtonStyle::background(Kind::secondary, true, false, L), Palette::color(Token::gray200, L));
-    EXPECT_EQ(QButtonStyle::background(Kind::secondary, false, true, L), Palette::color(Token::gray100, L));
+    EXPECT_EQ(QButtonStyle::background(Kind::secondary, true, false, L),
+              Palette::color(Token::gray200, L));
+    EXPECT_EQ(QButtonStyle::background(Kind::secondary, false, true, L),
+              Palette::color(Token::gray100, L));
     EXPECT_EQ(QButtonStyle::background(Kind::secondary, false, false, L),
               Palette::color(Token::background100, L));
-    EXPECT_EQ(QButtonStyle::background(Kind::ghost, false, true, L), Palette::color(Token::gray100, L));
+    EXPECT_EQ(QButtonStyle::background(Kind::ghost, false, true, L),
+              Palette::color(Token::gray100, L));
     EXPECT_EQ(QButtonStyle::background(Kind::ghost, false, false, L).alpha(), 0);
     EXPECT_EQ(QButtonStyle::foreground(Kind::primary, L), Palette::color(Token::background100, L));
     EXPECT_EQ(QButtonStyle::foreground(Kind::ghost, L), ink);
@@ -130,10 +135,10 @@ TEST(ControlsTest, ToggleFlipsAndReports) {
 
 // A surface in one appearance holding every control.
 class Surface : public QWidget {
-public:
+  public:
     explicit Surface(Appearance a) { Palette::force(this, a); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), Palette::resolve(Token::background100, this));
     }
@@ -156,7 +161,8 @@ QWidget* galleryColumn(Appearance a) {
     buttons->addStretch();
     col->addLayout(buttons);
     auto* hints = new QHBoxLayout;
-    hints->addWidget(new KeyHint(QStringLiteral("Ctrl+Shift+Space"), QStringLiteral("Search tools")));
+    hints->addWidget(
+        new KeyHint(QStringLiteral("Ctrl+Shift+Space"), QStringLiteral("Search tools")));
     hints->addWidget(new KeyHint(QStringLiteral("\u21B5"), QStringLiteral("Run")));
     hints->addStretch();
     col->addLayout(hints);

@@ -20,7 +20,9 @@ namespace {
 using quorvant::testing::ensureApp;
 using quorvant::testing::ScratchDir;
 
-QRgb rgb(Token t, Appearance a) { return Palette::color(t, a).rgb() & 0xFFFFFF; }
+QRgb rgb(Token t, Appearance a) {
+    return Palette::color(t, a).rgb() & 0xFFFFFF;
+}
 
 TEST(PaletteTest, TokensHaveTheirLightAndDarkValues) {
     struct Case {
@@ -53,7 +55,8 @@ TEST(PaletteTest, ForcedAppearanceReachesChildrenAndUnknownNamesFollowTheApp) {
     Palette::setCurrent(Appearance::light);
     QWidget root;
     auto* child = new QWidget(&root);
-    EXPECT_EQ(rgb(Token::gray1000, Appearance::light), Palette::resolve(Token::gray1000, child).rgb() & 0xFFFFFF);
+    EXPECT_EQ(rgb(Token::gray1000, Appearance::light),
+              Palette::resolve(Token::gray1000, child).rgb() & 0xFFFFFF);
     Palette::force(&root, Appearance::dark);
     EXPECT_EQ(Palette::resolve(Token::gray1000, child).rgb() & 0xFFFFFF, 0xEDEDEDu);
     root.setProperty("quorvantAppearance", "sepia");
@@ -106,7 +109,8 @@ TEST(TypefaceTest, ShippedFacesAreRegisteredAndChosenByWeight) {
 
 TEST(SymbolsTest, EveryNameDrawsInTheAskedColour) {
     ensureApp();
-    for (const char* name : {"square.grid.2x2", "checkmark", "chevron.up.chevron.down", "magnifyingglass"}) {
+    for (const char* name :
+         {"square.grid.2x2", "checkmark", "chevron.up.chevron.down", "magnifyingglass"}) {
         const QPixmap pm = Symbols::render(name, QColor(0xE5, 0x48, 0x4D), 48);
         ASSERT_FALSE(pm.isNull()) << name;
         const QImage img = pm.toImage();
@@ -144,8 +148,10 @@ TEST(BuildInfoTest, LabelAndVersion) {
     EXPECT_EQ(BuildInfo::version(), "dev");
     EXPECT_EQ(BuildInfo::label(std::nullopt, false, "Intel"), "Intel");
     EXPECT_EQ(BuildInfo::label(std::nullopt, true, "Intel"), "Intel build \u00B7 Rosetta");
-    EXPECT_EQ(BuildInfo::label(std::string("universal"), false, "ARM"), "Universal \u00B7 running ARM");
-    EXPECT_EQ(BuildInfo::label(std::string("universal"), true, "Intel"), "Universal \u00B7 running Intel");
+    EXPECT_EQ(BuildInfo::label(std::string("universal"), false, "ARM"),
+              "Universal \u00B7 running ARM");
+    EXPECT_EQ(BuildInfo::label(std::string("universal"), true, "Intel"),
+              "Universal \u00B7 running Intel");
     EXPECT_EQ(BuildInfo::label(std::string("fat"), false, "Intel"), "Intel");
 #if defined(__x86_64__)
     EXPECT_EQ(BuildInfo::label(), "Intel");

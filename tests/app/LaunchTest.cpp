@@ -32,7 +32,8 @@ std::string drain(int fd) {
 }
 
 // Starts quorvant with exactly `env` as its environment.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out, int err) {
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out,
+            int err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -85,8 +86,8 @@ std::vector<std::string> minimalEnv(std::vector<std::string> extra) {
 
 // A folder of files named like Qt's libraries that cannot be loaded.
 std::string brokenQt(const ScratchDir& dir) {
-    for (const char* lib : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6Svg.so.6",
-                            "libQt6DBus.so.6", "libQt6Network.so.6"}) {
+    for (const char* lib : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6",
+                            "libQt6Svg.so.6", "libQt6DBus.so.6", "libQt6Network.so.6"}) {
         dir.write(std::string("qt/") + lib, "not a library");
     }
     return (dir.path() / "qt").string();
@@ -98,7 +99,8 @@ TEST(LaunchTest, CommandLineRunsWithQtUnloadable) {
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out.rfind("annotate.capture", 0), 0u);
     EXPECT_EQ(o.err, "");
-    Outcome help = run({"run", "annotate.capture"}, minimalEnv({"LD_LIBRARY_PATH=" + brokenQt(dir)}));
+    Outcome help =
+        run({"run", "annotate.capture"}, minimalEnv({"LD_LIBRARY_PATH=" + brokenQt(dir)}));
     EXPECT_EQ(help.err, "This tool needs the Quorvant app.\n");
 }
 
@@ -107,7 +109,8 @@ TEST(LaunchTest, NoVerbWithQtUnloadableSaysSoAndFails) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"frobnicate"}}) {
         Outcome o = run(args, minimalEnv({"LD_LIBRARY_PATH=" + brokenQt(dir), "DISPLAY=:99"}));
         EXPECT_EQ(o.code, 1);
-        EXPECT_EQ(o.err.rfind("Quorvant\u2019s desktop program couldn\u2019t be started: ", 0), 0u) << o.err;
+        EXPECT_EQ(o.err.rfind("Quorvant\u2019s desktop program couldn\u2019t be started: ", 0), 0u)
+            << o.err;
         EXPECT_EQ(o.out, "");
     }
 }
@@ -117,23 +120,28 @@ TEST(LaunchTest, NoDisplayIsAClearSentence) {
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.err,
               "Quorvant\u2019s desktop program needs a graphical session (neither DISPLAY nor "
-              "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant help\u201d.\n");
+              "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant "
+              "help\u201d.\n");
 }
 
 TEST(LaunchTest, AnUnreachableDisplayIsExplained) {
     ScratchDir dir;
-    Outcome o = run({}, minimalEnv({"DISPLAY=:7919", "QT_QPA_PLATFORM=xcb", "HOME=" + dir.path().string(),
-                                    "XDG_RUNTIME_DIR=" + dir.path().string()}));
+    Outcome o =
+        run({}, minimalEnv({"DISPLAY=:7919", "QT_QPA_PLATFORM=xcb", "HOME=" + dir.path().string(),
+                            "XDG_RUNTIME_DIR=" + dir.path().string()}));
     EXPECT_NE(o.code, 0);
-    EXPECT_NE(o.err.find("Quorvant\u2019s desktop program couldn\u2019t start: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Quorvant\u2019s desktop program couldn\u2019t start: "),
+              std::string::npos)
+        << o.err;
 }
 
 TEST(LaunchTest, SecondStartHandsOverAndExits) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "runtime");
     ::chmod((dir / "runtime").c_str(), 0700);
-    const auto env = minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
-                                 "HOME=" + dir.path().string()});
+    const auto env =
+        minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
+                    "HOME=" + dir.path().string()});
     int devnull = ::open("/dev/null", O_WRONLY);
     pid_t first = spawn({}, env, devnull, devnull);
     ASSERT_GT(first, 0);

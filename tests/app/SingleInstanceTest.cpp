@@ -23,7 +23,8 @@ using quorvant::testing::ScopedEnv;
 using quorvant::testing::ScratchDir;
 
 TEST(SingleInstanceTest, FramesRoundTripAndBadFramesAreRefused) {
-    const QStringList cases[] = {{}, {"--toolbox"}, {"quorvant://run/case?text=\u00E9t\u00E9", "a b", "\u2026"}};
+    const QStringList cases[] = {
+        {}, {"--toolbox"}, {"quorvant://run/case?text=\u00E9t\u00E9", "a b", "\u2026"}};
     for (const auto& args : cases) {
         EXPECT_EQ(SingleInstance::decode(SingleInstance::encode(args)), args);
     }
@@ -60,7 +61,9 @@ TEST(SingleInstanceTest, ASecondStartHandsItsArgumentsOver) {
     ASSERT_TRUE(running.listen(socket));
 
     std::atomic<int> taken{-1};
-    std::thread second([&] { taken = SingleInstance::handOff(socket, {"quorvant://palette", "x"}) ? 1 : 0; });
+    std::thread second([&] {
+        taken = SingleInstance::handOff(socket, {"quorvant://palette", "x"}) ? 1 : 0;
+    });
     EXPECT_TRUE(QTest::qWaitFor([&] { return taken.load() != -1; }, 10000));
     second.join();
     EXPECT_EQ(taken.load(), 1);

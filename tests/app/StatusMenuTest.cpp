@@ -25,8 +25,12 @@ void describe(const std::vector<MenuEntry>& rows, std::ostringstream& out, int d
     for (const auto& r : rows) {
         out << std::string(depth * 2, ' ');
         switch (r.kind) {
-            case MenuEntry::Kind::separator: out << "---\n"; continue;
-            case MenuEntry::Kind::info: out << "(" << r.title.toStdString() << ")\n"; continue;
+            case MenuEntry::Kind::separator:
+                out << "---\n";
+                continue;
+            case MenuEntry::Kind::info:
+                out << "(" << r.title.toStdString() << ")\n";
+                continue;
             case MenuEntry::Kind::submenu:
                 out << r.title.toStdString() << " >\n";
                 describe(r.children, out, depth + 1);
@@ -59,15 +63,16 @@ TEST(StatusMenuTest, OnlyRowsWithWorkingActionsAndNoStraySeparators) {
               "Quit Quorvant [Ctrl+Q]\n");
     state.loginEnabled = true;
     state.actions = {"terminate"};
-    EXPECT_EQ(describe(state), "Settings >\n  (Quorvant dev \u00B7 Intel)\n---\nQuit Quorvant [Ctrl+Q]\n");
+    EXPECT_EQ(describe(state),
+              "Settings >\n  (Quorvant dev \u00B7 Intel)\n---\nQuit Quorvant [Ctrl+Q]\n");
 }
 
 TEST(StatusMenuTest, EveryRowInItsPlaceOnceItsWindowExists) {
     StatusMenuState state;
-    state.actions = {"openPalette",  "openToolbox",     "captureAnnotate", "screenOCR",
-                     "openRecorder", "openShelf",       "openCalendar",    "openPDFEditor",
-                     "openScanner",  "pickColor",       "screenOff",       "openAutomation",
-                     "openPermissions", "openOnboarding", "toggleLogin",   "terminate"};
+    state.actions = {"openPalette",     "openToolbox",    "captureAnnotate", "screenOCR",
+                     "openRecorder",    "openShelf",      "openCalendar",    "openPDFEditor",
+                     "openScanner",     "pickColor",      "screenOff",       "openAutomation",
+                     "openPermissions", "openOnboarding", "toggleLogin",     "terminate"};
     state.loginEnabled = true;
     state.versionRow = QStringLiteral("Quorvant 1.2 \u00B7 ARM");
     EXPECT_EQ(describe(state),

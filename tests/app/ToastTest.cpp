@@ -81,7 +81,9 @@ TEST(AppBridgeHookTest, AWindowRequestFromAWorkerShowsAToast) {
         std::thread worker([] { AppBridge::open()(AppBridge::Window::calendar, "", {}); });
         worker.join();
         EXPECT_TRUE(QTest::qWaitFor(
-            [] { return Toast::message() == QStringLiteral("This window isn\u2019t available yet."); },
+            [] {
+                return Toast::message() == QStringLiteral("This window isn\u2019t available yet.");
+            },
             2000));
     }
     EXPECT_FALSE(static_cast<bool>(AppBridge::open()));

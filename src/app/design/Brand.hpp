@@ -9,7 +9,7 @@
 namespace quorvant::design {
 
 class Brand {
-public:
+  public:
     // Loaded once on first use; nothing when the file is missing or unreadable.
     static const std::optional<QImage>& logo();
     static const std::optional<QImage>& mark();

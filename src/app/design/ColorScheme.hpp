@@ -15,8 +15,9 @@ namespace quorvant::design {
 
 class ColorScheme : public QObject {
     Q_OBJECT
-public:
-    // 1 asks for dark, 2 for light; 0, any other value or none defers to the palette's window colour.
+  public:
+    // 1 asks for dark, 2 for light; 0, any other value or none defers to the palette's window
+    // colour.
     static Appearance decide(std::optional<unsigned> portalValue, const QPalette& palette);
 
     // Reads the setting once, applies it and watches for changes. Quiet when no portal answers.
@@ -28,14 +29,14 @@ public:
     // Called after a change of the desktop's preference has been applied.
     std::function<void()> onChange;
 
-private slots:
+  private slots:
     void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 };
 
 // Widgets that take colours from the palette into Qt's own palette roles (text fields) refresh
 // them here; widgets that paint themselves just repaint.
 class Themed {
-public:
+  public:
     virtual ~Themed() = default;
     virtual void applyAppearance() = 0;
 };

@@ -39,7 +39,8 @@ void drawBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const QRectF inner = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        p.drawRoundedRect(inner, std::max<qreal>(0, radius - w / 2), std::max<qreal>(0, radius - w / 2));
+        p.drawRoundedRect(inner, std::max<qreal>(0, radius - w / 2),
+                          std::max<qreal>(0, radius - w / 2));
     }
 }
 
@@ -113,7 +114,9 @@ Button::Button(const QString& text, QButtonStyle::Kind kind, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize Button::sizeHint() const { return QButtonStyle::sizeFor(text()); }
+QSize Button::sizeHint() const {
+    return QButtonStyle::sizeFor(text());
+}
 
 void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -191,16 +194,22 @@ QTextEditor::QTextEditor(const QString& placeholder, bool editable, QWidget* par
     applyAppearance();
 }
 
-QString QTextEditor::text() const { return editor_->toPlainText(); }
+QString QTextEditor::text() const {
+    return editor_->toPlainText();
+}
 
 void QTextEditor::setText(const QString& text) {
     constant_ = text;
     if (editor_->toPlainText() != text) editor_->setPlainText(text);
 }
 
-bool QTextEditor::focused() const { return editor_->hasFocus(); }
+bool QTextEditor::focused() const {
+    return editor_->hasFocus();
+}
 
-void QTextEditor::applyAppearance() { colourText(editor_, this); }
+void QTextEditor::applyAppearance() {
+    colourText(editor_, this);
+}
 
 bool QTextEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
@@ -276,10 +285,18 @@ QField::QField(const QString& placeholder, bool secure, std::optional<int> width
     applyAppearance();
 }
 
-QString QField::text() const { return line_->text(); }
-void QField::setText(const QString& text) { line_->setText(text); }
-bool QField::focused() const { return line_->hasFocus(); }
-void QField::applyAppearance() { colourText(line_, this); }
+QString QField::text() const {
+    return line_->text();
+}
+void QField::setText(const QString& text) {
+    line_->setText(text);
+}
+bool QField::focused() const {
+    return line_->hasFocus();
+}
+void QField::applyAppearance() {
+    colourText(line_, this);
+}
 
 bool QField::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
@@ -411,15 +428,16 @@ void QPicker::paintEvent(QPaintEvent*) {
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(p.font()).elidedText(currentTitle(options_, selection_),
                                                   Qt::ElideRight, textRect.width()));
-    const QPixmap chevron = Symbols::render("chevron.up.chevron.down",
-                                            Palette::resolve(Token::gray900, this), 9,
-                                            devicePixelRatioF());
-    if (!chevron.isNull()) p.drawPixmap(QPointF(width() - 10 - 16 + 3.5, (height() - 9) / 2.0), chevron);
+    const QPixmap chevron = Symbols::render(
+        "chevron.up.chevron.down", Palette::resolve(Token::gray900, this), 9, devicePixelRatioF());
+    if (!chevron.isNull())
+        p.drawPixmap(QPointF(width() - 10 - 16 + 3.5, (height() - 9) / 2.0), chevron);
 }
 
 // ---- QProgress
 
-QProgress::QProgress(std::optional<double> value, QWidget* parent) : QWidget(parent), value_(value) {
+QProgress::QProgress(std::optional<double> value, QWidget* parent)
+    : QWidget(parent), value_(value) {
     setFixedHeight(2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -468,7 +486,8 @@ void BrandLogo::paintEvent(QPaintEvent*) {
     if (const auto& logo = Brand::logo()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QImage tinted = Brand::tinted(*logo, ink);
-        const QSizeF size = QSizeF(tinted.size()).scaled(QSizeF(width(), height_), Qt::KeepAspectRatio);
+        const QSizeF size =
+            QSizeF(tinted.size()).scaled(QSizeF(width(), height_), Qt::KeepAspectRatio);
         p.drawImage(QRectF(QPointF(0, 0), size), tinted);
         return;
     }

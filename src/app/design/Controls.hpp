@@ -20,7 +20,7 @@ class QVariantAnimation;
 namespace quorvant::design {
 
 class QButtonStyle {
-public:
+  public:
     enum class Kind { primary, secondary, ghost };
 
     static QColor background(Kind kind, bool pressed, bool hovering, Appearance appearance);
@@ -34,37 +34,37 @@ public:
 
 // A push button drawn with QButtonStyle; the whole rectangle takes clicks.
 class Button : public QAbstractButton {
-public:
+  public:
     Button(const QString& text, QButtonStyle::Kind kind, QWidget* parent = nullptr);
     QButtonStyle::Kind kind() const { return kind_; }
     bool hovering() const { return hovering_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     QButtonStyle::Kind kind_;
     bool hovering_ = false;
 };
 
 class KeyHint : public QWidget {
-public:
+  public:
     KeyHint(const QString& keys, const QString& label, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QRectF capRect() const;
     QString keys_, label_;
 };
 
 class QTextEditor : public QWidget, public Themed {
-public:
+  public:
     QTextEditor(const QString& placeholder, bool editable, QWidget* parent = nullptr);
     QString text() const;
     void setText(const QString& text);
@@ -74,45 +74,45 @@ public:
     QPlainTextEdit* editor() const { return editor_; }
     void applyAppearance() override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPlainTextEdit* editor_;
     bool editable_;
     QString constant_;  // what a read-only editor keeps showing
 };
 
 class QLabel : public QWidget {
-public:
+  public:
     explicit QLabel(const QString& text, QWidget* parent = nullptr);
     QString text() const { return text_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QString text_;
 };
 
 // A named symbol in a fixed 16 × 16 frame whatever its size.
 class QIcon : public QWidget {
-public:
+  public:
     QIcon(const QString& name, qreal size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QString name_;
     qreal size_;
 };
 
 class QField : public QWidget, public Themed {
-public:
+  public:
     QField(const QString& placeholder, bool secure, std::optional<int> width = std::nullopt,
            QWidget* parent = nullptr);
     QString text() const;
@@ -122,31 +122,31 @@ public:
     QLineEdit* line() const { return line_; }
     void applyAppearance() override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QLineEdit* line_;
 };
 
 class QToggle : public QAbstractButton {
-public:
+  public:
     explicit QToggle(bool isOn = false, QWidget* parent = nullptr);
     bool isOn() const { return isChecked(); }
     std::function<void(bool)> onToggled;
     QSize sizeHint() const override { return {30, 18}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QVariantAnimation* knob_;
     qreal position_;  // 0 leading, 1 trailing
 };
 
 class QPicker : public QAbstractButton {
-public:
+  public:
     struct Option {
         QString id;
         QString title;
@@ -164,12 +164,12 @@ public:
     QMenu* buildMenu(QWidget* parent) const;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     void openMenu();
     std::vector<Option> options_;
     QString selection_;
@@ -177,30 +177,30 @@ private:
 };
 
 class QProgress : public QWidget {
-public:
+  public:
     explicit QProgress(std::optional<double> value = std::nullopt, QWidget* parent = nullptr);
     // 0.3 for an indeterminate bar, else the value kept within 0.04 … 1.
     static double fraction(std::optional<double> value);
     void setValue(std::optional<double> value);
     QSize sizeHint() const override { return {120, 2}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     std::optional<double> value_;
 };
 
 // The logo image when shipped, else the word "quorvant" in Geist SemiBold.
 class BrandLogo : public QWidget {
-public:
+  public:
     explicit BrandLogo(qreal height, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     qreal height_;
 };
 

@@ -67,8 +67,12 @@ QColor Palette::resolve(Token token, const QWidget* widget) {
     return color(token, appearanceOf(widget));
 }
 
-Appearance Palette::current() { return currentAppearance.load(); }
-void Palette::setCurrent(Appearance appearance) { currentAppearance.store(appearance); }
+Appearance Palette::current() {
+    return currentAppearance.load();
+}
+void Palette::setCurrent(Appearance appearance) {
+    currentAppearance.store(appearance);
+}
 
 void Palette::force(QWidget* widget, Appearance appearance) {
     widget->setProperty(kProperty, appearance == Appearance::dark ? "dark" : "light");

@@ -30,7 +30,7 @@ enum class Token {
 };
 
 class Palette {
-public:
+  public:
     static QColor color(Token token, Appearance appearance);
     // The colour for `widget`: a widget (or an ancestor) with the dynamic property
     // "quorvantAppearance" set to "dark" or "light" gets that appearance; every other value, and

@@ -9,7 +9,7 @@
 namespace quorvant::design {
 
 class Symbols {
-public:
+  public:
     // The icon file for one of our symbol names, or empty when the name is unknown.
     static std::string_view fileFor(std::string_view name);
 

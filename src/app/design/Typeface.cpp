@@ -42,9 +42,15 @@ QFont Typeface::font(Face face, qreal size) {
     QFont f(QStringLiteral("Geist"));
     f.setStyleHint(QFont::SansSerif);
     switch (face) {
-        case Face::regular: f.setWeight(QFont::Normal); break;
-        case Face::medium: f.setWeight(QFont::Medium); break;
-        case Face::semiBold: f.setWeight(QFont::DemiBold); break;
+        case Face::regular:
+            f.setWeight(QFont::Normal);
+            break;
+        case Face::medium:
+            f.setWeight(QFont::Medium);
+            break;
+        case Face::semiBold:
+            f.setWeight(QFont::DemiBold);
+            break;
     }
     f.setPixelSize(static_cast<int>(size + 0.5));
     return f;

@@ -11,7 +11,7 @@ namespace quorvant::design {
 enum class Face { regular, medium, semiBold };
 
 class Typeface {
-public:
+  public:
     // The three font files, from the first folder that holds all three; a folder with only some
     // of them is skipped whole. Empty when no folder has the set.
     static std::vector<std::filesystem::path> fontFiles(
