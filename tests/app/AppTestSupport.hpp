@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,20 @@ class ScopedEnv {
   private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// A private D-Bus session bus (dbus-daemon) listening in `folder`, stopped at the end.
+class SessionBus {
+  public:
+    explicit SessionBus(const std::filesystem::path& folder);
+    ~SessionBus();
+    bool running() const;
+    const std::string& address() const { return address_; }
+
+  private:
+    std::filesystem::path socket_;
+    std::string address_;
+    int pid_ = -1;
 };
 
 }  // namespace quorvant::testing

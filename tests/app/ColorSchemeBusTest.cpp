@@ -17,14 +17,13 @@
 #include "TestSupport.hpp"
 #include "app/design/ColorScheme.hpp"
 
-extern char** environ;
-
 namespace quorvant::design {
 namespace {
 
 using quorvant::testing::ensureApp;
 using quorvant::testing::ScopedEnv;
 using quorvant::testing::ScratchDir;
+using quorvant::testing::SessionBus;
 
 // Answers Read the way the portal does: the value wrapped in a variant inside a variant.
 class FakePortal : public QObject {
@@ -40,42 +39,10 @@ class FakePortal : public QObject {
     }
 };
 
-// A private session bus for the test.
-class SessionBus {
-  public:
-    explicit SessionBus(const ScratchDir& dir) {
-        const std::string address = "unix:path=" + (dir / "bus").string();
-        config_ = dir.write(
-            "session.conf",
-            "<busconfig><type>session</type><listen>" + address +
-                "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                "<allow own=\"*\"/></policy></busconfig>");
-        std::string arg = "--config-file=" + config_.string();
-        char* argv[] = {const_cast<char*>("dbus-daemon"), arg.data(), const_cast<char*>("--nofork"),
-                        nullptr};
-        posix_spawnp(&pid_, "dbus-daemon", nullptr, nullptr, argv, environ);
-        for (int i = 0; i < 500 && !std::filesystem::exists(dir / "bus"); ++i) ::usleep(10000);
-        address_ = address;
-    }
-    ~SessionBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& address() const { return address_; }
-
-  private:
-    std::filesystem::path config_;
-    std::string address_;
-    pid_t pid_ = -1;
-};
-
 TEST(ColorSchemeBusTest, ReadsThePortalAndFollowsItsChanges) {
     ScratchDir dir;
-    SessionBus bus(dir);
-    ASSERT_TRUE(std::filesystem::exists(dir / "bus"));
+    SessionBus bus(dir.path());
+    ASSERT_TRUE(bus.running());
     ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", bus.address());
     ensureApp();
 
@@ -122,7 +89,6 @@ TEST(ColorSchemeBusTest, ReadsThePortalAndFollowsItsChanges) {
     QDBusConnection::disconnectFromBus("portal");
     portalThread.quit();
     portalThread.wait();
-    portal.moveToThread(QThread::currentThread());
 }
 
 }  // namespace
