@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
@@ -33,6 +34,8 @@ class ToastPanel : public QWidget {
         setFocusPolicy(Qt::NoFocus);
     }
     QString message;
+    quint64 generation = 0;  // which show() the pending fade belongs to
+    QPointer<QPropertyAnimation> fading;
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -71,6 +74,7 @@ void Toast::show(const QString& message) {
     ToastPanel*& panel = sharedPanel();
     if (!panel) panel = new ToastPanel();  // lives for the whole process
     panel->message = message;
+    if (panel->fading) panel->fading->stop();  // stopping deletes it
     QFontMetricsF fm(Typeface::font(Face::medium, 13));
     const int width = static_cast<int>(std::ceil(fm.horizontalAdvance(message))) + 32;
     const int height = 36;
@@ -81,13 +85,20 @@ void Toast::show(const QString& message) {
     panel->show();
     panel->raise();
     panel->repaint();
-    QTimer::singleShot(1600, panel, [panel] {
+    // A newer message gets its own full time on screen: the fade of an earlier one is dropped.
+    const quint64 generation = ++panel->generation;
+    QTimer::singleShot(1600, panel, [panel, generation] {
+        if (generation != panel->generation) return;
         auto* fade = new QPropertyAnimation(panel, "windowOpacity", panel);
         fade->setDuration(200);
         fade->setStartValue(panel->windowOpacity());
         fade->setEndValue(0.0);
-        QObject::connect(fade, &QPropertyAnimation::finished, panel,
-                         [panel] { onMain([panel] { panel->hide(); }); });
+        QObject::connect(fade, &QPropertyAnimation::finished, panel, [panel, generation] {
+            onMain([panel, generation] {
+                if (generation == panel->generation) panel->hide();
+            });
+        });
+        panel->fading = fade;
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

@@ -49,6 +49,18 @@ TEST(ToastTest, ShowsAtTopCentreWithoutFocusThenFades) {
     EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); }, 5000));
 }
 
+TEST(ToastTest, ANewerMessageIsNotCutShortByTheEarlierFade) {
+    ensureApp();
+    Toast::show(QStringLiteral("First"));
+    QWidget* panel = Toast::panel();
+    QTest::qWait(1200);
+    Toast::show(QStringLiteral("Second"));
+    QTest::qWait(800);  // past the first message's fade
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowOpacity(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); }, 5000));
+}
+
 TEST(OnMainTest, RunsAtOnceOnTheGuiThreadAndQueuesFromOthers) {
     QApplication& app = ensureApp();
     bool ran = false;
