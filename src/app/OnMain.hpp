@@ -1,4 +1,4 @@
-// Moves a piece of user-interface work onto the GUI thread from wherever a callback arrives.
+// Moves user-interface work onto the GUI thread from wherever a callback arrives.
 #pragma once
 
 #include <functional>
