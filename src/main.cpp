@@ -1,12 +1,15 @@
 // quorvant: command-line verbs run one tool headlessly and exit; anything else starts the
 // desktop program.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/headless/Headless.hpp"
+#include "core/module/ModuleLoader.hpp"
 #include "core/util/Utf8.hpp"
 
 namespace {
@@ -50,11 +53,39 @@ int runCommandLine(const std::vector<std::string>& args) {
     return result.code;
 }
 
+// The desktop program lives in its own module so that a command-line run never maps Qt.
+int runDesktopProgram(int argc, char** argv) {
+    using AppEntry = int (*)(int, char**);
+    std::string lastError;
+    for (const auto& folder : quorvant::ModuleLoader::searchPath()) {
+        const std::filesystem::path candidate = folder / "libquorvant-app.so";
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec)) continue;
+        void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* err = ::dlerror();
+            lastError = err ? err : "unknown error";
+            continue;
+        }
+        // Never closed: Qt registers exit handlers that must outlive the event loop.
+        if (auto entry = reinterpret_cast<AppEntry>(::dlsym(handle, "quorvant_app_main"))) {
+            return entry(argc, argv);
+        }
+        lastError = candidate.string() + " has no desktop program in it";
+    }
+    writeAll(STDERR_FILENO,
+             lastError.empty()
+                 ? std::string("Quorvant\u2019s desktop program isn\u2019t installed "
+                               "(libquorvant-app.so wasn\u2019t found). The command line still "
+                               "works: run \u201cquorvant help\u201d.\n")
+                 : "Quorvant\u2019s desktop program couldn\u2019t be started: " + lastError + "\n");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && quorvant::headless::verbs().count(args.front())) return runCommandLine(args);
-    // The desktop program is not part of this build yet: show how to use the command line.
-    return runCommandLine({});
+    return runDesktopProgram(argc, argv);
 }

@@ -87,8 +87,6 @@ TEST(CliTest, VerbsOutputAndCodes) {
         std::string outStart, err;
         int code;
     } cases[] = {
-        {{}, "", "", 64},
-        {{"frobnicate"}, "", "", 64},
         {{"help"}, "usage: quorvant run", "", 0},
         {{"help", "nosuch"}, "", "No tool \u201cnosuch\u201d.\n", 1},
         {{"list", "zzzzqqq"}, "", "", 0},

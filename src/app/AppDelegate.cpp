@@ -1,0 +1,107 @@
+#include "app/AppDelegate.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <filesystem>
+
+#include "app/BuildInfo.hpp"
+#include "app/LoginItem.hpp"
+#include "app/OnMain.hpp"
+#include "app/Toast.hpp"
+#include "app/design/Brand.hpp"
+#include "app/design/Palette.hpp"
+#include "app/design/Symbols.hpp"
+#include "core/bridge/AppBridge.hpp"
+
+namespace quorvant::app {
+
+AppDelegate::AppDelegate() : menu_(std::make_unique<QMenu>()) {
+    actions_["terminate"] = [] { QCoreApplication::quit(); };
+    actions_["toggleLogin"] = [this] { toggleLogin(); };
+}
+
+AppDelegate::~AppDelegate() {
+    AppBridge::setOpen({});
+}
+
+void AppDelegate::launch() {
+    setUpStatusItem();
+    // No window that a tool can ask for is part of the program yet.
+    AppBridge::setOpen([](AppBridge::Window, const std::string&, const std::vector<Path>&) {
+        onMain([] { Toast::show(QStringLiteral("This window isn\u2019t available yet.")); });
+    });
+}
+
+void AppDelegate::setUpStatusItem() {
+    statusItem_ = new QSystemTrayIcon(this);
+    refreshIcon();
+    statusItem_->setToolTip(QStringLiteral("Quorvant"));
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
+    menuNeedsUpdate();
+    statusItem_->setContextMenu(menu_.get());
+    // A plain click opens the same menu, as the only way in.
+    QObject::connect(statusItem_, &QSystemTrayIcon::activated, this,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+                     });
+    statusItem_->show();
+}
+
+void AppDelegate::refreshIcon() {
+    const QColor ink = design::Palette::color(design::Token::gray1000, design::Palette::current());
+    QIcon icon;
+    if (auto image = design::Brand::statusImage()) {
+        icon = QIcon(QPixmap::fromImage(design::Brand::tinted(*image, ink)));
+    } else {
+        for (int side : {16, 22, 24, 32, 48}) {
+            const QPixmap pm = design::Symbols::render("square.grid.2x2", ink, side);
+            if (!pm.isNull()) icon.addPixmap(pm);
+        }
+    }
+    statusItem_->setIcon(icon);
+}
+
+std::vector<MenuEntry> AppDelegate::menuEntries() const {
+    StatusMenuState state;
+    for (const auto& [name, _] : actions_) state.actions.insert(name);
+    state.loginEnabled = LoginItem::isEnabled();
+    state.versionRow = QStringLiteral("Quorvant ") + QString::fromStdString(BuildInfo::version()) +
+                       QStringLiteral(" \u00B7 ") + QString::fromStdString(BuildInfo::label());
+    return buildStatusMenu(state);
+}
+
+void AppDelegate::menuNeedsUpdate() {
+    fillMenu(*menu_, menuEntries(), [this](const MenuEntry& entry) { perform(entry.action); });
+}
+
+bool AppDelegate::perform(const std::string& action) {
+    auto it = actions_.find(action);
+    if (it == actions_.end()) return false;
+    it->second();
+    return true;
+}
+
+void AppDelegate::toggleLogin() {
+    try {
+        if (LoginItem::isEnabled()) {
+            LoginItem::disable();
+        } else {
+            std::error_code ec;
+            const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+            if (ec) throw std::runtime_error("The program\u2019s own path is unknown.");
+            LoginItem::enable(exe);
+        }
+    } catch (const std::exception& e) {
+        Toast::show(QStringLiteral("Couldn\u2019t change login item: ") +
+                    QString::fromUtf8(e.what()));
+    }
+}
+
+void AppDelegate::handleArguments(const QStringList&) {
+    // Launch arguments and links open windows; none of those windows is part of the program
+    // yet, so a later start only brings nothing new.
+}
+
+}  // namespace quorvant::app

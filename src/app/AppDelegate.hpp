@@ -1,0 +1,51 @@
+// The desktop program's one long-lived owner: the tray icon and its menu, the menu's actions,
+// and the window bridge through which tools ask for a window.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/StatusMenu.hpp"
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace quorvant::app {
+
+class AppDelegate : public QObject {
+  public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Makes the tray icon with its menu and sets the window bridge.
+    void launch();
+
+    // The menu's rows as they would show now.
+    std::vector<MenuEntry> menuEntries() const;
+    // The tray menu, rebuilt every time it opens.
+    QMenu* statusMenu() const { return menu_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_; }
+    // Runs the named menu action; false when the program has no such action.
+    bool perform(const std::string& action);
+
+    // Arguments handed over by a later start of the program.
+    void handleArguments(const QStringList& arguments);
+
+    // Redraws the tray icon in the current appearance's ink.
+    void refreshIcon();
+
+  private:
+    void setUpStatusItem();
+    void menuNeedsUpdate();
+    void toggleLogin();
+
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* statusItem_ = nullptr;
+    std::map<std::string, std::function<void()>> actions_;
+};
+
+}  // namespace quorvant::app

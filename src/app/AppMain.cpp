@@ -1,0 +1,81 @@
+// The desktop program's entry, called by the executable when it was started without a
+// command-line verb.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppDelegate.hpp"
+#include "app/SingleInstance.hpp"
+#include "app/design/ColorScheme.hpp"
+#include "app/design/Typeface.hpp"
+
+namespace {
+
+void say(const char* sentence) {
+    std::fprintf(stderr, "%s\n", sentence);
+}
+
+bool haveDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+// Qt reports on its own otherwise; the program stays quiet except when Qt cannot go on (no
+// usable display or platform plugin), where the user needs to know why nothing appeared.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "Quorvant\u2019s desktop program couldn\u2019t start: %s\n",
+                 message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc, char** argv) {
+    using namespace quorvant;
+    if (!haveDisplay()) {
+        say("Quorvant\u2019s desktop program needs a graphical session (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant "
+            "help\u201d.");
+        return 1;
+    }
+    qInstallMessageHandler(quietMessages);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvant"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvant"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList arguments = QApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+
+    app::SingleInstance instance;
+    const auto socket = app::SingleInstance::socketPath();
+    if (socket && app::SingleInstance::handOff(*socket, arguments)) return 0;
+
+    design::Typeface::registerFonts();
+    design::ColorScheme scheme;
+    scheme.start();
+
+    app::AppDelegate delegate;
+    delegate.launch();
+    scheme.onChange = [&delegate] { delegate.refreshIcon(); };
+    if (socket) {
+        instance.onArguments = [&delegate](const QStringList& args) {
+            delegate.handleArguments(args);
+        };
+        instance.listen(*socket);
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        say("Quorvant is running, but this desktop shows no tray icons, so its menu can\u2019t be "
+            "reached yet.");
+    }
+    delegate.handleArguments(arguments);
+    const int code = QApplication::exec();
+    if (socket) std::filesystem::remove(*socket);
+    return code;
+}

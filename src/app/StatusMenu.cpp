@@ -1,0 +1,125 @@
+#include "app/StatusMenu.hpp"
+
+#include <QKeySequence>
+#include <QMenu>
+
+namespace quorvant::app {
+
+namespace {
+
+MenuEntry action(const QString& title, const char* name, const QString& shortcut = {}) {
+    MenuEntry e;
+    e.title = title;
+    e.action = name;
+    e.shortcut = shortcut;
+    return e;
+}
+
+MenuEntry separator() {
+    MenuEntry e;
+    e.kind = MenuEntry::Kind::separator;
+    return e;
+}
+
+// Drops rows whose handler is missing, then separators left leading, trailing or doubled.
+std::vector<MenuEntry> tidy(std::vector<MenuEntry> rows, const std::set<std::string>& actions) {
+    std::vector<MenuEntry> kept;
+    for (auto& row : rows) {
+        if (row.kind == MenuEntry::Kind::action && !actions.count(row.action)) continue;
+        if (row.kind == MenuEntry::Kind::submenu) {
+            row.children = tidy(std::move(row.children), actions);
+            if (row.children.empty()) continue;
+        }
+        if (row.kind == MenuEntry::Kind::separator &&
+            (kept.empty() || kept.back().kind == MenuEntry::Kind::separator)) {
+            continue;
+        }
+        kept.push_back(std::move(row));
+    }
+    while (!kept.empty() && kept.back().kind == MenuEntry::Kind::separator) kept.pop_back();
+    return kept;
+}
+
+}  // namespace
+
+std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
+    std::vector<MenuEntry> rows;
+    rows.push_back(action(QStringLiteral("Search tools\u2026"), "openPalette",
+                          QStringLiteral("Ctrl+Shift+Space")));
+    rows.push_back(action(QStringLiteral("Open toolbox"), "openToolbox", QStringLiteral("Ctrl+T")));
+    rows.push_back(separator());
+    rows.push_back(action(QStringLiteral("Capture and annotate"), "captureAnnotate",
+                          QStringLiteral("Ctrl+Alt+Shift+3")));
+    rows.push_back(action(QStringLiteral("Text from screen"), "screenOCR",
+                          QStringLiteral("Ctrl+Alt+Shift+2")));
+    rows.push_back(action(QStringLiteral("Record\u2026"), "openRecorder"));
+    rows.push_back(action(QStringLiteral("Drop shelf"), "openShelf"));
+    rows.push_back(action(QStringLiteral("Calendar and world clock"), "openCalendar"));
+    rows.push_back(action(QStringLiteral("Edit a PDF\u2026"), "openPDFEditor"));
+    rows.push_back(action(QStringLiteral("Scan\u2026"), "openScanner"));
+    rows.push_back(action(QStringLiteral("Pick color"), "pickColor"));
+    rows.push_back(action(QStringLiteral("Turn screen off"), "screenOff"));
+    rows.push_back(
+        action(QStringLiteral("Snippets, folder actions, browser\u2026"), "openAutomation"));
+    rows.push_back(separator());
+
+    MenuEntry settings;
+    settings.kind = MenuEntry::Kind::submenu;
+    settings.title = QStringLiteral("Settings");
+    settings.children.push_back(separator());
+    settings.children.push_back(action(QStringLiteral("Permissions\u2026"), "openPermissions"));
+    settings.children.push_back(
+        action(QStringLiteral("Show welcome tour\u2026"), "openOnboarding"));
+    MenuEntry login = action(QStringLiteral("Open at login"), "toggleLogin");
+    login.checkable = true;
+    login.checked = state.loginEnabled;
+    settings.children.push_back(login);
+    settings.children.push_back(separator());
+    MenuEntry version;
+    version.kind = MenuEntry::Kind::info;
+    version.title = state.versionRow;
+    settings.children.push_back(version);
+    rows.push_back(settings);
+
+    rows.push_back(separator());
+    rows.push_back(action(QStringLiteral("Quit Quorvant"), "terminate", QStringLiteral("Ctrl+Q")));
+    return tidy(std::move(rows), state.actions);
+}
+
+void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
+              const std::function<void(const MenuEntry&)>& trigger) {
+    // Submenus made last time go with their parent's actions.
+    for (QMenu* old : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+    menu.clear();
+    for (const MenuEntry& entry : entries) {
+        switch (entry.kind) {
+            case MenuEntry::Kind::separator:
+                menu.addSeparator();
+                break;
+            case MenuEntry::Kind::info: {
+                QAction* a = menu.addAction(entry.title);
+                a->setEnabled(false);
+                if (!entry.tooltip.isEmpty()) a->setToolTip(entry.tooltip);
+                break;
+            }
+            case MenuEntry::Kind::submenu: {
+                auto* sub = new QMenu(entry.title, &menu);
+                fillMenu(*sub, entry.children, trigger);
+                menu.addMenu(sub);
+                break;
+            }
+            case MenuEntry::Kind::action: {
+                QAction* a = menu.addAction(entry.title);
+                if (!entry.shortcut.isEmpty()) a->setShortcut(QKeySequence(entry.shortcut));
+                a->setCheckable(entry.checkable);
+                a->setChecked(entry.checked);
+                if (!entry.tooltip.isEmpty()) a->setToolTip(entry.tooltip);
+                QObject::connect(a, &QAction::triggered, &menu,
+                                 [entry, trigger] { trigger(entry); });
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace quorvant::app

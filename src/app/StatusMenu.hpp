@@ -1,0 +1,40 @@
+// The tray icon's menu as data, rebuilt from the current state each time it opens, and its
+// rendering into a QMenu. Rows appear only for actions the program has; the rest of the
+// menu's order is kept so that later windows slot into their places.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace quorvant::app {
+
+struct MenuEntry {
+    enum class Kind { action, separator, submenu, info };
+    Kind kind = Kind::action;
+    QString title;
+    std::string action;  // the handler's name; empty for rows without one
+    QString shortcut;    // shown beside the title, e.g. "Ctrl+Q"
+    bool checkable = false;
+    bool checked = false;
+    QString tooltip;
+    std::vector<MenuEntry> children;  // a submenu's rows
+};
+
+struct StatusMenuState {
+    std::set<std::string> actions;  // handlers the program has now
+    bool loginEnabled = false;
+    QString versionRow;  // "Quorvant <version> · <label>"
+};
+
+std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state);
+
+// Replaces `menu`'s contents with `entries`; choosing a row calls `trigger` with it.
+void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
+              const std::function<void(const MenuEntry&)>& trigger);
+
+}  // namespace quorvant::app

@@ -1,0 +1,47 @@
+// Follows the desktop's light or dark preference (the freedesktop portal's
+// org.freedesktop.appearance color-scheme), falling back to the lightness of Qt's palette.
+#pragma once
+
+#include <QObject>
+#include <QPalette>
+#include <functional>
+#include <optional>
+
+#include "app/design/Palette.hpp"
+
+class QDBusVariant;
+
+namespace quorvant::design {
+
+class ColorScheme : public QObject {
+    Q_OBJECT
+  public:
+    // 1 asks for dark, 2 for light; 0, any other value or none defers to the palette's window
+    // colour.
+    static Appearance decide(std::optional<unsigned> portalValue, const QPalette& palette);
+
+    // Reads the setting once, applies it and watches for changes. Quiet when no portal answers.
+    void start();
+
+    // Sets the current appearance and repaints every widget of the application.
+    static void apply(Appearance appearance);
+
+    // Called after a change of the desktop's preference has been applied.
+    std::function<void()> onChange;
+
+  private slots:
+    void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+};
+
+// Widgets that take colours from the palette into Qt's own palette roles (text fields) refresh
+// them here; widgets that paint themselves just repaint.
+class Themed {
+  public:
+    virtual ~Themed() = default;
+    virtual void applyAppearance() = 0;
+};
+
+// Calls applyAppearance() on `root` and every Themed widget under it.
+void refreshAppearance(QWidget* root);
+
+}  // namespace quorvant::design

@@ -1,0 +1,499 @@
+#include "app/design/Controls.hpp"
+
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "app/design/Brand.hpp"
+#include "app/design/Symbols.hpp"
+#include "app/design/Typeface.hpp"
+
+namespace quorvant::design {
+
+namespace {
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
+    return c;
+}
+
+// Fill of a rounded shape with an optional stroke kept inside its edge.
+void drawBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
+             std::optional<std::pair<qreal, QColor>> stroke) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect, radius, radius);
+    if (stroke) {
+        const qreal w = stroke->first;
+        QPen pen(stroke->second, w);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const QRectF inner = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        p.drawRoundedRect(inner, std::max<qreal>(0, radius - w / 2),
+                          std::max<qreal>(0, radius - w / 2));
+    }
+}
+
+// Sets Qt's palette roles of an embedded text widget from the tokens.
+void colourText(QWidget* w, const QWidget* owner) {
+    QPalette pal = w->palette();
+    const QColor text = Palette::resolve(Token::gray1000, owner);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::PlaceholderText, Palette::resolve(Token::gray700, owner));
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Window, Qt::transparent);
+    pal.setColor(QPalette::Highlight, withOpacity(Palette::resolve(Token::blue, owner), 0.3));
+    pal.setColor(QPalette::HighlightedText, text);
+    w->setPalette(pal);
+}
+
+}  // namespace
+
+// ---- QButtonStyle
+
+QColor QButtonStyle::background(Kind kind, bool pressed, bool hovering, Appearance a) {
+    switch (kind) {
+        case Kind::primary: {
+            const QColor base = Palette::color(Token::gray1000, a);
+            if (pressed) return withOpacity(base, 0.8);
+            if (hovering) return withOpacity(base, 0.9);
+            return base;
+        }
+        case Kind::secondary:
+            if (pressed) return Palette::color(Token::gray200, a);
+            if (hovering) return Palette::color(Token::gray100, a);
+            return Palette::color(Token::background100, a);
+        case Kind::ghost:
+            if (pressed) return Palette::color(Token::gray200, a);
+            if (hovering) return Palette::color(Token::gray100, a);
+            return Qt::transparent;
+    }
+    return Qt::transparent;
+}
+
+QColor QButtonStyle::foreground(Kind kind, Appearance a) {
+    return Palette::color(kind == Kind::primary ? Token::background100 : Token::gray1000, a);
+}
+
+QSize QButtonStyle::sizeFor(const QString& text) {
+    QFontMetricsF fm(Typeface::font(Face::medium, 13));
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 24, 32};
+}
+
+void QButtonStyle::paint(QPainter& p, const QRectF& rect, Kind kind, const QString& text,
+                         bool pressed, bool hovering, bool enabled, Appearance a) {
+    p.save();
+    p.setOpacity(enabled ? 1.0 : 0.5);
+    std::optional<std::pair<qreal, QColor>> stroke;
+    if (kind == Kind::secondary) {
+        stroke = {{1.0, Palette::color(hovering ? Token::gray500 : Token::border, a)}};
+    }
+    drawBox(p, rect, 6, background(kind, pressed, hovering, a), stroke);
+    p.setPen(foreground(kind, a));
+    p.setFont(Typeface::font(Face::medium, 13));
+    p.drawText(rect.adjusted(12, 0, -12, 0), Qt::AlignCenter, text);
+    p.restore();
+}
+
+Button::Button(const QString& text, QButtonStyle::Kind kind, QWidget* parent)
+    : QAbstractButton(parent), kind_(kind) {
+    setText(text);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Button::sizeHint() const {
+    return QButtonStyle::sizeFor(text());
+}
+
+void Button::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QButtonStyle::paint(p, rect(), kind_, text(), isDown(), hovering_, isEnabled(),
+                        Palette::appearanceOf(this));
+}
+
+void Button::enterEvent(QEnterEvent* e) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(e);
+}
+
+void Button::leaveEvent(QEvent* e) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+// ---- KeyHint
+
+KeyHint::KeyHint(const QString& keys, const QString& label, QWidget* parent)
+    : QWidget(parent), keys_(keys), label_(label) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QRectF KeyHint::capRect() const {
+    QFontMetricsF fm(Typeface::font(Face::medium, 11));
+    const qreal w = std::max<qreal>(20, fm.horizontalAdvance(keys_) + 10);
+    const qreal h = std::max<qreal>(18, fm.height());
+    return {0, (height() - h) / 2, w, h};
+}
+
+QSize KeyHint::sizeHint() const {
+    QFontMetricsF cap(Typeface::font(Face::medium, 11));
+    QFontMetricsF label(Typeface::font(Face::regular, 11));
+    const qreal w = std::max<qreal>(20, cap.horizontalAdvance(keys_) + 10) + 6 +
+                    label.horizontalAdvance(label_);
+    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::max<qreal>(18, cap.height()))};
+}
+
+void KeyHint::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF cap = capRect();
+    drawBox(p, cap, 4, Palette::resolve(Token::gray100, this),
+            {{1.0, Palette::resolve(Token::border, this)}});
+    p.setPen(Palette::resolve(Token::gray900, this));
+    p.setFont(Typeface::font(Face::medium, 11));
+    p.drawText(cap, Qt::AlignCenter, keys_);
+    p.setFont(Typeface::font(Face::regular, 11));
+    p.drawText(QRectF(cap.right() + 6, 0, width() - cap.right() - 6, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, label_);
+}
+
+// ---- QTextEditor
+
+QTextEditor::QTextEditor(const QString& placeholder, bool editable, QWidget* parent)
+    : QWidget(parent), editor_(new QPlainTextEdit(this)), editable_(editable) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);  // keeps the focus outline clear of the text
+    layout->addWidget(editor_);
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor_->document()->setDocumentMargin(6);
+    editor_->setPlaceholderText(placeholder);
+    editor_->setFont(Typeface::font(Face::regular, 13));
+    editor_->setReadOnly(!editable);
+    editor_->viewport()->setAutoFillBackground(false);
+    editor_->installEventFilter(this);
+    editor_->viewport()->installEventFilter(this);
+    QObject::connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+        if (onTextChanged) onTextChanged(editor_->toPlainText());
+    });
+    applyAppearance();
+}
+
+QString QTextEditor::text() const {
+    return editor_->toPlainText();
+}
+
+void QTextEditor::setText(const QString& text) {
+    constant_ = text;
+    if (editor_->toPlainText() != text) editor_->setPlainText(text);
+}
+
+bool QTextEditor::focused() const {
+    return editor_->hasFocus();
+}
+
+void QTextEditor::applyAppearance() {
+    colourText(editor_, this);
+}
+
+bool QTextEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+    // A read-only editor ignores keys already; this also refuses drops and pastes.
+    if (!editable_ && (event->type() == QEvent::Drop || event->type() == QEvent::DragEnter)) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QTextEditor::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool focus = focused();
+    drawBox(p, rect(), 8, Palette::resolve(Token::background200, this),
+            {{focus ? 2.0 : 1.0, Palette::resolve(focus ? Token::blue : Token::border, this)}});
+}
+
+// ---- QLabel
+
+QLabel::QLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize QLabel::sizeHint() const {
+    QFontMetricsF fm(Typeface::font(Face::medium, 11));
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))),
+            static_cast<int>(std::ceil(fm.height()))};
+}
+
+void QLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(Palette::resolve(Token::gray900, this));
+    p.setFont(Typeface::font(Face::medium, 11));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+}
+
+// ---- QIcon
+
+QIcon::QIcon(const QString& name, qreal size, QWidget* parent)
+    : QWidget(parent), name_(name), size_(size) {
+    setFixedSize(16, 16);
+}
+
+void QIcon::paintEvent(QPaintEvent*) {
+    const QPixmap pm = Symbols::render(name_.toStdString(), Palette::resolve(Token::gray900, this),
+                                       size_, devicePixelRatioF());
+    if (pm.isNull()) return;
+    QPainter p(this);
+    p.drawPixmap(QPointF((16 - size_) / 2, (16 - size_) / 2), pm);
+}
+
+// ---- QField
+
+QField::QField(const QString& placeholder, bool secure, std::optional<int> width, QWidget* parent)
+    : QWidget(parent), line_(new QLineEdit(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->addWidget(line_);
+    line_->setFrame(false);
+    line_->setPlaceholderText(placeholder);
+    line_->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    line_->setFont(Typeface::font(Face::regular, 13));
+    line_->installEventFilter(this);
+    QObject::connect(line_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (onTextChanged) onTextChanged(t);
+    });
+    setFixedHeight(32);
+    if (width) {
+        setFixedWidth(*width);
+    } else {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    applyAppearance();
+}
+
+QString QField::text() const {
+    return line_->text();
+}
+void QField::setText(const QString& text) {
+    line_->setText(text);
+}
+bool QField::focused() const {
+    return line_->hasFocus();
+}
+void QField::applyAppearance() {
+    colourText(line_, this);
+}
+
+bool QField::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool focus = focused();
+    drawBox(p, rect(), 6, Palette::resolve(Token::background200, this),
+            {{focus ? 2.0 : 1.0, Palette::resolve(focus ? Token::blue : Token::border, this)}});
+}
+
+// ---- QToggle
+
+QToggle::QToggle(bool isOn, QWidget* parent)
+    : QAbstractButton(parent), knob_(new QVariantAnimation(this)), position_(isOn ? 1 : 0) {
+    setCheckable(true);
+    setChecked(isOn);
+    setFixedSize(30, 18);
+    setCursor(Qt::PointingHandCursor);
+    knob_->setDuration(150);
+    knob_->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(knob_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        position_ = v.toReal();
+        update();
+    });
+    QObject::connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        knob_->stop();
+        knob_->setStartValue(position_);
+        knob_->setEndValue(on ? 1.0 : 0.0);
+        knob_->start();
+        if (onToggled) onToggled(on);
+    });
+}
+
+void QToggle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::resolve(isChecked() ? Token::gray1000 : Token::gray300, this));
+    p.drawRoundedRect(QRectF(0, 0, 30, 18), 9, 9);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal t = rtl ? 1 - position_ : position_;
+    const QRectF knob(2 + t * 12, 2, 14, 14);
+    // A soft shadow just under the knob.
+    p.setBrush(QColor(0, 0, 0, 18));
+    p.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
+    p.setBrush(QColor(0, 0, 0, 31));
+    p.drawEllipse(knob.translated(0, 0.5));
+    p.setBrush(Palette::resolve(Token::background100, this));
+    p.drawEllipse(knob);
+}
+
+// ---- QPicker
+
+QPicker::QPicker(std::vector<Option> options, const QString& selection, QWidget* parent)
+    : QAbstractButton(parent), options_(std::move(options)), selection_(selection) {
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(32);
+    setCursor(Qt::PointingHandCursor);
+    QObject::connect(this, &QAbstractButton::clicked, this, [this] { openMenu(); });
+}
+
+QString QPicker::currentTitle(const std::vector<Option>& options, const QString& selection) {
+    for (const auto& o : options) {
+        if (o.id == selection) return o.title;
+    }
+    return options.empty() ? QString() : options.front().title;
+}
+
+void QPicker::setSelection(const QString& id) {
+    if (id == selection_) return;
+    selection_ = id;
+    update();
+    if (onSelectionChanged) onSelectionChanged(id);
+}
+
+QMenu* QPicker::buildMenu(QWidget* parent) const {
+    auto* menu = new QMenu(parent);
+    const QPixmap check = Symbols::render("checkmark", Palette::resolve(Token::gray1000, this), 16,
+                                          devicePixelRatioF());
+    for (const auto& o : options_) {
+        QAction* action = menu->addAction(o.title);
+        action->setData(o.id);
+        if (o.id == selection_) {
+            action->setIcon(::QIcon(check));
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    return menu;
+}
+
+void QPicker::openMenu() {
+    QMenu* menu = buildMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(menu, &QMenu::triggered, this,
+                     [this](QAction* a) { setSelection(a->data().toString()); });
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+QSize QPicker::sizeHint() const {
+    QFontMetricsF fm(Typeface::font(Face::regular, 13));
+    qreal widest = 0;
+    for (const auto& o : options_) widest = std::max(widest, fm.horizontalAdvance(o.title));
+    return {static_cast<int>(std::ceil(10 + widest + 8 + 16 + 10)), 32};
+}
+
+void QPicker::enterEvent(QEnterEvent* e) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(e);
+}
+
+void QPicker::leaveEvent(QEvent* e) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+void QPicker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    drawBox(p, rect(), 6, Palette::resolve(hovering_ ? Token::gray100 : Token::background100, this),
+            {{1.0, Palette::resolve(hovering_ ? Token::gray500 : Token::border, this)}});
+    p.setPen(Palette::resolve(Token::gray1000, this));
+    p.setFont(Typeface::font(Face::regular, 13));
+    const QRectF textRect(10, 0, width() - 10 - 8 - 16 - 10, height());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(p.font()).elidedText(currentTitle(options_, selection_),
+                                                  Qt::ElideRight, textRect.width()));
+    const QPixmap chevron = Symbols::render(
+        "chevron.up.chevron.down", Palette::resolve(Token::gray900, this), 9, devicePixelRatioF());
+    if (!chevron.isNull())
+        p.drawPixmap(QPointF(width() - 10 - 16 + 3.5, (height() - 9) / 2.0), chevron);
+}
+
+// ---- QProgress
+
+QProgress::QProgress(std::optional<double> value, QWidget* parent)
+    : QWidget(parent), value_(value) {
+    setFixedHeight(2);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+double QProgress::fraction(std::optional<double> value) {
+    if (!value) return 0.3;
+    if (!(*value >= 0.04)) return 0.04;  // also catches NaN
+    return std::min(*value, 1.0);
+}
+
+void QProgress::setValue(std::optional<double> value) {
+    value_ = value;
+    update();
+}
+
+void QProgress::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::resolve(Token::gray200, this));
+    p.drawRoundedRect(QRectF(rect()), 1, 1);
+    p.setBrush(Palette::resolve(Token::gray1000, this));
+    p.drawRoundedRect(QRectF(0, 0, width() * fraction(value_), height()), 1, 1);
+}
+
+// ---- BrandLogo
+
+BrandLogo::BrandLogo(qreal height, QWidget* parent) : QWidget(parent), height_(height) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Quorvant"));
+}
+
+QSize BrandLogo::sizeHint() const {
+    if (const auto& logo = Brand::logo()) {
+        return {static_cast<int>(std::ceil(logo->width() * height_ / logo->height())),
+                static_cast<int>(std::ceil(height_))};
+    }
+    QFontMetricsF fm(Typeface::font(Face::semiBold, height_));
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("quorvant")))),
+            static_cast<int>(std::ceil(fm.height()))};
+}
+
+void BrandLogo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor ink = Palette::resolve(Token::gray1000, this);
+    if (const auto& logo = Brand::logo()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QImage tinted = Brand::tinted(*logo, ink);
+        const QSizeF size =
+            QSizeF(tinted.size()).scaled(QSizeF(width(), height_), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(QPointF(0, 0), size), tinted);
+        return;
+    }
+    p.setPen(ink);
+    p.setFont(Typeface::font(Face::semiBold, height_));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("quorvant"));
+}
+
+}  // namespace quorvant::design

@@ -1,0 +1,207 @@
+// The design system's shared controls: one button look in three kinds, key hints, text editor,
+// section label, symbol icon, field, switch, menu picker, thin progress bar and the logo.
+// They take colours from Palette and fonts from Typeface; values come in and go out through
+// setters and callbacks owned by the views that use them.
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/design/ColorScheme.hpp"
+#include "app/design/Palette.hpp"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QVariantAnimation;
+
+namespace quorvant::design {
+
+class QButtonStyle {
+  public:
+    enum class Kind { primary, secondary, ghost };
+
+    static QColor background(Kind kind, bool pressed, bool hovering, Appearance appearance);
+    static QColor foreground(Kind kind, Appearance appearance);
+    // Draws the whole button into `rect`: fill, outline (secondary only), label; half opacity
+    // when disabled.
+    static void paint(QPainter& painter, const QRectF& rect, Kind kind, const QString& text,
+                      bool pressed, bool hovering, bool enabled, Appearance appearance);
+    static QSize sizeFor(const QString& text);
+};
+
+// A push button drawn with QButtonStyle; the whole rectangle takes clicks.
+class Button : public QAbstractButton {
+  public:
+    Button(const QString& text, QButtonStyle::Kind kind, QWidget* parent = nullptr);
+    QButtonStyle::Kind kind() const { return kind_; }
+    bool hovering() const { return hovering_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+  private:
+    QButtonStyle::Kind kind_;
+    bool hovering_ = false;
+};
+
+class KeyHint : public QWidget {
+  public:
+    KeyHint(const QString& keys, const QString& label, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QRectF capRect() const;
+    QString keys_, label_;
+};
+
+class QTextEditor : public QWidget, public Themed {
+  public:
+    QTextEditor(const QString& placeholder, bool editable, QWidget* parent = nullptr);
+    QString text() const;
+    void setText(const QString& text);
+    bool editable() const { return editable_; }
+    bool focused() const;
+    std::function<void(const QString&)> onTextChanged;
+    QPlainTextEdit* editor() const { return editor_; }
+    void applyAppearance() override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QPlainTextEdit* editor_;
+    bool editable_;
+    QString constant_;  // what a read-only editor keeps showing
+};
+
+class QLabel : public QWidget {
+  public:
+    explicit QLabel(const QString& text, QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QString text_;
+};
+
+// A named symbol in a fixed 16 × 16 frame whatever its size.
+class QIcon : public QWidget {
+  public:
+    QIcon(const QString& name, qreal size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {16, 16}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QString name_;
+    qreal size_;
+};
+
+class QField : public QWidget, public Themed {
+  public:
+    QField(const QString& placeholder, bool secure, std::optional<int> width = std::nullopt,
+           QWidget* parent = nullptr);
+    QString text() const;
+    void setText(const QString& text);
+    bool focused() const;
+    std::function<void(const QString&)> onTextChanged;
+    QLineEdit* line() const { return line_; }
+    void applyAppearance() override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QLineEdit* line_;
+};
+
+class QToggle : public QAbstractButton {
+  public:
+    explicit QToggle(bool isOn = false, QWidget* parent = nullptr);
+    bool isOn() const { return isChecked(); }
+    std::function<void(bool)> onToggled;
+    QSize sizeHint() const override { return {30, 18}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QVariantAnimation* knob_;
+    qreal position_;  // 0 leading, 1 trailing
+};
+
+class QPicker : public QAbstractButton {
+  public:
+    struct Option {
+        QString id;
+        QString title;
+    };
+    QPicker(std::vector<Option> options, const QString& selection, QWidget* parent = nullptr);
+
+    // The title shown on the face: the selected option's, else the first option's, else empty.
+    static QString currentTitle(const std::vector<Option>& options, const QString& selection);
+
+    QString selection() const { return selection_; }
+    void setSelection(const QString& id);
+    std::function<void(const QString&)> onSelectionChanged;
+    bool hovering() const { return hovering_; }
+    // The menu as it would open now (one checkable action per option).
+    QMenu* buildMenu(QWidget* parent) const;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+  private:
+    void openMenu();
+    std::vector<Option> options_;
+    QString selection_;
+    bool hovering_ = false;
+};
+
+class QProgress : public QWidget {
+  public:
+    explicit QProgress(std::optional<double> value = std::nullopt, QWidget* parent = nullptr);
+    // 0.3 for an indeterminate bar, else the value kept within 0.04 … 1.
+    static double fraction(std::optional<double> value);
+    void setValue(std::optional<double> value);
+    QSize sizeHint() const override { return {120, 2}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    std::optional<double> value_;
+};
+
+// The logo image when shipped, else the word "quorvant" in Geist SemiBold.
+class BrandLogo : public QWidget {
+  public:
+    explicit BrandLogo(qreal height, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    qreal height_;
+};
+
+}  // namespace quorvant::design

@@ -1,0 +1,48 @@
+// The design system's colour tokens: each has a light and a dark value, picked when a widget is
+// drawn from the appearance it is forced into, else the desktop's colour scheme.
+#pragma once
+
+#include <QColor>
+#include <cstdint>
+
+class QWidget;
+
+namespace quorvant::design {
+
+enum class Appearance { light, dark };
+
+enum class Token {
+    background100,
+    background200,
+    surface,
+    gray100,
+    gray200,
+    gray300,
+    gray500,
+    gray700,
+    gray900,
+    gray1000,
+    border,
+    blue,
+    red,
+    green,
+    amber,
+};
+
+class Palette {
+  public:
+    static QColor color(Token token, Appearance appearance);
+    // The colour for `widget`: a widget (or an ancestor) with the dynamic property
+    // "quorvantAppearance" set to "dark" or "light" gets that appearance; every other value, and
+    // no property at all, follows the application's current appearance.
+    static QColor resolve(Token token, const QWidget* widget);
+    static Appearance appearanceOf(const QWidget* widget);
+
+    static Appearance current();
+    static void setCurrent(Appearance appearance);
+
+    // Forces `widget` and its children into one appearance.
+    static void force(QWidget* widget, Appearance appearance);
+};
+
+}  // namespace quorvant::design

@@ -1,0 +1,58 @@
+#include "app/design/Symbols.hpp"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "app/AppData.hpp"
+
+namespace quorvant::design {
+
+namespace {
+
+// Our symbol names, kept from the design, to the shipped icon files.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSymbols = {{
+    {"square.grid.2x2", "grid-2x2.svg"},
+    {"checkmark", "check.svg"},
+    {"chevron.up.chevron.down", "chevrons-up-down.svg"},
+    {"magnifyingglass", "search.svg"},
+}};
+
+}  // namespace
+
+std::string_view Symbols::fileFor(std::string_view name) {
+    for (const auto& [symbol, file] : kSymbols) {
+        if (symbol == name) return file;
+    }
+    return {};
+}
+
+QPixmap Symbols::render(std::string_view name, const QColor& color, qreal size,
+                        qreal devicePixelRatio) {
+    const std::string_view file = fileFor(name);
+    if (file.empty() || size <= 0) return {};
+    const auto path = app::dataFile("icons", std::string(file));
+    if (path.empty()) return {};
+    QFile in(QString::fromStdString(path.string()));
+    if (!in.open(QIODevice::ReadOnly) || in.size() > 64 * 1024) return {};
+    QByteArray svg = in.readAll();
+    // The icons stroke with currentColor; solid colour here, the alpha goes on the painter.
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return {};
+    const int side = static_cast<int>(std::ceil(size * devicePixelRatio));
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(color.alphaF());
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+}  // namespace quorvant::design

@@ -1,0 +1,59 @@
+#include "app/design/Typeface.hpp"
+
+#include <QFontDatabase>
+#include <array>
+
+#include "app/AppData.hpp"
+
+namespace quorvant::design {
+
+namespace {
+
+constexpr std::array<const char*, 3> kFiles = {"Geist-Regular.ttf", "Geist-Medium.ttf",
+                                               "Geist-SemiBold.ttf"};
+
+}  // namespace
+
+std::vector<std::filesystem::path> Typeface::fontFiles(
+    const std::vector<std::filesystem::path>& folders) {
+    for (const auto& folder : folders) {
+        std::vector<std::filesystem::path> files;
+        for (const char* name : kFiles) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(folder / name, ec)) break;
+            files.push_back(folder / name);
+        }
+        if (files.size() == kFiles.size()) return files;
+    }
+    return {};
+}
+
+int Typeface::registerFonts() {
+    int registered = 0;
+    for (const auto& file : fontFiles(app::dataFolders("fonts"))) {
+        if (QFontDatabase::addApplicationFont(QString::fromStdString(file.string())) >= 0) {
+            ++registered;
+        }
+    }
+    return registered;
+}
+
+QFont Typeface::font(Face face, qreal size) {
+    QFont f(QStringLiteral("Geist"));
+    f.setStyleHint(QFont::SansSerif);
+    switch (face) {
+        case Face::regular:
+            f.setWeight(QFont::Normal);
+            break;
+        case Face::medium:
+            f.setWeight(QFont::Medium);
+            break;
+        case Face::semiBold:
+            f.setWeight(QFont::DemiBold);
+            break;
+    }
+    f.setPixelSize(static_cast<int>(size + 0.5));
+    return f;
+}
+
+}  // namespace quorvant::design

@@ -1,0 +1,85 @@
+#include "AppTestSupport.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/design/Typeface.hpp"
+
+extern char** environ;
+
+namespace quorvant::testing {
+
+QApplication& ensureApp() {
+    static QApplication* app = [] {
+        // A test that waits for a window system or a bus forever must not hold up the run.
+        ::alarm(300);
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        auto* a = new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        design::Typeface::registerFonts();
+        return a;
+    }();
+    return *app;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_) {
+        ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
+    }
+}
+
+SessionBus::SessionBus(const std::filesystem::path& folder)
+    : socket_(folder / "bus"), address_("unix:path=" + socket_.string()) {
+    std::string address = "--address=" + address_;
+    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
+                    address.data(), const_cast<char*>("--nofork"), nullptr};
+    // Its output goes nowhere, so a test that dies cannot leave it holding the test's pipes.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, argv, environ) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 500 && pid_ > 0 && !std::filesystem::exists(socket_); ++i) ::usleep(10000);
+}
+
+SessionBus::~SessionBus() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool SessionBus::running() const {
+    return pid_ > 0 && std::filesystem::exists(socket_);
+}
+
+}  // namespace quorvant::testing
+
+// fontconfig keeps its caches until the process ends; those are not our leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
+}
+
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}

@@ -1,0 +1,39 @@
+// One QApplication per test process, on the offscreen platform unless another is asked for,
+// with the shipped fonts registered.
+#pragma once
+
+#include <QApplication>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quorvant::testing {
+
+QApplication& ensureApp();
+
+// Sets an environment variable for the rest of the test and restores it afterwards.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A private D-Bus session bus (dbus-daemon) listening in `folder`, stopped at the end.
+class SessionBus {
+  public:
+    explicit SessionBus(const std::filesystem::path& folder);
+    ~SessionBus();
+    bool running() const;
+    const std::string& address() const { return address_; }
+
+  private:
+    std::filesystem::path socket_;
+    std::string address_;
+    int pid_ = -1;
+};
+
+}  // namespace quorvant::testing

@@ -1,0 +1,164 @@
+// The built program without a verb: the desktop module loads on demand, the command line never
+// touches Qt, a missing Qt or display is a clear sentence, and a second start hands over.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "TestSupport.hpp"
+
+namespace {
+
+using quorvant::testing::ScratchDir;
+
+struct Outcome {
+    std::string out, err;
+    int code = -1;
+};
+
+std::string drain(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+// Starts quorvant with exactly `env` as its environment.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out,
+            int err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    std::vector<std::string> argv = {QUORVANT_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> envCopy = env;
+    for (auto& e : envCopy) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn(&pid, QUORVANT_BIN, &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    ScratchDir dir;
+    const auto outPath = dir / "out", errPath = dir / "err";
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    pid_t pid = spawn(args, env, out, err);
+    ::close(out);
+    ::close(err);
+    Outcome o;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int fd = ::open(outPath.c_str(), O_RDONLY);
+    o.out = drain(fd);
+    ::close(fd);
+    fd = ::open(errPath.c_str(), O_RDONLY);
+    o.err = drain(fd);
+    ::close(fd);
+    return o;
+}
+
+// The sanitizer runtime's own settings pass through; nothing else of the test's environment does.
+std::vector<std::string> minimalEnv(std::vector<std::string> extra) {
+    extra.push_back("LC_ALL=C.UTF-8");
+    extra.push_back("PATH=/usr/bin:/bin");
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* v = std::getenv(name)) extra.push_back(std::string(name) + "=" + v);
+    }
+    return extra;
+}
+
+// A folder of files named like Qt's libraries that cannot be loaded.
+std::string brokenQt(const ScratchDir& dir) {
+    for (const char* lib : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6",
+                            "libQt6Svg.so.6", "libQt6DBus.so.6", "libQt6Network.so.6"}) {
+        dir.write(std::string("qt/") + lib, "not a library");
+    }
+    return (dir.path() / "qt").string();
+}
+
+TEST(LaunchTest, CommandLineRunsWithQtUnloadable) {
+    ScratchDir dir;
+    Outcome o = run({"list"}, minimalEnv({"LD_LIBRARY_PATH=" + brokenQt(dir)}));
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("\nannotate.capture "), std::string::npos);
+    EXPECT_EQ(o.err, "");
+    Outcome help =
+        run({"run", "annotate.capture"}, minimalEnv({"LD_LIBRARY_PATH=" + brokenQt(dir)}));
+    EXPECT_EQ(help.err, "This tool needs the Quorvant app.\n");
+}
+
+TEST(LaunchTest, NoVerbWithQtUnloadableSaysSoAndFails) {
+    ScratchDir dir;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"frobnicate"}}) {
+        Outcome o = run(args, minimalEnv({"LD_LIBRARY_PATH=" + brokenQt(dir), "DISPLAY=:99"}));
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.err.rfind("Quorvant\u2019s desktop program couldn\u2019t be started: ", 0), 0u)
+            << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST(LaunchTest, NoDisplayIsAClearSentence) {
+    Outcome o = run({}, minimalEnv({}));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err,
+              "Quorvant\u2019s desktop program needs a graphical session (neither DISPLAY nor "
+              "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant "
+              "help\u201d.\n");
+}
+
+TEST(LaunchTest, AnUnreachableDisplayIsExplained) {
+    ScratchDir dir;
+    Outcome o =
+        run({}, minimalEnv({"DISPLAY=:7919", "QT_QPA_PLATFORM=xcb", "HOME=" + dir.path().string(),
+                            "XDG_RUNTIME_DIR=" + dir.path().string()}));
+    EXPECT_NE(o.code, 0);
+    EXPECT_NE(o.err.find("Quorvant\u2019s desktop program couldn\u2019t start: "),
+              std::string::npos)
+        << o.err;
+}
+
+TEST(LaunchTest, SecondStartHandsOverAndExits) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "runtime");
+    ::chmod((dir / "runtime").c_str(), 0700);
+    const auto env =
+        minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
+                    "HOME=" + dir.path().string()});
+    int devnull = ::open("/dev/null", O_WRONLY);
+    pid_t first = spawn({}, env, devnull, devnull);
+    ASSERT_GT(first, 0);
+    const auto socket = dir / "runtime" / "quorvant" / "app.socket";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    Outcome second = run({"quorvant://palette"}, env);
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    int status = 0;
+    EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first one still runs
+    ::kill(first, SIGTERM);
+    ::waitpid(first, &status, 0);
+    ::close(devnull);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The tray menu: its rows for the actions the program has, their order, and the login toggle.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+#include <fstream>
+#include <sstream>
+
+#include "AppTestSupport.hpp"
+#include "TestSupport.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/LoginItem.hpp"
+#include "app/StatusMenu.hpp"
+#include "app/Toast.hpp"
+
+namespace quorvant::app {
+namespace {
+
+using quorvant::testing::ensureApp;
+using quorvant::testing::ScopedEnv;
+using quorvant::testing::ScratchDir;
+
+// One line per row: "title [shortcut] {flags}", submenus indented.
+void describe(const std::vector<MenuEntry>& rows, std::ostringstream& out, int depth = 0) {
+    for (const auto& r : rows) {
+        out << std::string(depth * 2, ' ');
+        switch (r.kind) {
+            case MenuEntry::Kind::separator:
+                out << "---\n";
+                continue;
+            case MenuEntry::Kind::info:
+                out << "(" << r.title.toStdString() << ")\n";
+                continue;
+            case MenuEntry::Kind::submenu:
+                out << r.title.toStdString() << " >\n";
+                describe(r.children, out, depth + 1);
+                continue;
+            case MenuEntry::Kind::action:
+                out << r.title.toStdString();
+                if (!r.shortcut.isEmpty()) out << " [" << r.shortcut.toStdString() << "]";
+                if (r.checkable) out << (r.checked ? " {on}" : " {off}");
+                out << "\n";
+        }
+    }
+}
+
+std::string describe(const StatusMenuState& state) {
+    std::ostringstream out;
+    describe(buildStatusMenu(state), out);
+    return out.str();
+}
+
+TEST(StatusMenuTest, OnlyRowsWithWorkingActionsAndNoStraySeparators) {
+    StatusMenuState state;
+    state.actions = {"terminate", "toggleLogin"};
+    state.versionRow = QStringLiteral("Quorvant dev \u00B7 Intel");
+    EXPECT_EQ(describe(state),
+              "Settings >\n"
+              "  Open at login {off}\n"
+              "  ---\n"
+              "  (Quorvant dev \u00B7 Intel)\n"
+              "---\n"
+              "Quit Quorvant [Ctrl+Q]\n");
+    state.loginEnabled = true;
+    state.actions = {"terminate"};
+    EXPECT_EQ(describe(state),
+              "Settings >\n  (Quorvant dev \u00B7 Intel)\n---\nQuit Quorvant [Ctrl+Q]\n");
+}
+
+TEST(StatusMenuTest, EveryRowInItsPlaceOnceItsWindowExists) {
+    StatusMenuState state;
+    state.actions = {"openPalette",     "openToolbox",    "captureAnnotate", "screenOCR",
+                     "openRecorder",    "openShelf",      "openCalendar",    "openPDFEditor",
+                     "openScanner",     "pickColor",      "screenOff",       "openAutomation",
+                     "openPermissions", "openOnboarding", "toggleLogin",     "terminate"};
+    state.loginEnabled = true;
+    state.versionRow = QStringLiteral("Quorvant 1.2 \u00B7 ARM");
+    EXPECT_EQ(describe(state),
+              "Search tools\u2026 [Ctrl+Shift+Space]\n"
+              "Open toolbox [Ctrl+T]\n"
+              "---\n"
+              "Capture and annotate [Ctrl+Alt+Shift+3]\n"
+              "Text from screen [Ctrl+Alt+Shift+2]\n"
+              "Record\u2026\n"
+              "Drop shelf\n"
+              "Calendar and world clock\n"
+              "Edit a PDF\u2026\n"
+              "Scan\u2026\n"
+              "Pick color\n"
+              "Turn screen off\n"
+              "Snippets, folder actions, browser\u2026\n"
+              "---\n"
+              "Settings >\n"
+              "  Permissions\u2026\n"
+              "  Show welcome tour\u2026\n"
+              "  Open at login {on}\n"
+              "  ---\n"
+              "  (Quorvant 1.2 \u00B7 ARM)\n"
+              "---\n"
+              "Quit Quorvant [Ctrl+Q]\n");
+}
+
+TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
+    ensureApp();
+    ScratchDir config;
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    AppDelegate delegate;
+    delegate.launch();
+    QMenu* menu = delegate.statusMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction* a : menu->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"Settings", "", "Quit Quorvant"}));
+    QAction* quit = menu->actions().last();
+    EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
+    QMenu* settings = menu->actions().first()->menu();
+    ASSERT_NE(settings, nullptr);
+    QAction* login = settings->actions().first();
+    QAction* version = settings->actions().last();
+    EXPECT_EQ(login->text(), QStringLiteral("Open at login"));
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_TRUE(version->text().startsWith(QStringLiteral("Quorvant dev \u00B7 ")));
+    EXPECT_FALSE(version->isEnabled());
+
+    login->trigger();
+    const auto entry = config.path() / "autostart" / "quorvant.desktop";
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    std::ifstream in(entry);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\nExec=\""), std::string::npos);
+    EXPECT_TRUE(LoginItem::isEnabled());
+
+    emit menu->aboutToShow();  // fresh rows, fresh check mark
+    settings = menu->actions().first()->menu();
+    EXPECT_TRUE(settings->actions().first()->isChecked());
+    settings->actions().first()->trigger();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+TEST(StatusMenuTest, LoginToggleFailureIsAToast) {
+    ensureApp();
+    ScratchDir config;
+    config.write("autostart", "a file where the folder should be");
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.perform("toggleLogin"));
+    EXPECT_TRUE(Toast::message().startsWith(QStringLiteral("Couldn\u2019t change login item: ")))
+        << Toast::message().toStdString();
+    EXPECT_FALSE(delegate.perform("openScanner"));
+}
+
+TEST(LoginItemTest, ExecPathIsQuotedForTheDesktopEntry) {
+    EXPECT_EQ(LoginItem::quoteExec("/usr/bin/quorvant"), "\"/usr/bin/quorvant\"");
+    EXPECT_EQ(LoginItem::quoteExec("/opt/my apps/q$x\"`\\%"),
+              "\"/opt/my apps/q\\$x\\\"\\`\\\\%%\"");
+}
+
+}  // namespace
+}  // namespace quorvant::app
