@@ -281,7 +281,7 @@ RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::f
         case InputKind::Kind::text: {
             std::optional<std::string> text = request.text;
             if (!text && stdinSupplier) text = stdinSupplier();
-            input = ToolInput::makeText(text.value_or(""));
+            input = ToolInput::makeText(std::move(text).value_or(""));
             break;
         }
         case InputKind::Kind::none:
