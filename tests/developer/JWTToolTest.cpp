@@ -178,8 +178,9 @@ TEST(JWTToolTest, ErrorTexts) {
         EXPECT_EQ(error->what(), kNotAPayload) << text;
     }
     // An empty third part still decodes; only its verdict fails.
-    EXPECT_NO_THROW(runTool(tool, h + "." + h + ".", "decode"));
-    EXPECT_EQ(lastLine(runTool(tool, h + "." + h + ".", "verify", withSecret("k"))), "Invalid signature.");
+    const std::string unsigned_ = segment(R"({"alg":"HS256"})") + "." + h + ".";
+    EXPECT_NO_THROW(runTool(tool, unsigned_, "decode"));
+    EXPECT_EQ(lastLine(runTool(tool, unsigned_, "verify", withSecret("k"))), "Invalid signature.");
 }
 
 TEST(JWTToolTest, SurvivesHostileInput) {
