@@ -10,11 +10,15 @@
 #include "tools/developer/ChmodTool.hpp"
 #include "tools/developer/Encoder.hpp"
 #include "tools/developer/EscapeTool.hpp"
+#include "tools/developer/HMACTool.hpp"
 #include "tools/developer/HTTPStatusTool.hpp"
+#include "tools/developer/HashTool.hpp"
+#include "tools/developer/JWTTool.hpp"
 #include "tools/developer/MIMETool.hpp"
 #include "tools/developer/NumberBase.hpp"
 #include "tools/developer/SemverTool.hpp"
 #include "tools/developer/TimestampTool.hpp"
+#include "tools/developer/UUIDTool.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 #include "tools/security/PasswordStrength.hpp"
@@ -49,8 +53,12 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<UnicodeInspector>());
     tools.push_back(std::make_unique<WordFrequency>());
     tools.push_back(std::make_unique<Encoder>());
+    tools.push_back(std::make_unique<HashTool>());
+    tools.push_back(std::make_unique<UUIDTool>());
     tools.push_back(std::make_unique<TimestampTool>());
     tools.push_back(std::make_unique<NumberBase>());
+    tools.push_back(std::make_unique<JWTTool>());
+    tools.push_back(std::make_unique<HMACTool>());
     tools.push_back(std::make_unique<EscapeTool>());
     tools.push_back(std::make_unique<ChmodTool>());
     tools.push_back(std::make_unique<CIDRTool>());

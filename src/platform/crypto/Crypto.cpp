@@ -15,10 +15,14 @@ namespace {
 
 const EVP_MD* messageDigest(Hash hash) {
     switch (hash) {
+        case Hash::md5:
+            return EVP_md5();
         case Hash::sha1:
             return EVP_sha1();
         case Hash::sha256:
             return EVP_sha256();
+        case Hash::sha384:
+            return EVP_sha384();
         case Hash::sha512:
             return EVP_sha512();
     }
@@ -88,6 +92,12 @@ std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data) {
     }
     out.resize(len);
     return out;
+}
+
+bool equalConstantTime(ByteView a, ByteView b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::optional<Bytes> pbkdf2Sha256(ByteView password, ByteView salt, std::uint32_t iterations,

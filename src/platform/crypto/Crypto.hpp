@@ -14,7 +14,7 @@ namespace quorvant::crypto {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
-enum class Hash { sha1, sha256, sha512 };
+enum class Hash { md5, sha1, sha256, sha384, sha512 };
 
 // The bytes of a text, unchanged.
 ByteView bytesOf(std::string_view text);
@@ -29,6 +29,10 @@ std::optional<std::uint32_t> randomBelow(std::uint32_t n);
 std::optional<Bytes> digest(Hash hash, ByteView data);
 
 std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data);
+
+// Whether two byte runs are equal, taking the same time wherever they differ, so that a MAC check
+// does not tell an attacker how much of a forged value was right. Different lengths are unequal.
+bool equalConstantTime(ByteView a, ByteView b);
 
 // PBKDF2 with HMAC-SHA256 as its pseudo-random function.
 std::optional<Bytes> pbkdf2Sha256(ByteView password, ByteView salt, std::uint32_t iterations,

@@ -110,6 +110,16 @@ std::string DateFormat::formatFullLong(double seconds) {
     return toUtf8(out);
 }
 
+std::string DateFormat::formatMediumMedium(double seconds) {
+    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kMedium, userLocale()));
+    if (!formatter) return {};
+    formatter->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString out;
+    formatter->format(seconds * 1000.0, out);
+    return toUtf8(out);
+}
+
 std::string DateFormat::relative(double seconds, double reference) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> cal = userCalendar(reference);

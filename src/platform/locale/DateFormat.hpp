@@ -24,6 +24,8 @@ class DateFormat {
                               std::string_view timeZoneId);
     // Full date style and long time style in the user's locale and zone.
     static std::string formatFullLong(double seconds);
+    // Medium date style and medium time style in the user's locale and zone.
+    static std::string formatMediumMedium(double seconds);
     // The moment relative to `reference` in the user's locale with full unit names ("in 3 days",
     // "2 hours ago"): the largest calendar unit that differs.
     static std::string relative(double seconds, double reference);

@@ -1,0 +1,59 @@
+#include "tools/developer/HashTool.hpp"
+
+#include <optional>
+
+#include "platform/crypto/Crypto.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration makeDeclaration() {
+    return {
+        .id = "hash",
+        .title = "Hash",
+        .category = ToolCategory::developer,
+        .summary = "MD5, SHA-1, SHA-256, SHA-384 and SHA-512 of text.",
+        .keywords = {"checksum", "digest", "sha", "md5"},
+        .modes = {{"sha256", "SHA-256"},
+                  {"sha512", "SHA-512"},
+                  {"sha384", "SHA-384"},
+                  {"sha1", "SHA-1"},
+                  {"md5", "MD5"}},
+    };
+}
+
+std::optional<crypto::Hash> hashFor(const std::string& mode) {
+    if (mode == "sha256") return crypto::Hash::sha256;
+    if (mode == "sha512") return crypto::Hash::sha512;
+    if (mode == "sha384") return crypto::Hash::sha384;
+    if (mode == "sha1") return crypto::Hash::sha1;
+    if (mode == "md5") return crypto::Hash::md5;
+    return std::nullopt;
+}
+
+}  // namespace
+
+HashTool::HashTool() : TextTool(makeDeclaration()) {}
+
+std::string HashTool::hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string HashTool::run(const std::string& text, const std::string& mode, const Params&) const {
+    const auto hash = hashFor(mode);
+    if (!hash) throw ToolError::unknownMode(mode);
+    // The digest reads the text where it lies: a large input is never copied.
+    const auto digest = crypto::digest(*hash, crypto::bytesOf(text));
+    if (!digest) throw ToolError::failed("The system’s cryptography library couldn’t compute the digest.");
+    return hex(*digest);
+}
+
+}  // namespace quorvant

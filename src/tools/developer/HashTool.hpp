@@ -1,0 +1,21 @@
+// The hash tool: unkeyed digests (MD5, SHA-1, SHA-256, SHA-384, SHA-512) of a text's bytes.
+#pragma once
+
+#include <span>
+
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class HashTool : public TextTool {
+  public:
+    HashTool();
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
+    using TextTool::run;
+
+    // Lower-case hexadecimal, two digits a byte, no separators.
+    static std::string hex(std::span<const std::uint8_t> bytes);
+};
+
+}  // namespace quorvant
