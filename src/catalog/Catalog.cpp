@@ -5,7 +5,10 @@
 #include "tools/data/CSVTool.hpp"
 #include "tools/data/StatisticsTool.hpp"
 #include "tools/design/ColorTool.hpp"
+#include "tools/design/AspectRatioTool.hpp"
+#include "tools/design/CSSGenerator.hpp"
 #include "tools/design/ContrastTool.hpp"
+#include "tools/design/PaletteTool.hpp"
 #include "tools/developer/CIDRTool.hpp"
 #include "tools/developer/ChmodTool.hpp"
 #include "tools/developer/Encoder.hpp"
@@ -16,6 +19,9 @@
 #include "tools/developer/SemverTool.hpp"
 #include "tools/developer/TimestampTool.hpp"
 #include "tools/security/BasicAuthTool.hpp"
+#include "tools/social/CharacterLimits.hpp"
+#include "tools/social/HashtagTool.hpp"
+#include "tools/social/ThreadSplitter.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 #include "tools/security/PasswordStrength.hpp"
 #include "tools/security/TOTPTool.hpp"
@@ -63,6 +69,12 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
+    tools.push_back(std::make_unique<PaletteTool>());
+    tools.push_back(std::make_unique<CSSGenerator>());
+    tools.push_back(std::make_unique<AspectRatioTool>());
+    tools.push_back(std::make_unique<CharacterLimits>());
+    tools.push_back(std::make_unique<ThreadSplitter>());
+    tools.push_back(std::make_unique<HashtagTool>());
     tools.push_back(std::make_unique<Calculator>());
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<UnitConverter>());
