@@ -48,7 +48,9 @@ Outcome run(std::vector<std::string> args, const std::optional<std::string>& inp
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    if (input) EXPECT_EQ(write(in[1], input->data(), input->size()), static_cast<ssize_t>(input->size()));
+    if (input) {
+        EXPECT_EQ(write(in[1], input->data(), input->size()), static_cast<ssize_t>(input->size()));
+    }
     close(in[1]);
     Outcome o;
     o.out = drain(out[0]);

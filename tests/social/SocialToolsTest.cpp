@@ -85,6 +85,7 @@ TEST(CharacterLimitsTest, XLengthWeighsLinksAndWideCharacters) {
         {url, 23},
         {"see " + url, 27},
         {"a.com and a.com", 51},  // found twice, 23 each; " and " is 5
+        {"a.com_x a.com", 31},    // a word that merely contains a link's text still counts
         {"こんにちは", 10},
         {"👍🏽", 2},
         {"e\u0301", 1},

@@ -1,6 +1,5 @@
 #include "tools/social/CharacterLimits.hpp"
 
-#include <set>
 #include <string>
 
 #include "core/util/LinkDetector.hpp"
@@ -21,19 +20,6 @@ CharacterLimits::CharacterLimits()
 
 namespace {
 
-std::string removeAll(std::string_view text, std::string_view needle) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(needle); at != std::string_view::npos;
-         at = text.find(needle, from)) {
-        out.append(text.substr(from, at - from));
-        from = at + needle.size();
-    }
-    out.append(text.substr(from));
-    return out;
-}
-
 int weight(char32_t c) {
     const bool narrow = c <= 0x10FF || (c >= 0x2000 && c <= 0x200D) || (c >= 0x2010 && c <= 0x201F) ||
                         (c >= 0x2032 && c <= 0x2037);
@@ -47,14 +33,18 @@ std::string padLeft(std::string s, std::size_t width) {
 }  // namespace
 
 std::int64_t CharacterLimits::xLength(std::string_view text) {
-    std::string rest(text);
+    // Each link counts 23 and leaves the text where it was found, so the rest is weighed
+    // character by character. One pass, whatever the number of links.
+    std::string rest;
+    rest.reserve(text.size());
     std::int64_t length = 0;
-    std::set<std::string> removed;
-    for (const auto& link : links::texts(text)) {
+    std::size_t from = 0;
+    for (const auto& link : links::find(text)) {
         length += 23;
-        // Every occurrence goes at the first sighting, so a repeat only adds its 23.
-        if (removed.insert(link).second) rest = removeAll(rest, link);
+        rest.append(text.substr(from, link.begin - from));
+        from = link.end;
     }
+    rest.append(text.substr(from));
     unicode::forEachGrapheme(rest, [&](std::string_view ch) { length += weight(unicode::firstScalar(ch)); });
     return length;
 }
