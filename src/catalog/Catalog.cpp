@@ -72,9 +72,6 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PaletteTool>());
     tools.push_back(std::make_unique<CSSGenerator>());
     tools.push_back(std::make_unique<AspectRatioTool>());
-    tools.push_back(std::make_unique<CharacterLimits>());
-    tools.push_back(std::make_unique<ThreadSplitter>());
-    tools.push_back(std::make_unique<HashtagTool>());
     tools.push_back(std::make_unique<Calculator>());
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<UnitConverter>());
@@ -83,6 +80,9 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<NumberTool>());
     tools.push_back(std::make_unique<HealthTool>());
     tools.push_back(std::make_unique<CostTool>());
+    tools.push_back(std::make_unique<CharacterLimits>());
+    tools.push_back(std::make_unique<ThreadSplitter>());
+    tools.push_back(std::make_unique<HashtagTool>());
     tools.push_back(std::make_unique<PasswordGenerator>());
     tools.push_back(std::make_unique<PasswordStrength>());
     tools.push_back(std::make_unique<TextEncryptor>());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,24 +80,22 @@ TEST(PaletteToolTest, UnreadableAndUnknown) {
 
 TEST(PaletteToolTest, RandomPaletteSteps) {
     PaletteTool tool;
-    const auto colours = lines(tool.run("not a colour", "random"));
-    ASSERT_EQ(colours.size(), 5u);
-    double previousL = 0;
-    double firstHue = -1;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const auto colour = RGB::parse(colours[i]);
-        ASSERT_TRUE(colour) << colours[i];
-        EXPECT_EQ(colour->hex(), colours[i]);
-        const auto lch = colour->oklchValues();
-        EXPECT_GT(lch.l, previousL);
-        EXPECT_NEAR(lch.l, 0.45 + 0.1 * static_cast<double>(i), 0.03);
-        previousL = lch.l;
-        if (i == 0) firstHue = lch.h;
-        // Hues 24 degrees apart (within the rounding of two hex digits per channel).
-        const double expectedHue = std::fmod(firstHue + 24.0 * static_cast<double>(i), 360.0);
-        const double diff = std::fabs(std::remainder(lch.h - expectedHue, 360.0));
-        EXPECT_LT(diff, 6.0) << colours[i];
+    // Five colours, lightness 0.45 to 0.85 and hues 24 degrees apart from one whole-degree start.
+    auto paletteFrom = [](int hue) {
+        std::string out;
+        for (int i = 0; i < 5; ++i)
+            out += (i ? "\n" : "") + RGB::oklch(0.45 + 0.1 * i, 0.12, hue + 24.0 * i).hex();
+        return out;
+    };
+    std::set<std::string> seen;
+    for (int run = 0; run < 20; ++run) {
+        const std::string out = tool.run(run % 2 ? "not a colour" : "#0070F3", "random");
+        bool matched = false;
+        for (int hue = 0; hue < 360 && !matched; ++hue) matched = out == paletteFrom(hue);
+        EXPECT_TRUE(matched) << out;
+        seen.insert(out);
     }
+    EXPECT_GT(seen.size(), 1u);  // drawn afresh each run
 }
 
 TEST(CSSGeneratorTest, DefaultsOfEveryMode) {
