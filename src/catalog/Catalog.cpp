@@ -4,8 +4,11 @@
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
 #include "tools/data/CSVTool.hpp"
 #include "tools/data/StatisticsTool.hpp"
+#include "tools/design/AspectRatioTool.hpp"
+#include "tools/design/CSSGenerator.hpp"
 #include "tools/design/ColorTool.hpp"
 #include "tools/design/ContrastTool.hpp"
+#include "tools/design/PaletteTool.hpp"
 #include "tools/developer/CIDRTool.hpp"
 #include "tools/developer/ChmodTool.hpp"
 #include "tools/developer/Encoder.hpp"
@@ -24,6 +27,9 @@
 #include "tools/security/PasswordStrength.hpp"
 #include "tools/security/TOTPTool.hpp"
 #include "tools/security/TextEncryptor.hpp"
+#include "tools/social/CharacterLimits.hpp"
+#include "tools/social/HashtagTool.hpp"
+#include "tools/social/ThreadSplitter.hpp"
 #include "tools/text/CaseConverter.hpp"
 #include "tools/text/LineTools.hpp"
 #include "tools/text/SlugTool.hpp"
@@ -71,6 +77,9 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
+    tools.push_back(std::make_unique<PaletteTool>());
+    tools.push_back(std::make_unique<CSSGenerator>());
+    tools.push_back(std::make_unique<AspectRatioTool>());
     tools.push_back(std::make_unique<Calculator>());
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<UnitConverter>());
@@ -79,6 +88,9 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<NumberTool>());
     tools.push_back(std::make_unique<HealthTool>());
     tools.push_back(std::make_unique<CostTool>());
+    tools.push_back(std::make_unique<CharacterLimits>());
+    tools.push_back(std::make_unique<ThreadSplitter>());
+    tools.push_back(std::make_unique<HashtagTool>());
     tools.push_back(std::make_unique<PasswordGenerator>());
     tools.push_back(std::make_unique<PasswordStrength>());
     tools.push_back(std::make_unique<TextEncryptor>());
