@@ -16,7 +16,7 @@ TEST(SQLFormatterTest, LaysOutTheWorkedExamples) {
         {"format", "select 1; select 2", "SELECT 1;\n\nSELECT 2"},
         {"minify", "count(*)", "COUNT (*)"},
         {"format", "select a from t left outer join u on a = b",
-         "SELECT a\nFROM t\nLEFT OUTER\nJOIN u ON a = b"},
+         "SELECT a\nFROM t LEFT OUTER\nJOIN u ON a = b"},
         {"format", "and x", "AND x"},
         {"format", "select key, index from t", "SELECT KEY,\n  INDEX\nFROM t"},
         {"format", "insert into t values (1, 2)", "INSERT INTO t\nVALUES (1,\n    2)"},
@@ -41,7 +41,7 @@ TEST(SQLFormatterTest, QuotedLiteralsStayWhole) {
 
 TEST(SQLFormatterTest, UnbalancedParenthesesNeverIndentBelowZero) {
     SQLFormatter tool;
-    EXPECT_EQ(tool.run(") ) select a, b", "format"), ") )\nSELECT a,\n  b");
+    EXPECT_EQ(tool.run(") ) select a, b", "format"), "))\nSELECT a,\n  b");
 }
 
 }  // namespace

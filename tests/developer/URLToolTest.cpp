@@ -24,6 +24,12 @@ TEST(URLToolTest, ParseShowsTheParts) {
               "Scheme    http\nUser      —\nHost      [::1]\nPort      80\nPath      /é\nFragment  —");
 }
 
+TEST(URLToolTest, PortsShowAsNumbers) {
+    URLTool tool;
+    EXPECT_NE(tool.run("http://h:/x", "parse").find("Port      default\n"), std::string::npos);
+    EXPECT_NE(tool.run("http://h:0080/x", "parse").find("Port      80\n"), std::string::npos);
+}
+
 TEST(URLToolTest, ParseIsStrict) {
     URLTool tool;
     for (const char* input : {"", "   ", "http://a b", "http://h/%zz", "http://h/é", "1x:y",
@@ -80,7 +86,9 @@ TEST(URLToolTest, UnknownModeIsRejected) {
 
 TEST(UrlPartsTest, RebuildsExactlyWhatItRead) {
     for (const char* text : {"https://u:p@h:1/a/b?c=d&e#f", "mailto:x@y", "/rel/path?q", "", "?",
-                             "#", "//h", "urn:a:b", "http://[v1.x]/", "http://[::ffff:1.2.3.4]/"}) {
+                             "#", "//h", "urn:a:b", "http://[v1.x]/", "http://[::ffff:1.2.3.4]/",
+                             // An empty port keeps its colon.
+                             "https://u:p@h://8080/a", "http://h:0080"}) {
         auto url = UrlParts::parse(text);
         ASSERT_TRUE(url) << text;
         EXPECT_EQ(url->toString(), text);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "tools/developer/CurlTool.hpp"
 
@@ -12,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* mode : {"fetch", "python", "go", "httpie", "swift"}) {
         try {
             std::string code = tool.run(text, mode);
-            // Generated code never carries a raw carriage return.
-            if (code.find('\r') != std::string::npos) std::abort();
+            // Generated program code never carries a raw carriage return (the shell line keeps
+            // one inside apostrophes, where it is plain data).
+            if (std::string_view(mode) != "httpie" && code.find('\r') != std::string::npos)
+                std::abort();
         } catch (const quorvant::ToolError&) {
         }
     }

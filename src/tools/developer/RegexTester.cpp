@@ -52,6 +52,9 @@ std::string RegexTester::run(const std::string& text, const std::string& mode,
     options.caseInsensitive = params.flag("i");
     options.multiline = params.flag("m");
     options.dotMatchesAll = params.flag("s");
+    // The tester runs live while the user types: a runaway pattern should give up within a
+    // second or two rather than the layer's default of several seconds.
+    options.timeLimit = 1500;
     std::optional<regex::Regex> compiled;
     try {
         compiled.emplace(pattern, options);

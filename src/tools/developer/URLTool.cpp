@@ -136,7 +136,7 @@ std::string describe(const std::vector<std::string>& lines) {
         "Scheme    " + (url->scheme ? *url->scheme : std::string(emDash)),
         "User      " + decoded(url->user()),
         "Host      " + decoded(url->host && !url->host->empty() ? url->host : std::nullopt),
-        "Port      " + (url->port ? *url->port : std::string("default")),
+        "Port      " + (url->portNumber() ? std::to_string(*url->portNumber()) : std::string("default")),
         "Path      " + (url->path.empty() ? std::string("/") : decodedOr(url->path)),
         "Fragment  " + decoded(url->fragment)};
     std::vector<UrlParts::QueryItem> items = url->queryItems();

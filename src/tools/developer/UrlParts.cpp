@@ -166,7 +166,7 @@ std::optional<UrlParts> UrlParts::parse(std::string_view text) {
                 value = value * 10 + (c - '0');
                 if (value > 65535) return std::nullopt;
             }
-            if (!digits.empty()) url.port = std::to_string(value);
+            url.port = std::string(digits);
         }
         url.host = std::string(host);
     }
@@ -223,6 +223,11 @@ void UrlParts::setQueryItems(const std::vector<QueryItem>& items) {
         if (items[i].value) q += "=" + *items[i].value;
     }
     query = std::move(q);
+}
+
+std::optional<long> UrlParts::portNumber() const {
+    if (!port || port->empty()) return std::nullopt;
+    return std::stol(*port);  // at most 65535, checked when read
 }
 
 std::optional<std::string> UrlParts::user() const {

@@ -19,7 +19,10 @@ struct UrlParts {
     std::optional<std::string> scheme;
     std::optional<std::string> userInfo;  // before "@", encoded
     std::optional<std::string> host;      // encoded; present whenever there is an authority
-    std::optional<std::string> port;      // digits; none when absent or empty
+    std::optional<std::string> port;      // digits as written (maybe none) after a port colon
+
+    // The port number, none when absent or empty.
+    std::optional<long> portNumber() const;
     std::string path;                     // encoded
     std::optional<std::string> query;     // without "?", encoded
     std::optional<std::string> fragment;  // without "#", encoded
