@@ -11,6 +11,8 @@
 #include "tools/design/PaletteTool.hpp"
 #include "tools/developer/CIDRTool.hpp"
 #include "tools/developer/ChmodTool.hpp"
+#include "tools/developer/CronTool.hpp"
+#include "tools/developer/CurlTool.hpp"
 #include "tools/developer/Encoder.hpp"
 #include "tools/developer/EscapeTool.hpp"
 #include "tools/developer/HMACTool.hpp"
@@ -19,9 +21,13 @@
 #include "tools/developer/JWTTool.hpp"
 #include "tools/developer/MIMETool.hpp"
 #include "tools/developer/NumberBase.hpp"
+#include "tools/developer/RegexTester.hpp"
+#include "tools/developer/SQLFormatter.hpp"
 #include "tools/developer/SemverTool.hpp"
 #include "tools/developer/TimestampTool.hpp"
+#include "tools/developer/URLTool.hpp"
 #include "tools/developer/UUIDTool.hpp"
+#include "tools/developer/XMLTool.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 #include "tools/security/PasswordStrength.hpp"
@@ -64,13 +70,19 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<TimestampTool>());
     tools.push_back(std::make_unique<NumberBase>());
     tools.push_back(std::make_unique<JWTTool>());
+    tools.push_back(std::make_unique<RegexTester>());
+    tools.push_back(std::make_unique<URLTool>());
     tools.push_back(std::make_unique<HMACTool>());
     tools.push_back(std::make_unique<EscapeTool>());
+    tools.push_back(std::make_unique<CronTool>());
     tools.push_back(std::make_unique<ChmodTool>());
     tools.push_back(std::make_unique<CIDRTool>());
     tools.push_back(std::make_unique<SemverTool>());
+    tools.push_back(std::make_unique<CurlTool>());
     tools.push_back(std::make_unique<HTTPStatusTool>());
     tools.push_back(std::make_unique<MIMETool>());
+    tools.push_back(std::make_unique<XMLTool>());
+    tools.push_back(std::make_unique<SQLFormatter>());
     tools.push_back(std::make_unique<CSVTool>());
     tools.push_back(std::make_unique<StatisticsTool>());
     tools.push_back(std::make_unique<AnnotateTool>());

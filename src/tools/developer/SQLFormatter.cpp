@@ -1,0 +1,222 @@
+#include "tools/developer/SQLFormatter.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/util/TrimText.hpp"
+#include "core/util/Whitespace.hpp"
+
+namespace quorvant {
+
+namespace {
+
+const std::unordered_set<std::string>& keywordSet() {
+    static const std::unordered_set<std::string> words = {
+        "select", "from",    "where",   "and",       "or",        "not",    "in",     "is",
+        "null",   "as",      "on",      "join",      "left",      "right",  "inner",  "outer",
+        "full",   "cross",   "group",   "by",        "order",     "having", "limit",  "offset",
+        "insert", "into",    "values",  "update",    "set",       "delete", "create", "table",
+        "drop",   "alter",   "index",   "distinct",  "case",      "when",   "then",   "else",
+        "end",    "asc",     "desc",    "union",     "all",       "like",   "between", "exists",
+        "returning", "with", "count",   "sum",       "avg",       "min",    "max",    "primary",
+        "key",    "default", "references", "foreign", "unique"};
+    return words;
+}
+
+const std::unordered_set<std::string>& clauseSet() {
+    static const std::unordered_set<std::string> clauses = {
+        "select",     "from",       "where",      "group by",   "order by",    "having",
+        "limit",      "offset",     "insert into", "values",    "update",      "set",
+        "delete from", "left join", "right join", "inner join", "full join",   "cross join",
+        "join",       "union all",  "union",      "on",         "returning",   "with"};
+    return clauses;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Bytes of the white-space character (line breaks included) that starts `s`, or 0.
+std::size_t spaceLength(std::string_view s) {
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c < 0x80) return 0;
+    if (s.substr(0, 2) == "\xC2\x85" || s.substr(0, 3) == "\xE2\x80\xA8" ||
+        s.substr(0, 3) == "\xE2\x80\xA9")
+        return s[0] == '\xC2' ? 2 : 3;
+    return whitespace::leadingLength(s);
+}
+
+void trimTrailingBlanks(std::string& s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+}
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t at = 0;
+    for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
+        out.append(s, at, hit - at);
+        out += to;
+    }
+    out.append(s, at);
+    s = std::move(out);
+}
+
+std::string layOut(const std::vector<std::string>& tokens) {
+    std::string out;
+    std::size_t depth = 0;
+    auto breakLine = [&](std::size_t extra) {
+        trimTrailingBlanks(out);
+        out += '\n';
+        out.append(2 * depth + extra, ' ');
+    };
+    for (std::size_t i = 0; i < tokens.size();) {
+        std::string word = lower(tokens[i]);
+        if (i + 1 < tokens.size()) {
+            std::string pair = word + " " + lower(tokens[i + 1]);
+            if (clauseSet().count(pair)) {
+                if (!out.empty()) breakLine(0);
+                out += upper(pair);
+                out += ' ';
+                i += 2;
+                continue;
+            }
+        }
+        if (clauseSet().count(word) && word != "on") {
+            if (!out.empty()) breakLine(0);
+            out += tokens[i];
+            out += ' ';
+        } else if (word == "and" || word == "or") {
+            breakLine(2);
+            out += tokens[i];
+            out += ' ';
+        } else if (word == ",") {
+            trimTrailingBlanks(out);
+            out += ',';
+            out += '\n';
+            out.append(2 * depth + 2, ' ');
+        } else if (word == "(") {
+            out += '(';
+            ++depth;
+        } else if (word == ")") {
+            if (depth > 0) --depth;
+            trimTrailingBlanks(out);
+            out += ") ";
+        } else if (word == ";") {
+            trimTrailingBlanks(out);
+            out += ";\n";
+        } else {
+            out += tokens[i];
+            out += ' ';
+        }
+        ++i;
+    }
+    // Every line loses its trailing white space, then the whole loses blank ends.
+    std::string cleaned;
+    cleaned.reserve(out.size());
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = out.find('\n', start);
+        std::string_view line(out.data() + start,
+                              (end == std::string::npos ? out.size() : end) - start);
+        while (!line.empty()) {
+            std::size_t n = whitespace::trailingLength(line);
+            if (n == 0 && (line.back() == '\r' || line.back() == '\v' || line.back() == '\f'))
+                n = 1;
+            if (n == 0) break;
+            line.remove_suffix(n);
+        }
+        cleaned += line;
+        if (end == std::string::npos) break;
+        cleaned += '\n';
+        start = end + 1;
+    }
+    return std::string(trimSpacesAndLineBreaks(cleaned));
+}
+
+}  // namespace
+
+SQLFormatter::SQLFormatter()
+    : TextTool({.id = "sql",
+                .title = "SQL formatter",
+                .category = ToolCategory::developer,
+                .summary = "Format or minify SQL. Uppercases keywords and breaks clauses onto lines.",
+                .keywords = {"sql", "query", "beautify", "pretty", "minify"},
+                .modes = {{"format", "Format"}, {"minify", "Minify"}}}) {}
+
+std::vector<std::string> SQLFormatter::tokenize(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::string current;
+    char quote = 0;
+    auto flush = [&] {
+        if (!current.empty()) tokens.push_back(std::move(current));
+        current.clear();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (quote) {
+            current += c;
+            ++i;
+            if (c == quote) {
+                tokens.push_back(std::move(current));
+                current.clear();
+                quote = 0;
+            }
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            flush();
+            current += c;
+            quote = c;
+            ++i;
+            continue;
+        }
+        if (std::size_t n = spaceLength(text.substr(i))) {
+            flush();
+            i += n;
+            continue;
+        }
+        if (c == '(' || c == ')' || c == ',' || c == ';') {
+            flush();
+            tokens.emplace_back(1, c);
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    flush();
+    return tokens;
+}
+
+std::string SQLFormatter::run(const std::string& text, const std::string& mode, const Params&) const {
+    std::vector<std::string> tokens = tokenize(text);
+    for (std::string& token : tokens)
+        if (keywordSet().count(lower(token))) token = upper(token);
+    if (mode == "minify") {
+        std::string out;
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (i) out += ' ';
+            out += tokens[i];
+        }
+        replaceAll(out, " ,", ",");
+        replaceAll(out, "( ", "(");
+        replaceAll(out, " )", ")");
+        return out;
+    }
+    return layOut(tokens);
+}
+
+}  // namespace quorvant

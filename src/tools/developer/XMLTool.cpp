@@ -1,0 +1,23 @@
+#include "tools/developer/XMLTool.hpp"
+
+#include "platform/xml/Xml.hpp"
+
+namespace quorvant {
+
+XMLTool::XMLTool()
+    : TextTool({.id = "xml",
+                .title = "XML",
+                .category = ToolCategory::developer,
+                .summary = "Format, minify and validate XML.",
+                .keywords = {"format", "pretty", "minify", "validate", "plist", "svg"},
+                .modes = {{"format", "Format"}, {"minify", "Minify"}}}) {}
+
+std::string XMLTool::run(const std::string& text, const std::string& mode, const Params&) const {
+    // White space between tags goes on the parsed tree, never on the written text, so comments,
+    // CDATA sections and processing instructions keep theirs. Undeclared modes format.
+    xml::Result result = xml::rewrite(text, mode == "minify" ? xml::Layout::compact : xml::Layout::pretty);
+    if (!result.ok) throw ToolError::invalidInput("Invalid XML: " + result.error);
+    return result.text;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "DevToolSupport.hpp"
+#include "tools/developer/CronTool.hpp"
+
+using namespace quorvant;
+using quorvant::testing::errorOf;
+
+namespace {
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(CronToolTest, ExplainsExpressions) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0 9 * * 1-5", "At 09:00, on Monday, Tuesday, Wednesday, Thursday, Friday."},
+        {"*/15 * * * *", "At minute 0, 15, 30, 45 of every hour."},
+        {"* * * * *", "Every minute."},
+        {"@daily", "At 00:00."},
+        {"  @HOURLY \n", "At minute 0 of every hour."},
+        {"0 9,17 * * *", "At 09:00, 17:00."},
+        {"* 9 * * *", "At minute 60 values past hour 9."},
+        {"0 1,* * * *", "At minute 0 past hour 24 values."},
+        {"0 0 * JAN MON", "At 00:00, on Monday, in January."},
+        {"0 0 1 jan,feb *", "At 00:00, on day 1 of the month, in January, February."},
+        {"0 0 1 1-9 *", "At 00:00, on day 1 of the month, in 9 values."},
+        {"0 0 * * 0-6", "At 00:00, on 7 values."},
+        {"0 0 * * sun-sat", "At 00:00, on 7 values."},
+        {"0 0 * * 7", "At 00:00, on Sunday."},
+        {"5/20 0,12 * * *", "At minute 5, 25, 45 past hour 0, 12."},
+        {"1-5-9 0 * * *", "At minute 1, 2, 3, 4, 5 past hour 0."},
+    };
+    CronTool tool;
+    for (const auto& [input, sentence] : cases) {
+        std::string out = tool.run(input, "explain");
+        EXPECT_EQ(firstLine(out), sentence) << input;
+        EXPECT_NE(out.find(".\n\nNext runs\n"), std::string::npos) << input;
+    }
+}
+
+TEST(CronToolTest, MalformedExpressionsNameTheFault) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"* * * *", "Expected 5 fields: minute hour day month weekday."},
+        {"0\t0 * * *", "Expected 5 fields: minute hour day month weekday."},
+        {"@reboot", "Expected 5 fields: minute hour day month weekday."},
+        {"", "Expected 5 fields: minute hour day month weekday."},
+        {"61 * * * *", "“61” out of range 0–59."},
+        {"/5 * * * *", "“” out of range 0–59."},
+        {"- * * * *", "“” out of range 0–59."},
+        {"* * 0 * *", "“0” out of range 1–31."},
+        {"* * * foo *", "“foo” out of range 1–12."},
+        {"* * * * 5-7", "Range “5-7” is backwards."},
+        {"*/0 * * * *", "Bad step in “*/0”."},
+        {"*/X * * * *", "Bad step in “*/x”."},
+        {"1/ * * * *", "Bad step in “1/”."},
+        {"* 99999999999999999999 * * *", "“99999999999999999999” out of range 0–23."},
+    };
+    CronTool tool;
+    for (const auto& [input, message] : cases) {
+        auto error = errorOf(tool, input, "explain");
+        ASSERT_TRUE(error) << input;
+        EXPECT_EQ(error->kind(), ToolError::Kind::invalidInput);
+        EXPECT_STREQ(error->what(), message) << input;
+    }
+}
+
+TEST(CronToolTest, FieldsExpandToTheirValues) {
+    using Set = std::set<int>;
+    EXPECT_EQ(CronTool::parse("*/7", 0, 59, {}).allowed, (Set{0, 7, 14, 21, 28, 35, 42, 49, 56}));
+    EXPECT_EQ(CronTool::parse("5/20", 0, 59, {}).allowed, (Set{5, 25, 45}));
+    EXPECT_TRUE(CronTool::parse(",,", 0, 59, {}).allowed.empty());
+    auto hours = CronTool::parse("1,*", 0, 23, {});
+    EXPECT_EQ(hours.allowed.size(), 24u);
+    EXPECT_FALSE(hours.wildcard);
+    EXPECT_TRUE(CronTool::parse("?", 0, 6, {}).wildcard);
+}
+
+using M = CronTool::Minute;
+
+TEST(CronToolTest, NextRunsWalkTheGregorianCalendar) {
+    struct Case {
+        const char* expression;
+        M after;
+        std::vector<M> runs;
+    };
+    const Case cases[] = {
+        // 2026-01-01 is a Thursday.
+        {"0 9 * * 1-5", {2026, 1, 1, 0, 0},
+         {{2026, 1, 1, 9, 0}, {2026, 1, 2, 9, 0}, {2026, 1, 5, 9, 0}, {2026, 1, 6, 9, 0},
+          {2026, 1, 7, 9, 0}}},
+        // The present minute itself is never reported.
+        {"0 9 * * *", {2026, 1, 1, 9, 0},
+         {{2026, 1, 2, 9, 0}, {2026, 1, 3, 9, 0}, {2026, 1, 4, 9, 0}, {2026, 1, 5, 9, 0},
+          {2026, 1, 6, 9, 0}}},
+        // Day of month or weekday when both are given.
+        {"0 0 1,15 * mon", {2026, 1, 1, 0, 0},
+         {{2026, 1, 5, 0, 0}, {2026, 1, 12, 0, 0}, {2026, 1, 15, 0, 0}, {2026, 1, 19, 0, 0},
+          {2026, 1, 26, 0, 0}}},
+        {"0 0 29 2 *", {2026, 1, 1, 0, 0},
+         {{2028, 2, 29, 0, 0}, {2032, 2, 29, 0, 0}, {2036, 2, 29, 0, 0}, {2040, 2, 29, 0, 0},
+          {2044, 2, 29, 0, 0}}},
+        {"59 23 31 12 *", {2026, 12, 31, 23, 58},
+         {{2026, 12, 31, 23, 59}, {2027, 12, 31, 23, 59}, {2028, 12, 31, 23, 59},
+          {2029, 12, 31, 23, 59}, {2030, 12, 31, 23, 59}}},
+        {"0 0 31 2 *", {2026, 1, 1, 0, 0}, {}},
+        {", * * * *", {2026, 1, 1, 0, 0}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CronTool::nextRuns(CronTool::parseExpression(c.expression), c.after, 5), c.runs)
+            << c.expression;
+}
+
+TEST(CronToolTest, RunListsFiveDatedLines) {
+    CronTool tool;
+    std::string out = tool.run("*/5 * * * *", "explain");
+    std::string runs = out.substr(out.find("Next runs\n") + 10);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 4) << runs;
+    EXPECT_EQ(tool.run("0 0 31 2 *", "explain"), "At 00:00, on day 31 of the month, in February.\n\nNext runs\n");
+}
+
+}  // namespace

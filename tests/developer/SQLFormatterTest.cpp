@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "tools/developer/SQLFormatter.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+TEST(SQLFormatterTest, LaysOutTheWorkedExamples) {
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"format", "select id, name from users where age > 30 and active = 1 order by name;",
+         "SELECT id,\n  name\nFROM users\nWHERE age > 30\n  AND active = 1\nORDER BY name;"},
+        {"minify", "select id, name from users where age > 30 and active = 1 order by name;",
+         "SELECT id, name FROM users WHERE age > 30 AND active = 1 ORDER BY name ;"},
+        {"format", "select * from (select id from t) x", "SELECT *\nFROM (\n  SELECT id\n  FROM t) x"},
+        {"format", "select 1; select 2", "SELECT 1;\n\nSELECT 2"},
+        {"minify", "count(*)", "COUNT (*)"},
+        {"format", "select a from t left outer join u on a = b",
+         "SELECT a\nFROM t LEFT OUTER\nJOIN u ON a = b"},
+        {"format", "and x", "AND x"},
+        {"format", "select key, index from t", "SELECT KEY,\n  INDEX\nFROM t"},
+        {"format", "insert into t values (1, 2)", "INSERT INTO t\nVALUES (1,\n    2)"},
+        {"format", "", ""},
+        {"minify", "  \n ", ""},
+        {"unknown", "select 1", "SELECT 1"},
+    };
+    SQLFormatter tool;
+    for (const auto& [mode, input, output] : cases) EXPECT_EQ(tool.run(input, mode), output) << input;
+}
+
+TEST(SQLFormatterTest, QuotedLiteralsStayWhole) {
+    SQLFormatter tool;
+    EXPECT_EQ(tool.run("select 'from where, x' from t", "format"),
+              "SELECT 'from where, x'\nFROM t");
+    EXPECT_EQ(tool.run("select \"a b\", `c d` from t", "minify"), "SELECT \"a b\", `c d` FROM t");
+    // An unclosed literal runs to the end as one token.
+    EXPECT_EQ(tool.run("select 'abc from t", "minify"), "SELECT 'abc from t");
+    // A doubled quote closes and reopens the literal.
+    EXPECT_EQ(tool.run("select 'it''s'", "minify"), "SELECT 'it' 's'");
+}
+
+TEST(SQLFormatterTest, UnbalancedParenthesesNeverIndentBelowZero) {
+    SQLFormatter tool;
+    EXPECT_EQ(tool.run(") ) select a, b", "format"), "))\nSELECT a,\n  b");
+}
+
+}  // namespace
