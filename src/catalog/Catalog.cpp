@@ -2,8 +2,13 @@
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
+#include "tools/data/CSVJSON.hpp"
 #include "tools/data/CSVTool.hpp"
+#include "tools/data/JSONExtras.hpp"
+#include "tools/data/JSONTool.hpp"
+#include "tools/data/MockData.hpp"
 #include "tools/data/StatisticsTool.hpp"
+#include "tools/data/YAMLTool.hpp"
 #include "tools/design/ColorTool.hpp"
 #include "tools/design/ContrastTool.hpp"
 #include "tools/developer/CIDRTool.hpp"
@@ -11,6 +16,7 @@
 #include "tools/developer/Encoder.hpp"
 #include "tools/developer/EscapeTool.hpp"
 #include "tools/developer/HTTPStatusTool.hpp"
+#include "tools/developer/JSONCodegen.hpp"
 #include "tools/developer/MIMETool.hpp"
 #include "tools/developer/NumberBase.hpp"
 #include "tools/developer/SemverTool.hpp"
@@ -57,8 +63,14 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<SemverTool>());
     tools.push_back(std::make_unique<HTTPStatusTool>());
     tools.push_back(std::make_unique<MIMETool>());
+    tools.push_back(std::make_unique<JSONTool>());
+    tools.push_back(std::make_unique<JSONCodegen>());
+    tools.push_back(std::make_unique<CSVJSON>());
     tools.push_back(std::make_unique<CSVTool>());
     tools.push_back(std::make_unique<StatisticsTool>());
+    tools.push_back(std::make_unique<MockData>());
+    tools.push_back(std::make_unique<JSONExtras>());
+    tools.push_back(std::make_unique<YAMLTool>());
     tools.push_back(std::make_unique<AnnotateTool>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
