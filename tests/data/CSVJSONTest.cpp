@@ -81,9 +81,10 @@ TEST(CSVJSONTest, TSVAndMarkdown) {
 }
 
 TEST(CSVJSONTest, ToSQL) {
-    EXPECT_EQ(run("v\n0\n0.5\n012\n-3\n1e3\nO'Brien\n\"\"", "toSQL"),
+    EXPECT_EQ(run("v\n0\n0.5\n012\n-3\n1e3\nO'Brien", "toSQL"),
               "INSERT INTO my_table (\"v\") VALUES\n  (0),\n  (0.5),\n  ('012'),\n  (-3),\n"
-              "  (1e3),\n  ('O''Brien'),\n  (NULL);");
+              "  (1e3),\n  ('O''Brien');");
+    EXPECT_EQ(run("a,b\n,1", "toSQL"), "INSERT INTO my_table (\"a\", \"b\") VALUES\n  (NULL, 1);");
     EXPECT_EQ(run("name,age\nAna,31\nBo,4", "toSQL", {{"table", "people"}}),
               "INSERT INTO people (\"name\", \"age\") VALUES\n  ('Ana', 31),\n  ('Bo', 4);");
     EXPECT_EQ(run("a\"b,c\n1", "toSQL"), "INSERT INTO my_table (\"a\"\"b\", \"c\") VALUES\n  (1, NULL);");

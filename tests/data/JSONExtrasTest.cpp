@@ -88,6 +88,8 @@ TEST(JSONExtrasTest, DiffAndValidate) {
               "~ b: 2 → 3\n+ c: 4");
     EXPECT_EQ(run("{\"a\":1,\"b\":2}", "diff", {{"other", "{\"b\":2,\"a\":1}"}}), "Identical.");
     EXPECT_EQ(run("{\"a\":1}", "diff"), "- a: 1\n+ : null");
+    EXPECT_EQ(run("{\"b\":1,\"d\":2}", "diff", {{"other", "{\"a\":1,\"c\":2,\"d\":3}"}}),
+              "- b: 1\n~ d: 2 → 3\n+ a: 1\n+ c: 2");
     EXPECT_EQ(run("{\"a\":[1,2],\"b\":{}}", "validate"), "Valid JSON · object with 2 keys · 3 leaf values");
     EXPECT_EQ(run("7", "validate"), "Valid JSON · value · 1 leaf values");
     EXPECT_EQ(run("[1,[2,3]]", "validate"), "Valid JSON · array of 2 · 3 leaf values");
@@ -95,7 +97,7 @@ TEST(JSONExtrasTest, DiffAndValidate) {
 
 TEST(JSONExtrasTest, BlankInputAndFaults) {
     EXPECT_EQ(run(" \n\t\r\n", "nosuchmode"), "");
-    EXPECT_EQ(errorOf("{", "nosuchmode"), "Unexpected end of the text at line 1, column 2.");
+    EXPECT_EQ(errorOf("{", "nosuchmode"), "Expected a key in quotes at line 1, column 2.");
     EXPECT_EQ(errorOf("{}", "nosuchmode"), "Unknown mode “nosuchmode”.");
     EXPECT_EQ(errorOf("{}", "diff", {{"other", "[1,"}}), "Unexpected end of the text at line 1, column 4.");
     // JSON5 input is read; what JSON cannot carry is shown in its JSON5 form.

@@ -49,7 +49,9 @@ TEST(MockDataTest, CSVRecordsHaveTheirShape) {
         EXPECT_LE(age, 80);
         EXPECT_TRUE(r[9] == "true" || r[9] == "false");
         EXPECT_NE(r[3].find("@example.com"), std::string::npos);
-        if (r[2] == "Müller") EXPECT_NE(r[3].find(".muller"), std::string::npos) << r[3];
+        if (r[2] == "Müller") {
+            EXPECT_NE(r[3].find(".muller"), std::string::npos) << r[3];
+        }
         std::tm tm{};
         ASSERT_NE(strptime(r[10].c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << r[10];
         const std::time_t t = timegm(&tm);
@@ -61,7 +63,7 @@ TEST(MockDataTest, CSVRecordsHaveTheirShape) {
 TEST(MockDataTest, JSONAndSQLForms) {
     const std::string json = run("json", "3");
     EXPECT_EQ(json.rfind("[\n  {\n    \"active\" : ", 0), 0u);
-    EXPECT_EQ(json.substr(json.size() - 4), "}\n]");
+    EXPECT_EQ(json.substr(json.size() - 5), "  }\n]");
     const auto parsed = Json::parse(json);
     ASSERT_TRUE(parsed && parsed->array() && parsed->array()->size() == 3);
     for (int i = 0; i < 3; ++i) {

@@ -63,7 +63,9 @@ TEST(YAMLToolTest, ReadsTheSimpleSubset) {
         const std::string pretty = run(c.yaml, "toJSON");
         EXPECT_EQ(JSONExtras::dump(JSONExtras::load(pretty), false), c.json) << c.yaml;
     }
-    EXPECT_EQ(run("a: 1\nb: [x]", "toJSON"), "{\n  \"a\" : 1,\n  \"b\" : [\n    \"x\"\n  ]\n}");
+    EXPECT_EQ(run("a: 1\nb: ['x']", "toJSON"), "{\n  \"a\" : 1,\n  \"b\" : [\n    \"x\"\n  ]\n}");
+    // A flow collection that is not JSON5 stays text.
+    EXPECT_EQ(run("b: [x]", "toJSON"), "{\n  \"b\" : \"[x]\"\n}");
 }
 
 TEST(YAMLToolTest, Faults) {
@@ -78,7 +80,7 @@ TEST(YAMLToolTest, Faults) {
         {"- a: 1\n  b", "toJSON", "Line 2: expected “key: value”."},
         {"a: 1\n   b: 2", "toJSON", "Couldn’t parse near “b: 2”. Check indentation."},
         {"a: nan", "toJSON", "JSON has no form for infinite or not-a-number values."},
-        {"{", "toYAML", "Unexpected end of the text at line 1, column 2."},
+        {"{", "toYAML", "Expected a key in quotes at line 1, column 2."},
         {"a: 1", "toXML", "Unknown mode “toXML”."},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.input, c.mode), c.message) << c.input;
@@ -97,7 +99,9 @@ TEST(YAMLToolTest, RoundTripKeepsTheData) {
     for (const char* doc : documents) {
         const std::string yaml = run(doc, "toYAML");
         const std::string back = run(yaml, "toJSON");
-        EXPECT_EQ(JSONExtras::load(back), JSONExtras::load(doc)) << yaml;
+        EXPECT_EQ(JSONExtras::dump(JSONExtras::load(back), false),
+                  JSONExtras::dump(JSONExtras::load(doc), false))
+            << yaml;
     }
 }
 

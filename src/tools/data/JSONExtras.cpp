@@ -341,22 +341,18 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
         };
         const auto left = leafMap(document);
         const auto right = leafMap(other);
+        // The input's paths in ascending order, then the paths only the other document has.
         std::vector<std::string> lines;
-        auto l = left.begin();
-        auto r = right.begin();
-        while (l != left.end() || r != right.end()) {
-            if (r == right.end() || (l != left.end() && l->first < r->first)) {
-                lines.push_back("- " + l->first + ": " + l->second);
-                ++l;
-            } else if (l == left.end() || r->first < l->first) {
-                lines.push_back("+ " + r->first + ": " + r->second);
-                ++r;
-            } else {
-                if (l->second != r->second)
-                    lines.push_back("~ " + l->first + ": " + l->second + " → " + r->second);
-                ++l;
-                ++r;
+        for (const auto& [path, value] : left) {
+            const auto other = right.find(path);
+            if (other == right.end()) {
+                lines.push_back("- " + path + ": " + value);
+            } else if (other->second != value) {
+                lines.push_back("~ " + path + ": " + value + " → " + other->second);
             }
+        }
+        for (const auto& [path, value] : right) {
+            if (!left.count(path)) lines.push_back("+ " + path + ": " + value);
         }
         return lines.empty() ? "Identical." : joined(lines, "\n");
     }
