@@ -55,6 +55,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<UnicodeInspector>());
     tools.push_back(std::make_unique<WordFrequency>());
     tools.push_back(std::make_unique<Encoder>());
+    tools.push_back(std::make_unique<JSONTool>());
     tools.push_back(std::make_unique<TimestampTool>());
     tools.push_back(std::make_unique<NumberBase>());
     tools.push_back(std::make_unique<EscapeTool>());
@@ -63,14 +64,13 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<SemverTool>());
     tools.push_back(std::make_unique<HTTPStatusTool>());
     tools.push_back(std::make_unique<MIMETool>());
-    tools.push_back(std::make_unique<JSONTool>());
     tools.push_back(std::make_unique<JSONCodegen>());
     tools.push_back(std::make_unique<CSVJSON>());
     tools.push_back(std::make_unique<CSVTool>());
-    tools.push_back(std::make_unique<StatisticsTool>());
-    tools.push_back(std::make_unique<MockData>());
     tools.push_back(std::make_unique<JSONExtras>());
     tools.push_back(std::make_unique<YAMLTool>());
+    tools.push_back(std::make_unique<StatisticsTool>());
+    tools.push_back(std::make_unique<MockData>());
     tools.push_back(std::make_unique<AnnotateTool>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
