@@ -2,8 +2,13 @@
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
+#include "tools/data/CSVJSON.hpp"
 #include "tools/data/CSVTool.hpp"
+#include "tools/data/JSONExtras.hpp"
+#include "tools/data/JSONTool.hpp"
+#include "tools/data/MockData.hpp"
 #include "tools/data/StatisticsTool.hpp"
+#include "tools/data/YAMLTool.hpp"
 #include "tools/design/AspectRatioTool.hpp"
 #include "tools/design/CSSGenerator.hpp"
 #include "tools/design/ColorTool.hpp"
@@ -18,6 +23,7 @@
 #include "tools/developer/HMACTool.hpp"
 #include "tools/developer/HTTPStatusTool.hpp"
 #include "tools/developer/HashTool.hpp"
+#include "tools/developer/JSONCodegen.hpp"
 #include "tools/developer/JWTTool.hpp"
 #include "tools/developer/MIMETool.hpp"
 #include "tools/developer/NumberBase.hpp"
@@ -67,6 +73,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<Encoder>());
     tools.push_back(std::make_unique<HashTool>());
     tools.push_back(std::make_unique<UUIDTool>());
+    tools.push_back(std::make_unique<JSONTool>());
     tools.push_back(std::make_unique<TimestampTool>());
     tools.push_back(std::make_unique<NumberBase>());
     tools.push_back(std::make_unique<JWTTool>());
@@ -83,8 +90,13 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<MIMETool>());
     tools.push_back(std::make_unique<XMLTool>());
     tools.push_back(std::make_unique<SQLFormatter>());
+    tools.push_back(std::make_unique<JSONCodegen>());
+    tools.push_back(std::make_unique<CSVJSON>());
     tools.push_back(std::make_unique<CSVTool>());
+    tools.push_back(std::make_unique<JSONExtras>());
+    tools.push_back(std::make_unique<YAMLTool>());
     tools.push_back(std::make_unique<StatisticsTool>());
+    tools.push_back(std::make_unique<MockData>());
     tools.push_back(std::make_unique<AnnotateTool>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace quorvant {
@@ -41,13 +42,14 @@ namespace {
 
 class Reader {
   public:
-    Reader(std::string_view text, std::size_t maxDepth) : s_(text), maxDepth_(maxDepth) {}
+    Reader(std::string_view text, std::size_t maxDepth, bool json5)
+        : s_(text), maxDepth_(maxDepth), json5_(json5) {}
 
     std::optional<Json> document() {
-        skipSpace();
+        if (!skipSpace()) return std::nullopt;
         auto v = value(0);
         if (!v) return std::nullopt;
-        skipSpace();
+        if (!skipSpace()) return std::nullopt;
         if (pos_ != s_.size()) return fail("Unexpected text after the JSON value.");
         return v;
     }
@@ -60,10 +62,57 @@ class Reader {
         return std::nullopt;
     }
 
-    void skipSpace() {
-        while (pos_ < s_.size() &&
-               (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
-            ++pos_;
+    // Bytes of the JSON5-only white space character at pos_ (no-break space, line and
+    // paragraph separators, byte-order mark and the other space separators), or 0.
+    std::size_t wideSpace() const {
+        const std::string_view rest = s_.substr(pos_);
+        if (rest.size() >= 2 && rest[0] == '\xC2' && rest[1] == '\xA0') return 2;
+        if (rest.size() < 3) return 0;
+        const auto b0 = static_cast<unsigned char>(rest[0]);
+        const auto b1 = static_cast<unsigned char>(rest[1]);
+        const auto b2 = static_cast<unsigned char>(rest[2]);
+        if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return 3;  // U+FEFF
+        if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
+        if (b0 == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
+            return 3;
+        if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
+        if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
+        return 0;
+    }
+
+    // False when a JSON5 block comment is left open.
+    bool skipSpace() {
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++pos_;
+                continue;
+            }
+            if (!json5_) return true;
+            if (c == '\v' || c == '\f') {
+                ++pos_;
+                continue;
+            }
+            if (c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '/') {
+                while (pos_ < s_.size() && s_[pos_] != '\n' && s_[pos_] != '\r') ++pos_;
+                continue;
+            }
+            if (c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '*') {
+                const std::size_t close = s_.find("*/", pos_ + 2);
+                if (close == std::string_view::npos) {
+                    fail("Unterminated comment.");
+                    return false;
+                }
+                pos_ = close + 2;
+                continue;
+            }
+            if (std::size_t n = wideSpace()) {
+                pos_ += n;
+                continue;
+            }
+            return true;
+        }
+        return true;
     }
 
     bool literal(std::string_view word) {
@@ -74,7 +123,8 @@ class Reader {
 
     std::optional<Json> value(std::size_t depth) {
         if (pos_ >= s_.size()) return fail("Unexpected end of the text.");
-        switch (s_[pos_]) {
+        const char c = s_[pos_];
+        switch (c) {
             case '{':
                 return objectValue(depth + 1);
             case '[':
@@ -94,9 +144,51 @@ class Reader {
                 if (literal("null")) return Json(nullptr);
                 break;
             default:
-                if (s_[pos_] == '-' || (s_[pos_] >= '0' && s_[pos_] <= '9')) return numberValue();
+                if (c == '-' || isDigit(c)) return numberValue();
+                if (json5_) {
+                    if (c == '\'') {
+                        auto str = stringValue();
+                        if (!str) return std::nullopt;
+                        return Json(std::move(*str));
+                    }
+                    if (c == '+' || c == '.' || c == 'I' || c == 'N') return numberValue();
+                }
         }
         return fail("Unexpected character.");
+    }
+
+    static bool isIdentifierStart(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    }
+
+    // A JSON5 key written without quotes: an identifier name.
+    std::optional<std::string> identifier() {
+        std::string out;
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == '\\') {
+                ++pos_;
+                if (!literal("u")) return fail("Invalid escape in a key.");
+                auto cp = hex4();
+                if (!cp || (*cp >= 0xD800 && *cp <= 0xDFFF)) return fail("Invalid escape in a key.");
+                appendUtf8(out, *cp);
+                continue;
+            }
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                if (wideSpace()) break;
+                const std::size_t n = utf8Length();
+                if (n == 0) return fail("Invalid UTF-8 in a key.");
+                out.append(s_.substr(pos_, n));
+                pos_ += n;
+                continue;
+            }
+            if (!isIdentifierStart(c) && !(isDigit(c) && !out.empty())) break;
+            out += c;
+            ++pos_;
+        }
+        if (out.empty()) return fail("Expected a key.");
+        return out;
     }
 
     std::optional<Json> objectValue(std::size_t depth) {
@@ -104,21 +196,27 @@ class Reader {
         ++pos_;
         Json::Object members;
         std::unordered_map<std::string, std::size_t> index;
-        skipSpace();
+        if (!skipSpace()) return std::nullopt;
         if (pos_ < s_.size() && s_[pos_] == '}') {
             ++pos_;
             return Json(std::move(members));
         }
         for (;;) {
-            skipSpace();
-            if (pos_ >= s_.size() || s_[pos_] != '"') return fail("Expected a key in quotes.");
-            auto key = stringValue();
+            if (!skipSpace()) return std::nullopt;
+            std::optional<std::string> key;
+            if (pos_ < s_.size() && (s_[pos_] == '"' || (json5_ && s_[pos_] == '\''))) {
+                key = stringValue();
+            } else if (json5_ && pos_ < s_.size() && (isIdentifierStart(s_[pos_]) || s_[pos_] == '\\')) {
+                key = identifier();
+            } else {
+                return fail("Expected a key in quotes.");
+            }
             if (!key) return std::nullopt;
-            skipSpace();
+            if (!skipSpace()) return std::nullopt;
             if (pos_ >= s_.size() || s_[pos_] != ':')
                 return fail("Expected a colon after the key.");
             ++pos_;
-            skipSpace();
+            if (!skipSpace()) return std::nullopt;
             auto v = value(depth);
             if (!v) return std::nullopt;
             // A repeated key keeps its first place and its last value.
@@ -128,9 +226,16 @@ class Reader {
             } else {
                 members[it->second].second = std::move(*v);
             }
-            skipSpace();
+            if (!skipSpace()) return std::nullopt;
             if (pos_ < s_.size() && s_[pos_] == ',') {
                 ++pos_;
+                if (json5_) {
+                    if (!skipSpace()) return std::nullopt;
+                    if (pos_ < s_.size() && s_[pos_] == '}') {
+                        ++pos_;
+                        return Json(std::move(members));
+                    }
+                }
                 continue;
             }
             if (pos_ < s_.size() && s_[pos_] == '}') {
@@ -145,19 +250,26 @@ class Reader {
         if (depth > maxDepth_) return fail("The JSON is nested too deeply.");
         ++pos_;
         Json::Array items;
-        skipSpace();
+        if (!skipSpace()) return std::nullopt;
         if (pos_ < s_.size() && s_[pos_] == ']') {
             ++pos_;
             return Json(std::move(items));
         }
         for (;;) {
-            skipSpace();
+            if (!skipSpace()) return std::nullopt;
             auto v = value(depth);
             if (!v) return std::nullopt;
             items.push_back(std::move(*v));
-            skipSpace();
+            if (!skipSpace()) return std::nullopt;
             if (pos_ < s_.size() && s_[pos_] == ',') {
                 ++pos_;
+                if (json5_) {
+                    if (!skipSpace()) return std::nullopt;
+                    if (pos_ < s_.size() && s_[pos_] == ']') {
+                        ++pos_;
+                        return Json(std::move(items));
+                    }
+                }
                 continue;
             }
             if (pos_ < s_.size() && s_[pos_] == ']') {
@@ -169,39 +281,100 @@ class Reader {
     }
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static int hexValue(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // JSON5 numbers beyond JSON's: Infinity, NaN, hexadecimal, "+", ".5" and "5.".
+    std::optional<Json> json5Number(std::size_t start, bool negative) {
+        const double sign = negative ? -1.0 : 1.0;
+        if (literal("Infinity")) return Json(sign * std::numeric_limits<double>::infinity());
+        if (literal("NaN")) return Json(std::numeric_limits<double>::quiet_NaN());
+        if (pos_ + 1 < s_.size() && s_[pos_] == '0' && (s_[pos_ + 1] == 'x' || s_[pos_ + 1] == 'X')) {
+            pos_ += 2;
+            if (pos_ >= s_.size() || hexValue(s_[pos_]) < 0) return fail("Invalid number.");
+            std::uint64_t whole = 0;
+            double approx = 0;
+            bool exact = true;
+            while (pos_ < s_.size() && hexValue(s_[pos_]) >= 0) {
+                const int d = hexValue(s_[pos_++]);
+                approx = approx * 16 + d;
+                if (whole > (UINT64_MAX >> 4)) exact = false;
+                whole = (whole << 4) | static_cast<std::uint64_t>(d);
+            }
+            if (exact && whole <= static_cast<std::uint64_t>(INT64_MAX))
+                return Json(negative ? -static_cast<std::int64_t>(whole)
+                                     : static_cast<std::int64_t>(whole));
+            return Json(sign * approx);
+        }
+        (void)start;
+        return std::nullopt;
+    }
 
     std::optional<Json> numberValue() {
         const std::size_t start = pos_;
-        if (s_[pos_] == '-') ++pos_;
-        if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("Invalid number.");
-        if (s_[pos_] == '0') {
+        bool negative = false;
+        if (s_[pos_] == '-' || (json5_ && s_[pos_] == '+')) {
+            negative = s_[pos_] == '-';
             ++pos_;
-            if (pos_ < s_.size() && isDigit(s_[pos_])) return fail("Invalid number.");
-        } else {
-            while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
+        }
+        if (json5_) {
+            if (auto special = json5Number(start, negative)) return special;
+            if (!error.message.empty()) return std::nullopt;
+        }
+        const std::size_t digitsStart = pos_;
+        bool fraction = false;
+        bool exponent = false;
+        if (pos_ < s_.size() && isDigit(s_[pos_])) {
+            if (s_[pos_] == '0') {
+                ++pos_;
+                if (pos_ < s_.size() && isDigit(s_[pos_])) return fail("Invalid number.");
+            } else {
+                while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
+            }
+        } else if (!(json5_ && pos_ + 1 < s_.size() && s_[pos_] == '.' && isDigit(s_[pos_ + 1]))) {
+            return fail("Invalid number.");
         }
         if (pos_ < s_.size() && s_[pos_] == '.') {
+            fraction = true;
             ++pos_;
-            if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("Invalid number.");
+            const bool digits = pos_ < s_.size() && isDigit(s_[pos_]);
+            if (!digits && !json5_) return fail("Invalid number.");
             while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
         }
         if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            exponent = true;
             ++pos_;
             if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
             if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("Invalid number.");
             while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
         }
+        // from_chars takes neither a plus sign nor a bare leading or trailing point.
+        std::string text = negative ? "-" : "";
+        if (s_[digitsStart] == '.') text += '0';
+        text.append(s_.substr(digitsStart, pos_ - digitsStart));
+        if (const std::size_t dot = text.find('.');
+            dot != std::string::npos && (dot + 1 == text.size() || !isDigit(text[dot + 1])))
+            text.insert(dot + 1, "0");
+        if (!fraction && !exponent) {
+            std::int64_t whole = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+            if (ec == std::errc() && end == text.data() + text.size()) return Json(whole);
+        }
         double d = 0;
-        auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + pos_, d);
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
         if (ec == std::errc::result_out_of_range) {
             // Underflow reads as zero; overflow has no double to stand for it.
             bool tiny = false;
-            for (std::size_t i = start; i < pos_; ++i) {
-                if (s_[i] == 'e' || s_[i] == 'E') tiny = s_[i + 1] == '-';
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == 'e' || text[i] == 'E') tiny = text[i + 1] == '-';
             }
             if (!tiny) return fail("Number out of range.");
-            d = 0;
-        } else if (ec != std::errc() || end != s_.data() + pos_) {
+            d = negative ? -0.0 : 0.0;
+        } else if (ec != std::errc() || end != text.data() + text.size()) {
             return fail("Invalid number.");
         }
         return Json(d);
@@ -229,16 +402,9 @@ class Reader {
         if (pos_ + 4 > s_.size()) return std::nullopt;
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i) {
-            char c = s_[pos_ + i];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else
-                return std::nullopt;
+            const int d = hexValue(s_[pos_ + i]);
+            if (d < 0) return std::nullopt;
+            v = (v << 4) | static_cast<std::uint32_t>(d);
         }
         pos_ += 4;
         return v;
@@ -268,17 +434,58 @@ class Reader {
         return 0;
     }
 
+    // The escapes only JSON5 knows; false when `e` is none of them.
+    bool json5Escape(char e, std::string& out) {
+        switch (e) {
+            case '\'':
+                out += '\'';
+                return true;
+            case 'v':
+                out += '\v';
+                return true;
+            case '0':
+                if (pos_ < s_.size() && isDigit(s_[pos_])) return false;
+                out += '\0';
+                return true;
+            case 'x': {
+                if (pos_ + 2 > s_.size() || hexValue(s_[pos_]) < 0 || hexValue(s_[pos_ + 1]) < 0)
+                    return false;
+                appendUtf8(out, static_cast<std::uint32_t>(hexValue(s_[pos_]) * 16 + hexValue(s_[pos_ + 1])));
+                pos_ += 2;
+                return true;
+            }
+            case '\n':
+                return true;
+            case '\r':
+                if (pos_ < s_.size() && s_[pos_] == '\n') ++pos_;
+                return true;
+            default:
+                break;
+        }
+        if (isDigit(e)) return false;
+        // Any other character stands for itself; it may be the first byte of a longer one.
+        --pos_;
+        const std::size_t n = utf8Length();
+        if (n == 0) return false;
+        const std::string_view ch = s_.substr(pos_, n);
+        pos_ += n;
+        if (ch != "\u2028" && ch != "\u2029") out.append(ch);
+        return true;
+    }
+
     std::optional<std::string> stringValue() {
+        const char quote = s_[pos_];
         ++pos_;  // opening quote
         std::string out;
         for (;;) {
             if (pos_ >= s_.size()) return fail("Unterminated string.");
             const char c = s_[pos_];
-            if (c == '"') {
+            if (c == quote) {
                 ++pos_;
                 return out;
             }
-            if (static_cast<unsigned char>(c) < 0x20) return fail("Control character in a string.");
+            if (json5_ ? (c == '\n' || c == '\r') : static_cast<unsigned char>(c) < 0x20)
+                return fail("Control character in a string.");
             if (c == '\\') {
                 ++pos_;
                 if (pos_ >= s_.size()) return fail("Unterminated string.");
@@ -324,7 +531,7 @@ class Reader {
                         break;
                     }
                     default:
-                        return fail("Invalid escape.");
+                        if (!json5_ || !json5Escape(e, out)) return fail("Invalid escape.");
                 }
                 continue;
             }
@@ -338,6 +545,7 @@ class Reader {
     std::string_view s_;
     std::size_t pos_ = 0;
     std::size_t maxDepth_;
+    bool json5_;
 };
 
 // ---- writing ----
@@ -355,7 +563,15 @@ class Writer {
                 out += *v.boolean() ? "true" : "false";
                 return true;
             case Json::Type::number: {
+                if (const std::int64_t* whole = v.integer()) {
+                    out += std::to_string(*whole);
+                    return true;
+                }
                 std::string n = jsonNumber(*v.number());
+                if (n.empty() && o_.nonFiniteWords) {
+                    const double x = *v.number();
+                    n = std::isnan(x) ? "NaN" : x < 0 ? "-Infinity" : "Infinity";
+                }
                 if (n.empty()) return false;
                 out += n;
                 return true;
@@ -454,7 +670,7 @@ class Writer {
             if (i > 0) out += ',';
             if (o_.pretty) newline(indent + 1);
             string(order[i]->first);
-            out += o_.pretty ? " : " : ":";
+            out += !o_.pretty ? ":" : o_.tightColon ? ": " : " : ";
             if (!write(order[i]->second, indent + 1)) return false;
         }
         if (o_.pretty) newline(indent);
@@ -467,11 +683,42 @@ class Writer {
 
 }  // namespace
 
+bool Json::operator==(const Json& other) const {
+    if (isInteger() && other.isInteger()) return integer_ == other.integer_;
+    return value_ == other.value_;
+}
+
 std::optional<Json> Json::parse(std::string_view text, ParseError* error, std::size_t maxDepth) {
-    Reader reader(text, maxDepth);
+    Reader reader(text, maxDepth, false);
     auto v = reader.document();
     if (!v && error) *error = reader.error;
     return v;
+}
+
+std::optional<Json> Json::parseJson5(std::string_view text, ParseError* error,
+                                     std::size_t maxDepth) {
+    Reader reader(text, maxDepth, true);
+    auto v = reader.document();
+    if (!v && error) *error = reader.error;
+    return v;
+}
+
+std::string Json::describe(const ParseError& error, std::string_view text) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    const std::size_t end = std::min(error.offset, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    std::string message = error.message.empty() ? "Invalid JSON." : error.message;
+    if (message.back() == '.') message.pop_back();
+    return message + " at line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
 }
 
 std::optional<std::string> Json::write(const WriteOptions& options) const {

@@ -1,5 +1,6 @@
-// A JSON value with a strict reader (RFC 8259, depth-capped) and a printer whose pretty layout is
-// the one the stores keep on disk: two-space indent, "key" : value, optionally sorted keys.
+// A JSON value with a strict reader (RFC 8259) and a JSON5 reader, both depth-capped, and a
+// printer whose pretty layout is the one the stores keep on disk: two-space indent,
+// "key" : value, optionally sorted keys. Integers read or built as such stay exact.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,8 @@ class Json {
     Json(std::nullptr_t) {}
     Json(bool b) : value_(b) {}
     Json(double d) : value_(d) {}
-    Json(int i) : value_(static_cast<double>(i)) {}
-    Json(std::int64_t i) : value_(static_cast<double>(i)) {}
+    Json(int i) : value_(static_cast<double>(i)), integral_(true), integer_(i) {}
+    Json(std::int64_t i) : value_(static_cast<double>(i)), integral_(true), integer_(i) {}
     Json(std::string s) : value_(std::move(s)) {}
     Json(std::string_view s) : value_(std::string(s)) {}
     Json(const char* s) : value_(std::string(s)) {}
@@ -46,6 +47,10 @@ class Json {
     // Null when the value is of another type.
     const bool* boolean() const { return std::get_if<bool>(&value_); }
     const double* number() const { return std::get_if<double>(&value_); }
+    // The exact value of a number read without fraction or exponent (or built from an integer);
+    // null for floating-point numbers and other types.
+    const std::int64_t* integer() const { return integral_ && isNumber() ? &integer_ : nullptr; }
+    bool isInteger() const { return integer() != nullptr; }
     const std::string* string() const { return std::get_if<std::string>(&value_); }
     const Array* array() const { return std::get_if<Array>(&value_); }
     Array* array() { return std::get_if<Array>(&value_); }
@@ -59,7 +64,8 @@ class Json {
     // Appends to an array; turns a non-array into an array.
     Json& push(Json value);
 
-    bool operator==(const Json& other) const = default;
+    // Numbers compare by value; an integer and a floating-point number of the same value are equal.
+    bool operator==(const Json& other) const;
 
     struct ParseError {
         std::string message;
@@ -71,18 +77,30 @@ class Json {
     // valid UTF-8; numbers must be finite doubles. Nothing on any error, described in `error`.
     static std::optional<Json> parse(std::string_view text, ParseError* error = nullptr,
                                      std::size_t maxDepth = kDefaultMaxDepth);
+    // The JSON5 superset: comments, trailing commas, unquoted keys, single-quoted strings, more
+    // escapes and line continuations, hexadecimal numbers, leading or trailing decimal points, a
+    // plus sign, Infinity and NaN (which the printer cannot write), and more white space.
+    static std::optional<Json> parseJson5(std::string_view text, ParseError* error = nullptr,
+                                          std::size_t maxDepth = kDefaultMaxDepth);
+    // The error as one sentence with its place in the text ("… at line 2, column 5.").
+    static std::string describe(const ParseError& error, std::string_view text);
 
     struct WriteOptions {
         bool pretty = false;      // two-space indent, one member or element a line, "key" : value
         bool sortedKeys = false;  // object keys in byte (code point) order
         bool escapeSlashes = false;  // "/" written as "\/"
+        bool tightColon = false;     // pretty members as "key": value
+        bool nonFiniteWords = false;  // NaN and infinities as JSON5's NaN, Infinity, -Infinity
     };
-    // Nothing when the value holds a number that JSON cannot carry (NaN, infinity).
+    // Nothing when the value holds a number that JSON cannot carry (NaN, infinity) unless
+    // nonFiniteWords is set.
     std::optional<std::string> write(const WriteOptions& options) const;
     std::optional<std::string> write() const { return write(WriteOptions{}); }
 
   private:
     std::variant<std::nullptr_t, bool, double, std::string, Array, Object> value_{nullptr};
+    bool integral_ = false;
+    std::int64_t integer_ = 0;
 };
 
 // A number as JSON writes it: whole numbers below 2^53 without a fraction, others in the shortest

@@ -1,0 +1,269 @@
+#include "tools/data/CSVJSON.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/util/CFormat.hpp"
+#include "core/util/Number.hpp"
+#include "tools/data/CSV.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration makeDeclaration() {
+    const auto in = [](const char* mode) { return std::set<std::string>{mode}; };
+    return {
+        .id = "csvjson",
+        .title = "CSV ↔ JSON",
+        .category = ToolCategory::data,
+        .summary = "Convert CSV to JSON and back. Detects , ; tab and | delimiters.",
+        .keywords = {"convert", "csv", "json", "tsv", "table", "spreadsheet"},
+        .modes = {{"toJSON", "CSV → JSON"},
+                  {"toCSV", "JSON → CSV"},
+                  {"toTSV", "CSV → TSV"},
+                  {"toMarkdown", "CSV → Markdown table"},
+                  {"toSQL", "CSV → SQL INSERT"}},
+        .parameters = {ToolParameter::toggle("types", "Detect numbers and booleans", true, in("toJSON")),
+                       ToolParameter::text("table", "Table name", "my_table", "", in("toSQL"))},
+    };
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::optional<std::int64_t> readInteger(std::string_view s) {
+    std::string_view digits = s;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t n = 0;
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    auto [end, ec] = std::from_chars(first, s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return n;
+}
+
+// Optional sign, decimal digits with at most one point, an optional exponent, and a finite
+// value: the only number forms SQL reads the same way strtod does.
+bool isFiniteDecimal(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') {
+            ++digits;
+        } else if (s[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++exponent;
+        }
+        if (exponent == 0) return false;
+    }
+    if (i != s.size()) return false;
+    const auto value = number::parseDouble(s);
+    return value && std::isfinite(*value);
+}
+
+std::string jsonText(const Json& value, bool escapeSlashes) {
+    Json::WriteOptions options;
+    options.escapeSlashes = escapeSlashes;
+    return value.write(options).value_or(std::string());
+}
+
+const std::string& fieldAt(const CSV::Row& row, std::size_t i) {
+    static const std::string empty;
+    return i < row.size() ? row[i] : empty;
+}
+
+std::string toJSON(const CSV::Table& rows, bool types) {
+    if (rows.empty()) return "[]";
+    const CSV::Row& header = rows[0];
+    // Equal header fields all show the value of the last column of that name.
+    std::vector<std::size_t> source(header.size());
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        source[i] = i;
+        for (std::size_t j = header.size(); j-- > 0;) {
+            if (header[j] == header[i]) {
+                source[i] = j;
+                break;
+            }
+        }
+    }
+    std::string out = "[\n";
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (r > 1) out += ",\n";
+        out += "  {\n";
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (i > 0) out += ",\n";
+            const std::string& field = fieldAt(rows[r], source[i]);
+            out += "    " + jsonText(Json(header[i]), true) + ": " +
+                   jsonText(types ? CSVJSON::typed(field) : Json(field), false);
+        }
+        out += "\n  }";
+    }
+    return out + "\n]";
+}
+
+std::string cellText(const Json& value) {
+    if (value.isNull()) return {};
+    if (const auto* s = value.string()) return *s;
+    if (const bool* b = value.boolean()) return *b ? "true" : "false";
+    if (const std::int64_t* whole = value.integer()) return std::to_string(*whole);
+    if (const double* x = value.number()) return cformat::general(*x, 16);
+    return jsonText(value, true);
+}
+
+std::string toCSV(const std::string& text) {
+    const auto document = Json::parse(text);
+    if (!document || !(document->isArray() || document->isObject()))
+        throw ToolError::invalidInput("Invalid JSON.");
+    std::vector<const Json::Object*> records;
+    if (const auto* items = document->array()) {
+        for (const auto& item : *items) {
+            if (!item.isObject()) throw ToolError::invalidInput("Expected an array of objects.");
+            records.push_back(item.object());
+        }
+    } else {
+        records.push_back(document->object());
+    }
+    if (records.empty()) throw ToolError::invalidInput("Expected an array of objects.");
+    std::vector<std::string> header;
+    for (const auto* record : records) {
+        std::vector<std::string> keys;
+        for (const auto& member : *record) keys.push_back(member.first);
+        std::sort(keys.begin(), keys.end());
+        for (auto& key : keys) {
+            if (std::find(header.begin(), header.end(), key) == header.end()) header.push_back(std::move(key));
+        }
+    }
+    CSV::Table table{header};
+    for (const auto* record : records) {
+        CSV::Row row;
+        row.reserve(header.size());
+        for (const auto& key : header) {
+            const Json* value = nullptr;
+            for (const auto& member : *record) {
+                if (member.first == key) value = &member.second;
+            }
+            row.push_back(value ? cellText(*value) : std::string());
+        }
+        table.push_back(std::move(row));
+    }
+    return CSV::write(table, ',');
+}
+
+std::string markdownCell(std::string_view field) {
+    std::string out;
+    for (char c : field) {
+        if (c == '|') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string toMarkdown(const CSV::Table& rows) {
+    if (rows.empty()) return {};
+    const CSV::Row& header = rows[0];
+    auto line = [&](const CSV::Row& row) {
+        std::string out = "| ";
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (i > 0) out += " | ";
+            out += markdownCell(fieldAt(row, i));
+        }
+        return out + " |";
+    };
+    std::string out = line(header) + "\n|";
+    for (std::size_t i = 0; i < header.size(); ++i) out += i > 0 ? "| --- " : " --- ";
+    out += "|";
+    for (std::size_t r = 1; r < rows.size(); ++r) out += "\n" + line(rows[r]);
+    return out;
+}
+
+std::string sqlLiteral(const std::string& field) {
+    if (field.empty()) return "NULL";
+    const bool leadingZero = field[0] == '0' && field != "0" && field.rfind("0.", 0) != 0;
+    if (isFiniteDecimal(field) && !leadingZero) return field;
+    std::string out = "'";
+    for (char c : field) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string toSQL(const CSV::Table& rows, const std::string& table) {
+    if (rows.size() < 2) return {};
+    const CSV::Row& header = rows[0];
+    std::string columns;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (i > 0) columns += ", ";
+        columns += '"';
+        for (char c : header[i]) {
+            if (c == '"') columns += '"';
+            columns += c;
+        }
+        columns += '"';
+    }
+    std::string out = "INSERT INTO " + table + " (" + columns + ") VALUES\n  ";
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (r > 1) out += ",\n  ";
+        out += "(";
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (i > 0) out += ", ";
+            out += sqlLiteral(fieldAt(rows[r], i));
+        }
+        out += ")";
+    }
+    return out + ";";
+}
+
+}  // namespace
+
+CSVJSON::CSVJSON() : TextTool(makeDeclaration()) {}
+
+Json CSVJSON::typed(std::string_view field) {
+    if (const auto n = readInteger(field); n && std::to_string(*n) == field) return Json(*n);
+    if (!field.empty() && field[0] != '.' && field.find('.') != std::string_view::npos) {
+        // A number too large for a double stays text: JSON has no infinity.
+        if (const auto x = number::parseDouble(field); x && std::isfinite(*x)) return Json(*x);
+    }
+    const std::string low = lower(field);
+    if (low == "true" || low == "false") return Json(low == "true");
+    if (low.empty() || low == "null") return Json();
+    return Json(std::string(field));
+}
+
+std::string CSVJSON::run(const std::string& text, const std::string& mode, const Params& params) const {
+    if (mode == "toCSV") return toCSV(text);
+    if (mode != "toJSON" && mode != "toTSV" && mode != "toMarkdown" && mode != "toSQL")
+        throw ToolError::unknownMode(mode);
+    const CSV::Table rows = CSV::parse(text);
+    if (mode == "toJSON") return toJSON(rows, params.flag("types"));
+    if (mode == "toTSV") return CSV::write(rows, '\t');
+    if (mode == "toMarkdown") return toMarkdown(rows);
+    return toSQL(rows, params.string("table"));
+}
+
+}  // namespace quorvant

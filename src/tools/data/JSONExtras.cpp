@@ -1,0 +1,362 @@
+#include "tools/data/JSONExtras.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/util/Whitespace.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration makeDeclaration() {
+    return {
+        .id = "jsonx",
+        .title = "JSON tools",
+        .category = ToolCategory::data,
+        .summary = "Flatten, unflatten, query by path, tree view and compare JSON.",
+        .keywords = {"flatten", "jsonpath", "query", "tree", "diff", "compare", "keys", "path"},
+        .modes = {{"tree", "Tree"},
+                  {"flatten", "Flatten"},
+                  {"unflatten", "Unflatten"},
+                  {"query", "Query path"},
+                  {"diff", "Compare"},
+                  {"validate", "Validate"}},
+        .parameters =
+            {ToolParameter::text("path", "Path", "", "$.users[0].name or users.*.email",
+                                 std::set<std::string>{"query"}),
+             ToolParameter("other", "Compare with",
+                           ToolParameter::Multiline{"Second JSON document"}, "",
+                           std::set<std::string>{"diff"})},
+    };
+}
+
+// Unflatten pads arrays with nulls up to an index; these bounds keep a key such as
+// "a[999999999999]" from asking for more memory than any real document needs.
+constexpr std::int64_t kMaxIndex = 100000;
+constexpr std::size_t kMaxPadding = 1000000;
+constexpr std::size_t kMaxPathTokens = Json::kDefaultMaxDepth;
+
+std::optional<std::int64_t> integerToken(const std::string& token) {
+    std::string_view digits = token;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t n = 0;
+    const char* first = token.data() + (token[0] == '+' ? 1 : 0);
+    auto [end, ec] = std::from_chars(first, token.data() + token.size(), n);
+    if (ec != std::errc() || end != token.data() + token.size()) return std::nullopt;
+    return n;
+}
+
+std::vector<const std::pair<std::string, Json>*> sortedMembers(const Json::Object& members) {
+    std::vector<const std::pair<std::string, Json>*> order;
+    order.reserve(members.size());
+    for (const auto& m : members) order.push_back(&m);
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    return order;
+}
+
+std::string jsonString(const std::string& s) {
+    return *Json(s).write();
+}
+
+// The document unflatten builds. Members sit in a map so that placing many keys stays fast;
+// the output sorts keys anyway.
+struct Node {
+    enum class Kind { value, array, object } kind = Kind::value;
+    Json value;
+    std::vector<Node> items;
+    std::map<std::string, std::unique_ptr<Node>> members;
+};
+
+class Placer {
+  public:
+    void place(Node& node, const std::string& key, const std::vector<std::string>& tokens,
+               std::size_t at, const Json& value) {
+        if (at == tokens.size()) {
+            node = Node{Node::Kind::value, value, {}, {}};
+            return;
+        }
+        if (const auto n = integerToken(tokens[at])) {
+            if (*n < 0)
+                throw ToolError::invalidInput("The key “" + key +
+                                              "” has a negative index, which has no place in an array.");
+            if (*n > kMaxIndex)
+                throw ToolError::invalidInput("The key “" + key + "” has an index above " +
+                                              std::to_string(kMaxIndex) + ".");
+            asArray(node);
+            const auto index = static_cast<std::size_t>(*n);
+            if (index >= node.items.size()) {
+                padding_ += index + 1 - node.items.size();
+                if (padding_ > kMaxPadding)
+                    throw ToolError::invalidInput("The key “" + key +
+                                                  "” makes the arrays too long to build.");
+                node.items.resize(index + 1);
+            }
+            place(node.items[index], key, tokens, at + 1, value);
+            return;
+        }
+        asObject(node);
+        auto& child = node.members[tokens[at]];
+        if (!child) child = std::make_unique<Node>();
+        place(*child, key, tokens, at + 1, value);
+    }
+
+    static Json toJson(const Node& node) {
+        switch (node.kind) {
+            case Node::Kind::value:
+                return node.value;
+            case Node::Kind::array: {
+                Json::Array items;
+                items.reserve(node.items.size());
+                for (const auto& item : node.items) items.push_back(toJson(item));
+                return Json(std::move(items));
+            }
+            case Node::Kind::object: {
+                Json::Object members;
+                for (const auto& [name, child] : node.members) members.emplace_back(name, toJson(*child));
+                return Json(std::move(members));
+            }
+        }
+        return Json();
+    }
+
+  private:
+    // A placed array or object value can take further members; anything else is dropped.
+    static void asArray(Node& node) {
+        if (node.kind == Node::Kind::array) return;
+        std::vector<Node> items;
+        if (node.kind == Node::Kind::value && node.value.isArray()) {
+            for (const auto& item : *node.value.array()) items.push_back(Node{Node::Kind::value, item, {}, {}});
+        }
+        node = Node{Node::Kind::array, Json(), std::move(items), {}};
+    }
+
+    static void asObject(Node& node) {
+        if (node.kind == Node::Kind::object) return;
+        std::map<std::string, std::unique_ptr<Node>> members;
+        if (node.kind == Node::Kind::value && node.value.isObject()) {
+            for (const auto& [name, member] : *node.value.object())
+                members[name] = std::make_unique<Node>(Node{Node::Kind::value, member, {}, {}});
+        }
+        node = Node{Node::Kind::object, Json(), {}, std::move(members)};
+    }
+
+    std::size_t padding_ = 0;
+};
+
+void walk(const Json& value, const std::string& label, const std::string& prefix, bool last,
+          bool root, std::vector<std::string>& lines) {
+    const std::string connector = root ? "" : last ? "└─ " : "├─ ";
+    const std::string head = prefix + connector + label + (label.empty() ? "" : " ");
+    const std::string childPrefix = root ? prefix : prefix + (last ? "   " : "│  ");
+    if (const auto* members = value.object()) {
+        lines.push_back(head + "{" + std::to_string(members->size()) + "}");
+        const auto order = sortedMembers(*members);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            walk(order[i]->second, order[i]->first, childPrefix, i + 1 == order.size(), false, lines);
+    } else if (const auto* items = value.array()) {
+        lines.push_back(head + "[" + std::to_string(items->size()) + "]");
+        for (std::size_t i = 0; i < items->size(); ++i)
+            walk((*items)[i], std::to_string(i), childPrefix, i + 1 == items->size(), false, lines);
+    } else {
+        lines.push_back(prefix + connector + label + ": " + JSONExtras::dump(value, false));
+    }
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += separator;
+        out += lines[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool isBlankText(std::string_view text) {
+    while (!text.empty()) {
+        const char c = text[0];
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            text.remove_prefix(1);
+        } else if (text.substr(0, 2) == "\xC2\x85" || text.substr(0, 3) == "\u2028" ||
+                   text.substr(0, 3) == "\u2029") {
+            text.remove_prefix(text[0] == '\xC2' ? 2 : 3);
+        } else if (std::size_t n = whitespace::leadingLength(text)) {
+            text.remove_prefix(n);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+JSONExtras::JSONExtras() : TextTool(makeDeclaration()) {}
+
+Json JSONExtras::load(std::string_view text) {
+    Json::ParseError error;
+    auto value = Json::parseJson5(text, &error);
+    if (!value) throw ToolError::invalidInput(Json::describe(error, text));
+    return std::move(*value);
+}
+
+std::string JSONExtras::dump(const Json& value, bool pretty) {
+    Json::WriteOptions options;
+    options.pretty = pretty;
+    options.sortedKeys = true;
+    options.nonFiniteWords = true;
+    return value.write(options).value_or(std::string());
+}
+
+std::vector<std::string> JSONExtras::pathTokens(std::string_view path) {
+    path = whitespace::trim(path);
+    if (!path.empty() && path[0] == '$') path.remove_prefix(1);
+    std::vector<std::string> tokens;
+    std::string piece;
+    for (char c : path) {
+        if (c == ']' || c == '"' || c == '\'') continue;
+        if (c == '.' || c == '[') {
+            if (!piece.empty()) tokens.push_back(std::move(piece));
+            piece.clear();
+            continue;
+        }
+        piece += c;
+    }
+    if (!piece.empty()) tokens.push_back(std::move(piece));
+    return tokens;
+}
+
+void JSONExtras::flatten(const Json& value, const std::string& prefix,
+                         std::vector<std::pair<std::string, Json>>& into) {
+    if (const auto* members = value.object(); members && !members->empty()) {
+        for (const auto* member : sortedMembers(*members))
+            flatten(member->second, prefix.empty() ? member->first : prefix + "." + member->first,
+                    into);
+        return;
+    }
+    if (const auto* items = value.array(); items && !items->empty()) {
+        for (std::size_t i = 0; i < items->size(); ++i)
+            flatten((*items)[i], prefix + "[" + std::to_string(i) + "]", into);
+        return;
+    }
+    into.emplace_back(prefix, value);
+}
+
+std::vector<Json> JSONExtras::query(const Json& value, const std::vector<std::string>& tokens) {
+    std::vector<Json> results;
+    // Walks with an index into the tokens rather than copying the rest at every step.
+    auto step = [&](auto& self, const Json& v, std::size_t at) -> void {
+        if (at == tokens.size()) {
+            results.push_back(v);
+            return;
+        }
+        const std::string& token = tokens[at];
+        if (token == "*") {
+            if (const auto* items = v.array()) {
+                for (const auto& item : *items) self(self, item, at + 1);
+            } else if (const auto* members = v.object()) {
+                for (const auto* member : sortedMembers(*members)) self(self, member->second, at + 1);
+            }
+            return;
+        }
+        if (const auto* items = v.array()) {
+            const auto n = integerToken(token);
+            if (!n) return;
+            const auto count = static_cast<std::int64_t>(items->size());
+            const std::int64_t index = *n < 0 ? *n + count : *n;
+            if (index < 0 || index >= count) return;
+            self(self, (*items)[static_cast<std::size_t>(index)], at + 1);
+        } else if (v.isObject()) {
+            if (const Json* member = v.find(token)) self(self, *member, at + 1);
+        }
+    };
+    step(step, value, 0);
+    return results;
+}
+
+std::string JSONExtras::run(const std::string& text, const std::string& mode,
+                            const Params& params) const {
+    if (isBlankText(text)) return {};
+    const Json document = load(text);
+
+    if (mode == "validate") {
+        std::vector<std::pair<std::string, Json>> leaves;
+        flatten(document, "", leaves);
+        std::string description = "value";
+        if (const auto* members = document.object())
+            description = "object with " + std::to_string(members->size()) + " keys";
+        else if (const auto* items = document.array())
+            description = "array of " + std::to_string(items->size());
+        return "Valid JSON · " + description + " · " + std::to_string(leaves.size()) + " leaf values";
+    }
+    if (mode == "flatten") {
+        std::vector<std::pair<std::string, Json>> leaves;
+        flatten(document, "", leaves);
+        std::vector<std::string> lines;
+        lines.reserve(leaves.size());
+        for (const auto& [path, leaf] : leaves)
+            lines.push_back("  " + jsonString(path) + ": " + dump(leaf, false));
+        return "{\n" + joined(lines, ",\n") + "\n}";
+    }
+    if (mode == "unflatten") {
+        const auto* members = document.object();
+        if (!members) throw ToolError::invalidInput("Expected a flat object of path keys.");
+        Node root{Node::Kind::object, Json(), {}, {}};
+        Placer placer;
+        for (const auto& [key, value] : *members) {
+            const auto tokens = pathTokens(key);
+            if (tokens.size() > kMaxPathTokens)
+                throw ToolError::invalidInput("The key “" + key + "” is nested too deeply.");
+            placer.place(root, key, tokens, 0, value);
+        }
+        return dump(Placer::toJson(root), true);
+    }
+    if (mode == "query") {
+        const auto results = query(document, pathTokens(params.string("path")));
+        if (results.empty()) return "No match.";
+        if (results.size() == 1) return dump(results[0], true);
+        return dump(Json(Json::Array(results.begin(), results.end())), true);
+    }
+    if (mode == "tree") {
+        std::vector<std::string> lines;
+        walk(document, "", "", true, true, lines);
+        return joined(lines, "\n");
+    }
+    if (mode == "diff") {
+        const std::string& otherText = params.string("other");
+        const Json other = load(otherText.empty() ? std::string_view("null") : otherText);
+        auto leafMap = [](const Json& doc) {
+            std::vector<std::pair<std::string, Json>> leaves;
+            flatten(doc, "", leaves);
+            std::map<std::string, std::string> map;
+            for (const auto& [path, leaf] : leaves) map.emplace(path, dump(leaf, false));
+            return map;
+        };
+        const auto left = leafMap(document);
+        const auto right = leafMap(other);
+        // The input's paths in ascending order, then the paths only the other document has.
+        std::vector<std::string> lines;
+        for (const auto& [path, value] : left) {
+            const auto other = right.find(path);
+            if (other == right.end()) {
+                lines.push_back("- " + path + ": " + value);
+            } else if (other->second != value) {
+                lines.push_back("~ " + path + ": " + value + " → " + other->second);
+            }
+        }
+        for (const auto& [path, value] : right) {
+            if (!left.count(path)) lines.push_back("+ " + path + ": " + value);
+        }
+        return lines.empty() ? "Identical." : joined(lines, "\n");
+    }
+    throw ToolError::unknownMode(mode);
+}
+
+}  // namespace quorvant

@@ -1,0 +1,50 @@
+#include "tools/data/JSONTool.hpp"
+
+#include "core/json/Json.hpp"
+#include "core/util/Whitespace.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration makeDeclaration() {
+    return {
+        .id = "json",
+        .title = "JSON",
+        .category = ToolCategory::data,
+        .summary = "Format, minify, sort keys and validate JSON.",
+        .keywords = {"prettify", "beautify", "validate", "minify", "pretty print"},
+        .modes = {{"format", "Format"}, {"minify", "Minify"}, {"sort", "Sort keys"}},
+    };
+}
+
+}  // namespace
+
+JSONTool::JSONTool() : TextTool(makeDeclaration()) {}
+
+std::string JSONTool::run(const std::string& text, const std::string& mode, const Params&) const {
+    Json::ParseError error;
+    const auto value = Json::parseJson5(text, &error);
+    if (!value) {
+        const std::string message = "Invalid JSON. " + Json::describe(error, text);
+        throw ToolError::invalidInput(std::string(whitespace::trim(message)));
+    }
+    Json::WriteOptions options;
+    if (mode == "format") {
+        options.pretty = true;
+    } else if (mode == "minify") {
+        options.pretty = false;
+    } else if (mode == "sort") {
+        options.pretty = true;
+        options.sortedKeys = true;
+    } else {
+        throw ToolError::unknownMode(mode);
+    }
+    // The pretty modes write members as "key": value.
+    options.tightColon = true;
+    auto out = value->write(options);
+    if (!out) throw ToolError::invalidInput("JSON has no form for Infinity or NaN.");
+    return std::move(*out);
+}
+
+}  // namespace quorvant

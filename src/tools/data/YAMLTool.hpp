@@ -1,0 +1,35 @@
+// The YAML converter: JSON to block-style YAML, and a simple indentation-based YAML (block
+// mappings and lists, scalars, flow collections, literal and folded text) back to JSON.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/Json.hpp"
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class YAMLTool : public TextTool {
+  public:
+    // One significant input line: its leading spaces and its text trimmed of spaces and tabs.
+    struct Line {
+        long indent = 0;
+        std::string text;
+    };
+
+    YAMLTool();
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
+    using TextTool::run;
+
+    static std::string yaml(const Json& value, std::size_t level);
+    static std::string scalar(const Json& value);
+    // Throws ToolError::invalidInput naming the line it cannot read.
+    static Json parse(std::string_view text);
+    static Json parseScalar(std::string_view text);
+};
+
+}  // namespace quorvant

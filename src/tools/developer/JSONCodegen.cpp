@@ -1,0 +1,168 @@
+#include "tools/developer/JSONCodegen.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "tools/text/CaseConverter.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration makeDeclaration() {
+    return {
+        .id = "jsontypes",
+        .title = "JSON to types",
+        .category = ToolCategory::developer,
+        .summary = "Generate TypeScript interfaces, Swift Codable structs or JSON Schema from JSON.",
+        .keywords = {"typescript", "interface", "swift", "codable", "schema", "types", "generate"},
+        .modes = {{"ts", "TypeScript"}, {"swift", "Swift Codable"}, {"schema", "JSON Schema"}},
+        .parameters = {ToolParameter::text("root", "Root name", "Root")},
+    };
+}
+
+std::vector<const std::pair<std::string, Json>*> sortedMembers(const Json::Object& members) {
+    std::vector<const std::pair<std::string, Json>*> order;
+    for (const auto& m : members) order.push_back(&m);
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    return order;
+}
+
+bool isIdentifier(const std::string& key, bool dollar) {
+    const auto start = [&](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (dollar && c == '$');
+    };
+    if (key.empty() || !start(key[0])) return false;
+    return std::all_of(key.begin() + 1, key.end(),
+                       [&](char c) { return start(c) || (c >= '0' && c <= '9'); });
+}
+
+struct Declaration {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+class Generator {
+  public:
+    explicit Generator(bool swift) : swift_(swift) {}
+
+    std::string type(const Json& value, const std::string& name) {
+        if (value.isBool()) return swift_ ? "Bool" : "boolean";
+        if (value.isNumber()) return value.isInteger() ? (swift_ ? "Int" : "number") : (swift_ ? "Double" : "number");
+        if (value.isString()) return swift_ ? "String" : "string";
+        if (value.isNull()) return swift_ ? "String?" : "null";
+        if (const auto* items = value.array()) {
+            const std::string element = items->empty() ? (swift_ ? "String" : "unknown")
+                                                       : type(items->front(), name);
+            return swift_ ? "[" + element + "]" : element + "[]";
+        }
+        const auto* members = value.object();
+        if (!members) return swift_ ? "String" : "unknown";
+        const std::string typeName = pascal(name);
+        for (const auto& d : declarations_) {
+            if (d.name == typeName) return typeName;
+        }
+        const std::size_t index = declarations_.size();
+        declarations_.push_back({typeName, {}});
+        std::vector<std::pair<std::string, std::string>> fields;
+        for (const auto* member : sortedMembers(*members)) {
+            const std::string& key = member->first;
+            const std::string child =
+                !key.empty() && key.back() == 's' ? key.substr(0, key.size() - 1) : key;
+            fields.emplace_back(key, type(member->second, child));
+        }
+        declarations_[index].fields = std::move(fields);
+        return typeName;
+    }
+
+    std::string render() const {
+        std::string out;
+        for (std::size_t i = 0; i < declarations_.size(); ++i) {
+            if (i > 0) out += "\n\n";
+            out += render(declarations_[i]);
+        }
+        return out;
+    }
+
+    bool empty() const { return declarations_.empty(); }
+
+  private:
+    static std::string pascal(const std::string& name) {
+        try {
+            static const CaseConverter converter;
+            return converter.run(name, "pascal", Params{});
+        } catch (const ToolError&) {
+            return name;
+        }
+    }
+
+    std::string render(const Declaration& d) const {
+        std::string out = swift_ ? "struct " + d.name + ": Codable {\n"
+                                 : "export interface " + d.name + " {\n";
+        for (std::size_t i = 0; i < d.fields.size(); ++i) {
+            if (i > 0) out += "\n";
+            const auto& [key, expression] = d.fields[i];
+            if (swift_) {
+                out += "    let " + (isIdentifier(key, false) ? key : "`" + key + "`") + ": " + expression;
+            } else {
+                out += "  " + (isIdentifier(key, true) ? key : "\"" + key + "\"") + ": " + expression + ";";
+            }
+        }
+        return out + "\n}";
+    }
+
+    bool swift_;
+    std::vector<Declaration> declarations_;
+};
+
+}  // namespace
+
+JSONCodegen::JSONCodegen() : TextTool(makeDeclaration()) {}
+
+Json JSONCodegen::schema(const Json& value) {
+    auto typed = [](const char* type) { return Json(Json::Object{{"type", Json(type)}}); };
+    if (value.isBool()) return typed("boolean");
+    if (value.isNumber()) return typed(value.isInteger() ? "integer" : "number");
+    if (value.isString()) return typed("string");
+    if (value.isNull()) return typed("null");
+    if (const auto* items = value.array()) {
+        return Json(Json::Object{{"type", Json("array")},
+                                 {"items", items->empty() ? Json::emptyObject() : schema(items->front())}});
+    }
+    if (const auto* members = value.object()) {
+        Json properties = Json::emptyObject();
+        Json::Array required;
+        for (const auto* member : sortedMembers(*members)) {
+            properties.set(member->first, schema(member->second));
+            required.emplace_back(member->first);
+        }
+        return Json(Json::Object{{"type", Json("object")},
+                                 {"properties", std::move(properties)},
+                                 {"required", Json(std::move(required))}});
+    }
+    return Json::emptyObject();
+}
+
+std::string JSONCodegen::run(const std::string& text, const std::string& mode,
+                             const Params& params) const {
+    const auto document = Json::parse(text);
+    if (!document) throw ToolError::invalidInput("Invalid JSON.");
+    if (mode == "schema") {
+        Json::WriteOptions options;
+        options.pretty = true;
+        options.sortedKeys = true;
+        return *schema(*document).write(options);
+    }
+    const std::string root = params.string("root").empty() ? "Root" : params.string("root");
+    Json sample = *document;
+    if (const auto* items = document->array())
+        sample = items->empty() ? Json::emptyObject() : items->front();
+    Generator generator(mode == "swift");
+    const std::string expression = generator.type(sample, root);
+    if (!generator.empty()) return generator.render();
+    return mode == "swift" ? "typealias " + root + " = " + expression
+                           : "type " + root + " = " + expression + ";";
+}
+
+}  // namespace quorvant

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "tools/data/CSVJSON.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+std::string run(const std::string& input, const std::string& mode, Params params = {}) {
+    return CSVJSON().run(input, mode, CSVJSON().mergedParams(params));
+}
+
+std::string errorOf(const std::string& input, const std::string& mode) {
+    try {
+        run(input, mode);
+    } catch (const ToolError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(CSVJSONTest, TypedFields) {
+    const struct {
+        const char* field;
+        const char* json;
+    } cases[] = {
+        {"42", "42"},     {"-7", "-7"},       {"3.50", "3.5"},    {"3.0", "3"},
+        {"1.", "1"},      {"2.5e3", "2500"},  {"007", "\"007\""}, {"+5", "\"+5\""},
+        {"-0", "\"-0\""}, {"TRUE", "true"},   {"False", "false"}, {"Null", "null"},
+        {"", "null"},     {".5", "\".5\""},   {"1e5", "\"1e5\""}, {"inf", "\"inf\""},
+        {"nan", "\"nan\""}, {"1.5e999", "\"1.5e999\""}, {"99999999999999999999", "\"99999999999999999999\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(*CSVJSON::typed(c.field).write(), c.json) << c.field;
+}
+
+TEST(CSVJSONTest, ToJSON) {
+    EXPECT_EQ(run("", "toJSON"), "[]");
+    EXPECT_EQ(run("a,b", "toJSON"), "[\n\n]");
+    EXPECT_EQ(run("n/m,v\nx,a/b\n1", "toJSON"),
+              "[\n  {\n    \"n\\/m\": \"x\",\n    \"v\": \"a/b\"\n  },\n  {\n    \"n\\/m\": 1,\n"
+              "    \"v\": null\n  }\n]");
+    EXPECT_EQ(run("a;b\n1;2;3", "toJSON", {{"types", "off"}}),
+              "[\n  {\n    \"a\": \"1\",\n    \"b\": \"2\"\n  }\n]");
+    EXPECT_EQ(run("a\tb\n\"q\"\"\n\"\t", "toJSON", {{"types", "0"}}),
+              "[\n  {\n    \"a\": \"q\\\"\\n\",\n    \"b\": \"\"\n  }\n]");
+    // Equal header names all show the last column's value.
+    EXPECT_EQ(run("k,k\n1,2", "toJSON"), "[\n  {\n    \"k\": 2,\n    \"k\": 2\n  }\n]");
+}
+
+TEST(CSVJSONTest, ToCSV) {
+    EXPECT_EQ(run(R"([{"b":1,"a":true},{"c":[1,"/"],"a":null}])", "toCSV"),
+              "a,b,c\ntrue,1,\n,,\"[1,\"\"\\/\"\"]\"");
+    EXPECT_EQ(run(R"({"B":2.50,"a":"x,y","n":3.0,"f":0.1,"big":12345678901234567890})", "toCSV"),
+              "B,a,big,f,n\n2.5,\"x,y\",1.234567890123457e+19,0.1,3");
+    const struct {
+        const char* input;
+        const char* message;
+    } faults[] = {
+        {"42", "Invalid JSON."},
+        {"[{\"a\":1}", "Invalid JSON."},
+        {"{a:1}", "Invalid JSON."},
+        {"[1,2]", "Expected an array of objects."},
+        {"[]", "Expected an array of objects."},
+        {"[{},3]", "Expected an array of objects."},
+    };
+    for (const auto& f : faults) EXPECT_EQ(errorOf(f.input, "toCSV"), f.message) << f.input;
+}
+
+TEST(CSVJSONTest, RoundTripKeepsTheTable) {
+    const std::string csv = "city,count,note\nOslo,3,\"a, b\"\nLisboa,10,\"say \"\"hi\"\"\"";
+    EXPECT_EQ(run(run(csv, "toJSON", {{"types", "0"}}), "toCSV"), csv);
+}
+
+TEST(CSVJSONTest, TSVAndMarkdown) {
+    EXPECT_EQ(run("a,b\n1,\"x\ty\"\n\n2,3", "toTSV"), "a\tb\n1\t\"x\ty\"\n2\t3");
+    EXPECT_EQ(run("", "toTSV"), "");
+    EXPECT_EQ(run("h|i,j\na|b,c,d\ne", "toMarkdown"),
+              "| h\\|i | j |\n| --- | --- |\n| a\\|b | c |\n| e |  |");
+    EXPECT_EQ(run("a,b,c", "toMarkdown"), "| a | b | c |\n| --- | --- | --- |");
+    EXPECT_EQ(run("", "toMarkdown"), "");
+}
+
+TEST(CSVJSONTest, ToSQL) {
+    EXPECT_EQ(run("v\n0\n0.5\n012\n-3\n1e3\nO'Brien", "toSQL"),
+              "INSERT INTO my_table (\"v\") VALUES\n  (0),\n  (0.5),\n  ('012'),\n  (-3),\n"
+              "  (1e3),\n  ('O''Brien');");
+    EXPECT_EQ(run("a,b\n,1", "toSQL"), "INSERT INTO my_table (\"a\", \"b\") VALUES\n  (NULL, 1);");
+    EXPECT_EQ(run("name,age\nAna,31\nBo,4", "toSQL", {{"table", "people"}}),
+              "INSERT INTO people (\"name\", \"age\") VALUES\n  ('Ana', 31),\n  ('Bo', 4);");
+    EXPECT_EQ(run("a\"b,c\n1", "toSQL"), "INSERT INTO my_table (\"a\"\"b\", \"c\") VALUES\n  (1, NULL);");
+    // Words and forms that strtod reads but SQL does not stay quoted text.
+    EXPECT_EQ(run("v\nnan\ninf\n-Infinity\n0x1p3\n1e999", "toSQL"),
+              "INSERT INTO my_table (\"v\") VALUES\n  ('nan'),\n  ('inf'),\n  ('-Infinity'),\n"
+              "  ('0x1p3'),\n  ('1e999');");
+    EXPECT_EQ(run("a,b", "toSQL"), "");
+    EXPECT_EQ(errorOf("a", "toXLS"), "Unknown mode “toXLS”.");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "tools/data/JSONExtras.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+std::string run(const std::string& input, const std::string& mode, Params params = {}) {
+    return JSONExtras().run(input, mode, JSONExtras().mergedParams(params));
+}
+
+std::string errorOf(const std::string& input, const std::string& mode, Params params = {}) {
+    try {
+        run(input, mode, std::move(params));
+    } catch (const ToolError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+const char* kDoc = R"({"b":{"c":[1,2]},"a":"x"})";
+
+TEST(JSONExtrasTest, TreeAndFlatten) {
+    EXPECT_EQ(run(kDoc, "tree"),
+              "{2}\n├─ a: \"x\"\n└─ b {1}\n   └─ c [2]\n      ├─ 0: 1\n      └─ 1: 2");
+    EXPECT_EQ(run("{\"a\":[{\"x\":1},2],\"b\":3}", "tree"),
+              "{2}\n├─ a [2]\n│  ├─ 0 {1}\n│  │  └─ x: 1\n│  └─ 1: 2\n└─ b: 3");
+    EXPECT_EQ(run("7", "tree"), ": 7");
+    EXPECT_EQ(run(kDoc, "flatten"), "{\n  \"a\": \"x\",\n  \"b.c[0]\": 1,\n  \"b.c[1]\": 2\n}");
+    EXPECT_EQ(run("[true,{}]", "flatten"), "{\n  \"[0]\": true,\n  \"[1]\": {}\n}");
+    EXPECT_EQ(run("\"s/t\"", "flatten"), "{\n  \"\": \"s/t\"\n}");
+}
+
+TEST(JSONExtrasTest, UnflattenRebuildsWhatFlattenTookApart) {
+    const std::string flat = run(kDoc, "flatten");
+    EXPECT_EQ(run(flat, "unflatten"),
+              "{\n  \"a\" : \"x\",\n  \"b\" : {\n    \"c\" : [\n      1,\n      2\n    ]\n  }\n}");
+    EXPECT_EQ(run(run("42", "flatten"), "unflatten"), "42");
+    EXPECT_EQ(run("{\"list[2]\":true}", "unflatten"),
+              "{\n  \"list\" : [\n    null,\n    null,\n    true\n  ]\n}");
+    EXPECT_EQ(run("{\"$.a['b']\":1,\"a.c\":2}", "unflatten"),
+              "{\n  \"a\" : {\n    \"b\" : 1,\n    \"c\" : 2\n  }\n}");
+}
+
+TEST(JSONExtrasTest, UnflattenRefusesWhatCannotBeBuilt) {
+    const struct {
+        const char* input;
+        const char* message;
+    } cases[] = {
+        {"[1]", "Expected a flat object of path keys."},
+        {"{\"a[999999999999]\":1}", "The key “a[999999999999]” has an index above 100000."},
+        {"{\"a[-1]\":1}", "The key “a[-1]” has a negative index, which has no place in an array."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.input, "unflatten"), c.message) << c.input;
+    std::string many = "{";
+    for (int i = 0; i < 20; ++i) many += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "[99999]\":1";
+    EXPECT_EQ(errorOf(many + "}", "unflatten"), "The key “k10[99999]” makes the arrays too long to build.");
+    std::string deep = "{\"" ;
+    for (int i = 0; i < 300; ++i) deep += "a.";
+    EXPECT_EQ(errorOf(deep + "\":1}", "unflatten"), "The key “" + deep.substr(2) + "” is nested too deeply.");
+}
+
+TEST(JSONExtrasTest, QueryPaths) {
+    const std::string users =
+        R"({"users":[{"name":"a","email":"a@x"},{"name":"b"},{"name":"c","email":"c@x"}]})";
+    const struct {
+        const char* path;
+        const char* output;
+    } cases[] = {
+        {"users.*.email", "[\n  \"a@x\",\n  \"c@x\"\n]"},
+        {"$.users[0].name", "\"a\""},
+        {"users.0.name", "\"a\""},
+        {"$['users'][1]['name']", "\"b\""},
+        {"users[-1]", "{\n  \"email\" : \"c@x\",\n  \"name\" : \"c\"\n}"},
+        {"users[9]", "No match."},
+        {"users[-4]", "No match."},
+        {"users.x", "No match."},
+        {"users.0.name.more", "No match."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(users, "query", {{"path", c.path}}), c.output) << c.path;
+    EXPECT_EQ(run("{\"0\":5}", "query", {{"path", "0"}}), "5");
+    EXPECT_EQ(run("[1]", "query", {{"path", " $ "}}), "[\n  1\n]");
+}
+
+TEST(JSONExtrasTest, DiffAndValidate) {
+    EXPECT_EQ(run("{\"a\":1,\"b\":2}", "diff", {{"other", "{\"a\":1,\"b\":3,\"c\":4}"}}),
+              "~ b: 2 → 3\n+ c: 4");
+    EXPECT_EQ(run("{\"a\":1,\"b\":2}", "diff", {{"other", "{\"b\":2,\"a\":1}"}}), "Identical.");
+    EXPECT_EQ(run("{\"a\":1}", "diff"), "- a: 1\n+ : null");
+    EXPECT_EQ(run("{\"b\":1,\"d\":2}", "diff", {{"other", "{\"a\":1,\"c\":2,\"d\":3}"}}),
+              "- b: 1\n~ d: 2 → 3\n+ a: 1\n+ c: 2");
+    EXPECT_EQ(run("{\"a\":[1,2],\"b\":{}}", "validate"), "Valid JSON · object with 2 keys · 3 leaf values");
+    EXPECT_EQ(run("7", "validate"), "Valid JSON · value · 1 leaf values");
+    EXPECT_EQ(run("[1,[2,3]]", "validate"), "Valid JSON · array of 2 · 3 leaf values");
+}
+
+TEST(JSONExtrasTest, BlankInputAndFaults) {
+    EXPECT_EQ(run(" \n\t\r\n", "nosuchmode"), "");
+    EXPECT_EQ(errorOf("{", "nosuchmode"), "Expected a key in quotes at line 1, column 2.");
+    EXPECT_EQ(errorOf("{}", "nosuchmode"), "Unknown mode “nosuchmode”.");
+    EXPECT_EQ(errorOf("{}", "diff", {{"other", "[1,"}}), "Unexpected end of the text at line 1, column 4.");
+    // JSON5 input is read; what JSON cannot carry is shown in its JSON5 form.
+    EXPECT_EQ(run("{a: Infinity}", "flatten"), "{\n  \"a\": Infinity\n}");
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "tools/data/JSONTool.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+std::string run(const std::string& input, const std::string& mode) {
+    return JSONTool().run(input, mode, Params{});
+}
+
+std::string errorOf(const std::string& input, const std::string& mode) {
+    try {
+        run(input, mode);
+    } catch (const ToolError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(JSONToolTest, WritesTheThreeForms) {
+    struct Case {
+        const char* input;
+        const char* mode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {R"({"b":1,"a":[1,2]})", "sort", "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": 1\n}"},
+        {R"({"b":1,"a":[1,2]})", "format", "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    2\n  ]\n}"},
+        {R"({ "a" : 1 , "b" : [ true , null ] })", "minify", R"({"a":1,"b":[true,null]})"},
+        {R"({"a\"b":1})", "format", "{\n  \"a\\\"b\": 1\n}"},
+        {R"(["x : y"])", "format", "[\n  \"x : y\"\n]"},
+        {R"({"k":"x : y"})", "sort", "{\n  \"k\": \"x : y\"\n}"},
+        {R"({"u":"a/b","é":"ü"})", "minify", R"({"u":"a/b","é":"ü"})"},
+        {R"({"u":"a\/b"})", "format", "{\n  \"u\": \"a/b\"\n}"},
+        {"42", "format", "42"},
+        {"  42 \n", "minify", "42"},
+        {"42", "sort", "42"},
+        {"\"s\"", "minify", "\"s\""},
+        {"{a: 1, // note\n}", "minify", R"({"a":1})"},
+        {"{'a': 'b', /* c */ \"n\": [0x1F, .5, 5., +3,],}", "minify", R"({"a":"b","n":[31,0.5,5,3]})"},
+        {"12345678901234567890", "minify", "12345678901234567168"},
+        {"9007199254740993", "minify", "9007199254740993"},
+        {"[1.50, 1e2, 0.1, -0.0]", "minify", "[1.5,100,0.1,0]"},
+        {"{}", "format", "{}"},
+        {"{\"a\":[]}", "format", "{\n  \"a\": []\n}"},
+        {"{\"z\":{\"b\":1,\"a\":2}}", "sort", "{\n  \"z\": {\n    \"a\": 2,\n    \"b\": 1\n  }\n}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.input, c.mode), c.output) << c.input << " " << c.mode;
+}
+
+TEST(JSONToolTest, ReportsFaultsBeforeLookingAtTheMode) {
+    EXPECT_EQ(errorOf("{\"a\":1}", "pretty"), "Unknown mode “pretty”.");
+    EXPECT_EQ(errorOf("{\"a\":", "pretty").rfind("Invalid JSON. ", 0), 0u);
+    EXPECT_EQ(errorOf("", "format").rfind("Invalid JSON.", 0), 0u);
+    EXPECT_EQ(errorOf("[1,}", "format"), "Invalid JSON. Unexpected character at line 1, column 4.");
+    EXPECT_EQ(errorOf("{\"a\":1}", "Format"), "Unknown mode “Format”.");
+    // JSON has no form for these; the run fails instead of writing something unreadable.
+    EXPECT_EQ(errorOf("[Infinity]", "minify"), "JSON has no form for Infinity or NaN.");
+    EXPECT_EQ(errorOf("NaN", "format"), "JSON has no form for Infinity or NaN.");
+}
+
+TEST(JSONToolTest, DeepNestingIsRefusedNotOverflowed) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(errorOf(deep, "format").rfind("Invalid JSON. The JSON is nested too deeply", 0), 0u);
+    const std::string fine = std::string(200, '[') + std::string(200, ']');
+    EXPECT_EQ(run(fine, "minify"), fine);
+}
+
+}  // namespace
