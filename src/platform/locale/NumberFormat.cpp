@@ -39,6 +39,22 @@ std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
     return out;
 }
 
+std::optional<std::string> formatFixed(double x, int fractionDigits, std::string_view localeId) {
+    using namespace icu::number;
+    int digits = std::clamp(fractionDigits, 0, 15);
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatter = NumberFormatter::withLocale(displayLocale(localeId))
+                         .precision(Precision::fixedFraction(digits))
+                         .roundingMode(UNUM_ROUND_HALFEVEN)
+                         .grouping(UNUM_GROUPING_AUTO);
+    FormattedNumber formatted = formatter.formatDouble(x, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out;
+    formatted.toString(status).toUTF8String(out);
+    if (U_FAILURE(status) || out.empty()) return std::nullopt;
+    return out;
+}
+
 std::string formatByteCount(std::int64_t bytes, std::string_view localeId) {
     if (bytes == 0) return "Zero KB";
     double magnitude = std::fabs(static_cast<double>(bytes));
