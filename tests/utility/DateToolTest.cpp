@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Add, DateReports, ::testing::Values(
          "Monday, January 5, 2026\nISO week 2 · day 5 of the year"},
     // Whole weeks are jumped, not walked: 100000 working days are exactly 20000 weeks.
     Case{"add", {{"start", "2026-01-09"}, {"days", "100000"}, {"business", "1"}},
-         "Friday, May 1, 2409\nISO week 18 · day 122 of the year"}));
+         "Friday, May 1, 2409\nISO week 18 · day 121 of the year"}));
 
 INSTANTIATE_TEST_SUITE_P(Workdays, DateReports, ::testing::Values(
     Case{"workdays", {{"start", "2026-01-05"}, {"end", "2026-01-11"}},
@@ -108,10 +108,10 @@ TEST(DateTool, UnreadableDatesQuoteTheTextAsTyped) {
     }
     // The first unreadable date stops the run.
     try {
-        runDates("diff", {{"start", "soon"}, {"end", "later"}});
+        runDates("diff", {{"start", "abc"}, {"end", "xyz"}});
         ADD_FAILURE();
     } catch (const ToolError& e) {
-        EXPECT_EQ(std::string(e.what()), "Couldn’t read “soon”. Use YYYY-MM-DD.");
+        EXPECT_EQ(std::string(e.what()), "Couldn’t read “abc”. Use YYYY-MM-DD.");
     }
 }
 

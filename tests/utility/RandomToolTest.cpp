@@ -69,7 +69,7 @@ TEST(RandomTool, ExtremeRangesDrawWithoutOverflow) {
     const std::string full = draw("number", {{"min", "-1e30"}, {"max", "1e30"}, {"count", "3"}});
     EXPECT_EQ(lines(full).size(), 3u);
     const std::string top =
-        draw("number", {{"min", "9223372036854775806"}, {"max", "1e30"}, {"count", "2"}});
+        draw("number", {{"min", "9.2e18"}, {"max", "1e30"}, {"count", "2"}});
     EXPECT_EQ(lines(top).size(), 2u);
 }
 

@@ -84,8 +84,8 @@ TEST(TimeZoneTool, ABareTimeIsTodayAtThatTime) {
     const std::string line = zonesAt("14:30", "UTC, Asia/Tokyo");
     const std::vector<std::string> report = lines(line);
     ASSERT_EQ(report.size(), 2u);
-    EXPECT_EQ(report[0].substr(report[0].size() - 18), "14:30  UTC+00:00") << line;
-    EXPECT_EQ(report[1].substr(report[1].size() - 18), "23:30  UTC+09:00") << line;
+    EXPECT_EQ(report[0].substr(report[0].size() - 16), "14:30  UTC+00:00") << line;
+    EXPECT_EQ(report[1].substr(report[1].size() - 16), "23:30  UTC+09:00") << line;
 }
 
 TEST(TimeZoneTool, UnreadableTimesAreRefused) {

@@ -182,8 +182,12 @@ double DateTool::date(const std::string& text, const CalendarDays& cal) {
 
 std::string DateTool::run(const std::string&, const std::string& mode, const Params& p) const {
     const CalendarDays cal;
-    if (mode == "diff")
-        return distanceReport(cal, date(p.string("start"), cal), date(p.string("end"), cal));
+    if (mode == "diff") {
+        // Read in order, so the first unreadable date is the one reported.
+        const double from = date(p.string("start"), cal);
+        const double to = date(p.string("end"), cal);
+        return distanceReport(cal, from, to);
+    }
     if (mode == "countdown") {
         const double today = need(cal.startOfDay(CalendarDays::now()));
         const double to = date(p.string("end"), cal);
