@@ -14,10 +14,20 @@ namespace {
 
 icu::Locale displayLocale(std::string_view localeId) {
     if (!localeId.empty()) return icu::Locale(std::string(localeId).c_str());
-    icu::Locale def = icu::Locale::getDefault();
-    // ICU maps the C and POSIX locales to en_US_POSIX, whose numbers have no grouping at all.
-    if (std::string_view(def.getVariant()) == "POSIX") return icu::Locale("en", "US");
-    return def;
+    // Read from the environment on every call, as the date layer does: ICU's own default is
+    // fixed once per process and can miss the user's setting.
+    std::string id;
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            id = value;
+            break;
+        }
+    }
+    id = id.substr(0, id.find_first_of(".@"));
+    // The C and POSIX locales read as US English (ICU's en_US_POSIX has no grouping at all).
+    if (id.empty() || id == "C" || id == "POSIX") return icu::Locale("en", "US");
+    return icu::Locale(id.c_str());
 }
 
 }  // namespace
