@@ -52,10 +52,13 @@
 #include "tools/text/WordFrequency.hpp"
 #include "tools/utility/Calculator.hpp"
 #include "tools/utility/CostTool.hpp"
+#include "tools/utility/DateTool.hpp"
 #include "tools/utility/FinanceTool.hpp"
 #include "tools/utility/HealthTool.hpp"
 #include "tools/utility/NumberTool.hpp"
 #include "tools/utility/PercentTool.hpp"
+#include "tools/utility/RandomTool.hpp"
+#include "tools/utility/TimeZoneTool.hpp"
 #include "tools/utility/UnitConverter.hpp"
 
 namespace quorvant {
@@ -108,8 +111,11 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<UnitConverter>());
     tools.push_back(std::make_unique<PercentTool>());
+    tools.push_back(std::make_unique<DateTool>());
+    tools.push_back(std::make_unique<TimeZoneTool>());
     tools.push_back(std::make_unique<FinanceTool>());
     tools.push_back(std::make_unique<NumberTool>());
+    tools.push_back(std::make_unique<RandomTool>());
     tools.push_back(std::make_unique<HealthTool>());
     tools.push_back(std::make_unique<CostTool>());
     tools.push_back(std::make_unique<CharacterLimits>());

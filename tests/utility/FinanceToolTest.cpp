@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tools/utility/FinanceTool.hpp"
 
 using namespace quorvant;
@@ -130,3 +132,14 @@ TEST(FinanceToolTest, MoneyGroupsThousands) {
 }
 
 }  // namespace
+
+// Amounts are shown to people: grouping and decimal mark follow the user's locale.
+TEST(FinanceToolTest, MoneyFollowsTheUserLocale) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    const std::string german = FinanceTool::money(1234567.891);
+    setenv("LC_ALL", before.c_str(), 1);
+    EXPECT_EQ(german, "1.234.567,89");
+    EXPECT_EQ(FinanceTool::money(1234567.891), "1,234,567.89");
+}

@@ -14,10 +14,20 @@ namespace {
 
 icu::Locale displayLocale(std::string_view localeId) {
     if (!localeId.empty()) return icu::Locale(std::string(localeId).c_str());
-    icu::Locale def = icu::Locale::getDefault();
-    // ICU maps the C and POSIX locales to en_US_POSIX, whose numbers have no grouping at all.
-    if (std::string_view(def.getVariant()) == "POSIX") return icu::Locale("en", "US");
-    return def;
+    // Read from the environment on every call, as the date layer does: ICU's own default is
+    // fixed once per process and can miss the user's setting.
+    std::string id;
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            id = value;
+            break;
+        }
+    }
+    id = id.substr(0, id.find_first_of(".@"));
+    // The C and POSIX locales read as US English (ICU's en_US_POSIX has no grouping at all).
+    if (id.empty() || id == "C" || id == "POSIX") return icu::Locale("en", "US");
+    return icu::Locale(id.c_str());
 }
 
 }  // namespace
@@ -29,6 +39,22 @@ std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
     UErrorCode status = U_ZERO_ERROR;
     auto formatter = NumberFormatter::withLocale(displayLocale(localeId))
                          .precision(Precision::minMaxFraction(0, digits))
+                         .roundingMode(UNUM_ROUND_HALFEVEN)
+                         .grouping(UNUM_GROUPING_AUTO);
+    FormattedNumber formatted = formatter.formatDouble(x, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out;
+    formatted.toString(status).toUTF8String(out);
+    if (U_FAILURE(status) || out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> formatFixed(double x, int fractionDigits, std::string_view localeId) {
+    using namespace icu::number;
+    int digits = std::clamp(fractionDigits, 0, 15);
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatter = NumberFormatter::withLocale(displayLocale(localeId))
+                         .precision(Precision::fixedFraction(digits))
                          .roundingMode(UNUM_ROUND_HALFEVEN)
                          .grouping(UNUM_GROUPING_AUTO);
     FormattedNumber formatted = formatter.formatDouble(x, status);

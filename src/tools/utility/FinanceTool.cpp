@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/util/Utf8.hpp"
+#include "platform/locale/NumberFormat.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"
 
@@ -162,16 +163,9 @@ FinanceTool::FinanceTool()
           false) {}
 
 std::string FinanceTool::money(double amount) {
-    std::string fixed = cformat("%.2f", amount);
-    std::size_t digitsStart = fixed.starts_with('-') ? 1 : 0;
-    std::size_t point = fixed.find('.');
-    if (point == std::string::npos) return fixed;  // not a finite number
-    std::string out = fixed.substr(0, digitsStart);
-    for (std::size_t i = digitsStart; i < point; ++i) {
-        if (i > digitsStart && (point - i) % 3 == 0) out += ',';
-        out += fixed[i];
-    }
-    return out + fixed.substr(point);
+    // Amounts are shown to people, so grouping and the decimal mark follow their locale.
+    if (auto text = locale::formatFixed(amount, 2)) return *text;
+    return cformat("%.2f", amount);
 }
 
 std::string FinanceTool::run(const std::string&, const std::string& mode, const Params& p) const {
