@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/locale/TextRules.hpp"
+#include "platform/unicode/Segments.hpp"
 
 namespace quorvant {
 
@@ -15,7 +15,7 @@ namespace {
 // Whether the byte at `i`, equal to the ASCII character asked about, is that character on its own.
 bool isCharacter(std::string_view text, std::size_t i, char c) {
     if (c == '\t' || c == '\n' || c == '\r') return true;  // controls never join their neighbours
-    return textrules::standsAlone(text, i);
+    return unicode::standsAlone(text, i);
 }
 
 }  // namespace
