@@ -110,4 +110,12 @@ TEST(CSVTest, ReadsBackWhatItWrites) {
     EXPECT_EQ(CSV::parse(CSV::write({{"a"}, {""}, {}, {"b"}}, ','), ','), (Table{{"a"}, {"b"}}));
 }
 
+TEST(CSVTest, ByteOrderMarkInTheFirstFieldSurvivesWriting) {
+    // Read after an empty first line, the mark is part of the field, not of the file.
+    const Table table = CSV::parse("\r\xEF\xBB\xBF" "a;b\n1;2", ';');
+    ASSERT_EQ(table, (Table{{"\xEF\xBB\xBF" "a", "b"}, {"1", "2"}}));
+    EXPECT_EQ(CSV::parse(CSV::write(table, ';'), ';'), table);
+    EXPECT_EQ(CSV::write({{"x", "\xEF\xBB\xBF"}}, ','), "x,\xEF\xBB\xBF");  // mid-line: left bare
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/tool/OutputNaming.hpp"
+#include "core/util/Hex.hpp"
 #include "core/util/Utf8.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/dirs/Dirs.hpp"
@@ -29,28 +30,10 @@ Path expandTilde(const std::string& s) {
     return Path(s);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Percent-decoding; nothing when an escape is malformed or the result is not UTF-8.
-std::optional<std::string> percentDecode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    if (!utf8::isValid(out)) return std::nullopt;
+std::optional<std::string> decodeUtf8Escapes(std::string_view s) {
+    auto out = hex::percentDecode(s);
+    if (!out || !utf8::isValid(*out)) return std::nullopt;
     return out;
 }
 
@@ -63,7 +46,7 @@ std::optional<Path> fileURLPath(const std::string& url) {
     if (!host.empty() && host != "localhost") return std::nullopt;
     std::string path = rest.substr(slash);
     if (auto q = path.find_first_of("?#"); q != std::string::npos) path.erase(q);
-    auto decoded = percentDecode(path);
+    auto decoded = decodeUtf8Escapes(path);
     if (!decoded) return std::nullopt;
     return Path(*decoded);
 }
@@ -210,7 +193,7 @@ std::optional<Request> parseURL(const std::string& url) {
         std::size_t slash = rest.find('/', 2);
         path = slash == std::string::npos ? std::string() : rest.substr(slash);
     }
-    auto decodedPath = percentDecode(path);
+    auto decodedPath = decodeUtf8Escapes(path);
     if (!decodedPath) return std::nullopt;
 
     Request r;
@@ -225,8 +208,8 @@ std::optional<Request> parseURL(const std::string& url) {
             std::string item = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
             pos = amp == std::string::npos ? query.size() + 1 : amp + 1;
             std::size_t eq = item.find('=');
-            auto name = percentDecode(item.substr(0, eq));
-            auto value = eq == std::string::npos ? std::optional<std::string>("") : percentDecode(item.substr(eq + 1));
+            auto name = decodeUtf8Escapes(item.substr(0, eq));
+            auto value = eq == std::string::npos ? std::optional<std::string>("") : decodeUtf8Escapes(item.substr(eq + 1));
             if (!name || !value) return std::nullopt;
             if (*name == "tool") {
                 Request t = Request::fromCommand(*value);

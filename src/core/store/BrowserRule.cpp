@@ -1,7 +1,7 @@
 #include "core/store/BrowserRule.hpp"
 
 #include "core/util/Whitespace.hpp"
-#include "platform/intl/Intl.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -41,11 +41,11 @@ std::optional<std::string> BrowserRule::hostOf(std::string_view url) {
         host = authority.substr(0, authority.find(':'));
     }
     if (host.empty()) return std::nullopt;
-    return intl::lowercase(host);
+    return unicode::toLower(host);
 }
 
 bool BrowserRule::matches(std::string_view url) const {
-    const std::string lowered = intl::lowercase(host);
+    const std::string lowered = unicode::toLower(host);
     const std::string_view trimmed = whitespace::trim(lowered);
     // One pass over the text, as a plain replacement of every "*." would make it.
     std::string pattern;

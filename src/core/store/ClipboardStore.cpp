@@ -6,11 +6,11 @@
 #include "core/json/Json.hpp"
 #include "core/search/FuzzyMatcher.hpp"
 #include "core/store/AtomicFile.hpp"
-#include "core/util/TrimText.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/dirs/Dirs.hpp"
-#include "platform/intl/Intl.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -124,7 +124,7 @@ std::vector<ClipboardStore::Entry> ClipboardStore::entries() const {
 }
 
 void ClipboardStore::add(const std::string& text, std::optional<std::string> app) {
-    if (trimSpacesAndLineBreaks(text).empty() || text.size() >= kMaxTextBytes) return;
+    if (unicode::trim(text).empty() || text.size() >= kMaxTextBytes) return;
     {
         std::lock_guard guard(lock_);
         auto same = std::find_if(entries_.begin(), entries_.end(),
@@ -180,7 +180,7 @@ std::vector<ClipboardStore::Entry> ClipboardStore::search(const std::string& que
     if (q.empty()) return ordered;
     std::vector<std::pair<std::int64_t, Entry>> scored;
     for (auto& e : ordered) {
-        if (auto s = FuzzyMatcher::score(q, intl::firstCharacters(e.text, 500)))
+        if (auto s = FuzzyMatcher::score(q, unicode::firstGraphemes(e.text, 500)))
             scored.emplace_back(*s, std::move(e));
     }
     std::stable_sort(scored.begin(), scored.end(),

@@ -2,7 +2,9 @@
 
 #include <ctime>
 
-#include "platform/intl/Intl.hpp"
+#include "platform/locale/DateFormat.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -56,11 +58,13 @@ const std::vector<Snippet>& Snippet::defaults() {
 std::string Snippet::render(const std::string& text, std::chrono::system_clock::time_point now,
                             const std::string& clipboard) {
     if (text.find('{') == std::string::npos) return text;
-    using intl::DateStyle;
+    using Style = DateFormat::Style;
+    const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
     std::string out = text;
-    replaceAll(out, "{date}", intl::formatDate(now, DateStyle::medium, DateStyle::none));
-    replaceAll(out, "{time}", intl::formatDate(now, DateStyle::none, DateStyle::shortStyle));
-    replaceAll(out, "{datetime}", intl::formatDate(now, DateStyle::medium, DateStyle::shortStyle));
+    replaceAll(out, "{date}", DateFormat::formatStyled(seconds, Style::medium, Style::none));
+    replaceAll(out, "{time}", DateFormat::formatStyled(seconds, Style::none, Style::shortStyle));
+    replaceAll(out, "{datetime}",
+               DateFormat::formatStyled(seconds, Style::medium, Style::shortStyle));
     replaceAll(out, "{iso}", isoUtc(now));
     replaceAll(out, "{clipboard}", clipboard);
     if (out.find("{uuid}") != std::string::npos) replaceAll(out, "{uuid}", Uuid::random().lower());
@@ -84,9 +88,9 @@ Json Snippet::toJson() const {
 
 std::optional<Snippet> ExpanderBuffer::type(const std::string& characters,
                                             const std::vector<Snippet>& snippets) {
-    for (auto ch : intl::graphemes(characters)) {
+    for (auto ch : unicode::graphemes(characters)) {
         if (ch == "\x7F" || ch == "\b") {
-            auto chars = intl::graphemes(text_);
+            auto chars = unicode::graphemes(text_);
             if (!chars.empty())
                 text_.resize(static_cast<std::size_t>(chars.back().data() - text_.data()));
         } else if (isLineBreak(ch)) {
@@ -97,21 +101,21 @@ std::optional<Snippet> ExpanderBuffer::type(const std::string& characters,
             text_ += ch;
         }
     }
-    auto chars = intl::graphemes(text_);
+    auto chars = unicode::graphemes(text_);
     if (chars.size() > kCapacity) {
         text_.erase(
             0, static_cast<std::size_t>(chars[chars.size() - kCapacity].data() - text_.data()));
-        chars = intl::graphemes(text_);
+        chars = unicode::graphemes(text_);
     }
     const Snippet* winner = nullptr;
     std::size_t winnerLength = 0;
     for (const Snippet& s : snippets) {
         if (s.abbreviation.empty()) continue;
-        const std::size_t n = intl::graphemes(s.abbreviation).size();
+        const std::size_t n = unicode::graphemes(s.abbreviation).size();
         if (n > chars.size() || n <= winnerLength) continue;
         const auto tailStart =
             static_cast<std::size_t>(chars[chars.size() - n].data() - text_.data());
-        if (intl::nfc(std::string_view(text_).substr(tailStart)) == intl::nfc(s.abbreviation)) {
+        if (unicode::nfc(std::string_view(text_).substr(tailStart)) == unicode::nfc(s.abbreviation)) {
             winner = &s;
             winnerLength = n;
         }

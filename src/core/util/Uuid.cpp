@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "core/util/Hex.hpp"
+
 namespace quorvant {
 
 namespace {
@@ -17,13 +19,6 @@ std::string format(const Uuid& id, const char* digits) {
         out += digits[id.bytes[i] & 15];
     }
     return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -56,7 +51,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
+        int hi = hex::digitValue(text[i]), lo = hex::digitValue(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         id.bytes[b++] = static_cast<std::uint8_t>(hi * 16 + lo);
         i += 2;

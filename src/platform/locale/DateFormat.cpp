@@ -3,6 +3,7 @@
 #include "platform/locale/DateFormat.hpp"
 
 #include <unicode/calendar.h>
+#include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -110,14 +111,61 @@ std::string DateFormat::formatFullLong(double seconds) {
     return toUtf8(out);
 }
 
-std::string DateFormat::formatMediumMedium(double seconds) {
-    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kMedium, userLocale()));
-    if (!formatter) return {};
-    formatter->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
+namespace {
+
+icu::DateFormat::EStyle icuStyle(DateFormat::Style s) {
+    switch (s) {
+        case DateFormat::Style::none:
+            return icu::DateFormat::kNone;
+        case DateFormat::Style::shortStyle:
+            return icu::DateFormat::kShort;
+        case DateFormat::Style::medium:
+            return icu::DateFormat::kMedium;
+    }
+    return icu::DateFormat::kNone;
+}
+
+}  // namespace
+
+std::string DateFormat::formatStyled(double seconds, Style date, Style time) {
+    std::unique_ptr<icu::DateFormat> fmt(
+        icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), userLocale()));
+    if (!fmt) return {};
+    fmt->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
     icu::UnicodeString out;
-    formatter->format(seconds * 1000.0, out);
+    fmt->format(seconds * 1000.0, out);
     return toUtf8(out);
+}
+
+std::string DateFormat::relativeShort(double seconds, double reference) {
+    const double secs = seconds - reference;
+    const double mag = std::fabs(secs);
+    double value = secs;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    if (mag >= 365.25 * 86400)
+        value = secs / (365.25 * 86400), unit = UDAT_REL_UNIT_YEAR;
+    else if (mag >= 30.44 * 86400)
+        value = secs / (30.44 * 86400), unit = UDAT_REL_UNIT_MONTH;
+    else if (mag >= 7 * 86400)
+        value = secs / (7 * 86400), unit = UDAT_REL_UNIT_WEEK;
+    else if (mag >= 86400)
+        value = secs / 86400, unit = UDAT_REL_UNIT_DAY;
+    else if (mag >= 3600)
+        value = secs / 3600, unit = UDAT_REL_UNIT_HOUR;
+    else if (mag >= 60)
+        value = secs / 60, unit = UDAT_REL_UNIT_MINUTE;
+    value = value < 0 ? -std::floor(-value) : std::floor(value);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter fmt(userLocale(), nullptr, UDAT_STYLE_SHORT,
+                                       UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status)) return {};
+    icu::UnicodeString out;
+    fmt.formatNumeric(value, unit, out, status);
+    return U_FAILURE(status) ? std::string() : toUtf8(out);
+}
+
+std::string DateFormat::formatMediumMedium(double seconds) {
+    return formatStyled(seconds, Style::medium, Style::medium);
 }
 
 std::string DateFormat::relative(double seconds, double reference) {

@@ -29,6 +29,13 @@ class DateFormat {
     // The moment relative to `reference` in the user's locale with full unit names ("in 3 days",
     // "2 hours ago"): the largest calendar unit that differs.
     static std::string relative(double seconds, double reference);
+    // A moment in the user's locale and zone in the locale's own styles for its date and time
+    // parts; a part with style none is left out.
+    enum class Style { none, shortStyle, medium };
+    static std::string formatStyled(double seconds, Style date, Style time);
+    // "5 min. ago", "in 2 hr." …: short units, the user's locale, the largest unit the distance
+    // fills at least once, whole units toward the reference.
+    static std::string relativeShort(double seconds, double reference);
     // Ordinal day of the year (1–366) in the user's calendar and zone; 0 when there is none.
     static int dayOfYear(double seconds);
     // ISO 8601 week of the year (Monday first, week 1 holds the first Thursday), user's zone.

@@ -3,10 +3,13 @@
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace quorvant::locale {
 
@@ -87,6 +90,59 @@ std::string formatByteCount(std::int64_t bytes, std::string_view localeId) {
     double value = static_cast<double>(bytes) / unit->size;
     std::string n = formatDecimal(value, unit->digits, localeId).value_or(std::to_string(value));
     return n + " " + unit->name;
+}
+
+namespace {
+
+// A locale id from a parameter names a language, nothing else; anything with other characters
+// is treated as an unknown language.
+std::string safeLocale(std::string_view locale) {
+    for (char c : locale) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || c == '@' || c == '=' || c == ';';
+        if (!ok) return "und";
+    }
+    return std::string(locale);
+}
+
+struct SpellCloser {
+    void operator()(UNumberFormat* f) const { unum_close(f); }
+};
+
+template <typename Format>
+std::string spell(std::string_view locale, Format format) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UNumberFormat, SpellCloser> formatter(
+        unum_open(UNUM_SPELLOUT, nullptr, 0, safeLocale(locale).c_str(), nullptr, &status));
+    if (U_FAILURE(status) || !formatter) return {};
+    status = U_ZERO_ERROR;
+    int32_t length = format(formatter.get(), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::u16string buffer(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    format(formatter.get(), buffer.data(), length, &status);
+    if (U_FAILURE(status)) return {};
+    int32_t bytes = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &bytes, buffer.data(), length, &status);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), bytes, nullptr, buffer.data(), length, &status);
+    return U_FAILURE(status) ? std::string() : out;
+}
+
+}  // namespace
+
+std::string spellOut(double x, std::string_view localeId) {
+    return spell(localeId, [x](UNumberFormat* f, UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatDouble(f, x, out, capacity, nullptr, status);
+    });
+}
+
+std::string spellOut(std::int64_t x, std::string_view localeId) {
+    return spell(localeId, [x](UNumberFormat* f, UChar* out, int32_t capacity, UErrorCode* status) {
+        return unum_formatInt64(f, x, out, capacity, nullptr, status);
+    });
 }
 
 }  // namespace quorvant::locale

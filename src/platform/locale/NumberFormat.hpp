@@ -23,4 +23,10 @@ std::optional<std::string> formatFixed(double x, int fractionDigits, std::string
 // "102 KB" (no fraction), "21 MB" / "1.5 MB" (one fraction digit), "1.25 GB" and above (two).
 std::string formatByteCount(std::int64_t bytes, std::string_view localeId = {});
 
+// The number in words in the language of `localeId` ("forty-two"); a locale id with other
+// characters than letters, digits and _ - @ = ; reads as an unknown language. Empty when the
+// language has no spell-out rules or formatting fails.
+std::string spellOut(double x, std::string_view localeId);
+std::string spellOut(std::int64_t x, std::string_view localeId);
+
 }  // namespace quorvant::locale

@@ -11,6 +11,7 @@ namespace quorvant::unicode {
 struct StandardCollator::Impl {
     std::unique_ptr<icu::Collator> loose;
     std::unique_ptr<icu::Collator> strict;
+    Ties ties = Ties::byBytes;
 };
 
 namespace {
@@ -31,7 +32,9 @@ std::unique_ptr<icu::Collator> makeCollator(const icu::Locale& where, UColAttrib
 
 }  // namespace
 
-StandardCollator::StandardCollator(const char* locale) : impl_(std::make_unique<Impl>()) {
+StandardCollator::StandardCollator(const char* locale, Ties ties)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->ties = ties;
     icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
     // The C and POSIX locales map to en_US_POSIX, whose collation is plain code-point order with
     // case distinctions at the first level; the root order is the neutral file-browser order.
@@ -51,6 +54,7 @@ int StandardCollator::compare(std::string_view a, std::string_view b) const {
         UCollationResult r = c->compareUTF8(pa, pb, status);
         if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
     }
+    if (impl_->ties == Ties::equal && impl_->strict) return 0;
     int r = a.compare(b);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

@@ -1,5 +1,7 @@
 // The file-browser order of the user's locale: letter case and character width ignored, runs of
 // digits compared by value, and a fixed order between texts that differ only in case or width.
+// Canonically equivalent texts either keep a byte order or tie, so a stable sort keeps them as
+// they came.
 #pragma once
 
 #include <memory>
@@ -9,13 +11,15 @@ namespace quorvant::unicode {
 
 class StandardCollator {
   public:
+    enum class Ties { byBytes, equal };
     // The user's locale, or `locale` when given ("en", "de" …).
-    explicit StandardCollator(const char* locale = nullptr);
+    explicit StandardCollator(const char* locale = nullptr, Ties ties = Ties::byBytes);
     ~StandardCollator();
     StandardCollator(const StandardCollator&) = delete;
     StandardCollator& operator=(const StandardCollator&) = delete;
 
-    // Negative, zero or positive; zero only for texts with the same bytes.
+    // Negative, zero or positive; zero only for texts with the same bytes, or with Ties::equal
+    // for canonically equivalent texts.
     int compare(std::string_view a, std::string_view b) const;
 
   private:

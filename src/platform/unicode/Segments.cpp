@@ -3,6 +3,7 @@
 #include "platform/unicode/Segments.hpp"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <array>
@@ -179,20 +180,65 @@ std::size_t graphemeCount(std::string_view text) {
 }
 
 std::size_t firstGraphemeLength(std::string_view text) {
-    if (text.empty()) return 0;
-    if (static_cast<unsigned char>(text[0]) < 0x80 &&
-        (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80)) {
-        return text.size() > 1 && text[0] == '\r' && text[1] == '\n' ? 2 : 1;
+    return firstGraphemes(text, 1).size();
+}
+
+std::string_view firstGraphemes(std::string_view text, std::size_t count) {
+    // Between two ASCII bytes there is always a boundary, CR LF aside.
+    std::size_t end = 0, taken = 0;
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    while (taken < count && end < text.size()) {
+        if (byte(end) >= 0x80 || (end + 1 < text.size() && byte(end + 1) >= 0x80)) break;
+        end += (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+        ++taken;
     }
-    // A character never spans a line feed it does not start with CR.
-    std::size_t lf = text.find('\n', 1);
-    std::string_view head = text.substr(0, lf == std::string_view::npos ? text.size() : lf + 1);
-    std::size_t len = head.size();
-    bool done = false;
-    icuSegments(Kind::character, head, [&](std::size_t, std::size_t b, int32_t) {
-        if (!done) len = b, done = true;
-    });
-    return len;
+    if (taken == count || end >= text.size()) return text.substr(0, end);
+    // The break iterator reads the rest one character at a time, never further than asked.
+    std::string_view rest = text.substr(end);
+    icu::BreakIterator* bi = iterator(Kind::character);
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, rest.data(), static_cast<int64_t>(rest.size()), &status);
+    if (!bi || U_FAILURE(status)) {
+        if (ut) utext_close(ut);
+        return text;  // no segmentation data: the rest is one chunk
+    }
+    bi->setText(ut, status);
+    std::size_t length = 0;
+    bi->first();
+    for (; taken < count; ++taken) {
+        int32_t next = bi->next();
+        if (next == icu::BreakIterator::DONE) break;
+        length = static_cast<std::size_t>(next);
+    }
+    UText* empty = utext_openUTF8(nullptr, "", 0, &status);
+    bi->setText(empty, status);
+    utext_close(empty);
+    utext_close(ut);
+    return text.substr(0, end + length);
+}
+
+bool extendsCharacter(char32_t c) {
+    if (c < 0x80) return false;
+    auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
+}
+
+bool isPrepend(char32_t c) {
+    if (c < 0x80) return false;
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) ==
+           U_GCB_PREPEND;
+}
+
+bool standsAlone(std::string_view text, std::size_t i) {
+    // ASCII neighbours never join: the common case needs no decoding.
+    if (i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0x80 &&
+        isPrepend(scalarBefore(text, i)))
+        return false;
+    std::size_t next = i + 1;
+    if (next < text.size() && static_cast<unsigned char>(text[next]) >= 0x80) {
+        if (extendsCharacter(decode(text, next))) return false;
+    }
+    return true;
 }
 
 void forEachWord(std::string_view text, const SegmentFn& f) {
@@ -226,6 +272,43 @@ void forEachSentence(std::string_view text, const SegmentFn& f) {
         icuSegments(Kind::sentence, line,
                     [&](std::size_t a, std::size_t b, int32_t) { f(line.substr(a, b - a)); });
     });
+}
+
+bool isLineBreak(char32_t c) {
+    return c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+namespace {
+
+// Byte length of the line break that starts at byte `i`, or 0; CR LF is one break.
+std::size_t breakAt(std::string_view s, std::size_t i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+    if (b >= '\n' && b <= '\f') return 1;
+    if (b < 0xC2) return 0;
+    std::size_t pos = i;
+    char32_t c = decode(s, pos);
+    return c >= 0x80 && isLineBreak(c) ? pos - i : 0;
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (std::size_t b = breakAt(text, i)) {
+            lines.push_back(text.substr(start, i - start));
+            i += b;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    lines.push_back(text.substr(start));
+    return lines;
 }
 
 }  // namespace quorvant::unicode

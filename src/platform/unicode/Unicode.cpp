@@ -71,6 +71,17 @@ char32_t firstScalar(std::string_view s) {
     return decode(s, pos);
 }
 
+char32_t scalarBefore(std::string_view s, std::size_t end) {
+    if (end == 0) return 0;
+    std::size_t start = end - 1;
+    // A scalar is at most four bytes: step back over continuation bytes only that far.
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
+    std::size_t pos = start;
+    char32_t c = decode(s, pos);
+    return pos == end ? c : 0xFFFD;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -108,6 +119,7 @@ bool isLowercase(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
 }
 bool isWhiteSpace(char32_t c) {
+    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20;
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 bool isControl(char32_t c) {
@@ -118,6 +130,44 @@ bool isFormat(char32_t c) {
 }
 bool isPrivateUse(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_PRIVATE_USE_CHAR;
+}
+
+bool isLetter(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
+bool isAlphanumeric(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) !=
+           0;
+}
+bool isDecimalDigit(char32_t c) {
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+std::size_t decimalDigitLength(std::string_view s) {
+    if (s.empty()) return 0;
+    std::size_t pos = 0;
+    return isDecimalDigit(decode(s, pos)) ? pos : 0;
+}
+
+std::string_view trim(std::string_view s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t next = start;
+        if (!isWhiteSpace(decode(s, next))) break;
+        start = next;
+    }
+    std::size_t end = s.size();
+    while (end > start) {
+        std::size_t begin = end - 1;
+        while (begin > start && end - begin < 4 &&
+               (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80)
+            --begin;
+        std::size_t probe = begin;
+        char32_t c = decode(s, probe);
+        if (probe != end || !isWhiteSpace(c)) break;
+        end = begin;
+    }
+    return s.substr(start, end - start);
 }
 
 namespace {
@@ -227,10 +277,30 @@ std::string upperFirst(std::string_view s) {
     return toUpper(s.substr(0, first)) + std::string(s.substr(first));
 }
 
-std::string nfc(std::string_view s) {
-    if (isAscii(s)) return std::string(s);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+std::string capitalizeWords(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t space = s.find(' ', start);
+        std::string_view word = s.substr(
+            start, space == std::string_view::npos ? std::string_view::npos : space - start);
+        if (!word.empty()) {
+            std::size_t first = 0;
+            decode(word, first);
+            out += toUpper(word.substr(0, first));
+            out += toLower(word.substr(first));
+        }
+        if (space == std::string_view::npos) break;
+        out += ' ';
+        start = space + 1;
+    }
+    return out;
+}
+
+namespace {
+
+std::string normalize(std::string_view s, const icu::Normalizer2* n, UErrorCode status) {
     if (U_FAILURE(status)) return std::string(s);
     icu::StringPiece chunk(s.data(), static_cast<int32_t>(s.size()));
     if (n->isNormalizedUTF8(chunk, status) && U_SUCCESS(status)) return std::string(s);
@@ -240,6 +310,35 @@ std::string nfc(std::string_view s) {
     n->normalizeUTF8(0, chunk, sink, nullptr, status);
     if (U_FAILURE(status)) return std::string(s);
     return out;
+}
+
+}  // namespace
+
+std::string nfc(std::string_view s) {
+    if (isAscii(s)) return std::string(s);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    return normalize(s, n, status);
+}
+
+std::string nfd(std::string_view s) {
+    if (isAscii(s)) return std::string(s);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+    return normalize(s, n, status);
+}
+
+std::string caseFoldedKey(std::string_view s) {
+    std::string decomposed = nfd(s);
+    std::string folded;
+    folded.reserve(decomposed.size());
+    icu::StringByteSink<std::string> sink(&folded);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT,
+                           icu::StringPiece(decomposed.data(), static_cast<int32_t>(decomposed.size())),
+                           sink, nullptr, status);
+    if (U_FAILURE(status)) return decomposed;
+    return nfd(folded);
 }
 
 std::string characterName(char32_t c) {

@@ -1,6 +1,7 @@
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
 
-#include "platform/intl/Intl.hpp"
+#include "platform/locale/DateFormat.hpp"
+#include "platform/unicode/Segments.hpp"
 #include "tools/clipboard/SharedClipboard.hpp"
 
 namespace quorvant {
@@ -17,10 +18,10 @@ std::string withNotice(std::string text, const ClipboardStore& store) {
 // The text on one line, cut to its first 120 characters.
 std::string oneLine(const std::string& text) {
     // Replacing only lengthens the text, so the first 120 characters come from the first 120.
-    std::string line(intl::firstCharacters(text, 120));
+    std::string line(unicode::firstGraphemes(text, 120));
     for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 5)
         line.replace(at, 1, " \u23CE ");
-    return std::string(intl::firstCharacters(line, 120));
+    return std::string(unicode::firstGraphemes(line, 120));
 }
 
 }  // namespace
@@ -50,7 +51,9 @@ std::string ClipboardHistoryTool::list(const ClipboardStore& store, const std::s
         if (e.pinned) out += "\U0001F4CC ";
         out += oneLine(e.text);
         out += "\n    ";
-        out += intl::relativeShort(e.date, now);
+        out += DateFormat::relativeShort(
+            std::chrono::duration<double>(e.date.time_since_epoch()).count(),
+            std::chrono::duration<double>(now.time_since_epoch()).count());
         if (e.app) out += " \u00B7 " + *e.app;
     }
     return withNotice(std::move(out), store);

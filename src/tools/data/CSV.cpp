@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/locale/TextRules.hpp"
+#include "platform/unicode/Segments.hpp"
 
 namespace quorvant {
 
@@ -15,7 +15,7 @@ namespace {
 // Whether the byte at `i`, equal to the ASCII character asked about, is that character on its own.
 bool isCharacter(std::string_view text, std::size_t i, char c) {
     if (c == '\t' || c == '\n' || c == '\r') return true;  // controls never join their neighbours
-    return textrules::standsAlone(text, i);
+    return unicode::standsAlone(text, i);
 }
 
 }  // namespace
@@ -137,8 +137,7 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
 
 namespace {
 
-void appendField(std::string& out, std::string_view value, char delimiter) {
-    bool quote = false;
+void appendField(std::string& out, std::string_view value, char delimiter, bool quote = false) {
     for (std::size_t i = 0; i < value.size() && !quote; ++i) {
         char c = value[i];
         if (c == '\n' || c == '\r') quote = true;
@@ -177,7 +176,9 @@ std::string CSV::write(const Table& table, char delimiter) {
         const Row& row = table[r];
         for (std::size_t f = 0; f < row.size(); ++f) {
             if (f > 0) out += delimiter;
-            appendField(out, row[f], delimiter);
+            // A byte-order mark at the very start would be dropped on reading: quoted, it stays.
+            const bool startsText = out.empty() && row[f].starts_with("\xEF\xBB\xBF");
+            appendField(out, row[f], delimiter, startsText);
         }
     }
     return out;

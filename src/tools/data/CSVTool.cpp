@@ -9,7 +9,10 @@
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "core/util/Whitespace.hpp"
-#include "platform/locale/TextRules.hpp"
+#include "platform/locale/DateFormat.hpp"
+#include "platform/unicode/Collation.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/data/Stats.hpp"
 
 namespace quorvant {
@@ -71,7 +74,7 @@ std::string profileLine(const Table& data, std::size_t position) {
     }
     std::map<std::string, std::pair<std::size_t, std::size_t>> seen;  // key → (count, first index)
     for (std::size_t k = 0; k < filled.size(); ++k) {
-        auto [it, fresh] = seen.try_emplace(textrules::canonicalKey(filled[k]), 0, k);
+        auto [it, fresh] = seen.try_emplace(unicode::nfd(filled[k]), 0, k);
         ++it->second.first;
     }
     // Built by appending: GCC 12 misreports "literal" + std::string chains (-Wrestrict).
@@ -100,7 +103,7 @@ std::string profileLine(const Table& data, std::size_t position) {
             }
         }
         line += " · text · most common “";
-        line += textrules::prefixCharacters(filled[bestIndex], 40);
+        line += unicode::firstGraphemes(filled[bestIndex], 40);
         line += "” ×";
         line += std::to_string(bestCount);
     }
@@ -160,9 +163,9 @@ CSVTool::CSVTool()
 
 std::optional<std::size_t> CSVTool::column(std::string_view reference, const CSV::Row& header) {
     const std::string_view trimmed = whitespace::trim(reference);
-    const std::string key = textrules::caseFoldedKey(trimmed);
+    const std::string key = unicode::caseFoldedKey(trimmed);
     for (std::size_t k = 0; k < header.size(); ++k) {
-        if (textrules::caseFoldedKey(header[k]) == key) return k;
+        if (unicode::caseFoldedKey(header[k]) == key) return k;
     }
     if (auto n = readInteger(trimmed);
         n && *n >= 1 && static_cast<std::uint64_t>(*n) <= header.size()) {
@@ -190,7 +193,7 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         Table kept;
         for (const Row& row : data) {
             std::vector<std::string> key;
-            for (const auto& cell : row) key.push_back(textrules::canonicalKey(cell));
+            for (const auto& cell : row) key.push_back(unicode::nfd(cell));
             if (seen.insert(std::move(key)).second) kept.push_back(row);
         }
         return withHeader(kept);
@@ -199,7 +202,10 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         const auto position = column(params.string("column"), header);
         if (!position) throw ToolError::invalidInput("Pick a column by name or number.");
         const bool descending = params.flag("desc");
-        const textrules::StandardOrder order;
+        // Canonically equivalent cells tie and keep their rows' order.
+        const std::string localeId = DateFormat::userLocaleId();
+        const unicode::StandardCollator order(localeId.c_str(),
+                                              unicode::StandardCollator::Ties::equal);
         std::vector<std::optional<double>> numbers;
         for (const Row& row : data) numbers.push_back(number::parseDouble(cellAt(row, *position)));
         auto compare = [&](std::size_t a, std::size_t b) -> int {
@@ -218,11 +224,11 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
     }
     if (mode == "filter") {
         const std::string needle =
-            textrules::composed(textrules::lowercased(params.string("contains")));
+            unicode::nfc(unicode::toLower(params.string("contains")));
         const auto position = column(params.string("column"), header);
         auto matches = [&](const std::string& cell) {
             return !needle.empty() &&
-                   textrules::composed(textrules::lowercased(cell)).find(needle) !=
+                   unicode::nfc(unicode::toLower(cell)).find(needle) !=
                        std::string::npos;
         };
         Table kept;

@@ -4,7 +4,7 @@
 
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
-#include "platform/locale/TextRules.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/data/Stats.hpp"
 
 namespace quorvant {
@@ -22,7 +22,7 @@ std::size_t digitRun(std::string_view s, std::size_t at) {
             continue;
         }
         std::size_t next = i;
-        if (!textrules::isDecimalDigit(textrules::decodeAt(s, next))) break;
+        if (!unicode::isDecimalDigit(unicode::decode(s, next))) break;
         i = next;
     }
     return i - at;
@@ -85,7 +85,7 @@ std::vector<double> StatisticsTool::numbers(std::string_view text) {
                 found.push_back(*value);
             i += length;
         } else {
-            textrules::decodeAt(s, i);
+            unicode::decode(s, i);
         }
     }
     return found;

@@ -1,6 +1,6 @@
 #include "tools/design/ColorTool.hpp"
 
-#include "platform/locale/TextRules.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/design/RGB.hpp"
 
 namespace quorvant {
@@ -15,7 +15,7 @@ ColorTool::ColorTool()
                 .modes = {{"convert", "Convert"}}}) {}
 
 std::string ColorTool::run(const std::string& text, const std::string&, const Params&) const {
-    const std::string_view trimmed = textrules::trim(text);
+    const std::string_view trimmed = unicode::trim(text);
     if (trimmed.empty()) return {};
     const auto colour = RGB::parse(trimmed);
     if (!colour) {

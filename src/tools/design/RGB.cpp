@@ -8,7 +8,7 @@
 
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
-#include "platform/locale/TextRules.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -57,8 +57,8 @@ std::vector<std::string> numberTexts(std::string_view t) {
         std::size_t i = at;
         while (i < t.size()) {
             std::size_t next = i;
-            char32_t c = textrules::decodeAt(t, next);
-            if (c != '.' && !textrules::isDecimalDigit(c)) break;
+            char32_t c = unicode::decode(t, next);
+            if (c != '.' && !unicode::isDecimalDigit(c)) break;
             i = next;
         }
         end = i;
@@ -75,7 +75,7 @@ std::vector<std::string> numberTexts(std::string_view t) {
             matched = true;
         }
         if (!matched) {
-            textrules::decodeAt(t, i);
+            unicode::decode(t, i);
             continue;
         }
         if (end < t.size() && t[end] == '%') ++end;
@@ -121,7 +121,7 @@ std::string hex2(int value) {
 }  // namespace
 
 std::optional<RGB> RGB::parse(std::string_view text) {
-    const std::string t = textrules::lowercased(textrules::trim(text));
+    const std::string t = unicode::toLower(unicode::trim(text));
     if (auto hex = parseHex(t)) return *hex;
 
     const std::vector<std::string> n = numberTexts(t);

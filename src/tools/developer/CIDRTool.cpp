@@ -3,7 +3,8 @@
 #include <bit>
 #include <vector>
 
-#include "core/util/TextUnits.hpp"
+#include "core/util/Split.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -24,18 +25,6 @@ ToolDeclaration makeDeclaration() {
 
 // The most subnets a split lists; the rest are counted on one line.
 constexpr std::uint64_t kListedSubnets = 1024;
-
-std::vector<std::string_view> pieces(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || s[i] == sep) {
-            if (i > start) out.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return out;
-}
 
 // An unsigned decimal number with an optional "+"; nothing when it does not read or overflows.
 std::optional<std::uint64_t> readUnsigned(std::string_view s) {
@@ -91,7 +80,7 @@ CIDRTool::CIDRTool() : TextTool(makeDeclaration()) {}
 
 std::optional<std::uint32_t> CIDRTool::parseIP(std::string_view text) {
     std::vector<std::uint64_t> numbers;
-    for (auto piece : pieces(text, '.')) {
+    for (auto piece : splitNonEmpty(text, '.')) {
         if (auto n = readUnsigned(piece)) numbers.push_back(*n);
     }
     if (numbers.size() != 4) return std::nullopt;
@@ -110,10 +99,10 @@ std::string CIDRTool::ip(std::uint32_t address) {
 
 std::string CIDRTool::run(const std::string& text, const std::string& mode,
                           const Params& params) const {
-    std::string_view input = textunits::trimAll(text);
+    std::string_view input = unicode::trim(text);
     if (input.empty()) return "";
 
-    auto parts = pieces(input, '/');
+    auto parts = splitNonEmpty(input, '/');
     std::optional<std::uint32_t> address = parts.empty() ? std::nullopt : parseIP(parts[0]);
     if (!address) throw ToolError::invalidInput("Use IPv4 CIDR like 192.168.1.0/24.");
 

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "core/util/TextUnits.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -46,7 +47,7 @@ std::string roleLine(const char* label, int digit) {
 ChmodTool::ChmodTool() : TextTool(makeDeclaration()) {}
 
 std::string ChmodTool::run(const std::string& text, const std::string&, const Params&) const {
-    std::string_view input = textunits::trimAll(text);
+    std::string_view input = unicode::trim(text);
     if (input.empty()) return "";
 
     std::array<int, 3> digits{};
@@ -55,7 +56,7 @@ std::string ChmodTool::run(const std::string& text, const std::string&, const Pa
         auto last = input.substr(input.size() - 3);
         for (int i = 0; i < 3; ++i) digits[i] = last[i] - '0';
     } else {
-        auto chars = textunits::characters(input);
+        auto chars = unicode::graphemes(input);
         if (chars.size() == 10) chars.erase(chars.begin());
         if (chars.size() != 9) throw ToolError::invalidInput(kUsage);
         for (int i = 0; i < 3; ++i) {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <map>
 
-#include "core/util/TrimText.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/unicode/Unicode.hpp"
 
@@ -152,7 +152,7 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
 }
 
 std::vector<CronTool::Field> CronTool::parseExpression(std::string_view text) {
-    std::string expression = unicode::toLower(trimSpacesAndLineBreaks(text));
+    std::string expression = unicode::toLower(unicode::trim(text));
     static const std::map<std::string, std::string> presets = {
         {"@yearly", "0 0 1 1 *"},  {"@annually", "0 0 1 1 *"}, {"@monthly", "0 0 1 * *"},
         {"@weekly", "0 0 * * 0"},  {"@daily", "0 0 * * *"},    {"@midnight", "0 0 * * *"},

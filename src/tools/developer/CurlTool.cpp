@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/util/Base64.hpp"
-#include "core/util/TrimText.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
@@ -215,7 +215,7 @@ std::vector<std::string> CurlTool::tokenize(std::string_view input) {
 }
 
 CurlTool::Req CurlTool::parse(std::string_view text) {
-    std::vector<std::string> words = tokenize(trimSpacesAndLineBreaks(text));
+    std::vector<std::string> words = tokenize(unicode::trim(text));
     if (words.empty() || words[0] != "curl")
         throw ToolError::invalidInput("Input must start with “curl”.");
     static const std::array<std::string_view, 7> skipped = {
@@ -268,7 +268,7 @@ CurlTool::Req CurlTool::parse(std::string_view text) {
 }
 
 std::string CurlTool::run(const std::string& text, const std::string& mode, const Params&) const {
-    if (trimSpacesAndLineBreaks(text).empty()) return "";
+    if (unicode::trim(text).empty()) return "";
     Req req = parse(text);
     if (mode == "fetch") return fetchCode(req);
     if (mode == "python") return pythonCode(req);

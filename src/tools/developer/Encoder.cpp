@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/locale/TextRules.hpp"
+#include "core/util/Hex.hpp"
+#include "core/util/Utf8.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -61,24 +64,6 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t start = i;
-        char32_t c = textrules::decodeAt(s, i);
-        // U+FFFD from a one-byte step is a malformed sequence; written out it takes three bytes.
-        if (c == 0xFFFD && i - start != 3) return false;
-    }
-    return true;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 const char* kHexDigits = "0123456789abcdef";
 const char* kUpperHexDigits = "0123456789ABCDEF";
 
@@ -87,10 +72,10 @@ std::string percentEncode(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t start = i;
-        char32_t c = textrules::decodeAt(text, i);
+        char32_t c = unicode::decode(text, i);
         bool malformed = c == 0xFFFD && i - start != 3;
         if (!malformed &&
-            (c == '-' || c == '.' || c == '_' || c == '~' || textrules::isAlphanumeric(c))) {
+            (c == '-' || c == '.' || c == '_' || c == '~' || unicode::isAlphanumeric(c))) {
             out.append(text.substr(start, i - start));
             continue;
         }
@@ -103,23 +88,8 @@ std::string percentEncode(std::string_view text) {
 }
 
 std::optional<std::string> percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-            int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    if (!isValidUtf8(out)) return std::nullopt;
+    auto out = hex::percentDecode(text, true);
+    if (!out || !utf8::isValid(*out)) return std::nullopt;
     return out;
 }
 
@@ -132,7 +102,7 @@ std::string hexEncode(std::string_view bytes) {
 
 // The hex digit a scalar stands for: ASCII and full-width forms alike; -1 for anything else.
 int hexDigitOf(char32_t c) {
-    if (c < 0x80) return hexValue(static_cast<char>(c));
+    if (c < 0x80) return hex::digitValue(static_cast<char>(c));
     if (c >= 0xFF10 && c <= 0xFF19) return static_cast<int>(c - 0xFF10);
     if (c >= 0xFF41 && c <= 0xFF46) return static_cast<int>(c - 0xFF41 + 10);
     if (c >= 0xFF21 && c <= 0xFF26) return static_cast<int>(c - 0xFF21 + 10);
@@ -140,16 +110,16 @@ int hexDigitOf(char32_t c) {
 }
 
 std::string hexDecode(std::string_view text) {
-    const std::string lower = textrules::lowercased(text);
+    const std::string lower = unicode::toLower(text);
     std::string digits;
     std::size_t i = 0;
     while (i < lower.size()) {
-        char32_t c = textrules::decodeAt(lower, i);
+        char32_t c = unicode::decode(lower, i);
         int value = hexDigitOf(c);
         if (value < 0) continue;
         // A digit with a mark on it is a different character, not a digit.
         std::size_t next = i;
-        if (next < lower.size() && textrules::extendsCharacter(textrules::decodeAt(lower, next)))
+        if (next < lower.size() && unicode::extendsCharacter(unicode::decode(lower, next)))
             continue;
         digits += kHexDigits[value];
     }
@@ -158,9 +128,9 @@ std::string hexDecode(std::string_view text) {
     std::string bytes;
     bytes.reserve(digits.size() / 2);
     for (std::size_t k = 0; k < digits.size(); k += 2) {
-        bytes += static_cast<char>(hexValue(digits[k]) * 16 + hexValue(digits[k + 1]));
+        bytes += static_cast<char>(hex::digitValue(digits[k]) * 16 + hex::digitValue(digits[k + 1]));
     }
-    if (!isValidUtf8(bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
+    if (!utf8::isValid(bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
     return bytes;
 }
 
@@ -178,7 +148,7 @@ std::string rot13(std::string_view text) {
 std::optional<std::uint32_t> readUnsigned32(std::string_view digits, int base) {
     std::uint64_t value = 0;
     for (char c : digits) {
-        value = value * base + static_cast<std::uint64_t>(hexValue(c));
+        value = value * base + static_cast<std::uint64_t>(hex::digitValue(c));
         if (value > 0xFFFFFFFFull) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
@@ -203,7 +173,7 @@ std::optional<std::string> entityFor(std::string_view body) {
     }
     if (!code || *code >= 0x110000 || (*code >= 0xD800 && *code <= 0xDFFF)) return std::nullopt;
     std::string out;
-    textrules::appendUtf8(out, *code);
+    unicode::appendUtf8(out, *code);
     return out;
 }
 
@@ -214,7 +184,7 @@ std::size_t entityLength(std::string_view text, std::size_t at) {
         while (i < text.size() && accepts(text[i])) ++i;
         return i;
     };
-    auto isHex = [](char c) { return hexValue(c) >= 0; };
+    auto isHex = [](char c) { return hex::digitValue(c) >= 0; };
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     auto closes = [&](std::size_t from, std::size_t end) {
@@ -252,12 +222,12 @@ std::string Encoder::run(const std::string& text, const std::string& mode, const
     if (mode == "b64e") return base64Encode(text);
     if (mode == "b64d") {
         std::string cleaned;
-        const std::string_view trimmed = textrules::trim(text);
+        const std::string_view trimmed = unicode::trim(text);
         std::size_t i = 0;
         while (i < trimmed.size()) {
             std::size_t start = i;
-            char32_t c = textrules::decodeAt(trimmed, i);
-            if (textrules::isWhitespaceOrNewline(c)) continue;
+            char32_t c = unicode::decode(trimmed, i);
+            if (unicode::isWhiteSpace(c)) continue;
             if (c == '-')
                 cleaned += '+';
             else if (c == '_')
@@ -268,7 +238,7 @@ std::string Encoder::run(const std::string& text, const std::string& mode, const
         while (cleaned.size() % 4 != 0) cleaned += '=';
         auto bytes = base64Decode(cleaned);
         if (!bytes) throw ToolError::invalidInput("Input isn’t valid Base64.");
-        if (!isValidUtf8(*bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
+        if (!utf8::isValid(*bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
         return *bytes;
     }
     if (mode == "urle") return percentEncode(text);

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "platform/locale/TextRules.hpp"
+#include "core/util/Hex.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/developer/Encoder.hpp"
 
 namespace quorvant {
@@ -49,18 +50,11 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<char32_t> readHex4(std::string_view s, std::size_t at) {
     if (at + 4 > s.size()) return std::nullopt;
     char32_t v = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-        int d = hexValue(s[at + k]);
+        int d = hex::digitValue(s[at + k]);
         if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<char32_t>(d);
     }
@@ -85,7 +79,7 @@ std::optional<std::string> readJsonString(std::string_view s) {
         if (c < 0x20) return std::nullopt;
         if (c != '\\') {
             std::size_t start = i;
-            char32_t scalar = textrules::decodeAt(s, i);
+            char32_t scalar = unicode::decode(s, i);
             if (scalar == 0xFFFD && i - start != 3) return std::nullopt;
             out.append(s.substr(start, i - start));
             continue;
@@ -131,7 +125,7 @@ std::optional<std::string> readJsonString(std::string_view s) {
                     i += 6;
                     scalar = 0x10000 + ((scalar - 0xD800) << 10) + (*low - 0xDC00);
                 }
-                textrules::appendUtf8(out, scalar);
+                unicode::appendUtf8(out, scalar);
                 break;
             }
             default:
@@ -174,7 +168,7 @@ EscapeTool::EscapeTool()
 std::string EscapeTool::run(const std::string& text, const std::string& mode, const Params&) const {
     if (mode == "json") return jsonString(text);
     if (mode == "unjson") {
-        std::string literal(textrules::trim(text));
+        std::string literal(unicode::trim(text));
         if (literal.empty() || literal.front() != '"') literal = "\"" + literal + "\"";
         auto value = readJsonString(literal);
         if (!value) throw ToolError::invalidInput("Not a valid JSON string.");

@@ -1,6 +1,6 @@
 #include "tools/developer/HTTPStatusTool.hpp"
 
-#include "core/util/TextUnits.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -66,13 +66,13 @@ const std::array<HTTPStatusTool::Code, 41> HTTPStatusTool::codes = {{
 HTTPStatusTool::HTTPStatusTool() : TextTool(makeDeclaration()) {}
 
 std::string HTTPStatusTool::run(const std::string& text, const std::string&, const Params&) const {
-    const std::string query = textunits::lowercased(textunits::trimAll(text));
+    const std::string query = unicode::toLower(unicode::trim(text));
     std::string out;
     for (const auto& row : codes) {
         const std::string code = std::to_string(row.code);
         bool selected = query.empty() || code.starts_with(query) ||
-                        textunits::lowercased(row.name).find(query) != std::string::npos ||
-                        textunits::lowercased(row.description).find(query) != std::string::npos;
+                        unicode::toLower(row.name).find(query) != std::string::npos ||
+                        unicode::toLower(row.description).find(query) != std::string::npos;
         if (!selected) continue;
         if (!out.empty()) out += '\n';
         out += code + "  " + row.name + "\n     " + row.description;

@@ -5,7 +5,7 @@
 
 #include "core/json/Json.hpp"
 #include "core/util/Base64.hpp"
-#include "core/util/TrimText.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "core/util/Utf8.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/locale/DateFormat.hpp"
@@ -33,7 +33,7 @@ ToolDeclaration makeDeclaration() {
 
 // A pasted authorization header value works as the bare token.
 std::string prepare(const std::string& text) {
-    const std::string_view trimmed = trimSpacesAndLineBreaks(text);
+    const std::string_view trimmed = unicode::trim(text);
     constexpr std::string_view bearer = "Bearer ";
     std::string out;
     out.reserve(trimmed.size());

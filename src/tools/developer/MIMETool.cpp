@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "core/util/TextUnits.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/filetypes/MimeDatabase.hpp"
 
@@ -66,12 +67,12 @@ MIMETool::MIMETool() : TextTool(makeDeclaration()) {}
 std::string MIMETool::run(const std::string& text, const std::string&, const Params&) const {
     const auto& db = MimeDatabase::shared();
     std::string out;
-    for (auto line : textunits::splitLines(text)) {
+    for (auto line : unicode::splitLines(text)) {
         std::string_view trimmed = whitespace::trim(line);
         // A line of only spaces asks nothing; answering it as an unknown type would be noise.
         if (trimmed.empty()) continue;
         if (!out.empty()) out += "\n\n";
-        out += describe(db, textunits::lowercased(trimmed));
+        out += describe(db, unicode::toLower(trimmed));
     }
     return out;
 }

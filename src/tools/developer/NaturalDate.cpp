@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/CivilDate.hpp"
 #include "platform/locale/DateFormat.hpp"
 
 namespace quorvant {
@@ -74,35 +75,16 @@ int weekdayOf(const std::string& w) {
     return 0;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
 struct Day {
     int year, month, day;
 };
 
 Day addDays(Day day, long days) {
     Day out{};
-    civilFromDays(daysFromCivil(day.year, day.month, day.day) + days, out.year, out.month, out.day);
+    std::int64_t year = 0;
+    civil::civilFromDays(civil::daysFromCivil(day.year, day.month, day.day) + days, year,
+                         out.month, out.day);
+    out.year = static_cast<int>(year);
     return out;
 }
 

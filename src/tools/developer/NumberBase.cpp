@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/util/TextUnits.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -96,7 +96,7 @@ NumberBase::NumberBase() : TextTool(makeDeclaration()) {}
 std::string NumberBase::run(const std::string& text, const std::string& mode,
                             const Params& params) const {
     std::string cleaned;
-    for (char c : textunits::trimAll(text)) {
+    for (char c : unicode::trim(text)) {
         if (c != '_' && c != ' ') cleaned += c;
     }
     if (cleaned.empty()) return "";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/util/TrimText.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "core/util/Whitespace.hpp"
 
 namespace quorvant {
@@ -142,7 +142,7 @@ std::string layOut(const std::vector<std::string>& tokens) {
         cleaned += '\n';
         start = end + 1;
     }
-    return std::string(trimSpacesAndLineBreaks(cleaned));
+    return std::string(unicode::trim(cleaned));
 }
 
 }  // namespace

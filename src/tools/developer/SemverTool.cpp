@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/util/Split.hpp"
 #include "core/util/Whitespace.hpp"
 
 namespace quorvant {
@@ -21,18 +22,6 @@ ToolDeclaration makeDeclaration() {
             "part", "Part", {{"patch", "Patch"}, {"minor", "Minor"}, {"major", "Major"}}, "patch",
             std::set<std::string>{"bump"})},
     };
-}
-
-std::vector<std::string_view> nonEmptyPieces(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || s[i] == sep) {
-            if (i > start) out.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return out;
 }
 
 std::optional<std::int64_t> readNumber(std::string_view s) {
@@ -100,7 +89,7 @@ std::optional<SemverTool::V> SemverTool::V::parse(std::string_view text) {
     while (!text.empty() && vee(text.front())) text.remove_prefix(1);
     while (!text.empty() && vee(text.back())) text.remove_suffix(1);
 
-    auto builds = nonEmptyPieces(text, '+');
+    auto builds = splitNonEmpty(text, '+');
     if (builds.empty()) return std::nullopt;
     std::string_view version = builds.front();
 
@@ -122,7 +111,7 @@ std::optional<SemverTool::V> SemverTool::V::parse(std::string_view text) {
     if (core.empty()) core = version.substr(std::min(start, version.size()));
     if (core.empty()) return std::nullopt;
 
-    auto numbers = nonEmptyPieces(core, '.');
+    auto numbers = splitNonEmpty(core, '.');
     if (numbers.empty() || numbers.size() > 3) return std::nullopt;
     std::int64_t values[3] = {0, 0, 0};
     for (std::size_t k = 0; k < numbers.size(); ++k) {

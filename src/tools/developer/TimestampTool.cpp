@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/util/CivilDate.hpp"
 #include "core/util/Number.hpp"
 #include "platform/locale/DateFormat.hpp"
-#include "platform/locale/TextRules.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/developer/NaturalDate.hpp"
 
 namespace quorvant {
@@ -18,27 +19,6 @@ constexpr const char* kPatterns[] = {
     "yyyy-MM-dd HH:mm:ss",         "yyyy-MM-dd HH:mm", "yyyy/MM/dd",  "dd/MM/yyyy", "MM/dd/yyyy",
     "EEE, dd MMM yyyy HH:mm:ss Z", "dd MMM yyyy",      "MMM d, yyyy",
 };
-
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2);
-}
 
 int daysInMonth(std::int64_t y, int m) {
     static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -66,7 +46,7 @@ std::optional<double> isoDay(std::string_view s) {
         return std::nullopt;
     }
     if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return std::nullopt;
-    return static_cast<double>(daysFromCivil(y, m, d)) * 86400;
+    return static_cast<double>(civil::daysFromCivil(y, m, d)) * 86400;
 }
 
 // Internet date-time: full date, "T", time with colons, optional fraction, "Z" or ±hh:mm.
@@ -120,7 +100,7 @@ std::string isoUtc(double seconds) {
     if (rest < 0) rest += 86400000, --days;
     std::int64_t year;
     int month, day;
-    civilFromDays(days, year, month, day);
+    civil::civilFromDays(days, year, month, day);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
                   static_cast<long long>(year), month, day, static_cast<int>(rest / 3600000),
@@ -158,7 +138,7 @@ std::optional<double> TimestampTool::parse(std::string_view text) {
 }
 
 std::string TimestampTool::run(const std::string& text, const std::string&, const Params&) const {
-    const std::string trimmed(textrules::trim(text));
+    const std::string trimmed(unicode::trim(text));
     const double now = nowSeconds();
     double moment = now;
     std::string lower = trimmed;

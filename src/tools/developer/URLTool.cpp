@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/json/Json.hpp"
-#include "core/util/TrimText.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "core/util/Whitespace.hpp"
 #include "tools/developer/UrlParts.hpp"
 
@@ -95,7 +95,7 @@ std::string decodeFormPart(std::string_view text) {
 }
 
 std::string queryAsJson(const std::string& text) {
-    std::string_view q = trimSpacesAndLineBreaks(text);
+    std::string_view q = unicode::trim(text);
     if (std::size_t mark = q.find('?'); mark != std::string_view::npos) q.remove_prefix(mark + 1);
     q = q.substr(0, q.find('#'));
     Json::Object map;

@@ -1,9 +1,9 @@
 #include "tools/security/BasicAuthTool.hpp"
 
 #include "core/util/Base64.hpp"
-#include "core/util/TrimText.hpp"
 #include "core/util/Whitespace.hpp"
-#include "platform/intl/Intl.hpp"
+#include "core/util/Utf8.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -12,11 +12,11 @@ namespace {
 // The text without one leading token; a word token must stand alone, so Base64 that merely
 // begins with the same letters is left whole.
 std::string_view dropLeading(std::string_view s, std::string_view token, bool word) {
-    s = trimSpacesAndLineBreaks(s);
+    s = unicode::trim(s);
     if (!s.starts_with(token)) return s;
     std::string_view rest = s.substr(token.size());
-    if (word && !rest.empty() && trimSpacesAndLineBreaks(rest).size() == rest.size()) return s;
-    return trimSpacesAndLineBreaks(rest);
+    if (word && !rest.empty() && unicode::trim(rest).size() == rest.size()) return s;
+    return unicode::trim(rest);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::string BasicAuthTool::run(const std::string& text, const std::string& mode,
     const std::string_view decoded =
         bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())
               : std::string_view();
-    if (!bytes || !intl::isValidUtf8(decoded))
+    if (!bytes || !utf8::isValid(decoded))
         throw ToolError::invalidInput("Not a Basic auth value.");
     const auto colon = decoded.find(':');
     const std::string_view user = decoded.substr(0, colon);

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <set>
 
-#include "platform/intl/Intl.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -76,7 +77,7 @@ std::string PasswordStrength::duration(double x) {
 
 std::string PasswordStrength::run(const std::string& text, const std::string&,
                                   const Params&) const {
-    auto chars = intl::graphemes(text);
+    auto chars = unicode::graphemes(text);
     while (!chars.empty() && isLineBreak(chars.front())) chars.erase(chars.begin());
     while (!chars.empty() && isLineBreak(chars.back())) chars.pop_back();
     if (chars.empty()) return "";
@@ -86,12 +87,15 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
 
     bool lower = false, upper = false, numeric = false, asciiOther = false, nonAscii = false;
     for (auto ch : chars) {
-        auto cls = intl::classify(ch);
-        lower = lower || cls.lowercase;
-        upper = upper || cls.uppercase;
-        numeric = numeric || cls.numeric;
-        asciiOther = asciiOther || (cls.ascii && !cls.letter && !cls.numeric);
-        nonAscii = nonAscii || !cls.ascii;
+        // A character's classes are those of its first scalar.
+        const char32_t first = unicode::firstScalar(ch);
+        const bool ascii = unicode::isAscii(ch);
+        const bool isNumeric = unicode::hasNumericType(first);
+        lower = lower || unicode::isLowercase(first);
+        upper = upper || unicode::isUppercase(first);
+        numeric = numeric || isNumeric;
+        asciiOther = asciiOther || (ascii && !unicode::isLetter(first) && !isNumeric);
+        nonAscii = nonAscii || !ascii;
     }
     const int pool = (lower ? 26 : 0) + (upper ? 26 : 0) + (numeric ? 10 : 0) +
                      (asciiOther ? 33 : 0) + (nonAscii ? 100 : 0);
@@ -99,7 +103,7 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
     double entropy = std::log2(static_cast<double>(std::max(pool, 1))) * static_cast<double>(n);
 
     std::vector<std::string> warnings;
-    const std::string lowered = intl::lowercase(password);
+    const std::string lowered = unicode::toLower(password);
     if (std::any_of(kCommonPasswords.begin(), kCommonPasswords.end(),
                     [&](std::string_view p) { return lowered.find(p) != std::string::npos; })) {
         warnings.emplace_back("Contains a very common password.");
@@ -107,7 +111,7 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
     }
     // Canonically equivalent characters count as the same character.
     std::set<std::string> distinctSet;
-    for (auto ch : chars) distinctSet.insert(intl::nfc(ch));
+    for (auto ch : chars) distinctSet.insert(unicode::nfc(ch));
     const auto distinct = static_cast<long long>(distinctSet.size());
     if ((n < 8 && distinct <= 2) || (n >= 8 && distinct <= n / 4)) {
         warnings.emplace_back("Lots of repeated characters.");

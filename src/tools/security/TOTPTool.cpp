@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "core/util/TrimText.hpp"
+#include "core/util/Hex.hpp"
+#include "core/util/Utf8.hpp"
 #include "platform/crypto/Crypto.hpp"
-#include "platform/intl/Intl.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -25,30 +26,6 @@ std::string asciiUpper(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Nothing when a percent escape is malformed.
-std::optional<std::string> percentDecode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
     }
     return out;
 }
@@ -100,12 +77,12 @@ std::optional<KeyUri> parseKeyUri(std::string_view text) {
         slash == std::string_view::npos ? std::string_view() : authorityAndPath.substr(slash);
 
     KeyUri uri;
-    auto label = percentDecode(path);
+    auto label = hex::percentDecode(path);
     if (!label) return std::nullopt;
     std::string_view l = *label;
     while (!l.empty() && l.front() == '/') l.remove_prefix(1);
     while (!l.empty() && l.back() == '/') l.remove_suffix(1);
-    uri.label = intl::validUtf8(l);
+    uri.label = utf8::repair(l);
 
     bool haveSecret = false;
     while (!query.empty()) {
@@ -114,10 +91,10 @@ std::optional<KeyUri> parseKeyUri(std::string_view text) {
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         if (item.empty()) continue;
         const std::size_t eq = item.find('=');
-        auto name = percentDecode(item.substr(0, eq));
+        auto name = hex::percentDecode(item.substr(0, eq));
         std::optional<std::string> value;
         if (eq != std::string_view::npos) {
-            value = percentDecode(item.substr(eq + 1));
+            value = hex::percentDecode(item.substr(eq + 1));
             if (!value) return std::nullopt;
         }
         if (!name) return std::nullopt;
@@ -203,7 +180,7 @@ std::string TOTPTool::run(const std::string& text, const std::string&, const Par
 
 std::string TOTPTool::report(const std::string& text, const Params& params,
                              std::chrono::sys_seconds now) const {
-    const std::string_view input = trimSpacesAndLineBreaks(text);
+    const std::string_view input = unicode::trim(text);
     if (input.empty()) return "";
     std::int64_t digits = params.integer("digits");
     std::int64_t period = params.integer("period");

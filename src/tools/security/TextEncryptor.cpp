@@ -1,8 +1,8 @@
 #include "tools/security/TextEncryptor.hpp"
 
 #include "core/util/Base64.hpp"
-#include "core/util/TrimText.hpp"
-#include "platform/intl/Intl.hpp"
+#include "core/util/Utf8.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/security/Crypto.hpp"
 
 namespace quorvant {
@@ -24,10 +24,10 @@ std::string TextEncryptor::run(const std::string& text, const std::string& mode,
     if (password.empty()) return "Enter a password.";
     if (mode == "encrypt") return base64::encode(Crypto::encrypt(crypto::bytesOf(text), password));
     if (mode == "decrypt") {
-        auto bytes = base64::decode(trimSpacesAndLineBreaks(text));
+        auto bytes = base64::decode(unicode::trim(text));
         if (!bytes) throw ToolError::invalidInput("Input isn’t Base64.");
         auto plain = Crypto::decrypt(*bytes, password);
-        std::string out = intl::validUtf8(
+        std::string out = utf8::repair(
             std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
         crypto::wipe(plain);
         return out;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/util/Hex.hpp"
 #include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
@@ -70,19 +71,12 @@ std::string escape(std::string_view text) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Exactly `count` hexadecimal digits at `at`, or nothing.
 std::optional<char32_t> hexDigits(std::string_view s, std::size_t at, std::size_t count) {
     if (at + count > s.size()) return std::nullopt;
     char32_t v = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        int h = hexValue(s[at + i]);
+        int h = hex::digitValue(s[at + i]);
         if (h < 0) return std::nullopt;
         v = v * 16 + static_cast<char32_t>(h);
     }
@@ -105,7 +99,7 @@ std::optional<std::pair<std::size_t, std::string>> escapeAt(std::string_view s, 
     char kind = s[i + 1];
     if (kind == 'u' && i + 2 < s.size() && s[i + 2] == '{') {
         std::size_t digits = 0;
-        while (digits < 6 && i + 3 + digits < s.size() && hexValue(s[i + 3 + digits]) >= 0)
+        while (digits < 6 && i + 3 + digits < s.size() && hex::digitValue(s[i + 3 + digits]) >= 0)
             ++digits;
         if (digits > 0 && i + 3 + digits < s.size() && s[i + 3 + digits] == '}') {
             return scalar(digits + 4, *hexDigits(s, i + 3, digits));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/util/Number.hpp"
+#include "core/util/Split.hpp"
 #include "tools/utility/ReportText.hpp"
 
 namespace quorvant {
@@ -15,24 +16,6 @@ ModeSet only(std::initializer_list<std::string> modes) {
     return std::set<std::string>(modes);
 }
 
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-std::vector<std::string_view> splitDroppingEmpty(std::string_view s, char separator) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= s.size()) {
-        std::size_t end = s.find(separator, start);
-        if (end == std::string_view::npos) end = s.size();
-        if (end > start) out.push_back(s.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 struct Offer {
     double price, quantity;
     double unitPrice() const { return price / quantity; }
@@ -40,10 +23,10 @@ struct Offer {
 
 std::string unitPrices(const std::string& items) {
     std::vector<Offer> offers;
-    for (auto line : splitDroppingEmpty(items, '\n')) {
+    for (auto line : splitNonEmpty(items, '\n')) {
         std::vector<double> numbers;
-        for (auto piece : splitDroppingEmpty(line, ',')) {
-            if (auto v = number::parseDouble(trimSpacesAndTabs(piece))) numbers.push_back(*v);
+        for (auto piece : splitNonEmpty(line, ',')) {
+            if (auto v = number::parseDouble(report::trimSpacesAndTabs(piece))) numbers.push_back(*v);
         }
         if (numbers.size() == 2 && numbers[1] > 0) offers.push_back({numbers[0], numbers[1]});
     }

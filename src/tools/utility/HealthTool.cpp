@@ -16,19 +16,13 @@ ModeSet only(std::initializer_list<std::string> modes) {
     return std::set<std::string>(modes);
 }
 
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // A number parameter that may be absent or unreadable, which some formulas tell apart from 0.
 std::optional<double> readable(const Params& p, const std::string& id) {
     std::string text;
     for (char c : p[id]) {
         if (c != ',') text.push_back(c);
     }
-    return number::parseDouble(trimSpacesAndTabs(text));
+    return number::parseDouble(report::trimSpacesAndTabs(text));
 }
 
 std::string hms(double seconds) {

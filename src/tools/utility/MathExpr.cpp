@@ -1,11 +1,6 @@
 // A recursive-descent evaluator that computes while it reads; no syntax tree is built.
 #include "tools/utility/MathExpr.hpp"
 
-#include <unicode/ubrk.h>
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
-#include <unicode/utf8.h>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -13,7 +8,8 @@
 #include <vector>
 
 #include "core/util/Number.hpp"
-#include "tools/utility/UnicodeText.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant::MathExpr {
 
@@ -26,7 +22,7 @@ constexpr int kMaxDepth = 60;
 struct Char {
     std::uint32_t start;
     std::uint32_t length;
-    UChar32 first;  // its first code point
+    char32_t first;  // its first code point
     bool single;    // exactly one code point
 };
 
@@ -43,46 +39,19 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     }
 }
 
-bool isAscii(std::string_view s) {
-    for (unsigned char c : s) {
-        if (c >= 0x80) return false;
-    }
-    return true;
-}
-
 void splitGraphemes(Prepared& p) {
     const std::string& s = p.text;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
-    UBreakIterator* bi = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    if (U_SUCCESS(status)) ubrk_setUText(bi, ut, &status);
-    if (U_FAILURE(status)) {
-        // Without a break iterator every code point stands alone.
-        int32_t i = 0;
-        while (i < static_cast<int32_t>(s.size())) {
-            int32_t start = i;
-            UChar32 c;
-            U8_NEXT(s.data(), i, static_cast<int32_t>(s.size()), c);
-            p.chars.push_back({static_cast<std::uint32_t>(start),
-                               static_cast<std::uint32_t>(i - start), c, true});
-        }
-    } else {
-        int32_t start = ubrk_first(bi);
-        for (int32_t end = ubrk_next(bi); end != UBRK_DONE; start = end, end = ubrk_next(bi)) {
-            int32_t i = start;
-            UChar32 c;
-            U8_NEXT(s.data(), i, end, c);
-            p.chars.push_back({static_cast<std::uint32_t>(start),
-                               static_cast<std::uint32_t>(end - start), c, i == end});
-        }
-    }
-    if (bi) ubrk_close(bi);
-    if (ut) utext_close(ut);
+    unicode::forEachGrapheme(s, [&](std::string_view g) {
+        std::size_t i = 0;
+        char32_t c = unicode::decode(g, i);
+        p.chars.push_back({static_cast<std::uint32_t>(g.data() - s.data()),
+                           static_cast<std::uint32_t>(g.size()), c, i == g.size()});
+    });
 }
 
 Prepared prepare(std::string_view input) {
     Prepared p;
-    if (isAscii(input)) {
+    if (unicode::isAscii(input)) {
         p.text.assign(input);
         for (char& c : p.text) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -99,7 +68,7 @@ Prepared prepare(std::string_view input) {
         }
         return p;
     }
-    p.text = unicodetext::lower(input);
+    p.text = unicode::toLower(input);
     replaceAll(p.text, "×", "*");
     replaceAll(p.text, "÷", "/");
     replaceAll(p.text, "−", "-");
@@ -152,14 +121,14 @@ class Parser {
                p_.chars[pos_].first == static_cast<unsigned char>(c);
     }
     bool isLetterAt(std::size_t i) const {
-        return i < p_.chars.size() && u_hasBinaryProperty(p_.chars[i].first, UCHAR_ALPHABETIC);
+        return i < p_.chars.size() && unicode::isAlphabetic(p_.chars[i].first);
     }
     bool isNumberAt(std::size_t i) const {
         if (i >= p_.chars.size()) return false;
-        UChar32 c = p_.chars[i].first;
+        char32_t c = p_.chars[i].first;
         if (c >= '0' && c <= '9') return true;
         if (c < 0x80) return false;
-        return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+        return unicode::hasNumericType(c);
     }
     bool isCharAt(std::size_t i, char c) const {
         return i < p_.chars.size() && p_.chars[i].single &&

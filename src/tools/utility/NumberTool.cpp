@@ -9,7 +9,7 @@
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/Primes.hpp"
 #include "tools/utility/SpellOut.hpp"
-#include "tools/utility/UnicodeText.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -76,7 +76,7 @@ std::string cheque(const std::string& text, const Params& p) {
     }
     const std::string locale = localeOf(p);
     std::string w =
-        unicodetext::capitalizeWords(spellout::words(static_cast<std::int64_t>(whole), locale));
+        unicode::capitalizeWords(spellout::words(static_cast<std::int64_t>(whole), locale));
     const std::string& currency = p["currency"];
     std::string line1 =
         w + " " + currency + " and " + (cents < 10 ? "0" : "") + std::to_string(cents) + "/100";
@@ -270,7 +270,7 @@ std::optional<std::uint64_t> NumberTool::fromRoman(const std::string& text) {
 std::string NumberTool::run(const std::string& input, const std::string& mode,
                             const Params& params) const {
     std::string text;
-    for (char c : unicodetext::trimWhiteAndBreaks(input)) {
+    for (char c : unicode::trim(input)) {
         if (c != ',') text.push_back(c);
     }
     if (text.empty()) return {};

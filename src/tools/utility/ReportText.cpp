@@ -47,4 +47,10 @@ std::string rounded(double v, int decimals) {
     return MathExpr::format(roundTo(v, decimals));
 }
 
+std::string_view trimSpacesAndTabs(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
 }  // namespace quorvant::report

@@ -1,4 +1,5 @@
-// Small writers for the calculators' plain-text reports: C formats, padded labels, rounding.
+// Small writers for the calculators' plain-text reports: C formats, padded labels, rounding; and
+// the trimming of the numbers they read.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +21,9 @@ double roundTo(double v, int decimals);
 
 // MathExpr::format of v rounded to `decimals` places.
 std::string rounded(double v, int decimals);
+
+// `s` without ASCII spaces and tabs at either end (other white space stays, as a number reader
+// would reject it).
+std::string_view trimSpacesAndTabs(std::string_view s);
 
 }  // namespace quorvant::report

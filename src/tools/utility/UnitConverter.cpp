@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "core/util/Number.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/utility/MathExpr.hpp"
-#include "tools/utility/UnicodeText.hpp"
+#include "tools/utility/ReportText.hpp"
 
 namespace quorvant {
 
@@ -122,7 +123,7 @@ std::size_t numberPrefix(std::string_view s) {
     while (i < s.size()) {
         if (s[i] == '.' || s[i] == ',') {
             ++i;
-        } else if (std::size_t d = unicodetext::digitLength(s.substr(i))) {
+        } else if (std::size_t d = unicode::decimalDigitLength(s.substr(i))) {
             i += d;
         } else {
             break;
@@ -133,16 +134,10 @@ std::size_t numberPrefix(std::string_view s) {
         std::size_t j = i + 1;
         if (j < s.size() && s[j] == '-') ++j;
         std::size_t digitsStart = j;
-        while (std::size_t d = unicodetext::digitLength(s.substr(j))) j += d;
+        while (std::size_t d = unicode::decimalDigitLength(s.substr(j))) j += d;
         if (j > digitsStart) i = j;
     }
     return i;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 double roundTo9(double v) {
@@ -185,7 +180,7 @@ std::string UnitConverter::run(const std::string& text, const std::string& mode,
     }
     if (!units) throw ToolError::unknownMode(mode);
 
-    std::string_view input = unicodetext::trimWhiteAndBreaks(text);
+    std::string_view input = unicode::trim(text);
     if (input.empty()) return "Type a value with a unit, e.g. “12 km” or “72 °F”.";
 
     const char* noNumber = "Start with a number, e.g. “12 km”.";
@@ -195,14 +190,14 @@ std::string UnitConverter::run(const std::string& text, const std::string& mode,
     auto value = number::parseDouble(numberText);
     if (!value) throw ToolError::invalidInput(noNumber);
 
-    std::string unitText = unicodetext::lower(trimSpacesAndTabs(input.substr(numberLength)));
+    std::string unitText = unicode::toLower(report::trimSpacesAndTabs(input.substr(numberLength)));
     unitText = removeAll(removeAll(unitText, "°"), "deg");
     auto alias = aliases().find(unitText);
     std::string key = removeAll(alias != aliases().end() ? alias->second : unitText, "°");
 
     const Unit* source = nullptr;
     for (const auto& unit : *units) {
-        if (removeAll(unicodetext::lower(unit.symbol), "°") == key) {
+        if (removeAll(unicode::toLower(unit.symbol), "°") == key) {
             source = &unit;
             break;
         }
