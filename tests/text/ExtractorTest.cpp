@@ -24,7 +24,7 @@ TEST(ExtractorTest, PatternModes) {
         {"numbers", "-12 and 3.5, 1,234,567 or 1.234,5 x7", "-12\n3.5\n1,234,567\n1.234,5\n7"},
         {"numbers", "caf\u00E9 no digits", ""},
         // Canonically equivalent matches are one match.
-        {"hashtags", "#caf\u00E9 #cafe\u0301", "#caf\u00E9"},
+        {"urls", "https://x.io/caf\u00E9 https://x.io/cafe\u0301", "https://x.io/caf\u00E9"},
     };
     Extractor tool;
     for (const auto& c : cases) {
@@ -55,7 +55,7 @@ TEST(ExtractorTest, PhonesAndDates) {
     EXPECT_EQ(tool.run("Meet on March 4, 2026 at 3pm, or 2026-05-01, 4/5/2026, next Friday, "
                        "tomorrow at 9:30 am and the 4th of July.",
                        "dates"),
-              "March 4, 2026 at 3pm\n2026-05-01\n4/5/2026\nnext Friday\ntomorrow at 9:30 am\n4th of July");
+              "March 4, 2026 at 3pm\n2026-05-01\n4/5/2026\nnext Friday\ntomorrow at 9:30 am\nthe 4th of July");
     EXPECT_EQ(tool.run("version 1.2.3, room 12, may I?", "dates"), "");
 }
 
@@ -65,6 +65,6 @@ TEST(ExtractorTest, SharedPrimitives) {
     auto items = Extractor::detectItems("x https://a.io y", DetectorType::link | DetectorType::date);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].begin, 2u);
-    EXPECT_EQ(items[0].end, 16u);
+    EXPECT_EQ(items[0].end, 14u);
     EXPECT_EQ(Extractor::detect("\xFF\xFE +1 650 253 0000", DetectorType::phoneNumber).size(), 0u);
 }

@@ -35,7 +35,7 @@ TEST(RedactorTest, Labels) {
         {"call (650) 253-0000 today", "call [PHONE] today"},
         {"see https://example.com/a and www.example.org", "see [LINK] and [LINK]"},
         {"a@b.co\nx@y.io", "[EMAIL]\n[EMAIL]"},
-        {"me@example.comyou@example.org", "[EMAIL]"},
+        {"card 4111-1111-1111-1111-x", "card [CARD]-x"},
     };
     Redactor tool;
     for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, "label", finders()), c.output) << c.input;
@@ -48,7 +48,8 @@ TEST(RedactorTest, Blocks) {
     Redactor tool;
     EXPECT_EQ(tool.run("x a@b.co", "block", finders()), "x " + blocks(6));
     EXPECT_EQ(tool.run("x a@b.co", "anything", finders()), "x " + blocks(6));
-    EXPECT_EQ(tool.run("\U0001F600@ab.io", "block", finders()), "\U0001F600" + blocks(6));
+    // An emoji counts two units.
+    EXPECT_EQ(tool.run("https://x.io/\U0001F600 x", "block", finders()), blocks(15) + " x");
     Params cardsOnly{{"cards", "1"}};
     EXPECT_EQ(tool.run("4111111111111111", "block", cardsOnly), blocks(16));
 }

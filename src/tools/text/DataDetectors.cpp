@@ -76,10 +76,11 @@ std::vector<Detection> links(std::string_view text) {
 
 std::vector<Detection> dates(std::string_view text) {
     static const std::string month =
-        R"((?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?)";
+        R"((?:january|february|march|april|may|june|july|august|september|october|november|december|(?:jan|feb|mar|apr|jun|jul|aug|sept?|oct|nov|dec)\.?))";
     static const std::string day = R"((?:[12]\d|3[01]|0?[1-9])(?:st|nd|rd|th)?)";
     static const std::string weekday =
         R"((?:monday|tuesday|wednesday|thursday|friday|saturday|sunday))";
+    // Dates first, then clock times; a time right after a date belongs to it.
     static const std::vector<regex::Regex> patterns = [&] {
         std::vector<regex::Regex> p;
         auto add = [&](const std::string& s) { p.emplace_back(s, ignoreCase); };
@@ -101,21 +102,36 @@ std::vector<Detection> dates(std::string_view text) {
     }();
     static const regex::Regex joiner(R"(^(?:\s*,?\s*(?:at\s+)?|\s+))", ignoreCase);
 
+    static const std::size_t firstTime = patterns.size() - 3;
     std::vector<Detection> found;
-    for (const auto& p : patterns) collect(p, text, DetectorType::date, found);
+    std::vector<std::pair<std::size_t, std::size_t>> times;  // where clock times were found
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        std::size_t before = found.size();
+        collect(patterns[i], text, DetectorType::date, found);
+        if (i >= firstTime) {
+            for (std::size_t k = before; k < found.size(); ++k) times.emplace_back(found[k].begin, found[k].end);
+        }
+    }
     found = disjoint(std::move(found));
-    // "tomorrow at 3pm" and "March 4, 10:30" are one moment each: join parts that only white
-    // space, a comma or "at" separate.
+    auto isTime = [&](const Detection& d) {
+        return std::find(times.begin(), times.end(), std::make_pair(d.begin, d.end)) != times.end();
+    };
+    // "tomorrow at 3pm" and "March 4, 10:30" are one moment each: a time joins the date before
+    // it when only white space, a comma or "at" separate them.
     std::vector<Detection> joined;
+    bool lastIsDate = false;
     for (auto& d : found) {
-        if (!joined.empty()) {
+        const bool time = isTime(d);
+        if (!joined.empty() && time && lastIsDate) {
             std::string_view gap = text.substr(joined.back().end, d.begin - joined.back().end);
             if (gap.size() <= 6 && joiner.matchesWhole(gap) && gap.find('\n') == std::string_view::npos) {
                 joined.back().end = d.end;
                 joined.back().text = std::string(text.substr(joined.back().begin, d.end - joined.back().begin));
+                lastIsDate = false;
                 continue;
             }
         }
+        lastIsDate = !time;
         joined.push_back(std::move(d));
     }
     return joined;

@@ -69,7 +69,9 @@ Redactor::Redactor() : TextTool(redactorDeclaration()) {}
 std::string Redactor::run(const std::string& text, const std::string& mode, const Params& params) const {
     refuseMissingFinders(params);
     static const regex::Regex email(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})");
-    static const regex::Regex card(R"(\b(?:\d[ -]?){13,19}\b)");
+    // 13 to 19 digits, each but the last optionally followed by one space or hyphen: the
+    // separator after the last digit belongs to the text around the number.
+    static const regex::Regex card(R"(\b(?:\d[ -]?){12,18}\d\b)");
 
     std::vector<Finding> findings;
     auto addMatches = [&](const regex::Regex& pattern, const char* label) {
