@@ -91,6 +91,7 @@ TEST(MarkdownTest, AttributesCannotBeInjected) {
         {"[x](data:text/html,hi)", "<p>x</p>"},
         {"![p](data:image/png;base64,AAAA)", "<p><img src=\"data:image/png;base64,AAAA\" alt=\"p\"></p>"},
         {"![p](javascript:y)", "<p>p</p>"},
+        {"![[x](y)](z)", "<p><img src=\"y\" alt=\"&#91;x\">](z)</p>"},
         {"[x](https://example.com/javascript:y)",
          "<p><a href=\"https://example.com/javascript:y\">x</a></p>"},
     });

@@ -56,7 +56,7 @@ std::vector<Detection> disjoint(std::vector<Detection> candidates) {
 
 std::vector<Detection> links(std::string_view text) {
     static const regex::Regex scheme(
-        R"((?<![\w+.\-])(?:[a-z][a-z0-9+.\-]*://|mailto:|tel:)[^\s<>"`{}|\\^]+)", ignoreCase);
+        R"((?<![\w+.\-])(?:[a-z][a-z0-9+.\-]{0,31}://|mailto:|tel:)[^\s<>"`{}|\\^]+)", ignoreCase);
     static const regex::Regex www(R"((?<![\w.\-@/])www\.[a-z0-9\-]+(?:\.[a-z0-9\-]+)+[^\s<>"`{}|\\^]*)",
                                   ignoreCase);
     static const regex::Regex host(
@@ -69,7 +69,7 @@ std::vector<Detection> links(std::string_view text) {
     collect(www, text, DetectorType::link, found);
     collect(host, text, DetectorType::link, found);
     for (auto& d : found) trimLinkEnd(text, d);
-    collect(email, text, DetectorType::link, found);
+    if (text.find('@') != std::string_view::npos) collect(email, text, DetectorType::link, found);
     std::erase_if(found, [](const Detection& d) { return d.end <= d.begin; });
     return disjoint(std::move(found));
 }

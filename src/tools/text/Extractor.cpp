@@ -39,7 +39,8 @@ std::vector<std::string> find(const std::string& text, const std::string& mode) 
         }
         return out;
     }
-    if (mode == "emails") return Extractor::regex(emailPattern, text);
+    // Without "@" nothing can match; a long word would otherwise be searched from each letter.
+    if (mode == "emails") return text.find('@') == std::string::npos ? std::vector<std::string>{} : Extractor::regex(emailPattern, text);
     if (mode == "phones") return Extractor::detect(text, DetectorType::phoneNumber);
     if (mode == "numbers") return Extractor::regex(R"(-?\d+(?:[.,]\d+)*)", text);
     if (mode == "hashtags") return Extractor::regex(R"((?<![\w#])#[\p{L}\p{N}_]+)", text);

@@ -89,6 +89,10 @@ struct InlineState {
             return "`" + Markdown::escape(spans[i]) + "`";
         });
         replaceAllPlain(out, "\"", "&quot;");
+        // Brackets left in an image's attributes would let the link pass start a link inside
+        // them; as references they mean the same to a browser and nothing to that pass.
+        replaceAllPlain(out, "[", "&#91;");
+        replaceAllPlain(out, "]", "&#93;");
         return out;
     }
 };

@@ -91,6 +91,10 @@ std::string MarkdownTool::run(const std::string& text, const std::string& mode, 
     if (mode == "stripHTML") return stripHTML(text);
     if (mode == "toc") return tableOfContents(text);
     if (mode == "links") {
+        // Without "](" the bracket form cannot match; leaving it out spares a long run of
+        // brackets a search from every one of them.
+        if (text.find("](") == std::string::npos)
+            return text::joinWith(Extractor::regex(R"(https?://[^\s)>\]]+)", text), "\n");
         return text::joinWith(Extractor::regex(R"(\[[^\]]*\]\([^)]+\)|https?://[^\s)>\]]+)", text), "\n");
     }
     if (mode == "toText") return markdownToText(text);

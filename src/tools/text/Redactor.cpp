@@ -79,7 +79,7 @@ std::string Redactor::run(const std::string& text, const std::string& mode, cons
             if (m.groups[0].end > m.groups[0].begin) findings.push_back({m.groups[0].begin, m.groups[0].end, label});
         }
     };
-    if (params.flag("emails")) addMatches(email, "EMAIL");
+    if (params.flag("emails") && text.find('@') != std::string::npos) addMatches(email, "EMAIL");
     if (params.flag("cards")) addMatches(card, "CARD");
     DetectorType types{};
     if (params.flag("phones")) types = types | DetectorType::phoneNumber;
