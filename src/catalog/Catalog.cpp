@@ -43,7 +43,13 @@
 #include "tools/social/HashtagTool.hpp"
 #include "tools/social/ThreadSplitter.hpp"
 #include "tools/text/CaseConverter.hpp"
+#include "tools/text/Extractor.hpp"
+#include "tools/text/FancyText.hpp"
+#include "tools/text/FindReplace.hpp"
 #include "tools/text/LineTools.hpp"
+#include "tools/text/LoremIpsum.hpp"
+#include "tools/text/MarkdownTool.hpp"
+#include "tools/text/Redactor.hpp"
 #include "tools/text/SlugTool.hpp"
 #include "tools/text/TextCleaner.hpp"
 #include "tools/text/TextCounter.hpp"
@@ -68,9 +74,14 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<CaseConverter>());
     tools.push_back(std::make_unique<TextCleaner>());
     tools.push_back(std::make_unique<TextCounter>());
+    tools.push_back(std::make_unique<FindReplace>());
     tools.push_back(std::make_unique<TextDiff>());
+    tools.push_back(std::make_unique<Extractor>());
     tools.push_back(std::make_unique<LineTools>());
     tools.push_back(std::make_unique<SlugTool>());
+    tools.push_back(std::make_unique<FancyText>());
+    tools.push_back(std::make_unique<LoremIpsum>());
+    tools.push_back(std::make_unique<MarkdownTool>());
     tools.push_back(std::make_unique<UnicodeInspector>());
     tools.push_back(std::make_unique<WordFrequency>());
     tools.push_back(std::make_unique<Encoder>());
@@ -126,6 +137,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<TextEncryptor>());
     tools.push_back(std::make_unique<TOTPTool>());
     tools.push_back(std::make_unique<BasicAuthTool>());
+    tools.push_back(std::make_unique<Redactor>());
     tools.push_back(std::make_unique<RecorderTool>());
     tools.push_back(std::make_unique<ClipboardHistoryTool>());
     tools.push_back(std::make_unique<ShelfTool>());

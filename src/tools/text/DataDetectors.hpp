@@ -1,0 +1,25 @@
+// The data detectors behind Extractor::detect: links and dates by our own patterns, phone
+// numbers through the phone layer.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "tools/text/Extractor.hpp"
+
+namespace quorvant::detectors {
+
+// Web and mail links: scheme URLs, "www." hosts, bare host names under common top-level
+// domains, and e-mail addresses (which a link detector reports as mail links).
+std::vector<Detection> links(std::string_view text);
+// Dates and times as people write them: ISO and numeric dates, month names, weekdays,
+// relative days and clock times; a date and the time written right after it are one item.
+std::vector<Detection> dates(std::string_view text);
+// Phone numbers, read for the region of the user's locale.
+std::vector<Detection> phoneNumbers(std::string_view text);
+
+// Keeps, among candidates that overlap, the one that starts first (the longer at a tie);
+// the result is sorted by position.
+std::vector<Detection> disjoint(std::vector<Detection> candidates);
+
+}  // namespace quorvant::detectors

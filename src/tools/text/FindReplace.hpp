@@ -1,0 +1,18 @@
+// The "replace" tool: every occurrence of a plain text, or every match of a regular
+// expression, replaced.
+#pragma once
+
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class FindReplace : public TextTool {
+  public:
+    FindReplace();
+
+    using TextTool::run;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
+};
+
+}  // namespace quorvant

@@ -1,0 +1,104 @@
+// The Markdown tool's five conversions over the shared renderer, extractor and slug tool.
+#include "tools/text/MarkdownTool.hpp"
+
+#include "core/util/Whitespace.hpp"
+#include "platform/regex/Regex.hpp"
+#include "platform/unicode/Unicode.hpp"
+#include "tools/developer/Encoder.hpp"
+#include "tools/text/Extractor.hpp"
+#include "tools/text/Lines.hpp"
+#include "tools/text/Markdown.hpp"
+#include "tools/text/SlugTool.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration markdownDeclaration() {
+    return {.id = "markdown",
+            .title = "Markdown",
+            .category = ToolCategory::text,
+            .summary = "Markdown to HTML, HTML to text, table of contents and link list.",
+            .keywords = {"md", "html", "convert", "toc", "strip tags"},
+            .modes = {{"toHTML", "Markdown \u2192 HTML"},
+                      {"stripHTML", "HTML \u2192 plain text"},
+                      {"toc", "Table of contents"},
+                      {"links", "Extract links"},
+                      {"toText", "Markdown \u2192 plain text"}}};
+}
+
+// White space and line breaks off both ends.
+std::string trimUnicode(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        std::size_t next = begin;
+        if (!unicode::isWhiteSpace(unicode::decode(s, next))) break;
+        begin = next;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        std::size_t probe = start;
+        if (!unicode::isWhiteSpace(unicode::decode(s, probe))) break;
+        end = start;
+    }
+    return std::string(s.substr(begin, end - begin));
+}
+
+std::string stripHTML(const std::string& text) {
+    static const regex::Regex scripts(R"((?is)<(script|style)[^>]*>.*?</\1>)");
+    static const regex::Regex breaks(R"((?i)<br\s*/?>|</p>|</div>|</h[1-6]>|</li>)");
+    static const regex::Regex tags("<[^>]+>");
+    static const regex::Regex blankRuns(R"(\n{3,})");
+    std::string s = scripts.replaceAll(text, "");
+    s = breaks.replaceAll(s, "\n");
+    s = tags.replaceAll(s, "");
+    s = Encoder::decodeEntities(s);
+    s = blankRuns.replaceAll(s, "\n\n");
+    return trimUnicode(s);
+}
+
+std::string tableOfContents(const std::string& text) {
+    static const regex::Regex headingPattern(R"(^(#{1,6})\s+(.+)$)");
+    regex::Regex::Searcher heading(headingPattern);
+    static const SlugTool slug;
+    std::vector<std::string> lines;
+    for (std::string_view line : text::splitLines(text)) {
+        if (line.empty() || line.front() != '#') continue;
+        auto m = heading.firstMatch(line);
+        if (!m) continue;
+        std::size_t level = m->groups[1].end - m->groups[1].begin;
+        std::string title(whitespace::trim(line.substr(level)));
+        std::string entry(2 * (level - 1), ' ');
+        entry += "- [" + title + "](#" + slug.run(title, "dash", Params{}) + ")";
+        lines.push_back(std::move(entry));
+    }
+    return text::joinWith(lines, "\n");
+}
+
+std::string markdownToText(const std::string& text) {
+    static const regex::Regex headingMarkers(R"((?m)^#{1,6}\s+)");
+    return headingMarkers.replaceAll(Markdown::inlineText(text), "");
+}
+
+}  // namespace
+
+MarkdownTool::MarkdownTool() : TextTool(markdownDeclaration()) {}
+
+std::string MarkdownTool::run(const std::string& text, const std::string& mode, const Params&) const {
+    if (mode == "toHTML") return Markdown::html(text);
+    if (mode == "stripHTML") return stripHTML(text);
+    if (mode == "toc") return tableOfContents(text);
+    if (mode == "links") {
+        // Without "](" the bracket form cannot match; leaving it out spares a long run of
+        // brackets a search from every one of them.
+        if (text.find("](") == std::string::npos)
+            return text::joinWith(Extractor::regex(R"(https?://[^\s)>\]]+)", text), "\n");
+        return text::joinWith(Extractor::regex(R"(\[[^\]]*\]\([^)]+\)|https?://[^\s)>\]]+)", text), "\n");
+    }
+    if (mode == "toText") return markdownToText(text);
+    throw ToolError::unknownMode(mode);
+}
+
+}  // namespace quorvant

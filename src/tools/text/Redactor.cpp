@@ -1,0 +1,126 @@
+// Redaction: finders in a fixed order, findings merged into disjoint ranges (the earlier
+// finding keeps its label), then replaced from the last to the first.
+#include "tools/text/Redactor.hpp"
+
+#include <algorithm>
+
+#include "platform/regex/Regex.hpp"
+#include "tools/text/Extractor.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolDeclaration redactorDeclaration() {
+    return {.id = "redact",
+            .title = "Redact",
+            .category = ToolCategory::security,
+            .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
+            .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
+            .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
+            .parameters = {ToolParameter::toggle("emails", "Emails", true),
+                           ToolParameter::toggle("phones", "Phone numbers", true),
+                           ToolParameter::toggle("links", "Links", true),
+                           ToolParameter::toggle("cards", "Card numbers", true),
+                           ToolParameter::toggle("names", "Names, places, organizations", true),
+                           ToolParameter::toggle("addresses", "Addresses", true)}};
+}
+
+struct Finding {
+    std::size_t begin;  // UTF-8 byte offsets; their order is the order of UTF-16 offsets
+    std::size_t end;
+    const char* label;
+};
+
+// Text that would leave out what the user asked to hide must not pass for redacted text.
+void refuseMissingFinders(const Params& params) {
+    const bool names = params.flag("names");
+    const bool addresses = params.flag("addresses");
+    if (names && addresses) {
+        throw ToolError::unavailable(
+            "Names, places, organizations and postal addresses cannot be found on this computer. "
+            "Turn off \u201cNames, places, organizations\u201d and \u201cAddresses\u201d to redact the rest.");
+    }
+    if (names) {
+        throw ToolError::unavailable(
+            "Names, places and organizations cannot be found on this computer. "
+            "Turn off \u201cNames, places, organizations\u201d to redact the rest.");
+    }
+    if (addresses) {
+        throw ToolError::unavailable(
+            "Postal addresses cannot be found on this computer. "
+            "Turn off \u201cAddresses\u201d to redact the rest.");
+    }
+}
+
+std::size_t utf16Length(std::string_view s) {
+    std::size_t units = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) == 0x80) continue;
+        units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+}  // namespace
+
+Redactor::Redactor() : TextTool(redactorDeclaration()) {}
+
+std::string Redactor::run(const std::string& text, const std::string& mode, const Params& params) const {
+    refuseMissingFinders(params);
+    static const regex::Regex email(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})");
+    // 13 to 19 digits, each but the last optionally followed by one space or hyphen: the
+    // separator after the last digit belongs to the text around the number.
+    static const regex::Regex card(R"(\b(?:\d[ -]?){12,18}\d\b)");
+
+    std::vector<Finding> findings;
+    auto addMatches = [&](const regex::Regex& pattern, const char* label) {
+        for (const auto& m : pattern.allMatches(text)) {
+            if (m.groups[0].end > m.groups[0].begin) findings.push_back({m.groups[0].begin, m.groups[0].end, label});
+        }
+    };
+    if (params.flag("emails") && text.find('@') != std::string::npos) addMatches(email, "EMAIL");
+    if (params.flag("cards")) addMatches(card, "CARD");
+    DetectorType types{};
+    if (params.flag("phones")) types = types | DetectorType::phoneNumber;
+    if (params.flag("links")) types = types | DetectorType::link;
+    if (static_cast<unsigned>(types) != 0) {
+        for (const auto& d : Extractor::detectItems(text, types)) {
+            if (d.type == DetectorType::phoneNumber) {
+                findings.push_back({d.begin, d.end, "PHONE"});
+            } else if (d.text.find('@') == std::string::npos) {
+                findings.push_back({d.begin, d.end, "LINK"});
+            }
+        }
+    }
+
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.begin < b.begin; });
+    std::vector<Finding> kept;
+    for (const auto& f : findings) {
+        if (!kept.empty() && f.begin < kept.back().end) {
+            kept.back().end = std::max(kept.back().end, f.end);
+        } else {
+            kept.push_back(f);
+        }
+    }
+
+    const bool label = mode == "label";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (const auto& f : kept) {
+        out.append(text, pos, f.begin - pos);
+        if (label) {
+            out += std::string("[") + f.label + "]";
+        } else {
+            std::size_t n = std::max<std::size_t>(3, utf16Length(std::string_view(text).substr(f.begin, f.end - f.begin)));
+            for (std::size_t i = 0; i < n; ++i) out += "\u2588";
+        }
+        pos = f.end;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+}  // namespace quorvant

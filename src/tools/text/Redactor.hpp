@@ -1,0 +1,18 @@
+// The "redact" tool: e-mail addresses, card-like numbers, phone numbers and links overwritten
+// with blocks or with a label that says what was there.
+#pragma once
+
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class Redactor : public TextTool {
+  public:
+    Redactor();
+
+    using TextTool::run;
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
+};
+
+}  // namespace quorvant

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/tool/Tool.hpp"
+#include "tools/text/Extractor.hpp"
+
+using namespace quorvant;
+
+TEST(ExtractorTest, PatternModes) {
+    struct Case {
+        const char* mode;
+        std::string input;
+        std::string output;
+        bool unique = true;
+    };
+    const Case cases[] = {
+        {"hashtags", "#go #Go #go", "#go\n#Go"},
+        {"hashtags", "#go #go", "#go\n#go", false},
+        {"hashtags", "a#b _#c ##d #caf\u00E9" "2 x", "#caf\u00E9" "2"},
+        {"hashtags", "#\u0442\u0435\u0433 #\u0661\u0662", "#\u0442\u0435\u0433\n#\u0661\u0662"},
+        {"mentions", "mail me@example.com or ping @dev_1.x", "@dev_1.x"},
+        {"emails", "mail me@example.com, you+tag@sub.example.org.", "me@example.com\nyou+tag@sub.example.org"},
+        {"numbers", "-12 and 3.5, 1,234,567 or 1.234,5 x7", "-12\n3.5\n1,234,567\n1.234,5\n7"},
+        {"numbers", "caf\u00E9 no digits", ""},
+        // Canonically equivalent matches are one match.
+        {"urls", "https://x.io/caf\u00E9 https://x.io/cafe\u0301", "https://x.io/caf\u00E9"},
+    };
+    Extractor tool;
+    for (const auto& c : cases) {
+        EXPECT_EQ(tool.run(c.input, c.mode, Params{{"unique", c.unique ? "1" : "0"}}), c.output)
+            << c.mode << ": " << c.input;
+    }
+    for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id), "") << mode.id;
+    EXPECT_THROW(tool.run("x", "colors"), ToolError);
+}
+
+TEST(ExtractorTest, Links) {
+    Extractor tool;
+    EXPECT_EQ(tool.run("Go to https://example.com/a?b=1. Or (see www.example.org/x) "
+                       "mailto:a@b.com, plain me@example.com and example.io!",
+                       "urls"),
+              "https://example.com/a?b=1\nwww.example.org/x\nme@example.com\nexample.io");
+    EXPECT_EQ(tool.run("https://en.wikipedia.org/wiki/Foo_(bar) end", "urls"),
+              "https://en.wikipedia.org/wiki/Foo_(bar)");
+    EXPECT_EQ(tool.run("file.txt version 1.2.3 e.g. nothing", "urls"), "");
+}
+
+TEST(ExtractorTest, PhonesAndDates) {
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    Extractor tool;
+    EXPECT_EQ(tool.run("Call (650) 253-0000 or +44 20 7946 0958 today.", "phones"),
+              "(650) 253-0000\n+44 20 7946 0958");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_EQ(tool.run("Meet on March 4, 2026 at 3pm, or 2026-05-01, 4/5/2026, next Friday, "
+                       "tomorrow at 9:30 am and the 4th of July.",
+                       "dates"),
+              "March 4, 2026 at 3pm\n2026-05-01\n4/5/2026\nnext Friday\ntomorrow at 9:30 am\nthe 4th of July");
+    EXPECT_EQ(tool.run("version 1.2.3, room 12, may I?", "dates"), "");
+}
+
+TEST(ExtractorTest, SharedPrimitives) {
+    EXPECT_EQ(Extractor::regex("(a)(b)?", "ab a"), (std::vector<std::string>{"ab", "a"}));
+    EXPECT_TRUE(Extractor::regex("(unbalanced", "(unbalanced").empty());
+    auto items = Extractor::detectItems("x https://a.io y", DetectorType::link | DetectorType::date);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].begin, 2u);
+    EXPECT_EQ(items[0].end, 14u);
+    EXPECT_EQ(Extractor::detect("\xFF\xFE +1 650 253 0000", DetectorType::phoneNumber).size(), 0u);
+}

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "tools/text/FindReplace.hpp"
+
+using namespace quorvant;
+
+TEST(FindReplaceTest, Replaces) {
+    struct Case {
+        const char* mode;
+        std::string input;
+        std::string find;
+        std::string replace;
+        std::string matchCase;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"plain", "cat Cat", "cat", "dog", "1", "dog Cat"},
+        {"plain", "cat Cat", "cat", "dog", "0", "dog dog"},
+        {"regex", "cat Cat", "cat", "dog", "0", "dog dog"},
+        {"plain", "a.b", "a.b", "$1\\", "1", "$1\\"},
+        {"plain", "f(x) f(y)", "(", "[", "1", "f[x) f[y)"},
+        {"regex", "John Smith", "(\\w+) (\\w+)", "$2, $1", "1", "Smith, John"},
+        {"regex", "a.b", "\\.", "\\$", "1", "a$b"},
+        {"regex", "abc", "x?", "-", "1", "-a-b-c-"},
+        {"regex", "a1b22", "\\d+", "", "1", "ab"},
+        {"plain", "aaaa", "aa", "b", "1", "bb"},
+        {"plain", "keep", "", "x", "1", "keep"},
+        {"regex", "keep", "", "x", "1", "keep"},
+        {"plain", "\u00C9t\u00E9 \u00E9t\u00E9", "\u00E9t\u00E9", "x", "0", "x x"},
+    };
+    FindReplace tool;
+    for (const auto& c : cases) {
+        Params p{{"find", c.find}, {"replace", c.replace}, {"case", c.matchCase}};
+        EXPECT_EQ(tool.run(c.input, c.mode, p), c.output) << c.mode << " " << c.find;
+    }
+}
+
+TEST(FindReplaceTest, Errors) {
+    FindReplace tool;
+    try {
+        tool.run("f(x", "regex", Params{{"find", "("}});
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+        EXPECT_STREQ(e.what(), "Invalid regular expression.");
+    }
+    EXPECT_EQ(tool.run("f(x", "plain", Params{{"find", "("}, {"replace", ""}}), "fx");
+    try {
+        tool.run("x", "fuzzy", Params{{"find", "x"}});
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_STREQ(e.what(), "Unknown mode \u201cfuzzy\u201d.");
+    }
+    EXPECT_EQ(tool.run("x", "fuzzy", Params{}), "x");
+}

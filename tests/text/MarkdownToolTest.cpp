@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "tools/text/MarkdownTool.hpp"
+
+using namespace quorvant;
+
+TEST(MarkdownToolTest, Modes) {
+    struct Case {
+        const char* mode;
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"toHTML", "# Hi\n\n- a", "<h1>Hi</h1>\n<ul>\n<li>a</li>\n</ul>"},
+        {"stripHTML", "<p>One</p><p>Two</p>", "One\nTwo"},
+        {"stripHTML", "a<script type=\"x\">alert(1)\n</SCRIPT>b<style>p{}</style>c", "abc"},
+        {"stripHTML", "Fish &amp; chips &copy; &#65;&#x42; &bogus;", "Fish & chips \u00A9 AB &bogus;"},
+        {"stripHTML", "a<br/><br>\n\n\n\nb", "a\n\nb"},
+        {"stripHTML", "  <div> x </div>\n ", "x"},
+        {"toc", "# A\n## B\n### C", "- [A](#a)\n  - [B](#b)\n    - [C](#c)"},
+        {"toc", "## Getting Started", "  - [Getting Started](#getting-started)"},
+        {"toc", "#A\n  # A\n####### A\ntext", ""},
+        {"toc", "# Title ##  \n```\n# in code\n```", "- [Title ##](#title)\n- [in code](#in-code)"},
+        {"links", "See [docs](guide.html) or https://example.com/x), and [a](b)",
+         "[docs](guide.html)\nhttps://example.com/x\n[a](b)"},
+        {"links", "[x](y) [x](y)", "[x](y)\n[x](y)"},
+        {"links", "no links", ""},
+        {"toText", "**bold** and [link](x)", "bold and link"},
+        {"toText", "## Title", "Title"},
+        {"toText", "- *a* `b*c*`\n> ~~d~~ ![alt](p.png)", "- a b*c*\n> d alt"},
+        {"toText", "\\*not em\\* snake_case", "*not em* snake_case"},
+        {"toText", "<https://x.org>", "https://x.org"},
+    };
+    MarkdownTool tool;
+    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;
+    for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id), "") << mode.id;
+}
+
+TEST(MarkdownToolTest, UnknownMode) {
+    try {
+        MarkdownTool().run("x", "toPDF");
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::unknownMode);
+        EXPECT_STREQ(e.what(), "Unknown mode \u201ctoPDF\u201d.");
+    }
+}
