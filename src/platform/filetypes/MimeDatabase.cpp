@@ -37,7 +37,7 @@ std::vector<std::string> systemFolders() {
     const char* home = std::getenv("XDG_DATA_HOME");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-    // User folder first so its definitions win, as the specification of the database says.
+    // User folder first so its definitions win over the system ones.
     if (home && *home) folders.push_back(std::string(home) + "/mime");
     for (auto& d : split(list, ':')) {
         if (!d.empty()) folders.push_back(d + "/mime");
