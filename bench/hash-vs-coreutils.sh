@@ -10,7 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # 1 GiB of plain ASCII lines: the command line takes standard input only when it is UTF-8.
-yes 'The quick brown fox jumps over the lazy dog 0123456789 — hashing benchmark line.' |
+# (yes ends on SIGPIPE when head has enough; that is not a failure.)
+{ yes 'The quick brown fox jumps over the lazy dog 0123456789 — hashing benchmark line.' || true; } |
     head -c 1073741824 >"$work/input.txt"
 
 status=0
