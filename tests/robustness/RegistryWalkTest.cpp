@@ -19,7 +19,8 @@ namespace {
 const std::set<std::string> kActsOnTheSystem = {"system", "uninstall", "awake",     "brightness",
                                                 "window", "screengrab", "clipboard", "timer"};
 
-constexpr auto kSlowRun = std::chrono::seconds(5);
+// A hang guard, not a speed goal: generous enough for a slow, busy machine under the sanitizers.
+constexpr auto kSlowRun = std::chrono::seconds(30);
 
 class RegistryWalkTest : public ::testing::Test {
 protected:

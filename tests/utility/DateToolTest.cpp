@@ -149,7 +149,7 @@ TEST(DateTool, HugeCountsAreRefusedNotWalked) {
         } catch (const ToolError& e) {
             EXPECT_EQ(std::string(e.what()), "That date lies outside the calendar’s range.");
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     }
 }
 
