@@ -3,11 +3,23 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace quorvant::testing {
+
+// The message `f` fails with, or "(no error)" when it returns.
+inline std::string errorMessage(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 class ScratchDir {
 public:

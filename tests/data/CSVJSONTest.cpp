@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.hpp"
+
 #include "tools/data/CSVJSON.hpp"
 
 using namespace quorvant;
@@ -11,12 +13,7 @@ std::string run(const std::string& input, const std::string& mode, Params params
 }
 
 std::string errorOf(const std::string& input, const std::string& mode) {
-    try {
-        run(input, mode);
-    } catch (const ToolError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return quorvant::testing::errorMessage([&] { run(input, mode); });
 }
 
 TEST(CSVJSONTest, TypedFields) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.hpp"
+
 #include "tools/data/JSONExtras.hpp"
 #include "tools/data/YAMLTool.hpp"
 
@@ -12,12 +14,7 @@ std::string run(const std::string& input, const std::string& mode) {
 }
 
 std::string errorOf(const std::string& input, const std::string& mode) {
-    try {
-        run(input, mode);
-    } catch (const ToolError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return quorvant::testing::errorMessage([&] { run(input, mode); });
 }
 
 TEST(YAMLToolTest, WritesBlockYAML) {

@@ -10,14 +10,7 @@ using quorvant::testing::ScratchDir;
 
 namespace {
 
-std::string message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+std::string message(const std::function<void()>& f) { return quorvant::testing::errorMessage(f); }
 
 TEST(ResolveTest, ToolsAndModes) {
     Request r = Request::fromCommand("recorder");
