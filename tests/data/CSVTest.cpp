@@ -7,6 +7,7 @@ using namespace quorvant;
 namespace {
 
 using Table = CSV::Table;
+using Row = CSV::Row;
 
 struct ReadCase {
     const char* name;
@@ -108,6 +109,29 @@ TEST(CSVTest, ReadsBackWhatItWrites) {
         EXPECT_EQ(CSV::parse(CSV::write(table, delimiter), delimiter), table) << delimiter;
     }
     EXPECT_EQ(CSV::parse(CSV::write({{"a"}, {""}, {}, {"b"}}, ','), ','), (Table{{"a"}, {"b"}}));
+}
+
+TEST(CSVTest, AccentsBesideQuotesAndDelimitersSurviveWriting) {
+    const std::string acute = "\u0301";  // joins the character before it
+    const std::string prepend = "\u0600";  // joins the character after it
+    const std::vector<Row> rows = {
+        {acute + ",x", "y"},      // needs quotes, and the opening quote takes the accent
+        {"a", acute + "b"},       // bare, the delimiter before it would take the accent
+        {prepend, "b"},           // bare, the delimiter after it would join the mark
+        {"x" + prepend + "\"", "c"},
+        {"\"" + acute, "d"},     // a quote-with-accent character at the start
+        {"a\"" + acute + "b,c", "e"},
+        {"q\"\"" + acute, prepend + "\"" + prepend},
+    };
+    for (const auto& row : rows) {
+        for (char delimiter : {',', ';', '\t', '|'}) {
+            const Table table = {row, {"1", "2"}};
+            const std::string written = CSV::write(table, delimiter);
+            EXPECT_EQ(CSV::parse(written, delimiter), table) << written;
+        }
+    }
+    // An accent after a quote inside a quoted field is part of the text, not an end to it.
+    EXPECT_EQ(CSV::parse("\"a\"" + acute + "b\",c\n", ','), (Table{{"a\"" + acute + "b", "c"}}));
 }
 
 TEST(CSVTest, ByteOrderMarkInTheFirstFieldSurvivesWriting) {

@@ -229,16 +229,19 @@ bool isPrepend(char32_t c) {
            U_GCB_PREPEND;
 }
 
+bool extendsAt(std::string_view text, std::size_t i) {
+    // ASCII never joins: the common case needs no decoding.
+    if (i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80) return false;
+    return extendsCharacter(decode(text, i));
+}
+
+bool prependsAt(std::string_view text, std::size_t i) {
+    return i > 0 && i <= text.size() && static_cast<unsigned char>(text[i - 1]) >= 0x80 &&
+           isPrepend(scalarBefore(text, i));
+}
+
 bool standsAlone(std::string_view text, std::size_t i) {
-    // ASCII neighbours never join: the common case needs no decoding.
-    if (i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0x80 &&
-        isPrepend(scalarBefore(text, i)))
-        return false;
-    std::size_t next = i + 1;
-    if (next < text.size() && static_cast<unsigned char>(text[next]) >= 0x80) {
-        if (extendsCharacter(decode(text, next))) return false;
-    }
-    return true;
+    return !prependsAt(text, i) && !extendsAt(text, i + 1);
 }
 
 void forEachWord(std::string_view text, const SegmentFn& f) {

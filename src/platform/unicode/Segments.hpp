@@ -27,6 +27,10 @@ bool isPrepend(char32_t c);
 // True when the single-byte (ASCII, non-control) character at byte `i` stands alone as a
 // user-perceived character: nothing before it pulls it in and nothing after it extends it.
 bool standsAlone(std::string_view text, std::size_t i);
+// Whether the scalar starting at byte `i` joins the character before it; false at the end.
+bool extendsAt(std::string_view text, std::size_t i);
+// Whether the scalar ending just before byte `i` joins the character after it; false at the start.
+bool prependsAt(std::string_view text, std::size_t i);
 
 // Word segments that hold letters, numbers or ideographs; spaces and punctuation are skipped.
 void forEachWord(std::string_view text, const SegmentFn& f);

@@ -18,6 +18,13 @@ bool isCharacter(std::string_view text, std::size_t i, char c) {
     return unicode::standsAlone(text, i);
 }
 
+// Whether the quote at `i` is a quoting mark rather than part of a quote-with-accent character.
+// Only what follows counts: a quoted field may end in a character that joins whatever comes next,
+// and its closing quote must still close it.
+bool isQuoteMark(std::string_view text, std::size_t i) {
+    return text[i] == '"' && !unicode::extendsAt(text, i + 1);
+}
+
 }  // namespace
 
 char CSV::sniffDelimiter(std::string_view text) {
@@ -80,8 +87,8 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
             continue;
         }
         if (inQuotes) {
-            if (c == '"' && isCharacter(text, i, '"')) {
-                if (i + 1 < n && text[i + 1] == '"' && isCharacter(text, i + 1, '"')) {
+            if (isQuoteMark(text, i)) {
+                if (i + 1 < n && isQuoteMark(text, i + 1)) {
                     field += '"';
                     i += 2;
                 } else {
@@ -94,12 +101,9 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
             ++i;
             continue;
         }
-        if (c == '"' && isCharacter(text, i, '"')) {
-            if (field.empty()) {
-                inQuotes = true;
-            } else {
-                field += c;
-            }
+        if (c == '"' && field.empty()) {
+            // Opens a quoted field even when an accent follows: the field starts with that accent.
+            inQuotes = true;
             ++i;
         } else if (c == delim && isCharacter(text, i, delim)) {
             endField();
@@ -138,10 +142,15 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
 namespace {
 
 void appendField(std::string& out, std::string_view value, char delimiter, bool quote = false) {
+    // Bare, a leading quote would open a quoted field, a leading accent would join the delimiter
+    // before it and a trailing prepended mark the one after it: each would read back differently.
+    quote = quote || value.starts_with('"') || unicode::extendsAt(value, 0) ||
+            unicode::prependsAt(value, value.size());
     for (std::size_t i = 0; i < value.size() && !quote; ++i) {
         char c = value[i];
         if (c == '\n' || c == '\r') quote = true;
-        if ((c == '"' || c == delimiter) && isCharacter(value, i, c)) quote = true;
+        if (c == '"' && isQuoteMark(value, i)) quote = true;
+        if (c == delimiter && isCharacter(value, i, c)) quote = true;
     }
     if (!quote) {
         out.append(value);
@@ -150,7 +159,7 @@ void appendField(std::string& out, std::string_view value, char delimiter, bool 
     out += '"';
     for (std::size_t i = 0; i < value.size(); ++i) {
         out += value[i];
-        if (value[i] == '"' && isCharacter(value, i, '"')) out += '"';
+        if (isQuoteMark(value, i)) out += '"';
     }
     out += '"';
 }
