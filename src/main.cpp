@@ -1,10 +1,13 @@
 // quorvant: command-line verbs run one tool headlessly and exit; anything else starts the
 // desktop program.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,26 +28,47 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+const char* const kNotText = "Standard input isn\u2019t UTF-8 text.";
+
+// Standard input a piece at a time, checked to be UTF-8 text as it passes.
+class StdinTextStream : public quorvant::TextStream {
+public:
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, capacity);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw quorvant::ToolError::failed("Standard input couldn\u2019t be read.");
+            const auto got = static_cast<std::size_t>(n);
+            const bool valid = got > 0 ? validator_.feed({buffer, got}) : validator_.finish();
+            if (!valid) throw quorvant::ToolError::invalidInput(kNotText);
+            return got;
+        }
+    }
+
+private:
+    quorvant::utf8::Validator validator_;
+};
+
 int runCommandLine(const std::vector<std::string>& args) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     quorvant::headless::StdinSupplier stdinSupplier = [terminal]() -> std::optional<std::string> {
         if (terminal) return std::nullopt;
         std::string data;
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            data.append(buffer, static_cast<std::size_t>(n));
+        // A file on standard input says how big it is: one allocation, no regrowth.
+        struct stat info {};
+        if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            data.reserve(static_cast<std::size_t>(info.st_size) + 1);
         }
-        if (!quorvant::utf8::isValid(data)) {
-            throw quorvant::ToolError::invalidInput("Standard input isn\u2019t UTF-8 text.");
-        }
+        StdinTextStream stream;
+        char buffer[1 << 16];
+        while (const std::size_t n = stream.read(buffer, sizeof buffer)) data.append(buffer, n);
         return data;
     };
-    auto result = quorvant::headless::main(args, stdinSupplier);
+    quorvant::headless::StdinStream stdinStream = [terminal]() -> std::unique_ptr<quorvant::TextStream> {
+        if (terminal) return nullptr;
+        return std::make_unique<StdinTextStream>();
+    };
+    auto result = quorvant::headless::main(args, stdinSupplier, stdinStream);
     if (!result.out.empty()) {
         if (result.out.back() != '\n') result.out += '\n';
         writeAll(STDOUT_FILENO, result.out);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
+#include "../developer/OpenSSLCommand.hpp"
 #include "TestSupport.hpp"
 
 extern char** environ;
@@ -54,11 +58,22 @@ Outcome runQuorvant(const std::vector<std::string>& args, std::optional<std::str
     close(err[1]);
     Outcome o;
     if (rc != 0) return o;
-    if (input) {
-        // Small inputs only: the pipe buffer holds them.
-        EXPECT_EQ(write(in[1], input->data(), input->size()), static_cast<ssize_t>(input->size()));
-    }
-    close(in[1]);
+    // Written from its own thread, so that an input larger than the pipe can hold never
+    // waits on output nobody is reading yet.
+    std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading ends the write, not the test
+    std::thread writer([fd = in[1], input] {
+        if (input) {
+            const char* p = input->data();
+            std::size_t left = input->size();
+            while (left > 0) {
+                const ssize_t n = write(fd, p, left);
+                if (n <= 0) break;  // the program stopped reading
+                p += n;
+                left -= static_cast<std::size_t>(n);
+            }
+        }
+        close(fd);
+    });
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     char buffer[4096];
@@ -75,6 +90,7 @@ Outcome runQuorvant(const std::vector<std::string>& args, std::optional<std::str
             }
         }
     }
+    writer.join();
     int status = 0;
     waitpid(pid, &status, 0);
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -132,6 +148,29 @@ TEST(CliTest, StandardInput) {
     EXPECT_EQ(bytes.code, 1);
     EXPECT_EQ(bytes.out, "");
     EXPECT_EQ(bytes.err, "Standard input isn\u2019t UTF-8 text.\n");
+}
+
+TEST(CliTest, HashesReadStandardInputAsAStream) {
+    // Megabytes of two-, three- and four-byte characters, so that pieces end inside characters.
+    std::string big;
+    while (big.size() < (std::size_t{3} << 20)) big += "\u00e9\u20ac\U0001F600x";
+    for (const auto& [args, option] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"run", "hash.sha256"}, "-sha256"},
+             {{"run", "hash.md5"}, "-md5"},
+             {{"run", "hmac.sha512", "-p", "key=k"}, "-sha512 -mac HMAC -macopt key:k"}}) {
+        Outcome o = runQuorvant(args, big);
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.out, quorvant::testing::opensslDgst(option, big) + "\n") << args[1];
+    }
+    // Bad bytes far into the input, or a character cut short at its very end, still refuse it.
+    for (const std::string& bad : {big + "\xff" + big, big + "\xe2\x82"}) {
+        Outcome o = runQuorvant({"run", "hash.sha256"}, bad);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "Standard input isn\u2019t UTF-8 text.\n");
+    }
+    EXPECT_EQ(runQuorvant({"run", "hash.md5", "-t", "abc"}, big).out, "900150983cd24fb0d6963f7d28e17f72\n");
 }
 
 }  // namespace

@@ -255,13 +255,22 @@ Resolved resolve(const Request& request) {
     return {tool, mode};
 }
 
-RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::function<void(double)> progress) {
+RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::function<void(double)> progress,
+              const StdinStream& stdinStream) {
     Resolved resolved = resolve(request);
     const Tool& tool = *resolved.tool;
     InputKind kind = tool.inputKind();
+    Params params = tool.defaultParams();
+    for (const auto& [k, v] : request.params) params.set(k, v);
     ToolInput input = ToolInput::makeNone();
     switch (kind.kind) {
         case InputKind::Kind::text: {
+            const auto* textTool = dynamic_cast<const TextTool*>(&tool);
+            if (!request.text && stdinStream && textTool && textTool->readsStream(resolved.mode)) {
+                if (auto stream = stdinStream()) {
+                    return {ToolResult::makeText(textTool->runStream(*stream, resolved.mode, params)), &tool};
+                }
+            }
             std::optional<std::string> text = request.text;
             if (!text && stdinSupplier) text = stdinSupplier();
             input = ToolInput::makeText(std::move(text).value_or(""));
@@ -291,8 +300,6 @@ RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::f
             break;
         }
     }
-    Params params = tool.defaultParams();
-    for (const auto& [k, v] : request.params) params.set(k, v);
     ToolContext context;
     context.outputDirectory = request.outputDirectory;
     context.progress = std::move(progress);
@@ -360,7 +367,8 @@ std::optional<std::string> help(const std::string& toolOrCommand) {
     return text;
 }
 
-CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier& stdinSupplier) {
+CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier& stdinSupplier,
+                       const StdinStream& stdinStream) {
     if (args.empty()) return {"", usage(), 64};
     const std::string& verb = args[0];
     if (verb == "list" || verb == "ls") {
@@ -375,7 +383,7 @@ CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier
     if (verb != "run") return {"", usage(), 64};
     try {
         Request request = parseArguments(std::vector<std::string>(args.begin() + 1, args.end()));
-        RunResult r = run(request, stdinSupplier);
+        RunResult r = run(request, stdinSupplier, {}, stdinStream);
         CommandLineResult out{render(r.result, *r.tool, request.outputDirectory), "", 0};
         if (!r.result.failures.empty()) {
             // Files that failed while others were written: say which, and fail the command.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,9 @@ struct Request {
 // Supplies standard input when a text tool needs it; nothing when there is none. Throws
 // ToolError when what was piped is not text.
 using StdinSupplier = std::function<std::optional<std::string>()>;
+// Standard input as a stream, for tools that read their text a piece at a time; null when there
+// is none.
+using StdinStream = std::function<std::unique_ptr<TextStream>()>;
 
 struct CommandLineResult {
     std::string out;
@@ -59,7 +63,7 @@ struct RunResult {
     const Tool* tool;
 };
 RunResult run(const Request& request, const StdinSupplier& stdinSupplier = {},
-              std::function<void(double)> progress = {});
+              std::function<void(double)> progress = {}, const StdinStream& stdinStream = {});
 
 // Text as is, an image written to a new PNG file (its path), files as paths one per line.
 std::string render(const ToolResult& result, const Tool& tool, const std::optional<Path>& outputDirectory);
@@ -68,6 +72,7 @@ std::string list(const std::string& query);
 std::optional<std::string> help(const std::string& toolOrCommand);
 
 // The whole command line after the program name; never throws.
-CommandLineResult main(const std::vector<std::string>& arguments, const StdinSupplier& stdinSupplier = {});
+CommandLineResult main(const std::vector<std::string>& arguments, const StdinSupplier& stdinSupplier = {},
+                       const StdinStream& stdinStream = {});
 
 }  // namespace quorvant::headless

@@ -1,5 +1,6 @@
 #include "core/tool/Tool.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "core/tool/OutputNaming.hpp"
@@ -106,6 +107,24 @@ TextTool::TextTool(ToolDeclaration declaration, bool needsInput)
 
 std::string TextTool::run(const std::string& text, const std::string& mode) const {
     return run(text, mode, defaultParams());
+}
+
+bool TextTool::readsStream(const std::string&) const {
+    return false;
+}
+
+std::string TextTool::runStream(TextStream& text, const std::string& mode, const Params& params) const {
+    std::string whole;
+    char buffer[65536];
+    while (const std::size_t n = text.read(buffer, sizeof buffer)) whole.append(buffer, n);
+    return run(whole, mode, params);
+}
+
+std::size_t StringTextStream::read(char* buffer, std::size_t capacity) {
+    const std::size_t n = std::min(capacity, rest_.size());
+    rest_.copy(buffer, n);
+    rest_.remove_prefix(n);
+    return n;
 }
 
 ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, const Params& params,

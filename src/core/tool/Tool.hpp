@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tool/TextStream.hpp"
 #include "core/tool/ToolValues.hpp"
 
 namespace quorvant {
@@ -87,6 +88,12 @@ public:
     virtual std::string run(const std::string& text, const std::string& mode, const Params& params) const = 0;
     // `run` with the tool's default parameters.
     std::string run(const std::string& text, const std::string& mode) const;
+
+    // Tools that can work through their text a piece at a time say so, and the command line then
+    // hands them standard input as a stream instead of reading it all into memory first.
+    virtual bool readsStream(const std::string& mode) const;
+    // The default reads the whole stream and calls `run`.
+    virtual std::string runStream(TextStream& text, const std::string& mode, const Params& params) const;
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;

@@ -1,5 +1,9 @@
 #include "core/util/Utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
 namespace quorvant::utf8 {
 
 namespace {
@@ -32,17 +36,84 @@ int sequenceLength(const unsigned char* p, const unsigned char* end) {
     return len;
 }
 
+// Length a sequence starting with this lead byte must have; 0 for a byte that can't lead one.
+int expectedLength(unsigned char c) {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// Skips ASCII eight bytes at a time: most text is mostly ASCII.
+const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    while (end - p >= 32) {
+        std::uint64_t a, b, c, d;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 8);
+        std::memcpy(&c, p + 16, 8);
+        std::memcpy(&d, p + 24, 8);
+        if (((a | b | c | d) & kHighBits) != 0) break;
+        p += 32;
+    }
+    while (end - p >= 8) {
+        std::uint64_t a;
+        std::memcpy(&a, p, 8);
+        if ((a & kHighBits) != 0) break;
+        p += 8;
+    }
+    while (p < end && *p < 0x80) ++p;
+    return p;
+}
+
+// Validates [p, end) and returns where the check stopped: `end`, or the start of a sequence that
+// `end` cuts short. Nothing when something is invalid.
+std::optional<const unsigned char*> validPrefix(const unsigned char* p, const unsigned char* end) {
+    for (;;) {
+        p = skipAscii(p, end);
+        if (p == end) return p;
+        const int expected = expectedLength(*p);
+        if (expected == 0) return std::nullopt;
+        if (end - p < expected) return p;
+        const int len = sequenceLength(p, end);
+        if (len == 0) return std::nullopt;
+        p += len;
+    }
+}
+
 }  // namespace
 
 bool isValid(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
-    while (p < end) {
-        int len = sequenceLength(p, end);
-        if (len == 0) return false;
-        p += len;
+    const auto stop = validPrefix(p, end);
+    return stop && *stop == end;
+}
+
+bool Validator::feed(std::string_view piece) {
+    if (!valid_) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto* end = p + piece.size();
+    if (pendingSize_ > 0) {
+        // Complete the sequence the last piece cut short.
+        const auto expected = static_cast<std::size_t>(expectedLength(pending_[0]));
+        while (pendingSize_ < expected && p < end) pending_[pendingSize_++] = *p++;
+        if (pendingSize_ < expected) return true;
+        valid_ = sequenceLength(pending_, pending_ + pendingSize_) == static_cast<int>(expected);
+        pendingSize_ = 0;
+        if (!valid_) return false;
     }
+    const auto stop = validPrefix(p, end);
+    if (!stop) return valid_ = false;
+    for (const auto* q = *stop; q < end; ++q) pending_[pendingSize_++] = *q;
     return true;
+}
+
+bool Validator::finish() {
+    if (pendingSize_ > 0) valid_ = false;
+    pendingSize_ = 0;
+    return valid_;
 }
 
 std::string repair(std::string_view s) {

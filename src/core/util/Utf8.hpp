@@ -10,6 +10,20 @@ namespace quorvant::utf8 {
 // Strict validation: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValid(std::string_view s);
 
+// The same check for text that arrives in pieces; a sequence may be split between two pieces.
+class Validator {
+public:
+    // False once anything so far is invalid.
+    bool feed(std::string_view piece);
+    // False when anything was invalid or the text ended inside a sequence.
+    bool finish();
+
+private:
+    unsigned char pending_[4] = {};
+    std::size_t pendingSize_ = 0;
+    bool valid_ = true;
+};
+
 // `s` with every invalid byte sequence replaced by U+FFFD, as the platform decodes arguments.
 std::string repair(std::string_view s);
 

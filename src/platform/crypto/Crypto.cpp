@@ -2,7 +2,8 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <atomic>
@@ -69,29 +70,71 @@ std::optional<std::uint32_t> randomBelow(std::uint32_t n) {
     }
 }
 
-std::optional<Bytes> digest(Hash hash, ByteView data) {
-    Bytes out(EVP_MAX_MD_SIZE);
-    unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), out.data(), &len, messageDigest(hash), nullptr) != 1) {
-        return std::nullopt;
+struct Digester::State {
+    EVP_MD_CTX* md = nullptr;    // a plain digest
+    EVP_MAC_CTX* mac = nullptr;  // an HMAC
+    bool ok = false;
+
+    ~State() {
+        EVP_MD_CTX_free(md);
+        EVP_MAC_CTX_free(mac);
     }
-    out.resize(len);
+};
+
+Digester::Digester(Hash hash) : state_(std::make_unique<State>()) {
+    state_->md = EVP_MD_CTX_new();
+    state_->ok = state_->md && EVP_DigestInit_ex(state_->md, messageDigest(hash), nullptr) == 1;
+}
+
+Digester::Digester(Hash hash, ByteView key) : state_(std::make_unique<State>()) {
+    EVP_MAC* hmacAlgorithm = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!hmacAlgorithm) return;
+    state_->mac = EVP_MAC_CTX_new(hmacAlgorithm);
+    EVP_MAC_free(hmacAlgorithm);  // the context keeps its own reference
+    if (!state_->mac) return;
+    char* digestName = const_cast<char*>(EVP_MD_get0_name(messageDigest(hash)));
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digestName, 0),
+                                 OSSL_PARAM_construct_end()};
+    // A null key pointer means "no key" to OpenSSL; an empty key must still be a key.
+    static const std::uint8_t empty = 0;
+    state_->ok = EVP_MAC_init(state_->mac, key.empty() ? &empty : key.data(), key.size(), params) == 1;
+}
+
+Digester::~Digester() = default;
+
+bool Digester::update(ByteView piece) {
+    if (!state_->ok || piece.empty()) return state_->ok;
+    state_->ok = state_->md ? EVP_DigestUpdate(state_->md, piece.data(), piece.size()) == 1
+                            : EVP_MAC_update(state_->mac, piece.data(), piece.size()) == 1;
+    return state_->ok;
+}
+
+std::optional<Bytes> Digester::finish() {
+    if (!state_->ok) return std::nullopt;
+    state_->ok = false;
+    Bytes out(EVP_MAX_MD_SIZE);
+    if (state_->md) {
+        unsigned int len = 0;
+        if (EVP_DigestFinal_ex(state_->md, out.data(), &len) != 1) return std::nullopt;
+        out.resize(len);
+    } else {
+        std::size_t len = 0;
+        if (EVP_MAC_final(state_->mac, out.data(), &len, out.size()) != 1) return std::nullopt;
+        out.resize(len);
+    }
     return out;
 }
 
+std::optional<Bytes> digest(Hash hash, ByteView data) {
+    Digester d(hash);
+    d.update(data);
+    return d.finish();
+}
+
 std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data) {
-    if (!fitsInt(key.size())) return std::nullopt;
-    Bytes out(EVP_MAX_MD_SIZE);
-    unsigned int len = 0;
-    // A null key pointer means "no key" to OpenSSL; an empty key must still be a key.
-    static const std::uint8_t empty = 0;
-    const std::uint8_t* k = key.empty() ? &empty : key.data();
-    if (!HMAC(messageDigest(hash), k, static_cast<int>(key.size()), data.data(), data.size(),
-              out.data(), &len)) {
-        return std::nullopt;
-    }
-    out.resize(len);
-    return out;
+    Digester d(hash, key);
+    d.update(data);
+    return d.finish();
 }
 
 bool equalConstantTime(ByteView a, ByteView b) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,6 +30,25 @@ std::optional<std::uint32_t> randomBelow(std::uint32_t n);
 std::optional<Bytes> digest(Hash hash, ByteView data);
 
 std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data);
+
+// A digest, or with a key an HMAC, of data that arrives in pieces.
+class Digester {
+public:
+    explicit Digester(Hash hash);
+    Digester(Hash hash, ByteView key);
+    ~Digester();
+    Digester(const Digester&) = delete;
+    Digester& operator=(const Digester&) = delete;
+
+    // False once the library has failed; later pieces are then ignored.
+    bool update(ByteView piece);
+    // The result; nothing when any step failed. The digester is spent afterwards.
+    std::optional<Bytes> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Whether two byte runs are equal, taking the same time wherever they differ, so that a MAC check
 // does not tell an attacker how much of a forged value was right. Different lengths are unequal.

@@ -22,20 +22,34 @@ ToolDeclaration makeDeclaration() {
     };
 }
 
+// Any mode other than the two longer hashes means SHA-256, so a run never fails on its mode.
+crypto::Hash hashFor(const std::string& mode) {
+    return mode == "sha384" ? crypto::Hash::sha384 : mode == "sha512" ? crypto::Hash::sha512 : crypto::Hash::sha256;
+}
+
+std::string encoded(const std::optional<crypto::Bytes>& mac, const Params& params) {
+    if (!mac) throw ToolError::failed("The system’s cryptography library couldn’t compute the HMAC.");
+    return params.string("out") == "b64" ? base64::encode(*mac) : HashTool::hex(*mac);
+}
+
 }  // namespace
 
 HMACTool::HMACTool() : TextTool(makeDeclaration()) {}
 
 std::string HMACTool::run(const std::string& text, const std::string& mode,
                           const Params& params) const {
-    // Any mode other than the two longer hashes means SHA-256, so a run never fails on its mode.
-    const crypto::Hash hash = mode == "sha384"   ? crypto::Hash::sha384
-                              : mode == "sha512" ? crypto::Hash::sha512
-                                                 : crypto::Hash::sha256;
     const std::string key = params.string("key");
-    auto mac = crypto::hmac(hash, crypto::bytesOf(key), crypto::bytesOf(text));
-    if (!mac) throw ToolError::failed("The system’s cryptography library couldn’t compute the HMAC.");
-    return params.string("out") == "b64" ? base64::encode(*mac) : HashTool::hex(*mac);
+    return encoded(crypto::hmac(hashFor(mode), crypto::bytesOf(key), crypto::bytesOf(text)), params);
+}
+
+bool HMACTool::readsStream(const std::string&) const {
+    return true;
+}
+
+std::string HMACTool::runStream(TextStream& text, const std::string& mode, const Params& params) const {
+    const std::string key = params.string("key");
+    crypto::Digester digester(hashFor(mode), crypto::bytesOf(key));
+    return encoded(HashTool::digestStream(digester, text), params);
 }
 
 }  // namespace quorvant

@@ -1,8 +1,8 @@
 #include "tools/developer/HashTool.hpp"
 
+#include <memory>
 #include <optional>
 
-#include "platform/crypto/Crypto.hpp"
 
 namespace quorvant {
 
@@ -47,13 +47,43 @@ std::string HashTool::hex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string HashTool::run(const std::string& text, const std::string& mode, const Params&) const {
+std::optional<crypto::Bytes> HashTool::digestStream(crypto::Digester& digester, TextStream& text) {
+    // Large enough that the digest, not the reading, sets the pace.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    auto buffer = std::make_unique<char[]>(kPiece);
+    while (const std::size_t n = text.read(buffer.get(), kPiece)) {
+        digester.update(crypto::bytesOf({buffer.get(), n}));
+    }
+    return digester.finish();
+}
+
+namespace {
+
+crypto::Hash checkedHash(const std::string& mode) {
     const auto hash = hashFor(mode);
     if (!hash) throw ToolError::unknownMode(mode);
-    // The digest reads the text where it lies: a large input is never copied.
-    const auto digest = crypto::digest(*hash, crypto::bytesOf(text));
+    return *hash;
+}
+
+std::string hexOrFail(const std::optional<crypto::Bytes>& digest) {
     if (!digest) throw ToolError::failed("The system’s cryptography library couldn’t compute the digest.");
-    return hex(*digest);
+    return HashTool::hex(*digest);
+}
+
+}  // namespace
+
+std::string HashTool::run(const std::string& text, const std::string& mode, const Params&) const {
+    // The digest reads the text where it lies: a large input is never copied.
+    return hexOrFail(crypto::digest(checkedHash(mode), crypto::bytesOf(text)));
+}
+
+bool HashTool::readsStream(const std::string&) const {
+    return true;
+}
+
+std::string HashTool::runStream(TextStream& text, const std::string& mode, const Params&) const {
+    crypto::Digester digester(checkedHash(mode));
+    return hexOrFail(digestStream(digester, text));
 }
 
 }  // namespace quorvant

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/tool/Tool.hpp"
+#include "platform/crypto/Crypto.hpp"
 
 namespace quorvant {
 
@@ -13,9 +14,13 @@ class HashTool : public TextTool {
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;
     using TextTool::run;
+    bool readsStream(const std::string& mode) const override;
+    std::string runStream(TextStream& text, const std::string& mode, const Params& params) const override;
 
     // Lower-case hexadecimal, two digits a byte, no separators.
     static std::string hex(std::span<const std::uint8_t> bytes);
+    // Feeds the whole stream to the digester, a piece at a time, and returns its result.
+    static std::optional<crypto::Bytes> digestStream(crypto::Digester& digester, TextStream& text);
 };
 
 }  // namespace quorvant
