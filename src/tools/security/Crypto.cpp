@@ -47,26 +47,32 @@ Bytes encrypt(crypto::ByteView plaintext, const std::string& password) {
     return out;
 }
 
-Bytes decrypt(crypto::ByteView envelope, const std::string& password) {
+Envelope readEnvelope(crypto::ByteView bytes) {
     // The envelope of empty data is exactly the overhead long, and opens to no bytes.
-    if (envelope.size() < kOverhead ||
-        !std::equal(magic().begin(), magic().end(), envelope.begin())) {
+    if (bytes.size() < kOverhead || !std::equal(magic().begin(), magic().end(), bytes.begin())) {
         throw ToolError::invalidInput("Not something Quorvant encrypted.");
     }
-    const auto salt = envelope.subspan(5, kSaltSize);
-    const auto box = envelope.subspan(5 + kSaltSize);
-    const auto nonce = box.first(crypto::kGcmNonceSize);
-    const auto tag = box.last(crypto::kGcmTagSize);
-    const auto ciphertext = box.subspan(crypto::kGcmNonceSize,
-                                        box.size() - crypto::kGcmNonceSize - crypto::kGcmTagSize);
-    auto key =
-        crypto::pbkdf2Sha256(crypto::bytesOf(password), salt, kIterations, crypto::kGcmKeySize);
-    const std::string wrong = "Wrong password, or the data was changed.";
-    if (!key) throw ToolError::invalidInput(wrong);
-    KeyGuard guard{*key};
-    auto plain = crypto::aesGcmOpen(*key, nonce, ciphertext, tag);
-    if (!plain) throw ToolError::invalidInput(wrong);
+    const auto box = bytes.subspan(5 + kSaltSize);
+    return {.salt = bytes.subspan(5, kSaltSize),
+            .nonce = box.first(crypto::kGcmNonceSize),
+            .ciphertext = box.subspan(crypto::kGcmNonceSize,
+                                      box.size() - crypto::kGcmNonceSize - crypto::kGcmTagSize),
+            .tag = box.last(crypto::kGcmTagSize)};
+}
+
+Bytes openEnvelope(const Envelope& envelope, crypto::ByteView key) {
+    auto plain = crypto::aesGcmOpen(key, envelope.nonce, envelope.ciphertext, envelope.tag);
+    if (!plain) throw ToolError::invalidInput("Wrong password, or the data was changed.");
     return std::move(*plain);
+}
+
+Bytes decrypt(crypto::ByteView bytes, const std::string& password) {
+    const Envelope envelope = readEnvelope(bytes);
+    auto key = crypto::pbkdf2Sha256(crypto::bytesOf(password), envelope.salt, kIterations,
+                                    crypto::kGcmKeySize);
+    if (!key) throw ToolError::invalidInput("Wrong password, or the data was changed.");
+    KeyGuard guard{*key};
+    return openEnvelope(envelope, *key);
 }
 
 }  // namespace quorvant::Crypto

@@ -28,6 +28,16 @@ Bytes encrypt(crypto::ByteView plaintext, const std::string& password);
 // data was changed.".
 Bytes decrypt(crypto::ByteView envelope, const std::string& password);
 
+// The parts of an envelope, as views into its bytes.
+struct Envelope {
+    crypto::ByteView salt, nonce, ciphertext, tag;
+};
+// Throws ToolError invalidInput "Not something Quorvant encrypted." when the bytes aren't one.
+Envelope readEnvelope(crypto::ByteView bytes);
+// Opens the box with the key derived from the envelope's salt. Throws ToolError invalidInput
+// "Wrong password, or the data was changed." when it doesn't open.
+Bytes openEnvelope(const Envelope& envelope, crypto::ByteView key);
+
 // The 32-byte key for a password and a 16-byte salt; throws ToolError failed "Key derivation
 // failed.".
 Bytes deriveKey(const std::string& password, crypto::ByteView salt);
