@@ -29,9 +29,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::launch() {
     setUpStatusItem();
     // No window that a tool can ask for is part of the program yet.
-    AppBridge::setOpen([](AppBridge::Window, const std::string&, const std::vector<Path>&) {
-        onMain([] { Toast::show(QStringLiteral("This window isn\u2019t available yet.")); });
-    });
+    AppBridge::setOpen([](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
 }
 
 void AppDelegate::setUpStatusItem() {

@@ -84,19 +84,16 @@ TEST(OnMainTest, RunsAtOnceOnTheGuiThreadAndQueuesFromOthers) {
     EXPECT_TRUE(ranOnGui);
 }
 
-TEST(AppBridgeHookTest, AWindowRequestFromAWorkerShowsAToast) {
+TEST(AppBridgeHookTest, TheProgramInstallsTheHookAndRefusesWindowsItLacks) {
     ensureApp();
     {
         AppDelegate delegate;
         delegate.launch();
         ASSERT_TRUE(static_cast<bool>(AppBridge::open()));
-        std::thread worker([] { AppBridge::open()(AppBridge::Window::calendar, "", {}); });
+        bool opened = true;
+        std::thread worker([&opened] { opened = AppBridge::open()(AppBridge::Window::calendar, "", {}); });
         worker.join();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] {
-                return Toast::message() == QStringLiteral("This window isn\u2019t available yet.");
-            },
-            2000));
+        EXPECT_FALSE(opened);
     }
     EXPECT_FALSE(static_cast<bool>(AppBridge::open()));
 }

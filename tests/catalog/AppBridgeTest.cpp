@@ -20,6 +20,7 @@ protected:
         calls_.clear();
         AppBridge::setOpen([this](AppBridge::Window w, const std::string& m, const std::vector<Path>& f) {
             calls_.push_back({w, m, f});
+            return opens_;
         });
         return {};
     }
@@ -27,6 +28,7 @@ protected:
         return ToolRegistry::tool(id)->perform(input, mode, {}, {});
     }
     std::vector<Call> calls_;
+    bool opens_ = true;
 };
 
 TEST_F(AppBridgeTest, WithoutTheAppEveryWindowToolIsUnavailable) {
@@ -74,6 +76,19 @@ TEST_F(AppBridgeTest, EachToolAsksForItsWindow) {
     calls_.clear();
     perform("pdfedit", "open", ToolInput::makeNone());
     EXPECT_TRUE(calls_.at(0).files.empty());
+}
+
+TEST_F(AppBridgeTest, AWindowTheProgramLacksIsNotReportedAsOpened) {
+    install();
+    opens_ = false;
+    try {
+        perform("calendar", "show", ToolInput::makeNone());
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+        EXPECT_STREQ(e.what(), "This window isn\u2019t available yet.");
+    }
+    EXPECT_EQ(calls_.size(), 1u);
 }
 
 TEST(AppBridgeWindowTest, RawValues) {

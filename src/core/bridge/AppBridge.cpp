@@ -33,7 +33,9 @@ ToolResult AppWindowTool::perform(const ToolInput& input, const std::string& mod
     const auto& open = AppBridge::open();
     if (!open) throw ToolError::unavailable("This tool needs the Quorvant app.");
     Request r = request(mode);
-    open(r.window, r.mode, r.passFiles ? input.files() : std::vector<Path>{});
+    if (!open(r.window, r.mode, r.passFiles ? input.files() : std::vector<Path>{})) {
+        throw ToolError::unavailable("This window isn\u2019t available yet.");
+    }
     return ToolResult::makeText("Opened.");
 }
 

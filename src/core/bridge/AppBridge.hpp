@@ -18,7 +18,9 @@ public:
     // Exact, case-sensitive; anything else gives nothing.
     static std::optional<Window> window(std::string_view rawValue);
 
-    using Hook = std::function<void(Window, const std::string& mode, const std::vector<Path>& files)>;
+    // Starts opening the window and returns without waiting for it; false when the desktop
+    // program has no such window, so that a tool never reports a window it can't show as opened.
+    using Hook = std::function<bool(Window, const std::string& mode, const std::vector<Path>& files)>;
     // Set once by the desktop program while it launches; absent on the command line.
     static void setOpen(Hook hook);
     static const Hook& open();
