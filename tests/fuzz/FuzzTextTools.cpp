@@ -1,0 +1,44 @@
+// Every text tool in every mode on arbitrary text: the first two bytes pick the tool and mode,
+// the rest is the text. Each run ends in a result or a ToolError, never a crash or another
+// exception. Tools that act on the computer itself are left out.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalog/ToolRegistry.hpp"
+#include "core/util/Utf8.hpp"
+
+namespace {
+
+const std::vector<quorvant::Command>& textCommands() {
+    static const std::vector<quorvant::Command> commands = [] {
+        const std::set<std::string> actsOnTheSystem = {"system", "uninstall", "awake",      "brightness",
+                                                       "window", "screengrab", "clipboard", "timer"};
+        std::vector<quorvant::Command> out;
+        for (const auto& c : quorvant::ToolRegistry::commands()) {
+            if (c.tool->inputKind().kind == quorvant::InputKind::Kind::text &&
+                !actsOnTheSystem.count(c.tool->id()))
+                out.push_back(c);
+        }
+        return out;
+    }();
+    return commands;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto& commands = textCommands();
+    if (size < 2 || commands.empty()) return 0;
+    const auto& command = commands[(data[0] | data[1] << 8) % commands.size()];
+    // Every front end hands tools UTF-8 text.
+    const std::string text = quorvant::utf8::repair({reinterpret_cast<const char*>(data + 2), size - 2});
+    try {
+        command.tool->perform(quorvant::ToolInput::makeText(text), command.mode.id, command.tool->defaultParams(),
+                              {});
+    } catch (const quorvant::ToolError&) {
+    }
+    return 0;
+}
