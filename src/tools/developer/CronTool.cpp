@@ -278,7 +278,7 @@ std::string CronTool::run(const std::string& text, const std::string&, const Par
         // A wall-clock time skipped by a daylight-saving change has no moment to show.
         std::optional<double> moment = DateFormat::localDate(m.year, m.month, m.day, m.hour, m.minute);
         if (!moment) continue;
-        lines.push_back(DateFormat::format(*moment, "MMM d, y, h:mm a", gregorianLocale(), ""));
+        lines.push_back(DateFormat::formatStyled(*moment, DateFormat::Style::medium, DateFormat::Style::shortStyle));
     }
     return out + join(lines, "\n");
 }
