@@ -32,6 +32,7 @@ TEST(FancyTextTest, Styles) {
         {"plain", "\uA730\u1D00\u0274\u1D04\u028F", "fancy"},
         {"plain", "\u210E\u212C \uFB01 x\u00B2 \u00A0", "hB fi x2  "},
         {"plain", "\u00A1oll\u01DDH", "\u00A1oll\u01DDH"},
+        {"plain", "\u338F \u216B \u2474 \u00BD", "kg XII (1) 1\u20442"},  // any compatibility form
     };
     FancyText tool;
     for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;

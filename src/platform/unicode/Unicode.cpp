@@ -328,6 +328,13 @@ std::string nfd(std::string_view s) {
     return normalize(s, n, status);
 }
 
+std::string nfkc(std::string_view s) {
+    if (isAscii(s)) return std::string(s);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
+    return normalize(s, n, status);
+}
+
 std::string caseFoldedKey(std::string_view s) {
     std::string decomposed = nfd(s);
     std::string folded;

@@ -52,6 +52,9 @@ std::string capitalizeWords(std::string_view s);
 std::string nfc(std::string_view s);
 // Canonical decomposition: a key under which canonically equivalent texts are equal.
 std::string nfd(std::string_view s);
+// Compatibility decomposition, then composition (NFKC): styled and width variants, ligatures,
+// super- and subscripts and the like become the ordinary characters they stand for.
+std::string nfkc(std::string_view s);
 // A key under which texts equal apart from letter case (and canonically equivalent) are equal:
 // decomposed, fully case-folded, decomposed again.
 std::string caseFoldedKey(std::string_view s);

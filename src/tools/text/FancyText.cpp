@@ -9,7 +9,6 @@
 
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
-#include "tools/text/CompatibilityFold.hpp"
 
 namespace quorvant {
 
@@ -195,7 +194,7 @@ std::string withMarks(std::string_view text, bool strike) {
 }
 
 std::string toPlain(std::string_view text) {
-    std::string folded = text::compatibilityFold(text);
+    std::string folded = unicode::nfkc(text);
     std::string out;
     out.reserve(folded.size());
     std::size_t pos = 0;
