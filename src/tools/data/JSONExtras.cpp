@@ -207,7 +207,30 @@ Json JSONExtras::load(std::string_view text) {
     return std::move(*value);
 }
 
+namespace {
+
+constexpr std::uint64_t kMaxLayoutBytes = std::uint64_t{512} << 20;
+
+void addIndentBytes(const Json& value, std::uint64_t depth, std::uint64_t& total) {
+    if (total > kMaxLayoutBytes) return;
+    total += 2 * depth + 1;
+    if (const auto* members = value.object()) {
+        for (const auto& member : *members) addIndentBytes(member.second, depth + 1, total);
+    } else if (const auto* items = value.array()) {
+        for (const auto& item : *items) addIndentBytes(item, depth + 1, total);
+    }
+}
+
+}  // namespace
+
+void JSONExtras::checkIndentedSize(const Json& value) {
+    std::uint64_t total = 0;
+    addIndentBytes(value, 0, total);
+    if (total > kMaxLayoutBytes) throw ToolError::invalidInput("The result would be larger than 512 MB.");
+}
+
 std::string JSONExtras::dump(const Json& value, bool pretty) {
+    if (pretty) checkIndentedSize(value);
     Json::WriteOptions options;
     options.pretty = pretty;
     options.sortedKeys = true;

@@ -319,7 +319,11 @@ Json YAMLTool::parse(std::string_view text) {
 
 std::string YAMLTool::run(const std::string& text, const std::string& mode, const Params&) const {
     if (isBlankText(text)) return {};
-    if (mode == "toYAML") return yaml(JSONExtras::load(text), 0);
+    if (mode == "toYAML") {
+        const Json document = JSONExtras::load(text);
+        JSONExtras::checkIndentedSize(document);
+        return yaml(document, 0);
+    }
     if (mode == "toJSON") {
         const Json value = parse(text);
         Json::WriteOptions options;
