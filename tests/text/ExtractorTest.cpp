@@ -85,6 +85,17 @@ TEST(ExtractorTest, PhonesInLongText) {
     setenv("LC_ALL", "C.UTF-8", 1);
 }
 
+// Dates and clock times alternating through a long text: each is found once, in order, and a
+// time stays apart from a date when a word separates them.
+TEST(ExtractorTest, ManyDatesAndTimes) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "2026-01-05 x 10:30 y ";
+    const auto found = Extractor::detect(text, DetectorType::date);
+    ASSERT_EQ(found.size(), 60000u);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        ASSERT_EQ(found[i], i % 2 == 0 ? "2026-01-05" : "10:30") << i;
+}
+
 TEST(ExtractorTest, SharedPrimitives) {
     EXPECT_EQ(Extractor::regex("(a)(b)?", "ab a"), (std::vector<std::string>{"ab", "a"}));
     EXPECT_TRUE(Extractor::regex("(unbalanced", "(unbalanced").empty());
