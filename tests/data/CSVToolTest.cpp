@@ -128,6 +128,8 @@ TEST(CSVToolTest, EditsTables) {
          "mail,name,mail\na@x,ann,a@x\n,,"},
         {"columns skip unknown", "a,b\n1,2", "columns", {{"pick", "0,,-1,b,7"}}, "b\n2"},
         {"columns tabs", "a\tb\n1\t2", "columns", {{"pick", "Email,2"}}, "b\n2"},
+        {"columns first of equal names", "N,n,,b\n1,2,3,4", "columns", {{"pick", "n, ,B,2"}},
+         "N,,b,n\n1,3,4,2"},
         {"trim", " h , v \n  a ,\tb\t\n\" x\ny \",1", "trim", {}, " h , v \na,b\n\"x\ny\",1"},
         {"empty", "a,b\n , \n,x\n,", "empty", {}, "a,b\n,x"},
         {"empty input", "", "nonsense", {}, ""},
@@ -164,6 +166,13 @@ TEST(CSVToolTest, ReportsErrors) {
     expectError("a,b\n1,2", "columns", {{"pick", "9, x"}},
                 "List columns by name or number, separated by commas.");
     expectError("a,b\n1,2", "Sort", {}, "Unknown mode “Sort”.");
+    // A repeated column multiplies every row: 20,000 rows picked 2,000 times over.
+    std::string tall = "a";
+    for (int i = 0; i < 20000; ++i) tall += "\nx";
+    std::string pick;
+    for (int i = 0; i < 2000; ++i) pick += "1,";
+    expectError(tall, "columns", {{"pick", pick}},
+                "The result would be larger than 512 MB. Pick fewer columns.");
 }
 
 TEST(CSVToolTest, KeepsRowsAfterAStrayQuote) {

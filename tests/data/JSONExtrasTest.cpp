@@ -104,4 +104,23 @@ TEST(JSONExtrasTest, BlankInputAndFaults) {
     EXPECT_EQ(run("{a: Infinity}", "flatten"), "{\n  \"a\": Infinity\n}");
 }
 
+// Every path and tree line repeats what lies above it: a small document nested deep under long
+// keys would spell out gigabytes. It is refused; counting its leaves needs no paths.
+TEST(JSONExtrasTest, DeepDocumentsAreBounded) {
+    const std::string key(1000, 'k');
+    std::string doc;
+    for (int i = 0; i < 200; ++i) doc += "{\"" + key + "\":";
+    doc += "[";
+    for (int i = 0; i < 5000; ++i) doc += "1,";
+    doc += "1]" + std::string(200, '}');
+    EXPECT_EQ(run(doc, "validate"), "Valid JSON · object with 1 keys · 5001 leaf values");
+    EXPECT_EQ(errorOf(doc, "flatten"), "The paths would be larger than 512 MB.");
+    EXPECT_EQ(errorOf(doc, "diff", {{"other", "{}"}}), "The paths would be larger than 512 MB.");
+    EXPECT_EQ(errorOf("{}", "diff", {{"other", doc}}), "The paths would be larger than 512 MB.");
+    std::string wide = std::string(200, '[');
+    for (int i = 0; i < 1000000; ++i) wide += "1,";
+    wide += "1" + std::string(200, ']');
+    EXPECT_EQ(errorOf(wide, "tree"), "The tree would be larger than 512 MB.");
+}
+
 }  // namespace

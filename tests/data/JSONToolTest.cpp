@@ -3,6 +3,7 @@
 #include "TestSupport.hpp"
 
 #include "tools/data/JSONTool.hpp"
+#include "tools/data/YAMLTool.hpp"
 
 using namespace quorvant;
 
@@ -63,6 +64,17 @@ TEST(JSONToolTest, DeepNestingIsRefusedNotOverflowed) {
     EXPECT_EQ(errorOf(deep, "format").rfind("Invalid JSON. The JSON is nested too deeply", 0), 0u);
     const std::string fine = std::string(200, '[') + std::string(200, ']');
     EXPECT_EQ(run(fine, "minify"), fine);
+}
+
+// Nesting repeats its indentation on every line: a long array 250 levels down would be laid
+// out in more than 512 MB, and is refused.
+TEST(JSONToolTest, DeepLayoutIsBounded) {
+    std::string doc(250, '[');
+    for (int i = 0; i < 1100000; ++i) doc += "1,";
+    doc += "1" + std::string(250, ']');
+    EXPECT_EQ(errorOf(doc, "format"), "The result would be larger than 512 MB.");
+    EXPECT_EQ(quorvant::testing::errorMessage([&] { YAMLTool().run(doc, "toYAML", Params{}); }),
+              "The result would be larger than 512 MB.");
 }
 
 }  // namespace

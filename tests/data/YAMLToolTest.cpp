@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.hpp"
 
 #include "tools/data/JSONExtras.hpp"
@@ -100,6 +102,24 @@ TEST(YAMLToolTest, RoundTripKeepsTheData) {
                   JSONExtras::dump(JSONExtras::load(doc), false))
             << yaml;
     }
+}
+
+// Each level writes into the one result instead of copying its block up through every level
+// above: a deep document under long keys converts in time with the size of the result.
+TEST(YAMLToolTest, DeepDocumentsWriteInOnePass) {
+    const std::string key(500, 'k');
+    std::string doc;
+    for (int i = 0; i < 200; ++i) doc += "{\"" + key + "\":";
+    doc += "[{\"a\":1},[2]";
+    for (int i = 0; i < 3000; ++i) doc += ",3";
+    doc += "]" + std::string(200, '}');
+    const std::string yaml = run(doc, "toYAML");
+    const std::string deepest(400, ' ');
+    EXPECT_EQ(yaml.substr(0, key.size() + 2), key + ":\n");
+    EXPECT_NE(yaml.find("\n" + deepest + "- a: 1\n" + deepest + "-\n" + deepest + "  - 2\n" +
+                        deepest + "- 3\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(yaml.begin(), yaml.end(), '\n'), 200 + 3003 - 1);  // lines less one
 }
 
 }  // namespace

@@ -44,4 +44,26 @@ TEST(SQLFormatterTest, UnbalancedParenthesesNeverIndentBelowZero) {
     EXPECT_EQ(tool.run(") ) select a, b", "format"), "))\nSELECT a,\n  b");
 }
 
+// Every line of a deeply nested query repeats its indentation; past a budget far beyond real
+// queries the run is refused instead of filling the memory, while deep but sane nesting lays out.
+TEST(SQLFormatterTest, DeepNestingIsBounded) {
+    SQLFormatter tool;
+    auto nested = [](int depth) {
+        std::string sql = "select ";
+        for (int i = 0; i < depth; ++i) sql += "(select ";
+        sql += "1";
+        for (int i = 0; i < depth; ++i) sql += ")";
+        return sql;
+    };
+    try {
+        tool.run(nested(20000), "format");
+        ADD_FAILURE() << "no error";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+        EXPECT_STREQ(e.what(), "The SQL is nested too deeply to format.");
+    }
+    const std::string laidOut = tool.run(nested(200), "format");
+    EXPECT_NE(laidOut.find("\n" + std::string(400, ' ') + "SELECT 1"), std::string::npos);
+}
+
 }  // namespace

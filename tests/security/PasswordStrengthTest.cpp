@@ -49,6 +49,14 @@ TEST(PasswordStrength, ReportLayout) {
         "Crack time     longer than the universe has existed (offline, 10 billion guesses/s)");
 }
 
+// Line breaks around the password are not part of it, however many a paste brings.
+TEST(PasswordStrength, SurroundingLineBreaksAreDropped) {
+    EXPECT_EQ(report("\r\n\nqwhmjgfkzrtp\n"), report("qwhmjgfkzrtp"));
+    EXPECT_EQ(report(std::string(500000, '\n') + "qwhmjgfkzrtp" + std::string(500000, '\n')),
+              report("qwhmjgfkzrtp"));
+    EXPECT_EQ(report("\n\n\n"), "");
+}
+
 TEST(PasswordStrength, WeaknessesLowerTheEstimate) {
     struct Case {
         const char* text;

@@ -59,6 +59,43 @@ TEST(ExtractorTest, PhonesAndDates) {
     EXPECT_EQ(tool.run("version 1.2.3, room 12, may I?", "dates"), "");
 }
 
+// Long texts are searched piece by piece; every number is found once, at its own offset, also
+// where a line holds thousands of them with no letter between.
+TEST(ExtractorTest, PhonesInLongText) {
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    struct Case {
+        std::string unit;
+        std::string number;
+    };
+    const Case cases[] = {
+        {"Call (650) 253-0000 now\n", "(650) 253-0000"},
+        {"call 650-253-0000 ", "650-253-0000"},
+        {"650 253 0000; ", "650 253 0000"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (int i = 0; i < 8000; ++i) text += c.unit;
+        const auto found = Extractor::detectItems(text, DetectorType::phoneNumber);
+        ASSERT_EQ(found.size(), 8000u) << c.unit;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            ASSERT_EQ(found[i].text, c.number) << c.unit << i;
+            ASSERT_EQ(text.substr(found[i].begin, found[i].end - found[i].begin), c.number);
+        }
+    }
+    setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+// Dates and clock times alternating through a long text: each is found once, in order, and a
+// time stays apart from a date when a word separates them.
+TEST(ExtractorTest, ManyDatesAndTimes) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "2026-01-05 x 10:30 y ";
+    const auto found = Extractor::detect(text, DetectorType::date);
+    ASSERT_EQ(found.size(), 60000u);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        ASSERT_EQ(found[i], i % 2 == 0 ? "2026-01-05" : "10:30") << i;
+}
+
 TEST(ExtractorTest, SharedPrimitives) {
     EXPECT_EQ(Extractor::regex("(a)(b)?", "ab a"), (std::vector<std::string>{"ab", "a"}));
     EXPECT_TRUE(Extractor::regex("(unbalanced", "(unbalanced").empty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.hpp"
 #include "tools/text/FindReplace.hpp"
 
 using namespace quorvant;
@@ -52,4 +53,25 @@ TEST(FindReplaceTest, Errors) {
         EXPECT_STREQ(e.what(), "Unknown mode \u201cfuzzy\u201d.");
     }
     EXPECT_EQ(tool.run("x", "fuzzy", Params{}), "x");
+}
+
+// One letter replaced by a long text across a long input would need gigabytes; the run is
+// refused before it fills the memory, while a result below the limit is built in full.
+TEST(FindReplaceTest, ResultSizeIsBounded) {
+    FindReplace tool;
+    const std::string text(1 << 20, 'a');
+    const std::string page(4096, 'b');
+    for (const char* mode : {"plain", "regex"}) {
+        for (const std::string& replacement : {page, "$0" + page}) {
+            if (std::string(mode) == "plain" && replacement != page) continue;
+            EXPECT_EQ(quorvant::testing::errorMessage([&] {
+                          tool.run(text, mode, Params{{"find", "a"}, {"replace", replacement}});
+                      }),
+                      "The result would be larger than 512 MB. Use a shorter replacement.")
+                << mode << " " << replacement.substr(0, 2);
+        }
+    }
+    const std::string sparse = std::string(1000, 'x') + "a" + std::string(1000, 'x');
+    const std::string replaced = tool.run(sparse, "plain", Params{{"find", "a"}, {"replace", page}});
+    EXPECT_EQ(replaced, std::string(1000, 'x') + page + std::string(1000, 'x'));
 }

@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UnitReading, ::testing::Values(
     Reading{"speed", "100 KM/H", "100" + nb + "km/h  ←"}, Reading{"speed", "100 kph", "100" + nb + "km/h  ←"},
     Reading{"data", "3.5 gib", "3.5" + nb + "GiB  ←"}, Reading{"fuel", "30 mpg (us)", "30" + nb + "mpg (US)  ←"},
     Reading{"fuel", "7 l/100km", "7" + nb + "L/100km  ←"}, Reading{"duration", "2 weeks", "2" + nb + "week  ←"},
-    Reading{"length", "5 µm", "5" + nb + "µm  ←"}));
+    Reading{"length", "5 µm", "5" + nb + "µm  ←"}, Reading{"angle", "90 ddegeg", "90" + nb + "°  ←"},
+    // Grouping commas are dropped in one pass, however many there are.
+    Reading{"length", "1" + std::string(2000000, ',') + "5 km", "15" + nb + "km  ←"}));
 
 struct Converted {
     std::string mode, input;

@@ -253,16 +253,77 @@ bool Regex::matchesWhole(std::string_view text) const {
 
 namespace {
 
+// A short pattern and a long replacement multiply: one letter replaced by a page across a long
+// text would fill the memory. The result is held in UTF-16, two bytes a unit.
+constexpr std::int32_t kMaxReplacedUnits = std::int32_t{256} << 20;
+
+ToolError tooLargeResult() {
+    return ToolError::invalidInput("The result would be larger than 512 MB. Use a shorter replacement.");
+}
+
+// The units every replacement writes whatever the groups hold: the template without its
+// group references ($1, ${name}) and with each escaped character counted once.
+std::int64_t literalUnits(const icu::UnicodeString& templ) {
+    std::int64_t units = 0;
+    for (std::int32_t i = 0; i < templ.length(); ++i) {
+        const char16_t c = templ.charAt(i);
+        if (c == u'\\') {
+            ++i;
+            ++units;
+        } else if (c == u'$' && i + 1 < templ.length() && templ.charAt(i + 1) == u'{') {
+            while (i < templ.length() && templ.charAt(i) != u'}') ++i;
+        } else if (c == u'$') {
+            while (i + 1 < templ.length() && templ.charAt(i + 1) >= u'0' && templ.charAt(i + 1) <= u'9') ++i;
+        } else {
+            ++units;
+        }
+    }
+    return units;
+}
+
+// Growing the result one replacement at a time up to the limit would take long, so when the
+// template could multiply the text past it, the matches are counted first.
+void checkResultSize(icu::RegexMatcher& m, const icu::UnicodeString& subject,
+                     const icu::UnicodeString& templ) {
+    const std::int64_t literal = literalUnits(templ);
+    if (literal <= 1 || literal * (static_cast<std::int64_t>(subject.length()) + 1) <= kMaxReplacedUnits)
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    std::int64_t matches = 0;
+    while (m.find(status)) {
+        if (++matches * literal > kMaxReplacedUnits) throw tooLargeResult();
+    }
+    check(status);
+    m.reset(subject);
+}
+
 std::string replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement,
                     bool all) {
     icu::UnicodeString subject = toUtf16(text);
     icu::UnicodeString templ = toUtf16(replacement);
     auto m = makeMatcher(impl);
     m->reset(subject);
+    if (all) checkResultSize(*m, subject, templ);
     // ICU's own replaceAll lets a search that ran out of time pass as "no more matches"; this
     // loop checks every search.
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString result;
+    // A template without references or escapes is copied as it is; ICU reads the template
+    // anew for every match, which is slow for a long one.
+    if (templ.indexOf(u'$') < 0 && templ.indexOf(u'\\') < 0) {
+        std::int32_t copied = 0;
+        while (m->find(status)) {
+            const std::int32_t start = m->start(status);
+            result.append(subject, copied, start - copied).append(templ);
+            copied = m->end(status);
+            check(status);
+            if (result.length() > kMaxReplacedUnits) throw tooLargeResult();
+            if (!all) break;
+        }
+        check(status);
+        result.append(subject, copied, subject.length() - copied);
+        return toUtf8(result);
+    }
     while (m->find(status)) {
         m->appendReplacement(result, templ, status);
         if (status == U_REGEX_INVALID_CAPTURE_GROUP_NAME || status == U_INDEX_OUTOFBOUNDS_ERROR ||
@@ -271,6 +332,7 @@ std::string replace(const Regex::Impl& impl, std::string_view text, std::string_
                 "The replacement refers to a group the pattern does not have.");
         }
         check(status);
+        if (result.length() > kMaxReplacedUnits) throw tooLargeResult();
         if (!all) break;
     }
     check(status);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
@@ -26,6 +27,8 @@ const std::string& cellAt(const Row& row, std::size_t position) {
     static const std::string empty;
     return position < row.size() ? row[position] : empty;
 }
+
+constexpr std::uint64_t kMaxResultBytes = std::uint64_t{512} << 20;
 
 std::optional<std::int64_t> readInteger(std::string_view text) {
     // from_chars takes a minus sign but no plus sign; digits must follow either.
@@ -244,6 +247,23 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         return withHeader(kept);
     }
     if (mode == "columns") {
+        // Many references against a wide header: each header name is folded once, not once
+        // per reference.
+        std::unordered_map<std::string, std::size_t> byName;
+        auto resolve = [&](std::string_view reference) -> std::optional<std::size_t> {
+            if (byName.empty()) {
+                for (std::size_t k = header.size(); k-- > 0;)
+                    byName[unicode::caseFoldedKey(header[k])] = k;
+            }
+            const std::string_view trimmed = whitespace::trim(reference);
+            if (auto named = byName.find(unicode::caseFoldedKey(trimmed)); named != byName.end())
+                return named->second;
+            if (auto n = readInteger(trimmed);
+                n && *n >= 1 && static_cast<std::uint64_t>(*n) <= header.size()) {
+                return static_cast<std::size_t>(*n - 1);
+            }
+            return std::nullopt;
+        };
         std::vector<std::size_t> positions;
         const std::string& pick = params.string("pick");
         std::size_t start = 0;
@@ -251,8 +271,7 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
             std::size_t end = pick.find(',', start);
             if (end == std::string::npos) end = pick.size();
             if (end > start) {
-                if (auto position =
-                        column(std::string_view(pick).substr(start, end - start), header)) {
+                if (auto position = resolve(std::string_view(pick).substr(start, end - start))) {
                     positions.push_back(*position);
                 }
             }
@@ -260,6 +279,16 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         }
         if (positions.empty())
             throw ToolError::invalidInput("List columns by name or number, separated by commas.");
+        // A column may repeat, so a short list of references can multiply a long table; the
+        // picked cells are counted as they will be held.
+        std::uint64_t size = 0;
+        for (const Row& row : rows) {
+            for (std::size_t position : positions)
+                size += cellAt(row, position).size() + sizeof(std::string);
+            if (size > kMaxResultBytes)
+                throw ToolError::invalidInput(
+                    "The result would be larger than 512 MB. Pick fewer columns.");
+        }
         Table out;
         for (const Row& row : rows) {
             Row picked;

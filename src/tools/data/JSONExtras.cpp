@@ -207,7 +207,30 @@ Json JSONExtras::load(std::string_view text) {
     return std::move(*value);
 }
 
+namespace {
+
+constexpr std::uint64_t kMaxLayoutBytes = std::uint64_t{512} << 20;
+
+void addIndentBytes(const Json& value, std::uint64_t depth, std::uint64_t& total) {
+    if (total > kMaxLayoutBytes) return;
+    total += 2 * depth + 1;
+    if (const auto* members = value.object()) {
+        for (const auto& member : *members) addIndentBytes(member.second, depth + 1, total);
+    } else if (const auto* items = value.array()) {
+        for (const auto& item : *items) addIndentBytes(item, depth + 1, total);
+    }
+}
+
+}  // namespace
+
+void JSONExtras::checkIndentedSize(const Json& value) {
+    std::uint64_t total = 0;
+    addIndentBytes(value, 0, total);
+    if (total > kMaxLayoutBytes) throw ToolError::invalidInput("The result would be larger than 512 MB.");
+}
+
 std::string JSONExtras::dump(const Json& value, bool pretty) {
+    if (pretty) checkIndentedSize(value);
     Json::WriteOptions options;
     options.pretty = pretty;
     options.sortedKeys = true;
@@ -249,6 +272,71 @@ void JSONExtras::flatten(const Json& value, const std::string& prefix,
     into.emplace_back(prefix, value);
 }
 
+namespace {
+
+// Every leaf's path repeats the keys above it, so a deep document with long keys and many
+// leaves spells out far more text than it holds. Paths are measured before they are built.
+constexpr std::uint64_t kMaxPathBytes = std::uint64_t{512} << 20;
+
+std::uint64_t digitCount(std::size_t n) {
+    std::uint64_t digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// Adds the length of every leaf path below `value`, stopping once past the limit.
+void addPathBytes(const Json& value, std::uint64_t prefix, std::uint64_t& total) {
+    if (total > kMaxPathBytes) return;
+    if (const auto* members = value.object(); members && !members->empty()) {
+        for (const auto& [key, member] : *members)
+            addPathBytes(member, prefix + (prefix == 0 ? 0 : 1) + key.size(), total);
+        return;
+    }
+    if (const auto* items = value.array(); items && !items->empty()) {
+        for (std::size_t i = 0; i < items->size(); ++i)
+            addPathBytes((*items)[i], prefix + 2 + digitCount(i), total);
+        return;
+    }
+    total += prefix + 1;
+}
+
+void checkPathBytes(const Json& document) {
+    std::uint64_t total = 0;
+    addPathBytes(document, 0, total);
+    if (total > kMaxPathBytes)
+        throw ToolError::invalidInput("The paths would be larger than 512 MB.");
+}
+
+// A tree line carries the connectors of every level above it, at most five bytes a level.
+void addTreeBytes(const Json& value, std::uint64_t depth, std::uint64_t label, std::uint64_t& total) {
+    if (total > kMaxPathBytes) return;
+    total += 5 * depth + label + 16;
+    if (const auto* members = value.object()) {
+        for (const auto& [key, member] : *members) addTreeBytes(member, depth + 1, key.size(), total);
+    } else if (const auto* items = value.array()) {
+        for (std::size_t i = 0; i < items->size(); ++i)
+            addTreeBytes((*items)[i], depth + 1, digitCount(i), total);
+    }
+}
+
+std::size_t countLeaves(const Json& value) {
+    std::size_t count = 0;
+    if (const auto* members = value.object(); members && !members->empty()) {
+        for (const auto& member : *members) count += countLeaves(member.second);
+        return count;
+    }
+    if (const auto* items = value.array(); items && !items->empty()) {
+        for (const auto& item : *items) count += countLeaves(item);
+        return count;
+    }
+    return 1;
+}
+
+}  // namespace
+
 std::vector<Json> JSONExtras::query(const Json& value, const std::vector<std::string>& tokens) {
     std::vector<Json> results;
     // Walks with an index into the tokens rather than copying the rest at every step.
@@ -287,16 +375,15 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
     const Json document = load(text);
 
     if (mode == "validate") {
-        std::vector<std::pair<std::string, Json>> leaves;
-        flatten(document, "", leaves);
         std::string description = "value";
         if (const auto* members = document.object())
             description = "object with " + std::to_string(members->size()) + " keys";
         else if (const auto* items = document.array())
             description = "array of " + std::to_string(items->size());
-        return "Valid JSON · " + description + " · " + std::to_string(leaves.size()) + " leaf values";
+        return "Valid JSON · " + description + " · " + std::to_string(countLeaves(document)) + " leaf values";
     }
     if (mode == "flatten") {
+        checkPathBytes(document);
         std::vector<std::pair<std::string, Json>> leaves;
         flatten(document, "", leaves);
         std::vector<std::string> lines;
@@ -325,6 +412,9 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
         return dump(Json(Json::Array(results.begin(), results.end())), true);
     }
     if (mode == "tree") {
+        std::uint64_t treeBytes = 0;
+        addTreeBytes(document, 0, 0, treeBytes);
+        if (treeBytes > kMaxPathBytes) throw ToolError::invalidInput("The tree would be larger than 512 MB.");
         std::vector<std::string> lines;
         walk(document, "", "", true, true, lines);
         return joined(lines, "\n");
@@ -332,6 +422,8 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
     if (mode == "diff") {
         const std::string& otherText = params.string("other");
         const Json other = load(otherText.empty() ? std::string_view("null") : otherText);
+        checkPathBytes(document);
+        checkPathBytes(other);
         auto leafMap = [](const Json& doc) {
             std::vector<std::pair<std::string, Json>> leaves;
             flatten(doc, "", leaves);

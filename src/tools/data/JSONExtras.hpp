@@ -25,6 +25,9 @@ class JSONExtras : public TextTool {
     // Keys sorted, "/" unescaped; pretty uses the "key" : value layout. Infinity and NaN, which
     // JSON cannot carry, come out as JSON5 words.
     static std::string dump(const Json& value, bool pretty);
+    // Throws ToolError::invalidInput when laying the value out one member or element a line
+    // would indent past 512 MB: nesting multiplies every line of a long document.
+    static void checkIndentedSize(const Json& value);
     // "$.users[0].name", "users[0].name" and "users.0.name" all give users, 0, name.
     static std::vector<std::string> pathTokens(std::string_view path);
     static void flatten(const Json& value, const std::string& prefix,

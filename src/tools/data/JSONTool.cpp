@@ -2,6 +2,7 @@
 
 #include "core/json/Json.hpp"
 #include "core/util/Whitespace.hpp"
+#include "tools/data/JSONExtras.hpp"
 
 namespace quorvant {
 
@@ -42,6 +43,7 @@ std::string JSONTool::run(const std::string& text, const std::string& mode, cons
     }
     // The pretty modes write members as "key": value.
     options.tightColon = true;
+    if (options.pretty) JSONExtras::checkIndentedSize(*value);
     auto out = value->write(options);
     if (!out) throw ToolError::invalidInput("JSON has no form for Infinity or NaN.");
     return std::move(*out);

@@ -194,13 +194,23 @@ std::string YAMLTool::scalar(const Json& value) {
     return quote ? JSONExtras::dump(value, false) : *s;
 }
 
-std::string YAMLTool::yaml(const Json& value, std::size_t level) {
+namespace {
+
+// Writes the block of `value` at `level` onto the end of `out`. Each level appends in place,
+// so deep documents cost the length of the result, not that length times the depth. With
+// `skipFirstPad`, the first line's indentation is left out (the caller wrote "- " there).
+void emitYaml(const Json& value, std::size_t level, std::string& out, bool skipFirstPad) {
     const std::string pad(level * 2, ' ');
-    if (isEmptyContainer(value)) return value.isArray() ? "[]" : "{}";
-    std::string out;
+    bool first = true;
     auto newEntry = [&] {
-        if (!out.empty()) out += '\n';
+        if (!first) out += '\n';
+        if (!(first && skipFirstPad)) out += pad;
+        first = false;
     };
+    if (isEmptyContainer(value)) {
+        out += value.isArray() ? "[]" : "{}";
+        return;
+    }
     if (const auto* members = value.object()) {
         std::vector<const std::pair<std::string, Json>*> order;
         for (const auto& m : *members) order.push_back(&m);
@@ -208,29 +218,41 @@ std::string YAMLTool::yaml(const Json& value, std::size_t level) {
         for (const auto* member : order) {
             newEntry();
             const Json& v = member->second;
-            out += pad + scalar(Json(member->first));
+            out += YAMLTool::scalar(Json(member->first));
             if ((v.isObject() || v.isArray()) && !isEmptyContainer(v)) {
-                out += ":\n" + yaml(v, level + 1);
+                out += ":\n";
+                emitYaml(v, level + 1, out, false);
             } else {
                 out += ": " + containerOrScalar(v);
             }
         }
-        return out;
+        return;
     }
     if (const auto* items = value.array()) {
         for (const auto& item : *items) {
             newEntry();
             if (item.isObject() && !isEmptyContainer(item)) {
-                out += pad + "- " + yaml(item, level + 1).substr(pad.size() + 2);
+                out += "- ";
+                emitYaml(item, level + 1, out, true);
             } else if (item.isArray() && !isEmptyContainer(item)) {
-                out += pad + "-\n" + yaml(item, level + 1);
+                out += "-\n";
+                emitYaml(item, level + 1, out, false);
             } else {
-                out += pad + "- " + containerOrScalar(item);
+                out += "- " + containerOrScalar(item);
             }
         }
-        return out;
+        return;
     }
-    return pad + scalar(value);
+    if (!skipFirstPad) out += pad;
+    out += YAMLTool::scalar(value);
+}
+
+}  // namespace
+
+std::string YAMLTool::yaml(const Json& value, std::size_t level) {
+    std::string out;
+    emitYaml(value, level, out, false);
+    return out;
 }
 
 Json YAMLTool::parseScalar(std::string_view text) {
@@ -297,7 +319,11 @@ Json YAMLTool::parse(std::string_view text) {
 
 std::string YAMLTool::run(const std::string& text, const std::string& mode, const Params&) const {
     if (isBlankText(text)) return {};
-    if (mode == "toYAML") return yaml(JSONExtras::load(text), 0);
+    if (mode == "toYAML") {
+        const Json document = JSONExtras::load(text);
+        JSONExtras::checkIndentedSize(document);
+        return yaml(document, 0);
+    }
     if (mode == "toJSON") {
         const Json value = parse(text);
         Json::WriteOptions options;

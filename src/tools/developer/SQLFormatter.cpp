@@ -73,13 +73,25 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     s = std::move(out);
 }
 
+// Each line break repeats the indentation of its depth, so deep nesting in a long text grows
+// the result with the square of its length. Flat statements indent a few spaces a token;
+// past this budget the nesting is refused before it fills the memory.
+constexpr std::size_t kIndentBudget = std::size_t{128} << 20;
+constexpr std::size_t kIndentPerToken = 8;
+
 std::string layOut(const std::vector<std::string>& tokens) {
     std::string out;
     std::size_t depth = 0;
+    std::size_t indentLeft = kIndentBudget + kIndentPerToken * tokens.size();
+    auto indent = [&](std::size_t count) {
+        if (count > indentLeft) throw ToolError::invalidInput("The SQL is nested too deeply to format.");
+        indentLeft -= count;
+        out.append(count, ' ');
+    };
     auto breakLine = [&](std::size_t extra) {
         trimTrailingBlanks(out);
         out += '\n';
-        out.append(2 * depth + extra, ' ');
+        indent(2 * depth + extra);
     };
     for (std::size_t i = 0; i < tokens.size();) {
         std::string word = lower(tokens[i]);
@@ -105,7 +117,7 @@ std::string layOut(const std::vector<std::string>& tokens) {
             trimTrailingBlanks(out);
             out += ',';
             out += '\n';
-            out.append(2 * depth + 2, ' ');
+            indent(2 * depth + 2);
         } else if (word == "(") {
             out += '(';
             ++depth;

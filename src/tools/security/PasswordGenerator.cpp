@@ -152,6 +152,14 @@ PasswordGenerator::PasswordGenerator()
 std::string PasswordGenerator::run(const std::string&, const std::string& mode,
                                    const Params& params) const {
     const std::int64_t count = std::clamp<std::int64_t>(params.integer("count"), 1, 100);
+    if (mode == "passphrase") {
+        // The separator is free text and repeats between every pair of words of every line.
+        const std::int64_t words = std::clamp<std::int64_t>(params.integer("words"), 3, kMaxWords);
+        const std::uint64_t joins = static_cast<std::uint64_t>(count * (words - 1));
+        if (params.string("sep").size() > (std::uint64_t{512} << 20) / joins)
+            throw ToolError::invalidInput(
+                "The result would be larger than 512 MB. Use a shorter separator.");
+    }
     std::string out;
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0) out += '\n';

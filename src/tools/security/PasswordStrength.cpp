@@ -78,7 +78,9 @@ std::string PasswordStrength::duration(double x) {
 std::string PasswordStrength::run(const std::string& text, const std::string&,
                                   const Params&) const {
     auto chars = unicode::graphemes(text);
-    while (!chars.empty() && isLineBreak(chars.front())) chars.erase(chars.begin());
+    // Leading line breaks go in one step; erasing them one at a time moves the rest each time.
+    chars.erase(chars.begin(), std::find_if(chars.begin(), chars.end(),
+                                            [](const auto& ch) { return !isLineBreak(ch); }));
     while (!chars.empty() && isLineBreak(chars.back())) chars.pop_back();
     if (chars.empty()) return "";
     const std::string_view password(

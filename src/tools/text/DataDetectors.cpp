@@ -113,8 +113,11 @@ std::vector<Detection> dates(std::string_view text) {
         }
     }
     found = disjoint(std::move(found));
+    // Sorted once and searched by halves: a text of many dates and times would otherwise
+    // compare every date with every time.
+    std::sort(times.begin(), times.end());
     auto isTime = [&](const Detection& d) {
-        return std::find(times.begin(), times.end(), std::make_pair(d.begin, d.end)) != times.end();
+        return std::binary_search(times.begin(), times.end(), std::make_pair(d.begin, d.end));
     };
     // "tomorrow at 3pm" and "March 4, 10:30" are one moment each: a time joins the date before
     // it when only white space, a comma or "at" separate them.

@@ -108,10 +108,18 @@ const std::map<std::string, std::string>& aliases() {
     return map;
 }
 
+// One pass: erasing each occurrence in place would move the rest of a long text every time.
+// Occurrences that only meet once others are gone are removed too ("ddegeg" has none left).
 std::string removeAll(std::string s, std::string_view what) {
-    std::size_t at;
-    while ((at = s.find(what)) != std::string::npos) s.erase(at, what.size());
-    return s;
+    if (what.empty()) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        out += c;
+        if (out.size() >= what.size() && out.compare(out.size() - what.size(), what.size(), what) == 0)
+            out.resize(out.size() - what.size());
+    }
+    return out;
 }
 
 // Length of the leading number: an optional "-", digits, points and commas, then optionally
