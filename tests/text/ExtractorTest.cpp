@@ -71,6 +71,7 @@ TEST(ExtractorTest, PhonesInLongText) {
         {"Call (650) 253-0000 now\n", "(650) 253-0000"},
         {"call 650-253-0000 ", "650-253-0000"},
         {"650 253 0000; ", "650 253 0000"},
+        {"650-253-0000b c ", "650-253-0000"},  // a letter touching the number
     };
     for (const auto& c : cases) {
         std::string text;

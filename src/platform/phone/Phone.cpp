@@ -56,7 +56,8 @@ bool validUtf8(std::string_view s) {
 // The matcher copies the rest of the text for every number it finds and every date-like
 // candidate it checks, so one long text costs time in the square of its length. Texts are
 // searched in pieces that end where no number can continue: after a line break, or before
-// a word whose first letter can begin no extension label ("ext", "x", "anexo", "int").
+// a word, after a space, whose first letter can begin no extension label ("ext", "x", "anexo",
+// "int").
 constexpr std::size_t kPieceBytes = 4096;
 // A run of digits and punctuation this long without such a place is cut anyway, preferably
 // at a space; the piece is searched a little past the cut so that a number starting before
@@ -96,7 +97,8 @@ Cut pieceEnd(std::string_view text, std::size_t start) {
     for (std::size_t p = start + kPieceBytes; p < text.size(); ++p) {
         const char c = text[p];
         if (c == '\n') return {p + 1};
-        if (isAsciiLetter(c) && startsNoExtension(c) && !isAsciiLetter(text[p - 1])) return {p};
+        // After a space only: a letter touching a number decides whether it is one.
+        if (isAsciiLetter(c) && startsNoExtension(c) && (text[p - 1] == ' ' || text[p - 1] == '\t')) return {p};
         if (c == ' ') lastSpace = p;
         if (p - start >= kForcedCutBytes) {
             return {lastSpace != std::string_view::npos ? lastSpace : charBoundary(text, p), false};
