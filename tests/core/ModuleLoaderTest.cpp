@@ -31,4 +31,20 @@ TEST(ModuleLoaderTest, MissingModuleOrToolIsUnavailable) {
     }
 }
 
+TEST(ModuleLoaderTest, FindsAFunctionAModuleExports) {
+    using Twice = int (*)(int);
+    auto twice = reinterpret_cast<Twice>(ModuleLoader::shared().symbol("testfamily", "quorvant_test_twice"));
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice(21), 42);
+    for (auto [family, name] : {std::pair{"testfamily", "quorvant_no_such_function"}, std::pair{"nosuchfamily", "f"}}) {
+        try {
+            ModuleLoader::shared().symbol(family, name);
+            FAIL() << family << " " << name;
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+            EXPECT_NE(std::string(e.what()).find(family), std::string::npos);
+        }
+    }
+}
+
 }  // namespace

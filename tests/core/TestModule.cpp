@@ -18,3 +18,8 @@ extern "C" __attribute__((visibility("default"))) const quorvant::ModuleEntry* q
     *count = sizeof kEntries / sizeof kEntries[0];
     return kEntries;
 }
+
+// A plain function, as the modules behind platform layers export them.
+extern "C" __attribute__((visibility("default"))) int quorvant_test_twice(int n) {
+    return 2 * n;
+}

@@ -22,6 +22,10 @@ public:
     // Throws ToolError.unavailable when the module or the tool's work cannot be found.
     ModulePerform find(const std::string& family, const std::string& toolId);
 
+    // A function a module exports by name, for platform layers that keep a heavy library out of
+    // the program until it is needed. Throws ToolError.unavailable like `find`.
+    void* symbol(const std::string& family, const char* name);
+
     ToolResult perform(const std::string& family, const std::string& toolId, const ToolInput& input,
                        const std::string& mode, const Params& params, const ToolContext& context) {
         return find(family, toolId)(input, mode, params, context);
@@ -29,6 +33,7 @@ public:
 
 private:
     struct Loaded {
+        void* handle = nullptr;
         std::map<std::string, ModulePerform> entries;
         std::string error;  // set when loading failed
     };

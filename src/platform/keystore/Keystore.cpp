@@ -1,76 +1,39 @@
+// The keystore layer's light half: calls into the keystore module, loaded on first use. Without
+// the module the keyring counts as not answering.
 #include "platform/keystore/Keystore.hpp"
 
-#include <libsecret/secret.h>
+#include "core/module/ModuleLoader.hpp"
 
 namespace quorvant::keystore {
 
 namespace {
 
-const SecretSchema* schema() {
-    static const SecretSchema s = {"org.quorvant.Quorvant.Secret",
-                                   SECRET_SCHEMA_NONE,
-                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                    {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-    return &s;
+using LookupFunction = void (*)(const std::string*, const std::string*, Lookup*);
+using StoreFunction = bool (*)(const std::string*, const std::string*, const std::string*,
+                               const std::vector<std::uint8_t>*);
+
+template <typename Function>
+Function moduleFunction(const char* name) {
+    try {
+        return reinterpret_cast<Function>(ModuleLoader::shared().symbol("keystore", name));
+    } catch (const ToolError&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
 
 Lookup lookup(const std::string& service, const std::string& account) {
+    static const auto function = moduleFunction<LookupFunction>("quorvant_keystore_lookup");
     Lookup result;
-    GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(
-        schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(), nullptr);
-    if (error) {
-        g_error_free(error);
-        if (value) secret_value_unref(value);
-        return result;
-    }
-    if (value) {
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
-        result.secret.assign(reinterpret_cast<const std::uint8_t*>(bytes),
-                             reinterpret_cast<const std::uint8_t*>(bytes) + length);
-        secret_value_unref(value);
-        result.status = Status::found;
-        return result;
-    }
-    // No value and no error: absent, or present but locked. Only a search that finds nothing
-    // at all counts as absent.
-    GList* items =
-        secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
-                                    service.c_str(), "account", account.c_str(), nullptr);
-    if (error) {
-        g_error_free(error);
-    } else if (!items) {
-        result.status = Status::notFound;
-    }
-    g_list_free_full(items, g_object_unref);
+    if (function) function(&service, &account, &result);
     return result;
 }
 
 bool store(const std::string& service, const std::string& account, const std::string& label,
            const std::vector<std::uint8_t>& secret) {
-    GError* error = nullptr;
-    SecretValue* value =
-        secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
-                         static_cast<gssize>(secret.size()), "application/octet-stream");
-    const gboolean ok = secret_password_store_binary_sync(
-        schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error, "service",
-        service.c_str(), "account", account.c_str(), nullptr);
-    secret_value_unref(value);
-    const bool stored = ok && !error;
-    if (error) g_error_free(error);
-    return stored;
+    static const auto function = moduleFunction<StoreFunction>("quorvant_keystore_store");
+    return function && function(&service, &account, &label, &secret);
 }
 
 }  // namespace quorvant::keystore

@@ -1,0 +1,88 @@
+// The keystore module: the Secret Service through libsecret. A module of its own, so that GLib and
+// libsecret load only when a secret is read or stored.
+#include "platform/keystore/Keystore.hpp"
+
+#include <libsecret/secret.h>
+
+namespace quorvant::keystore {
+
+namespace {
+
+const SecretSchema* schema() {
+    static const SecretSchema s = {"org.quorvant.Quorvant.Secret",
+                                   SECRET_SCHEMA_NONE,
+                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
+    return &s;
+}
+
+Lookup lookupSecret(const std::string& service, const std::string& account) {
+    Lookup result;
+    GError* error = nullptr;
+    SecretValue* value = secret_password_lookup_binary_sync(
+        schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(), nullptr);
+    if (error) {
+        g_error_free(error);
+        if (value) secret_value_unref(value);
+        return result;
+    }
+    if (value) {
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        result.secret.assign(reinterpret_cast<const std::uint8_t*>(bytes),
+                             reinterpret_cast<const std::uint8_t*>(bytes) + length);
+        secret_value_unref(value);
+        result.status = Status::found;
+        return result;
+    }
+    // No value and no error: absent, or present but locked. Only a search that finds nothing
+    // at all counts as absent.
+    GList* items =
+        secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
+                                    service.c_str(), "account", account.c_str(), nullptr);
+    if (error) {
+        g_error_free(error);
+    } else if (!items) {
+        result.status = Status::notFound;
+    }
+    g_list_free_full(items, g_object_unref);
+    return result;
+}
+
+bool storeSecret(const std::string& service, const std::string& account, const std::string& label,
+                 const std::vector<std::uint8_t>& secret) {
+    GError* error = nullptr;
+    SecretValue* value =
+        secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
+                         static_cast<gssize>(secret.size()), "application/octet-stream");
+    const gboolean ok = secret_password_store_binary_sync(
+        schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error, "service",
+        service.c_str(), "account", account.c_str(), nullptr);
+    secret_value_unref(value);
+    const bool stored = ok && !error;
+    if (error) g_error_free(error);
+    return stored;
+}
+
+}  // namespace
+
+}  // namespace quorvant::keystore
+
+extern "C" void quorvant_keystore_lookup(const std::string* service, const std::string* account,
+                                         quorvant::keystore::Lookup* out) {
+    *out = quorvant::keystore::lookupSecret(*service, *account);
+}
+
+extern "C" bool quorvant_keystore_store(const std::string* service, const std::string* account,
+                                        const std::string* label, const std::vector<std::uint8_t>* secret) {
+    return quorvant::keystore::storeSecret(*service, *account, *label, *secret);
+}
