@@ -33,7 +33,7 @@ TEST(ModuleLoaderTest, MissingModuleOrToolIsUnavailable) {
 
 TEST(ModuleLoaderTest, FindsAFunctionAModuleExports) {
     using Twice = int (*)(int);
-    auto twice = reinterpret_cast<Twice>(ModuleLoader::shared().symbol("testfamily", "quorvant_test_twice"));
+    auto twice = ModuleLoader::shared().function<Twice>("testfamily", "quorvant_test_twice");
     ASSERT_NE(twice, nullptr);
     EXPECT_EQ(twice(21), 42);
     for (auto [family, name] : {std::pair{"testfamily", "quorvant_no_such_function"}, std::pair{"nosuchfamily", "f"}}) {

@@ -25,6 +25,10 @@ public:
     // A function a module exports by name, for platform layers that keep a heavy library out of
     // the program until it is needed. Throws ToolError.unavailable like `find`.
     void* symbol(const std::string& family, const char* name);
+    template <typename Function>
+    Function function(const std::string& family, const char* name) {
+        return reinterpret_cast<Function>(symbol(family, name));
+    }
 
     ToolResult perform(const std::string& family, const std::string& toolId, const ToolInput& input,
                        const std::string& mode, const Params& params, const ToolContext& context) {

@@ -15,7 +15,7 @@ using StoreFunction = bool (*)(const std::string*, const std::string*, const std
 template <typename Function>
 Function moduleFunction(const char* name) {
     try {
-        return reinterpret_cast<Function>(ModuleLoader::shared().symbol("keystore", name));
+        return ModuleLoader::shared().function<Function>("keystore", name);
     } catch (const ToolError&) {
         return nullptr;
     }

@@ -37,8 +37,7 @@ std::string defaultRegion() {
 }
 
 std::vector<Found> findNumbers(std::string_view text, const std::string& region) {
-    static const auto find =
-        reinterpret_cast<FindNumbers>(ModuleLoader::shared().symbol("phone", "quorvant_phone_find_numbers"));
+    static const auto find = ModuleLoader::shared().function<FindNumbers>("phone", "quorvant_phone_find_numbers");
     std::vector<Found> out;
     find(text.data(), text.size(), &region, &out);
     return out;

@@ -12,8 +12,7 @@ using RewriteFunction = void (*)(const char* text, std::size_t size, Layout layo
 }  // namespace
 
 Result rewrite(std::string_view text, Layout layout) {
-    static const auto function =
-        reinterpret_cast<RewriteFunction>(ModuleLoader::shared().symbol("xml", "quorvant_xml_rewrite"));
+    static const auto function = ModuleLoader::shared().function<RewriteFunction>("xml", "quorvant_xml_rewrite");
     Result result;
     function(text.data(), text.size(), layout, &result);
     return result;
