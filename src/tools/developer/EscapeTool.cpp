@@ -10,44 +10,9 @@ namespace quorvant {
 
 namespace {
 
+// A JSON string literal, written by the shared JSON writer: it never fails for a string.
 std::string jsonString(std::string_view text) {
-    const char* hex = "0123456789abcdef";
-    std::string out = "\"";
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += {hex[c >> 4], hex[c & 15]};
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
+    return *Json(std::string(text)).write();
 }
 
 // Wraps in `quote`, replacing each quote byte; every byte counts, even one a combining mark
