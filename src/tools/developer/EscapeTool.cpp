@@ -1,7 +1,5 @@
 #include "tools/developer/EscapeTool.hpp"
 
-#include <optional>
-
 #include "core/json/Json.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/developer/Encoder.hpp"
