@@ -39,7 +39,8 @@ const XmlFile& xmlFile() {
                         std::to_string(rng() % 17) + "\">\n        <name>Item &amp; name " +
                         std::to_string(rng()) + "</name>\n        <price currency=\"EUR\">" +
                         std::to_string(rng() % 10000) + ".99</price>\n        <!-- note " +
-                        std::to_string(i) + " -->\n        <tags><tag>a</tag> <tag>b</tag></tags>\n"
+                        std::to_string(i) +
+                        " -->\n        <tags><tag>a</tag> <tag>b</tag></tags>\n"
                         "    </item>\n";
         }
         out.text += "</catalog>\n";
@@ -90,10 +91,14 @@ const std::string& sqlScript() {
         std::mt19937 rng(7);
         for (std::size_t i = 0; out.size() < (10u << 20); ++i) {
             std::string n = std::to_string(rng() % 1000);
-            out += "select u.id, u.name, count(o.id) as orders from users u left join orders o on "
-                   "o.user_id = u.id where u.age > " + n + " and u.name like 'a%, b' or u.id in "
-                   "(select id from vip where since > '2020-01-01') group by u.id, u.name order by "
-                   "orders desc limit 10;\ninsert into log (k, v) values ('q" + n + "', \"x\");\n";
+            out +=
+                "select u.id, u.name, count(o.id) as orders from users u left join orders o on "
+                "o.user_id = u.id where u.age > " +
+                n +
+                " and u.name like 'a%, b' or u.id in "
+                "(select id from vip where since > '2020-01-01') group by u.id, u.name order by "
+                "orders desc limit 10;\ninsert into log (k, v) values ('q" +
+                n + "', \"x\");\n";
         }
         return out;
     }();

@@ -20,9 +20,10 @@ std::string largeDocument(std::size_t bytes) {
     for (std::size_t i = 0; out.size() < bytes; ++i) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         if (i > 0) out += ',';
-        out += R"({"id":)" + std::to_string(i) + R"(,"name":"user )" + std::to_string(state % 100000) +
-               R"(","score":)" + std::to_string(static_cast<double>(state % 10000) / 7.0) +
-               R"(,"active":)" + ((state & 1) ? "true" : "false") +
+        out += R"({"id":)" + std::to_string(i) + R"(,"name":"user )" +
+               std::to_string(state % 100000) + R"(","score":)" +
+               std::to_string(static_cast<double>(state % 10000) / 7.0) + R"(,"active":)" +
+               ((state & 1) ? "true" : "false") +
                R"(,"tags":["a/b","x : y","é"],"address":{"city":"Oslo","zip":null}})";
     }
     return out + "]";

@@ -30,9 +30,12 @@ struct Document {
 // quotes, code blocks and rules, repeated with random words up to 10 MB.
 const Document& document() {
     static const Document d = [] {
-        static const char* words[] = {"render", "the", "quick", "*brisk*", "**bold**", "`code`", "fox",
-                                      "[link](https://example.com/a?b=1&c=2)", "over", "lazy", "_soft_",
-                                      "~~old~~", "dog", "a < b", "snake_case", "![img](p.png)", "and"};
+        static const char* words[] = {
+            "render",   "the",    "quick",      "*brisk*",
+            "**bold**", "`code`", "fox",        "[link](https://example.com/a?b=1&c=2)",
+            "over",     "lazy",   "_soft_",     "~~old~~",
+            "dog",      "a < b",  "snake_case", "![img](p.png)",
+            "and"};
         std::mt19937 rng(2026);
         auto sentence = [&](int n) {
             std::string s;
@@ -47,8 +50,10 @@ const Document& document() {
         while (out.text.size() < target) {
             out.text += "## " + sentence(4) + "\n\n";
             for (int i = 0; i < 4; ++i) out.text += sentence(12) + "\n";
-            out.text += "\n- " + sentence(6) + "\n- [ ] " + sentence(5) + "\n1. " + sentence(6) + "\n\n";
-            out.text += "> " + sentence(10) + "\n\n```\nint main() { return a < b; }\n```\n\n---\n\n";
+            out.text +=
+                "\n- " + sentence(6) + "\n- [ ] " + sentence(5) + "\n1. " + sentence(6) + "\n\n";
+            out.text +=
+                "> " + sentence(10) + "\n\n```\nint main() { return a < b; }\n```\n\n---\n\n";
         }
         const char* tmp = std::getenv("TMPDIR");
         std::string dir = std::string(tmp ? tmp : "/tmp") + "/quorvant-bench-XXXXXX";
@@ -67,7 +72,8 @@ double cmarkSeconds() {
         const Document& d = document();
         if (d.path.empty()) return 0.0;
         auto start = std::chrono::steady_clock::now();
-        int rc = std::system(("cmark-gfm -e strikethrough -e tasklist '" + d.path + "' > /dev/null").c_str());
+        int rc = std::system(
+            ("cmark-gfm -e strikethrough -e tasklist '" + d.path + "' > /dev/null").c_str());
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return rc == 0 ? s : 0.0;
     }();

@@ -15,6 +15,8 @@ static void BM_SearchAllCommands(benchmark::State& state) {
 BENCHMARK(BM_SearchAllCommands);
 
 static void BM_FuzzyScoreUnicode(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(FuzzyMatcher::score("caf\u00e9 cr\u00e8me", "Caf\u00e9 Cr\u00e8me Br\u00fbl\u00e9e recipes"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FuzzyMatcher::score(
+            "caf\u00e9 cr\u00e8me", "Caf\u00e9 Cr\u00e8me Br\u00fbl\u00e9e recipes"));
 }
 BENCHMARK(BM_FuzzyScoreUnicode);

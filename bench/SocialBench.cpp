@@ -15,8 +15,9 @@ namespace {
 std::string draft() {
     std::string text;
     for (int i = 0; text.size() < 1'000'000; ++i)
-        text += "Sentence " + std::to_string(i) + " talks about https://example.com/p/" + std::to_string(i) +
-                " and café life #tag" + std::to_string(i % 50) + " with friends. ";
+        text += "Sentence " + std::to_string(i) + " talks about https://example.com/p/" +
+                std::to_string(i) + " and café life #tag" + std::to_string(i % 50) +
+                " with friends. ";
     return text;
 }
 

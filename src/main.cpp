@@ -32,7 +32,7 @@ const char* const kNotText = "Standard input isn\u2019t UTF-8 text.";
 
 // Standard input a piece at a time, checked to be UTF-8 text as it passes.
 class StdinTextStream : public quorvant::TextStream {
-public:
+  public:
     std::size_t read(char* buffer, std::size_t capacity) override {
         for (;;) {
             const ssize_t n = ::read(STDIN_FILENO, buffer, capacity);
@@ -45,7 +45,7 @@ public:
         }
     }
 
-private:
+  private:
     quorvant::utf8::Validator validator_;
 };
 
@@ -64,7 +64,8 @@ int runCommandLine(const std::vector<std::string>& args) {
         while (const std::size_t n = stream.read(buffer, sizeof buffer)) data.append(buffer, n);
         return data;
     };
-    quorvant::headless::StdinStream stdinStream = [terminal]() -> std::unique_ptr<quorvant::TextStream> {
+    quorvant::headless::StdinStream stdinStream =
+        [terminal]() -> std::unique_ptr<quorvant::TextStream> {
         if (terminal) return nullptr;
         return std::make_unique<StdinTextStream>();
     };
@@ -110,6 +111,7 @@ int runDesktopProgram(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && quorvant::headless::verbs().count(args.front())) return runCommandLine(args);
+    if (!args.empty() && quorvant::headless::verbs().count(args.front()))
+        return runCommandLine(args);
     return runDesktopProgram(argc, argv);
 }

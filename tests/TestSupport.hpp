@@ -22,9 +22,10 @@ inline std::string errorMessage(const std::function<void()>& f) {
 }
 
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "quorvant-test-XXXXXX").string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "quorvant-test-XXXXXX").string();
         path_ = ::mkdtemp(templ.data());
     }
     ~ScratchDir() {
@@ -41,7 +42,7 @@ public:
         return p;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -29,7 +29,8 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::launch() {
     setUpStatusItem();
     // No window that a tool can ask for is part of the program yet.
-    AppBridge::setOpen([](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
+    AppBridge::setOpen(
+        [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
 }
 
 void AppDelegate::setUpStatusItem() {

@@ -91,7 +91,8 @@ TEST(AppBridgeHookTest, TheProgramInstallsTheHookAndRefusesWindowsItLacks) {
         delegate.launch();
         ASSERT_TRUE(static_cast<bool>(AppBridge::open()));
         bool opened = true;
-        std::thread worker([&opened] { opened = AppBridge::open()(AppBridge::Window::calendar, "", {}); });
+        std::thread worker(
+            [&opened] { opened = AppBridge::open()(AppBridge::Window::calendar, "", {}); });
         worker.join();
         EXPECT_FALSE(opened);
     }

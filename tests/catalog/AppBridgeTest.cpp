@@ -14,14 +14,15 @@ struct Call {
 };
 
 class AppBridgeTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { AppBridge::setOpen(nullptr); }
     std::vector<Call> install() {
         calls_.clear();
-        AppBridge::setOpen([this](AppBridge::Window w, const std::string& m, const std::vector<Path>& f) {
-            calls_.push_back({w, m, f});
-            return opens_;
-        });
+        AppBridge::setOpen(
+            [this](AppBridge::Window w, const std::string& m, const std::vector<Path>& f) {
+                calls_.push_back({w, m, f});
+                return opens_;
+            });
         return {};
     }
     ToolResult perform(const std::string& id, const std::string& mode, const ToolInput& input) {

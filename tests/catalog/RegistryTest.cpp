@@ -24,21 +24,30 @@ std::vector<std::string> ids(const std::vector<Command>& commands) {
 
 // Positions of the fixed catalogue order, for the ids the registry holds.
 const std::vector<std::string> kOrder = {
-    "case", "clean", "count", "replace", "diff", "extract", "lines", "slug", "fancy", "lorem", "markdown",
-    "unicode", "frequency", "encode", "hash", "uuid", "json", "timestamp", "base", "jwt", "regex", "url", "hmac",
-    "escape", "cron", "chmod", "cidr", "semver", "curl", "http", "mime", "xml", "sql", "jsontypes", "csvjson",
-    "csv", "chart", "jsonx", "yaml", "stats", "mock", "annotate", "imgconvert", "imgresize", "imgcompress",
-    "imgtransform", "imgfilter", "imgmeta", "watermark", "imgcombine", "imgsplit", "icons", "imginspect",
-    "imgcompare", "pdfedit", "pdfmerge", "pdfpages", "pdf2img", "img2pdf", "doc2pdf", "office2pdf", "pdfcompress",
-    "pdfsecure", "pdfstamp", "pdflayout", "pdfsign", "pdfocr", "pdfredact", "pdfcompare", "pdfmeta", "pdfinfo",
-    "color", "contrast", "palette", "css", "imggen", "svg", "fonts", "aspect", "filehash", "filetype", "rename",
-    "duplicates", "folder", "archive", "split", "calc", "calendar", "units", "percent", "dates", "timezones",
-    "finance", "number", "random", "health", "costs", "qr", "barcode", "invoice", "bizcalc", "bizwrite",
-    "socialcard", "limits", "thread", "hashtags", "password", "strength", "encrypt", "fileencrypt", "totp",
-    "basicauth", "redact", "recorder", "video", "frames", "audio", "mediainfo", "waveform", "tones", "resume",
-    "salary", "clipboard", "shelf", "awake", "timer", "window", "screengrab", "system", "sysinfo", "brightness",
-    "uninstall", "write", "translate", "ocr", "vision", "upscale", "erase", "semantic", "analyze", "transcribe",
-    "language", "speak"};
+    "case",       "clean",       "count",       "replace",      "diff",       "extract",
+    "lines",      "slug",        "fancy",       "lorem",        "markdown",   "unicode",
+    "frequency",  "encode",      "hash",        "uuid",         "json",       "timestamp",
+    "base",       "jwt",         "regex",       "url",          "hmac",       "escape",
+    "cron",       "chmod",       "cidr",        "semver",       "curl",       "http",
+    "mime",       "xml",         "sql",         "jsontypes",    "csvjson",    "csv",
+    "chart",      "jsonx",       "yaml",        "stats",        "mock",       "annotate",
+    "imgconvert", "imgresize",   "imgcompress", "imgtransform", "imgfilter",  "imgmeta",
+    "watermark",  "imgcombine",  "imgsplit",    "icons",        "imginspect", "imgcompare",
+    "pdfedit",    "pdfmerge",    "pdfpages",    "pdf2img",      "img2pdf",    "doc2pdf",
+    "office2pdf", "pdfcompress", "pdfsecure",   "pdfstamp",     "pdflayout",  "pdfsign",
+    "pdfocr",     "pdfredact",   "pdfcompare",  "pdfmeta",      "pdfinfo",    "color",
+    "contrast",   "palette",     "css",         "imggen",       "svg",        "fonts",
+    "aspect",     "filehash",    "filetype",    "rename",       "duplicates", "folder",
+    "archive",    "split",       "calc",        "calendar",     "units",      "percent",
+    "dates",      "timezones",   "finance",     "number",       "random",     "health",
+    "costs",      "qr",          "barcode",     "invoice",      "bizcalc",    "bizwrite",
+    "socialcard", "limits",      "thread",      "hashtags",     "password",   "strength",
+    "encrypt",    "fileencrypt", "totp",        "basicauth",    "redact",     "recorder",
+    "video",      "frames",      "audio",       "mediainfo",    "waveform",   "tones",
+    "resume",     "salary",      "clipboard",   "shelf",        "awake",      "timer",
+    "window",     "screengrab",  "system",      "sysinfo",      "brightness", "uninstall",
+    "write",      "translate",   "ocr",         "vision",       "upscale",    "erase",
+    "semantic",   "analyze",     "transcribe",  "language",     "speak"};
 
 TEST(RegistryTest, ToolsFollowTheFixedOrderOnceEach) {
     ASSERT_EQ(kOrder.size(), 143u);
@@ -53,7 +62,8 @@ TEST(RegistryTest, ToolsFollowTheFixedOrderOnceEach) {
         EXPECT_TRUE(seen.insert(t->id()).second) << t->id() << " twice";
         EXPECT_FALSE(t->modes().empty()) << t->id();
         std::set<std::string> params;
-        for (const auto& p : t->parameters()) EXPECT_TRUE(params.insert(p.id).second) << t->id() << "." << p.id;
+        for (const auto& p : t->parameters())
+            EXPECT_TRUE(params.insert(p.id).second) << t->id() << "." << p.id;
     }
 }
 
@@ -64,13 +74,15 @@ TEST(RegistryTest, CommandsExpandEveryModeInOrder) {
     }
     EXPECT_EQ(ids(ToolRegistry::commands()), expected);
     // Every command refers to the registry's own instance.
-    for (const auto& c : ToolRegistry::commands()) EXPECT_EQ(ToolRegistry::tool(c.tool->id()), c.tool);
+    for (const auto& c : ToolRegistry::commands())
+        EXPECT_EQ(ToolRegistry::tool(c.tool->id()), c.tool);
 }
 
 TEST(RegistryTest, LookupByIdIsExact) {
     ASSERT_NE(ToolRegistry::tool("recorder"), nullptr);
     EXPECT_EQ(ToolRegistry::tool("recorder")->title(), "Recorder");
-    for (const char* miss : {"Recorder", " recorder", "recorder.voice", ""}) EXPECT_EQ(ToolRegistry::tool(miss), nullptr);
+    for (const char* miss : {"Recorder", " recorder", "recorder.voice", ""})
+        EXPECT_EQ(ToolRegistry::tool(miss), nullptr);
 }
 
 TEST(RegistryTest, ToolsByCategoryKeepRegistryOrder) {
@@ -92,7 +104,8 @@ TEST(RegistryTest, ToolsAcceptingFiles) {
     EXPECT_EQ(std::find(forTwo.begin(), forTwo.end(), "pdfedit"), forTwo.end());
     auto forTxt = ids(ToolRegistry::tools(std::vector<Path>{txt}));
     EXPECT_EQ(std::find(forTxt.begin(), forTxt.end(), "pdfedit"), forTxt.end());
-    for (const Tool* t : ToolRegistry::tools(std::vector<Path>{txt, pdf})) EXPECT_TRUE(t->inputKind().isFiles());
+    for (const Tool* t : ToolRegistry::tools(std::vector<Path>{txt, pdf}))
+        EXPECT_TRUE(t->inputKind().isFiles());
 }
 
 TEST(RegistrySearchTest, EmptyQueriesListInRegistryOrder) {
@@ -131,7 +144,8 @@ TEST(RegistrySearchTest, KeywordsFindThroughTheSearchText) {
 TEST(RegistryTest, FirstUseFromManyThreadsMakesOneList) {
     std::vector<std::thread> threads;
     std::vector<const std::vector<Command>*> seen(8);
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &ToolRegistry::commands(); });
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] { seen[i] = &ToolRegistry::commands(); });
     for (auto& t : threads) t.join();
     for (auto* s : seen) EXPECT_EQ(s, seen[0]);
 }

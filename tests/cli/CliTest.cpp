@@ -38,7 +38,8 @@ Outcome runQuorvant(const std::vector<std::string>& args, std::optional<std::str
     }
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
     std::vector<std::string> argv = {QUORVANT_BIN};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -107,8 +108,11 @@ TEST(CliTest, VerbsOutputAndCodes) {
         {{"help", "nosuch"}, "", "No tool \u201cnosuch\u201d.\n", 1},
         {{"list", "zzzzqqq"}, "", "", 0},
         {{"run", "annotate.capture"}, "", "This tool needs the Quorvant app.\n", 1},
-        {{"run", "recorder.nosuch"}, "",
-         "Unknown mode \u201cnosuch\u201d. Modes: \u201cscreen, webcam, voice, dictation, meeting\u201d.\n", 1},
+        {{"run", "recorder.nosuch"},
+         "",
+         "Unknown mode \u201cnosuch\u201d. Modes: \u201cscreen, webcam, voice, dictation, "
+         "meeting\u201d.\n",
+         1},
         {{"run", "case", "--bogus"}, "", "Unknown option --bogus.\n", 1},
     };
     for (const auto& c : cases) {
@@ -132,19 +136,22 @@ TEST(CliTest, OutputEndsWithOneLineFeed) {
     EXPECT_NE(help.out.substr(help.out.size() - 2), "\n\n");
     Outcome list = runQuorvant({"ls"});
     // Other tools come before it in the catalogue order, so the line is looked for, not placed.
-    EXPECT_NE(("\n" + list.out).find("\nannotate.capture             Screenshot editor: Capture area\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ("\n" + list.out).find("\nannotate.capture             Screenshot editor: Capture area\n"),
+        std::string::npos);
 }
 
 TEST(CliTest, StandardInput) {
     // Piped text feeds a text tool; -t wins over it; a terminal or nothing gives empty text.
     EXPECT_EQ(runQuorvant({"run", "case.upper"}, std::string("piped text")).out, "PIPED TEXT\n");
-    EXPECT_EQ(runQuorvant({"run", "case.upper", "-t", "given"}, std::string("piped")).out, "GIVEN\n");
+    EXPECT_EQ(runQuorvant({"run", "case.upper", "-t", "given"}, std::string("piped")).out,
+              "GIVEN\n");
     Outcome nothing = runQuorvant({"run", "case.upper"});
     EXPECT_EQ(nothing.code, 0);
     EXPECT_EQ(nothing.out, "");
     // Bytes that are not UTF-8 are refused rather than run as no text.
-    Outcome bytes = runQuorvant({"run", "case.upper"}, std::string("a\xff" "b"));
+    Outcome bytes = runQuorvant({"run", "case.upper"}, std::string("a\xff"
+                                                                   "b"));
     EXPECT_EQ(bytes.code, 1);
     EXPECT_EQ(bytes.out, "");
     EXPECT_EQ(bytes.err, "Standard input isn\u2019t UTF-8 text.\n");
@@ -154,8 +161,7 @@ TEST(CliTest, HashesReadStandardInputAsAStream) {
     // Megabytes of two-, three- and four-byte characters, so that pieces end inside characters.
     std::string big;
     while (big.size() < (std::size_t{3} << 20)) big += "\u00e9\u20ac\U0001F600x";
-    for (const auto& [args, option] :
-         std::vector<std::pair<std::vector<std::string>, std::string>>{
+    for (const auto& [args, option] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"run", "hash.sha256"}, "-sha256"},
              {{"run", "hash.md5"}, "-md5"},
              {{"run", "hmac.sha512", "-p", "key=k"}, "-sha512 -mac HMAC -macopt key:k"}}) {
@@ -170,7 +176,8 @@ TEST(CliTest, HashesReadStandardInputAsAStream) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "Standard input isn\u2019t UTF-8 text.\n");
     }
-    EXPECT_EQ(runQuorvant({"run", "hash.md5", "-t", "abc"}, big).out, "900150983cd24fb0d6963f7d28e17f72\n");
+    EXPECT_EQ(runQuorvant({"run", "hash.md5", "-t", "abc"}, big).out,
+              "900150983cd24fb0d6963f7d28e17f72\n");
 }
 
 }  // namespace

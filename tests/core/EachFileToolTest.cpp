@@ -13,9 +13,12 @@ namespace {
 
 // Copies each file; files whose name contains "bad" fail; the hook runs inside each process call.
 class CopyTool : public EachFileTool {
-public:
+  public:
     CopyTool()
-        : EachFileTool({.id = "copy", .title = "Copy", .category = ToolCategory::files, .summary = "",
+        : EachFileTool({.id = "copy",
+                        .title = "Copy",
+                        .category = ToolCategory::files,
+                        .summary = "",
                         .modes = {{"go", "Go"}},
                         .parameters = {ToolParameter::text("tag", "Tag", "default")},
                         .inputKind = InputKind::files({FileType::item()}, true)}) {}
@@ -23,7 +26,8 @@ public:
     mutable std::vector<std::string> seenTags;
     mutable std::function<void()> hook;
 
-    Path process(const Path& file, const std::string&, const Params& params, const ToolContext& ctx) const override {
+    Path process(const Path& file, const std::string&, const Params& params,
+                 const ToolContext& ctx) const override {
         seenTags.push_back(params["tag"] + "/" + params["extra"]);
         if (hook) hook();
         if (file.filename().string().find("bad") != std::string::npos) {
@@ -38,7 +42,8 @@ TEST(EachFileToolTest, NeedsFiles) {
     int progressCalls = 0;
     ToolContext ctx;
     ctx.progress = [&](double) { ++progressCalls; };
-    for (const auto& input : {ToolInput::makeText("x"), ToolInput::makeNone(), ToolInput::makeFiles({})}) {
+    for (const auto& input :
+         {ToolInput::makeText("x"), ToolInput::makeNone(), ToolInput::makeFiles({})}) {
         try {
             tool.perform(input, "go", {}, ctx);
             FAIL();
@@ -60,8 +65,9 @@ TEST(EachFileToolTest, SomeFailKeepsOutputsAndCarriesFailures) {
     Params given;
     given.set("tag", "");
     given.set("extra", "e");
-    auto r = tool.perform(ToolInput::makeFiles({dir.write("a.txt"), dir.write("bad.txt"), dir.write("c.txt")}),
-                          "go", given, ctx);
+    auto r = tool.perform(
+        ToolInput::makeFiles({dir.write("a.txt"), dir.write("bad.txt"), dir.write("c.txt")}), "go",
+        given, ctx);
     ASSERT_EQ(r.kind(), ToolResult::Kind::files);
     ASSERT_EQ(r.files().size(), 2u);
     EXPECT_EQ(r.files()[0].filename(), "a-copy.txt");
@@ -75,7 +81,8 @@ TEST(EachFileToolTest, AllFailThrowsTheFirstFailure) {
     ScratchDir dir;
     CopyTool tool;
     try {
-        tool.perform(ToolInput::makeFiles({dir.write("bad1.txt"), dir.write("bad2.txt")}), "go", {}, {});
+        tool.perform(ToolInput::makeFiles({dir.write("bad1.txt"), dir.write("bad2.txt")}), "go", {},
+                     {});
         FAIL();
     } catch (const ToolError& e) {
         EXPECT_EQ(e.kind(), ToolError::Kind::failed);

@@ -7,7 +7,8 @@ using namespace quorvant;
 namespace {
 
 TEST(ModuleLoaderTest, LoadsAFamilyOnFirstUseAndRunsItsWork) {
-    auto r = ModuleLoader::shared().perform("testfamily", "echo", ToolInput::makeText("hi"), "up", {}, {});
+    auto r = ModuleLoader::shared().perform("testfamily", "echo", ToolInput::makeText("hi"), "up",
+                                            {}, {});
     EXPECT_EQ(r.text(), "up:hi");
     // Errors thrown inside the module arrive as the same ToolError.
     try {
@@ -20,7 +21,8 @@ TEST(ModuleLoaderTest, LoadsAFamilyOnFirstUseAndRunsItsWork) {
 }
 
 TEST(ModuleLoaderTest, MissingModuleOrToolIsUnavailable) {
-    for (auto [family, tool] : {std::pair{"nosuchfamily", "x"}, std::pair{"testfamily", "nosuchtool"}}) {
+    for (auto [family, tool] :
+         {std::pair{"nosuchfamily", "x"}, std::pair{"testfamily", "nosuchtool"}}) {
         try {
             ModuleLoader::shared().find(family, tool);
             FAIL() << family;
@@ -36,7 +38,8 @@ TEST(ModuleLoaderTest, FindsAFunctionAModuleExports) {
     auto twice = ModuleLoader::shared().function<Twice>("testfamily", "quorvant_test_twice");
     ASSERT_NE(twice, nullptr);
     EXPECT_EQ(twice(21), 42);
-    for (auto [family, name] : {std::pair{"testfamily", "quorvant_no_such_function"}, std::pair{"nosuchfamily", "f"}}) {
+    for (auto [family, name] :
+         {std::pair{"testfamily", "quorvant_no_such_function"}, std::pair{"nosuchfamily", "f"}}) {
         try {
             ModuleLoader::shared().symbol(family, name);
             FAIL() << family << " " << name;

@@ -14,7 +14,8 @@ namespace {
 // Names from a set of taken names, without touching the disk.
 Path name(const Path& src, const std::string& suffix, std::optional<std::string> ext = {},
           std::optional<Path> folder = {}, std::set<std::string> taken = {}) {
-    return OutputNaming::url(src, suffix, ext, folder, [&](const Path& p) { return taken.count(p.string()) > 0; });
+    return OutputNaming::url(src, suffix, ext, folder,
+                             [&](const Path& p) { return taken.count(p.string()) > 0; });
 }
 
 TEST(OutputNamingTest, NamesInOrder) {
@@ -27,7 +28,11 @@ TEST(OutputNamingTest, NamesInOrder) {
     const std::vector<Case> cases = {
         {"/d/photo.jpg", "small", {}, {}, "/d/photo-small.jpg"},
         {"/d/photo.jpg", "small", {}, {"/d/photo-small.jpg"}, "/d/photo-small 2.jpg"},
-        {"/d/photo.jpg", "small", {}, {"/d/photo-small.jpg", "/d/photo-small 2.jpg"}, "/d/photo-small 3.jpg"},
+        {"/d/photo.jpg",
+         "small",
+         {},
+         {"/d/photo-small.jpg", "/d/photo-small 2.jpg"},
+         "/d/photo-small 3.jpg"},
         {"/d/photo.jpg", "small", {}, {"/d/photo-small 2.jpg"}, "/d/photo-small.jpg"},
         {"/d/photo.jpg", "", {}, {}, "/d/photo-.jpg"},
         {"/d/photo.jpg", "", {}, {"/d/photo-.jpg"}, "/d/photo- 2.jpg"},
@@ -40,7 +45,8 @@ TEST(OutputNamingTest, NamesInOrder) {
         {"/d/album/", "zip", "zip", {}, "/d/album-zip.zip"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(name(c.src, c.suffix, c.ext, {}, c.taken).string(), c.expected) << c.src << " / " << c.suffix;
+        EXPECT_EQ(name(c.src, c.suffix, c.ext, {}, c.taken).string(), c.expected)
+            << c.src << " / " << c.suffix;
     }
 }
 
@@ -67,7 +73,8 @@ TEST(OutputNamingTest, ClaimsAreExclusiveUnderARace) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) claimed[t].push_back(OutputNaming::claimFile(src, "copy"));
+            for (int i = 0; i < kEach; ++i)
+                claimed[t].push_back(OutputNaming::claimFile(src, "copy"));
         });
     }
     for (auto& th : threads) th.join();

@@ -9,7 +9,9 @@ using namespace quorvant;
 
 namespace {
 
-Params one(const std::string& value) { return Params({{"v", value}}); }
+Params one(const std::string& value) {
+    return Params({{"v", value}});
+}
 
 struct NumberCase {
     std::string text;
@@ -17,7 +19,9 @@ struct NumberCase {
     std::int64_t integer;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << "[" << c.text << "]"; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << "[" << c.text << "]";
+}
 
 class ParamsNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -34,9 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"  42\t", 42, 42}, NumberCase{"\u00a042\u3000", 42, 42},
                       NumberCase{"42\n", 0, 0}, NumberCase{"\n42", 0, 0}, NumberCase{"1 000", 0, 0},
                       NumberCase{"12px", 0, 0}, NumberCase{"", 0, 0}, NumberCase{"1e3", 1000, 1000},
-                      NumberCase{"2.5", 2.5, 3}, NumberCase{"-2.5", -2.5, -3}, NumberCase{"0.49", 0.49, 0},
-                      NumberCase{"abc", 0, 0}, NumberCase{"0x10", 16, 16}, NumberCase{"+7", 7, 7},
-                      NumberCase{".5", 0.5, 1}, NumberCase{"5.", 5, 5}));
+                      NumberCase{"2.5", 2.5, 3}, NumberCase{"-2.5", -2.5, -3},
+                      NumberCase{"0.49", 0.49, 0}, NumberCase{"abc", 0, 0},
+                      NumberCase{"0x10", 16, 16}, NumberCase{"+7", 7, 7}, NumberCase{".5", 0.5, 1},
+                      NumberCase{"5.", 5, 5}));
 
 TEST(ParamsTest, OutOfRangeWholeNumbersAreClampedOrZero) {
     EXPECT_EQ(one("1e30").integer("v"), std::numeric_limits<std::int64_t>::max());
@@ -58,8 +63,10 @@ TEST(ParamsTest, AbsentIdReadsAsEmptyZeroFalse) {
 }
 
 TEST(ParamsTest, Flags) {
-    for (const char* yes : {"1", "true", "TRUE", "Yes", "ON", "on"}) EXPECT_TRUE(one(yes).flag("v")) << yes;
-    for (const char* no : {" 1", "y", "0", "", "true ", "off"}) EXPECT_FALSE(one(no).flag("v")) << no;
+    for (const char* yes : {"1", "true", "TRUE", "Yes", "ON", "on"})
+        EXPECT_TRUE(one(yes).flag("v")) << yes;
+    for (const char* no : {" 1", "y", "0", "", "true ", "off"})
+        EXPECT_FALSE(one(no).flag("v")) << no;
 }
 
 TEST(ParamsTest, WritingKeepsEmptyValuesAndEqualityIgnoresOrder) {
@@ -93,7 +100,9 @@ TEST(ParamsTest, Format) {
 TEST(ParamsTest, ParameterFactories) {
     EXPECT_EQ(ToolParameter::toggle("t", "T", true).defaultValue, "1");
     EXPECT_EQ(ToolParameter::toggle("t", "T", false).defaultValue, "0");
-    EXPECT_EQ(ToolParameter::choice("c", "C", {ToolMode("a", "A"), ToolMode("b", "B")}).defaultValue, "a");
+    EXPECT_EQ(
+        ToolParameter::choice("c", "C", {ToolMode("a", "A"), ToolMode("b", "B")}).defaultValue,
+        "a");
     EXPECT_EQ(ToolParameter::choice("c", "C", {ToolMode("a", "A")}, "b").defaultValue, "b");
     EXPECT_EQ(ToolParameter::choice("c", "C", {}).defaultValue, "");
     EXPECT_EQ(ToolParameter::number("n", "N", 0.25, 0, 1, 0.05).defaultValue, "0.25");

@@ -3,8 +3,8 @@
 
 namespace {
 
-quorvant::ToolResult echo(const quorvant::ToolInput& input, const std::string& mode, const quorvant::Params&,
-                          const quorvant::ToolContext&) {
+quorvant::ToolResult echo(const quorvant::ToolInput& input, const std::string& mode,
+                          const quorvant::Params&, const quorvant::ToolContext&) {
     if (mode == "fail") throw quorvant::ToolError::failed("Module failure.");
     return quorvant::ToolResult::makeText(mode + ":" + input.text());
 }
@@ -13,8 +13,8 @@ const quorvant::ModuleEntry kEntries[] = {{"echo", &echo}};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const quorvant::ModuleEntry* quorvant_module_entries(
-    std::size_t* count) {
+extern "C" __attribute__((visibility("default"))) const quorvant::ModuleEntry*
+quorvant_module_entries(std::size_t* count) {
     *count = sizeof kEntries / sizeof kEntries[0];
     return kEntries;
 }

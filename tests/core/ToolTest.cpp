@@ -10,7 +10,7 @@ namespace {
 
 // A text tool that echoes its parameters, to watch merging.
 class EchoTool : public TextTool {
-public:
+  public:
     explicit EchoTool(bool needsInput = true)
         : TextTool({.id = "echo",
                     .title = "Echo",
@@ -22,7 +22,8 @@ public:
                                    ToolParameter::number("n", "N", 20, 0, 100, 1),
                                    ToolParameter::text("label", "Label", "hi")}},
                    needsInput) {}
-    std::string run(const std::string& text, const std::string& mode, const Params& p) const override {
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& p) const override {
         if (!hasMode(mode)) throw ToolError::unknownMode(mode);
         std::string out = mode + "|" + text;
         for (const auto& [k, v] : p.values) out += "|" + k + "=" + v;
@@ -31,11 +32,16 @@ public:
 };
 
 class FilesTool : public Tool {
-public:
+  public:
     FilesTool(std::vector<FileType> types, bool multiple = true, std::string id = "files")
-        : Tool({.id = std::move(id), .title = "Files", .category = ToolCategory::files, .summary = "",
-                .modes = {{"go", "Go"}}, .inputKind = InputKind::files(std::move(types), multiple)}) {}
-    ToolResult perform(const ToolInput&, const std::string&, const Params&, const ToolContext&) const override {
+        : Tool({.id = std::move(id),
+                .title = "Files",
+                .category = ToolCategory::files,
+                .summary = "",
+                .modes = {{"go", "Go"}},
+                .inputKind = InputKind::files(std::move(types), multiple)}) {}
+    ToolResult perform(const ToolInput&, const std::string&, const Params&,
+                       const ToolContext&) const override {
         return ToolResult::makeText("");
     }
 };
@@ -64,7 +70,8 @@ TEST(ToolTest, TextToolPerformMergesOverDefaults) {
     EXPECT_EQ(r.kind(), ToolResult::Kind::text);
     EXPECT_EQ(r.text(), "loud|abc|extra=kept|label=|n=20|on=1");
     // Files given to a text tool run it on empty text.
-    EXPECT_EQ(echo.perform(ToolInput::makeFiles({"/x"}), "plain", {}, {}).text(), "plain||label=hi|n=20|on=1");
+    EXPECT_EQ(echo.perform(ToolInput::makeFiles({"/x"}), "plain", {}, {}).text(),
+              "plain||label=hi|n=20|on=1");
     EXPECT_THROW(echo.perform(ToolInput::makeText(""), "nope", {}, {}), ToolError);
 }
 

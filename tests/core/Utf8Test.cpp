@@ -18,18 +18,20 @@ std::vector<Case> cases() {
     return {
         {"", true},
         {"plain ASCII", true},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},     // 2, 3 and 4 bytes
-        {"\xF4\x8F\xBF\xBF", true},                              // U+10FFFF
-        {"\xC3", false},                                         // cut short at the end
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},  // 2, 3 and 4 bytes
+        {"\xF4\x8F\xBF\xBF", true},                           // U+10FFFF
+        {"\xC3", false},                                      // cut short at the end
         {"\xE2\x82", false},
-        {"\xC0\xAF", false},                                     // overlong
+        {"\xC0\xAF", false},  // overlong
         {"\xE0\x80\xAF", false},
-        {"\xED\xA0\x80", false},                                 // a surrogate
-        {"\xF4\x90\x80\x80", false},                             // above U+10FFFF
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xFF", false},
-        {"\x80", false},                                         // a lone continuation byte
-        {"a\xC3(b", false},                                      // a lead without its continuation
-        {"\xE2\x82" "A", false},
+        {"\x80", false},     // a lone continuation byte
+        {"a\xC3(b", false},  // a lead without its continuation
+        {"\xE2\x82"
+         "A",
+         false},
     };
 }
 

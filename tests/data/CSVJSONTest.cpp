@@ -21,11 +21,25 @@ TEST(CSVJSONTest, TypedFields) {
         const char* field;
         const char* json;
     } cases[] = {
-        {"42", "42"},     {"-7", "-7"},       {"3.50", "3.5"},    {"3.0", "3"},
-        {"1.", "1"},      {"2.5e3", "2500"},  {"007", "\"007\""}, {"+5", "\"+5\""},
-        {"-0", "\"-0\""}, {"TRUE", "true"},   {"False", "false"}, {"Null", "null"},
-        {"", "null"},     {".5", "\".5\""},   {"1e5", "\"1e5\""}, {"inf", "\"inf\""},
-        {"nan", "\"nan\""}, {"1.5e999", "\"1.5e999\""}, {"99999999999999999999", "\"99999999999999999999\""},
+        {"42", "42"},
+        {"-7", "-7"},
+        {"3.50", "3.5"},
+        {"3.0", "3"},
+        {"1.", "1"},
+        {"2.5e3", "2500"},
+        {"007", "\"007\""},
+        {"+5", "\"+5\""},
+        {"-0", "\"-0\""},
+        {"TRUE", "true"},
+        {"False", "false"},
+        {"Null", "null"},
+        {"", "null"},
+        {".5", "\".5\""},
+        {"1e5", "\"1e5\""},
+        {"inf", "\"inf\""},
+        {"nan", "\"nan\""},
+        {"1.5e999", "\"1.5e999\""},
+        {"99999999999999999999", "\"99999999999999999999\""},
     };
     for (const auto& c : cases) EXPECT_EQ(*CSVJSON::typed(c.field).write(), c.json) << c.field;
 }
@@ -84,7 +98,8 @@ TEST(CSVJSONTest, ToSQL) {
     EXPECT_EQ(run("a,b\n,1", "toSQL"), "INSERT INTO my_table (\"a\", \"b\") VALUES\n  (NULL, 1);");
     EXPECT_EQ(run("name,age\nAna,31\nBo,4", "toSQL", {{"table", "people"}}),
               "INSERT INTO people (\"name\", \"age\") VALUES\n  ('Ana', 31),\n  ('Bo', 4);");
-    EXPECT_EQ(run("a\"b,c\n1", "toSQL"), "INSERT INTO my_table (\"a\"\"b\", \"c\") VALUES\n  (1, NULL);");
+    EXPECT_EQ(run("a\"b,c\n1", "toSQL"),
+              "INSERT INTO my_table (\"a\"\"b\", \"c\") VALUES\n  (1, NULL);");
     // Words and forms that strtod reads but SQL does not stay quoted text.
     EXPECT_EQ(run("v\nnan\ninf\n-Infinity\n0x1p3\n1e999", "toSQL"),
               "INSERT INTO my_table (\"v\") VALUES\n  ('nan'),\n  ('inf'),\n  ('-Infinity'),\n"

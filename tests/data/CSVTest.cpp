@@ -112,14 +112,14 @@ TEST(CSVTest, ReadsBackWhatItWrites) {
 }
 
 TEST(CSVTest, AccentsBesideQuotesAndDelimitersSurviveWriting) {
-    const std::string acute = "\u0301";  // joins the character before it
+    const std::string acute = "\u0301";    // joins the character before it
     const std::string prepend = "\u0600";  // joins the character after it
     const std::vector<Row> rows = {
-        {acute + ",x", "y"},      // needs quotes, and the opening quote takes the accent
-        {"a", acute + "b"},       // bare, the delimiter before it would take the accent
-        {prepend, "b"},           // bare, the delimiter after it would join the mark
+        {acute + ",x", "y"},  // needs quotes, and the opening quote takes the accent
+        {"a", acute + "b"},   // bare, the delimiter before it would take the accent
+        {prepend, "b"},       // bare, the delimiter after it would join the mark
         {"x" + prepend + "\"", "c"},
-        {"\"" + acute, "d"},     // a quote-with-accent character at the start
+        {"\"" + acute, "d"},  // a quote-with-accent character at the start
         {"a\"" + acute + "b,c", "e"},
         {"q\"\"" + acute, prepend + "\"" + prepend},
     };
@@ -136,8 +136,14 @@ TEST(CSVTest, AccentsBesideQuotesAndDelimitersSurviveWriting) {
 
 TEST(CSVTest, ByteOrderMarkInTheFirstFieldSurvivesWriting) {
     // Read after an empty first line, the mark is part of the field, not of the file.
-    const Table table = CSV::parse("\r\xEF\xBB\xBF" "a;b\n1;2", ';');
-    ASSERT_EQ(table, (Table{{"\xEF\xBB\xBF" "a", "b"}, {"1", "2"}}));
+    const Table table = CSV::parse(
+        "\r\xEF\xBB\xBF"
+        "a;b\n1;2",
+        ';');
+    ASSERT_EQ(table, (Table{{"\xEF\xBB\xBF"
+                             "a",
+                             "b"},
+                            {"1", "2"}}));
     EXPECT_EQ(CSV::parse(CSV::write(table, ';'), ';'), table);
     EXPECT_EQ(CSV::write({{"x", "\xEF\xBB\xBF"}}, ','), "x,\xEF\xBB\xBF");  // mid-line: left bare
 }

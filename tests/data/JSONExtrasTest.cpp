@@ -54,11 +54,14 @@ TEST(JSONExtrasTest, UnflattenRefusesWhatCannotBeBuilt) {
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.input, "unflatten"), c.message) << c.input;
     std::string many = "{";
-    for (int i = 0; i < 20; ++i) many += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "[99999]\":1";
-    EXPECT_EQ(errorOf(many + "}", "unflatten"), "The key “k10[99999]” makes the arrays too long to build.");
-    std::string deep = "{\"" ;
+    for (int i = 0; i < 20; ++i)
+        many += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "[99999]\":1";
+    EXPECT_EQ(errorOf(many + "}", "unflatten"),
+              "The key “k10[99999]” makes the arrays too long to build.");
+    std::string deep = "{\"";
     for (int i = 0; i < 300; ++i) deep += "a.";
-    EXPECT_EQ(errorOf(deep + "\":1}", "unflatten"), "The key “" + deep.substr(2) + "” is nested too deeply.");
+    EXPECT_EQ(errorOf(deep + "\":1}", "unflatten"),
+              "The key “" + deep.substr(2) + "” is nested too deeply.");
 }
 
 TEST(JSONExtrasTest, QueryPaths) {
@@ -78,7 +81,8 @@ TEST(JSONExtrasTest, QueryPaths) {
         {"users.x", "No match."},
         {"users.0.name.more", "No match."},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(users, "query", {{"path", c.path}}), c.output) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(users, "query", {{"path", c.path}}), c.output) << c.path;
     EXPECT_EQ(run("{\"0\":5}", "query", {{"path", "0"}}), "5");
     EXPECT_EQ(run("[1]", "query", {{"path", " $ "}}), "[\n  1\n]");
 }
@@ -90,7 +94,8 @@ TEST(JSONExtrasTest, DiffAndValidate) {
     EXPECT_EQ(run("{\"a\":1}", "diff"), "- a: 1\n+ : null");
     EXPECT_EQ(run("{\"b\":1,\"d\":2}", "diff", {{"other", "{\"a\":1,\"c\":2,\"d\":3}"}}),
               "- b: 1\n~ d: 2 → 3\n+ a: 1\n+ c: 2");
-    EXPECT_EQ(run("{\"a\":[1,2],\"b\":{}}", "validate"), "Valid JSON · object with 2 keys · 3 leaf values");
+    EXPECT_EQ(run("{\"a\":[1,2],\"b\":{}}", "validate"),
+              "Valid JSON · object with 2 keys · 3 leaf values");
     EXPECT_EQ(run("7", "validate"), "Valid JSON · value · 1 leaf values");
     EXPECT_EQ(run("[1,[2,3]]", "validate"), "Valid JSON · array of 2 · 3 leaf values");
 }
@@ -99,7 +104,8 @@ TEST(JSONExtrasTest, BlankInputAndFaults) {
     EXPECT_EQ(run(" \n\t\r\n", "nosuchmode"), "");
     EXPECT_EQ(errorOf("{", "nosuchmode"), "Expected a key in quotes at line 1, column 2.");
     EXPECT_EQ(errorOf("{}", "nosuchmode"), "Unknown mode “nosuchmode”.");
-    EXPECT_EQ(errorOf("{}", "diff", {{"other", "[1,"}}), "Unexpected end of the text at line 1, column 4.");
+    EXPECT_EQ(errorOf("{}", "diff", {{"other", "[1,"}}),
+              "Unexpected end of the text at line 1, column 4.");
     // JSON5 input is read; what JSON cannot carry is shown in its JSON5 form.
     EXPECT_EQ(run("{a: Infinity}", "flatten"), "{\n  \"a\": Infinity\n}");
 }

@@ -37,7 +37,8 @@ TEST(JSONToolTest, WritesTheThreeForms) {
         {"42", "sort", "42"},
         {"\"s\"", "minify", "\"s\""},
         {"{a: 1, // note\n}", "minify", R"({"a":1})"},
-        {"{'a': 'b', /* c */ \"n\": [0x1F, .5, 5., +3,],}", "minify", R"({"a":"b","n":[31,0.5,5,3]})"},
+        {"{'a': 'b', /* c */ \"n\": [0x1F, .5, 5., +3,],}", "minify",
+         R"({"a":"b","n":[31,0.5,5,3]})"},
         {"12345678901234567890", "minify", "12345678901234567168"},
         {"9007199254740993", "minify", "9007199254740993"},
         {"[1.50, 1e2, 0.1, -0.0]", "minify", "[1.5,100,0.1,0]"},
@@ -45,7 +46,8 @@ TEST(JSONToolTest, WritesTheThreeForms) {
         {"{\"a\":[]}", "format", "{\n  \"a\": []\n}"},
         {"{\"z\":{\"b\":1,\"a\":2}}", "sort", "{\n  \"z\": {\n    \"a\": 2,\n    \"b\": 1\n  }\n}"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.input, c.mode), c.output) << c.input << " " << c.mode;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.input, c.mode), c.output) << c.input << " " << c.mode;
 }
 
 TEST(JSONToolTest, ReportsFaultsBeforeLookingAtTheMode) {

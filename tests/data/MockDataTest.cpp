@@ -24,7 +24,7 @@ TEST(MockDataTest, RowCountsAreBounded) {
     const struct {
         const char* rows;
         std::size_t records;
-    } cases[] = {{"0", 1}, {"-3", 1}, {"", 1}, {"word", 1}, {"5001", 5000},
+    } cases[] = {{"0", 1},      {"-3", 1},  {"", 1},         {"word", 1}, {"5001", 5000},
                  {"1e9", 5000}, {"2.5", 3}, {"1,000", 1000}, {"10", 10}};
     for (const auto& c : cases) {
         EXPECT_EQ(lineCount(run("csv", c.rows)), c.records + 1) << c.rows;
@@ -73,10 +73,11 @@ TEST(MockDataTest, JSONAndSQLForms) {
         EXPECT_TRUE(record.find("active")->isBool());
     }
     const std::string sql = run("sql", "2");
-    EXPECT_EQ(sql.rfind("INSERT INTO users (id, first_name, last_name, email, company, phone, street, "
-                        "city, age, active, created_at) VALUES\n  (1, '",
-                        0),
-              0u);
+    EXPECT_EQ(
+        sql.rfind("INSERT INTO users (id, first_name, last_name, email, company, phone, street, "
+                  "city, age, active, created_at) VALUES\n  (1, '",
+                  0),
+        0u);
     EXPECT_EQ(sql.substr(sql.size() - 3), "');");
     EXPECT_NE(sql.find("'),\n  (2, '"), std::string::npos);
     EXPECT_NE(run("csv", "50"), run("csv", "50"));

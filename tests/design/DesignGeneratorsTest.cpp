@@ -57,7 +57,8 @@ TEST(PaletteToolTest, GreyScaleAndAlphaBase) {
         EXPECT_NE(row.find("#0070F380"), std::string::npos) << row;
         EXPECT_EQ(row.find("#0070F380"), row.rfind("#0070F380")) << row;
     }
-    EXPECT_EQ(lines(tool.run("#0070F380", "harmony"))[0], "Complementary        #0070F380  #B95E00");
+    EXPECT_EQ(lines(tool.run("#0070F380", "harmony"))[0],
+              "Complementary        #0070F380  #B95E00");
 }
 
 TEST(PaletteToolTest, UnreadableAndUnknown) {
@@ -65,10 +66,11 @@ TEST(PaletteToolTest, UnreadableAndUnknown) {
     struct Case {
         std::string input, mode, expected;
     };
-    for (const auto& c : std::vector<Case>{{"", "scale", ""},
-                                           {"", "nonsense", ""},
-                                           {"not a colour", "harmony", "Couldn’t read that color."},
-                                           {"not a colour", "nonsense", "Couldn’t read that color."}})
+    for (const auto& c :
+         std::vector<Case>{{"", "scale", ""},
+                           {"", "nonsense", ""},
+                           {"not a colour", "harmony", "Couldn’t read that color."},
+                           {"not a colour", "nonsense", "Couldn’t read that color."}})
         EXPECT_EQ(tool.run(c.input, c.mode), c.expected) << c.input << " " << c.mode;
     try {
         tool.run("#fff", "nonsense");
@@ -110,7 +112,8 @@ TEST(CSSGeneratorTest, DefaultsOfEveryMode) {
         {"radius", "border-radius: 12px;"},
         {"glass",
          "background: rgba(224, 229, 236, 0.15);\nbackdrop-filter: blur(12px) saturate(160%);\n"
-         "-webkit-backdrop-filter: blur(12px) saturate(160%);\nborder: 1px solid rgba(255, 255, 255, "
+         "-webkit-backdrop-filter: blur(12px) saturate(160%);\nborder: 1px solid rgba(255, 255, "
+         "255, "
          "0.25);\nborder-radius: 12px;"},
         {"neumorph",
          "background: #E0E5EC;\nborder-radius: 16px;\nbox-shadow: 8px 8px 16px #BEC3C9,\n"
@@ -121,7 +124,8 @@ TEST(CSSGeneratorTest, DefaultsOfEveryMode) {
         {"clamp", "font-size: clamp(1rem, 0.296rem + 3.005vw, 3rem);"},
         {"rem",
          "24px = 1.5rem\n24rem = 384px\n\nCommon\n4px  0.25rem\n8px  0.5rem\n12px  0.75rem\n"
-         "14px  0.875rem\n16px  1rem\n20px  1.25rem\n24px  1.5rem\n32px  2rem\n48px  3rem\n64px  4rem"},
+         "14px  0.875rem\n16px  1rem\n20px  1.25rem\n24px  1.5rem\n32px  2rem\n48px  3rem\n64px  "
+         "4rem"},
         {"typescale",
          "--text-xs: 0.64rem;  /* 10.2px */\n--text-sm: 0.8rem;  /* 12.8px */\n"
          "--text-base: 1rem;  /* 16px */\n--text-lg: 1.25rem;  /* 20px */\n"
@@ -139,28 +143,41 @@ TEST(CSSGeneratorTest, ParameterVariations) {
     };
     const std::vector<Case> cases = {
         {"gradient", {{"colors", "#0070F3"}}, "background: linear-gradient(135deg, #0070F3 0%);"},
-        {"gradient", {{"colors", "red,#fff, blue"}},
+        {"gradient",
+         {{"colors", "red,#fff, blue"}},
          "background: linear-gradient(135deg, red 0%, #fff 50%, blue 100%);"},
-        {"gradient", {{"colors", "a,b,c,d"}},
+        {"gradient",
+         {{"colors", "a,b,c,d"}},
          "background: linear-gradient(135deg, a 0%, b 33%, c 66%, d 100%);"},
         {"gradient", {{"colors", ""}}, "background: linear-gradient(135deg, );"},
-        {"gradient", {{"colors", "a,,  ,b"}}, "background: linear-gradient(135deg, a 0%,  50%, b 100%);"},
-        {"gradient", {{"kind", "conic"}},
+        {"gradient",
+         {{"colors", "a,,  ,b"}},
+         "background: linear-gradient(135deg, a 0%,  50%, b 100%);"},
+        {"gradient",
+         {{"kind", "conic"}},
          "background: conic-gradient(from 135deg, #0070F3 0%, #7928CA 100%);"},
-        {"gradient", {{"kind", "radial"}},
+        {"gradient",
+         {{"kind", "radial"}},
          "background: radial-gradient(circle at center, #0070F3 0%, #7928CA 100%);"},
-        {"gradient", {{"kind", "Radial"}, {"angle", "44.5"}},
+        {"gradient",
+         {{"kind", "Radial"}, {"angle", "44.5"}},
          "background: linear-gradient(45deg, #0070F3 0%, #7928CA 100%);"},
-        {"shadow", {{"x", "3"}, {"opacity", "25"}},
-         "box-shadow:\n  0 0 0 1px rgba(0, 0, 0, 0.08),\n  0.75px 2px 6px -1px rgba(0, 0, 0, 0.062),\n"
+        {"shadow",
+         {{"x", "3"}, {"opacity", "25"}},
+         "box-shadow:\n  0 0 0 1px rgba(0, 0, 0, 0.08),\n  0.75px 2px 6px -1px rgba(0, 0, 0, "
+         "0.062),\n"
          "  1.5px 4px 12px -2px rgba(0, 0, 0, 0.125),\n  3px 8px 24px -4px rgba(0, 0, 0, 0.250);"},
         {"shadow", {{"layered", "0"}}, "box-shadow: 0px 8px 24px -4px rgba(0, 0, 0, 0.12);"},
-        {"shadow", {{"layered", "off"}, {"x", "3"}, {"opacity", "25"}},
+        {"shadow",
+         {{"layered", "off"}, {"x", "3"}, {"opacity", "25"}},
          "box-shadow: 3px 8px 24px -4px rgba(0, 0, 0, 0.25);"},
-        {"radius", {{"tl", "12.5"}, {"tr", "13"}, {"br", "13"}, {"bl", "13"}}, "border-radius: 13px;"},
+        {"radius",
+         {{"tl", "12.5"}, {"tr", "13"}, {"br", "13"}, {"bl", "13"}},
+         "border-radius: 13px;"},
         {"radius", {{"br", "0"}}, "border-radius: 12px 12px 0px 12px;"},
         {"glass", {{"color", "nope"}}, "background: rgba(255, 255, 255, 0.15);"},
-        {"neumorph", {{"color", "nope"}},
+        {"neumorph",
+         {{"color", "nope"}},
          "background: #E0E6ED;\nborder-radius: 16px;\nbox-shadow: 8px 8px 16px #BFC3CA,\n"
          "            -8px -8px 16px #F3F5F8;"},
         {"brutal", {{"color", "nope"}}, "background: #FFE600;"},
@@ -207,11 +224,21 @@ TEST(AspectRatioToolTest, RatiosAndPrintSizes) {
     const std::vector<Case> cases = {
         {"ratio", {}, "Ratio      16:9 (1.778:1)\nNew size   1280 × 720\nPixels     2.07 MP"},
         {"dpi", {}, "6.40 × 3.60 in\n16.3 × 9.1 cm\nat 300 DPI"},
-        {"ratio", {{"w", "1000"}, {"h", "1000"}}, "Ratio      1:1 (1:1)\nNew size   1280 × 1280\nPixels     1.00 MP"},
-        {"ratio", {{"w", "100000"}, {"h", "1"}}, "Ratio      100000:1 (1e+05:1)\nNew size   1280 × 0\nPixels     0.10 MP"},
-        {"ratio", {{"w", "1366"}, {"h", "768"}}, "Ratio      683:384 (1.779:1)\nNew size   1280 × 720\nPixels     1.05 MP"},
-        {"ratio", {{"newW", "1000.5"}}, "Ratio      16:9 (1.778:1)\nNew size   1000 × 563\nPixels     2.07 MP"},
-        {"ratio", {{"w", "1,920"}, {"h", " 1080 "}}, "Ratio      16:9 (1.778:1)\nNew size   1280 × 720\nPixels     2.07 MP"},
+        {"ratio",
+         {{"w", "1000"}, {"h", "1000"}},
+         "Ratio      1:1 (1:1)\nNew size   1280 × 1280\nPixels     1.00 MP"},
+        {"ratio",
+         {{"w", "100000"}, {"h", "1"}},
+         "Ratio      100000:1 (1e+05:1)\nNew size   1280 × 0\nPixels     0.10 MP"},
+        {"ratio",
+         {{"w", "1366"}, {"h", "768"}},
+         "Ratio      683:384 (1.779:1)\nNew size   1280 × 720\nPixels     1.05 MP"},
+        {"ratio",
+         {{"newW", "1000.5"}},
+         "Ratio      16:9 (1.778:1)\nNew size   1000 × 563\nPixels     2.07 MP"},
+        {"ratio",
+         {{"w", "1,920"}, {"h", " 1080 "}},
+         "Ratio      16:9 (1.778:1)\nNew size   1280 × 720\nPixels     2.07 MP"},
         {"dpi", {{"dpi", "0"}}, "inf × inf in\ninf × inf cm\nat 0 DPI"},
         {"ratio", {{"w", "0"}}, ""},
         {"nonsense", {{"h", "0.4"}}, ""},

@@ -8,7 +8,9 @@ using quorvant::testing::errorOf;
 
 namespace {
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 TEST(CronToolTest, ExplainsExpressions) {
     const std::pair<const char*, const char*> cases[] = {
@@ -84,23 +86,43 @@ TEST(CronToolTest, NextRunsWalkTheGregorianCalendar) {
     };
     const Case cases[] = {
         // 2026-01-01 is a Thursday.
-        {"0 9 * * 1-5", {2026, 1, 1, 0, 0},
-         {{2026, 1, 1, 9, 0}, {2026, 1, 2, 9, 0}, {2026, 1, 5, 9, 0}, {2026, 1, 6, 9, 0},
+        {"0 9 * * 1-5",
+         {2026, 1, 1, 0, 0},
+         {{2026, 1, 1, 9, 0},
+          {2026, 1, 2, 9, 0},
+          {2026, 1, 5, 9, 0},
+          {2026, 1, 6, 9, 0},
           {2026, 1, 7, 9, 0}}},
         // The present minute itself is never reported.
-        {"0 9 * * *", {2026, 1, 1, 9, 0},
-         {{2026, 1, 2, 9, 0}, {2026, 1, 3, 9, 0}, {2026, 1, 4, 9, 0}, {2026, 1, 5, 9, 0},
+        {"0 9 * * *",
+         {2026, 1, 1, 9, 0},
+         {{2026, 1, 2, 9, 0},
+          {2026, 1, 3, 9, 0},
+          {2026, 1, 4, 9, 0},
+          {2026, 1, 5, 9, 0},
           {2026, 1, 6, 9, 0}}},
         // Day of month or weekday when both are given.
-        {"0 0 1,15 * mon", {2026, 1, 1, 0, 0},
-         {{2026, 1, 5, 0, 0}, {2026, 1, 12, 0, 0}, {2026, 1, 15, 0, 0}, {2026, 1, 19, 0, 0},
+        {"0 0 1,15 * mon",
+         {2026, 1, 1, 0, 0},
+         {{2026, 1, 5, 0, 0},
+          {2026, 1, 12, 0, 0},
+          {2026, 1, 15, 0, 0},
+          {2026, 1, 19, 0, 0},
           {2026, 1, 26, 0, 0}}},
-        {"0 0 29 2 *", {2026, 1, 1, 0, 0},
-         {{2028, 2, 29, 0, 0}, {2032, 2, 29, 0, 0}, {2036, 2, 29, 0, 0}, {2040, 2, 29, 0, 0},
+        {"0 0 29 2 *",
+         {2026, 1, 1, 0, 0},
+         {{2028, 2, 29, 0, 0},
+          {2032, 2, 29, 0, 0},
+          {2036, 2, 29, 0, 0},
+          {2040, 2, 29, 0, 0},
           {2044, 2, 29, 0, 0}}},
-        {"59 23 31 12 *", {2026, 12, 31, 23, 58},
-         {{2026, 12, 31, 23, 59}, {2027, 12, 31, 23, 59}, {2028, 12, 31, 23, 59},
-          {2029, 12, 31, 23, 59}, {2030, 12, 31, 23, 59}}},
+        {"59 23 31 12 *",
+         {2026, 12, 31, 23, 58},
+         {{2026, 12, 31, 23, 59},
+          {2027, 12, 31, 23, 59},
+          {2028, 12, 31, 23, 59},
+          {2029, 12, 31, 23, 59},
+          {2030, 12, 31, 23, 59}}},
         {"0 0 31 2 *", {2026, 1, 1, 0, 0}, {}},
         {", * * * *", {2026, 1, 1, 0, 0}, {}},
     };
@@ -114,7 +136,8 @@ TEST(CronToolTest, RunListsFiveDatedLines) {
     std::string out = tool.run("*/5 * * * *", "explain");
     std::string runs = out.substr(out.find("Next runs\n") + 10);
     EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 4) << runs;
-    EXPECT_EQ(tool.run("0 0 31 2 *", "explain"), "At 00:00, on day 31 of the month, in February.\n\nNext runs\n");
+    EXPECT_EQ(tool.run("0 0 31 2 *", "explain"),
+              "At 00:00, on day 31 of the month, in February.\n\nNext runs\n");
 }
 
 }  // namespace

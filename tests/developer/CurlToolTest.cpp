@@ -43,9 +43,11 @@ TEST(CurlToolTest, WorkedExampleInEveryTarget) {
 TEST(CurlToolTest, PlainGet) {
     CurlTool tool;
     EXPECT_EQ(tool.run("curl host", "fetch"),
-              "const res = await fetch(\"host\", {\n  method: \"GET\"\n});\nconst data = await res.text();");
+              "const res = await fetch(\"host\", {\n  method: \"GET\"\n});\nconst data = await "
+              "res.text();");
     EXPECT_EQ(tool.run("curl host", "httpie"), "http GET host");
-    EXPECT_EQ(tool.run("curl \\\n  -H 'A: b' \\\n  host", "httpie"), tool.run("curl -H 'A: b' host", "httpie"));
+    EXPECT_EQ(tool.run("curl \\\n  -H 'A: b' \\\n  host", "httpie"),
+              tool.run("curl -H 'A: b' host", "httpie"));
     EXPECT_EQ(tool.run(" \n ", "fetch"), "");
 }
 
@@ -61,11 +63,18 @@ TEST(CurlToolTest, ReadsOptions) {
         {"curl -X PUT -d x u", "PUT", "u", {}, "x"},
         {"curl -d x -X put u", "PUT", "u", {}, "x"},
         {"curl -d x -I u", "HEAD", "u", {}, "x"},
-        {"curl --json {} --json '{}' u", "POST", "u",
-         {{"Content-Type", "application/json"}, {"Content-Type", "application/json"}}, "{}"},
+        {"curl --json {} --json '{}' u",
+         "POST",
+         "u",
+         {{"Content-Type", "application/json"}, {"Content-Type", "application/json"}},
+         "{}"},
         {"curl -d a --json j u", "POST", "u", {{"Content-Type", "application/json"}}, "j"},
         {"curl -u user:pass u", "GET", "u", {{"Authorization", "Basic dXNlcjpwYXNz"}}, {}},
-        {"curl -H 'X-Empty;' -H 'A: b: c' -H 'T:\t v \t' u", "GET", "u", {{"A", "b: c"}, {"T", "v"}}, {}},
+        {"curl -H 'X-Empty;' -H 'A: b: c' -H 'T:\t v \t' u",
+         "GET",
+         "u",
+         {{"A", "b: c"}, {"T", "v"}},
+         {}},
         {"curl -A agent -b 'k=v' u", "GET", "u", {{"User-Agent", "agent"}, {"Cookie", "k=v"}}, {}},
         {"curl --data-urlencode v=1 u", "GET", "v=1", {}, {}},
         {"curl -o out.json --max-time 5 -s -L u second", "GET", "u", {}, {}},

@@ -38,17 +38,22 @@ TEST(HashToolTest, StandardVectors) {
         {"sha1", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {"sha256", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"sha384",
-         "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
+         "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca13"
+         "4c825a7"},
         {"sha512",
-         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a"
+         "3feebbd"
          "454d4423643ce80e2a9ac94fa54ca49f"},
     };
     for (auto [mode, expected] : abc) EXPECT_EQ(runTool(hashTool, "abc", mode), expected) << mode;
 }
 
 TEST(HashToolTest, AgreesWithOpenSSLOnEveryMode) {
-    const std::pair<const char*, const char*> modes[] = {
-        {"sha256", "-sha256"}, {"sha512", "-sha512"}, {"sha384", "-sha384"}, {"sha1", "-sha1"}, {"md5", "-md5"}};
+    const std::pair<const char*, const char*> modes[] = {{"sha256", "-sha256"},
+                                                         {"sha512", "-sha512"},
+                                                         {"sha384", "-sha384"},
+                                                         {"sha1", "-sha1"},
+                                                         {"md5", "-md5"}};
     for (auto [mode, option] : modes) {
         for (const auto& input : kInputs) {
             const std::string expected = opensslDgst(option, input);
@@ -77,14 +82,17 @@ TEST(HMACToolTest, RFC4231Vectors) {
     const std::pair<const char*, const char*> cases[] = {
         {"sha256", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
         {"sha384",
-         "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecfab21649"},
+         "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecf"
+         "ab21649"},
         {"sha512",
-         "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f8f0e6fd"
+         "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f"
+         "8f0e6fd"
          "caeab1a34d4a6b4b636e070a38bce737"},
     };
     Params params;
     params.set("key", key);
-    for (auto [mode, expected] : cases) EXPECT_EQ(runTool(hmacTool, data, mode, params), expected) << mode;
+    for (auto [mode, expected] : cases)
+        EXPECT_EQ(runTool(hmacTool, data, mode, params), expected) << mode;
 }
 
 TEST(HMACToolTest, AgreesWithOpenSSL) {
@@ -96,10 +104,11 @@ TEST(HMACToolTest, AgreesWithOpenSSL) {
             for (const auto& input : kInputs) {
                 Params params;
                 params.set("key", key);
-                const std::string expected =
-                    opensslDgst(std::string(option) + " -mac HMAC -macopt hexkey:" + hexOf(key), input);
+                const std::string expected = opensslDgst(
+                    std::string(option) + " -mac HMAC -macopt hexkey:" + hexOf(key), input);
                 ASSERT_FALSE(expected.empty());
-                EXPECT_EQ(runTool(hmacTool, input, mode, params), expected) << mode << " key " << key;
+                EXPECT_EQ(runTool(hmacTool, input, mode, params), expected)
+                    << mode << " key " << key;
             }
         }
     }
@@ -116,7 +125,8 @@ TEST(HMACToolTest, OutputChoiceAndModeFallBack) {
     const std::string data = "what do ya want for nothing?";
     const std::string hex = "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843";
     params.set("out", "b64");
-    EXPECT_EQ(runTool(hmacTool, data, "sha256", params), "W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM=");
+    EXPECT_EQ(runTool(hmacTool, data, "sha256", params),
+              "W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM=");
     // Only the exact choice id selects Base64; anything else is hexadecimal.
     for (const char* out : {"B64", "hex", "", "base64"}) {
         params.set("out", out);

@@ -19,10 +19,11 @@ TEST(JSONCodegenTest, TypeScriptAndSwift) {
               "export interface Root {\n  address: Addres;\n  id: number;\n  name: string;\n"
               "  scores: number[];\n  tags: string[];\n}\n\n"
               "export interface Addres {\n  city: string;\n  zip: null;\n}");
-    EXPECT_EQ(run(kSample, "swift"),
-              "struct Root: Codable {\n    let address: Addres\n    let id: Int\n    let name: String\n"
-              "    let scores: [Double]\n    let tags: [String]\n}\n\n"
-              "struct Addres: Codable {\n    let city: String\n    let zip: String?\n}");
+    EXPECT_EQ(
+        run(kSample, "swift"),
+        "struct Root: Codable {\n    let address: Addres\n    let id: Int\n    let name: String\n"
+        "    let scores: [Double]\n    let tags: [String]\n}\n\n"
+        "struct Addres: Codable {\n    let city: String\n    let zip: String?\n}");
     // An undeclared mode writes TypeScript.
     EXPECT_EQ(run(kSample, "go"), run(kSample, "ts"));
 }
@@ -47,7 +48,8 @@ TEST(JSONCodegenTest, SamplesAndNames) {
         {R"({"root":{"a":1},"b":true})", "ts", "Root",
          "export interface Root {\n  b: boolean;\n  root: Root;\n}"},
         {R"({"users":[{"id":1,"users":[{"x":1}]}]})", "ts", "my data",
-         "export interface MyData {\n  users: User[];\n}\n\nexport interface User {\n  id: number;\n  users: User[];\n}"},
+         "export interface MyData {\n  users: User[];\n}\n\nexport interface User {\n  id: "
+         "number;\n  users: User[];\n}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(c.input, c.mode, {{"root", c.root}}), c.output) << c.input << " " << c.mode;

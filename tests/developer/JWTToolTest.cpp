@@ -18,7 +18,8 @@ const std::string kNotAPayload = "For signing, input must be the payload as JSON
 
 // The widely published example token, signed with HS256 and the secret "your-256-bit-secret".
 const std::string kExample =
-    "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkpvaG4gRG9lIiwiaWF0Ij"
+    "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
+    "eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkpvaG4gRG9lIiwiaWF0Ij"
     "oxNTE2MjM5MDIyfQ.SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c";
 
 Params withSecret(const std::string& secret) {
@@ -48,14 +49,18 @@ TEST(JWTToolTest, SignsThePayloadVerbatimUnderTheFixedHeader) {
     EXPECT_EQ(runTool(tool, payload, "sign", withSecret("your-256-bit-secret")), kExample);
     // The payload is not re-serialised: its layout is part of the token.
     EXPECT_NE(runTool(tool, "{\"a\":1}", "sign"), runTool(tool, "{\n  \"a\": 1\n}", "sign"));
-    EXPECT_EQ(runTool(tool, "Bearer {\"a\":\"Bearer x\"}", "sign"), runTool(tool, "{\"a\":\"x\"}", "sign"));
+    EXPECT_EQ(runTool(tool, "Bearer {\"a\":\"Bearer x\"}", "sign"),
+              runTool(tool, "{\"a\":\"x\"}", "sign"));
 }
 
 TEST(JWTToolTest, SignedTokensVerifyOnlyWithTheirSecret) {
     const std::string signedToken = runTool(tool, "{\"sub\":\"42\"}", "sign", withSecret("s3cret"));
-    EXPECT_EQ(lastLine(runTool(tool, signedToken, "verify", withSecret("s3cret"))), "Valid HS256 signature.");
+    EXPECT_EQ(lastLine(runTool(tool, signedToken, "verify", withSecret("s3cret"))),
+              "Valid HS256 signature.");
     for (const char* other : {"s3cret ", "S3cret", "", "s3cre"}) {
-        EXPECT_EQ(lastLine(runTool(tool, signedToken, "verify", withSecret(other))), "Invalid signature.") << other;
+        EXPECT_EQ(lastLine(runTool(tool, signedToken, "verify", withSecret(other))),
+                  "Invalid signature.")
+            << other;
     }
     EXPECT_EQ(lastLine(runTool(tool, kExample, "verify", withSecret("your-256-bit-secret"))),
               "Valid HS256 signature.");
@@ -64,7 +69,8 @@ TEST(JWTToolTest, SignedTokensVerifyOnlyWithTheirSecret) {
 TEST(JWTToolTest, VerifiesEachHMACAlgorithmNamedInTheHeader) {
     for (const char* alg : {"HS256", "HS384", "HS512"}) {
         const std::string t = token(std::string(R"({"alg":")") + alg + R"("})", "{}", "k", alg);
-        EXPECT_EQ(lastLine(runTool(tool, t, "verify", withSecret("k"))), std::string("Valid ") + alg + " signature.");
+        EXPECT_EQ(lastLine(runTool(tool, t, "verify", withSecret("k"))),
+                  std::string("Valid ") + alg + " signature.");
     }
 }
 
@@ -83,7 +89,9 @@ TEST(JWTToolTest, RefusesWhatASharedSecretCannotCheck) {
         for (const std::string& sig : {std::string(), segment("x")}) {
             const std::string t = segment(header) + "." + segment(R"({"exp":1})") + "." + sig;
             const std::string report = runTool(tool, t, "verify", withSecret("k"));
-            EXPECT_EQ(lastLine(report), "Can’t verify " + alg + " here. Only HS256, HS384 and HS512.") << header;
+            EXPECT_EQ(lastLine(report),
+                      "Can’t verify " + alg + " here. Only HS256, HS384 and HS512.")
+                << header;
             EXPECT_NE(report.find("\n\nTimes\nexp  "), std::string::npos) << report;
         }
     }
@@ -105,16 +113,19 @@ TEST(JWTToolTest, SignatureMustMatchExactly) {
 TEST(JWTToolTest, DecodeReport) {
     EXPECT_EQ(runTool(tool, kExample, "decode"),
               "Header\n{\n  \"alg\" : \"HS256\",\n  \"typ\" : \"JWT\"\n}\n\n"
-              "Payload\n{\n  \"iat\" : 1516239022,\n  \"name\" : \"John Doe\",\n  \"sub\" : \"1234567890\"\n}\n\n"
+              "Payload\n{\n  \"iat\" : 1516239022,\n  \"name\" : \"John Doe\",\n  \"sub\" : "
+              "\"1234567890\"\n}\n\n"
               "Times\niat  Jan 18, 2018, 1:30:22\u202fAM");
     // The secret is not part of decoding and the header is not checked.
-    EXPECT_EQ(runTool(tool, kExample, "decode", withSecret("wrong")), runTool(tool, kExample, "decode"));
+    EXPECT_EQ(runTool(tool, kExample, "decode", withSecret("wrong")),
+              runTool(tool, kExample, "decode"));
     EXPECT_EQ(runTool(tool, kExample, "anything"), runTool(tool, kExample, "decode"));
 }
 
 TEST(JWTToolTest, PastedHeadersAndSurroundingLinesAreIgnored) {
     const std::string bare = runTool(tool, kExample, "decode");
-    for (const std::string& text : {"Bearer " + kExample, "\n\n  " + kExample + " \r\n", "Bearer Bearer " + kExample}) {
+    for (const std::string& text :
+         {"Bearer " + kExample, "\n\n  " + kExample + " \r\n", "Bearer Bearer " + kExample}) {
         EXPECT_EQ(runTool(tool, text, "decode"), bare) << text;
     }
 }
@@ -126,14 +137,17 @@ TEST(JWTToolTest, TimeClaims) {
         {R"({"exp":1})", "exp  Jan 1, 1970, 12:00:01\u202fAM  (expired)"},
         {R"({"exp":"4102444800","iat":0})", "iat  Jan 1, 1970, 12:00:00\u202fAM"},
         {R"({"nbf":0,"exp":1,"iat":0})",
-         "iat  Jan 1, 1970, 12:00:00\u202fAM\nnbf  Jan 1, 1970, 12:00:00\u202fAM\nexp  Jan 1, 1970, 12:00:01\u202fAM  (expired)"},
+         "iat  Jan 1, 1970, 12:00:00\u202fAM\nnbf  Jan 1, 1970, 12:00:00\u202fAM\nexp  Jan 1, "
+         "1970, 12:00:01\u202fAM  (expired)"},
     };
     for (const auto& [payload, times] : cases) {
         const std::string report = runTool(tool, token(h, payload, "k"), "decode");
         EXPECT_EQ(report.substr(report.find("\n\nTimes\n") + 8), times) << payload;
     }
-    for (const std::string payload : {R"({"exp":"4102444800"})", R"("just text")", R"([1,2])", "{}"}) {
-        EXPECT_EQ(runTool(tool, token(h, payload, "k"), "decode").find("Times"), std::string::npos) << payload;
+    for (const std::string payload :
+         {R"({"exp":"4102444800"})", R"("just text")", R"([1,2])", "{}"}) {
+        EXPECT_EQ(runTool(tool, token(h, payload, "k"), "decode").find("Times"), std::string::npos)
+            << payload;
     }
 }
 

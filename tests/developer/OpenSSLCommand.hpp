@@ -13,7 +13,8 @@ namespace quorvant::testing {
 inline std::string opensslDgst(const std::string& options, const std::string& bytes) {
     ScratchDir dir;
     const auto file = dir.write("input", bytes);
-    const std::string command = "openssl dgst " + options + " -r '" + file.string() + "' 2>/dev/null";
+    const std::string command =
+        "openssl dgst " + options + " -r '" + file.string() + "' 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {};
     std::string out;

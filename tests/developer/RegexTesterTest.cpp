@@ -41,11 +41,14 @@ TEST(RegexTesterTest, ModesGiveTheDocumentedTexts) {
 TEST(RegexTesterTest, FlagsAcceptTheUsualYesWords) {
     RegexTester tool;
     for (const char* yes : {"1", "true", "YES", "On"})
-        EXPECT_EQ(runTool(tool, "A", "matches", {{"pattern", "a"}, {"i", yes}}), "1 match\n\nA") << yes;
+        EXPECT_EQ(runTool(tool, "A", "matches", {{"pattern", "a"}, {"i", yes}}), "1 match\n\nA")
+            << yes;
     for (const char* no : {"0", "no", "y", ""})
-        EXPECT_EQ(runTool(tool, "A", "matches", {{"pattern", "a"}, {"i", no}}), "No matches.") << no;
+        EXPECT_EQ(runTool(tool, "A", "matches", {{"pattern", "a"}, {"i", no}}), "No matches.")
+            << no;
     EXPECT_EQ(runTool(tool, "a\nb", "matches", {{"pattern", "^b"}, {"m", "1"}}), "1 match\n\nb");
-    EXPECT_EQ(runTool(tool, "a\nb", "matches", {{"pattern", "a.b"}, {"s", "1"}}), "1 match\n\na\nb");
+    EXPECT_EQ(runTool(tool, "a\nb", "matches", {{"pattern", "a.b"}, {"s", "1"}}),
+              "1 match\n\na\nb");
     EXPECT_EQ(runTool(tool, "a\nb", "matches", {{"pattern", "a.b"}}), "No matches.");
 }
 

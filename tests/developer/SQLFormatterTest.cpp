@@ -12,7 +12,8 @@ TEST(SQLFormatterTest, LaysOutTheWorkedExamples) {
          "SELECT id,\n  name\nFROM users\nWHERE age > 30\n  AND active = 1\nORDER BY name;"},
         {"minify", "select id, name from users where age > 30 and active = 1 order by name;",
          "SELECT id, name FROM users WHERE age > 30 AND active = 1 ORDER BY name ;"},
-        {"format", "select * from (select id from t) x", "SELECT *\nFROM (\n  SELECT id\n  FROM t) x"},
+        {"format", "select * from (select id from t) x",
+         "SELECT *\nFROM (\n  SELECT id\n  FROM t) x"},
         {"format", "select 1; select 2", "SELECT 1;\n\nSELECT 2"},
         {"minify", "count(*)", "COUNT (*)"},
         {"format", "select a from t left outer join u on a = b",
@@ -25,7 +26,8 @@ TEST(SQLFormatterTest, LaysOutTheWorkedExamples) {
         {"unknown", "select 1", "SELECT 1"},
     };
     SQLFormatter tool;
-    for (const auto& [mode, input, output] : cases) EXPECT_EQ(tool.run(input, mode), output) << input;
+    for (const auto& [mode, input, output] : cases)
+        EXPECT_EQ(tool.run(input, mode), output) << input;
 }
 
 TEST(SQLFormatterTest, QuotedLiteralsStayWhole) {

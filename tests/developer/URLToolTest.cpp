@@ -15,13 +15,15 @@ TEST(URLToolTest, ParseShowsTheParts) {
     EXPECT_EQ(tool.run("https://h:8080/a?x=1#frag", "parse"),
               "Scheme    https\nUser      —\nHost      h\nPort      8080\nPath      /a\n"
               "Fragment  frag\n\nQuery\n  x = 1");
-    EXPECT_EQ(tool.run("mailto:x", "parse"),
-              "Scheme    mailto\nUser      —\nHost      —\nPort      default\nPath      x\nFragment  —");
+    EXPECT_EQ(
+        tool.run("mailto:x", "parse"),
+        "Scheme    mailto\nUser      —\nHost      —\nPort      default\nPath      x\nFragment  —");
     EXPECT_EQ(tool.run("  http://ann:pw@ex.com?flag&q=a%20b\nignored line", "parse"),
               "Scheme    http\nUser      ann\nHost      ex.com\nPort      default\nPath      /\n"
               "Fragment  —\n\nQuery\n  flag = \n  q = a b");
-    EXPECT_EQ(tool.run("http://[::1]:80/%C3%A9", "parse"),
-              "Scheme    http\nUser      —\nHost      [::1]\nPort      80\nPath      /é\nFragment  —");
+    EXPECT_EQ(
+        tool.run("http://[::1]:80/%C3%A9", "parse"),
+        "Scheme    http\nUser      —\nHost      [::1]\nPort      80\nPath      /é\nFragment  —");
 }
 
 TEST(URLToolTest, PortsShowAsNumbers) {
@@ -32,9 +34,9 @@ TEST(URLToolTest, PortsShowAsNumbers) {
 
 TEST(URLToolTest, ParseIsStrict) {
     URLTool tool;
-    for (const char* input : {"", "   ", "http://a b", "http://h/%zz", "http://h/é", "1x:y",
-                              "http://h:99999", "http://h:8a", "http://[::1", "http://[1:2]/",
-                              "a{b}", "http://h/#a#b"}) {
+    for (const char* input :
+         {"", "   ", "http://a b", "http://h/%zz", "http://h/é", "1x:y", "http://h:99999",
+          "http://h:8a", "http://[::1", "http://[1:2]/", "a{b}", "http://h/#a#b"}) {
         auto error = errorOf(tool, input, "parse");
         ASSERT_TRUE(error) << input;
         EXPECT_STREQ(error->what(), "Not a URL.") << input;

@@ -27,7 +27,8 @@ TEST(XMLToolTest, FormatsAndMinifies) {
         {"minify", "<a>x <b>y</b></a>", "<a>x <b>y</b></a>"},
     };
     XMLTool tool;
-    for (const auto& [mode, input, output] : cases) EXPECT_EQ(tool.run(input, mode), output) << input;
+    for (const auto& [mode, input, output] : cases)
+        EXPECT_EQ(tool.run(input, mode), output) << input;
 }
 
 TEST(XMLToolTest, MalformedInputIsInvalid) {
@@ -44,8 +45,8 @@ TEST(XMLToolTest, ExternalEntitiesAreNeverRead) {
     quorvant::testing::ScratchDir dir;
     Path secret = dir.path() / "secret.txt";
     std::ofstream(secret) << "TOPSECRET";
-    std::string doc = "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret.string() +
-                      "\">]><a>&x;</a>";
+    std::string doc =
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret.string() + "\">]><a>&x;</a>";
     XMLTool tool;
     for (const char* mode : {"format", "minify"}) {
         try {
@@ -58,13 +59,11 @@ TEST(XMLToolTest, ExternalEntitiesAreNeverRead) {
 TEST(XMLToolTest, EntityExpansionAndDepthStayBounded) {
     std::string laughs = "<!DOCTYPE l [<!ENTITY l0 \"lollollollollollollollollollol\">";
     for (int i = 1; i <= 9; ++i)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"" +
-                  [&] {
-                      std::string refs;
-                      for (int k = 0; k < 10; ++k) refs += "&l" + std::to_string(i - 1) + ";";
-                      return refs;
-                  }() +
-                  "\">";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + [&] {
+            std::string refs;
+            for (int k = 0; k < 10; ++k) refs += "&l" + std::to_string(i - 1) + ";";
+            return refs;
+        }() + "\">";
     laughs += "]><l>&l9;</l>";
     XMLTool tool;
     try {

@@ -23,14 +23,16 @@ std::uint64_t next() {
 }
 
 std::string mutate(std::string s, const std::vector<std::string>& corpus) {
-    const char interesting[] = {'\0', '\n', '\r', '\t', ' ', '"', '\\', '/', '.', '-', '=', '&', '?', '%',
-                                '[',  '{',  '(',  ')',  '}', ']', '*',  '#', ',', ':', '\xff', '\xc3'};
+    const char interesting[] = {'\0', '\n', '\r', '\t', ' ', '"', '\\',   '/',   '.',
+                                '-',  '=',  '&',  '?',  '%', '[', '{',    '(',   ')',
+                                '}',  ']',  '*',  '#',  ',', ':', '\xff', '\xc3'};
     int steps = 1 + static_cast<int>(next() % 4);
     for (int i = 0; i < steps; ++i) {
         std::size_t pos = s.empty() ? 0 : next() % (s.size() + 1);
         switch (next() % 6) {
             case 0:
-                if (!s.empty() && pos < s.size()) s[pos] = static_cast<char>(s[pos] ^ (1 << (next() % 8)));
+                if (!s.empty() && pos < s.size())
+                    s[pos] = static_cast<char>(s[pos] ^ (1 << (next() % 8)));
                 break;
             case 1:
                 s.insert(pos, 1, interesting[next() % sizeof interesting]);

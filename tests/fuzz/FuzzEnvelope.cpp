@@ -13,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::optional<quorvant::Crypto::Bytes> key;
     try {
-        const auto envelope = quorvant::Crypto::readEnvelope(quorvant::crypto::ByteView(data, size));
+        const auto envelope =
+            quorvant::Crypto::readEnvelope(quorvant::crypto::ByteView(data, size));
         if (!key) key = quorvant::Crypto::deriveKey("correct horse", envelope.salt);
         quorvant::Crypto::openEnvelope(envelope, *key);
     } catch (const quorvant::ToolError& e) {

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::size_t previousEnd = 0;
     for (const auto& span : quorvant::links::find(text)) {
-        if (span.begin < previousEnd || span.end <= span.begin || span.end > text.size()) std::abort();
+        if (span.begin < previousEnd || span.end <= span.begin || span.end > text.size())
+            std::abort();
         previousEnd = span.end;
     }
     static const quorvant::CharacterLimits limits;

@@ -14,8 +14,9 @@ namespace {
 
 const std::vector<quorvant::Command>& textCommands() {
     static const std::vector<quorvant::Command> commands = [] {
-        const std::set<std::string> actsOnTheSystem = {"system", "uninstall", "awake",      "brightness",
-                                                       "window", "screengrab", "clipboard", "timer"};
+        const std::set<std::string> actsOnTheSystem = {"system",     "uninstall", "awake",
+                                                       "brightness", "window",    "screengrab",
+                                                       "clipboard",  "timer"};
         std::vector<quorvant::Command> out;
         for (const auto& c : quorvant::ToolRegistry::commands()) {
             if (c.tool->inputKind().kind == quorvant::InputKind::Kind::text &&
@@ -34,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2 || commands.empty()) return 0;
     const auto& command = commands[(data[0] | data[1] << 8) % commands.size()];
     // Every front end hands tools UTF-8 text.
-    const std::string text = quorvant::utf8::repair({reinterpret_cast<const char*>(data + 2), size - 2});
+    const std::string text =
+        quorvant::utf8::repair({reinterpret_cast<const char*>(data + 2), size - 2});
     try {
-        command.tool->perform(quorvant::ToolInput::makeText(text), command.mode.id, command.tool->defaultParams(),
-                              {});
+        command.tool->perform(quorvant::ToolInput::makeText(text), command.mode.id,
+                              command.tool->defaultParams(), {});
     } catch (const quorvant::ToolError&) {
     }
     return 0;

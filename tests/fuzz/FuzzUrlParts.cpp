@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto url = quorvant::UrlParts::parse(text)) {
         // What was read is written back unchanged.
         if (url->toString() != text) {
-            std::fprintf(stderr, "round trip: [%s] -> [%s]\n", text.c_str(), url->toString().c_str());
+            std::fprintf(stderr, "round trip: [%s] -> [%s]\n", text.c_str(),
+                         url->toString().c_str());
             std::abort();
         }
         url->setQueryItems(url->queryItems());

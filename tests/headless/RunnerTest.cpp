@@ -10,21 +10,27 @@ using quorvant::testing::ScratchDir;
 
 namespace {
 
-std::string message(const std::function<void()>& f) { return quorvant::testing::errorMessage(f); }
+std::string message(const std::function<void()>& f) {
+    return quorvant::testing::errorMessage(f);
+}
 
 TEST(ResolveTest, ToolsAndModes) {
     Request r = Request::fromCommand("recorder");
     EXPECT_EQ(resolve(r).mode, "screen");
     EXPECT_EQ(resolve(Request::fromCommand("recorder.voice")).mode, "voice");
     EXPECT_EQ(message([] { resolve(Request::fromCommand("recorder.nosuch")); }),
-              "Unknown mode \u201cnosuch\u201d. Modes: \u201cscreen, webcam, voice, dictation, meeting\u201d.");
-    EXPECT_EQ(message([] { resolve(Request::fromCommand("zzzzqq")); }), "No tool \u201czzzzqq\u201d.");
+              "Unknown mode \u201cnosuch\u201d. Modes: \u201cscreen, webcam, voice, dictation, "
+              "meeting\u201d.");
+    EXPECT_EQ(message([] { resolve(Request::fromCommand("zzzzqq")); }),
+              "No tool \u201czzzzqq\u201d.");
     EXPECT_EQ(message([] { resolve(Request::fromCommand("recrder")); }),
-              "No tool \u201crecrder\u201d. Did you mean recorder.dictation, recorder.voice, recorder.screen?");
+              "No tool \u201crecrder\u201d. Did you mean recorder.dictation, recorder.voice, "
+              "recorder.screen?");
     // The empty id suggests the first three commands of the catalogue.
     const auto& all = ToolRegistry::commands();
-    EXPECT_EQ(message([] { resolve(Request{}); }),
-              "No tool \u201c\u201d. Did you mean " + all[0].id() + ", " + all[1].id() + ", " + all[2].id() + "?");
+    EXPECT_EQ(message([] { resolve(Request{}); }), "No tool \u201c\u201d. Did you mean " +
+                                                       all[0].id() + ", " + all[1].id() + ", " +
+                                                       all[2].id() + "?");
 }
 
 TEST(RunTest, FileChecks) {
@@ -49,19 +55,26 @@ TEST(RunTest, StandardInputIsReadOnlyForTextTools) {
         ++reads;
         return "piped";
     };
-    EXPECT_EQ(message([&] { run(Request::fromCommand("calendar"), supplier); }), "This tool needs the Quorvant app.");
-    EXPECT_EQ(message([&] { run(Request::fromCommand("calendar.nosuch"), supplier); }).rfind("Unknown mode", 0), 0u);
+    EXPECT_EQ(message([&] { run(Request::fromCommand("calendar"), supplier); }),
+              "This tool needs the Quorvant app.");
+    EXPECT_EQ(message([&] {
+                  run(Request::fromCommand("calendar.nosuch"), supplier);
+              }).rfind("Unknown mode", 0),
+              0u);
     EXPECT_EQ(reads, 0);
 }
 
 TEST(HelpListTest, Texts) {
     EXPECT_EQ(*help("pdfedit.open"),
-              "PDF editor \u2014 Open a PDF to highlight, underline, add text and notes, draw boxes, fill forms, and "
-              "reorder, rotate or delete pages by dragging.\n\nmodes:\n  open                   Open\n\ninput: files");
+              "PDF editor \u2014 Open a PDF to highlight, underline, add text and notes, draw "
+              "boxes, fill forms, and "
+              "reorder, rotate or delete pages by dragging.\n\nmodes:\n  open                   "
+              "Open\n\ninput: files");
     EXPECT_FALSE(help("nosuch"));
     std::string listing = list("");
     // Other tools come before it in the catalogue order, so the line is looked for, not placed.
-    EXPECT_NE(("\n" + listing + "\n").find("\nannotate.capture             Screenshot editor: Capture area\n"),
+    EXPECT_NE(("\n" + listing + "\n")
+                  .find("\nannotate.capture             Screenshot editor: Capture area\n"),
               std::string::npos);
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n') + 1,
               static_cast<long>(ToolRegistry::commands().size()));

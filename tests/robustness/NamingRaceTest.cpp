@@ -34,8 +34,10 @@ TEST(NamingRaceTest, ThreadsAndProcessesNeverShareAName) {
             for (int t = 0; t < kThreads; ++t) {
                 threads.emplace_back([&, p, t] {
                     for (int i = 0; i < kEach; ++i) {
-                        std::string body = std::to_string(p) + "/" + std::to_string(t) + "/" + std::to_string(i);
-                        body += std::string(4096, 'x');  // large enough that a shared file would show
+                        std::string body =
+                            std::to_string(p) + "/" + std::to_string(t) + "/" + std::to_string(i);
+                        body +=
+                            std::string(4096, 'x');  // large enough that a shared file would show
                         OutputNaming::writeNew(source, "copy", {}, {}, body);
                     }
                 });

@@ -16,14 +16,14 @@ namespace {
 
 // Tools whose work acts on this computer itself (power, windows, other programs, the clipboard
 // store); they are walked only as far as their declarations.
-const std::set<std::string> kActsOnTheSystem = {"system", "uninstall", "awake",     "brightness",
+const std::set<std::string> kActsOnTheSystem = {"system", "uninstall",  "awake",     "brightness",
                                                 "window", "screengrab", "clipboard", "timer"};
 
 // A hang guard, not a speed goal: generous enough for a slow, busy machine under the sanitizers.
 constexpr auto kSlowRun = std::chrono::seconds(30);
 
 class RegistryWalkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Nothing the walk writes may reach the real home folder.
         setenv("HOME", home_.path().c_str(), 1);
@@ -44,8 +44,9 @@ protected:
             ADD_FAILURE() << what << ": threw something other than a ToolError: " << e.what();
         }
         auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, kSlowRun) << what << " took "
-                                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_LT(took, kSlowRun)
+            << what << " took "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     }
 
     ScratchDir home_;
@@ -66,8 +67,10 @@ std::vector<std::pair<std::string, std::string>> hostileTexts() {
 }
 
 std::vector<std::pair<std::string, std::string>> hostileNumbers() {
-    return {{"huge", "1e300"}, {"huge negative", "-1e300"}, {"large", "1e12"},  {"negative", "-7"},
-            {"text", "abc"},   {"nan", "nan"},              {"inf", "inf"},     {"empty", ""}};
+    return {{"huge", "1e300"}, {"huge negative", "-1e300"},
+            {"large", "1e12"}, {"negative", "-7"},
+            {"text", "abc"},   {"nan", "nan"},
+            {"inf", "inf"},    {"empty", ""}};
 }
 
 TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
@@ -94,9 +97,14 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
                     }
                     break;
                 case InputKind::Kind::files:
-                    for (const auto& files : std::vector<std::vector<Path>>{
-                             {out_ / "missing.png"}, {folder}, {wrongType}, {empty}, {emptyPng}, {emptyPdf},
-                             {emptyPng, emptyPdf, empty}}) {
+                    for (const auto& files :
+                         std::vector<std::vector<Path>>{{out_ / "missing.png"},
+                                                        {folder},
+                                                        {wrongType},
+                                                        {empty},
+                                                        {emptyPng},
+                                                        {emptyPdf},
+                                                        {emptyPng, emptyPdf, empty}}) {
                         auto r = base;
                         r.files = files;
                         attempt(r, name + " with " + files.front().filename().string());

@@ -73,7 +73,8 @@ TEST(PasswordGenerator, RefusesSizesPastItsBounds) {
     EXPECT_EQ(invalid("hex", {{"bytes", "100000"}}), "Bytes must be at most 4096.");
     EXPECT_EQ(invalid("passphrase", {{"words", "257"}}), "Words must be at most 256.");
     // The separator repeats 25,500 times in a hundred passphrases of 256 words.
-    EXPECT_EQ(invalid("passphrase", {{"words", "256"}, {"count", "100"}, {"sep", std::string(30000, '-')}}),
+    EXPECT_EQ(invalid("passphrase",
+                      {{"words", "256"}, {"count", "100"}, {"sep", std::string(30000, '-')}}),
               "The result would be larger than 512 MB. Use a shorter separator.");
 }
 

@@ -23,7 +23,8 @@ struct Outcome {
 std::string drain(int fd) {
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     close(fd);
     return text;
 }
@@ -37,7 +38,8 @@ Outcome run(std::vector<std::string> args, const std::optional<std::string>& inp
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
     args.insert(args.begin(), QUORVANT_BIN);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -69,15 +71,21 @@ TEST(DesignSocialCliTest, WorkedExamples) {
         std::string out;
     };
     const std::vector<Case> cases = {
-        {{"run", "palette.shades", "-t", "#0070F3"}, {},
-         "Tints   #2685F5  #4D9BF7  #73B0F8  #99C6FA  #BFDBFC\nShades  #005FCF  #004EAA  #003E86  #002D61  "
+        {{"run", "palette.shades", "-t", "#0070F3"},
+         {},
+         "Tints   #2685F5  #4D9BF7  #73B0F8  #99C6FA  #BFDBFC\nShades  #005FCF  #004EAA  #003E86  "
+         "#002D61  "
          "#001C3D\n"},
         {{"run", "palette.scale"}, "not a colour", "Couldn’t read that color.\n"},
         {{"run", "css.clamp"}, {}, "font-size: clamp(1rem, 0.296rem + 3.005vw, 3rem);\n"},
         {{"run", "css.radius", "-p", "br=0"}, {}, "border-radius: 12px 12px 0px 12px;\n"},
-        {{"run", "aspect"}, {}, "Ratio      16:9 (1.778:1)\nNew size   1280 × 720\nPixels     2.07 MP\n"},
+        {{"run", "aspect"},
+         {},
+         "Ratio      16:9 (1.778:1)\nNew size   1280 × 720\nPixels     2.07 MP\n"},
         {{"run", "aspect.dpi"}, {}, "6.40 × 3.60 in\n16.3 × 9.1 cm\nat 300 DPI\n"},
-        {{"run", "hashtags.tags"}, "new york, summer 2024\nbeach,beach", "#NewYork #Summer2024 #Beach\n"},
+        {{"run", "hashtags.tags"},
+         "new york, summer 2024\nbeach,beach",
+         "#NewYork #Summer2024 #Beach\n"},
         {{"run", "hashtags.dedupe", "-t", "#a #b #A c"}, {}, "#a #b c\n"},
         {{"run", "thread", "-t", "Short enough."}, {}, "Short enough.\n"},
     };
@@ -87,8 +95,10 @@ TEST(DesignSocialCliTest, WorkedExamples) {
         EXPECT_EQ(o.out, c.out) << c.args[1];
     }
     const Outcome limits = run({"run", "limits", "-t", "Hello world"});
-    EXPECT_EQ(limits.out.substr(0, limits.out.find('\n')), "X post                   11 / 280  269 left");
-    EXPECT_NE(limits.out.find("\n\nSMS                  11 chars · 1 message (GSM)"), std::string::npos);
+    EXPECT_EQ(limits.out.substr(0, limits.out.find('\n')),
+              "X post                   11 / 280  269 left");
+    EXPECT_NE(limits.out.find("\n\nSMS                  11 chars · 1 message (GSM)"),
+              std::string::npos);
 }
 
 TEST(DesignSocialCliTest, ErrorSentences) {

@@ -40,7 +40,8 @@ TEST(LinkDetectorTest, LongRunsStayLinear) {
     // Brackets, dots and at-signs by the hundred thousand: each must be a single pass.
     for (const std::string& text :
          {"http://x.com/" + std::string(100000, ')'), std::string(100000, '('),
-          std::string(100000, '.'), "a" + std::string(100000, '@'), std::string(50000, 'a') + ".com"}) {
+          std::string(100000, '.'), "a" + std::string(100000, '@'),
+          std::string(50000, 'a') + ".com"}) {
         EXPECT_LE(texts(text).size(), 1u);
     }
 }

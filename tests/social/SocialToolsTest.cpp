@@ -26,7 +26,9 @@ std::string repeat(const std::string& s, std::size_t n) {
     return out;
 }
 
-std::string limits(const std::string& text) { return CharacterLimits().run(text, "limits"); }
+std::string limits(const std::string& text) {
+    return CharacterLimits().run(text, "limits");
+}
 
 std::string row(const std::string& text, const std::string& label) {
     for (const auto& line : lines(limits(text)))
@@ -49,8 +51,10 @@ TEST(CharacterLimitsTest, EmptyTextAndOverLimits) {
     const auto empty = lines(limits(""));
     EXPECT_EQ(empty[1], "X premium                 0 / 25000  25000 left");
     EXPECT_EQ(empty[15], "SMS                  0 chars · 0 messages (GSM)");
-    EXPECT_EQ(row(std::string(200, 'a'), "Meta description"), "Meta description        200 / 160  40 over");
-    EXPECT_EQ(row(std::string(123456, 'a'), "X premium"), "X premium            123456 / 25000  98456 over");
+    EXPECT_EQ(row(std::string(200, 'a'), "Meta description"),
+              "Meta description        200 / 160  40 over");
+    EXPECT_EQ(row(std::string(123456, 'a'), "X premium"),
+              "X premium            123456 / 25000  98456 over");
     // CR LF is one character.
     EXPECT_EQ(row("a\r\nb", "Threads"), "Threads                   3 / 500  497 left");
 }
@@ -71,7 +75,8 @@ TEST(CharacterLimitsTest, SmsSegments) {
         {"€", "1 chars · 1 message (Unicode)"},
         {"👍🏽", "1 chars · 1 message (Unicode)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(lines(limits(c.text)).back(), "SMS                  " + c.sms);
+    for (const auto& c : cases)
+        EXPECT_EQ(lines(limits(c.text)).back(), "SMS                  " + c.sms);
 }
 
 TEST(CharacterLimitsTest, XLengthWeighsLinksAndWideCharacters) {
@@ -81,15 +86,11 @@ TEST(CharacterLimitsTest, XLengthWeighsLinksAndWideCharacters) {
     };
     const std::string url = "https://example.com/" + std::string(80, 'p');  // 100 characters
     const std::vector<Case> cases = {
-        {"Hello world", 11},
-        {url, 23},
-        {"see " + url, 27},
-        {"a.com and a.com", 51},  // found twice, 23 each; " and " is 5
-        {"a.com_x a.com", 31},    // a word that merely contains a link's text still counts
-        {"こんにちは", 10},
-        {"👍🏽", 2},
-        {"e\u0301", 1},
-        {"“quotes” — ‘x’", 14},  // quotation marks and dashes weigh 1
+        {"Hello world", 11},   {url, 23},
+        {"see " + url, 27},    {"a.com and a.com", 51},  // found twice, 23 each; " and " is 5
+        {"a.com_x a.com", 31},  // a word that merely contains a link's text still counts
+        {"こんにちは", 10},    {"👍🏽", 2},
+        {"e\u0301", 1},        {"“quotes” — ‘x’", 14},  // quotation marks and dashes weigh 1
         {"中文 text", 9},
     };
     for (const auto& c : cases) EXPECT_EQ(CharacterLimits::xLength(c.text), c.x) << c.text;
@@ -98,8 +99,10 @@ TEST(CharacterLimitsTest, XLengthWeighsLinksAndWideCharacters) {
     EXPECT_EQ(row("こんにちは", "Threads"), "Threads                   5 / 500  495 left");
 }
 
-std::vector<std::string> posts(const std::string& text, const std::string& mode = "280", bool numbered = true) {
-    const std::string out = ThreadSplitter().run(text, mode, Params{{"number", numbered ? "1" : "0"}});
+std::vector<std::string> posts(const std::string& text, const std::string& mode = "280",
+                               bool numbered = true) {
+    const std::string out =
+        ThreadSplitter().run(text, mode, Params{{"number", numbered ? "1" : "0"}});
     std::vector<std::string> result;
     const std::string separator = "\n\n———\n\n";
     std::size_t from = 0;
@@ -113,7 +116,8 @@ std::vector<std::string> posts(const std::string& text, const std::string& mode 
 }
 
 TEST(ThreadSplitterTest, ShortTextIsOnePostWithoutNumbering) {
-    EXPECT_EQ(posts("  Hello there.   How are you?\n"), std::vector<std::string>{"Hello there. How are you?"});
+    EXPECT_EQ(posts("  Hello there.   How are you?\n"),
+              std::vector<std::string>{"Hello there. How are you?"});
     EXPECT_EQ(ThreadSplitter().run("", "280"), "");
     EXPECT_EQ(ThreadSplitter().run(" \n\t ", "280"), "");
 }
@@ -121,14 +125,16 @@ TEST(ThreadSplitterTest, ShortTextIsOnePostWithoutNumbering) {
 TEST(ThreadSplitterTest, SentencesFillPostsUpToTheBudget) {
     // Forty sentences of 50 characters each ("Sentence nn " … ".").
     std::string text;
-    for (int i = 0; i < 40; ++i) text += "This is sentence number " + std::to_string(10 + i) + " of the long text here. ";
+    for (int i = 0; i < 40; ++i)
+        text += "This is sentence number " + std::to_string(10 + i) + " of the long text here. ";
     for (const auto& [mode, budget] : std::vector<std::pair<std::string, std::size_t>>{
              {"280", 272}, {"500", 492}, {"300", 292}, {"abc", 272}}) {
         const auto all = posts(text, mode);
         ASSERT_GE(all.size(), 2u) << mode;
         std::string joined;
         for (std::size_t i = 0; i < all.size(); ++i) {
-            const std::string suffix = " " + std::to_string(i + 1) + "/" + std::to_string(all.size());
+            const std::string suffix =
+                " " + std::to_string(i + 1) + "/" + std::to_string(all.size());
             ASSERT_EQ(all[i].substr(all[i].size() - suffix.size()), suffix) << mode;
             const std::string body = all[i].substr(0, all[i].size() - suffix.size());
             EXPECT_LE(body.size(), budget) << mode;
@@ -163,8 +169,8 @@ TEST(ThreadSplitterTest, LongSentencesSplitAtWords) {
 }
 
 TEST(ThreadSplitterTest, ExtremeLimitsDoNotOverflow) {
-    for (const std::string mode : {"-9223372036854775808", "9223372036854775807", "0", "-5", "+20", "+-5",
-                                   "99999999999999999999", ""}) {
+    for (const std::string mode : {"-9223372036854775808", "9223372036854775807", "0", "-5", "+20",
+                                   "+-5", "99999999999999999999", ""}) {
         EXPECT_NO_THROW(ThreadSplitter().run("One two three. Four five.", mode)) << mode;
     }
     EXPECT_EQ(posts("One two three. Four five.", "-9223372036854775808").size(), 5u);
@@ -175,7 +181,9 @@ TEST(ThreadSplitterTest, ExtremeLimitsDoNotOverflow) {
               (std::vector<std::string>{"One two 1/3", "three. 2/3", "Four five. 3/3"}));
 }
 
-std::string hashtags(const std::string& text, const std::string& mode) { return HashtagTool().run(text, mode); }
+std::string hashtags(const std::string& text, const std::string& mode) {
+    return HashtagTool().run(text, mode);
+}
 
 TEST(HashtagToolTest, Modes) {
     struct Case {
@@ -201,7 +209,8 @@ TEST(HashtagToolTest, Modes) {
         {"strip", "Price # 5 and #_x", "Price # 5 and"},
         {"strip", "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(hashtags(c.input, c.mode), c.expected) << c.mode << ": " << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(hashtags(c.input, c.mode), c.expected) << c.mode << ": " << c.input;
     try {
         hashtags("x", "clean");
         FAIL();

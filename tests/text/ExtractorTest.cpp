@@ -17,10 +17,15 @@ TEST(ExtractorTest, PatternModes) {
     const Case cases[] = {
         {"hashtags", "#go #Go #go", "#go\n#Go"},
         {"hashtags", "#go #go", "#go\n#go", false},
-        {"hashtags", "a#b _#c ##d #caf\u00E9" "2 x", "#caf\u00E9" "2"},
+        {"hashtags",
+         "a#b _#c ##d #caf\u00E9"
+         "2 x",
+         "#caf\u00E9"
+         "2"},
         {"hashtags", "#\u0442\u0435\u0433 #\u0661\u0662", "#\u0442\u0435\u0433\n#\u0661\u0662"},
         {"mentions", "mail me@example.com or ping @dev_1.x", "@dev_1.x"},
-        {"emails", "mail me@example.com, you+tag@sub.example.org.", "me@example.com\nyou+tag@sub.example.org"},
+        {"emails", "mail me@example.com, you+tag@sub.example.org.",
+         "me@example.com\nyou+tag@sub.example.org"},
         {"numbers", "-12 and 3.5, 1,234,567 or 1.234,5 x7", "-12\n3.5\n1,234,567\n1.234,5\n7"},
         {"numbers", "caf\u00E9 no digits", ""},
         // Canonically equivalent matches are one match.
@@ -55,7 +60,8 @@ TEST(ExtractorTest, PhonesAndDates) {
     EXPECT_EQ(tool.run("Meet on March 4, 2026 at 3pm, or 2026-05-01, 4/5/2026, next Friday, "
                        "tomorrow at 9:30 am and the 4th of July.",
                        "dates"),
-              "March 4, 2026 at 3pm\n2026-05-01\n4/5/2026\nnext Friday\ntomorrow at 9:30 am\nthe 4th of July");
+              "March 4, 2026 at 3pm\n2026-05-01\n4/5/2026\nnext Friday\ntomorrow at 9:30 am\nthe "
+              "4th of July");
     EXPECT_EQ(tool.run("version 1.2.3, room 12, may I?", "dates"), "");
 }
 
@@ -100,7 +106,8 @@ TEST(ExtractorTest, ManyDatesAndTimes) {
 TEST(ExtractorTest, SharedPrimitives) {
     EXPECT_EQ(Extractor::regex("(a)(b)?", "ab a"), (std::vector<std::string>{"ab", "a"}));
     EXPECT_TRUE(Extractor::regex("(unbalanced", "(unbalanced").empty());
-    auto items = Extractor::detectItems("x https://a.io y", DetectorType::link | DetectorType::date);
+    auto items =
+        Extractor::detectItems("x https://a.io y", DetectorType::link | DetectorType::date);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].begin, 2u);
     EXPECT_EQ(items[0].end, 14u);

@@ -17,7 +17,9 @@ TEST(FancyTextTest, Styles) {
         {"fraktur", "CZ", "\u212D\u2128"},
         {"double", "Nz1", "\u2115\U0001D56B\U0001D7D9"},
         {"mono", "a0", "\U0001D68A\U0001D7F6"},
-        {"italic", "a1", "\U0001D44E" "1"},
+        {"italic", "a1",
+         "\U0001D44E"
+         "1"},
         {"sansitalic", "9", "9"},
         {"bold", "e\u0301\u00E9-\r\n", "e\u0301\u00E9-\r\n"},
         {"circled", "0 10 Zz", "\u24EA \u2460\u24EA \u24CF\u24E9"},
@@ -28,14 +30,16 @@ TEST(FancyTextTest, Styles) {
         {"upside", "(a)", "(\u0250)"},
         {"strike", "a b", "a\u0336 b\u0336"},
         {"underline", "a b\nc", "a\u0332 \u0332b\u0332\nc\u0332"},
-        {"plain", "\U0001D400\U0001D433\U0001D7D7 \u24B6\u2460 \uFF41\u3000 a\u0336\u0332", "Az9 A1 a  a"},
+        {"plain", "\U0001D400\U0001D433\U0001D7D7 \u24B6\u2460 \uFF41\u3000 a\u0336\u0332",
+         "Az9 A1 a  a"},
         {"plain", "\uA730\u1D00\u0274\u1D04\u028F", "fancy"},
         {"plain", "\u210E\u212C \uFB01 x\u00B2 \u00A0", "hB fi x2  "},
         {"plain", "\u00A1oll\u01DDH", "\u00A1oll\u01DDH"},
         {"plain", "\u338F \u216B \u2474 \u00BD", "kg XII (1) 1\u20442"},  // any compatibility form
     };
     FancyText tool;
-    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;
 }
 
 TEST(FancyTextTest, EveryStyleRoundTripsToPlain) {
@@ -45,8 +49,9 @@ TEST(FancyTextTest, EveryStyleRoundTripsToPlain) {
         EXPECT_EQ(tool.run("", mode.id), "") << mode.id;
         if (mode.id == "upside" || mode.id == "plain") continue;
         // Small capitals have no capital form of their own: they come back lower-case.
-        const std::string expected =
-            mode.id == "smallcaps" ? "the quick brown fox jumps over the lazy dog 0123456789" : text;
+        const std::string expected = mode.id == "smallcaps"
+                                         ? "the quick brown fox jumps over the lazy dog 0123456789"
+                                         : text;
         EXPECT_EQ(tool.run(tool.run(text, mode.id), "plain"), expected) << mode.id;
     }
     try {

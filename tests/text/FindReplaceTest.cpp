@@ -72,6 +72,7 @@ TEST(FindReplaceTest, ResultSizeIsBounded) {
         }
     }
     const std::string sparse = std::string(1000, 'x') + "a" + std::string(1000, 'x');
-    const std::string replaced = tool.run(sparse, "plain", Params{{"find", "a"}, {"replace", page}});
+    const std::string replaced =
+        tool.run(sparse, "plain", Params{{"find", "a"}, {"replace", page}});
     EXPECT_EQ(replaced, std::string(1000, 'x') + page + std::string(1000, 'x'));
 }

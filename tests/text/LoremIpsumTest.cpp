@@ -3,8 +3,8 @@
 #include <set>
 #include <sstream>
 
-#include "tools/text/LoremIpsum.hpp"
 #include "tools/text/Lines.hpp"
+#include "tools/text/LoremIpsum.hpp"
 
 using namespace quorvant;
 
@@ -54,7 +54,8 @@ TEST(LoremIpsumTest, Defaults) {
 TEST(LoremIpsumTest, CountsAndClassicOpening) {
     LoremIpsum tool;
     EXPECT_EQ(tool.run("", "sentences", Params{{"count", "1"}, {"classic", "1"}}), classic);
-    EXPECT_EQ(tool.run("", "words", Params{{"count", "5"}, {"classic", "yes"}}), "Lorem ipsum dolor sit amet");
+    EXPECT_EQ(tool.run("", "words", Params{{"count", "5"}, {"classic", "yes"}}),
+              "Lorem ipsum dolor sit amet");
     auto ten = wordsOf(tool.run("", "words", Params{{"count", "10"}, {"classic", "1"}}));
     ASSERT_EQ(ten.size(), 10u);
     EXPECT_EQ(ten[7], "elit");
@@ -63,12 +64,14 @@ TEST(LoremIpsumTest, CountsAndClassicOpening) {
         const char* count;
         std::size_t units;
     };
-    for (const Case& c : {Case{"words", "0", 1}, Case{"words", "abc", 1}, Case{"words", "1000", 500},
-                          Case{"sentences", "-4", 1}, Case{"sentences", "7", 7}, Case{"paragraphs", "0", 1}}) {
+    for (const Case& c :
+         {Case{"words", "0", 1}, Case{"words", "abc", 1}, Case{"words", "1000", 500},
+          Case{"sentences", "-4", 1}, Case{"sentences", "7", 7}, Case{"paragraphs", "0", 1}}) {
         std::string text = tool.run("", c.mode, Params{{"count", c.count}, {"classic", "0"}});
-        std::size_t units = std::string(c.mode) == "words"       ? wordsOf(text).size()
-                            : std::string(c.mode) == "sentences" ? sentencesOf(text).size()
-                                                                 : text::splitAll(text, "\n\n").size();
+        std::size_t units = std::string(c.mode) == "words" ? wordsOf(text).size()
+                            : std::string(c.mode) == "sentences"
+                                ? sentencesOf(text).size()
+                                : text::splitAll(text, "\n\n").size();
         EXPECT_EQ(units, c.units) << c.mode << " " << c.count;
     }
 }
@@ -86,6 +89,7 @@ TEST(LoremIpsumTest, GeneratedShape) {
         EXPECT_LE(n, 14u) << s;
         EXPECT_TRUE(s[0] >= 'A' && s[0] <= 'Z') << s;
     }
-    EXPECT_NE(tool.run("", "sentences", Params{{"count", "5"}}), tool.run("", "sentences", Params{{"count", "5"}}));
+    EXPECT_NE(tool.run("", "sentences", Params{{"count", "5"}}),
+              tool.run("", "sentences", Params{{"count", "5"}}));
     EXPECT_THROW(tool.run("", "lines", Params{}), ToolError);
 }

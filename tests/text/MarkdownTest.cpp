@@ -60,7 +60,8 @@ TEST(MarkdownTest, Inline) {
         {"`<tag>` & <b>x</b>", "<p><code>&lt;tag&gt;</code> &amp; &lt;b&gt;x&lt;/b&gt;</p>"},
         {"[docs](guide.html?a=1&b=2)", "<p><a href=\"guide.html?a=1&amp;b=2\">docs</a></p>"},
         {"![](pic.png)", "<p><img src=\"pic.png\" alt=\"\"></p>"},
-        {"![cat](c.png) and [l](u)", "<p><img src=\"c.png\" alt=\"cat\"> and <a href=\"u\">l</a></p>"},
+        {"![cat](c.png) and [l](u)",
+         "<p><img src=\"c.png\" alt=\"cat\"> and <a href=\"u\">l</a></p>"},
         {"[a b](has space)", "<p>[a b](has space)</p>"},
         {"[](empty)", "<p>[](empty)</p>"},
         {"**bold** and __bold__", "<p><strong>bold</strong> and <strong>bold</strong></p>"},
@@ -89,7 +90,8 @@ TEST(MarkdownTest, AttributesCannotBeInjected) {
         {"[x](\x02javascript:y)", "<p>x</p>"},
         {"[x](vbscript:y)", "<p>x</p>"},
         {"[x](data:text/html,hi)", "<p>x</p>"},
-        {"![p](data:image/png;base64,AAAA)", "<p><img src=\"data:image/png;base64,AAAA\" alt=\"p\"></p>"},
+        {"![p](data:image/png;base64,AAAA)",
+         "<p><img src=\"data:image/png;base64,AAAA\" alt=\"p\"></p>"},
         {"![p](javascript:y)", "<p>p</p>"},
         {"![[x](y)](z)", "<p><img src=\"y\" alt=\"&#91;x\">](z)</p>"},
         {"[x](https://example.com/javascript:y)",
@@ -100,7 +102,11 @@ TEST(MarkdownTest, AttributesCannotBeInjected) {
 TEST(MarkdownTest, DelimiterCharactersInInputStayText) {
     // Without the replacement these would be read as a code span's marker and its delimiters.
     expectAll({
-        {std::string("a\x01" "0\x01 `c`", 8), "<p>a\xEF\xBF\xBD" "0\xEF\xBF\xBD <code>c</code></p>"},
+        {std::string("a\x01"
+                     "0\x01 `c`",
+                     8),
+         "<p>a\xEF\xBF\xBD"
+         "0\xEF\xBF\xBD <code>c</code></p>"},
         {std::string("x\0y", 3), "<p>x\xEF\xBF\xBDy</p>"},
     });
 }

@@ -14,7 +14,8 @@ TEST(MarkdownToolTest, Modes) {
         {"toHTML", "# Hi\n\n- a", "<h1>Hi</h1>\n<ul>\n<li>a</li>\n</ul>"},
         {"stripHTML", "<p>One</p><p>Two</p>", "One\nTwo"},
         {"stripHTML", "a<script type=\"x\">alert(1)\n</SCRIPT>b<style>p{}</style>c", "abc"},
-        {"stripHTML", "Fish &amp; chips &copy; &#65;&#x42; &bogus;", "Fish & chips \u00A9 AB &bogus;"},
+        {"stripHTML", "Fish &amp; chips &copy; &#65;&#x42; &bogus;",
+         "Fish & chips \u00A9 AB &bogus;"},
         {"stripHTML", "a<br/><br>\n\n\n\nb", "a\n\nb"},
         {"stripHTML", "  <div> x </div>\n ", "x"},
         {"toc", "# A\n## B\n### C", "- [A](#a)\n  - [B](#b)\n    - [C](#c)"},
@@ -32,7 +33,8 @@ TEST(MarkdownToolTest, Modes) {
         {"toText", "<https://x.org>", "https://x.org"},
     };
     MarkdownTool tool;
-    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;
     for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id), "") << mode.id;
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 // The finders this computer has; names and postal addresses have no finder here.
 Params finders(const char* mode = "1") {
-    return Params{{"emails", mode}, {"phones", mode}, {"links", mode}, {"cards", mode},
-                  {"names", "0"},   {"addresses", "0"}};
+    return Params{{"emails", mode}, {"phones", mode}, {"links", mode},
+                  {"cards", mode},  {"names", "0"},   {"addresses", "0"}};
 }
 
 std::string blocks(std::size_t n) {
@@ -38,7 +38,8 @@ TEST(RedactorTest, Labels) {
         {"card 4111-1111-1111-1111-x", "card [CARD]-x"},
     };
     Redactor tool;
-    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, "label", finders()), c.output) << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(tool.run(c.input, "label", finders()), c.output) << c.input;
     EXPECT_EQ(tool.run("me@example.com 4111 1111 1111 1111", "label", finders("0")),
               "me@example.com 4111 1111 1111 1111");
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -63,13 +64,15 @@ TEST(RedactorTest, MissingFindersAreNamedNotSkipped) {
     };
     const Case cases[] = {
         {"1", "1",
-         "Names, places, organizations and postal addresses cannot be found on this computer. Turn off "
+         "Names, places, organizations and postal addresses cannot be found on this computer. Turn "
+         "off "
          "\u201cNames, places, organizations\u201d and \u201cAddresses\u201d to redact the rest."},
         {"1", "0",
          "Names, places and organizations cannot be found on this computer. Turn off \u201cNames, "
          "places, organizations\u201d to redact the rest."},
         {"0", "1",
-         "Postal addresses cannot be found on this computer. Turn off \u201cAddresses\u201d to redact the rest."},
+         "Postal addresses cannot be found on this computer. Turn off \u201cAddresses\u201d to "
+         "redact the rest."},
     };
     for (const auto& c : cases) {
         Params p = finders();

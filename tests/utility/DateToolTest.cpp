@@ -23,7 +23,8 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 std::string runDates(const std::string& mode, std::map<std::string, std::string> params) {
     DateTool tool;
-    return tool.perform(ToolInput::makeNone(), mode, Params(std::move(params)), ToolContext{}).text();
+    return tool.perform(ToolInput::makeNone(), mode, Params(std::move(params)), ToolContext{})
+        .text();
 }
 
 class DateReports : public ::testing::TestWithParam<Case> {};
@@ -33,54 +34,78 @@ TEST_P(DateReports, Text) {
     EXPECT_EQ(runDates(c.mode, c.params), c.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Between, DateReports, ::testing::Values(
-    Case{"diff", {{"start", "2026-03-04"}, {"end", "2026-03-04"}},
-         "0 days\n0 years, 0 months, 0 days\n0.0 weeks\n0 hours"},
-    Case{"diff", {{"start", "2026-01-31"}, {"end", "2026-01-01"}},
-         "30 days ago\n0 years, 0 months, 30 days\n4.3 weeks\n720 hours"},
-    Case{"diff", {{"start", "2025-01-15"}, {"end", "2026-02-16"}},
-         "397 days\n1 years, 1 months, 1 days\n56.7 weeks\n9528 hours"},
-    // A leap day counts once, and a time of day never turns into a part day.
-    Case{"diff", {{"start", "2024-02-28T23:59:00Z"}, {"end", "2024-03-01T00:01:00Z"}},
-         "2 days\n0 years, 0 months, 2 days\n0.3 weeks\n48 hours"}));
+INSTANTIATE_TEST_SUITE_P(
+    Between, DateReports,
+    ::testing::Values(Case{"diff",
+                           {{"start", "2026-03-04"}, {"end", "2026-03-04"}},
+                           "0 days\n0 years, 0 months, 0 days\n0.0 weeks\n0 hours"},
+                      Case{"diff",
+                           {{"start", "2026-01-31"}, {"end", "2026-01-01"}},
+                           "30 days ago\n0 years, 0 months, 30 days\n4.3 weeks\n720 hours"},
+                      Case{"diff",
+                           {{"start", "2025-01-15"}, {"end", "2026-02-16"}},
+                           "397 days\n1 years, 1 months, 1 days\n56.7 weeks\n9528 hours"},
+                      // A leap day counts once, and a time of day never turns into a part day.
+                      Case{"diff",
+                           {{"start", "2024-02-28T23:59:00Z"}, {"end", "2024-03-01T00:01:00Z"}},
+                           "2 days\n0 years, 0 months, 2 days\n0.3 weeks\n48 hours"}));
 
-INSTANTIATE_TEST_SUITE_P(Add, DateReports, ::testing::Values(
-    Case{"add", {{"start", "2026-12-31"}, {"days", "0"}},
-         "Thursday, December 31, 2026\nISO week 53 · day 365 of the year"},
-    Case{"add", {{"start", "2026-01-31"}, {"months", "1"}, {"days", "0"}},
-         "Saturday, February 28, 2026\nISO week 9 · day 59 of the year"},
-    Case{"add", {{"start", "2026-03-01"}, {"days", "-1"}},
-         "Saturday, February 28, 2026\nISO week 9 · day 59 of the year"},
-    Case{"add", {{"start", "2026-01-01"}, {"days", "30"}},
-         "Saturday, January 31, 2026\nISO week 5 · day 31 of the year"},
-    // Business days: the start is never counted, weekends are skipped both ways.
-    Case{"add", {{"start", "2026-01-09"}, {"days", "1"}, {"business", "1"}},
-         "Monday, January 12, 2026\nISO week 3 · day 12 of the year"},
-    Case{"add", {{"start", "2026-01-12"}, {"days", "-1"}, {"business", "yes"}},
-         "Friday, January 9, 2026\nISO week 2 · day 9 of the year"},
-    Case{"add", {{"start", "2026-01-10"}, {"days", "0"}, {"business", "1"}},
-         "Saturday, January 10, 2026\nISO week 2 · day 10 of the year"},
-    Case{"add", {{"start", "2026-01-10"}, {"days", "1"}, {"business", "1"}},
-         "Monday, January 12, 2026\nISO week 3 · day 12 of the year"},
-    Case{"add", {{"start", "2026-01-09"}, {"days", "6"}, {"business", "1"}},
-         "Monday, January 19, 2026\nISO week 4 · day 19 of the year"},
-    Case{"add", {{"start", "2026-01-11"}, {"days", "-5"}, {"business", "1"}},
-         "Monday, January 5, 2026\nISO week 2 · day 5 of the year"},
-    // Whole weeks are jumped, not walked: 100000 working days are exactly 20000 weeks.
-    Case{"add", {{"start", "2026-01-09"}, {"days", "100000"}, {"business", "1"}},
-         "Friday, May 1, 2409\nISO week 18 · day 121 of the year"}));
+INSTANTIATE_TEST_SUITE_P(
+    Add, DateReports,
+    ::testing::Values(
+        Case{"add",
+             {{"start", "2026-12-31"}, {"days", "0"}},
+             "Thursday, December 31, 2026\nISO week 53 · day 365 of the year"},
+        Case{"add",
+             {{"start", "2026-01-31"}, {"months", "1"}, {"days", "0"}},
+             "Saturday, February 28, 2026\nISO week 9 · day 59 of the year"},
+        Case{"add",
+             {{"start", "2026-03-01"}, {"days", "-1"}},
+             "Saturday, February 28, 2026\nISO week 9 · day 59 of the year"},
+        Case{"add",
+             {{"start", "2026-01-01"}, {"days", "30"}},
+             "Saturday, January 31, 2026\nISO week 5 · day 31 of the year"},
+        // Business days: the start is never counted, weekends are skipped both ways.
+        Case{"add",
+             {{"start", "2026-01-09"}, {"days", "1"}, {"business", "1"}},
+             "Monday, January 12, 2026\nISO week 3 · day 12 of the year"},
+        Case{"add",
+             {{"start", "2026-01-12"}, {"days", "-1"}, {"business", "yes"}},
+             "Friday, January 9, 2026\nISO week 2 · day 9 of the year"},
+        Case{"add",
+             {{"start", "2026-01-10"}, {"days", "0"}, {"business", "1"}},
+             "Saturday, January 10, 2026\nISO week 2 · day 10 of the year"},
+        Case{"add",
+             {{"start", "2026-01-10"}, {"days", "1"}, {"business", "1"}},
+             "Monday, January 12, 2026\nISO week 3 · day 12 of the year"},
+        Case{"add",
+             {{"start", "2026-01-09"}, {"days", "6"}, {"business", "1"}},
+             "Monday, January 19, 2026\nISO week 4 · day 19 of the year"},
+        Case{"add",
+             {{"start", "2026-01-11"}, {"days", "-5"}, {"business", "1"}},
+             "Monday, January 5, 2026\nISO week 2 · day 5 of the year"},
+        // Whole weeks are jumped, not walked: 100000 working days are exactly 20000 weeks.
+        Case{"add",
+             {{"start", "2026-01-09"}, {"days", "100000"}, {"business", "1"}},
+             "Friday, May 1, 2409\nISO week 18 · day 121 of the year"}));
 
-INSTANTIATE_TEST_SUITE_P(Workdays, DateReports, ::testing::Values(
-    Case{"workdays", {{"start", "2026-01-05"}, {"end", "2026-01-11"}},
-         "5 working days\n2 weekend days\n7 days total (inclusive)"},
-    Case{"workdays", {{"start", "2026-01-11"}, {"end", "2026-01-05"}},
-         "5 working days\n2 weekend days\n7 days total (inclusive)"},
-    Case{"workdays", {{"start", "2026-01-10"}, {"end", "2026-01-10"}},
-         "0 working days\n1 weekend days\n1 days total (inclusive)"},
-    Case{"workdays", {{"start", "2026-01-01"}, {"end", "2026-12-31"}},
-         "261 working days\n104 weekend days\n365 days total (inclusive)"},
-    Case{"workdays", {{"start", "2026-01-03"}, {"end", "2026-01-16"}},
-         "10 working days\n4 weekend days\n14 days total (inclusive)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Workdays, DateReports,
+    ::testing::Values(Case{"workdays",
+                           {{"start", "2026-01-05"}, {"end", "2026-01-11"}},
+                           "5 working days\n2 weekend days\n7 days total (inclusive)"},
+                      Case{"workdays",
+                           {{"start", "2026-01-11"}, {"end", "2026-01-05"}},
+                           "5 working days\n2 weekend days\n7 days total (inclusive)"},
+                      Case{"workdays",
+                           {{"start", "2026-01-10"}, {"end", "2026-01-10"}},
+                           "0 working days\n1 weekend days\n1 days total (inclusive)"},
+                      Case{"workdays",
+                           {{"start", "2026-01-01"}, {"end", "2026-12-31"}},
+                           "261 working days\n104 weekend days\n365 days total (inclusive)"},
+                      Case{"workdays",
+                           {{"start", "2026-01-03"}, {"end", "2026-01-16"}},
+                           "10 working days\n4 weekend days\n14 days total (inclusive)"}));
 
 std::string today() {
     CalendarDays cal;
@@ -97,7 +122,8 @@ TEST(DateTool, KeywordsNameDaysAroundToday) {
 }
 
 TEST(DateTool, UnreadableDatesQuoteTheTextAsTyped) {
-    for (const std::string& text : {std::string("abc"), std::string(" abc "), std::string("2026-13-45")}) {
+    for (const std::string& text :
+         {std::string("abc"), std::string(" abc "), std::string("2026-13-45")}) {
         try {
             DateTool::date(text);
             ADD_FAILURE() << text;
@@ -154,7 +180,8 @@ TEST(DateTool, HugeCountsAreRefusedNotWalked) {
 }
 
 TEST(DateTool, WorkdaysOverMillenniaAreCountedArithmetically) {
-    const std::string report = runDates("workdays", {{"start", "0001-01-01"}, {"end", "9999-12-31"}});
+    const std::string report =
+        runDates("workdays", {{"start", "0001-01-01"}, {"end", "9999-12-31"}});
     EXPECT_TRUE(report.ends_with("days total (inclusive)")) << report;
 }
 

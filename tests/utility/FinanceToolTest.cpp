@@ -38,36 +38,71 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class FinanceReports : public ::testing::TestWithParam<Case> {};
 
-TEST_P(FinanceReports, Text) { EXPECT_EQ(runFinance(GetParam().mode, GetParam().params), GetParam().output); }
+TEST_P(FinanceReports, Text) {
+    EXPECT_EQ(runFinance(GetParam().mode, GetParam().params), GetParam().output);
+}
 
-INSTANTIATE_TEST_SUITE_P(Defaults, FinanceReports, ::testing::Values(
-    Case{"cagr", {}, "CAGR  4.69%\nTotal growth  150.00%"},
-    Case{"inflation", {}, "250,000.00 today needs 1,061,962.78 in 20 years\nPurchasing power of 250,000.00 then: 58,853.29"},
-    Case{"goal", {}, "Save 179.47 per month for 20 years to reach 100,000.00\nYou put in 43,073.16; growth adds 56,926.84"},
-    Case{"simple", {}, "Interest  375,000.00\nTotal     625,000.00"},
-    Case{"roi", {}, "ROI     150.00%\nProfit  15,000.00"},
-    Case{"rule72", {}, "Doubles in about 9.6 years (rule of 72)\nExact: 9.58 years"},
-    Case{"loan", {{"table", "0"}}, "Monthly payment  2,013.98\nTotal interest   233,355.92\nTotal paid       483,355.92"},
-    Case{"compound", {{"table", "off"}}, "Final balance    1,393,800.03\nContributed      370,000.00\nInterest earned  1,023,800.03"},
-    Case{"sip", {{"table", "no"}}, "Future value     278,595.77\nInvested         120,000.00\nGains            158,595.77"}));
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, FinanceReports,
+    ::testing::Values(
+        Case{"cagr", {}, "CAGR  4.69%\nTotal growth  150.00%"},
+        Case{"inflation",
+             {},
+             "250,000.00 today needs 1,061,962.78 in 20 years\nPurchasing power of 250,000.00 "
+             "then: 58,853.29"},
+        Case{"goal",
+             {},
+             "Save 179.47 per month for 20 years to reach 100,000.00\nYou put in 43,073.16; growth "
+             "adds 56,926.84"},
+        Case{"simple", {}, "Interest  375,000.00\nTotal     625,000.00"},
+        Case{"roi", {}, "ROI     150.00%\nProfit  15,000.00"},
+        Case{"rule72", {}, "Doubles in about 9.6 years (rule of 72)\nExact: 9.58 years"},
+        Case{"loan",
+             {{"table", "0"}},
+             "Monthly payment  2,013.98\nTotal interest   233,355.92\nTotal paid       483,355.92"},
+        Case{"compound",
+             {{"table", "off"}},
+             "Final balance    1,393,800.03\nContributed      370,000.00\nInterest earned  "
+             "1,023,800.03"},
+        Case{"sip",
+             {{"table", "no"}},
+             "Future value     278,595.77\nInvested         120,000.00\nGains            "
+             "158,595.77"}));
 
-INSTANTIATE_TEST_SUITE_P(Edges, FinanceReports, ::testing::Values(
-    Case{"loan", {{"years", "0.08"}}, "Enter a term in years."},
-    Case{"loan", {{"years", "-3"}}, "Enter a term in years."},
-    Case{"loan", {{"years", "-1e300"}}, "Enter a term in years."},
-    Case{"compound", {{"years", "-1e300"}, {"table", "0"}}, "Final balance    275,657.57\nContributed      256,000.00\nInterest earned  19,657.57"},
-    Case{"cagr", {{"start", "0"}}, "Start value and years must be positive."},
-    Case{"cagr", {{"years", "0"}}, "Start value and years must be positive."},
-    Case{"cagr", {{"end", "0"}}, "CAGR  -100.00%\nTotal growth  -100.00%"},
-    Case{"goal", {{"years", "0"}}, "Enter years."},
-    Case{"goal", {{"rate", "0"}, {"target", "12,000"}, {"years", "1"}}, "Save 1,000.00 per month for 1 years to reach 12,000.00\nYou put in 12,000.00; growth adds 0.00"},
-    Case{"inflation", {{"rate", "0"}}, "250,000.00 today needs 250,000.00 in 20 years\nPurchasing power of 250,000.00 then: 250,000.00"},
-    Case{"roi", {{"start", "0"}}, "Cost must be positive."},
-    Case{"roi", {{"start", "200"}, {"end", "150"}}, "ROI     -25.00%\nProfit  -50.00"},
-    Case{"rule72", {{"rate", "0"}}, "Enter a rate above 0."},
-    Case{"rule72", {{"rate", "abc"}}, "Enter a rate above 0."},
-    Case{"sip", {{"years", "0"}}, "Future value     503.13\nInvested         0.00\nGains            503.13\n\nYear         Invested             Value\n"},
-    Case{"sip", {{"years", "0.5"}}, "Future value     3,066.31\nInvested         3,000.00\nGains            66.31\n\nYear         Invested             Value\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, FinanceReports,
+    ::testing::Values(
+        Case{"loan", {{"years", "0.08"}}, "Enter a term in years."},
+        Case{"loan", {{"years", "-3"}}, "Enter a term in years."},
+        Case{"loan", {{"years", "-1e300"}}, "Enter a term in years."},
+        Case{
+            "compound",
+            {{"years", "-1e300"}, {"table", "0"}},
+            "Final balance    275,657.57\nContributed      256,000.00\nInterest earned  19,657.57"},
+        Case{"cagr", {{"start", "0"}}, "Start value and years must be positive."},
+        Case{"cagr", {{"years", "0"}}, "Start value and years must be positive."},
+        Case{"cagr", {{"end", "0"}}, "CAGR  -100.00%\nTotal growth  -100.00%"},
+        Case{"goal", {{"years", "0"}}, "Enter years."},
+        Case{"goal",
+             {{"rate", "0"}, {"target", "12,000"}, {"years", "1"}},
+             "Save 1,000.00 per month for 1 years to reach 12,000.00\nYou put in 12,000.00; growth "
+             "adds 0.00"},
+        Case{"inflation",
+             {{"rate", "0"}},
+             "250,000.00 today needs 250,000.00 in 20 years\nPurchasing power of 250,000.00 then: "
+             "250,000.00"},
+        Case{"roi", {{"start", "0"}}, "Cost must be positive."},
+        Case{"roi", {{"start", "200"}, {"end", "150"}}, "ROI     -25.00%\nProfit  -50.00"},
+        Case{"rule72", {{"rate", "0"}}, "Enter a rate above 0."},
+        Case{"rule72", {{"rate", "abc"}}, "Enter a rate above 0."},
+        Case{"sip",
+             {{"years", "0"}},
+             "Future value     503.13\nInvested         0.00\nGains            503.13\n\nYear      "
+             "   Invested             Value\n"},
+        Case{"sip",
+             {{"years", "0.5"}},
+             "Future value     3,066.31\nInvested         3,000.00\nGains            66.31\n\nYear "
+             "        Invested             Value\n"}));
 
 TEST(FinanceToolTest, LoanScheduleByYear) {
     auto all = lines(runFinance("loan", {}));
@@ -77,10 +112,12 @@ TEST(FinanceToolTest, LoanScheduleByYear) {
     EXPECT_EQ(all[6], "2            6,043.33        18,124.47     238,348.70");
     EXPECT_TRUE(all.back().ends_with("  0.00")) << all.back();
 
-    auto flat = lines(runFinance("loan", {{"rate", "0"}, {"principal", "120,000"}, {"years", "10"}}));
+    auto flat =
+        lines(runFinance("loan", {{"rate", "0"}, {"principal", "120,000"}, {"years", "10"}}));
     EXPECT_EQ(flat[0], "Monthly payment  1,000.00");
     EXPECT_EQ(flat[1], "Total interest   0.00");
-    for (std::size_t i = 5; i < flat.size(); ++i) EXPECT_NE(flat[i].find("12,000.00             0.00"), std::string::npos) << flat[i];
+    for (std::size_t i = 5; i < flat.size(); ++i)
+        EXPECT_NE(flat[i].find("12,000.00             0.00"), std::string::npos) << flat[i];
 
     auto partial = lines(runFinance("loan", {{"years", "2.5"}}));
     ASSERT_EQ(partial.size(), 5u + 3u);
@@ -98,7 +135,8 @@ TEST(FinanceToolTest, CompoundYearsAndFrequency) {
     EXPECT_EQ(runFinance("compound", {{"freq", "0"}}), yearly);
     EXPECT_EQ(runFinance("compound", {{"freq", ""}}), yearly);
     EXPECT_EQ(runFinance("compound", {{"freq", "-4"}}), yearly);
-    EXPECT_EQ(runFinance("compound", {{"freq", "1000"}}), runFinance("compound", {{"freq", "365"}}));
+    EXPECT_EQ(runFinance("compound", {{"freq", "1000"}}),
+              runFinance("compound", {{"freq", "365"}}));
 }
 
 TEST(FinanceToolTest, SipSchedule) {

@@ -55,12 +55,14 @@ TEST(RandomTool, NumbersStayInRange) {
         EXPECT_LE(v, 100);
     }
     EXPECT_EQ(draw("number", {{"min", "5"}, {"max", "5"}}), "5");
-    EXPECT_EQ(draw("number", {{"min", "5"}, {"max", "5"}, {"count", "2"}, {"unique", "0"}}), "5\n5");
+    EXPECT_EQ(draw("number", {{"min", "5"}, {"max", "5"}, {"count", "2"}, {"unique", "0"}}),
+              "5\n5");
     EXPECT_EQ(draw("number", {{"min", "-3"}, {"max", "-3"}, {"count", "0"}}), "-3");
 }
 
 TEST(RandomTool, UniqueNumbersCoverTheWholeRange) {
-    std::vector<std::string> got = lines(draw("number", {{"min", "1"}, {"max", "10"}, {"count", "10"}}));
+    std::vector<std::string> got =
+        lines(draw("number", {{"min", "1"}, {"max", "10"}, {"count", "10"}}));
     std::sort(got.begin(), got.end(), [](auto& a, auto& b) { return std::stoi(a) < std::stoi(b); });
     EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
 }
@@ -68,14 +70,14 @@ TEST(RandomTool, UniqueNumbersCoverTheWholeRange) {
 TEST(RandomTool, ExtremeRangesDrawWithoutOverflow) {
     const std::string full = draw("number", {{"min", "-1e30"}, {"max", "1e30"}, {"count", "3"}});
     EXPECT_EQ(lines(full).size(), 3u);
-    const std::string top =
-        draw("number", {{"min", "9.2e18"}, {"max", "1e30"}, {"count", "2"}});
+    const std::string top = draw("number", {{"min", "9.2e18"}, {"max", "1e30"}, {"count", "2"}});
     EXPECT_EQ(lines(top).size(), 2u);
 }
 
 TEST(RandomTool, Refusals) {
     EXPECT_EQ(refusal("number", {{"min", "10"}, {"max", "1"}}), "Min must be ≤ max.");
-    EXPECT_EQ(refusal("number", {{"min", "10"}, {"max", "1"}, {"count", "1e9"}}), "Min must be ≤ max.");
+    EXPECT_EQ(refusal("number", {{"min", "10"}, {"max", "1"}, {"count", "1e9"}}),
+              "Min must be ≤ max.");
     EXPECT_EQ(refusal("number", {{"min", "5"}, {"max", "5"}, {"count", "2"}}),
               "Range too small for 2 unique numbers.");
     for (const std::string mode : {"number", "dice", "coin", "pick", "teams"})
@@ -121,7 +123,8 @@ TEST(RandomTool, PickReadsTrimmedNonBlankLines) {
     std::vector<std::string> both = lines(draw("pick", {{"count", "5"}}, input));
     std::sort(both.begin(), both.end());
     EXPECT_EQ(both, (std::vector<std::string>{"Ann", "Bob"}));
-    std::vector<std::string> repeats = lines(draw("pick", {{"count", "6"}, {"unique", "0"}}, input));
+    std::vector<std::string> repeats =
+        lines(draw("pick", {{"count", "6"}, {"unique", "0"}}, input));
     EXPECT_EQ(repeats.size(), 6u);
     for (const auto& r : repeats) EXPECT_TRUE(r == "Ann" || r == "Bob") << r;
     EXPECT_EQ(draw("pick", {}, "Carol\r\n"), "Carol\r");

@@ -11,7 +11,8 @@ namespace {
 
 std::string zonesAt(const std::string& input, const std::string& zones) {
     TimeZoneTool tool;
-    return tool.perform(ToolInput::makeText(input), "convert", Params{{"zones", zones}}, ToolContext{})
+    return tool
+        .perform(ToolInput::makeText(input), "convert", Params{{"zones", zones}}, ToolContext{})
         .text();
 }
 
@@ -32,7 +33,9 @@ struct Case {
     std::string output;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.input << " @ " << c.zones; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.input << " @ " << c.zones;
+}
 
 class ZoneLines : public ::testing::TestWithParam<Case> {};
 
@@ -40,31 +43,42 @@ TEST_P(ZoneLines, Text) {
     EXPECT_EQ(zonesAt(GetParam().input, GetParam().zones), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, ZoneLines, ::testing::Values(
-    Case{"2026-01-13T14:30:00Z", "America/Los_Angeles", "Los Angeles    Tue 13 Jan  06:30  UTC-08:00"},
-    Case{"2026-01-13T14:30:00Z", "Asia/Kolkata", "Kolkata        Tue 13 Jan  20:00  UTC+05:30"},
-    Case{"2026-01-13T14:30:00Z", "America/Sao_Paulo", "Sao Paulo      Tue 13 Jan  11:30  UTC-03:00"},
-    Case{"\n 2026-07-01T12:00:00Z \n", "UTC", "UTC            Wed 1 Jul  12:00  UTC+00:00"},
-    // Daylight saving time follows the moment.
-    Case{"2026-07-01T12:00:00Z", "Europe/Berlin, America/New_York",
-         "Berlin         Wed 1 Jul  14:00  UTC+02:00\nNew York       Wed 1 Jul  08:00  UTC-04:00"},
-    // Abbreviations are read when no identifier matches, from our own table.
-    Case{"2026-07-01T12:00:00Z", "PST, BST, IST",
-         "PST            Wed 1 Jul  05:00  UTC-07:00\nBST            Wed 1 Jul  13:00  UTC+01:00\n"
-         "IST            Wed 1 Jul  17:30  UTC+05:30"},
-    Case{"2026-01-13T14:30:00Z", "Asia/Kathmandu", "Kathmandu      Tue 13 Jan  20:15  UTC+05:45"},
-    Case{"2026-01-13T14:30:00Z", "America/Argentina/Buenos_Aires",
-         "Buenos Aires   Tue 13 Jan  11:30  UTC-03:00"}));
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ZoneLines,
+    ::testing::Values(
+        Case{"2026-01-13T14:30:00Z", "America/Los_Angeles",
+             "Los Angeles    Tue 13 Jan  06:30  UTC-08:00"},
+        Case{"2026-01-13T14:30:00Z", "Asia/Kolkata", "Kolkata        Tue 13 Jan  20:00  UTC+05:30"},
+        Case{"2026-01-13T14:30:00Z", "America/Sao_Paulo",
+             "Sao Paulo      Tue 13 Jan  11:30  UTC-03:00"},
+        Case{"\n 2026-07-01T12:00:00Z \n", "UTC", "UTC            Wed 1 Jul  12:00  UTC+00:00"},
+        // Daylight saving time follows the moment.
+        Case{"2026-07-01T12:00:00Z", "Europe/Berlin, America/New_York",
+             "Berlin         Wed 1 Jul  14:00  UTC+02:00\nNew York       Wed 1 Jul  08:00  "
+             "UTC-04:00"},
+        // Abbreviations are read when no identifier matches, from our own table.
+        Case{"2026-07-01T12:00:00Z", "PST, BST, IST",
+             "PST            Wed 1 Jul  05:00  UTC-07:00\nBST            Wed 1 Jul  13:00  "
+             "UTC+01:00\n"
+             "IST            Wed 1 Jul  17:30  UTC+05:30"},
+        Case{"2026-01-13T14:30:00Z", "Asia/Kathmandu",
+             "Kathmandu      Tue 13 Jan  20:15  UTC+05:45"},
+        Case{"2026-01-13T14:30:00Z", "America/Argentina/Buenos_Aires",
+             "Buenos Aires   Tue 13 Jan  11:30  UTC-03:00"}));
 
-INSTANTIATE_TEST_SUITE_P(ZoneLists, ZoneLines, ::testing::Values(
-    Case{"2026-01-13T14:30:00Z", "UTC,,Asia/Tokyo",
-         "UTC            Tue 13 Jan  14:30  UTC+00:00\nTokyo          Tue 13 Jan  23:30  UTC+09:00"},
-    Case{"2026-01-13T14:30:00Z", " , UTC", "  unknown zone\nUTC            Tue 13 Jan  14:30  UTC+00:00"},
-    // ICU would quietly answer an unknown id with GMT; these must read as unknown.
-    Case{"2026-01-13T14:30:00Z", "Mars/Olympus", "Mars/Olympus  unknown zone"},
-    Case{"2026-01-13T14:30:00Z", "Etc/Unknown", "Etc/Unknown  unknown zone"},
-    Case{"2026-01-13T14:30:00Z", "europe/berlin", "europe/berlin  unknown zone"},
-    Case{"2026-01-13T14:30:00Z", "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    ZoneLists, ZoneLines,
+    ::testing::Values(
+        Case{"2026-01-13T14:30:00Z", "UTC,,Asia/Tokyo",
+             "UTC            Tue 13 Jan  14:30  UTC+00:00\nTokyo          Tue 13 Jan  23:30  "
+             "UTC+09:00"},
+        Case{"2026-01-13T14:30:00Z", " , UTC",
+             "  unknown zone\nUTC            Tue 13 Jan  14:30  UTC+00:00"},
+        // ICU would quietly answer an unknown id with GMT; these must read as unknown.
+        Case{"2026-01-13T14:30:00Z", "Mars/Olympus", "Mars/Olympus  unknown zone"},
+        Case{"2026-01-13T14:30:00Z", "Etc/Unknown", "Etc/Unknown  unknown zone"},
+        Case{"2026-01-13T14:30:00Z", "europe/berlin", "europe/berlin  unknown zone"},
+        Case{"2026-01-13T14:30:00Z", "", ""}));
 
 TEST(TimeZoneTool, EmptyInputIsNowInEveryDefaultZone) {
     TimeZoneTool tool;

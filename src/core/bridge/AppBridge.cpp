@@ -16,7 +16,9 @@ AppBridge::Hook& hook() {
 
 }  // namespace
 
-std::string_view AppBridge::rawValue(Window w) { return kWindowNames[static_cast<std::size_t>(w)]; }
+std::string_view AppBridge::rawValue(Window w) {
+    return kWindowNames[static_cast<std::size_t>(w)];
+}
 
 std::optional<AppBridge::Window> AppBridge::window(std::string_view raw) {
     for (std::size_t i = 0; i < kWindowNames.size(); ++i) {
@@ -25,8 +27,12 @@ std::optional<AppBridge::Window> AppBridge::window(std::string_view raw) {
     return std::nullopt;
 }
 
-void AppBridge::setOpen(Hook h) { hook() = std::move(h); }
-const AppBridge::Hook& AppBridge::open() { return hook(); }
+void AppBridge::setOpen(Hook h) {
+    hook() = std::move(h);
+}
+const AppBridge::Hook& AppBridge::open() {
+    return hook();
+}
 
 ToolResult AppWindowTool::perform(const ToolInput& input, const std::string& mode, const Params&,
                                   const ToolContext&) const {
@@ -40,84 +46,95 @@ ToolResult AppWindowTool::perform(const ToolInput& input, const std::string& mod
 }
 
 AnnotateTool::AnnotateTool()
-    : AppWindowTool({.id = "annotate",
-                     .title = "Screenshot editor",
-                     .category = ToolCategory::images,
-                     .summary = "Capture an area or open an image, then add arrows, boxes, text and highlights, "
-                                "blur or erase things, crop, and copy.",
-                     .keywords = {"annotate", "markup", "screenshot", "flameshot", "ksnip", "arrow", "highlight",
-                                  "blur", "redact", "crop", "draw on image", "erase object"},
-                     .modes = {{"capture", "Capture area"}, {"open", "Open image"}},
-                     .inputKind = InputKind::none(),
-                     .runsLive = false}) {}
+    : AppWindowTool(
+          {.id = "annotate",
+           .title = "Screenshot editor",
+           .category = ToolCategory::images,
+           .summary =
+               "Capture an area or open an image, then add arrows, boxes, text and highlights, "
+               "blur or erase things, crop, and copy.",
+           .keywords = {"annotate", "markup", "screenshot", "flameshot", "ksnip", "arrow",
+                        "highlight", "blur", "redact", "crop", "draw on image", "erase object"},
+           .modes = {{"capture", "Capture area"}, {"open", "Open image"}},
+           .inputKind = InputKind::none(),
+           .runsLive = false}) {}
 
 AppWindowTool::Request AnnotateTool::request(const std::string& mode) const {
-    return {mode == "capture" ? AppBridge::Window::capture : AppBridge::Window::annotate, mode, true};
+    return {mode == "capture" ? AppBridge::Window::capture : AppBridge::Window::annotate, mode,
+            true};
 }
 
 PDFEditorTool::PDFEditorTool()
-    : AppWindowTool({.id = "pdfedit",
-                     .title = "PDF editor",
-                     .category = ToolCategory::pdf,
-                     .summary = "Open a PDF to highlight, underline, add text and notes, draw boxes, fill forms, "
-                                "and reorder, rotate or delete pages by dragging.",
-                     .keywords = {"edit pdf", "annotate pdf", "highlight pdf", "fill pdf form", "add text to pdf",
-                                  "xournal", "reorder pages", "comment"},
-                     .modes = {{"open", "Open"}},
-                     .inputKind = InputKind::files({FileType::pdf()}, false),
-                     .runsLive = false}) {}
+    : AppWindowTool(
+          {.id = "pdfedit",
+           .title = "PDF editor",
+           .category = ToolCategory::pdf,
+           .summary =
+               "Open a PDF to highlight, underline, add text and notes, draw boxes, fill forms, "
+               "and reorder, rotate or delete pages by dragging.",
+           .keywords = {"edit pdf", "annotate pdf", "highlight pdf", "fill pdf form",
+                        "add text to pdf", "xournal", "reorder pages", "comment"},
+           .modes = {{"open", "Open"}},
+           .inputKind = InputKind::files({FileType::pdf()}, false),
+           .runsLive = false}) {}
 
 AppWindowTool::Request PDFEditorTool::request(const std::string&) const {
     return {AppBridge::Window::pdfEditor, "", true};
 }
 
 CalendarTool::CalendarTool()
-    : AppWindowTool({.id = "calendar",
-                     .title = "Calendar and world clock",
-                     .category = ToolCategory::utilities,
-                     .summary = "A month calendar with week numbers and your upcoming events, plus clocks for the "
-                                "cities you pick.",
-                     .keywords = {"calendar", "month", "week number", "world clock", "time zones", "gsimplecal",
-                                  "events", "agenda"},
-                     .modes = {{"show", "Show"}},
-                     .inputKind = InputKind::none(),
-                     .runsLive = false}) {}
+    : AppWindowTool(
+          {.id = "calendar",
+           .title = "Calendar and world clock",
+           .category = ToolCategory::utilities,
+           .summary =
+               "A month calendar with week numbers and your upcoming events, plus clocks for the "
+               "cities you pick.",
+           .keywords = {"calendar", "month", "week number", "world clock", "time zones",
+                        "gsimplecal", "events", "agenda"},
+           .modes = {{"show", "Show"}},
+           .inputKind = InputKind::none(),
+           .runsLive = false}) {}
 
 AppWindowTool::Request CalendarTool::request(const std::string&) const {
     return {AppBridge::Window::calendar, "", false};
 }
 
 RecorderTool::RecorderTool()
-    : AppWindowTool({.id = "recorder",
-                     .title = "Recorder",
-                     .category = ToolCategory::media,
-                     .summary = "Record the screen, a window, the webcam or your voice. Live dictation and meeting "
-                                "notes with on-device transcription and summary.",
-                     .keywords = {"screen recorder", "record screen", "screen capture video", "webcam", "camera",
-                                  "voice memo", "audio recorder", "dictation", "meeting notes", "transcribe live",
-                                  "loom"},
-                     .modes = {{"screen", "Record screen"},
-                               {"webcam", "Record webcam"},
-                               {"voice", "Record voice"},
-                               {"dictation", "Dictation"},
-                               {"meeting", "Meeting notes"}},
-                     .inputKind = InputKind::none(),
-                     .runsLive = false}) {}
+    : AppWindowTool(
+          {.id = "recorder",
+           .title = "Recorder",
+           .category = ToolCategory::media,
+           .summary =
+               "Record the screen, a window, the webcam or your voice. Live dictation and meeting "
+               "notes with on-device transcription and summary.",
+           .keywords = {"screen recorder", "record screen", "screen capture video", "webcam",
+                        "camera", "voice memo", "audio recorder", "dictation", "meeting notes",
+                        "transcribe live", "loom"},
+           .modes = {{"screen", "Record screen"},
+                     {"webcam", "Record webcam"},
+                     {"voice", "Record voice"},
+                     {"dictation", "Dictation"},
+                     {"meeting", "Meeting notes"}},
+           .inputKind = InputKind::none(),
+           .runsLive = false}) {}
 
 AppWindowTool::Request RecorderTool::request(const std::string& mode) const {
     return {AppBridge::Window::recorder, mode, false};
 }
 
 ShelfTool::ShelfTool()
-    : AppWindowTool({.id = "shelf",
-                     .title = "Drop shelf",
-                     .category = ToolCategory::mac,
-                     .summary = "A floating shelf to park files while you move between apps and folders. Drag in, "
-                                "drag out.",
-                     .keywords = {"shelf", "dropover", "yoink", "drag and drop", "stash files", "temporary"},
-                     .modes = {{"show", "Show shelf"}},
-                     .inputKind = InputKind::none(),
-                     .runsLive = false}) {}
+    : AppWindowTool(
+          {.id = "shelf",
+           .title = "Drop shelf",
+           .category = ToolCategory::mac,
+           .summary =
+               "A floating shelf to park files while you move between apps and folders. Drag in, "
+               "drag out.",
+           .keywords = {"shelf", "dropover", "yoink", "drag and drop", "stash files", "temporary"},
+           .modes = {{"show", "Show shelf"}},
+           .inputKind = InputKind::none(),
+           .runsLive = false}) {}
 
 AppWindowTool::Request ShelfTool::request(const std::string&) const {
     return {AppBridge::Window::shelf, "", true};

@@ -11,7 +11,7 @@
 namespace quorvant {
 
 class AppBridge {
-public:
+  public:
     enum class Window { annotate, capture, pdfEditor, recorder, shelf, calendar };
 
     static std::string_view rawValue(Window w);
@@ -20,7 +20,8 @@ public:
 
     // Starts opening the window and returns without waiting for it; false when the desktop
     // program has no such window, so that a tool never reports a window it can't show as opened.
-    using Hook = std::function<bool(Window, const std::string& mode, const std::vector<Path>& files)>;
+    using Hook =
+        std::function<bool(Window, const std::string& mode, const std::vector<Path>& files)>;
     // Set once by the desktop program while it launches; absent on the command line.
     static void setOpen(Hook hook);
     static const Hook& open();
@@ -28,12 +29,12 @@ public:
 
 // A tool whose work is a window of the desktop program.
 class AppWindowTool : public Tool {
-public:
+  public:
     using Tool::Tool;
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 
-protected:
+  protected:
     struct Request {
         AppBridge::Window window;
         std::string mode;
@@ -43,31 +44,31 @@ protected:
 };
 
 class AnnotateTool : public AppWindowTool {
-public:
+  public:
     AnnotateTool();
     Request request(const std::string& mode) const override;
 };
 
 class PDFEditorTool : public AppWindowTool {
-public:
+  public:
     PDFEditorTool();
     Request request(const std::string& mode) const override;
 };
 
 class CalendarTool : public AppWindowTool {
-public:
+  public:
     CalendarTool();
     Request request(const std::string& mode) const override;
 };
 
 class RecorderTool : public AppWindowTool {
-public:
+  public:
     RecorderTool();
     Request request(const std::string& mode) const override;
 };
 
 class ShelfTool : public AppWindowTool {
-public:
+  public:
     ShelfTool();
     Request request(const std::string& mode) const override;
 };

@@ -9,7 +9,9 @@ namespace quorvant {
 
 // Programs that link the catalogue library replace this empty list with the real one; a test
 // of a single family links without it.
-__attribute__((weak)) std::vector<std::unique_ptr<Tool>> makeCatalogTools() { return {}; }
+__attribute__((weak)) std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
+    return {};
+}
 
 namespace {
 
@@ -84,8 +86,11 @@ std::vector<const Tool*> ToolRegistry::tools(const std::vector<Path>& accepting)
         InputKind kind = t->inputKind();
         if (!kind.isFiles()) continue;
         if (accepting.size() != 1 && !kind.multiple) continue;
-        if (!std::all_of(accepting.begin(), accepting.end(), [&](const Path& p) { return t->accepts(p); })) continue;
-        bool takesAnyItem = std::find(kind.types.begin(), kind.types.end(), item) != kind.types.end();
+        if (!std::all_of(accepting.begin(), accepting.end(),
+                         [&](const Path& p) { return t->accepts(p); }))
+            continue;
+        bool takesAnyItem =
+            std::find(kind.types.begin(), kind.types.end(), item) != kind.types.end();
         (takesAnyItem ? general : specific).push_back(t);
     }
     specific.insert(specific.end(), general.begin(), general.end());
@@ -96,7 +101,8 @@ std::vector<Command> ToolRegistry::search(std::string_view query, std::size_t li
     const auto& all = commands();
     std::string_view trimmed = whitespace::trim(query);
     if (trimmed.empty()) {
-        return std::vector<Command>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
+        return std::vector<Command>(
+            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
     }
     const auto tokens = FoldedText::fold(trimmed).tokens();
     const auto& entries = searchEntries();
@@ -108,7 +114,8 @@ std::vector<Command> ToolRegistry::search(std::string_view query, std::size_t li
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (tokens.empty()) {
             hits.push_back({1000, i});  // no tokens: every title scores 0
-        } else if (auto s = FuzzyMatcher::score(tokens, entries[i].title, entries[i].compactTitle)) {
+        } else if (auto s =
+                       FuzzyMatcher::score(tokens, entries[i].title, entries[i].compactTitle)) {
             hits.push_back({*s + 1000, i});
         } else if (auto t = FuzzyMatcher::score(tokens, entries[i].text, entries[i].compactText)) {
             hits.push_back({*t * 3 / 4, i});

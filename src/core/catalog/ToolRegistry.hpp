@@ -13,7 +13,7 @@ namespace quorvant {
 std::vector<std::unique_ptr<Tool>> makeCatalogTools();
 
 class ToolRegistry {
-public:
+  public:
     // Both lists are made once, on first use, from whichever thread asks first.
     static const std::vector<const Tool*>& tools();
     static const std::vector<Command>& commands();

@@ -144,8 +144,8 @@ Request parseArguments(const std::vector<std::string>& args) {
             for (++i; i < args.size(); ++i) r.files.push_back(fileArgument(args[i]));
             break;
         }
-        bool takesValue = a == "-m" || a == "--mode" || a == "-t" || a == "--text" || a == "-o" || a == "--out" ||
-                          a == "-p" || a == "--param";
+        bool takesValue = a == "-m" || a == "--mode" || a == "-t" || a == "--text" || a == "-o" ||
+                          a == "--out" || a == "-p" || a == "--param";
         if (takesValue) {
             if (i + 1 >= args.size()) throw ToolError::invalidInput(a + " needs a value.");
             const std::string& raw = args[++i];
@@ -158,12 +158,14 @@ Request parseArguments(const std::vector<std::string>& args) {
                 r.outputDirectory = pathArgument(value, false);
             } else {
                 std::size_t eq = value.find('=');
-                if (eq == std::string::npos) throw ToolError::invalidInput("Parameters look like key=value.");
+                if (eq == std::string::npos)
+                    throw ToolError::invalidInput("Parameters look like key=value.");
                 r.params[value.substr(0, eq)] = value.substr(eq + 1);
             }
             continue;
         }
-        if (a.size() >= 2 && a[0] == '-') throw ToolError::invalidInput("Unknown option " + utf8::repair(a) + ".");
+        if (a.size() >= 2 && a[0] == '-')
+            throw ToolError::invalidInput("Unknown option " + utf8::repair(a) + ".");
         r.files.push_back(fileArgument(a));
     }
     return r;
@@ -174,8 +176,8 @@ std::optional<Request> parseURL(const std::string& url) {
     if (colon == std::string::npos || url.substr(0, colon) != "quorvant") return std::nullopt;
     // Characters a URL may not hold unescaped make it unreadable.
     for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
-            c == '{' || c == '|' || c == '}') {
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+            c == '`' || c == '{' || c == '|' || c == '}') {
             return std::nullopt;
         }
     }
@@ -205,11 +207,13 @@ std::optional<Request> parseURL(const std::string& url) {
         std::size_t pos = 0;
         while (pos <= query.size()) {
             std::size_t amp = query.find('&', pos);
-            std::string item = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+            std::string item =
+                query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
             pos = amp == std::string::npos ? query.size() + 1 : amp + 1;
             std::size_t eq = item.find('=');
             auto name = decodeUtf8Escapes(item.substr(0, eq));
-            auto value = eq == std::string::npos ? std::optional<std::string>("") : decodeUtf8Escapes(item.substr(eq + 1));
+            auto value = eq == std::string::npos ? std::optional<std::string>("")
+                                                 : decodeUtf8Escapes(item.substr(eq + 1));
             if (!name || !value) return std::nullopt;
             if (*name == "tool") {
                 Request t = Request::fromCommand(*value);
@@ -246,7 +250,8 @@ Resolved resolve(const Request& request) {
         throw ToolError::invalidInput(message);
     }
     auto modes = tool->modes();
-    std::string mode = request.mode ? *request.mode : (modes.empty() ? std::string() : modes.front().id);
+    std::string mode =
+        request.mode ? *request.mode : (modes.empty() ? std::string() : modes.front().id);
     if (!tool->hasMode(mode)) {
         std::vector<std::string> ids;
         for (const auto& m : modes) ids.push_back(m.id);
@@ -255,8 +260,8 @@ Resolved resolve(const Request& request) {
     return {tool, mode};
 }
 
-RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::function<void(double)> progress,
-              const StdinStream& stdinStream) {
+RunResult run(const Request& request, const StdinSupplier& stdinSupplier,
+              std::function<void(double)> progress, const StdinStream& stdinStream) {
     Resolved resolved = resolve(request);
     const Tool& tool = *resolved.tool;
     InputKind kind = tool.inputKind();
@@ -268,7 +273,9 @@ RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::f
             const auto* textTool = dynamic_cast<const TextTool*>(&tool);
             if (!request.text && stdinStream && textTool && textTool->readsStream(resolved.mode)) {
                 if (auto stream = stdinStream()) {
-                    return {ToolResult::makeText(textTool->runStream(*stream, resolved.mode, params)), &tool};
+                    return {
+                        ToolResult::makeText(textTool->runStream(*stream, resolved.mode, params)),
+                        &tool};
                 }
             }
             std::optional<std::string> text = request.text;
@@ -279,13 +286,15 @@ RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::f
         case InputKind::Kind::none:
             break;
         case InputKind::Kind::files: {
-            if (request.files.empty()) throw ToolError::invalidInput(tool.title() + " needs files.");
+            if (request.files.empty())
+                throw ToolError::invalidInput(tool.title() + " needs files.");
             std::vector<std::string> missing;
             for (const auto& f : request.files) {
                 std::error_code ec;
                 if (!fs::exists(f, ec)) missing.push_back(f.string());
             }
-            if (!missing.empty()) throw ToolError::invalidInput("Not found: " + joined(missing, ", "));
+            if (!missing.empty())
+                throw ToolError::invalidInput("Not found: " + joined(missing, ", "));
             std::vector<Path> kept;
             for (const auto& f : request.files) {
                 if (tool.accepts(f)) kept.push_back(f);
@@ -293,7 +302,8 @@ RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::f
             if (kept.empty()) {
                 std::string first = request.files.front().string();
                 while (first.size() > 1 && first.back() == '/') first.pop_back();
-                throw ToolError::invalidInput(tool.title() + " can't open " + Path(first).filename().string() + ".");
+                throw ToolError::invalidInput(tool.title() + " can't open " +
+                                              Path(first).filename().string() + ".");
             }
             if (!kind.multiple) kept.resize(1);
             input = ToolInput::makeFiles(std::move(kept));
@@ -306,7 +316,8 @@ RunResult run(const Request& request, const StdinSupplier& stdinSupplier, std::f
     return {tool.perform(input, resolved.mode, params, context), &tool};
 }
 
-std::string render(const ToolResult& result, const Tool& tool, const std::optional<Path>& outputDirectory) {
+std::string render(const ToolResult& result, const Tool& tool,
+                   const std::optional<Path>& outputDirectory) {
     switch (result.kind()) {
         case ToolResult::Kind::text:
             return result.text();
@@ -314,9 +325,10 @@ std::string render(const ToolResult& result, const Tool& tool, const std::option
             ToolContext context;
             context.outputDirectory = outputDirectory;
             Path folder = context.fallbackDirectory();
-            if (!outputDirectory) dirs::ensureFolder(folder, fs::perms::owner_all | fs::perms::group_read |
-                                                                 fs::perms::group_exec | fs::perms::others_read |
-                                                                 fs::perms::others_exec);
+            if (!outputDirectory)
+                dirs::ensureFolder(folder, fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
             const auto& png = result.image();
             Path written = OutputNaming::writeNew(
                 folder / (tool.id() + ".png"), "quorvant", std::string("png"), folder,
@@ -349,8 +361,8 @@ std::optional<std::string> help(const std::string& toolOrCommand) {
     if (!parameters.empty()) {
         text += "\n\nparameters:";
         for (const auto& p : parameters) {
-            text += "\n  " + utf8::padOrCut(p.id, 22) + " " + p.title + " [" + kindText(p) + "] default: " +
-                    p.defaultValue;
+            text += "\n  " + utf8::padOrCut(p.id, 22) + " " + p.title + " [" + kindText(p) +
+                    "] default: " + p.defaultValue;
         }
     }
     switch (tool->inputKind().kind) {

@@ -66,13 +66,15 @@ RunResult run(const Request& request, const StdinSupplier& stdinSupplier = {},
               std::function<void(double)> progress = {}, const StdinStream& stdinStream = {});
 
 // Text as is, an image written to a new PNG file (its path), files as paths one per line.
-std::string render(const ToolResult& result, const Tool& tool, const std::optional<Path>& outputDirectory);
+std::string render(const ToolResult& result, const Tool& tool,
+                   const std::optional<Path>& outputDirectory);
 
 std::string list(const std::string& query);
 std::optional<std::string> help(const std::string& toolOrCommand);
 
 // The whole command line after the program name; never throws.
-CommandLineResult main(const std::vector<std::string>& arguments, const StdinSupplier& stdinSupplier = {},
+CommandLineResult main(const std::vector<std::string>& arguments,
+                       const StdinSupplier& stdinSupplier = {},
                        const StdinStream& stdinStream = {});
 
 }  // namespace quorvant::headless

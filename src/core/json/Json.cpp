@@ -73,7 +73,8 @@ class Reader {
         const auto b2 = static_cast<unsigned char>(rest[2]);
         if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return 3;  // U+FEFF
         if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-        if (b0 == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
+        if (b0 == 0xE2 && b1 == 0x80 &&
+            ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
             return 3;
         if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
         if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
@@ -171,7 +172,8 @@ class Reader {
                 ++pos_;
                 if (!literal("u")) return fail("Invalid escape in a key.");
                 auto cp = hex4();
-                if (!cp || (*cp >= 0xD800 && *cp <= 0xDFFF)) return fail("Invalid escape in a key.");
+                if (!cp || (*cp >= 0xD800 && *cp <= 0xDFFF))
+                    return fail("Invalid escape in a key.");
                 appendUtf8(out, *cp);
                 continue;
             }
@@ -206,7 +208,8 @@ class Reader {
             std::optional<std::string> key;
             if (pos_ < s_.size() && (s_[pos_] == '"' || (json5_ && s_[pos_] == '\''))) {
                 key = stringValue();
-            } else if (json5_ && pos_ < s_.size() && (isIdentifierStart(s_[pos_]) || s_[pos_] == '\\')) {
+            } else if (json5_ && pos_ < s_.size() &&
+                       (isIdentifierStart(s_[pos_]) || s_[pos_] == '\\')) {
                 key = identifier();
             } else {
                 return fail("Expected a key in quotes.");
@@ -293,7 +296,8 @@ class Reader {
         const double sign = negative ? -1.0 : 1.0;
         if (literal("Infinity")) return Json(sign * std::numeric_limits<double>::infinity());
         if (literal("NaN")) return Json(std::numeric_limits<double>::quiet_NaN());
-        if (pos_ + 1 < s_.size() && s_[pos_] == '0' && (s_[pos_ + 1] == 'x' || s_[pos_ + 1] == 'X')) {
+        if (pos_ + 1 < s_.size() && s_[pos_] == '0' &&
+            (s_[pos_ + 1] == 'x' || s_[pos_ + 1] == 'X')) {
             pos_ += 2;
             if (pos_ >= s_.size() || hexValue(s_[pos_]) < 0) return fail("Invalid number.");
             std::uint64_t whole = 0;
@@ -450,7 +454,8 @@ class Reader {
             case 'x': {
                 if (pos_ + 2 > s_.size() || hexValue(s_[pos_]) < 0 || hexValue(s_[pos_ + 1]) < 0)
                     return false;
-                appendUtf8(out, static_cast<std::uint32_t>(hexValue(s_[pos_]) * 16 + hexValue(s_[pos_ + 1])));
+                appendUtf8(out, static_cast<std::uint32_t>(hexValue(s_[pos_]) * 16 +
+                                                           hexValue(s_[pos_ + 1])));
                 pos_ += 2;
                 return true;
             }
@@ -718,7 +723,8 @@ std::string Json::describe(const ParseError& error, std::string_view text) {
     }
     std::string message = error.message.empty() ? "Invalid JSON." : error.message;
     if (message.back() == '.') message.pop_back();
-    return message + " at line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
+    return message + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+           ".";
 }
 
 std::optional<std::string> Json::write(const WriteOptions& options) const {

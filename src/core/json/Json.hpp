@@ -88,8 +88,8 @@ class Json {
     struct WriteOptions {
         bool pretty = false;      // two-space indent, one member or element a line, "key" : value
         bool sortedKeys = false;  // object keys in byte (code point) order
-        bool escapeSlashes = false;  // "/" written as "\/"
-        bool tightColon = false;     // pretty members as "key": value
+        bool escapeSlashes = false;   // "/" written as "\/"
+        bool tightColon = false;      // pretty members as "key": value
         bool nonFiniteWords = false;  // NaN and infinities as JSON5's NaN, Infinity, -Infinity
     };
     // Nothing when the value holds a number that JSON cannot carry (NaN, infinity) unless

@@ -7,8 +7,8 @@
 
 namespace quorvant {
 
-using ModulePerform = ToolResult (*)(const ToolInput& input, const std::string& mode, const Params& params,
-                                     const ToolContext& context);
+using ModulePerform = ToolResult (*)(const ToolInput& input, const std::string& mode,
+                                     const Params& params, const ToolContext& context);
 
 struct ModuleEntry {
     const char* toolId;
@@ -17,6 +17,6 @@ struct ModuleEntry {
 
 // Every module defines this symbol; it lists the entries and their count.
 #define QUORVANT_MODULE_ENTRIES_SYMBOL "quorvant_module_entries"
-extern "C" using ModuleEntriesFunction = const ModuleEntry* (*)(std::size_t* count);
+extern "C" using ModuleEntriesFunction = const ModuleEntry * (*)(std::size_t * count);
 
 }  // namespace quorvant

@@ -53,16 +53,20 @@ const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
         lastError = err ? err : "unknown error";
     }
     if (!handle) {
-        loaded.error = lastError.empty()
-                           ? "This tool needs the \u201c" + family + "\u201d module, which isn\u2019t installed."
-                           : "The \u201c" + family + "\u201d module couldn\u2019t be loaded: " + lastError;
+        loaded.error =
+            lastError.empty()
+                ? "This tool needs the \u201c" + family +
+                      "\u201d module, which isn\u2019t installed."
+                : "The \u201c" + family + "\u201d module couldn\u2019t be loaded: " + lastError;
     } else {
         loaded.handle = handle;
         // A module of tools lists their work; a module behind a platform layer exports functions.
-        if (auto entries = reinterpret_cast<ModuleEntriesFunction>(::dlsym(handle, QUORVANT_MODULE_ENTRIES_SYMBOL))) {
+        if (auto entries = reinterpret_cast<ModuleEntriesFunction>(
+                ::dlsym(handle, QUORVANT_MODULE_ENTRIES_SYMBOL))) {
             std::size_t count = 0;
             const ModuleEntry* list = entries(&count);
-            for (std::size_t i = 0; i < count; ++i) loaded.entries.emplace(list[i].toolId, list[i].perform);
+            for (std::size_t i = 0; i < count; ++i)
+                loaded.entries.emplace(list[i].toolId, list[i].perform);
         }
     }
     // Modules stay loaded for the life of the process.
@@ -75,7 +79,8 @@ ModulePerform ModuleLoader::find(const std::string& family, const std::string& t
     if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
     auto it = loaded.entries.find(toolId);
     if (it == loaded.entries.end()) {
-        throw ToolError::unavailable("The \u201c" + family + "\u201d module has no work for \u201c" + toolId + "\u201d.");
+        throw ToolError::unavailable("The \u201c" + family +
+                                     "\u201d module has no work for \u201c" + toolId + "\u201d.");
     }
     return it->second;
 }

@@ -11,7 +11,7 @@
 namespace quorvant {
 
 class ModuleLoader {
-public:
+  public:
     static ModuleLoader& shared();
 
     // Folders searched for modules: $QUORVANT_MODULE_PATH (colon-separated), then ../lib/quorvant
@@ -35,7 +35,7 @@ public:
         return find(family, toolId)(input, mode, params, context);
     }
 
-private:
+  private:
     struct Loaded {
         void* handle = nullptr;
         std::map<std::string, ModulePerform> entries;

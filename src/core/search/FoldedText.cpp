@@ -11,8 +11,12 @@ namespace {
 
 constexpr std::uint64_t kHashed = 1ull << 63;
 
-bool asciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool asciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool asciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool asciiSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 void push(FoldedText& f, std::uint64_t key, bool alnum, bool space) {
     f.keys.push_back(key);
@@ -63,8 +67,9 @@ FoldedText FoldedText::fold(std::string_view utf8) {
     unicode::forEachGrapheme(folded, [&](std::string_view character) {
         std::size_t end = 0;
         const char32_t first = unicode::decode(character, end);
-        const bool alnum = first < 0x80 ? asciiAlnum(static_cast<unsigned char>(first))
-                                        : unicode::isAlphabetic(first) || unicode::hasNumericType(first);
+        const bool alnum = first < 0x80
+                               ? asciiAlnum(static_cast<unsigned char>(first))
+                               : unicode::isAlphabetic(first) || unicode::hasNumericType(first);
         const bool space = first < 0x80 ? asciiSpace(static_cast<unsigned char>(first))
                                         : unicode::isWhiteSpace(first);
         push(f, end == character.size() ? first : hashedKey(character), alnum, space);

@@ -9,9 +9,9 @@
 namespace quorvant {
 
 struct FoldedText {
-    std::vector<std::uint64_t> keys;    // one per user-perceived character
-    std::vector<std::uint8_t> alnum;    // first code point is Alphabetic or numeric
-    std::vector<std::uint8_t> space;    // first code point is White_Space
+    std::vector<std::uint64_t> keys;  // one per user-perceived character
+    std::vector<std::uint8_t> alnum;  // first code point is Alphabetic or numeric
+    std::vector<std::uint8_t> space;  // first code point is White_Space
 
     std::size_t size() const { return keys.size(); }
     bool isWordStart(std::size_t i) const { return i == 0 || !alnum[i - 1]; }

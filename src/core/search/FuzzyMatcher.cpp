@@ -52,7 +52,9 @@ std::int64_t substringBonus(const FoldedText& token, const FoldedText& x) {
     }
     for (std::size_t p = 0; p + m <= len; ++p) {
         if (x.keys[p] != token.keys[0]) continue;
-        if (!std::equal(token.keys.begin(), token.keys.end(), x.keys.begin() + static_cast<std::ptrdiff_t>(p))) continue;
+        if (!std::equal(token.keys.begin(), token.keys.end(),
+                        x.keys.begin() + static_cast<std::ptrdiff_t>(p)))
+            continue;
         if (x.isWordStart(p)) return kWordBoundaryBonus;
         best = std::max(best, kInnerBonus);
     }
@@ -61,21 +63,23 @@ std::int64_t substringBonus(const FoldedText& token, const FoldedText& x) {
 
 }  // namespace
 
-std::optional<std::int64_t> FuzzyMatcher::score(std::string_view query, std::string_view candidate) {
+std::optional<std::int64_t> FuzzyMatcher::score(std::string_view query,
+                                                std::string_view candidate) {
     auto tokens = FoldedText::fold(query).tokens();
     if (tokens.empty()) return 0;
     FoldedText c = FoldedText::fold(candidate);
     return score(tokens, c, c.compact());
 }
 
-std::optional<std::int64_t> FuzzyMatcher::score(const std::vector<FoldedText>& tokens, const FoldedText& c,
-                                                const FoldedText& compact) {
+std::optional<std::int64_t> FuzzyMatcher::score(const std::vector<FoldedText>& tokens,
+                                                const FoldedText& c, const FoldedText& compact) {
     const auto n = static_cast<std::int64_t>(c.size());
     std::int64_t total = 0;
     for (const auto& token : tokens) {
         auto points = scoreToken(token, c);
         if (!points) return std::nullopt;
-        std::int64_t bonus = std::max(substringBonus(token, c), substringBonus(token, compact) * 9 / 10);
+        std::int64_t bonus =
+            std::max(substringBonus(token, c), substringBonus(token, compact) * 9 / 10);
         total += bonus >= kBonusThreshold ? bonus - n : bonus + *points;
     }
     return total;

@@ -10,12 +10,13 @@
 namespace quorvant {
 
 class FuzzyMatcher {
-public:
+  public:
     static std::optional<std::int64_t> score(std::string_view query, std::string_view candidate);
 
     // The same with both sides prepared once: the query's tokens, and the candidate with its
     // compact form (without "-", "_" and ".").
-    static std::optional<std::int64_t> score(const std::vector<FoldedText>& tokens, const FoldedText& candidate,
+    static std::optional<std::int64_t> score(const std::vector<FoldedText>& tokens,
+                                             const FoldedText& candidate,
                                              const FoldedText& compactCandidate);
 };
 

@@ -115,7 +115,8 @@ std::optional<Snippet> ExpanderBuffer::type(const std::string& characters,
         if (n > chars.size() || n <= winnerLength) continue;
         const auto tailStart =
             static_cast<std::size_t>(chars[chars.size() - n].data() - text_.data());
-        if (unicode::nfc(std::string_view(text_).substr(tailStart)) == unicode::nfc(s.abbreviation)) {
+        if (unicode::nfc(std::string_view(text_).substr(tailStart)) ==
+            unicode::nfc(s.abbreviation)) {
             winner = &s;
             winnerLength = n;
         }

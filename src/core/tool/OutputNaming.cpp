@@ -19,7 +19,9 @@ bool itemExists(const Path& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-Path standardised(const Path& p) { return fs::absolute(p).lexically_normal(); }
+Path standardised(const Path& p) {
+    return fs::absolute(p).lexically_normal();
+}
 
 struct NameParts {
     Path folder;
@@ -53,8 +55,9 @@ Path candidate(const NameParts& n, const std::string& suffix, unsigned long coun
 
 // Walks the names in order and returns the first one `take` accepts.
 template <typename Take>
-Path firstTaken(const Path& source, const std::string& suffix, const std::optional<std::string>& newExtension,
-                const std::optional<Path>& folder, Take take) {
+Path firstTaken(const Path& source, const std::string& suffix,
+                const std::optional<std::string>& newExtension, const std::optional<Path>& folder,
+                Take take) {
     NameParts n = parts(source, newExtension, folder);
     Path self = standardised(source);
     for (unsigned long counter = 1;; ++counter) {
@@ -65,14 +68,15 @@ Path firstTaken(const Path& source, const std::string& suffix, const std::option
 }
 
 [[noreturn]] void cannotWrite(const Path& p, int err) {
-    throw ToolError::failed("Couldn\u2019t write \u201c" + p.filename().string() + "\u201d: " +
-                            std::strerror(err) + ".");
+    throw ToolError::failed("Couldn\u2019t write \u201c" + p.filename().string() +
+                            "\u201d: " + std::strerror(err) + ".");
 }
 
 }  // namespace
 
-Path OutputNaming::url(const Path& source, const std::string& suffix, std::optional<std::string> newExtension,
-                       std::optional<Path> folder, const Exists& exists) {
+Path OutputNaming::url(const Path& source, const std::string& suffix,
+                       std::optional<std::string> newExtension, std::optional<Path> folder,
+                       const Exists& exists) {
     return firstTaken(source, suffix, newExtension, folder,
                       [&](const Path& c) { return !(exists ? exists(c) : itemExists(c)); });
 }
@@ -90,7 +94,8 @@ Path OutputNaming::claimFile(const Path& source, const std::string& suffix,
     });
 }
 
-Path OutputNaming::claimFolder(const Path& source, const std::string& suffix, std::optional<Path> folder) {
+Path OutputNaming::claimFolder(const Path& source, const std::string& suffix,
+                               std::optional<Path> folder) {
     return firstTaken(source, suffix, std::string(), folder, [](const Path& c) {
         if (::mkdir(c.c_str(), 0755) == 0) return true;
         if (errno == EEXIST) return false;

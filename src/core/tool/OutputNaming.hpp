@@ -11,7 +11,7 @@
 namespace quorvant {
 
 class OutputNaming {
-public:
+  public:
     using Exists = std::function<bool(const Path&)>;
 
     // The first free name for an output made from `source`: the source's base name, "-", the
@@ -25,14 +25,17 @@ public:
     // the next name when another writer took it first. Throws ToolError.failed when the folder
     // cannot be written.
     static Path claimFile(const Path& source, const std::string& suffix,
-                          std::optional<std::string> newExtension = {}, std::optional<Path> folder = {});
+                          std::optional<std::string> newExtension = {},
+                          std::optional<Path> folder = {});
 
     // Like `claimFile`, for a new folder (mkdir is exclusive by nature).
-    static Path claimFolder(const Path& source, const std::string& suffix, std::optional<Path> folder = {});
+    static Path claimFolder(const Path& source, const std::string& suffix,
+                            std::optional<Path> folder = {});
 
     // Claims a name and writes `bytes` into it; removes the file again when writing fails.
-    static Path writeNew(const Path& source, const std::string& suffix, std::optional<std::string> newExtension,
-                         std::optional<Path> folder, std::string_view bytes);
+    static Path writeNew(const Path& source, const std::string& suffix,
+                         std::optional<std::string> newExtension, std::optional<Path> folder,
+                         std::string_view bytes);
 };
 
 // A folder test: a path written with a trailing "/" is a folder without asking the file system;

@@ -7,7 +7,7 @@
 namespace quorvant {
 
 class TextStream {
-public:
+  public:
     virtual ~TextStream() = default;
     // Up to `capacity` bytes into `buffer`; 0 only at the end. A piece may end inside a
     // character. Throws ToolError when the input can't be read or isn't UTF-8 text.
@@ -16,11 +16,11 @@ public:
 
 // A stream over text already in memory.
 class StringTextStream : public TextStream {
-public:
+  public:
     explicit StringTextStream(std::string_view text) : rest_(text) {}
     std::size_t read(char* buffer, std::size_t capacity) override;
 
-private:
+  private:
     std::string_view rest_;
 };
 

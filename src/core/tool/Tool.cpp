@@ -32,7 +32,9 @@ constexpr std::array<CategoryInfo, 15> kCategories = {{
     {ToolCategory::ai, "ai", "AI", "sparkle"},
 }};
 
-const CategoryInfo& info(ToolCategory c) { return kCategories[static_cast<std::size_t>(c)]; }
+const CategoryInfo& info(ToolCategory c) {
+    return kCategories[static_cast<std::size_t>(c)];
+}
 
 }  // namespace
 
@@ -45,9 +47,15 @@ const std::vector<ToolCategory>& allCategories() {
     return all;
 }
 
-std::string_view categoryId(ToolCategory c) { return info(c).id; }
-std::string_view categoryTitle(ToolCategory c) { return info(c).title; }
-std::string_view categorySymbol(ToolCategory c) { return info(c).symbol; }
+std::string_view categoryId(ToolCategory c) {
+    return info(c).id;
+}
+std::string_view categoryTitle(ToolCategory c) {
+    return info(c).title;
+}
+std::string_view categorySymbol(ToolCategory c) {
+    return info(c).symbol;
+}
 
 std::optional<ToolCategory> categoryFromId(std::string_view id) {
     for (const auto& c : kCategories) {
@@ -62,7 +70,8 @@ bool Tool::accepts(const Path& file) const {
     if (isDirectory(file)) {
         // Folders go only to tools that name the folder, directory or item type itself.
         for (const auto& t : kind.types) {
-            if (t == FileType::folder() || t == FileType::directory() || t == FileType::item()) return true;
+            if (t == FileType::folder() || t == FileType::directory() || t == FileType::item())
+                return true;
         }
         return false;
     }
@@ -113,7 +122,8 @@ bool TextTool::readsStream(const std::string&) const {
     return false;
 }
 
-std::string TextTool::runStream(TextStream& text, const std::string& mode, const Params& params) const {
+std::string TextTool::runStream(TextStream& text, const std::string& mode,
+                                const Params& params) const {
     std::string whole;
     char buffer[65536];
     while (const std::size_t n = text.read(buffer, sizeof buffer)) whole.append(buffer, n);
@@ -132,8 +142,8 @@ ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, co
     return ToolResult::makeText(run(input.text(), mode, mergedParams(params)));
 }
 
-ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
-                                 const ToolContext& context) const {
+ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode,
+                                 const Params& params, const ToolContext& context) const {
     Params merged = mergedParams(params);
     const auto& files = input.files();
     if (files.empty()) throw ToolError::invalidInput("Add one or more files.");
@@ -170,7 +180,8 @@ std::string Command::searchText() const {
 
 std::string Command::run(const std::string& text) const {
     const auto* textTool = dynamic_cast<const TextTool*>(tool);
-    if (!textTool) throw ToolError::unavailable("This tool works on files. Open it in the toolbox.");
+    if (!textTool)
+        throw ToolError::unavailable("This tool works on files. Open it in the toolbox.");
     return textTool->run(text, mode.id);
 }
 

@@ -13,8 +13,21 @@
 namespace quorvant {
 
 enum class ToolCategory {
-    text, developer, data, images, pdf, design, files, utilities, business, social, security, media,
-    career, mac, ai
+    text,
+    developer,
+    data,
+    images,
+    pdf,
+    design,
+    files,
+    utilities,
+    business,
+    social,
+    security,
+    media,
+    career,
+    mac,
+    ai
 };
 
 // The 15 categories in listing order.
@@ -40,7 +53,7 @@ struct ToolDeclaration {
 };
 
 class Tool {
-public:
+  public:
     explicit Tool(ToolDeclaration declaration) : decl_(std::move(declaration)) {}
     virtual ~Tool() = default;
     Tool(const Tool&) = delete;
@@ -59,8 +72,8 @@ public:
 
     // Runs the tool synchronously on the caller's thread; throws ToolError, or Cancelled when
     // the context's stop token fires.
-    virtual ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
-                               const ToolContext& context) const = 0;
+    virtual ToolResult perform(const ToolInput& input, const std::string& mode,
+                               const Params& params, const ToolContext& context) const = 0;
 
     // Whether one file (or folder) can be given to this tool.
     bool accepts(const Path& file) const;
@@ -71,21 +84,22 @@ public:
     // True when the tool declares this mode id.
     bool hasMode(const std::string& mode) const;
 
-protected:
+  protected:
     const ToolDeclaration& declaration() const { return decl_; }
 
-private:
+  private:
     ToolDeclaration decl_;
 };
 
 // A tool that turns text into text.
 class TextTool : public Tool {
-public:
+  public:
     // `needsInput` false makes a generator: its input kind is none.
     explicit TextTool(ToolDeclaration declaration, bool needsInput = true);
 
     bool needsInput() const { return needsInput_; }
-    virtual std::string run(const std::string& text, const std::string& mode, const Params& params) const = 0;
+    virtual std::string run(const std::string& text, const std::string& mode,
+                            const Params& params) const = 0;
     // `run` with the tool's default parameters.
     std::string run(const std::string& text, const std::string& mode) const;
 
@@ -93,18 +107,19 @@ public:
     // hands them standard input as a stream instead of reading it all into memory first.
     virtual bool readsStream(const std::string& mode) const;
     // The default reads the whole stream and calls `run`.
-    virtual std::string runStream(TextStream& text, const std::string& mode, const Params& params) const;
+    virtual std::string runStream(TextStream& text, const std::string& mode,
+                                  const Params& params) const;
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 
-private:
+  private:
     bool needsInput_;
 };
 
 // A tool that writes one new file (or folder) for each input file.
 class EachFileTool : public Tool {
-public:
+  public:
     using Tool::Tool;
 
     // Works on one file and returns what it wrote, named through OutputNaming.

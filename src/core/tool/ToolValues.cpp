@@ -15,20 +15,24 @@ ToolParameter ToolParameter::text(std::string id, std::string title, std::string
             std::move(modes)};
 }
 
-ToolParameter ToolParameter::number(std::string id, std::string title, double defaultValue, double min,
-                                    double max, double step, ModeSet modes) {
+ToolParameter ToolParameter::number(std::string id, std::string title, double defaultValue,
+                                    double min, double max, double step, ModeSet modes) {
     return {std::move(id), std::move(title), Number{min, max, step}, Params::format(defaultValue),
             std::move(modes)};
 }
 
-ToolParameter ToolParameter::toggle(std::string id, std::string title, bool defaultValue, ModeSet modes) {
+ToolParameter ToolParameter::toggle(std::string id, std::string title, bool defaultValue,
+                                    ModeSet modes) {
     return {std::move(id), std::move(title), Toggle{}, defaultValue ? "1" : "0", std::move(modes)};
 }
 
-ToolParameter ToolParameter::choice(std::string id, std::string title, std::vector<ToolMode> options,
+ToolParameter ToolParameter::choice(std::string id, std::string title,
+                                    std::vector<ToolMode> options,
                                     std::optional<std::string> defaultValue, ModeSet modes) {
-    std::string value = defaultValue ? *defaultValue : (options.empty() ? std::string() : options.front().id);
-    return {std::move(id), std::move(title), Choice{std::move(options)}, std::move(value), std::move(modes)};
+    std::string value =
+        defaultValue ? *defaultValue : (options.empty() ? std::string() : options.front().id);
+    return {std::move(id), std::move(title), Choice{std::move(options)}, std::move(value),
+            std::move(modes)};
 }
 
 ToolParameter ToolParameter::secret(std::string id, std::string title, ModeSet modes) {
@@ -50,9 +54,13 @@ double Params::readNumber(const std::string& text) {
     return number::parseDouble(whitespace::trim(s)).value_or(0.0);
 }
 
-double Params::number(const std::string& id) const { return readNumber((*this)[id]); }
+double Params::number(const std::string& id) const {
+    return readNumber((*this)[id]);
+}
 
-std::int64_t Params::integer(const std::string& id) const { return number::roundToInt64(number(id)); }
+std::int64_t Params::integer(const std::string& id) const {
+    return number::roundToInt64(number(id));
+}
 
 bool Params::flag(const std::string& id) const {
     std::string v = (*this)[id];
@@ -100,10 +108,13 @@ const std::vector<Path>& ToolResult::files() const {
 }
 
 ToolError::ToolError(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {
-    description_ = kind_ == Kind::unknownMode ? "Unknown mode \u201c" + payload_ + "\u201d." : payload_;
+    description_ =
+        kind_ == Kind::unknownMode ? "Unknown mode \u201c" + payload_ + "\u201d." : payload_;
 }
 
-Path ToolContext::fallbackDirectory() const { return outputDirectory ? *outputDirectory : dirs::downloads(); }
+Path ToolContext::fallbackDirectory() const {
+    return outputDirectory ? *outputDirectory : dirs::downloads();
+}
 
 Path ToolContext::output(const std::string& name, const std::string& ext) const {
     Path folder = fallbackDirectory();
@@ -111,7 +122,8 @@ Path ToolContext::output(const std::string& name, const std::string& ext) const 
     return OutputNaming::url(candidate, "quorvant", ext, folder);
 }
 
-Path ToolContext::output(const Path& input, const std::string& suffix, std::optional<std::string> ext) const {
+Path ToolContext::output(const Path& input, const std::string& suffix,
+                         std::optional<std::string> ext) const {
     return OutputNaming::url(input, suffix, std::move(ext), outputDirectory);
 }
 

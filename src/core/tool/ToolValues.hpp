@@ -30,23 +30,36 @@ struct ToolMode {
 using ModeSet = std::optional<std::set<std::string>>;
 
 struct ToolParameter {
-    struct Text { std::string placeholder; };
-    struct Multiline { std::string placeholder; };
-    struct Number { double min, max, step; };
-    struct Choice { std::vector<ToolMode> options; };
+    struct Text {
+        std::string placeholder;
+    };
+    struct Multiline {
+        std::string placeholder;
+    };
+    struct Number {
+        double min, max, step;
+    };
+    struct Choice {
+        std::vector<ToolMode> options;
+    };
     struct Toggle {};
     struct Secret {};
     using Kind = std::variant<Text, Multiline, Number, Choice, Toggle, Secret>;
 
-    ToolParameter(std::string id, std::string title, Kind kind, std::string defaultValue, ModeSet modes = {})
-        : id(std::move(id)), title(std::move(title)), kind(std::move(kind)),
-          defaultValue(std::move(defaultValue)), modes(std::move(modes)) {}
+    ToolParameter(std::string id, std::string title, Kind kind, std::string defaultValue,
+                  ModeSet modes = {})
+        : id(std::move(id)),
+          title(std::move(title)),
+          kind(std::move(kind)),
+          defaultValue(std::move(defaultValue)),
+          modes(std::move(modes)) {}
 
     static ToolParameter text(std::string id, std::string title, std::string defaultValue,
                               std::string placeholder = {}, ModeSet modes = {});
     static ToolParameter number(std::string id, std::string title, double defaultValue, double min,
                                 double max, double step, ModeSet modes = {});
-    static ToolParameter toggle(std::string id, std::string title, bool defaultValue, ModeSet modes = {});
+    static ToolParameter toggle(std::string id, std::string title, bool defaultValue,
+                                ModeSet modes = {});
     static ToolParameter choice(std::string id, std::string title, std::vector<ToolMode> options,
                                 std::optional<std::string> defaultValue = {}, ModeSet modes = {});
     static ToolParameter secret(std::string id, std::string title, ModeSet modes = {});
@@ -64,10 +77,11 @@ struct ToolParameter {
 
 // Parameter values of a run: text by parameter id. Readers never fail.
 class Params {
-public:
+  public:
     Params() = default;
     explicit Params(std::map<std::string, std::string> values) : values(std::move(values)) {}
-    Params(std::initializer_list<std::pair<const std::string, std::string>> values) : values(values) {}
+    Params(std::initializer_list<std::pair<const std::string, std::string>> values)
+        : values(values) {}
 
     // Reading an absent id gives empty text.
     const std::string& operator[](const std::string& id) const;
@@ -75,9 +89,11 @@ public:
     void set(const std::string& id, std::string value) { values[id] = std::move(value); }
 
     const std::string& string(const std::string& id) const { return (*this)[id]; }
-    // Commas dropped, spaces and tabs trimmed, then the whole text read as a C-locale number; else 0.
+    // Commas dropped, spaces and tabs trimmed, then the whole text read as a C-locale number; else
+    // 0.
     double number(const std::string& id) const;
-    // The number rounded half away from zero; 0 when unreadable or not finite, clamped to the range.
+    // The number rounded half away from zero; 0 when unreadable or not finite, clamped to the
+    // range.
     std::int64_t integer(const std::string& id) const;
     // "1", "true", "yes" or "on" in any letter case.
     bool flag(const std::string& id) const;
@@ -108,7 +124,7 @@ struct InputKind {
 };
 
 class ToolInput {
-public:
+  public:
     enum class Kind { text, files, none };
     static ToolInput makeText(std::string text) { return ToolInput(std::move(text)); }
     static ToolInput makeFiles(std::vector<Path> files) { return ToolInput(std::move(files)); }
@@ -120,17 +136,19 @@ public:
     // The empty list unless a files input.
     const std::vector<Path>& files() const;
 
-private:
+  private:
     using Value = std::variant<std::string, std::vector<Path>, std::monostate>;
     explicit ToolInput(Value v) : value_(std::move(v)) {}
     Value value_;
 };
 
 class ToolResult {
-public:
+  public:
     enum class Kind { text, image, files };
     static ToolResult makeText(std::string text) { return ToolResult(std::move(text)); }
-    static ToolResult makeImage(std::vector<std::uint8_t> png) { return ToolResult(std::move(png)); }
+    static ToolResult makeImage(std::vector<std::uint8_t> png) {
+        return ToolResult(std::move(png));
+    }
     static ToolResult makeFiles(std::vector<Path> files) { return ToolResult(std::move(files)); }
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
@@ -141,7 +159,7 @@ public:
     // Per-file failures of a run that still wrote something ("name: message"), in input order.
     std::vector<std::string> failures;
 
-private:
+  private:
     using Value = std::variant<std::string, std::vector<std::uint8_t>, std::vector<Path>>;
     explicit ToolResult(Value v) : value_(std::move(v)) {}
     Value value_;
@@ -149,12 +167,16 @@ private:
 
 // The one error tools throw; `what()` is the user-facing description.
 class ToolError : public std::exception {
-public:
+  public:
     enum class Kind { invalidInput, unknownMode, unavailable, failed };
 
-    static ToolError invalidInput(std::string message) { return {Kind::invalidInput, std::move(message)}; }
+    static ToolError invalidInput(std::string message) {
+        return {Kind::invalidInput, std::move(message)};
+    }
     static ToolError unknownMode(std::string mode) { return {Kind::unknownMode, std::move(mode)}; }
-    static ToolError unavailable(std::string message) { return {Kind::unavailable, std::move(message)}; }
+    static ToolError unavailable(std::string message) {
+        return {Kind::unavailable, std::move(message)};
+    }
     static ToolError failed(std::string message) { return {Kind::failed, std::move(message)}; }
 
     Kind kind() const { return kind_; }
@@ -163,7 +185,7 @@ public:
     const char* what() const noexcept override { return description_.c_str(); }
     bool operator==(const ToolError& o) const { return kind_ == o.kind_ && payload_ == o.payload_; }
 
-private:
+  private:
     ToolError(Kind kind, std::string payload);
     Kind kind_;
     std::string payload_;
@@ -172,7 +194,7 @@ private:
 
 // Thrown when a run stops because it was cancelled; never a ToolError.
 class Cancelled : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "Cancelled."; }
 };
 

@@ -7,14 +7,22 @@ namespace quorvant::links {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAlnum(char c) {
+    return isAlpha(c) || isDigit(c);
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Characters that continue a word a link cannot start inside of (an e-mail's local part, a
@@ -26,21 +34,25 @@ bool continuesWord(char c) {
 // Bare domains count as links only under these, so "e.g." or "file.txt" stay text.
 bool knownTopLevel(std::string_view tld) {
     static constexpr std::array<std::string_view, 52> known = {
-        "com", "net", "org", "edu", "gov", "mil", "int", "io", "co", "ai", "app", "dev", "me",
-        "info", "biz", "xyz", "online", "site", "tech", "store", "blog", "shop", "news", "page",
-        "cloud", "tv", "fm", "ly", "gg", "us", "uk", "de", "fr", "jp", "cn", "ru", "br", "in",
-        "au", "ca", "nl", "es", "it", "ch", "se", "no", "fi", "dk", "pl", "be", "nz", "eu"};
+        "com",  "net",  "org",   "edu", "gov", "mil",    "int",  "io",   "co",    "ai",   "app",
+        "dev",  "me",   "info",  "biz", "xyz", "online", "site", "tech", "store", "blog", "shop",
+        "news", "page", "cloud", "tv",  "fm",  "ly",     "gg",   "us",   "uk",    "de",   "fr",
+        "jp",   "cn",   "ru",    "br",  "in",  "au",     "ca",   "nl",   "es",    "it",   "ch",
+        "se",   "no",   "fi",    "dk",  "pl",  "be",     "nz",   "eu"};
     return std::any_of(known.begin(), known.end(),
                        [&](std::string_view k) { return equalsIgnoringCase(k, tld); });
 }
 
 // Byte length of a Unicode space or line break at `i` (beyond ASCII), else 0.
 std::size_t unicodeSpaceAt(std::string_view s, std::size_t i) {
-    auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+    auto at = [&](std::size_t k) {
+        return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
+    };
     const unsigned c0 = at(0);
     if (c0 == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0)) return 2;
     if (c0 == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return 3;
-    if (c0 == 0xE2 && at(1) == 0x80 && (at(2) <= 0x8B || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF))
+    if (c0 == 0xE2 && at(1) == 0x80 &&
+        (at(2) <= 0x8B || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF))
         return 3;
     if (c0 == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return 3;
     if (c0 == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return 3;
@@ -142,8 +154,9 @@ std::size_t linkAt(std::string_view s, std::size_t i) {
             std::size_t end = pos + 3;
             // The authority is plain ASCII, so a link written straight against other script
             // ends where that script begins; the path may hold any character.
-            while (end < s.size() && !endsLink(s, end) && static_cast<unsigned char>(s[end]) < 0x80 &&
-                   s[end] != '/' && s[end] != '?' && s[end] != '#')
+            while (end < s.size() && !endsLink(s, end) &&
+                   static_cast<unsigned char>(s[end]) < 0x80 && s[end] != '/' && s[end] != '?' &&
+                   s[end] != '#')
                 ++end;
             if (end < s.size() && (s[end] == '/' || s[end] == '?' || s[end] == '#'))
                 while (end < s.size() && !endsLink(s, end)) ++end;
@@ -190,7 +203,8 @@ std::vector<Span> find(std::string_view text) {
 
 std::vector<std::string> texts(std::string_view text) {
     std::vector<std::string> out;
-    for (const auto& span : find(text)) out.emplace_back(text.substr(span.begin, span.end - span.begin));
+    for (const auto& span : find(text))
+        out.emplace_back(text.substr(span.begin, span.end - span.begin));
     return out;
 }
 

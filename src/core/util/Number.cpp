@@ -20,7 +20,8 @@ locale_t cLocale() {
 
 std::optional<double> parseDouble(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    // strtod would skip leading white space (line breaks included); the whole text must be the number.
+    // strtod would skip leading white space (line breaks included); the whole text must be the
+    // number.
     unsigned char first = static_cast<unsigned char>(text.front());
     if (first == ' ' || (first >= '\t' && first <= '\r')) return std::nullopt;
     std::string copy(text);

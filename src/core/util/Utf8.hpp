@@ -12,13 +12,13 @@ bool isValid(std::string_view s);
 
 // The same check for text that arrives in pieces; a sequence may be split between two pieces.
 class Validator {
-public:
+  public:
     // False once anything so far is invalid.
     bool feed(std::string_view piece);
     // False when anything was invalid or the text ended inside a sequence.
     bool finish();
 
-private:
+  private:
     unsigned char pending_[4] = {};
     std::size_t pendingSize_ = 0;
     bool valid_ = true;

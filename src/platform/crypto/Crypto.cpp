@@ -1,8 +1,8 @@
 #include "platform/crypto/Crypto.hpp"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/core_names.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
@@ -97,7 +97,8 @@ Digester::Digester(Hash hash, ByteView key) : state_(std::make_unique<State>()) 
                                  OSSL_PARAM_construct_end()};
     // A null key pointer means "no key" to OpenSSL; an empty key must still be a key.
     static const std::uint8_t empty = 0;
-    state_->ok = EVP_MAC_init(state_->mac, key.empty() ? &empty : key.data(), key.size(), params) == 1;
+    state_->ok =
+        EVP_MAC_init(state_->mac, key.empty() ? &empty : key.data(), key.size(), params) == 1;
 }
 
 Digester::~Digester() = default;

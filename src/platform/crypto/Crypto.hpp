@@ -33,7 +33,7 @@ std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data);
 
 // A digest, or with a key an HMAC, of data that arrives in pieces.
 class Digester {
-public:
+  public:
     explicit Digester(Hash hash);
     Digester(Hash hash, ByteView key);
     ~Digester();
@@ -45,7 +45,7 @@ public:
     // The result; nothing when any step failed. The digester is spent afterwards.
     std::optional<Bytes> finish();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

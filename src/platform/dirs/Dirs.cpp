@@ -32,7 +32,8 @@ fs::path userDir(const std::string& key) {
     std::string line;
     const std::string prefix = key + "=\"";
     while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') continue;
+        if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"')
+            continue;
         std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
         if (value.rfind("$HOME", 0) == 0) return home() / value.substr(value.size() > 5 ? 6 : 5);
         if (!value.empty() && value.front() == '/') return fs::path(value);
@@ -69,13 +70,18 @@ bool ensureFolder(const fs::path& folder, fs::perms perms) {
     return true;
 }
 
-fs::path applicationSupport() { return privateFolder(base("XDG_DATA_HOME", ".local/share") / "Quorvant"); }
+fs::path applicationSupport() {
+    return privateFolder(base("XDG_DATA_HOME", ".local/share") / "Quorvant");
+}
 
-fs::path configuration() { return privateFolder(base("XDG_CONFIG_HOME", ".config") / "Quorvant"); }
+fs::path configuration() {
+    return privateFolder(base("XDG_CONFIG_HOME", ".config") / "Quorvant");
+}
 
 fs::path temporary() {
     std::string runtime = env("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && runtime.front() == '/') return privateFolder(fs::path(runtime) / "quorvant");
+    if (!runtime.empty() && runtime.front() == '/')
+        return privateFolder(fs::path(runtime) / "quorvant");
     std::string tmp = env("TMPDIR");
     fs::path root = (!tmp.empty() && tmp.front() == '/') ? fs::path(tmp) : fs::path("/tmp");
     fs::path folder = root / ("quorvant-" + std::to_string(getuid()));
@@ -83,7 +89,8 @@ fs::path temporary() {
     struct stat st {};
     if (lstat(folder.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-            folder = root / ("quorvant-" + std::to_string(getuid()) + "-" + std::to_string(getpid()));
+            folder =
+                root / ("quorvant-" + std::to_string(getuid()) + "-" + std::to_string(getpid()));
         }
     }
     ::mkdir(folder.c_str(), 0700);

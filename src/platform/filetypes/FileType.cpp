@@ -25,7 +25,9 @@ constexpr std::string_view kText = "text";
 constexpr std::string_view kFont = "font";
 constexpr std::string_view kArchive = "archive";
 
-bool isAbstract(std::string_view id) { return id.find('/') == std::string_view::npos; }
+bool isAbstract(std::string_view id) {
+    return id.find('/') == std::string_view::npos;
+}
 
 // The abstract types' own hierarchy: each one's direct parents.
 std::vector<std::string_view> abstractParents(std::string_view id) {
@@ -38,15 +40,26 @@ std::vector<std::string_view> abstractParents(std::string_view id) {
     return {};
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 bool isArchiveMime(std::string_view m) {
     static constexpr std::array<std::string_view, 14> archives = {
-        "application/zip",          "application/x-tar",       "application/gzip",
-        "application/x-bzip2",      "application/x-xz",        "application/x-7z-compressed",
-        "application/vnd.rar",      "application/x-compressed-tar", "application/x-bzip2-compressed-tar",
-        "application/x-xz-compressed-tar", "application/zstd", "application/x-zstd-compressed-tar",
-        "application/x-lzma",       "application/x-cpio"};
+        "application/zip",
+        "application/x-tar",
+        "application/gzip",
+        "application/x-bzip2",
+        "application/x-xz",
+        "application/x-7z-compressed",
+        "application/vnd.rar",
+        "application/x-compressed-tar",
+        "application/x-bzip2-compressed-tar",
+        "application/x-xz-compressed-tar",
+        "application/zstd",
+        "application/x-zstd-compressed-tar",
+        "application/x-lzma",
+        "application/x-cpio"};
     return std::find(archives.begin(), archives.end(), m) != archives.end();
 }
 
@@ -81,23 +94,57 @@ bool conforms(std::string_view id, std::string_view target, int depth) {
 
 }  // namespace
 
-FileType FileType::item() { return FileType({std::string(kItem)}); }
-FileType FileType::data() { return FileType({std::string(kData)}); }
-FileType FileType::content() { return FileType({std::string(kContent)}); }
-FileType FileType::folder() { return FileType({std::string(kFolder)}); }
-FileType FileType::directory() { return FileType({std::string(kDirectory)}); }
-FileType FileType::image() { return FileType({std::string(kImage)}); }
-FileType FileType::movie() { return FileType({std::string(kMovie)}); }
-FileType FileType::audio() { return FileType({std::string(kAudio)}); }
-FileType FileType::audiovisualContent() { return FileType({std::string(kAudiovisual)}); }
-FileType FileType::text() { return FileType({std::string(kText)}); }
-FileType FileType::plainText() { return FileType({"text/plain"}); }
-FileType FileType::font() { return FileType({std::string(kFont)}); }
-FileType FileType::archive() { return FileType({std::string(kArchive)}); }
-FileType FileType::pdf() { return FileType({"application/pdf"}); }
-FileType FileType::json() { return FileType({"application/json"}); }
-FileType FileType::xml() { return FileType({"application/xml"}); }
-FileType FileType::html() { return FileType({"text/html"}); }
+FileType FileType::item() {
+    return FileType({std::string(kItem)});
+}
+FileType FileType::data() {
+    return FileType({std::string(kData)});
+}
+FileType FileType::content() {
+    return FileType({std::string(kContent)});
+}
+FileType FileType::folder() {
+    return FileType({std::string(kFolder)});
+}
+FileType FileType::directory() {
+    return FileType({std::string(kDirectory)});
+}
+FileType FileType::image() {
+    return FileType({std::string(kImage)});
+}
+FileType FileType::movie() {
+    return FileType({std::string(kMovie)});
+}
+FileType FileType::audio() {
+    return FileType({std::string(kAudio)});
+}
+FileType FileType::audiovisualContent() {
+    return FileType({std::string(kAudiovisual)});
+}
+FileType FileType::text() {
+    return FileType({std::string(kText)});
+}
+FileType FileType::plainText() {
+    return FileType({"text/plain"});
+}
+FileType FileType::font() {
+    return FileType({std::string(kFont)});
+}
+FileType FileType::archive() {
+    return FileType({std::string(kArchive)});
+}
+FileType FileType::pdf() {
+    return FileType({"application/pdf"});
+}
+FileType FileType::json() {
+    return FileType({"application/json"});
+}
+FileType FileType::xml() {
+    return FileType({"application/xml"});
+}
+FileType FileType::html() {
+    return FileType({"text/html"});
+}
 
 FileType FileType::mime(std::string_view mimeType) {
     return FileType({MimeDatabase::shared().canonical(mimeType)});

@@ -14,7 +14,7 @@ namespace quorvant {
 // ("image", "data"). A name can stand for several types (".otf" is a font and an OpenDocument
 // template); each candidate is tested.
 class FileType {
-public:
+  public:
     // Abstract types.
     static FileType item();
     static FileType data();
@@ -56,7 +56,7 @@ public:
 
     bool operator==(const FileType& other) const { return ids_ == other.ids_; }
 
-private:
+  private:
     explicit FileType(std::vector<std::string> ids) : ids_(std::move(ids)) {}
     std::vector<std::string> ids_;
 };

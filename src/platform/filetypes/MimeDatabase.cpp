@@ -111,7 +111,8 @@ std::vector<std::string> MimeDatabase::typesForExtension(std::string_view extens
     std::vector<std::string> types;
     auto add = [&](const std::vector<Glob>& globs) {
         for (auto& g : globs) {
-            if (std::find(types.begin(), types.end(), g.type) == types.end()) types.push_back(g.type);
+            if (std::find(types.begin(), types.end(), g.type) == types.end())
+                types.push_back(g.type);
         }
     };
     if (auto it = byExtensionCaseSensitive_.find(std::string(extension));
@@ -163,7 +164,8 @@ namespace {
 bool plainTypeName(std::string_view type) {
     auto slash = type.find('/');
     if (slash == std::string_view::npos || slash == 0 || slash + 1 == type.size()) return false;
-    if (type.find('/', slash + 1) != std::string_view::npos || type.find("..") != std::string_view::npos) {
+    if (type.find('/', slash + 1) != std::string_view::npos ||
+        type.find("..") != std::string_view::npos) {
         return false;
     }
     for (char c : type) {
@@ -188,11 +190,16 @@ std::string decodeEntities(std::string_view s) {
         }
         std::string_view name = s.substr(i + 1, semi - i - 1);
         unsigned long code = 0;
-        if (name == "amp") code = '&';
-        else if (name == "lt") code = '<';
-        else if (name == "gt") code = '>';
-        else if (name == "quot") code = '"';
-        else if (name == "apos") code = '\'';
+        if (name == "amp")
+            code = '&';
+        else if (name == "lt")
+            code = '<';
+        else if (name == "gt")
+            code = '>';
+        else if (name == "quot")
+            code = '"';
+        else if (name == "apos")
+            code = '\'';
         else if (name.size() > 1 && name[0] == '#') {
             bool hex = name[1] == 'x' || name[1] == 'X';
             std::string digits(name.substr(hex ? 2 : 1));
@@ -252,10 +259,12 @@ std::vector<std::pair<std::string, std::string>> readComments(const std::string&
         if (auto lang = tag.find("xml:lang=\""); lang != std::string_view::npos) {
             auto start = lang + 10;
             auto end = tag.find('"', start);
-            if (end != std::string_view::npos) language = std::string(tag.substr(start, end - start));
+            if (end != std::string_view::npos)
+                language = std::string(tag.substr(start, end - start));
         }
         if (tag.size() == 8 || tag[8] == ' ') {
-            comments.emplace_back(language, decodeEntities(std::string_view(xml).substr(tagEnd + 1, close - tagEnd - 1)));
+            comments.emplace_back(language, decodeEntities(std::string_view(xml).substr(
+                                                tagEnd + 1, close - tagEnd - 1)));
         }
         at = close;
     }
@@ -264,7 +273,8 @@ std::vector<std::pair<std::string, std::string>> readComments(const std::string&
 
 }  // namespace
 
-std::string MimeDatabase::comment(std::string_view mimeType, const std::vector<std::string>& languages) const {
+std::string MimeDatabase::comment(std::string_view mimeType,
+                                  const std::vector<std::string>& languages) const {
     std::string type = canonical(mimeType);
     if (!isRegistered(type) || !plainTypeName(type)) return {};
     for (const auto& folder : folders_) {

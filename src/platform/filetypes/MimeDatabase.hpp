@@ -10,7 +10,7 @@
 namespace quorvant::filetypes {
 
 class MimeDatabase {
-public:
+  public:
     // The database of the system's mime folders (XDG_DATA_DIRS, then /usr/share/mime).
     static const MimeDatabase& shared();
     // A database read from one folder; for tests.
@@ -34,7 +34,7 @@ public:
     // The languages of the user's message locale, most specific first; empty for C and POSIX.
     static std::vector<std::string> userLanguages();
 
-private:
+  private:
     struct Glob {
         int weight;
         std::string type;

@@ -83,6 +83,7 @@ extern "C" void quorvant_keystore_lookup(const std::string* service, const std::
 }
 
 extern "C" bool quorvant_keystore_store(const std::string* service, const std::string* account,
-                                        const std::string* label, const std::vector<std::uint8_t>* secret) {
+                                        const std::string* label,
+                                        const std::vector<std::uint8_t>* secret) {
     return quorvant::keystore::storeSecret(*service, *account, *label, *secret);
 }

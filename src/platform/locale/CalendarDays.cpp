@@ -55,8 +55,8 @@ CalendarDays::CalendarDays() : impl_(std::make_unique<Impl>()) {
         icu::Calendar::createInstance(icu::TimeZone::detectHostTimeZone(), impl_->locale, status));
     if (U_FAILURE(status) || !impl_->calendar) {
         status = U_ZERO_ERROR;
-        impl_->calendar.reset(icu::Calendar::createInstance(
-            icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"), status));
+        impl_->calendar.reset(icu::Calendar::createInstance(icu::TimeZone::detectHostTimeZone(),
+                                                            icu::Locale("en_US_POSIX"), status));
     }
     impl_->calendar->setLenient(true);
     // A local midnight that a clock change skips is the first moment of that day.

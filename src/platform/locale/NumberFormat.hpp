@@ -17,7 +17,8 @@ std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
 
 // The decimal style of the locale with grouping separators and exactly `fractionDigits` fraction
 // digits, rounded half to even. Same locale rules as formatDecimal; nothing when it fails.
-std::optional<std::string> formatFixed(double x, int fractionDigits, std::string_view localeId = {});
+std::optional<std::string> formatFixed(double x, int fractionDigits,
+                                       std::string_view localeId = {});
 
 // A byte count the way file managers show file sizes: decimal units, "Zero KB", "512 bytes",
 // "102 KB" (no fraction), "21 MB" / "1.5 MB" (one fraction digit), "1.25 GB" and above (two).

@@ -10,9 +10,12 @@ namespace quorvant::phone {
 
 namespace {
 
-bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isAsciiUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
-using FindNumbers = void (*)(const char* text, std::size_t size, const std::string* region, std::vector<Found>* out);
+using FindNumbers = void (*)(const char* text, std::size_t size, const std::string* region,
+                             std::vector<Found>* out);
 
 }  // namespace
 
@@ -37,7 +40,8 @@ std::string defaultRegion() {
 }
 
 std::vector<Found> findNumbers(std::string_view text, const std::string& region) {
-    static const auto find = ModuleLoader::shared().function<FindNumbers>("phone", "quorvant_phone_find_numbers");
+    static const auto find =
+        ModuleLoader::shared().function<FindNumbers>("phone", "quorvant_phone_find_numbers");
     std::vector<Found> out;
     find(text.data(), text.size(), &region, &out);
     return out;

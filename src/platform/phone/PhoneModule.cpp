@@ -33,7 +33,11 @@ bool validUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t n = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
         if (n == 0 || i + n > s.size()) return false;
         if (n == 2 && c < 0xC2) return false;
         for (std::size_t k = 1; k < n; ++k) {
@@ -69,9 +73,13 @@ struct Cut {
     bool clean = true;
 };
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 bool startsNoExtension(char c) {
     switch (c | 0x20) {
@@ -97,7 +105,8 @@ Cut pieceEnd(std::string_view text, std::size_t start) {
         const char c = text[p];
         if (c == '\n') return {p + 1};
         // After a space only: a letter touching a number decides whether it is one.
-        if (isAsciiLetter(c) && startsNoExtension(c) && (text[p - 1] == ' ' || text[p - 1] == '\t')) return {p};
+        if (isAsciiLetter(c) && startsNoExtension(c) && (text[p - 1] == ' ' || text[p - 1] == '\t'))
+            return {p};
         if (c == ' ') lastSpace = p;
         if (p - start >= kForcedCutBytes) {
             return {lastSpace != std::string_view::npos ? lastSpace : charBoundary(text, p), false};
@@ -138,9 +147,10 @@ std::vector<Found> findAll(std::string_view text, const std::string& region) {
             start = cut.at;
             continue;
         }
-        const std::size_t windowEnd = charBoundary(text, std::min(text.size(), cut.at + kOverlapBytes));
-        const std::size_t lastEnd = findInWindow(text.substr(start, windowEnd - start), start,
-                                                 cut.at - start, region, out);
+        const std::size_t windowEnd =
+            charBoundary(text, std::min(text.size(), cut.at + kOverlapBytes));
+        const std::size_t lastEnd =
+            findInWindow(text.substr(start, windowEnd - start), start, cut.at - start, region, out);
         start = std::max(cut.at, start + lastEnd);
     }
     return out;
@@ -150,7 +160,8 @@ std::vector<Found> findAll(std::string_view text, const std::string& region) {
 
 }  // namespace quorvant::phone
 
-extern "C" void quorvant_phone_find_numbers(const char* text, std::size_t size, const std::string* region,
+extern "C" void quorvant_phone_find_numbers(const char* text, std::size_t size,
+                                            const std::string* region,
                                             std::vector<quorvant::phone::Found>* out) {
     *out = quorvant::phone::findAll({text, size}, *region);
 }

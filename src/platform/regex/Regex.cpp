@@ -258,7 +258,8 @@ namespace {
 constexpr std::int32_t kMaxReplacedUnits = std::int32_t{256} << 20;
 
 ToolError tooLargeResult() {
-    return ToolError::invalidInput("The result would be larger than 512 MB. Use a shorter replacement.");
+    return ToolError::invalidInput(
+        "The result would be larger than 512 MB. Use a shorter replacement.");
 }
 
 // The units every replacement writes whatever the groups hold: the template without its
@@ -273,7 +274,9 @@ std::int64_t literalUnits(const icu::UnicodeString& templ) {
         } else if (c == u'$' && i + 1 < templ.length() && templ.charAt(i + 1) == u'{') {
             while (i < templ.length() && templ.charAt(i) != u'}') ++i;
         } else if (c == u'$') {
-            while (i + 1 < templ.length() && templ.charAt(i + 1) >= u'0' && templ.charAt(i + 1) <= u'9') ++i;
+            while (i + 1 < templ.length() && templ.charAt(i + 1) >= u'0' &&
+                   templ.charAt(i + 1) <= u'9')
+                ++i;
         } else {
             ++units;
         }
@@ -286,7 +289,8 @@ std::int64_t literalUnits(const icu::UnicodeString& templ) {
 void checkResultSize(icu::RegexMatcher& m, const icu::UnicodeString& subject,
                      const icu::UnicodeString& templ) {
     const std::int64_t literal = literalUnits(templ);
-    if (literal <= 1 || literal * (static_cast<std::int64_t>(subject.length()) + 1) <= kMaxReplacedUnits)
+    if (literal <= 1 ||
+        literal * (static_cast<std::int64_t>(subject.length()) + 1) <= kMaxReplacedUnits)
         return;
     UErrorCode status = U_ZERO_ERROR;
     std::int64_t matches = 0;

@@ -341,9 +341,10 @@ std::string caseFoldedKey(std::string_view s) {
     folded.reserve(decomposed.size());
     icu::StringByteSink<std::string> sink(&folded);
     UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT,
-                           icu::StringPiece(decomposed.data(), static_cast<int32_t>(decomposed.size())),
-                           sink, nullptr, status);
+    icu::CaseMap::utf8Fold(
+        U_FOLD_CASE_DEFAULT,
+        icu::StringPiece(decomposed.data(), static_cast<int32_t>(decomposed.size())), sink, nullptr,
+        status);
     if (U_FAILURE(status)) return decomposed;
     return nfd(folded);
 }

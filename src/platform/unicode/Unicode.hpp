@@ -24,11 +24,11 @@ bool isAlphabetic(char32_t c);
 bool hasNumericType(char32_t c);  // Numeric_Type other than None
 bool isUppercase(char32_t c);
 bool isLowercase(char32_t c);
-bool isWhiteSpace(char32_t c);  // White_Space: line breaks included
-bool isControl(char32_t c);     // Cc
-bool isFormat(char32_t c);      // Cf
-bool isPrivateUse(char32_t c);  // Co
-bool isLetter(char32_t c);      // general category L
+bool isWhiteSpace(char32_t c);    // White_Space: line breaks included
+bool isControl(char32_t c);       // Cc
+bool isFormat(char32_t c);        // Cf
+bool isPrivateUse(char32_t c);    // Co
+bool isLetter(char32_t c);        // general category L
 bool isAlphanumeric(char32_t c);  // general categories L, M and N: letters, marks and numbers
 bool isDecimalDigit(char32_t c);  // Nd, decimal digits of every script
 // Byte length of the decimal digit (any script) that starts `s`, or 0.

@@ -12,7 +12,8 @@ using RewriteFunction = void (*)(const char* text, std::size_t size, Layout layo
 }  // namespace
 
 Result rewrite(std::string_view text, Layout layout) {
-    static const auto function = ModuleLoader::shared().function<RewriteFunction>("xml", "quorvant_xml_rewrite");
+    static const auto function =
+        ModuleLoader::shared().function<RewriteFunction>("xml", "quorvant_xml_rewrite");
     Result result;
     function(text.data(), text.size(), layout, &result);
     return result;

@@ -118,7 +118,7 @@ Result rewriteDocument(std::string_view text, Layout layout) {
 
 }  // namespace quorvant::xml
 
-extern "C" void quorvant_xml_rewrite(const char* text, std::size_t size, quorvant::xml::Layout layout,
-                                     quorvant::xml::Result* out) {
+extern "C" void quorvant_xml_rewrite(const char* text, std::size_t size,
+                                     quorvant::xml::Layout layout, quorvant::xml::Result* out) {
     *out = quorvant::xml::rewriteDocument({text, size}, layout);
 }

@@ -28,7 +28,8 @@ ToolDeclaration makeDeclaration() {
                   {"toTSV", "CSV → TSV"},
                   {"toMarkdown", "CSV → Markdown table"},
                   {"toSQL", "CSV → SQL INSERT"}},
-        .parameters = {ToolParameter::toggle("types", "Detect numbers and booleans", true, in("toJSON")),
+        .parameters = {ToolParameter::toggle("types", "Detect numbers and booleans", true,
+                                             in("toJSON")),
                        ToolParameter::text("table", "Table name", "my_table", "", in("toSQL"))},
     };
 }
@@ -155,7 +156,8 @@ std::string toCSV(const std::string& text) {
         for (const auto& member : *record) keys.push_back(member.first);
         std::sort(keys.begin(), keys.end());
         for (auto& key : keys) {
-            if (std::find(header.begin(), header.end(), key) == header.end()) header.push_back(std::move(key));
+            if (std::find(header.begin(), header.end(), key) == header.end())
+                header.push_back(std::move(key));
         }
     }
     CSV::Table table{header};
@@ -255,7 +257,8 @@ Json CSVJSON::typed(std::string_view field) {
     return Json(std::string(field));
 }
 
-std::string CSVJSON::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string CSVJSON::run(const std::string& text, const std::string& mode,
+                         const Params& params) const {
     if (mode == "toCSV") return toCSV(text);
     if (mode != "toJSON" && mode != "toTSV" && mode != "toMarkdown" && mode != "toSQL")
         throw ToolError::unknownMode(mode);

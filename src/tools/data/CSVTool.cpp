@@ -226,13 +226,11 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         return withHeader(sorted);
     }
     if (mode == "filter") {
-        const std::string needle =
-            unicode::nfc(unicode::toLower(params.string("contains")));
+        const std::string needle = unicode::nfc(unicode::toLower(params.string("contains")));
         const auto position = column(params.string("column"), header);
         auto matches = [&](const std::string& cell) {
             return !needle.empty() &&
-                   unicode::nfc(unicode::toLower(cell)).find(needle) !=
-                       std::string::npos;
+                   unicode::nfc(unicode::toLower(cell)).find(needle) != std::string::npos;
         };
         Table kept;
         for (const Row& row : data) {

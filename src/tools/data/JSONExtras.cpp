@@ -26,12 +26,11 @@ ToolDeclaration makeDeclaration() {
                   {"query", "Query path"},
                   {"diff", "Compare"},
                   {"validate", "Validate"}},
-        .parameters =
-            {ToolParameter::text("path", "Path", "", "$.users[0].name or users.*.email",
-                                 std::set<std::string>{"query"}),
-             ToolParameter("other", "Compare with",
-                           ToolParameter::Multiline{"Second JSON document"}, "",
-                           std::set<std::string>{"diff"})},
+        .parameters = {ToolParameter::text("path", "Path", "", "$.users[0].name or users.*.email",
+                                           std::set<std::string>{"query"}),
+                       ToolParameter("other", "Compare with",
+                                     ToolParameter::Multiline{"Second JSON document"}, "",
+                                     std::set<std::string>{"diff"})},
     };
 }
 
@@ -44,8 +43,8 @@ constexpr std::size_t kMaxPathTokens = Json::kDefaultMaxDepth;
 std::optional<std::int64_t> integerToken(const std::string& token) {
     std::string_view digits = token;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     std::int64_t n = 0;
     const char* first = token.data() + (token[0] == '+' ? 1 : 0);
@@ -85,8 +84,8 @@ class Placer {
         }
         if (const auto n = integerToken(tokens[at])) {
             if (*n < 0)
-                throw ToolError::invalidInput("The key “" + key +
-                                              "” has a negative index, which has no place in an array.");
+                throw ToolError::invalidInput(
+                    "The key “" + key + "” has a negative index, which has no place in an array.");
             if (*n > kMaxIndex)
                 throw ToolError::invalidInput("The key “" + key + "” has an index above " +
                                               std::to_string(kMaxIndex) + ".");
@@ -120,7 +119,8 @@ class Placer {
             }
             case Node::Kind::object: {
                 Json::Object members;
-                for (const auto& [name, child] : node.members) members.emplace_back(name, toJson(*child));
+                for (const auto& [name, child] : node.members)
+                    members.emplace_back(name, toJson(*child));
                 return Json(std::move(members));
             }
         }
@@ -133,7 +133,8 @@ class Placer {
         if (node.kind == Node::Kind::array) return;
         std::vector<Node> items;
         if (node.kind == Node::Kind::value && node.value.isArray()) {
-            for (const auto& item : *node.value.array()) items.push_back(Node{Node::Kind::value, item, {}, {}});
+            for (const auto& item : *node.value.array())
+                items.push_back(Node{Node::Kind::value, item, {}, {}});
         }
         node = Node{Node::Kind::array, Json(), std::move(items), {}};
     }
@@ -160,7 +161,8 @@ void walk(const Json& value, const std::string& label, const std::string& prefix
         lines.push_back(head + "{" + std::to_string(members->size()) + "}");
         const auto order = sortedMembers(*members);
         for (std::size_t i = 0; i < order.size(); ++i)
-            walk(order[i]->second, order[i]->first, childPrefix, i + 1 == order.size(), false, lines);
+            walk(order[i]->second, order[i]->first, childPrefix, i + 1 == order.size(), false,
+                 lines);
     } else if (const auto* items = value.array()) {
         lines.push_back(head + "[" + std::to_string(items->size()) + "]");
         for (std::size_t i = 0; i < items->size(); ++i)
@@ -226,7 +228,8 @@ void addIndentBytes(const Json& value, std::uint64_t depth, std::uint64_t& total
 void JSONExtras::checkIndentedSize(const Json& value) {
     std::uint64_t total = 0;
     addIndentBytes(value, 0, total);
-    if (total > kMaxLayoutBytes) throw ToolError::invalidInput("The result would be larger than 512 MB.");
+    if (total > kMaxLayoutBytes)
+        throw ToolError::invalidInput("The result would be larger than 512 MB.");
 }
 
 std::string JSONExtras::dump(const Json& value, bool pretty) {
@@ -311,11 +314,13 @@ void checkPathBytes(const Json& document) {
 }
 
 // A tree line carries the connectors of every level above it, at most five bytes a level.
-void addTreeBytes(const Json& value, std::uint64_t depth, std::uint64_t label, std::uint64_t& total) {
+void addTreeBytes(const Json& value, std::uint64_t depth, std::uint64_t label,
+                  std::uint64_t& total) {
     if (total > kMaxPathBytes) return;
     total += 5 * depth + label + 16;
     if (const auto* members = value.object()) {
-        for (const auto& [key, member] : *members) addTreeBytes(member, depth + 1, key.size(), total);
+        for (const auto& [key, member] : *members)
+            addTreeBytes(member, depth + 1, key.size(), total);
     } else if (const auto* items = value.array()) {
         for (std::size_t i = 0; i < items->size(); ++i)
             addTreeBytes((*items)[i], depth + 1, digitCount(i), total);
@@ -350,7 +355,8 @@ std::vector<Json> JSONExtras::query(const Json& value, const std::vector<std::st
             if (const auto* items = v.array()) {
                 for (const auto& item : *items) self(self, item, at + 1);
             } else if (const auto* members = v.object()) {
-                for (const auto* member : sortedMembers(*members)) self(self, member->second, at + 1);
+                for (const auto* member : sortedMembers(*members))
+                    self(self, member->second, at + 1);
             }
             return;
         }
@@ -380,7 +386,8 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
             description = "object with " + std::to_string(members->size()) + " keys";
         else if (const auto* items = document.array())
             description = "array of " + std::to_string(items->size());
-        return "Valid JSON · " + description + " · " + std::to_string(countLeaves(document)) + " leaf values";
+        return "Valid JSON · " + description + " · " + std::to_string(countLeaves(document)) +
+               " leaf values";
     }
     if (mode == "flatten") {
         checkPathBytes(document);
@@ -414,7 +421,8 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
     if (mode == "tree") {
         std::uint64_t treeBytes = 0;
         addTreeBytes(document, 0, 0, treeBytes);
-        if (treeBytes > kMaxPathBytes) throw ToolError::invalidInput("The tree would be larger than 512 MB.");
+        if (treeBytes > kMaxPathBytes)
+            throw ToolError::invalidInput("The tree would be larger than 512 MB.");
         std::vector<std::string> lines;
         walk(document, "", "", true, true, lines);
         return joined(lines, "\n");

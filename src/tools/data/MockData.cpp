@@ -29,26 +29,25 @@ ToolDeclaration makeDeclaration() {
 }
 
 constexpr std::array<std::string_view, 25> kFirstNames = {
-    "Ava",   "Liam", "Maya",  "Noah",  "Zara",  "Ethan", "Isla", "Arjun", "Mia",
-    "Leo",   "Sofia", "Kai",  "Amara", "Lucas", "Priya", "Omar", "Chloe", "Diego",
-    "Hana",  "Felix", "Nina", "Ravi",  "Elena", "Theo",  "Yuki"};
+    "Ava",  "Liam",  "Maya", "Noah",  "Zara",  "Ethan", "Isla", "Arjun", "Mia",
+    "Leo",  "Sofia", "Kai",  "Amara", "Lucas", "Priya", "Omar", "Chloe", "Diego",
+    "Hana", "Felix", "Nina", "Ravi",  "Elena", "Theo",  "Yuki"};
 constexpr std::array<std::string_view, 20> kSurnames = {
-    "Patel", "Kim",    "Garcia", "Smith",     "Nguyen", "Müller", "Rossi",
-    "Sato",  "Okafor", "Silva",  "Cohen",     "Johansson", "Khan", "Dubois",
-    "Novak", "Haddad", "Mendes", "Larsen",    "Ivanova", "Walker"};
+    "Patel", "Kim",    "Garcia", "Smith",  "Nguyen",    "Müller", "Rossi",
+    "Sato",  "Okafor", "Silva",  "Cohen",  "Johansson", "Khan",   "Dubois",
+    "Novak", "Haddad", "Mendes", "Larsen", "Ivanova",   "Walker"};
 constexpr std::array<std::string_view, 12> kCompanies = {
-    "Brightwater Goods", "Meridian Crafts", "Blue Harbor",   "Quantum Pine",
-    "Lumen & Co",        "Orbit Works",     "Redwood Data",  "Cobalt Systems",
-    "Silver Fern",       "Atlas Foods",     "Kite Studio",   "Nimbus Health"};
-constexpr std::array<std::string_view, 8> kStreets = {"Maple St",  "Oak Ave", "Harbor Rd",
-                                                      "Sunset Blvd", "King St", "Elm Way",
-                                                      "River Ln",  "Park Pl"};
+    "Brightwater Goods", "Meridian Crafts", "Blue Harbor",  "Quantum Pine",
+    "Lumen & Co",        "Orbit Works",     "Redwood Data", "Cobalt Systems",
+    "Silver Fern",       "Atlas Foods",     "Kite Studio",  "Nimbus Health"};
+constexpr std::array<std::string_view, 8> kStreets = {
+    "Maple St", "Oak Ave", "Harbor Rd", "Sunset Blvd", "King St", "Elm Way", "River Ln", "Park Pl"};
 constexpr std::array<std::string_view, 10> kCities = {"Berlin", "Austin", "Toronto", "Melbourne",
                                                       "Pune",   "Lisbon", "Osaka",   "Nairobi",
                                                       "Oslo",   "Bogotá"};
-constexpr std::array<std::string_view, 11> kFields = {
-    "id", "first_name", "last_name", "email", "company", "phone",
-    "street", "city", "age", "active", "created_at"};
+constexpr std::array<std::string_view, 11> kFields = {"id",      "first_name", "last_name", "email",
+                                                      "company", "phone",      "street",    "city",
+                                                      "age",     "active",     "created_at"};
 // Reserved for documentation examples, so no made-up address reaches a real mailbox.
 constexpr std::string_view kDomain = "example.com";
 constexpr double kTwoYears = 63072000.0;
@@ -60,7 +59,8 @@ std::string pick(const std::array<std::string_view, N>& table) {
 }
 
 std::int64_t between(std::int64_t low, std::int64_t high) {
-    return low + static_cast<std::int64_t>(random::below(static_cast<std::uint64_t>(high - low + 1)));
+    return low +
+           static_cast<std::int64_t>(random::below(static_cast<std::uint64_t>(high - low + 1)));
 }
 
 // Lower case without diacritics for the Latin letters the name tables hold.
@@ -116,9 +116,17 @@ std::array<Value, 11> makeRecord(std::int64_t id) {
     const auto created = now - static_cast<std::time_t>(fraction * kTwoYears);
     std::string email = mailPart(first) + "." + mailPart(last) + std::to_string(mailNumber) + "@" +
                         std::string(kDomain);
-    return {Value{id},     Value{first}, Value{last},         Value{email},
-            Value{company}, Value{std::string(phone)}, Value{street}, Value{city},
-            Value{age},    Value{active}, Value{isoTime(created)}};
+    return {Value{id},
+            Value{first},
+            Value{last},
+            Value{email},
+            Value{company},
+            Value{std::string(phone)},
+            Value{street},
+            Value{city},
+            Value{age},
+            Value{active},
+            Value{isoTime(created)}};
 }
 
 std::string plainText(const Value& v) {
@@ -155,9 +163,10 @@ std::string MockData::run(const std::string&, const std::string& mode, const Par
             Json::Object members;
             for (std::size_t i = 0; i < kFields.size(); ++i) {
                 const Value& v = record[i];
-                Json value = std::holds_alternative<std::int64_t>(v) ? Json(std::get<std::int64_t>(v))
-                             : std::holds_alternative<bool>(v)       ? Json(std::get<bool>(v))
-                                                                     : Json(std::get<std::string>(v));
+                Json value = std::holds_alternative<std::int64_t>(v)
+                                 ? Json(std::get<std::int64_t>(v))
+                             : std::holds_alternative<bool>(v) ? Json(std::get<bool>(v))
+                                                               : Json(std::get<std::string>(v));
                 members.emplace_back(std::string(kFields[i]), std::move(value));
             }
             items.emplace_back(std::move(members));

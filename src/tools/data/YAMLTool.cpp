@@ -85,7 +85,8 @@ class BlockReader {
   private:
     Json list(const std::vector<YAMLTool::Line>& lines, std::size_t& pos, long indent) {
         Json::Array items;
-        while (pos < lines.size() && lines[pos].indent == indent && startsWith(lines[pos].text, "-")) {
+        while (pos < lines.size() && lines[pos].indent == indent &&
+               startsWith(lines[pos].text, "-")) {
             const std::string item(trimmed(std::string_view(lines[pos].text).substr(1)));
             if (item.empty()) {
                 ++pos;
@@ -97,7 +98,8 @@ class BlockReader {
             } else if (startsMapping(item)) {
                 std::vector<YAMLTool::Line> inner{{indent + 2, item}};
                 ++pos;
-                while (pos < lines.size() && lines[pos].indent >= indent + 2) inner.push_back(lines[pos++]);
+                while (pos < lines.size() && lines[pos].indent >= indent + 2)
+                    inner.push_back(lines[pos++]);
                 std::size_t innerPos = 0;
                 items.push_back(block(inner, innerPos, indent + 2));
             } else {
@@ -182,8 +184,7 @@ std::string YAMLTool::scalar(const Json& value) {
     }
     const std::string* s = value.string();
     if (!s) return JSONExtras::dump(value, false);
-    bool quote = s->empty() ||
-                 s->find_first_of(":#{}[],&*?|<>=!%@`\"'\n") != std::string::npos;
+    bool quote = s->empty() || s->find_first_of(":#{}[],&*?|<>=!%@`\"'\n") != std::string::npos;
     if (!quote) {
         const std::string low = lower(*s);
         quote = low == "true" || low == "false" || low == "null" || low == "yes" || low == "no" ||
@@ -256,7 +257,8 @@ std::string YAMLTool::yaml(const Json& value, std::size_t level) {
 }
 
 Json YAMLTool::parseScalar(std::string_view text) {
-    if (const std::size_t cut = text.find(" #"); cut != std::string_view::npos) text = text.substr(0, cut);
+    if (const std::size_t cut = text.find(" #"); cut != std::string_view::npos)
+        text = text.substr(0, cut);
     text = trimmed(text);
     if (!text.empty() && text[0] == '"') {
         if (auto value = Json::parse(text); value && value->isString()) return std::move(*value);
@@ -280,8 +282,8 @@ Json YAMLTool::parseScalar(std::string_view text) {
     {
         std::string_view digits = text;
         if (digits[0] == '+' || digits[0] == '-') digits.remove_prefix(1);
-        if (!digits.empty() &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                           [](char c) { return c >= '0' && c <= '9'; })) {
             std::int64_t n = 0;
             const char* first = text.data() + (text[0] == '+' ? 1 : 0);
             auto [end, ec] = std::from_chars(first, text.data() + text.size(), n);
@@ -330,7 +332,8 @@ std::string YAMLTool::run(const std::string& text, const std::string& mode, cons
         options.pretty = true;
         options.sortedKeys = true;
         auto out = value.write(options);
-        if (!out) throw ToolError::invalidInput("JSON has no form for infinite or not-a-number values.");
+        if (!out)
+            throw ToolError::invalidInput("JSON has no form for infinite or not-a-number values.");
         return std::move(*out);
     }
     throw ToolError::unknownMode(mode);

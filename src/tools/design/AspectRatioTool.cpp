@@ -36,11 +36,13 @@ std::string AspectRatioTool::run(const std::string&, const std::string& mode,
         const double newW = params.number("newW");
         // The width is cut toward zero, the height comes from the uncut width; sizes beyond the
         // whole-number range (typed far past the parameter limits) saturate instead of wrapping.
-        const std::int64_t shownW = std::isfinite(newW) ? number::roundToInt64(std::trunc(newW)) : 0;
-        const std::int64_t newH = number::roundToInt64(static_cast<double>(h) * newW / static_cast<double>(w));
-        std::string out = "Ratio      " + std::to_string(w / g) + ":" + std::to_string(h / g) + " (" +
-                          cformat::general(static_cast<double>(w) / static_cast<double>(h), 4) +
-                          ":1)\n";
+        const std::int64_t shownW =
+            std::isfinite(newW) ? number::roundToInt64(std::trunc(newW)) : 0;
+        const std::int64_t newH =
+            number::roundToInt64(static_cast<double>(h) * newW / static_cast<double>(w));
+        std::string out =
+            "Ratio      " + std::to_string(w / g) + ":" + std::to_string(h / g) + " (" +
+            cformat::general(static_cast<double>(w) / static_cast<double>(h), 4) + ":1)\n";
         out += "New size   " + std::to_string(shownW) + " × " + std::to_string(newH) + "\n";
         out += "Pixels     " +
                cformat::fixed(static_cast<double>(w) * static_cast<double>(h) / 1'000'000.0, 2) +

@@ -17,9 +17,13 @@ namespace {
 using Modes = std::set<std::string>;
 
 // Taken to a fixed count of decimals, halves away from zero.
-double decimals(double x, double scale) { return std::round(x * scale) / scale; }
+double decimals(double x, double scale) {
+    return std::round(x * scale) / scale;
+}
 
-std::string fmt(double x) { return MathExpr::format(x); }
+std::string fmt(double x) {
+    return MathExpr::format(x);
+}
 
 std::string whole(const Params& params, const std::string& id) {
     return std::to_string(params.integer(id));
@@ -39,7 +43,8 @@ std::string gradient(const Params& params) {
     while (start <= colors.size()) {
         std::size_t comma = colors.find(',', start);
         if (comma == std::string::npos) comma = colors.size();
-        if (comma > start) pieces.push_back(trimSpacesTabs(std::string_view(colors).substr(start, comma - start)));
+        if (comma > start)
+            pieces.push_back(trimSpacesTabs(std::string_view(colors).substr(start, comma - start)));
         start = comma + 1;
     }
     const std::size_t n = pieces.size();
@@ -67,8 +72,8 @@ std::string shadow(const Params& params) {
         for (std::size_t i = 0; i < layers.size(); ++i) {
             const auto [k, q] = layers[i];
             if (i > 0) out += ",\n  ";
-            out += fmt(x * k) + "px " + fmt(y * k) + "px " + fmt(blur * k) + "px " + fmt(spread * k) +
-                   "px rgba(0, 0, 0, " + cformat::fixed(q * opacity, 3) + ")";
+            out += fmt(x * k) + "px " + fmt(y * k) + "px " + fmt(blur * k) + "px " +
+                   fmt(spread * k) + "px rgba(0, 0, 0, " + cformat::fixed(q * opacity, 3) + ")";
         }
         return out + ";";
     }
@@ -147,7 +152,7 @@ std::string typescale(const Params& params) {
         int exponent;
     };
     constexpr Step steps[] = {{"xs", -2}, {"sm", -1}, {"base", 0}, {"lg", 1}, {"xl", 2},
-                              {"2xl", 3}, {"3xl", 4}, {"4xl", 5}, {"5xl", 6}};
+                              {"2xl", 3}, {"3xl", 4}, {"4xl", 5},  {"5xl", 6}};
     std::string out;
     for (const auto& step : steps) {
         const double size = base * std::pow(ratio, step.exponent);
@@ -178,9 +183,10 @@ CSSGenerator::CSSGenerator()
                      {"rem", "px ⇄ rem"},
                      {"typescale", "Type scale"}},
            .parameters =
-               {ToolParameter::choice("kind", "Type",
-                                      {{"linear", "Linear"}, {"radial", "Radial"}, {"conic", "Conic"}},
-                                      "linear", Modes{"gradient"}),
+               {ToolParameter::choice(
+                    "kind", "Type",
+                    {{"linear", "Linear"}, {"radial", "Radial"}, {"conic", "Conic"}}, "linear",
+                    Modes{"gradient"}),
                 ToolParameter::number("angle", "Angle", 135, 0, 360, 1, Modes{"gradient"}),
                 ToolParameter::text("colors", "Colors", "#0070F3, #7928CA", "", Modes{"gradient"}),
                 ToolParameter::number("x", "X", 0, -100, 100, 1, Modes{"shadow"}),
@@ -197,10 +203,13 @@ CSSGenerator::CSSGenerator()
                                     Modes{"glass", "neumorph", "brutal"}),
                 ToolParameter::number("minSize", "Min size (px)", 16, 1, 400, 1, Modes{"clamp"}),
                 ToolParameter::number("maxSize", "Max size (px)", 48, 1, 400, 1, Modes{"clamp"}),
-                ToolParameter::number("minVw", "Min viewport (px)", 375, 100, 4000, 1, Modes{"clamp"}),
-                ToolParameter::number("maxVw", "Max viewport (px)", 1440, 100, 4000, 1, Modes{"clamp"}),
+                ToolParameter::number("minVw", "Min viewport (px)", 375, 100, 4000, 1,
+                                      Modes{"clamp"}),
+                ToolParameter::number("maxVw", "Max viewport (px)", 1440, 100, 4000, 1,
+                                      Modes{"clamp"}),
                 ToolParameter::number("px", "Pixels", 24, 0, 10000, 1, Modes{"rem"}),
-                ToolParameter::number("root", "Root size", 16, 1, 100, 1, Modes{"rem", "typescale"}),
+                ToolParameter::number("root", "Root size", 16, 1, 100, 1,
+                                      Modes{"rem", "typescale"}),
                 ToolParameter::choice("ratio", "Ratio",
                                       {{"1.125", "Major second 1.125"},
                                        {"1.2", "Minor third 1.2"},
@@ -211,7 +220,8 @@ CSSGenerator::CSSGenerator()
                                       "1.25", Modes{"typescale"})}},
           false) {}
 
-std::string CSSGenerator::run(const std::string&, const std::string& mode, const Params& params) const {
+std::string CSSGenerator::run(const std::string&, const std::string& mode,
+                              const Params& params) const {
     if (mode == "gradient") return gradient(params);
     if (mode == "shadow") return shadow(params);
     if (mode == "radius") return radius(params);

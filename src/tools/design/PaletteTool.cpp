@@ -106,7 +106,8 @@ std::string shades(const RGB& base) {
 
 }  // namespace
 
-std::string PaletteTool::run(const std::string& text, const std::string& mode, const Params&) const {
+std::string PaletteTool::run(const std::string& text, const std::string& mode,
+                             const Params&) const {
     if (mode == "random") return randomPalette();
 
     const auto base = RGB::parse(text);

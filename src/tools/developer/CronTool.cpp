@@ -5,7 +5,6 @@
 #include <ctime>
 #include <map>
 
-#include "platform/unicode/Unicode.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/unicode/Unicode.hpp"
 
@@ -69,9 +68,13 @@ long long daysFromCivil(long long y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-long long timegmCivil(int y, int m, int d) { return daysFromCivil(y, m, d) * 86400; }
+long long timegmCivil(int y, int m, int d) {
+    return daysFromCivil(y, m, d) * 86400;
+}
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -86,7 +89,9 @@ int weekdayOf(int y, int m, int d) {
 
 // The user's locale with the Gregorian calendar whatever calendar the locale prefers, so that
 // month n is always the n-th Gregorian month.
-std::string gregorianLocale() { return DateFormat::userLocaleId() + "@calendar=gregorian"; }
+std::string gregorianLocale() {
+    return DateFormat::userLocaleId() + "@calendar=gregorian";
+}
 
 std::string monthTitle(int month) {
     // The 15th at noon UTC lies inside that month in every zone.
@@ -95,7 +100,6 @@ std::string monthTitle(int month) {
 }
 
 }  // namespace
-
 
 CronTool::CronTool()
     : TextTool({.id = "cron",
@@ -154,10 +158,11 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
 std::vector<CronTool::Field> CronTool::parseExpression(std::string_view text) {
     std::string expression = unicode::toLower(unicode::trim(text));
     static const std::map<std::string, std::string> presets = {
-        {"@yearly", "0 0 1 1 *"},  {"@annually", "0 0 1 1 *"}, {"@monthly", "0 0 1 * *"},
-        {"@weekly", "0 0 * * 0"},  {"@daily", "0 0 * * *"},    {"@midnight", "0 0 * * *"},
+        {"@yearly", "0 0 1 1 *"}, {"@annually", "0 0 1 1 *"}, {"@monthly", "0 0 1 * *"},
+        {"@weekly", "0 0 * * 0"}, {"@daily", "0 0 * * *"},    {"@midnight", "0 0 * * *"},
         {"@hourly", "0 * * * *"}};
-    if (auto preset = presets.find(expression); preset != presets.end()) expression = preset->second;
+    if (auto preset = presets.find(expression); preset != presets.end())
+        expression = preset->second;
     std::vector<std::string_view> pieces = splitDropEmpty(expression, ' ');
     if (pieces.size() != 5)
         throw ToolError::invalidInput("Expected 5 fields: minute hour day month weekday.");
@@ -271,14 +276,15 @@ std::string CronTool::run(const std::string& text, const std::string&, const Par
     out += ".\n\nNext runs\n";
 
     DateFormat::LocalDay now = DateFormat::localDay(static_cast<double>(std::time(nullptr)));
-    std::vector<Minute> runs =
-        nextRuns(f, {now.year, now.month, now.day, now.hour, now.minute}, 5);
+    std::vector<Minute> runs = nextRuns(f, {now.year, now.month, now.day, now.hour, now.minute}, 5);
     std::vector<std::string> lines;
     for (const Minute& m : runs) {
         // A wall-clock time skipped by a daylight-saving change has no moment to show.
-        std::optional<double> moment = DateFormat::localDate(m.year, m.month, m.day, m.hour, m.minute);
+        std::optional<double> moment =
+            DateFormat::localDate(m.year, m.month, m.day, m.hour, m.minute);
         if (!moment) continue;
-        lines.push_back(DateFormat::formatStyled(*moment, DateFormat::Style::medium, DateFormat::Style::shortStyle));
+        lines.push_back(DateFormat::formatStyled(*moment, DateFormat::Style::medium,
+                                                 DateFormat::Style::shortStyle));
     }
     return out + join(lines, "\n");
 }

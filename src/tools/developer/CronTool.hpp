@@ -24,7 +24,8 @@ class CronTool : public TextTool {
     using TextTool::run;
 
     // One field's text (already lower-cased) with its range and its names (empty for numbers).
-    static Field parse(std::string_view text, int lo, int hi, const std::vector<std::string>& names);
+    static Field parse(std::string_view text, int lo, int hi,
+                       const std::vector<std::string>& names);
 
     // The five fields of an expression or preset; throws ToolError::invalidInput.
     static std::vector<Field> parseExpression(std::string_view text);

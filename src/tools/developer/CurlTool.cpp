@@ -5,7 +5,6 @@
 
 #include "core/util/Base64.hpp"
 #include "platform/unicode/Unicode.hpp"
-#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -30,7 +29,11 @@ std::size_t spaceLength(std::string_view s) {
 // split by the quoting state machine.
 std::size_t characterLength(std::string_view s, std::size_t at) {
     unsigned char c = static_cast<unsigned char>(s[at]);
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    std::size_t n = c < 0x80             ? 1
+                    : (c & 0xE0) == 0xC0 ? 2
+                    : (c & 0xF0) == 0xE0 ? 3
+                    : (c & 0xF8) == 0xF0 ? 4
+                                         : 1;
     return std::min(n, s.size() - at);
 }
 
@@ -41,11 +44,20 @@ std::string Q(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -76,7 +88,9 @@ std::string shellWord(std::string_view word) {
     return bare ? std::string(word) : apostropheQuoted(word);
 }
 
-std::string upper(std::string_view s) { return unicode::toUpper(s); }
+std::string upper(std::string_view s) {
+    return unicode::toUpper(s);
+}
 
 std::string fetchCode(const CurlTool::Req& r) {
     std::vector<std::string> lines = {"  method: " + Q(r.method)};
@@ -123,9 +137,10 @@ std::string goCode(const CurlTool::Req& r) {
     out += "\tif err != nil {\n\t\tpanic(err)\n\t}\n";
     for (const auto& [name, value] : r.headers)
         out += "\treq.Header.Set(" + Q(name) + ", " + Q(value) + ")\n";
-    out += "\tresp, err := http.DefaultClient.Do(req)\n\tif err != nil {\n\t\tpanic(err)\n\t}\n"
-           "\tdefer resp.Body.Close()\n\tbody, _ := io.ReadAll(resp.Body)\n"
-           "\tfmt.Println(resp.Status, string(body))\n}";
+    out +=
+        "\tresp, err := http.DefaultClient.Do(req)\n\tif err != nil {\n\t\tpanic(err)\n\t}\n"
+        "\tdefer resp.Body.Close()\n\tbody, _ := io.ReadAll(resp.Body)\n"
+        "\tfmt.Println(resp.Status, string(body))\n}";
     return out;
 }
 
@@ -155,17 +170,17 @@ std::string_view trimBlanks(std::string_view s) {
 }  // namespace
 
 CurlTool::CurlTool()
-    : TextTool({.id = "curl",
-                .title = "cURL converter",
-                .category = ToolCategory::developer,
-                .summary = "Convert a curl command to fetch, Python requests, Go, HTTPie or Swift.",
-                .keywords = {"curl", "fetch", "python", "requests", "http", "convert", "go",
-                             "httpie"},
-                .modes = {{"fetch", "JavaScript fetch"},
-                          {"python", "Python requests"},
-                          {"go", "Go"},
-                          {"httpie", "HTTPie"},
-                          {"swift", "Swift URLSession"}}}) {}
+    : TextTool(
+          {.id = "curl",
+           .title = "cURL converter",
+           .category = ToolCategory::developer,
+           .summary = "Convert a curl command to fetch, Python requests, Go, HTTPie or Swift.",
+           .keywords = {"curl", "fetch", "python", "requests", "http", "convert", "go", "httpie"},
+           .modes = {{"fetch", "JavaScript fetch"},
+                     {"python", "Python requests"},
+                     {"go", "Go"},
+                     {"httpie", "HTTPie"},
+                     {"swift", "Swift URLSession"}}}) {}
 
 std::vector<std::string> CurlTool::tokenize(std::string_view input) {
     std::string text;
@@ -236,8 +251,9 @@ CurlTool::Req CurlTool::parse(std::string_view text) {
             std::string header = value();
             std::size_t colon = header.find(':');
             if (colon != std::string::npos)
-                req.headers.emplace_back(header.substr(0, colon),
-                                         std::string(trimBlanks(std::string_view(header).substr(colon + 1))));
+                req.headers.emplace_back(
+                    header.substr(0, colon),
+                    std::string(trimBlanks(std::string_view(header).substr(colon + 1))));
         } else if (w == "-d" || w == "--data" || w == "--data-raw" || w == "--data-binary" ||
                    w == "--data-ascii") {
             std::string data = value();

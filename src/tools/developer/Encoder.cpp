@@ -128,7 +128,8 @@ std::string hexDecode(std::string_view text) {
     std::string bytes;
     bytes.reserve(digits.size() / 2);
     for (std::size_t k = 0; k < digits.size(); k += 2) {
-        bytes += static_cast<char>(hex::digitValue(digits[k]) * 16 + hex::digitValue(digits[k + 1]));
+        bytes +=
+            static_cast<char>(hex::digitValue(digits[k]) * 16 + hex::digitValue(digits[k + 1]));
     }
     if (!utf8::isValid(bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
     return bytes;
@@ -238,7 +239,8 @@ std::string Encoder::run(const std::string& text, const std::string& mode, const
         while (cleaned.size() % 4 != 0) cleaned += '=';
         auto bytes = base64Decode(cleaned);
         if (!bytes) throw ToolError::invalidInput("Input isn’t valid Base64.");
-        if (!utf8::isValid(*bytes)) throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
+        if (!utf8::isValid(*bytes))
+            throw ToolError::invalidInput("Decoded bytes aren’t UTF-8 text.");
         return *bytes;
     }
     if (mode == "urle") return percentEncode(text);

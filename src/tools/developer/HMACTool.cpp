@@ -24,11 +24,14 @@ ToolDeclaration makeDeclaration() {
 
 // Any mode other than the two longer hashes means SHA-256, so a run never fails on its mode.
 crypto::Hash hashFor(const std::string& mode) {
-    return mode == "sha384" ? crypto::Hash::sha384 : mode == "sha512" ? crypto::Hash::sha512 : crypto::Hash::sha256;
+    return mode == "sha384"   ? crypto::Hash::sha384
+           : mode == "sha512" ? crypto::Hash::sha512
+                              : crypto::Hash::sha256;
 }
 
 std::string encoded(const std::optional<crypto::Bytes>& mac, const Params& params) {
-    if (!mac) throw ToolError::failed("The system’s cryptography library couldn’t compute the HMAC.");
+    if (!mac)
+        throw ToolError::failed("The system’s cryptography library couldn’t compute the HMAC.");
     return params.string("out") == "b64" ? base64::encode(*mac) : HashTool::hex(*mac);
 }
 
@@ -39,14 +42,16 @@ HMACTool::HMACTool() : TextTool(makeDeclaration()) {}
 std::string HMACTool::run(const std::string& text, const std::string& mode,
                           const Params& params) const {
     const std::string key = params.string("key");
-    return encoded(crypto::hmac(hashFor(mode), crypto::bytesOf(key), crypto::bytesOf(text)), params);
+    return encoded(crypto::hmac(hashFor(mode), crypto::bytesOf(key), crypto::bytesOf(text)),
+                   params);
 }
 
 bool HMACTool::readsStream(const std::string&) const {
     return true;
 }
 
-std::string HMACTool::runStream(TextStream& text, const std::string& mode, const Params& params) const {
+std::string HMACTool::runStream(TextStream& text, const std::string& mode,
+                                const Params& params) const {
     const std::string key = params.string("key");
     crypto::Digester digester(hashFor(mode), crypto::bytesOf(key));
     return encoded(HashTool::digestStream(digester, text), params);

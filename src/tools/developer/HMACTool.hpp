@@ -12,7 +12,8 @@ class HMACTool : public TextTool {
                     const Params& params) const override;
     using TextTool::run;
     bool readsStream(const std::string& mode) const override;
-    std::string runStream(TextStream& text, const std::string& mode, const Params& params) const override;
+    std::string runStream(TextStream& text, const std::string& mode,
+                          const Params& params) const override;
 };
 
 }  // namespace quorvant

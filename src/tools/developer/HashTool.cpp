@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace quorvant {
 
 namespace {
@@ -66,7 +65,8 @@ crypto::Hash checkedHash(const std::string& mode) {
 }
 
 std::string hexOrFail(const std::optional<crypto::Bytes>& digest) {
-    if (!digest) throw ToolError::failed("The system’s cryptography library couldn’t compute the digest.");
+    if (!digest)
+        throw ToolError::failed("The system’s cryptography library couldn’t compute the digest.");
     return HashTool::hex(*digest);
 }
 

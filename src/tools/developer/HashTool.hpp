@@ -15,7 +15,8 @@ class HashTool : public TextTool {
                     const Params& params) const override;
     using TextTool::run;
     bool readsStream(const std::string& mode) const override;
-    std::string runStream(TextStream& text, const std::string& mode, const Params& params) const override;
+    std::string runStream(TextStream& text, const std::string& mode,
+                          const Params& params) const override;
 
     // Lower-case hexadecimal, two digits a byte, no separators.
     static std::string hex(std::span<const std::uint8_t> bytes);

@@ -15,7 +15,8 @@ ToolDeclaration makeDeclaration() {
         .id = "jsontypes",
         .title = "JSON to types",
         .category = ToolCategory::developer,
-        .summary = "Generate TypeScript interfaces, Swift Codable structs or JSON Schema from JSON.",
+        .summary =
+            "Generate TypeScript interfaces, Swift Codable structs or JSON Schema from JSON.",
         .keywords = {"typescript", "interface", "swift", "codable", "schema", "types", "generate"},
         .modes = {{"ts", "TypeScript"}, {"swift", "Swift Codable"}, {"schema", "JSON Schema"}},
         .parameters = {ToolParameter::text("root", "Root name", "Root")},
@@ -49,12 +50,13 @@ class Generator {
 
     std::string type(const Json& value, const std::string& name) {
         if (value.isBool()) return swift_ ? "Bool" : "boolean";
-        if (value.isNumber()) return value.isInteger() ? (swift_ ? "Int" : "number") : (swift_ ? "Double" : "number");
+        if (value.isNumber())
+            return value.isInteger() ? (swift_ ? "Int" : "number") : (swift_ ? "Double" : "number");
         if (value.isString()) return swift_ ? "String" : "string";
         if (value.isNull()) return swift_ ? "String?" : "null";
         if (const auto* items = value.array()) {
-            const std::string element = items->empty() ? (swift_ ? "String" : "unknown")
-                                                       : type(items->front(), name);
+            const std::string element =
+                items->empty() ? (swift_ ? "String" : "unknown") : type(items->front(), name);
             return swift_ ? "[" + element + "]" : element + "[]";
         }
         const auto* members = value.object();
@@ -98,15 +100,17 @@ class Generator {
     }
 
     std::string render(const Declaration& d) const {
-        std::string out = swift_ ? "struct " + d.name + ": Codable {\n"
-                                 : "export interface " + d.name + " {\n";
+        std::string out =
+            swift_ ? "struct " + d.name + ": Codable {\n" : "export interface " + d.name + " {\n";
         for (std::size_t i = 0; i < d.fields.size(); ++i) {
             if (i > 0) out += "\n";
             const auto& [key, expression] = d.fields[i];
             if (swift_) {
-                out += "    let " + (isIdentifier(key, false) ? key : "`" + key + "`") + ": " + expression;
+                out += "    let " + (isIdentifier(key, false) ? key : "`" + key + "`") + ": " +
+                       expression;
             } else {
-                out += "  " + (isIdentifier(key, true) ? key : "\"" + key + "\"") + ": " + expression + ";";
+                out += "  " + (isIdentifier(key, true) ? key : "\"" + key + "\"") + ": " +
+                       expression + ";";
             }
         }
         return out + "\n}";
@@ -127,8 +131,9 @@ Json JSONCodegen::schema(const Json& value) {
     if (value.isString()) return typed("string");
     if (value.isNull()) return typed("null");
     if (const auto* items = value.array()) {
-        return Json(Json::Object{{"type", Json("array")},
-                                 {"items", items->empty() ? Json::emptyObject() : schema(items->front())}});
+        return Json(
+            Json::Object{{"type", Json("array")},
+                         {"items", items->empty() ? Json::emptyObject() : schema(items->front())}});
     }
     if (const auto* members = value.object()) {
         Json properties = Json::emptyObject();

@@ -5,17 +5,18 @@
 
 #include "core/json/Json.hpp"
 #include "core/util/Base64.hpp"
-#include "platform/unicode/Unicode.hpp"
 #include "core/util/Utf8.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/locale/DateFormat.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
 namespace {
 
 constexpr std::string_view kHeader = R"({"alg":"HS256","typ":"JWT"})";
-constexpr std::string_view kNotAToken = "Not a JWT. Expected three Base64URL parts separated by dots.";
+constexpr std::string_view kNotAToken =
+    "Not a JWT. Expected three Base64URL parts separated by dots.";
 constexpr std::string_view kNotAPayload = "For signing, input must be the payload as JSON.";
 
 ToolDeclaration makeDeclaration() {
@@ -59,9 +60,8 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
 std::string timesBlock(const std::vector<std::uint8_t>& payload) {
     const auto json = Json::parse(asText(payload));
     if (!json || !json->isObject()) return {};
-    const double now = std::chrono::duration<double>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string lines;
     for (const char* claim : {"iat", "nbf", "exp"}) {
         const Json* value = json->find(claim);
@@ -102,7 +102,8 @@ std::string verdict(std::string_view header, std::string_view payload, std::stri
     std::string out = "\n\nSignature\n";
     if (!mac) return out + "Can’t verify " + algorithm + " here. Only HS256, HS384 and HS512.";
     const std::string expected = JWTTool::base64url(*mac);
-    const bool valid = crypto::equalConstantTime(crypto::bytesOf(expected), crypto::bytesOf(signature));
+    const bool valid =
+        crypto::equalConstantTime(crypto::bytesOf(expected), crypto::bytesOf(signature));
     return out + (valid ? "Valid " + algorithm + " signature." : std::string("Invalid signature."));
 }
 
@@ -150,8 +151,10 @@ std::string JWTTool::base64url(std::span<const std::uint8_t> bytes) {
 std::optional<std::vector<std::uint8_t>> JWTTool::readBase64url(std::string_view text) {
     std::string standard(text);
     for (char& c : standard) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
     }
     while (standard.size() % 4 != 0) standard += '=';
     return base64::decode(standard);
@@ -174,9 +177,11 @@ std::string JWTTool::run(const std::string& text, const std::string& mode,
     const auto payload = readBase64url(pieces[1]);
     if (!header || !payload) throw ToolError::invalidInput(std::string(kNotAToken));
 
-    std::string out = "Header\n" + pretty(asText(*header)) + "\n\nPayload\n" + pretty(asText(*payload));
+    std::string out =
+        "Header\n" + pretty(asText(*header)) + "\n\nPayload\n" + pretty(asText(*payload));
     out += timesBlock(*payload);
-    if (mode == "verify") out += verdict(pieces[0], pieces[1], pieces[2], *header, params.string("secret"));
+    if (mode == "verify")
+        out += verdict(pieces[0], pieces[1], pieces[2], *header, params.string("secret"));
     return out;
 }
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "platform/unicode/Segments.hpp"
-#include "platform/unicode/Unicode.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/filetypes/MimeDatabase.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 

@@ -82,8 +82,8 @@ struct Day {
 Day addDays(Day day, long days) {
     Day out{};
     std::int64_t year = 0;
-    civil::civilFromDays(civil::daysFromCivil(day.year, day.month, day.day) + days, year,
-                         out.month, out.day);
+    civil::civilFromDays(civil::daysFromCivil(day.year, day.month, day.day) + days, year, out.month,
+                         out.day);
     out.year = static_cast<int>(year);
     return out;
 }
@@ -139,7 +139,9 @@ class Reader {
         int weekday = weekdayOf(wordAt(k));
         // Short names are ordinary words too ("the sun", "she sat"): they need "on", "next" …
         // before them or a time after them.
-        if (weekday && wordAt(k) != kWeekdays[weekday - 1] && qualifier.empty() && !isWord(k + 1, "at")) weekday = 0;
+        if (weekday && wordAt(k) != kWeekdays[weekday - 1] && qualifier.empty() &&
+            !isWord(k + 1, "at"))
+            weekday = 0;
         if (weekday) {
             const int current = today_.weekday;
             int ahead = (weekday - current + 7) % 7;

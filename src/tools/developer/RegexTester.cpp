@@ -34,13 +34,12 @@ RegexTester::RegexTester()
                           {"groups", "Groups"},
                           {"split", "Split"},
                           {"escape", "Escape text"}},
-                .parameters = {ToolParameter::text("pattern", "Pattern", "", "e.g. (\\w+)@(\\w+)\\.com",
-                                                   patternModes),
-                               ToolParameter::toggle("i", "Ignore case", false, patternModes),
-                               ToolParameter::toggle("m", "Multiline (^ $ per line)", false,
-                                                     patternModes),
-                               ToolParameter::toggle("s", "Dot matches newline", false,
-                                                     patternModes)}}) {}
+                .parameters = {
+                    ToolParameter::text("pattern", "Pattern", "", "e.g. (\\w+)@(\\w+)\\.com",
+                                        patternModes),
+                    ToolParameter::toggle("i", "Ignore case", false, patternModes),
+                    ToolParameter::toggle("m", "Multiline (^ $ per line)", false, patternModes),
+                    ToolParameter::toggle("s", "Dot matches newline", false, patternModes)}}) {}
 
 std::string RegexTester::run(const std::string& text, const std::string& mode,
                              const Params& params) const {
@@ -61,7 +60,8 @@ std::string RegexTester::run(const std::string& text, const std::string& mode,
     } catch (const ToolError& e) {
         throw ToolError::invalidInput("Invalid pattern: " + std::string(e.what()));
     }
-    if (mode != "matches" && mode != "groups" && mode != "split") throw ToolError::unknownMode(mode);
+    if (mode != "matches" && mode != "groups" && mode != "split")
+        throw ToolError::unknownMode(mode);
 
     // A pattern that backtracks without end stops at the layer's time limit with its own
     // sentence, which reaches the user unchanged.
@@ -81,7 +81,8 @@ std::string RegexTester::run(const std::string& text, const std::string& mode,
     if (matches.empty()) return "No matches.";
     std::string out;
     if (mode == "matches") {
-        out = std::to_string(matches.size()) + (matches.size() == 1 ? " match" : " matches") + "\n\n";
+        out =
+            std::to_string(matches.size()) + (matches.size() == 1 ? " match" : " matches") + "\n\n";
         for (std::size_t k = 0; k < matches.size(); ++k) {
             if (k) out += '\n';
             out += matches[k].text();

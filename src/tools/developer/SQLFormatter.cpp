@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/unicode/Unicode.hpp"
 #include "core/util/Whitespace.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 
@@ -12,23 +12,23 @@ namespace {
 
 const std::unordered_set<std::string>& keywordSet() {
     static const std::unordered_set<std::string> words = {
-        "select", "from",    "where",   "and",       "or",        "not",    "in",     "is",
-        "null",   "as",      "on",      "join",      "left",      "right",  "inner",  "outer",
-        "full",   "cross",   "group",   "by",        "order",     "having", "limit",  "offset",
-        "insert", "into",    "values",  "update",    "set",       "delete", "create", "table",
-        "drop",   "alter",   "index",   "distinct",  "case",      "when",   "then",   "else",
-        "end",    "asc",     "desc",    "union",     "all",       "like",   "between", "exists",
-        "returning", "with", "count",   "sum",       "avg",       "min",    "max",    "primary",
-        "key",    "default", "references", "foreign", "unique"};
+        "select",    "from",    "where",      "and",      "or",    "not",    "in",      "is",
+        "null",      "as",      "on",         "join",     "left",  "right",  "inner",   "outer",
+        "full",      "cross",   "group",      "by",       "order", "having", "limit",   "offset",
+        "insert",    "into",    "values",     "update",   "set",   "delete", "create",  "table",
+        "drop",      "alter",   "index",      "distinct", "case",  "when",   "then",    "else",
+        "end",       "asc",     "desc",       "union",    "all",   "like",   "between", "exists",
+        "returning", "with",    "count",      "sum",      "avg",   "min",    "max",     "primary",
+        "key",       "default", "references", "foreign",  "unique"};
     return words;
 }
 
 const std::unordered_set<std::string>& clauseSet() {
     static const std::unordered_set<std::string> clauses = {
-        "select",     "from",       "where",      "group by",   "order by",    "having",
-        "limit",      "offset",     "insert into", "values",    "update",      "set",
-        "delete from", "left join", "right join", "inner join", "full join",   "cross join",
-        "join",       "union all",  "union",      "on",         "returning",   "with"};
+        "select",      "from",      "where",       "group by",   "order by",  "having",
+        "limit",       "offset",    "insert into", "values",     "update",    "set",
+        "delete from", "left join", "right join",  "inner join", "full join", "cross join",
+        "join",        "union all", "union",       "on",         "returning", "with"};
     return clauses;
 }
 
@@ -84,7 +84,8 @@ std::string layOut(const std::vector<std::string>& tokens) {
     std::size_t depth = 0;
     std::size_t indentLeft = kIndentBudget + kIndentPerToken * tokens.size();
     auto indent = [&](std::size_t count) {
-        if (count > indentLeft) throw ToolError::invalidInput("The SQL is nested too deeply to format.");
+        if (count > indentLeft)
+            throw ToolError::invalidInput("The SQL is nested too deeply to format.");
         indentLeft -= count;
         out.append(count, ' ');
     };
@@ -160,12 +161,13 @@ std::string layOut(const std::vector<std::string>& tokens) {
 }  // namespace
 
 SQLFormatter::SQLFormatter()
-    : TextTool({.id = "sql",
-                .title = "SQL formatter",
-                .category = ToolCategory::developer,
-                .summary = "Format or minify SQL. Uppercases keywords and breaks clauses onto lines.",
-                .keywords = {"sql", "query", "beautify", "pretty", "minify"},
-                .modes = {{"format", "Format"}, {"minify", "Minify"}}}) {}
+    : TextTool(
+          {.id = "sql",
+           .title = "SQL formatter",
+           .category = ToolCategory::developer,
+           .summary = "Format or minify SQL. Uppercases keywords and breaks clauses onto lines.",
+           .keywords = {"sql", "query", "beautify", "pretty", "minify"},
+           .modes = {{"format", "Format"}, {"minify", "Minify"}}}) {}
 
 std::vector<std::string> SQLFormatter::tokenize(std::string_view text) {
     std::vector<std::string> tokens;
@@ -212,7 +214,8 @@ std::vector<std::string> SQLFormatter::tokenize(std::string_view text) {
     return tokens;
 }
 
-std::string SQLFormatter::run(const std::string& text, const std::string& mode, const Params&) const {
+std::string SQLFormatter::run(const std::string& text, const std::string& mode,
+                              const Params&) const {
     std::vector<std::string> tokens = tokenize(text);
     for (std::string& token : tokens)
         if (keywordSet().count(lower(token))) token = upper(token);

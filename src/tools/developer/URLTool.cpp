@@ -4,8 +4,8 @@
 #include <set>
 
 #include "core/json/Json.hpp"
-#include "platform/unicode/Unicode.hpp"
 #include "core/util/Whitespace.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/developer/UrlParts.hpp"
 
 namespace quorvant {
@@ -14,15 +14,17 @@ namespace {
 
 const std::set<std::string>& trackers() {
     static const std::set<std::string> names = {
-        "fbclid", "gclid",   "dclid",   "gbraid", "wbraid",  "msclkid",    "mc_cid",      "mc_eid",
-        "igshid", "si",      "yclid",   "_hsenc", "_hsmi",   "mkt_tok",    "ref_src",     "ref_url",
-        "spm",    "vero_id", "oly_enc_id", "oly_anon_id", "twclid", "ttclid", "s_cid"};
+        "fbclid", "gclid",   "dclid",      "gbraid",      "wbraid", "msclkid", "mc_cid",  "mc_eid",
+        "igshid", "si",      "yclid",      "_hsenc",      "_hsmi",  "mkt_tok", "ref_src", "ref_url",
+        "spm",    "vero_id", "oly_enc_id", "oly_anon_id", "twclid", "ttclid",  "s_cid"};
     return names;
 }
 
 const char* const emDash = "—";
 
-ModeSet utmOnly() { return std::set<std::string>{"utm"}; }
+ModeSet utmOnly() {
+    return std::set<std::string>{"utm"};
+}
 
 std::string asciiLower(std::string s) {
     for (char& c : s)
@@ -108,7 +110,8 @@ std::string queryAsJson(const std::string& text) {
         if (piece.empty()) continue;
         std::size_t eq = piece.find('=');
         std::string key = decodeFormPart(piece.substr(0, eq));
-        std::string value = eq == std::string_view::npos ? "" : decodeFormPart(piece.substr(eq + 1));
+        std::string value =
+            eq == std::string_view::npos ? "" : decodeFormPart(piece.substr(eq + 1));
         auto existing = std::find_if(map.begin(), map.end(),
                                      [&](const auto& member) { return member.first == key; });
         if (existing == map.end()) {
@@ -136,7 +139,8 @@ std::string describe(const std::vector<std::string>& lines) {
         "Scheme    " + (url->scheme ? *url->scheme : std::string(emDash)),
         "User      " + decoded(url->user()),
         "Host      " + decoded(url->host && !url->host->empty() ? url->host : std::nullopt),
-        "Port      " + (url->portNumber() ? std::to_string(*url->portNumber()) : std::string("default")),
+        "Port      " +
+            (url->portNumber() ? std::to_string(*url->portNumber()) : std::string("default")),
         "Path      " + (url->path.empty() ? std::string("/") : decodedOr(url->path)),
         "Fragment  " + decoded(url->fragment)};
     std::vector<UrlParts::QueryItem> items = url->queryItems();
@@ -163,11 +167,12 @@ URLTool::URLTool()
                      {"clean", "Remove tracking"},
                      {"query", "Query → JSON"},
                      {"utm", "Build UTM link"}},
-           .parameters = {ToolParameter::text("source", "utm_source", "", "newsletter", utmOnly()),
-                          ToolParameter::text("medium", "utm_medium", "", "email", utmOnly()),
-                          ToolParameter::text("campaign", "utm_campaign", "", "spring_sale", utmOnly()),
-                          ToolParameter::text("term", "utm_term", "", "", utmOnly()),
-                          ToolParameter::text("content", "utm_content", "", "", utmOnly())}}) {}
+           .parameters = {
+               ToolParameter::text("source", "utm_source", "", "newsletter", utmOnly()),
+               ToolParameter::text("medium", "utm_medium", "", "email", utmOnly()),
+               ToolParameter::text("campaign", "utm_campaign", "", "spring_sale", utmOnly()),
+               ToolParameter::text("term", "utm_term", "", "", utmOnly()),
+               ToolParameter::text("content", "utm_content", "", "", utmOnly())}}) {}
 
 std::string URLTool::run(const std::string& text, const std::string& mode,
                          const Params& params) const {

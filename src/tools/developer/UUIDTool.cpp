@@ -24,7 +24,8 @@ ToolDeclaration makeDeclaration() {
 
 std::uint64_t wholeMilliseconds(double seconds) {
     const double ms = std::trunc(seconds * 1000.0);
-    // Only the low 48 bits are kept; a moment outside what 64 bits hold would make the cast undefined.
+    // Only the low 48 bits are kept; a moment outside what 64 bits hold would make the cast
+    // undefined.
     if (!(ms > 0)) return 0;
     if (ms >= 18446744073709551616.0) return UINT64_MAX;
     return static_cast<std::uint64_t>(ms);

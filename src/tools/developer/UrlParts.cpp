@@ -6,14 +6,24 @@ namespace quorvant {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 bool isUnreserved(char c) {
     return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
-bool isSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
-bool isPchar(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@'; }
+bool isSubDelim(char c) {
+    return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+bool isPchar(char c) {
+    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@';
+}
 
 // True when every character is allowed by `allowed` or starts a well-formed percent escape.
 template <typename Allowed>
@@ -137,7 +147,8 @@ std::optional<UrlParts> UrlParts::parse(std::string_view text) {
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
         if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
             std::string_view info = authority.substr(0, at);
-            if (!allEncoded(info, [](char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; }))
+            if (!allEncoded(info,
+                            [](char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; }))
                 return std::nullopt;
             url.userInfo = std::string(info);
             authority.remove_prefix(at + 1);
@@ -256,7 +267,8 @@ std::string percentEncodeQueryPart(std::string_view text) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     for (char ch : text) {
-        if (isUnreserved(ch) || std::string_view("!$'()*,;:@/?").find(ch) != std::string_view::npos) {
+        if (isUnreserved(ch) ||
+            std::string_view("!$'()*,;:@/?").find(ch) != std::string_view::npos) {
             out += ch;
         } else {
             unsigned char c = static_cast<unsigned char>(ch);

@@ -12,7 +12,7 @@ namespace quorvant {
 
 struct UrlParts {
     struct QueryItem {
-        std::string name;   // as written, still percent-encoded
+        std::string name;                  // as written, still percent-encoded
         std::optional<std::string> value;  // none when the item has no "="
     };
 

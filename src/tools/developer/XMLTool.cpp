@@ -15,7 +15,8 @@ XMLTool::XMLTool()
 std::string XMLTool::run(const std::string& text, const std::string& mode, const Params&) const {
     // White space between tags goes on the parsed tree, never on the written text, so comments,
     // CDATA sections and processing instructions keep theirs. Undeclared modes format.
-    xml::Result result = xml::rewrite(text, mode == "minify" ? xml::Layout::compact : xml::Layout::pretty);
+    xml::Result result =
+        xml::rewrite(text, mode == "minify" ? xml::Layout::compact : xml::Layout::pretty);
     if (!result.ok) throw ToolError::invalidInput("Invalid XML: " + result.error);
     return result.text;
 }

@@ -1,8 +1,8 @@
 #include "tools/security/BasicAuthTool.hpp"
 
 #include "core/util/Base64.hpp"
-#include "core/util/Whitespace.hpp"
 #include "core/util/Utf8.hpp"
+#include "core/util/Whitespace.hpp"
 #include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
@@ -47,8 +47,7 @@ std::string BasicAuthTool::run(const std::string& text, const std::string& mode,
     const std::string_view decoded =
         bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())
               : std::string_view();
-    if (!bytes || !utf8::isValid(decoded))
-        throw ToolError::invalidInput("Not a Basic auth value.");
+    if (!bytes || !utf8::isValid(decoded)) throw ToolError::invalidInput("Not a Basic auth value.");
     const auto colon = decoded.find(':');
     const std::string_view user = decoded.substr(0, colon);
     const std::string_view pass =

@@ -21,8 +21,8 @@ CharacterLimits::CharacterLimits()
 namespace {
 
 int weight(char32_t c) {
-    const bool narrow = c <= 0x10FF || (c >= 0x2000 && c <= 0x200D) || (c >= 0x2010 && c <= 0x201F) ||
-                        (c >= 0x2032 && c <= 0x2037);
+    const bool narrow = c <= 0x10FF || (c >= 0x2000 && c <= 0x200D) ||
+                        (c >= 0x2010 && c <= 0x201F) || (c >= 0x2032 && c <= 0x2037);
     return narrow ? 1 : 2;
 }
 
@@ -45,7 +45,8 @@ std::int64_t CharacterLimits::xLength(std::string_view text) {
         from = link.end;
     }
     rest.append(text.substr(from));
-    unicode::forEachGrapheme(rest, [&](std::string_view ch) { length += weight(unicode::firstScalar(ch)); });
+    unicode::forEachGrapheme(
+        rest, [&](std::string_view ch) { length += weight(unicode::firstScalar(ch)); });
     return length;
 }
 
@@ -79,7 +80,8 @@ std::string CharacterLimits::run(const std::string& text, const std::string&, co
         std::string label = row.label;
         label.resize(20, ' ');
         out += label + " " + padLeft(std::to_string(used), 6) + " / " + std::to_string(row.limit) +
-               "  " + (left >= 0 ? std::to_string(left) + " left" : std::to_string(-left) + " over") +
+               "  " +
+               (left >= 0 ? std::to_string(left) + " left" : std::to_string(-left) + " over") +
                "\n";
     }
 
@@ -90,8 +92,9 @@ std::string CharacterLimits::run(const std::string& text, const std::string&, co
         const std::int64_t part = gsm ? 153 : 67;
         segments = count <= single ? 1 : (count + part - 1) / part;
     }
-    out += "\nSMS                  " + std::to_string(count) + " chars · " + std::to_string(segments) +
-           " message" + (segments == 1 ? "" : "s") + " (" + (gsm ? "GSM" : "Unicode") + ")";
+    out += "\nSMS                  " + std::to_string(count) + " chars · " +
+           std::to_string(segments) + " message" + (segments == 1 ? "" : "s") + " (" +
+           (gsm ? "GSM" : "Unicode") + ")";
     return out;
 }
 

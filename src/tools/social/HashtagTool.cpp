@@ -14,7 +14,8 @@ HashtagTool::HashtagTool()
     : TextTool({.id = "hashtags",
                 .title = "Hashtags and captions",
                 .category = ToolCategory::social,
-                .summary = "Format hashtags, add line breaks that survive Instagram, and clean captions.",
+                .summary =
+                    "Format hashtags, add line breaks that survive Instagram, and clean captions.",
                 .keywords = {"hashtag", "caption", "instagram", "line break", "format"},
                 .modes = {{"tags", "Words → hashtags"},
                           {"linebreaks", "Instagram line breaks"},
@@ -55,7 +56,8 @@ std::string tags(std::string_view text) {
     // A line break written as CR LF cuts like a bare LF; the CR is dropped with the other spaces.
     forEachPiece(text, ",\n", [&](std::string_view raw) {
         std::string_view piece = trimSpacesTabs(raw);
-        while (!piece.empty() && piece.back() == '\r') piece = trimSpacesTabs(piece.substr(0, piece.size() - 1));
+        while (!piece.empty() && piece.back() == '\r')
+            piece = trimSpacesTabs(piece.substr(0, piece.size() - 1));
         if (piece.empty()) return;
         std::string tag;
         try {
@@ -124,7 +126,8 @@ std::string strip(std::string_view text) {
         std::size_t begin = whole.begin;
         while (begin > from) {
             std::size_t start = begin - 1;
-            while (start > from && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+            while (start > from && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+                --start;
             std::size_t pos = start;
             const char32_t c = unicode::decode(text, pos);
             if (pos != begin || !patternSpace(c)) break;
@@ -139,7 +142,8 @@ std::string strip(std::string_view text) {
 
 }  // namespace
 
-std::string HashtagTool::run(const std::string& text, const std::string& mode, const Params&) const {
+std::string HashtagTool::run(const std::string& text, const std::string& mode,
+                             const Params&) const {
     if (mode == "tags") return tags(text);
     if (mode == "linebreaks") return lineBreaks(text);
     if (mode == "dedupe") return dedupe(text);

@@ -13,13 +13,16 @@
 namespace quorvant {
 
 ThreadSplitter::ThreadSplitter()
-    : TextTool({.id = "thread",
-                .title = "Thread splitter",
-                .category = ToolCategory::social,
-                .summary = "Split long text into numbered posts for X, Threads, Bluesky or Mastodon.",
-                .keywords = {"thread", "tweetstorm", "split", "posts", "numbering"},
-                .modes = {{"280", "X (280)"}, {"500", "Threads / Mastodon (500)"}, {"300", "Bluesky (300)"}},
-                .parameters = {ToolParameter::toggle("number", "Add 1/n numbering", true)}}) {}
+    : TextTool(
+          {.id = "thread",
+           .title = "Thread splitter",
+           .category = ToolCategory::social,
+           .summary = "Split long text into numbered posts for X, Threads, Bluesky or Mastodon.",
+           .keywords = {"thread", "tweetstorm", "split", "posts", "numbering"},
+           .modes = {{"280", "X (280)"},
+                     {"500", "Threads / Mastodon (500)"},
+                     {"300", "Bluesky (300)"}},
+           .parameters = {ToolParameter::toggle("number", "Add 1/n numbering", true)}}) {}
 
 namespace {
 
@@ -36,7 +39,8 @@ std::optional<std::int64_t> readWhole(std::string_view text) {
     constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (!negative && magnitude > most) return std::nullopt;
     if (negative && magnitude > most + 1) return std::nullopt;
-    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return negative ? static_cast<std::int64_t>(0 - magnitude)
+                    : static_cast<std::int64_t>(magnitude);
 }
 
 std::string_view trimWhiteSpace(std::string_view s) {
@@ -52,7 +56,9 @@ std::string_view trimWhiteSpace(std::string_view s) {
     return begin < end ? s.substr(begin, end - begin) : std::string_view();
 }
 
-std::int64_t length(std::string_view s) { return static_cast<std::int64_t>(unicode::graphemeCount(s)); }
+std::int64_t length(std::string_view s) {
+    return static_cast<std::int64_t>(unicode::graphemeCount(s));
+}
 
 class Posts {
   public:
@@ -97,7 +103,8 @@ std::string ThreadSplitter::run(const std::string& text, const std::string& mode
         const std::string_view sentence = trimWhiteSpace(raw);
         if (sentence.empty()) return;
         const std::int64_t sentenceLength = length(sentence);
-        const std::int64_t needed = (posts.empty() ? 0 : posts.currentLength() + 1) + sentenceLength;
+        const std::int64_t needed =
+            (posts.empty() ? 0 : posts.currentLength() + 1) + sentenceLength;
         if (needed <= budget) {
             posts.add(sentence, sentenceLength);
             return;
@@ -115,7 +122,8 @@ std::string ThreadSplitter::run(const std::string& text, const std::string& mode
             if (space > from) {
                 const std::string_view word = sentence.substr(from, space - from);
                 const std::int64_t wordLength = length(word);
-                if (!posts.empty() && posts.currentLength() + wordLength + 1 > budget) posts.close();
+                if (!posts.empty() && posts.currentLength() + wordLength + 1 > budget)
+                    posts.close();
                 posts.add(word, wordLength);
             }
             from = space + 1;
@@ -126,7 +134,8 @@ std::string ThreadSplitter::run(const std::string& text, const std::string& mode
     auto& all = posts.all();
     if (numbered && all.size() >= 2) {
         const std::string total = std::to_string(all.size());
-        for (std::size_t i = 0; i < all.size(); ++i) all[i] += " " + std::to_string(i + 1) + "/" + total;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] += " " + std::to_string(i + 1) + "/" + total;
     }
     std::string out;
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -17,7 +17,9 @@ void collect(const regex::Regex& pattern, std::string_view text, DetectorType ty
              std::vector<Detection>& out) {
     for (const auto& m : pattern.allMatches(text)) {
         const auto& g = m.groups.front();
-        if (g.end > g.begin) out.push_back({type, g.begin, g.end, std::string(text.substr(g.begin, g.end - g.begin))});
+        if (g.end > g.begin)
+            out.push_back(
+                {type, g.begin, g.end, std::string(text.substr(g.begin, g.end - g.begin))});
     }
 }
 
@@ -42,10 +44,11 @@ void trimLinkEnd(std::string_view text, Detection& d) {
 }  // namespace
 
 std::vector<Detection> disjoint(std::vector<Detection> candidates) {
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Detection& a, const Detection& b) {
-        if (a.begin != b.begin) return a.begin < b.begin;
-        return a.end > b.end;
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Detection& a, const Detection& b) {
+                         if (a.begin != b.begin) return a.begin < b.begin;
+                         return a.end > b.end;
+                     });
     std::vector<Detection> out;
     for (auto& c : candidates) {
         if (!out.empty() && c.begin < out.back().end) continue;
@@ -57,8 +60,8 @@ std::vector<Detection> disjoint(std::vector<Detection> candidates) {
 std::vector<Detection> links(std::string_view text) {
     static const regex::Regex scheme(
         R"((?<![\w+.\-])(?:[a-z][a-z0-9+.\-]{0,31}://|mailto:|tel:)[^\s<>"`{}|\\^]+)", ignoreCase);
-    static const regex::Regex www(R"((?<![\w.\-@/])www\.[a-z0-9\-]+(?:\.[a-z0-9\-]+)+[^\s<>"`{}|\\^]*)",
-                                  ignoreCase);
+    static const regex::Regex www(
+        R"((?<![\w.\-@/])www\.[a-z0-9\-]+(?:\.[a-z0-9\-]+)+[^\s<>"`{}|\\^]*)", ignoreCase);
     static const regex::Regex host(
         R"((?<![\w.\-@/:])(?:[a-z0-9](?:[a-z0-9\-]{0,61}[a-z0-9])?\.)+(?:com|org|net|edu|gov|mil|int|io|dev|app|co|uk|de|fr|ca|au|info|biz|me|ai|us|eu|ch|at|nl|be|se|no|dk|fi|es|it|pt|pl|cz|jp|cn|ru|br|in|tv|xyz|tech|site|online|blog|news|page|cloud|shop)(?![\w\-]|\.[a-z0-9])(?:[/?#][^\s<>"`{}|\\^]*)?)",
         ignoreCase);
@@ -109,7 +112,8 @@ std::vector<Detection> dates(std::string_view text) {
         std::size_t before = found.size();
         collect(patterns[i], text, DetectorType::date, found);
         if (i >= firstTime) {
-            for (std::size_t k = before; k < found.size(); ++k) times.emplace_back(found[k].begin, found[k].end);
+            for (std::size_t k = before; k < found.size(); ++k)
+                times.emplace_back(found[k].begin, found[k].end);
         }
     }
     found = disjoint(std::move(found));
@@ -127,9 +131,11 @@ std::vector<Detection> dates(std::string_view text) {
         const bool time = isTime(d);
         if (!joined.empty() && time && lastIsDate) {
             std::string_view gap = text.substr(joined.back().end, d.begin - joined.back().end);
-            if (gap.size() <= 6 && joiner.matchesWhole(gap) && gap.find('\n') == std::string_view::npos) {
+            if (gap.size() <= 6 && joiner.matchesWhole(gap) &&
+                gap.find('\n') == std::string_view::npos) {
                 joined.back().end = d.end;
-                joined.back().text = std::string(text.substr(joined.back().begin, d.end - joined.back().begin));
+                joined.back().text =
+                    std::string(text.substr(joined.back().begin, d.end - joined.back().begin));
                 lastIsDate = false;
                 continue;
             }
@@ -143,7 +149,8 @@ std::vector<Detection> dates(std::string_view text) {
 std::vector<Detection> phoneNumbers(std::string_view text) {
     std::vector<Detection> out;
     for (const auto& f : phone::findNumbers(text, phone::defaultRegion())) {
-        out.push_back({DetectorType::phoneNumber, f.begin, f.end, std::string(text.substr(f.begin, f.end - f.begin))});
+        out.push_back({DetectorType::phoneNumber, f.begin, f.end,
+                       std::string(text.substr(f.begin, f.end - f.begin))});
     }
     return out;
 }

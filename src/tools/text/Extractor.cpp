@@ -14,19 +14,20 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration extractorDeclaration() {
-    return {.id = "extract",
-            .title = "Extract",
-            .category = ToolCategory::text,
-            .summary = "Pull URLs, emails, phone numbers, numbers, hashtags or mentions out of text.",
-            .keywords = {"find", "links", "emails", "phones", "hashtags", "mentions", "numbers"},
-            .modes = {{"urls", "URLs"},
-                      {"emails", "Emails"},
-                      {"phones", "Phone numbers"},
-                      {"numbers", "Numbers"},
-                      {"hashtags", "Hashtags"},
-                      {"mentions", "Mentions"},
-                      {"dates", "Dates"}},
-            .parameters = {ToolParameter::toggle("unique", "Unique only", true)}};
+    return {
+        .id = "extract",
+        .title = "Extract",
+        .category = ToolCategory::text,
+        .summary = "Pull URLs, emails, phone numbers, numbers, hashtags or mentions out of text.",
+        .keywords = {"find", "links", "emails", "phones", "hashtags", "mentions", "numbers"},
+        .modes = {{"urls", "URLs"},
+                  {"emails", "Emails"},
+                  {"phones", "Phone numbers"},
+                  {"numbers", "Numbers"},
+                  {"hashtags", "Hashtags"},
+                  {"mentions", "Mentions"},
+                  {"dates", "Dates"}},
+        .parameters = {ToolParameter::toggle("unique", "Unique only", true)}};
 }
 
 const char* const emailPattern = R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})";
@@ -40,7 +41,9 @@ std::vector<std::string> find(const std::string& text, const std::string& mode) 
         return out;
     }
     // Without "@" nothing can match; a long word would otherwise be searched from each letter.
-    if (mode == "emails") return text.find('@') == std::string::npos ? std::vector<std::string>{} : Extractor::regex(emailPattern, text);
+    if (mode == "emails")
+        return text.find('@') == std::string::npos ? std::vector<std::string>{}
+                                                   : Extractor::regex(emailPattern, text);
     if (mode == "phones") return Extractor::detect(text, DetectorType::phoneNumber);
     if (mode == "numbers") return Extractor::regex(R"(-?\d+(?:[.,]\d+)*)", text);
     if (mode == "hashtags") return Extractor::regex(R"((?<![\w#])#[\p{L}\p{N}_]+)", text);
@@ -78,7 +81,8 @@ std::vector<std::string> Extractor::detect(std::string_view text, DetectorType t
     return out;
 }
 
-std::string Extractor::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string Extractor::run(const std::string& text, const std::string& mode,
+                           const Params& params) const {
     std::vector<std::string> matches = find(text, mode);
     if (params.flag("unique")) {
         std::set<std::string> seen;

@@ -49,10 +49,10 @@ struct Bases {
 
 const std::map<std::string, Bases>& bases() {
     static const std::map<std::string, Bases> table = {
-        {"bold", {0x1D400, 0x1D41A, 0x1D7CE}},   {"italic", {0x1D434, 0x1D44E, {}}},
-        {"bolditalic", {0x1D468, 0x1D482, {}}},  {"script", {0x1D49C, 0x1D4B6, {}}},
-        {"boldscript", {0x1D4D0, 0x1D4EA, {}}},  {"fraktur", {0x1D504, 0x1D51E, {}}},
-        {"double", {0x1D538, 0x1D552, 0x1D7D8}}, {"sans", {0x1D5A0, 0x1D5BA, 0x1D7E2}},
+        {"bold", {0x1D400, 0x1D41A, 0x1D7CE}},     {"italic", {0x1D434, 0x1D44E, {}}},
+        {"bolditalic", {0x1D468, 0x1D482, {}}},    {"script", {0x1D49C, 0x1D4B6, {}}},
+        {"boldscript", {0x1D4D0, 0x1D4EA, {}}},    {"fraktur", {0x1D504, 0x1D51E, {}}},
+        {"double", {0x1D538, 0x1D552, 0x1D7D8}},   {"sans", {0x1D5A0, 0x1D5BA, 0x1D7E2}},
         {"sansbold", {0x1D5D4, 0x1D5EE, 0x1D7EC}}, {"sansitalic", {0x1D608, 0x1D622, {}}},
         {"mono", {0x1D670, 0x1D68A, 0x1D7F6}}};
     return table;
@@ -66,11 +66,25 @@ const std::map<std::string, CharMap>& holes() {
     static const std::map<std::string, CharMap> table = {
         {"italic", {{'h', 0x210E}}},
         {"script",
-         {{'B', 0x212C}, {'E', 0x2130}, {'F', 0x2131}, {'H', 0x210B}, {'I', 0x2110}, {'L', 0x2112},
-          {'M', 0x2133}, {'R', 0x211B}, {'e', 0x212F}, {'g', 0x210A}, {'o', 0x2134}}},
+         {{'B', 0x212C},
+          {'E', 0x2130},
+          {'F', 0x2131},
+          {'H', 0x210B},
+          {'I', 0x2110},
+          {'L', 0x2112},
+          {'M', 0x2133},
+          {'R', 0x211B},
+          {'e', 0x212F},
+          {'g', 0x210A},
+          {'o', 0x2134}}},
         {"fraktur", {{'C', 0x212D}, {'H', 0x210C}, {'I', 0x2111}, {'R', 0x211C}, {'Z', 0x2128}}},
         {"double",
-         {{'C', 0x2102}, {'H', 0x210D}, {'N', 0x2115}, {'P', 0x2119}, {'Q', 0x211A}, {'R', 0x211D},
+         {{'C', 0x2102},
+          {'H', 0x210D},
+          {'N', 0x2115},
+          {'P', 0x2119},
+          {'Q', 0x211A},
+          {'R', 0x211D},
           {'Z', 0x2124}}}};
     return table;
 }
@@ -85,12 +99,15 @@ const CharMap& upside() {
         const std::u32string sources =
             U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?'\"()[]{}<>&_;";
         const std::u32string targets =
-            U"\u0250q\u0254p\u01DD\u025F\u0183\u0265\u1D09\u027E\u029El\u026Fuodb\u0279s\u0287n\u028C\u028Dx\u028Ez"
-            U"\u2200\u15FA\u0186\u15E1\u018E\u2132\u2141HI\u017F\uA4D8\u02E5WNO\u0500\u1FF8\u1D1AS\u22A5\u2229\u039BMX\u2144Z"
+            U"\u0250q\u0254p\u01DD\u025F\u0183\u0265\u1D09\u027E\u029El\u026Fuodb\u0279s\u0287n"
+            U"\u028C\u028Dx\u028Ez"
+            U"\u2200\u15FA\u0186\u15E1\u018E\u2132\u2141HI\u017F\uA4D8\u02E5WNO\u0500\u1FF8\u1D1AS"
+            U"\u22A5\u2229\u039BMX\u2144Z"
             U"0\u0196\u1105\u0190\u3123\u03DB9\u31258"
             U"6\u02D9'\u00A1\u00BF,\u201E)(][}{><\u214B\u203E\u061B";
         CharMap m;
-        for (std::size_t i = 0; i < sources.size() && i < targets.size(); ++i) m[sources[i]] = targets[i];
+        for (std::size_t i = 0; i < sources.size() && i < targets.size(); ++i)
+            m[sources[i]] = targets[i];
         return m;
     }();
     return table;
@@ -156,7 +173,8 @@ std::string toSmallCaps(std::string_view text) {
     std::string out;
     unicode::forEachGrapheme(text, [&](std::string_view ch) {
         std::string lower = unicode::toLower(ch);
-        std::string_view first = std::string_view(lower).substr(0, unicode::firstGraphemeLength(lower));
+        std::string_view first =
+            std::string_view(lower).substr(0, unicode::firstGraphemeLength(lower));
         if (first.size() == 1 && first[0] >= 'a' && first[0] <= 'z') {
             unicode::appendUtf8(out, smallCaps()[static_cast<std::size_t>(first[0] - 'a')]);
         } else {

@@ -25,7 +25,8 @@ ToolDeclaration findReplaceDeclaration() {
 
 FindReplace::FindReplace() : TextTool(findReplaceDeclaration()) {}
 
-std::string FindReplace::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string FindReplace::run(const std::string& text, const std::string& mode,
+                             const Params& params) const {
     const std::string& find = params.string("find");
     if (find.empty()) return text;
     const bool matchCase = params.flag("case");

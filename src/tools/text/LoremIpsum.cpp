@@ -22,8 +22,9 @@ ToolDeclaration loremDeclaration() {
             .summary = "Placeholder paragraphs, sentences or words.",
             .keywords = {"placeholder", "dummy text", "filler"},
             .modes = {{"paragraphs", "Paragraphs"}, {"sentences", "Sentences"}, {"words", "Words"}},
-            .parameters = {ToolParameter::number("count", "Count", 3, 1, 500, 1),
-                           ToolParameter::toggle("classic", "Start with \u201cLorem ipsum\u201d", true)}};
+            .parameters = {
+                ToolParameter::number("count", "Count", 3, 1, 500, 1),
+                ToolParameter::toggle("classic", "Start with \u201cLorem ipsum\u201d", true)}};
 }
 
 std::vector<std::string> split(const std::string& text) {
@@ -35,11 +36,16 @@ std::vector<std::string> split(const std::string& text) {
 
 const std::vector<std::string>& words() {
     static const std::vector<std::string> list = split(
-        "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut "
-        "labore et dolore magna aliqua enim ad minim veniam quis nostrud exercitation ullamco laboris "
-        "nisi aliquip ex ea commodo consequat duis aute irure in reprehenderit voluptate velit esse "
-        "cillum fugiat nulla pariatur excepteur sint occaecat cupidatat non proident sunt culpa qui "
-        "officia deserunt mollit anim id est laborum curabitur pretium tincidunt lacus nunc pulvinar "
+        "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt "
+        "ut "
+        "labore et dolore magna aliqua enim ad minim veniam quis nostrud exercitation ullamco "
+        "laboris "
+        "nisi aliquip ex ea commodo consequat duis aute irure in reprehenderit voluptate velit "
+        "esse "
+        "cillum fugiat nulla pariatur excepteur sint occaecat cupidatat non proident sunt culpa "
+        "qui "
+        "officia deserunt mollit anim id est laborum curabitur pretium tincidunt lacus nunc "
+        "pulvinar "
         "sapien ligula vitae mauris praesent faucibus vestibulum ante primis orci luctus ultrices "
         "posuere cubilia integer");
     return list;
@@ -49,7 +55,9 @@ std::size_t between(std::size_t low, std::size_t high) {
     return low + static_cast<std::size_t>(random::below(high - low + 1));
 }
 
-const std::string& randomWord() { return words()[random::below(words().size())]; }
+const std::string& randomWord() {
+    return words()[random::below(words().size())];
+}
 
 std::string joinRandomWords(std::size_t n) {
     std::string out;
@@ -80,9 +88,12 @@ std::string sentences(std::size_t n) {
 
 LoremIpsum::LoremIpsum() : TextTool(loremDeclaration(), false) {}
 
-std::string LoremIpsum::run(const std::string&, const std::string& mode, const Params& params) const {
-    if (mode != "paragraphs" && mode != "sentences" && mode != "words") throw ToolError::unknownMode(mode);
-    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(params.integer("count"), 1, 500));
+std::string LoremIpsum::run(const std::string&, const std::string& mode,
+                            const Params& params) const {
+    if (mode != "paragraphs" && mode != "sentences" && mode != "words")
+        throw ToolError::unknownMode(mode);
+    const auto count =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(params.integer("count"), 1, 500));
     const bool classic = params.flag("classic");
     try {
         if (mode == "words") {

@@ -85,9 +85,8 @@ struct InlineState {
     // An attribute value: a code span inside it stands for what was written, and a quotation
     // mark cannot end the value early.
     std::string attribute(std::string_view value) const {
-        std::string out = expandMarkers(value, spans, [&](std::size_t i) {
-            return "`" + Markdown::escape(spans[i]) + "`";
-        });
+        std::string out = expandMarkers(
+            value, spans, [&](std::size_t i) { return "`" + Markdown::escape(spans[i]) + "`"; });
         replaceAllPlain(out, "\"", "&quot;");
         // Brackets left in an image's attributes would let the link pass start a link inside
         // them; as references they mean the same to a browser and nothing to that pass.
@@ -125,7 +124,8 @@ std::string replaceBracketed(const std::string& s, bool image, Make make) {
     std::optional<std::size_t> closeAt;  // the next "]" at or after the last question
     std::optional<std::size_t> stopAt;   // the next ")" or space at or after the last question
     auto nextClose = [&](std::size_t from) {
-        if (!closeAt || (*closeAt != std::string::npos && *closeAt < from)) closeAt = s.find(']', from);
+        if (!closeAt || (*closeAt != std::string::npos && *closeAt < from))
+            closeAt = s.find(']', from);
         return *closeAt;
     };
     auto nextStop = [&](std::size_t from) {
@@ -190,10 +190,17 @@ std::string Markdown::escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        default: out.push_back(c);
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -243,8 +250,9 @@ std::string Markdown::inlineHtml(std::string_view input) {
     replacePattern(s, struck, "<del>$1</del>");
 
     if (state.spans.empty()) return s;
-    return expandMarkers(s, state.spans,
-                         [&](std::size_t i) { return "<code>" + escape(state.spans[i]) + "</code>"; });
+    return expandMarkers(s, state.spans, [&](std::size_t i) {
+        return "<code>" + escape(state.spans[i]) + "</code>";
+    });
 }
 
 std::string Markdown::inlineText(std::string_view input) {
@@ -277,7 +285,8 @@ std::string Markdown::inlineText(std::string_view input) {
     auto appendText = [&](std::string_view piece) {
         for (std::size_t i = 0; i < piece.size(); ++i) {
             char c = piece[i];
-            if (c == '\\' && i + 1 < piece.size() && std::string_view(escapable).find(piece[i + 1]) != std::string_view::npos) {
+            if (c == '\\' && i + 1 < piece.size() &&
+                std::string_view(escapable).find(piece[i + 1]) != std::string_view::npos) {
                 hide(std::string(1, piece[++i]));
             } else {
                 s.push_back(c);
@@ -290,8 +299,10 @@ std::string Markdown::inlineText(std::string_view input) {
         pos = m.groups[0].end;
     }
     appendText(std::string_view(text).substr(pos));
-    s = replaceBracketed(s, true, [](std::string_view alt, std::string_view) { return std::string(alt); });
-    s = replaceBracketed(s, false, [](std::string_view label, std::string_view) { return std::string(label); });
+    s = replaceBracketed(s, true,
+                         [](std::string_view alt, std::string_view) { return std::string(alt); });
+    s = replaceBracketed(
+        s, false, [](std::string_view label, std::string_view) { return std::string(label); });
     replacePattern(s, autolink, "$1");
     replacePattern(s, strongStars, "$1");
     replacePattern(s, strongUnderscores, "$1");
@@ -337,7 +348,8 @@ std::string Markdown::html(std::string_view markdown) {
         return firsts.find(line.front()) != std::string_view::npos || c >= 0x80 ||
                (firsts.find('0') != std::string_view::npos && c >= '0' && c <= '9');
     };
-    auto search = [](regex::Regex::Searcher& searcher, std::string_view line) -> std::optional<regex::Match> {
+    auto search = [](regex::Regex::Searcher& searcher,
+                     std::string_view line) -> std::optional<regex::Match> {
         try {
             return searcher.firstMatch(line);
         } catch (const ToolError&) {
@@ -393,7 +405,8 @@ std::string Markdown::html(std::string_view markdown) {
         if (t.front() == '>') {
             flushPara();
             closeList();
-            blocks.push_back("<blockquote>" + inlineHtml(whitespace::trim(t.substr(1))) + "</blockquote>");
+            blocks.push_back("<blockquote>" + inlineHtml(whitespace::trim(t.substr(1))) +
+                             "</blockquote>");
             continue;
         }
         if (mayMatch(t, "-*+0")) {
@@ -411,8 +424,8 @@ std::string Markdown::html(std::string_view markdown) {
                 if (item.substr(0, 4) == "[ ] ") {
                     box = "<input type=\"checkbox\" disabled> ";
                     item.remove_prefix(4);
-                } else if (item.size() >= 4 && item[0] == '[' && (item[1] == 'x' || item[1] == 'X') &&
-                           item[2] == ']' && item[3] == ' ') {
+                } else if (item.size() >= 4 && item[0] == '[' &&
+                           (item[1] == 'x' || item[1] == 'X') && item[2] == ']' && item[3] == ' ') {
                     box = "<input type=\"checkbox\" checked disabled> ";
                     item.remove_prefix(4);
                 }

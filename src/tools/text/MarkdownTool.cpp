@@ -86,7 +86,8 @@ std::string markdownToText(const std::string& text) {
 
 MarkdownTool::MarkdownTool() : TextTool(markdownDeclaration()) {}
 
-std::string MarkdownTool::run(const std::string& text, const std::string& mode, const Params&) const {
+std::string MarkdownTool::run(const std::string& text, const std::string& mode,
+                              const Params&) const {
     if (mode == "toHTML") return Markdown::html(text);
     if (mode == "stripHTML") return stripHTML(text);
     if (mode == "toc") return tableOfContents(text);
@@ -95,7 +96,8 @@ std::string MarkdownTool::run(const std::string& text, const std::string& mode, 
         // brackets a search from every one of them.
         if (text.find("](") == std::string::npos)
             return text::joinWith(Extractor::regex(R"(https?://[^\s)>\]]+)", text), "\n");
-        return text::joinWith(Extractor::regex(R"(\[[^\]]*\]\([^)]+\)|https?://[^\s)>\]]+)", text), "\n");
+        return text::joinWith(Extractor::regex(R"(\[[^\]]*\]\([^)]+\)|https?://[^\s)>\]]+)", text),
+                              "\n");
     }
     if (mode == "toText") return markdownToText(text);
     throw ToolError::unknownMode(mode);

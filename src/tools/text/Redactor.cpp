@@ -39,7 +39,8 @@ void refuseMissingFinders(const Params& params) {
     if (names && addresses) {
         throw ToolError::unavailable(
             "Names, places, organizations and postal addresses cannot be found on this computer. "
-            "Turn off \u201cNames, places, organizations\u201d and \u201cAddresses\u201d to redact the rest.");
+            "Turn off \u201cNames, places, organizations\u201d and \u201cAddresses\u201d to redact "
+            "the rest.");
     }
     if (names) {
         throw ToolError::unavailable(
@@ -66,7 +67,8 @@ std::size_t utf16Length(std::string_view s) {
 
 Redactor::Redactor() : TextTool(redactorDeclaration()) {}
 
-std::string Redactor::run(const std::string& text, const std::string& mode, const Params& params) const {
+std::string Redactor::run(const std::string& text, const std::string& mode,
+                          const Params& params) const {
     refuseMissingFinders(params);
     static const regex::Regex email(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})");
     // 13 to 19 digits, each but the last optionally followed by one space or hyphen: the
@@ -76,7 +78,8 @@ std::string Redactor::run(const std::string& text, const std::string& mode, cons
     std::vector<Finding> findings;
     auto addMatches = [&](const regex::Regex& pattern, const char* label) {
         for (const auto& m : pattern.allMatches(text)) {
-            if (m.groups[0].end > m.groups[0].begin) findings.push_back({m.groups[0].begin, m.groups[0].end, label});
+            if (m.groups[0].end > m.groups[0].begin)
+                findings.push_back({m.groups[0].begin, m.groups[0].end, label});
         }
     };
     if (params.flag("emails") && text.find('@') != std::string::npos) addMatches(email, "EMAIL");
@@ -114,7 +117,8 @@ std::string Redactor::run(const std::string& text, const std::string& mode, cons
         if (label) {
             out += std::string("[") + f.label + "]";
         } else {
-            std::size_t n = std::max<std::size_t>(3, utf16Length(std::string_view(text).substr(f.begin, f.end - f.begin)));
+            std::size_t n = std::max<std::size_t>(
+                3, utf16Length(std::string_view(text).substr(f.begin, f.end - f.begin)));
             for (std::size_t i = 0; i < n; ++i) out += "\u2588";
         }
         pos = f.end;

@@ -26,7 +26,8 @@ std::string unitPrices(const std::string& items) {
     for (auto line : splitNonEmpty(items, '\n')) {
         std::vector<double> numbers;
         for (auto piece : splitNonEmpty(line, ',')) {
-            if (auto v = number::parseDouble(report::trimSpacesAndTabs(piece))) numbers.push_back(*v);
+            if (auto v = number::parseDouble(report::trimSpacesAndTabs(piece)))
+                numbers.push_back(*v);
         }
         if (numbers.size() == 2 && numbers[1] > 0) offers.push_back({numbers[0], numbers[1]});
     }

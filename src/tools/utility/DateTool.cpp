@@ -42,7 +42,8 @@ std::string lower(std::string_view s) {
 
 std::int64_t workingDaysPerWeek(const CalendarDays& cal) {
     std::int64_t count = 0;
-    for (int day = 1; day <= 7; ++day) count += cal.weekendDays()[static_cast<std::size_t>(day)] ? 0 : 1;
+    for (int day = 1; day <= 7; ++day)
+        count += cal.weekendDays()[static_cast<std::size_t>(day)] ? 0 : 1;
     return count;
 }
 
@@ -153,10 +154,8 @@ DateTool::DateTool()
                       ToolParameter::text("end", "End", "2026-12-31", "2026-12-31",
                                           only({"diff", "workdays", "countdown"})),
                       ToolParameter::number("days", "Days", 30, -100000, 100000, 1, only({"add"})),
-                      ToolParameter::number("months", "Months", 0, -10000, 10000, 1,
-                                            only({"add"})),
-                      ToolParameter::toggle("business", "Business days only", false,
-                                            only({"add"})),
+                      ToolParameter::number("months", "Months", 0, -10000, 10000, 1, only({"add"})),
+                      ToolParameter::toggle("business", "Business days only", false, only({"add"})),
                       ToolParameter::text("birth", "Birth date", "1995-06-15", "", only({"age"})),
                   },
           },

@@ -23,7 +23,7 @@ struct Char {
     std::uint32_t start;
     std::uint32_t length;
     char32_t first;  // its first code point
-    bool single;    // exactly one code point
+    bool single;     // exactly one code point
 };
 
 struct Prepared {

@@ -6,10 +6,10 @@
 #include <map>
 
 #include "core/util/Number.hpp"
+#include "platform/unicode/Unicode.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/Primes.hpp"
 #include "tools/utility/SpellOut.hpp"
-#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
 

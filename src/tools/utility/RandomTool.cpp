@@ -26,7 +26,8 @@ std::int64_t countOf(const Params& p) {
 // A uniform offset in [0, size) for a range of up to 2^64 values.
 std::uint64_t offsetBelow(unsigned __int128 size) {
     if (size > std::numeric_limits<std::uint64_t>::max()) {
-        return (random::below(std::uint64_t{1} << 32) << 32) | random::below(std::uint64_t{1} << 32);
+        return (random::below(std::uint64_t{1} << 32) << 32) |
+               random::below(std::uint64_t{1} << 32);
     }
     return random::below(static_cast<std::uint64_t>(size));
 }
@@ -62,7 +63,8 @@ std::vector<std::string> items(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string_view line = std::string_view(text).substr(start, end - start);
         // Only spaces and tabs are trimmed: a carriage return stays part of its item.
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (!line.empty()) out.emplace_back(line);
         start = end + 1;
@@ -150,7 +152,8 @@ std::string teams(const std::string& text, std::int64_t n) {
     for (std::size_t k = 0; k < teamCount; ++k) {
         std::string block = "Team " + std::to_string(k + 1) + "\n";
         std::vector<std::string> members;
-        for (std::size_t i = k; i < names.size(); i += teamCount) members.push_back("  " + names[i]);
+        for (std::size_t i = k; i < names.size(); i += teamCount)
+            members.push_back("  " + names[i]);
         block += joined(members, "\n");
         blocks.push_back(std::move(block));
     }
@@ -180,8 +183,7 @@ RandomTool::RandomTool()
                       ToolParameter::number("count", "How many", 1, 1, 1000, 1,
                                             only({"number", "dice", "coin", "pick", "teams"})),
                       ToolParameter::number("sides", "Sides", 6, 2, 1000, 1, only({"dice"})),
-                      ToolParameter::toggle("unique", "No repeats", true,
-                                            only({"number", "pick"})),
+                      ToolParameter::toggle("unique", "No repeats", true, only({"number", "pick"})),
                   },
           },
           false) {}

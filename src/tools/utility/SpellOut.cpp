@@ -5,7 +5,9 @@
 
 namespace quorvant::spellout {
 
-std::string words(double x, const std::string& locale) { return locale::spellOut(x, locale); }
+std::string words(double x, const std::string& locale) {
+    return locale::spellOut(x, locale);
+}
 
 std::string words(std::int64_t x, const std::string& locale) {
     return locale::spellOut(x, locale);

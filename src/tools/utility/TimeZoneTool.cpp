@@ -20,8 +20,8 @@ std::string_view trimLines(std::string_view s) {
     for (;;) {
         std::string_view before = s;
         s = whitespace::trim(s);
-        while (!s.empty() && (s.front() == '\n' || s.front() == '\r' || s.front() == '\v' ||
-                              s.front() == '\f'))
+        while (!s.empty() &&
+               (s.front() == '\n' || s.front() == '\r' || s.front() == '\v' || s.front() == '\f'))
             s.remove_prefix(1);
         while (!s.empty() &&
                (s.back() == '\n' || s.back() == '\r' || s.back() == '\v' || s.back() == '\f'))
@@ -71,7 +71,8 @@ std::vector<std::string> zoneNames(const std::string& list) {
         std::size_t comma = list.find(',', start);
         if (comma == std::string::npos) comma = list.size();
         if (comma > start)
-            names.emplace_back(whitespace::trim(std::string_view(list).substr(start, comma - start)));
+            names.emplace_back(
+                whitespace::trim(std::string_view(list).substr(start, comma - start)));
         start = comma + 1;
     }
     return names;
@@ -93,8 +94,7 @@ TimeZoneTool::TimeZoneTool()
               "Asia/Kolkata, Asia/Tokyo, Australia/Sydney")},
       }) {}
 
-std::string TimeZoneTool::run(const std::string& text, const std::string&,
-                              const Params& p) const {
+std::string TimeZoneTool::run(const std::string& text, const std::string&, const Params& p) const {
     const double at = moment(text);
     const std::string localeId = DateFormat::userLocaleId();
     std::vector<std::string> lines;

@@ -116,7 +116,8 @@ std::string removeAll(std::string s, std::string_view what) {
     out.reserve(s.size());
     for (char c : s) {
         out += c;
-        if (out.size() >= what.size() && out.compare(out.size() - what.size(), what.size(), what) == 0)
+        if (out.size() >= what.size() &&
+            out.compare(out.size() - what.size(), what.size(), what) == 0)
             out.resize(out.size() - what.size());
     }
     return out;

@@ -40,7 +40,7 @@ TEST(TextHelpersTest, CountsUserPerceivedCharacters) {
     EXPECT_TRUE(unicode::graphemes("").empty());
     std::string joined;
     for (auto c : unicode::graphemes("a\xff"
-                                        "b"))
+                                     "b"))
         joined += c;
     EXPECT_EQ(joined,
               "a\xff"
@@ -79,8 +79,8 @@ TEST(TextHelpersTest, FirstGraphemesStopsAtWholeCharacters) {
 
 TEST(TextHelpersTest, CharacterJoiningAroundAsciiCharacters) {
     EXPECT_TRUE(unicode::standsAlone("a,b", 1));
-    EXPECT_FALSE(unicode::standsAlone(",\u0301", 0));      // a combining accent extends it
-    EXPECT_FALSE(unicode::standsAlone("\u0600,", 2));      // a prepended mark pulls it in
+    EXPECT_FALSE(unicode::standsAlone(",\u0301", 0));       // a combining accent extends it
+    EXPECT_FALSE(unicode::standsAlone("\u0600,", 2));       // a prepended mark pulls it in
     EXPECT_TRUE(unicode::standsAlone("\u00e9,\u00e9", 2));  // accented letters stay apart
 }
 
