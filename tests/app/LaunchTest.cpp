@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "TestSupport.hpp"
+#include "VirtualDisplay.hpp"
 
 namespace {
 
@@ -162,51 +163,8 @@ TEST(LaunchTest, SecondStartHandsOverAndExits) {
     ::close(devnull);
 }
 
-// An X server of our own for the cases that need X11, on the first free display.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        char* noEnv[] = {nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), noEnv) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        if (pid_ > 0 && ::poll(&p, 1, 20000) == 1) {
-            std::string number = drain(fds[0]);
-            while (!number.empty() && number.back() == '\n') number.pop_back();
-            if (!number.empty()) display_ = ":" + number;
-        }
-        ::close(fds[0]);
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Empty when no X server could be started.
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST(LaunchTest, WithoutASessionBusNoneIsStarted) {
-    VirtualDisplay x;
+    quorvant::testing::VirtualDisplay x;
     if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
     ScratchDir dir;
     std::filesystem::create_directories(dir / "runtime");
