@@ -31,7 +31,10 @@ files::FileLock lock(const std::string& name, const std::optional<Path>& folder)
     auto path = file(name, folder);
     // An impossible name gets a lock that is not held; its load and save fail anyway.
     if (!path) return files::FileLock(Path());
-    return files::FileLock(path->parent_path() / ("." + path->filename().string() + ".lock"));
+    std::string lockName = ".";
+    lockName += path->filename().string();
+    lockName += ".lock";
+    return files::FileLock(path->parent_path() / lockName);
 }
 
 std::optional<Json> loadJson(const std::string& name,
