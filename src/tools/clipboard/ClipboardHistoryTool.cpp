@@ -63,7 +63,11 @@ ToolResult ClipboardHistoryTool::perform(const ToolInput&, const std::string& mo
                                          const Params& params, const ToolContext&) const {
     ClipboardStore& store = store_();
     if (mode == "clear") {
-        store.clear(/*keepPinned=*/true);
+        // Saying "cleared" while every entry is still on disk would be a lie.
+        if (const std::error_code error = store.clear(/*keepPinned=*/true)) {
+            throw ToolError::failed("Couldn\u2019t save the clipboard history: " + error.message() +
+                                    ".");
+        }
         return ToolResult::makeText(withNotice("History cleared (pinned items kept).", store));
     }
     return ToolResult::makeText(list(store, params.string("filter"), ClipboardStore::Clock::now()));
