@@ -1,15 +1,12 @@
-// Helpers shared by tests: a scratch folder removed at the end of each test, and an environment
-// variable (TZ, LC_ALL …) set for one test.
+// Helpers shared by tests: a scratch folder removed at the end of each test.
 #pragma once
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace quorvant::testing {
@@ -47,27 +44,6 @@ class ScratchDir {
 
   private:
     std::filesystem::path path_;
-};
-
-// Sets an environment variable until the end of the scope, then puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 }  // namespace quorvant::testing

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DevToolSupport.hpp"
-#include "TestSupport.hpp"
+#include "ScopedZone.hpp"
 #include "tools/developer/CronTool.hpp"
 
 using namespace quorvant;
@@ -189,7 +189,7 @@ TEST(CronToolTest, NextRunsPassOverTimesAClockChangeSkips) {
           {2027, 3, 28, 3, 0}}},
     };
     for (const Case& c : cases) {
-        quorvant::testing::ScopedEnv zone("TZ", c.zone);
+        quorvant::testing::ScopedZone zone(c.zone);
         EXPECT_EQ(CronTool::nextRuns(CronTool::parseExpression(c.expression), c.after, 5,
                                      CronTool::existsLocally),
                   c.runs)
@@ -204,7 +204,7 @@ TEST(CronToolTest, RunListsFiveRunsAcrossAClockChange) {
         {"America/New_York", "*/30 1-3 14 3 *"},
     };
     for (const auto& [zone, expression] : cases) {
-        quorvant::testing::ScopedEnv tz("TZ", zone);
+        quorvant::testing::ScopedZone tz(zone);
         const std::string out = CronTool().run(expression, "explain");
         const std::string runs = out.substr(out.find("Next runs\n") + 10);
         EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 4) << zone << "\n" << runs;

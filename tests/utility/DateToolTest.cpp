@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "ScopedZone.hpp"
 #include "TestHostileInputs.hpp"
-#include "TestSupport.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "tools/utility/DateTool.hpp"
 
@@ -237,7 +237,7 @@ TEST(DateTool, TypedDaysAreTheUsersOwnDays) {
          "364 days\n0 years, 11 months, 30 days\n52.0 weeks\n8736 hours"},
     };
     for (const ZoneCase& c : cases) {
-        quorvant::testing::ScopedEnv zone("TZ", c.zone);
+        quorvant::testing::ScopedZone zone(c.zone);
         EXPECT_EQ(runDates(c.mode, c.params), c.output) << c.zone << " " << c.mode;
     }
 }

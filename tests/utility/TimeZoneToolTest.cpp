@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "ScopedZone.hpp"
 #include "TestHostileInputs.hpp"
-#include "TestSupport.hpp"
 #include "tools/utility/TimeZoneTool.hpp"
 
 using namespace quorvant;
@@ -134,7 +134,7 @@ TEST(TimeZoneTool, ReadsNumericDateTimesInTheUsersZone) {
         {"America/Havana", "2026/03/08", "UTC            Sun 8 Mar  05:00  UTC+00:00"},
     };
     for (const ZoneCase& c : cases) {
-        quorvant::testing::ScopedEnv zone("TZ", c.zone);
+        quorvant::testing::ScopedZone zone(c.zone);
         EXPECT_EQ(zonesAt(c.input, "UTC"), c.output) << c.zone << " " << c.input;
     }
 }
