@@ -12,7 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8 TZ=America/New_York
 
-# Prose with dates in it, digits with date separators, and one long cron-like field.
+# Prose with dates in it, digits with date separators, and a cron expression whose last field
+# lists one value 25 million times.
 python3 - "$work" <<'PY'
 import sys
 size = 50 << 20
@@ -21,7 +22,8 @@ def write(name, unit):
         f.write((unit * (size // len(unit) + 1))[:size])
 write("prose.txt", "see you next friday at 3pm or on 2026-03-04T14:05:09 ")
 write("digits.txt", "2026-03-04-")
-write("cron.txt", "1,")
+with open(sys.argv[1] + "/cron.txt", "w") as f:
+    f.write("* * * * " + "1," * (size // 2))
 PY
 
 measure() {  # label, command
