@@ -36,7 +36,8 @@ ClipboardHistoryTool::ClipboardHistoryTool(std::function<ClipboardStore&()> stor
             .modes = {{"list", "Recent"}, {"clear", "Clear history"}},
             .parameters = {ToolParameter::text("filter", "Filter", "", "search",
                                                std::set<std::string>{"list"})},
-            .inputKind = InputKind::none()}),
+            .inputKind = InputKind::none(),
+            .actsOnComputer = true}),
       store_(store ? std::move(store) : std::function<ClipboardStore&()>(sharedClipboardStore)) {}
 
 std::string ClipboardHistoryTool::list(const ClipboardStore& store, const std::string& filter,
