@@ -55,6 +55,9 @@ TEST(PasswordStrength, SurroundingLineBreaksAreDropped) {
     EXPECT_EQ(report(std::string(500000, '\n') + "qwhmjgfkzrtp" + std::string(500000, '\n')),
               report("qwhmjgfkzrtp"));
     EXPECT_EQ(report("\n\n\n"), "");
+    // Breaks inside the password are characters of it, with their classes.
+    EXPECT_EQ(entropyLine("\n\u2028ab\u2028\u2028cd\u2028\n"), "Entropy        41 bits");
+    EXPECT_NE(report("qwhm\n\njgfkzrtp").find("Length         14"), std::string::npos);
 }
 
 TEST(PasswordStrength, WeaknessesLowerTheEstimate) {

@@ -11,16 +11,24 @@ namespace quorvant::detectors {
 
 namespace {
 
-const regex::Options ignoreCase{.caseInsensitive = true};
+// The patterns are this file's own, so a search that runs out of time never asks the user
+// for a simpler one.
+const regex::Options ignoreCase{.caseInsensitive = true,
+                                .timeOutMessage = regex::builtInTimeOutMessage};
+const regex::Options exactCase{.timeOutMessage = regex::builtInTimeOutMessage};
 
 void collect(const regex::Regex& pattern, std::string_view text, DetectorType type,
              std::vector<Detection>& out) {
-    for (const auto& m : pattern.allMatches(text)) {
-        const auto& g = m.groups.front();
-        if (g.end > g.begin)
-            out.push_back(
-                {type, g.begin, g.end, std::string(text.substr(g.begin, g.end - g.begin))});
-    }
+    pattern.forEachMatch(
+        text,
+        [&](const regex::Match& m) {
+            const auto& g = m.groups.front();
+            if (g.end > g.begin)
+                out.push_back(
+                    {type, g.begin, g.end, std::string(text.substr(g.begin, g.end - g.begin))});
+            return true;
+        },
+        regex::GroupText::offsetsOnly);
 }
 
 // A link written in prose usually ends before the punctuation of the sentence around it; a
@@ -65,7 +73,8 @@ std::vector<Detection> links(std::string_view text) {
     static const regex::Regex host(
         R"((?<![\w.\-@/:])(?:[a-z0-9](?:[a-z0-9\-]{0,61}[a-z0-9])?\.)+(?:com|org|net|edu|gov|mil|int|io|dev|app|co|uk|de|fr|ca|au|info|biz|me|ai|us|eu|ch|at|nl|be|se|no|dk|fi|es|it|pt|pl|cz|jp|cn|ru|br|in|tv|xyz|tech|site|online|blog|news|page|cloud|shop)(?![\w\-]|\.[a-z0-9])(?:[/?#][^\s<>"`{}|\\^]*)?)",
         ignoreCase);
-    static const regex::Regex email(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})");
+    static const regex::Regex email(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})",
+                                    exactCase);
 
     std::vector<Detection> found;
     collect(scheme, text, DetectorType::link, found);

@@ -57,10 +57,18 @@ std::vector<std::string> find(const std::string& text, const std::string& mode) 
 Extractor::Extractor() : TextTool(extractorDeclaration()) {}
 
 std::vector<std::string> Extractor::regex(std::string_view pattern, std::string_view text) {
-    auto compiled = regex::Regex::tryCompile(pattern);
+    auto compiled =
+        regex::Regex::tryCompile(pattern, {.timeOutMessage = regex::builtInTimeOutMessage});
     if (!compiled) return {};
     std::vector<std::string> out;
-    for (auto& m : compiled->allMatches(text)) out.push_back(std::move(m.groups.front().text));
+    compiled->forEachMatch(
+        text,
+        [&](const regex::Match& m) {
+            const auto& whole = m.groups.front();
+            out.emplace_back(text.substr(whole.begin, whole.end - whole.begin));
+            return true;
+        },
+        regex::GroupText::offsetsOnly);
     return out;
 }
 
