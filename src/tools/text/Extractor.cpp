@@ -30,8 +30,6 @@ ToolDeclaration extractorDeclaration() {
         .parameters = {ToolParameter::toggle("unique", "Unique only", true)}};
 }
 
-const char* const emailPattern = R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})";
-
 std::vector<std::string> find(const std::string& text, const std::string& mode) {
     if (mode == "urls") {
         std::vector<std::string> out;
@@ -40,10 +38,11 @@ std::vector<std::string> find(const std::string& text, const std::string& mode) 
         }
         return out;
     }
-    // Without "@" nothing can match; a long word would otherwise be searched from each letter.
-    if (mode == "emails")
-        return text.find('@') == std::string::npos ? std::vector<std::string>{}
-                                                   : Extractor::regex(emailPattern, text);
+    if (mode == "emails") {
+        std::vector<std::string> out;
+        for (auto& d : detectors::emailAddresses(text)) out.push_back(std::move(d.text));
+        return out;
+    }
     if (mode == "phones") return Extractor::detect(text, DetectorType::phoneNumber);
     if (mode == "numbers") return Extractor::regex(R"(-?\d+(?:[.,]\d+)*)", text);
     if (mode == "hashtags") return Extractor::regex(R"((?<![\w#])#[\p{L}\p{N}_]+)", text);
