@@ -61,21 +61,27 @@ std::string toUtf8(const icu::UnicodeString& s) {
     return out;
 }
 
-// Appends UTF-16 units as UTF-8. The units come from toUtf16, so they are well formed.
+// Appends UTF-16 units as UTF-8. The units come from toUtf16, so they are well formed. They
+// go through a small buffer: sizing the string for the longest possible result first would
+// fill three bytes a unit, and a long text would take three times its size for a moment.
 void appendUtf8(std::string& out, const UChar* units, std::int32_t length) {
-    if (length <= 0) return;
-    const std::size_t old = out.size();
-    out.resize(old + static_cast<std::size_t>(length) * 3);
-    std::size_t n = old;
+    constexpr std::int32_t bufferSize = 4096;
+    std::uint8_t buffer[bufferSize];
+    std::int32_t n = 0;
     for (std::int32_t i = 0; i < length;) {
+        if (n > bufferSize - 4) {
+            out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+            n = 0;
+        }
+        if (units[i] < 0x80) {
+            buffer[n++] = static_cast<std::uint8_t>(units[i++]);
+            continue;
+        }
         UChar32 c;
         U16_NEXT_UNSAFE(units, i, c);
-        std::int32_t k = 0;
-        std::uint8_t bytes[4];
-        U8_APPEND_UNSAFE(bytes, k, c);
-        for (std::int32_t b = 0; b < k; ++b) out[n++] = static_cast<char>(bytes[b]);
+        U8_APPEND_UNSAFE(buffer, n, c);
     }
-    out.resize(n);
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
 }
 
 // The text with each malformed UTF-8 sequence replaced by U+FFFD the way toUtf16 does, so a
