@@ -63,7 +63,9 @@ results="$work/results.tsv"
         "$q" run "$id" $(params "$id") <"$work/text.txt" >"$work/out" 2>"$work/err"
     rc=$?
     set -e
-    read -r seconds peak_kb <"$work/time" 2>/dev/null || { seconds=$limit; peak_kb=0; }
+    # time puts a line about a failed command before its numbers.
+    read -r seconds peak_kb < <(tail -n 1 "$work/time" 2>/dev/null) || true
+    [[ ${seconds:-} =~ ^[0-9.]+$ && ${peak_kb:-} =~ ^[0-9]+$ ]] || { seconds=$limit; peak_kb=0; }
     out_bytes=$(stat -c %s "$work/out")
     peak=$((peak_kb * 1024))
     budget=$((6 * input_bytes + out_bytes))
@@ -85,7 +87,7 @@ echo "Peers on the same file, for scale:"
 for peer in "sed 's/ing/ED/g'" "sed -E 's/([a-z]+)ing/\\1ED/g'" "grep -o '#[a-z]*'" \
     "tr a-z A-Z" "wc -w"; do
     /usr/bin/time -f '%e %M' -o "$work/time" bash -c "$peer <'$work/text.txt' >/dev/null"
-    read -r seconds peak_kb <"$work/time"
+    read -r seconds peak_kb < <(tail -n 1 "$work/time")
     printf '%-40s %8s s %8d MB\n' "$peer" "$seconds" $((peak_kb / 1024))
 done
 
