@@ -110,11 +110,14 @@ open(sys.argv[2], 'w', encoding='utf-8').write(out.encode()[:need].decode('utf-8
 " "$work/text.txt" "$work/r$size.txt" "$size"
     done
     "$q" run replace.regex -p find=ing -p replace=ED <"$work/r100.txt" >"$work/ours"
-    sed 's/ing/ED/g' <"$work/r100.txt" >"$work/sed"
-    cmp -s "$work/ours" "$work/sed" && echo "literal replace: same output as sed"
+    # The command line ends its output with a line feed; the text has none.
+    { sed 's/ing/ED/g' <"$work/r100.txt"; echo; } >"$work/sed"
+    cmp -s "$work/ours" "$work/sed" && echo "literal replace: same output as sed" ||
+        echo "literal replace: output differs from sed"
     "$q" run replace.regex -p 'find=([a-z]+)ing' -p 'replace=$1ED' <"$work/r15.txt" >"$work/ours"
-    sed -E 's/([a-z]+)ing/\1ED/g' <"$work/r15.txt" >"$work/sed"
-    cmp -s "$work/ours" "$work/sed" && echo "group replace: same output as sed -E"
+    { sed -E 's/([a-z]+)ing/\1ED/g' <"$work/r15.txt"; echo; } >"$work/sed"
+    cmp -s "$work/ours" "$work/sed" && echo "group replace: same output as sed -E" ||
+        echo "group replace: output differs from sed -E"
     hyperfine --warmup 1 --runs 3 \
         "sed 's/ing/ED/g' < '$work/r100.txt' > /dev/null" \
         "'$q' run replace.regex -p find=ing -p replace=ED < '$work/r100.txt' > /dev/null" \

@@ -107,3 +107,14 @@ TEST(PasswordStrength, DurationWords) {
     for (const auto& c : cases)
         EXPECT_EQ(PasswordStrength::duration(c.seconds), c.text) << c.seconds;
 }
+
+// The Kelvin sign is the letter K once composed, and an "e" with a combining acute is "é":
+// either way one character, however it was typed.
+TEST(PasswordStrength, CanonicallyEqualCharactersCountOnce) {
+    const std::string kelvin = "\u212A";
+    EXPECT_NE(report("K" + kelvin + "K" + kelvin + "x").find("Lots of repeated characters."),
+              std::string::npos);
+    EXPECT_NE(report("\u00E9e\u0301\u00E9x").find("Lots of repeated characters."),
+              std::string::npos);
+    EXPECT_EQ(report("Kxyz").find("Lots of repeated characters."), std::string::npos);
+}

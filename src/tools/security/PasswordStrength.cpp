@@ -84,7 +84,24 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
     // Canonically equivalent characters count as the same character.
     std::set<std::string> distinctSet;
     long long n = 0;
+    // Single ASCII characters, by far the most common, are told apart in a table; the rest
+    // go into the set in their composed form (which may be a single ASCII character too,
+    // as for the Kelvin sign).
+    std::array<bool, 128> asciiSeen{};
     auto count = [&](std::string_view ch) {
+        ++n;
+        if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 0x80) {
+            const char c = ch[0];
+            const bool isLower = c >= 'a' && c <= 'z';
+            const bool isUpper = c >= 'A' && c <= 'Z';
+            const bool isDigit = c >= '0' && c <= '9';
+            lower = lower || isLower;
+            upper = upper || isUpper;
+            numeric = numeric || isDigit;
+            asciiOther = asciiOther || (!isLower && !isUpper && !isDigit);
+            asciiSeen[static_cast<unsigned char>(c)] = true;
+            return;
+        }
         // A character's classes are those of its first scalar.
         const char32_t first = unicode::firstScalar(ch);
         const bool ascii = unicode::isAscii(ch);
@@ -94,8 +111,11 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
         numeric = numeric || isNumeric;
         asciiOther = asciiOther || (ascii && !unicode::isLetter(first) && !isNumeric);
         nonAscii = nonAscii || !ascii;
-        distinctSet.insert(unicode::nfc(ch));
-        ++n;
+        std::string composed = unicode::nfc(ch);
+        if (composed.size() == 1 && static_cast<unsigned char>(composed[0]) < 0x80)
+            asciiSeen[static_cast<unsigned char>(composed[0])] = true;
+        else
+            distinctSet.insert(std::move(composed));
     };
     const char* begin = nullptr;
     const char* end = nullptr;
@@ -138,7 +158,9 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
         warnings.emplace_back("Contains a very common password.");
         entropy = std::min(entropy, 10.0);
     }
-    const auto distinct = static_cast<long long>(distinctSet.size());
+    const auto distinct =
+        static_cast<long long>(distinctSet.size() + static_cast<std::size_t>(std::count(
+                                                        asciiSeen.begin(), asciiSeen.end(), true)));
     if ((n < 8 && distinct <= 2) || (n >= 8 && distinct <= n / 4)) {
         warnings.emplace_back("Lots of repeated characters.");
         entropy /= 2;
