@@ -32,6 +32,9 @@ TEST(ExtractorTest, PatternModes) {
         {"numbers", "caf\u00E9 no digits", ""},
         // Canonically equivalent matches are one match.
         {"urls", "https://x.io/caf\u00E9 https://x.io/cafe\u0301", "https://x.io/caf\u00E9"},
+        {"hashtags", "#\u212Bngstr\u00F6m #\u00C5ngstr\u00F6m #x #\u212Bngstr\u00F6m",
+         "#\u212Bngstr\u00F6m\n#x"},
+        {"hashtags", "#\u212B #\u00C5", "#\u212B\n#\u00C5", false},
     };
     Extractor tool;
     for (const auto& c : cases) {
