@@ -46,6 +46,20 @@ icu::UnicodeString toUtf16(std::string_view text) {
     std::int32_t i = 0;
     std::int32_t n = 0;
     while (i < length) {
+        // Runs of ASCII, the bulk of most texts, go eight bytes at a time.
+        while (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080u) break;
+            for (int k = 0; k < 8; ++k) buffer[n + k] = s[i + k];
+            i += 8;
+            n += 8;
+        }
+        if (i >= length) break;
+        if (s[i] < 0x80) {
+            buffer[n++] = s[i++];
+            continue;
+        }
         UChar32 c;
         U8_NEXT(s, i, length, c);
         if (c < 0) c = 0xFFFD;
@@ -131,6 +145,16 @@ class OffsetMapper {
             byte_ = 0;
         }
         while (unit_ < unit && byte_ < length_) {
+            // Eight ASCII bytes are eight units.
+            if (unit - unit_ >= 8 && byte_ + 8 <= length_) {
+                std::uint64_t word;
+                std::memcpy(&word, s_ + byte_, 8);
+                if (!(word & 0x8080808080808080u)) {
+                    unit_ += 8;
+                    byte_ += 8;
+                    continue;
+                }
+            }
             UChar32 c;
             U8_NEXT(s_, byte_, length_, c);
             unit_ += (c >= 0x10000) ? 2 : 1;
