@@ -73,4 +73,19 @@ TEST(RegexTesterTest, CatastrophicPatternEndsWithAMessage) {
     EXPECT_NE(std::string(error->what()).find("took too long"), std::string::npos);
 }
 
+// Every group of a match may repeat the whole match, so a result grows far beyond its text;
+// past 512 MB it is refused like any other tool's, without building it first.
+TEST(RegexTesterTest, ResultPastTheLimitIsRefused) {
+    RegexTester tool;
+    std::string nested = "[^!]+";
+    for (int g = 0; g < 64; ++g) nested = "(" + nested + ")";
+    const std::string text(9u << 20, 'a');
+    auto error = errorOf(tool, text, "groups", {{"pattern", nested}});
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(),
+                 "The result would be larger than 512 MB. Use a pattern that matches less.");
+    EXPECT_EQ(runTool(tool, "ab!", "groups", {{"pattern", "((a)b)"}}),
+              "Match 1 @ 0: ab\n  $1  ab\n  $2  a");
+}
+
 }  // namespace

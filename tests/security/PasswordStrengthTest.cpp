@@ -55,6 +55,9 @@ TEST(PasswordStrength, SurroundingLineBreaksAreDropped) {
     EXPECT_EQ(report(std::string(500000, '\n') + "qwhmjgfkzrtp" + std::string(500000, '\n')),
               report("qwhmjgfkzrtp"));
     EXPECT_EQ(report("\n\n\n"), "");
+    // Breaks inside the password are characters of it, with their classes.
+    EXPECT_EQ(entropyLine("\n\u2028ab\u2028\u2028cd\u2028\n"), "Entropy        41 bits");
+    EXPECT_NE(report("qwhm\n\njgfkzrtp").find("Length         14"), std::string::npos);
 }
 
 TEST(PasswordStrength, WeaknessesLowerTheEstimate) {
@@ -103,4 +106,15 @@ TEST(PasswordStrength, DurationWords) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(PasswordStrength::duration(c.seconds), c.text) << c.seconds;
+}
+
+// The Kelvin sign is the letter K once composed, and an "e" with a combining acute is "é":
+// either way one character, however it was typed.
+TEST(PasswordStrength, CanonicallyEqualCharactersCountOnce) {
+    const std::string kelvin = "\u212A";
+    EXPECT_NE(report("K" + kelvin + "K" + kelvin + "x").find("Lots of repeated characters."),
+              std::string::npos);
+    EXPECT_NE(report("\u00E9e\u0301\u00E9x").find("Lots of repeated characters."),
+              std::string::npos);
+    EXPECT_EQ(report("Kxyz").find("Lots of repeated characters."), std::string::npos);
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "core/tool/Tool.hpp"
+#include "platform/regex/Regex.hpp"
+#include "tools/text/DataDetectors.hpp"
 #include "tools/text/Extractor.hpp"
 
 using namespace quorvant;
@@ -30,6 +32,9 @@ TEST(ExtractorTest, PatternModes) {
         {"numbers", "caf\u00E9 no digits", ""},
         // Canonically equivalent matches are one match.
         {"urls", "https://x.io/caf\u00E9 https://x.io/cafe\u0301", "https://x.io/caf\u00E9"},
+        {"hashtags", "#\u212Bngstr\u00F6m #\u00C5ngstr\u00F6m #x #\u212Bngstr\u00F6m",
+         "#\u212Bngstr\u00F6m\n#x"},
+        {"hashtags", "#\u212B #\u00C5", "#\u212B\n#\u00C5", false},
     };
     Extractor tool;
     for (const auto& c : cases) {
@@ -112,4 +117,30 @@ TEST(ExtractorTest, SharedPrimitives) {
     EXPECT_EQ(items[0].begin, 2u);
     EXPECT_EQ(items[0].end, 14u);
     EXPECT_EQ(Extractor::detect("\xFF\xFE +1 650 253 0000", DetectorType::phoneNumber).size(), 0u);
+}
+
+// Addresses are found in one pass, with the matches the pattern gives; a long run of address
+// characters after an "@" without a domain ending is passed over in linear time instead of
+// being searched from every start.
+TEST(ExtractorTest, EmailsMatchThePatternInOnePass) {
+    const char* texts[] = {
+        "mail me@example.com, you+tag@sub.example.org.",
+        "a@b@c.com",
+        "x@y.z a@b.cd.e1 q@w.ee.rr",
+        "@start.com end@ mid@.com two@@x.com",
+        "lo.ng-lo_cal%+@do-main.co.uk1 u@v.abcDEF9",
+        "é@x.com ü.a@b.cc a@b.c.dd",
+        "first@one.com.second@two.org",
+        "a@b.c d@e..ff g@-.hh",
+    };
+    const regex::Regex pattern(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})");
+    for (const char* text : texts) {
+        std::vector<std::string> expected;
+        for (const auto& m : pattern.allMatches(text)) expected.push_back(m.text());
+        std::vector<std::string> found;
+        for (const auto& d : detectors::emailAddresses(text)) found.push_back(d.text);
+        EXPECT_EQ(found, expected) << text;
+    }
+    const std::string run = "a@" + std::string(200000, 'b') + " x@y.com";
+    EXPECT_EQ(Extractor().run(run, "emails", Params{}), "x@y.com");
 }

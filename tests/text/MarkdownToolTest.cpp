@@ -47,3 +47,17 @@ TEST(MarkdownToolTest, UnknownMode) {
         EXPECT_STREQ(e.what(), "Unknown mode \u201ctoPDF\u201d.");
     }
 }
+
+// The tool's own patterns can run out of time on a hostile page (scripts that never close,
+// each searched to the end of the text); the user wrote no pattern, so the message does not
+// ask for a simpler one.
+TEST(MarkdownToolTest, OwnPatternsNeverAskForASimplerPattern) {
+    std::string page;
+    for (int i = 0; i < 8000; ++i) page += "<script>";
+    try {
+        MarkdownTool().run(page, "stripHTML", Params{});
+        FAIL() << "finished";
+    } catch (const ToolError& e) {
+        EXPECT_STREQ(e.what(), "The text took too long to search. Try a shorter text.");
+    }
+}

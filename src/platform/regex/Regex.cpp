@@ -7,6 +7,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "core/tool/ToolValues.hpp"
 
@@ -15,6 +17,10 @@ namespace quorvant::regex {
 struct Regex::Impl {
     std::unique_ptr<icu::RegexPattern> pattern;
     std::int32_t timeLimit = defaultTimeLimit;
+    const char* timeOutMessage = nullptr;
+    // A case-sensitive pattern without metacharacters, as the UTF-8 it matches: replacing it
+    // needs no match engine, only a byte search.
+    std::optional<std::string> literal;
 };
 
 namespace {
@@ -40,6 +46,20 @@ icu::UnicodeString toUtf16(std::string_view text) {
     std::int32_t i = 0;
     std::int32_t n = 0;
     while (i < length) {
+        // Runs of ASCII, the bulk of most texts, go eight bytes at a time.
+        while (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080u) break;
+            for (int k = 0; k < 8; ++k) buffer[n + k] = s[i + k];
+            i += 8;
+            n += 8;
+        }
+        if (i >= length) break;
+        if (s[i] < 0x80) {
+            buffer[n++] = s[i++];
+            continue;
+        }
         UChar32 c;
         U8_NEXT(s, i, length, c);
         if (c < 0) c = 0xFFFD;
@@ -52,6 +72,62 @@ icu::UnicodeString toUtf16(std::string_view text) {
 std::string toUtf8(const icu::UnicodeString& s) {
     std::string out;
     s.toUTF8String(out);
+    return out;
+}
+
+// Appends UTF-16 units as UTF-8. The units come from toUtf16, so they are well formed. They
+// go through a small buffer: sizing the string for the longest possible result first would
+// fill three bytes a unit, and a long text would take three times its size for a moment.
+void appendUtf8(std::string& out, const UChar* units, std::int32_t length) {
+    constexpr std::int32_t bufferSize = 4096;
+    std::uint8_t buffer[bufferSize];
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < length;) {
+        if (n > bufferSize - 4) {
+            out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+            n = 0;
+        }
+        if (units[i] < 0x80) {
+            buffer[n++] = static_cast<std::uint8_t>(units[i++]);
+            continue;
+        }
+        UChar32 c;
+        U16_NEXT_UNSAFE(units, i, c);
+        U8_APPEND_UNSAFE(buffer, n, c);
+    }
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+// The text with each malformed UTF-8 sequence replaced by U+FFFD the way toUtf16 does, so a
+// byte search sees what the match engine would; nothing when the text is already well formed.
+std::optional<std::string> repairedUtf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), maxTextBytes));
+    std::int32_t i = 0;
+    while (i < length && s[i] < 0x80) ++i;
+    std::int32_t firstBad = -1;
+    while (i < length) {
+        const std::int32_t at = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            firstBad = at;
+            break;
+        }
+    }
+    if (firstBad < 0) return std::nullopt;
+    std::string out(text.substr(0, static_cast<std::size_t>(firstBad)));
+    out.reserve(text.size() + 16);
+    i = firstBad;
+    while (i < length) {
+        const std::int32_t at = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            out.append("\xEF\xBF\xBD");
+        else
+            out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+    }
     return out;
 }
 
@@ -69,6 +145,16 @@ class OffsetMapper {
             byte_ = 0;
         }
         while (unit_ < unit && byte_ < length_) {
+            // Eight ASCII bytes are eight units.
+            if (unit - unit_ >= 8 && byte_ + 8 <= length_) {
+                std::uint64_t word;
+                std::memcpy(&word, s_ + byte_, 8);
+                if (!(word & 0x8080808080808080u)) {
+                    unit_ += 8;
+                    byte_ += 8;
+                    continue;
+                }
+            }
             UChar32 c;
             U8_NEXT(s_, byte_, length_, c);
             unit_ += (c >= 0x10000) ? 2 : 1;
@@ -93,9 +179,10 @@ class OffsetMapper {
     std::int32_t byte_ = 0;
 };
 
-[[noreturn]] void throwFor(UErrorCode status) {
-    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
-        throw ToolError::invalidInput(timeOutMessage);
+[[noreturn]] void throwFor(UErrorCode status, const char* timeOut = timeOutMessage) {
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW ||
+        status == U_REGEX_STOPPED_BY_CALLER) {
+        throw ToolError::invalidInput(timeOut);
     }
     if (status == U_MEMORY_ALLOCATION_ERROR)
         throw ToolError::failed("Not enough memory to search this text.");
@@ -106,14 +193,82 @@ void check(UErrorCode status) {
     if (U_FAILURE(status)) throwFor(status);
 }
 
-std::unique_ptr<icu::RegexMatcher> makeMatcher(const Regex::Impl& impl) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(impl.pattern->matcher(status));
-    check(status);
-    m->setTimeLimit(impl.timeLimit, status);
-    check(status);
-    return m;
+// The time limit is there to stop catastrophic backtracking, not long texts: ICU's own limit
+// adds up every step since the matcher was reset, so a plain pattern over a long text would
+// run out of it. Here the budget is spent per match attempt (one starting position) instead;
+// ICU reports each move to the next starting position, which starts a new attempt. A second,
+// much larger budget grows with the text so that a pattern whose every attempt runs to the end
+// of a long text (quadratic, not catastrophic) still stops in the end.
+struct Budget {
+    std::int32_t perAttempt = defaultTimeLimit;
+    std::int64_t wholeRun = defaultTimeLimit;
+    std::int32_t attempt = 0;
+    std::int64_t total = 0;
+};
+
+// About a thousand engine steps per character: far beyond what any linear pattern takes.
+constexpr std::int64_t kUnitsPerRunStep = 8;
+
+UBool U_CALLCONV onSteps(const void* context, std::int32_t) {
+    auto* budget = static_cast<Budget*>(const_cast<void*>(context));
+    ++budget->attempt;
+    ++budget->total;
+    // Steps are counted as the engine's counter rolls over, which an attempt may meet right
+    // after it starts: a budget of n lets an attempt see n roll-overs, so it has at least n-1
+    // whole steps.
+    return budget->attempt <= budget->perAttempt && budget->total <= budget->wholeRun;
 }
+
+UBool U_CALLCONV onNextStart(const void* context, std::int64_t) {
+    static_cast<Budget*>(const_cast<void*>(context))->attempt = 0;
+    return true;
+}
+
+class Matcher {
+  public:
+    explicit Matcher(const Regex::Impl& impl)
+        : budget_(std::make_unique<Budget>()),
+          timeOut_(impl.timeOutMessage ? impl.timeOutMessage : timeOutMessage) {
+        UErrorCode status = U_ZERO_ERROR;
+        matcher_.reset(impl.pattern->matcher(status));
+        check(status);
+        budget_->perAttempt = impl.timeLimit;
+        matcher_->setMatchCallback(onSteps, budget_.get(), status);
+        matcher_->setFindProgressCallback(onNextStart, budget_.get(), status);
+        check(status);
+    }
+
+    void reset(const icu::UnicodeString& subject) {
+        matcher_->reset(subject);
+        budget_->total = 0;
+        budget_->wholeRun = budget_->perAttempt + subject.length() / kUnitsPerRunStep;
+    }
+
+    // The next match, from where the last one ended.
+    bool find() {
+        budget_->attempt = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher_->find(status);
+        if (U_FAILURE(status)) throwFor(status, timeOut_);
+        return found;
+    }
+
+    bool matches() {
+        budget_->attempt = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher_->matches(status);
+        if (U_FAILURE(status)) throwFor(status, timeOut_);
+        return found;
+    }
+
+    icu::RegexMatcher& operator*() { return *matcher_; }
+    icu::RegexMatcher* operator->() { return matcher_.get(); }
+
+  private:
+    std::unique_ptr<icu::RegexMatcher> matcher_;
+    std::unique_ptr<Budget> budget_;  // on the heap: ICU keeps its address
+    const char* timeOut_;
+};
 
 // Scratch space reused from one match to the next.
 struct OffsetScratch {
@@ -122,7 +277,7 @@ struct OffsetScratch {
 };
 
 Match readMatch(icu::RegexMatcher& m, std::string_view text, OffsetMapper& mapper,
-                OffsetScratch& scratch) {
+                OffsetScratch& scratch, GroupText groupText = GroupText::copied) {
     UErrorCode status = U_ZERO_ERROR;
     std::int32_t count = m.groupCount();
     Match match;
@@ -161,7 +316,8 @@ Match readMatch(icu::RegexMatcher& m, std::string_view text, OffsetMapper& mappe
         if (!group.matched) continue;
         group.begin = byteOf(group.begin16);
         group.end = byteOf(group.end16);
-        group.text = std::string(text.substr(group.begin, group.end - group.begin));
+        if (groupText == GroupText::copied)
+            group.text = std::string(text.substr(group.begin, group.end - group.begin));
     }
     return match;
 }
@@ -173,6 +329,11 @@ std::string Match::group(std::size_t index) const {
 }
 
 namespace {
+
+// The characters that make a pattern more than the text it spells.
+bool hasMetacharacters(std::string_view pattern) {
+    return pattern.find_first_of("\\^$.|?*+()[]{}") != std::string_view::npos;
+}
 
 std::shared_ptr<const Regex::Impl> compile(std::string_view pattern, const Options& options) {
     std::uint32_t flags = 0;
@@ -189,6 +350,12 @@ std::shared_ptr<const Regex::Impl> compile(std::string_view pattern, const Optio
     impl->pattern.reset(icu::RegexPattern::compile(toUtf16(pattern), flags, parseError, status));
     if (U_FAILURE(status) || !impl->pattern) throw ToolError::invalidInput(invalidPatternMessage);
     impl->timeLimit = options.timeLimit > 0 ? options.timeLimit : defaultTimeLimit;
+    impl->timeOutMessage = options.timeOutMessage;
+    if (!pattern.empty() && !options.caseInsensitive &&
+        (options.literal || (!options.allowComments && !hasMetacharacters(pattern)))) {
+        auto repaired = repairedUtf8(pattern);
+        impl->literal = repaired ? std::move(*repaired) : std::string(pattern);
+    }
     return impl;
 }
 
@@ -205,7 +372,7 @@ std::optional<Regex> Regex::tryCompile(std::string_view pattern, Options options
 }
 
 std::size_t Regex::groupCount() const {
-    return static_cast<std::size_t>(makeMatcher(*impl_)->groupCount());
+    return static_cast<std::size_t>(Matcher(*impl_)->groupCount());
 }
 
 std::optional<Match> Regex::firstMatch(std::string_view text) const {
@@ -214,48 +381,47 @@ std::optional<Match> Regex::firstMatch(std::string_view text) const {
     return std::move(found.front());
 }
 
+void Regex::forEachMatch(std::string_view text, const std::function<bool(const Match&)>& onMatch,
+                         GroupText groupText) const {
+    icu::UnicodeString subject = toUtf16(text);
+    Matcher m(*impl_);
+    m.reset(subject);
+    OffsetMapper mapper(text);
+    OffsetScratch scratch;
+    while (m.find()) {
+        if (!onMatch(readMatch(*m, text, mapper, scratch, groupText))) break;
+    }
+}
+
 std::vector<Match> Regex::allMatches(std::string_view text, std::size_t limit) const {
     std::vector<Match> out;
     if (limit == 0) return out;
-    icu::UnicodeString subject = toUtf16(text);
-    auto m = makeMatcher(*impl_);
-    m->reset(subject);
-    OffsetMapper mapper(text);
-    OffsetScratch scratch;
-    UErrorCode status = U_ZERO_ERROR;
-    while (m->find(status)) {
-        out.push_back(readMatch(*m, text, mapper, scratch));
-        if (out.size() >= limit) break;
-    }
-    check(status);
+    forEachMatch(text, [&](const Match& match) {
+        out.push_back(match);
+        return out.size() < limit;
+    });
     return out;
 }
 
 bool Regex::contains(std::string_view text) const {
     icu::UnicodeString subject = toUtf16(text);
-    auto m = makeMatcher(*impl_);
-    m->reset(subject);
-    UErrorCode status = U_ZERO_ERROR;
-    bool found = m->find(status);
-    check(status);
-    return found;
+    Matcher m(*impl_);
+    m.reset(subject);
+    return m.find();
 }
 
 bool Regex::matchesWhole(std::string_view text) const {
     icu::UnicodeString subject = toUtf16(text);
-    auto m = makeMatcher(*impl_);
-    m->reset(subject);
-    UErrorCode status = U_ZERO_ERROR;
-    bool found = m->matches(status);
-    check(status);
-    return found;
+    Matcher m(*impl_);
+    m.reset(subject);
+    return m.matches();
 }
 
 namespace {
 
 // A short pattern and a long replacement multiply: one letter replaced by a page across a long
-// text would fill the memory. The result is held in UTF-16, two bytes a unit.
-constexpr std::int32_t kMaxReplacedUnits = std::int32_t{256} << 20;
+// text would fill the memory.
+constexpr std::size_t kMaxResultBytes = std::size_t{512} << 20;
 
 ToolError tooLargeResult() {
     return ToolError::invalidInput(
@@ -286,62 +452,127 @@ std::int64_t literalUnits(const icu::UnicodeString& templ) {
 
 // Growing the result one replacement at a time up to the limit would take long, so when the
 // template could multiply the text past it, the matches are counted first.
-void checkResultSize(icu::RegexMatcher& m, const icu::UnicodeString& subject,
+void checkResultSize(Matcher& m, const icu::UnicodeString& subject,
                      const icu::UnicodeString& templ) {
     const std::int64_t literal = literalUnits(templ);
-    if (literal <= 1 ||
-        literal * (static_cast<std::int64_t>(subject.length()) + 1) <= kMaxReplacedUnits)
+    constexpr auto limit = static_cast<std::int64_t>(kMaxResultBytes);
+    if (literal <= 1 || literal * (static_cast<std::int64_t>(subject.length()) + 1) <= limit)
         return;
-    UErrorCode status = U_ZERO_ERROR;
     std::int64_t matches = 0;
-    while (m.find(status)) {
-        if (++matches * literal > kMaxReplacedUnits) throw tooLargeResult();
+    while (m.find()) {
+        if (++matches * literal > limit) throw tooLargeResult();
+    }
+    m.reset(subject);
+}
+
+void throwIfBadTemplate(UErrorCode status) {
+    if (status == U_REGEX_INVALID_CAPTURE_GROUP_NAME || status == U_INDEX_OUTOFBOUNDS_ERROR ||
+        status == U_REGEX_INVALID_STATE || status == U_REGEX_BAD_ESCAPE_SEQUENCE) {
+        throw ToolError::invalidInput(
+            "The replacement refers to a group the pattern does not have.");
     }
     check(status);
+}
+
+// Room for a result about as long as the text; more is taken as it grows.
+std::string resultFor(std::string_view text) {
+    std::string result;
+    result.reserve(std::min(text.size() + 64, kMaxResultBytes));
+    return result;
+}
+
+// A literal pattern matches its own text every time, so the template gives the same
+// replacement for every match: the match engine fills it in once, from the pattern itself,
+// and the rest is a byte search. Counting the matches first gives the exact size of the
+// result, so a result past the limit is refused before any of it is built.
+std::string replaceLiteral(const Regex::Impl& impl, std::string_view text,
+                           std::string_view replacement, bool all) {
+    const std::string& needle = *impl.literal;
+    if (text.size() > maxTextBytes)
+        throw ToolError::invalidInput("The text is too long to search.");
+    const std::optional<std::string> repaired = repairedUtf8(text);
+    if (repaired) text = *repaired;
+    auto next = [&](std::size_t from) -> std::size_t {
+        if (from > text.size()) return std::string_view::npos;
+        const void* hit =
+            memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+                   : std::string_view::npos;
+    };
+    std::size_t count = 0;
+    for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + needle.size())) {
+        ++count;
+        if (!all) break;
+    }
+    if (count == 0) return std::string(text);
+
+    const icu::UnicodeString subject = toUtf16(needle);
+    const icu::UnicodeString templ = toUtf16(replacement);
+    Matcher m(impl);
     m.reset(subject);
+    icu::UnicodeString filled;
+    if (m.find()) {
+        UErrorCode status = U_ZERO_ERROR;
+        m->appendReplacement(filled, templ, status);
+        throwIfBadTemplate(status);
+    }
+    const std::string expansion = toUtf8(filled);
+
+    const std::size_t kept = text.size() - count * needle.size();
+    if (kept > kMaxResultBytes) throw tooLargeResult();
+    if (!expansion.empty() && count > (kMaxResultBytes - kept) / expansion.size())
+        throw tooLargeResult();
+    std::string result;
+    result.reserve(kept + count * expansion.size());
+    std::size_t copied = 0;
+    for (std::size_t at = next(0), done = 0; done < count; at = next(at + needle.size()), ++done) {
+        result.append(text, copied, at - copied).append(expansion);
+        copied = at + needle.size();
+    }
+    result.append(text, copied);
+    return result;
 }
 
 std::string replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement,
                     bool all) {
-    icu::UnicodeString subject = toUtf16(text);
-    icu::UnicodeString templ = toUtf16(replacement);
-    auto m = makeMatcher(impl);
-    m->reset(subject);
-    if (all) checkResultSize(*m, subject, templ);
+    if (impl.literal) return replaceLiteral(impl, text, replacement, all);
+    const icu::UnicodeString subject = toUtf16(text);
+    const icu::UnicodeString templ = toUtf16(replacement);
+    Matcher m(impl);
+    m.reset(subject);
+    if (all) checkResultSize(m, subject, templ);
+    // The result is written as UTF-8 as it grows, never as a second UTF-16 copy of the text.
     // ICU's own replaceAll lets a search that ran out of time pass as "no more matches"; this
     // loop checks every search.
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result;
+    std::string result = resultFor(text);
+    const UChar* units = subject.getBuffer();
+    std::int32_t copied = 0;
     // A template without references or escapes is copied as it is; ICU reads the template
     // anew for every match, which is slow for a long one.
-    if (templ.indexOf(u'$') < 0 && templ.indexOf(u'\\') < 0) {
-        std::int32_t copied = 0;
-        while (m->find(status)) {
+    const bool plain = templ.indexOf(u'$') < 0 && templ.indexOf(u'\\') < 0;
+    const std::string plainText = plain ? toUtf8(templ) : std::string();
+    icu::UnicodeString filled;  // the text before one match and its replacement
+    while (m.find()) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (plain) {
             const std::int32_t start = m->start(status);
-            result.append(subject, copied, start - copied).append(templ);
-            copied = m->end(status);
             check(status);
-            if (result.length() > kMaxReplacedUnits) throw tooLargeResult();
-            if (!all) break;
+            appendUtf8(result, units + copied, start - copied);
+            result.append(plainText);
+        } else {
+            filled.remove();
+            m->appendReplacement(filled, templ, status);
+            throwIfBadTemplate(status);
+            appendUtf8(result, filled.getBuffer(), filled.length());
         }
+        copied = m->end(status);
         check(status);
-        result.append(subject, copied, subject.length() - copied);
-        return toUtf8(result);
-    }
-    while (m->find(status)) {
-        m->appendReplacement(result, templ, status);
-        if (status == U_REGEX_INVALID_CAPTURE_GROUP_NAME || status == U_INDEX_OUTOFBOUNDS_ERROR ||
-            status == U_REGEX_INVALID_STATE || status == U_REGEX_BAD_ESCAPE_SEQUENCE) {
-            throw ToolError::invalidInput(
-                "The replacement refers to a group the pattern does not have.");
-        }
-        check(status);
-        if (result.length() > kMaxReplacedUnits) throw tooLargeResult();
+        if (result.size() > kMaxResultBytes) throw tooLargeResult();
         if (!all) break;
     }
-    check(status);
-    m->appendTail(result);
-    return toUtf8(result);
+    appendUtf8(result, units + copied, subject.length() - copied);
+    if (result.size() > kMaxResultBytes) throw tooLargeResult();
+    return result;
 }
 
 }  // namespace
@@ -357,25 +588,23 @@ std::string Regex::replaceFirst(std::string_view text, std::string_view replacem
 std::vector<std::string> Regex::split(std::string_view text) const {
     std::vector<std::string> pieces;
     std::size_t from = 0;
-    for (const Match& m : allMatches(text)) {
+    forEachMatch(text, [&](const Match& m) {
         const Group& whole = m.groups.front();
         pieces.emplace_back(text.substr(from, whole.begin - from));
         from = whole.end;
-    }
+        return true;
+    });
     pieces.emplace_back(text.substr(from));
     return pieces;
 }
 
 struct Regex::Searcher::State {
-    std::shared_ptr<const Impl> impl;
-    std::unique_ptr<icu::RegexMatcher> matcher;
+    explicit State(const Regex::Impl& impl) : matcher(impl) {}
+    Matcher matcher;
     icu::UnicodeString subject;
 };
 
-Regex::Searcher::Searcher(const Regex& regex) : state_(std::make_unique<State>()) {
-    state_->impl = regex.impl_;
-    state_->matcher = makeMatcher(*regex.impl_);
-}
+Regex::Searcher::Searcher(const Regex& regex) : state_(std::make_unique<State>(*regex.impl_)) {}
 
 Regex::Searcher::~Searcher() = default;
 Regex::Searcher::Searcher(Searcher&&) noexcept = default;
@@ -383,11 +612,8 @@ Regex::Searcher& Regex::Searcher::operator=(Searcher&&) noexcept = default;
 
 std::optional<Match> Regex::Searcher::firstMatch(std::string_view text) {
     state_->subject = toUtf16(text);
-    state_->matcher->reset(state_->subject);
-    UErrorCode status = U_ZERO_ERROR;
-    bool found = state_->matcher->find(status);
-    check(status);
-    if (!found) return std::nullopt;
+    state_->matcher.reset(state_->subject);
+    if (!state_->matcher.find()) return std::nullopt;
     OffsetMapper mapper(text);
     OffsetScratch scratch;
     return readMatch(*state_->matcher, text, mapper, scratch);
@@ -395,11 +621,8 @@ std::optional<Match> Regex::Searcher::firstMatch(std::string_view text) {
 
 bool Regex::Searcher::contains(std::string_view text) {
     state_->subject = toUtf16(text);
-    state_->matcher->reset(state_->subject);
-    UErrorCode status = U_ZERO_ERROR;
-    bool found = state_->matcher->find(status);
-    check(status);
-    return found;
+    state_->matcher.reset(state_->subject);
+    return state_->matcher.find();
 }
 
 std::string escapePattern(std::string_view text) {

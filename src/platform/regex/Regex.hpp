@@ -3,12 +3,14 @@
 // A `Regex` is compiled once and may be shared between threads; every search builds its own
 // matcher. Offsets are given both as UTF-8 byte offsets into the searched text and as UTF-16
 // offsets (the units other programs using the same dialect report). A pattern that does not
-// compile, or a search that runs past its time limit (catastrophic backtracking such as
-// "(a+)+$" on a long text), throws `ToolError::invalidInput` with a sentence for the user.
+// compile, or a match attempt that runs past its time limit (catastrophic backtracking such as
+// "(a+)+$" on a long text), throws `ToolError::invalidInput` with a sentence for the user. A
+// long text alone never runs out of time: the limit holds for each attempt, not the whole run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -25,13 +27,21 @@ struct Options {
     bool allowComments = false;          // (?x): white space and # comments in the pattern
     bool literal = false;                // the pattern is plain text, no metacharacters
     bool unicodeWordBoundaries = false;  // (?w): \b follows Unicode word breaks
-    // Budget of one search (one find from where the last match ended) in steps of ICU's match
-    // engine, about a millisecond each on an ordinary machine. Never unlimited: 0 or less means
-    // the default. A plain scan of some 20 MB without a match already takes about 2000 steps.
+    // Budget of one match attempt (the tries from one starting position) in steps of ICU's
+    // match engine, about a millisecond each on an ordinary machine. Never unlimited: 0 or
+    // less means the default. Moving on to the next starting position starts a new budget, so
+    // a plain scan of any length stays within it.
     std::int32_t timeLimit = 0;
+    // The sentence for a search past its time limit. The default one asks for a simpler
+    // pattern, which only makes sense when the user wrote the pattern.
+    const char* timeOutMessage = nullptr;
 };
 
-// The default budget of one search, in match-engine steps (a few seconds).
+// For patterns built into a tool: the user wrote no pattern to simplify.
+inline constexpr const char* builtInTimeOutMessage =
+    "The text took too long to search. Try a shorter text.";
+
+// The default budget of one match attempt, in match-engine steps (a few seconds).
 inline constexpr std::int32_t defaultTimeLimit = 5000;
 
 struct Group {
@@ -40,8 +50,11 @@ struct Group {
     std::size_t end = 0;
     std::int32_t begin16 = -1;  // UTF-16 offsets, -1 when not matched
     std::int32_t end16 = -1;
-    std::string text;  // empty when not matched
+    std::string text;  // empty when not matched, or when only offsets were asked for
 };
+
+// Whether the groups of a match carry a copy of their text or only where it stands.
+enum class GroupText { copied, offsetsOnly };
 
 struct Match {
     std::vector<Group> groups;  // [0] is the whole match, then each capture group
@@ -66,6 +79,11 @@ class Regex {
     // Non-overlapping matches from left to right; at most `limit` of them.
     std::vector<Match> allMatches(
         std::string_view text, std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+    // Calls `onMatch` with each match from left to right until it returns false. Nothing is
+    // kept, so a text of very many matches takes no memory for them; with `offsetsOnly` the
+    // groups carry their offsets but no copies of their text.
+    void forEachMatch(std::string_view text, const std::function<bool(const Match&)>& onMatch,
+                      GroupText groupText = GroupText::copied) const;
     bool contains(std::string_view text) const;
     // True when the whole text matches.
     bool matchesWhole(std::string_view text) const;

@@ -1,5 +1,6 @@
 #include "tools/developer/RegexTester.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/regex/Regex.hpp"
@@ -9,6 +10,10 @@ namespace quorvant {
 namespace {
 
 const std::set<std::string> patternModes = {"matches", "groups", "split"};
+
+// Past this a result is refused rather than built, as in every tool whose result grows with
+// its input.
+constexpr std::size_t maxResultBytes = std::size_t{512} << 20;
 
 // Every metacharacter of the dialect gets a backslash, the way other programs write an
 // escaped pattern (never a \Q…\E block, which people cannot read at a glance).
@@ -64,42 +69,80 @@ std::string RegexTester::run(const std::string& text, const std::string& mode,
         throw ToolError::unknownMode(mode);
 
     // A pattern that backtracks without end stops at the layer's time limit with its own
-    // sentence, which reaches the user unchanged.
-    std::vector<regex::Match> matches = compiled->allMatches(text);
+    // sentence, which reaches the user unchanged. Matches are written out as they are found
+    // and never kept, and the result stops at the size every tool keeps to.
+    std::string out;
+    // Refuses before writing `more` bytes that would take the result past the limit.
+    auto room = [&](std::size_t more) {
+        if (more > maxResultBytes - std::min(out.size(), maxResultBytes))
+            throw ToolError::invalidInput(
+                "The result would be larger than 512 MB. Use a pattern that matches less.");
+    };
+    auto piece = [&](const regex::Group& g) {
+        return std::string_view(text).substr(g.begin, g.end - g.begin);
+    };
 
     if (mode == "split") {
-        std::string out;
         std::size_t cursor = 0;
-        for (const regex::Match& m : matches) {
-            out.append(text, cursor, m.groups[0].begin - cursor);
-            out += '\n';
-            cursor = m.groups[0].end;
-        }
+        compiled->forEachMatch(
+            text,
+            [&](const regex::Match& m) {
+                room(m.groups[0].begin - cursor + 1);
+                out.append(text, cursor, m.groups[0].begin - cursor);
+                out += '\n';
+                cursor = m.groups[0].end;
+                return true;
+            },
+            regex::GroupText::offsetsOnly);
+        room(text.size() - cursor);
         out.append(text, cursor);
         return out;
     }
-    if (matches.empty()) return "No matches.";
-    std::string out;
+    std::size_t count = 0;
     if (mode == "matches") {
-        out =
-            std::to_string(matches.size()) + (matches.size() == 1 ? " match" : " matches") + "\n\n";
-        for (std::size_t k = 0; k < matches.size(); ++k) {
-            if (k) out += '\n';
-            out += matches[k].text();
-        }
+        // Room for the count line, which is known only at the end and written over the front.
+        constexpr std::size_t headRoom = 32;
+        out.assign(headRoom, ' ');
+        compiled->forEachMatch(
+            text,
+            [&](const regex::Match& m) {
+                const std::string_view whole = piece(m.groups[0]);
+                room(whole.size() + 1);
+                if (count++) out += '\n';
+                out += whole;
+                return true;
+            },
+            regex::GroupText::offsetsOnly);
+        if (count == 0) return "No matches.";
+        out.replace(0, headRoom,
+                    std::to_string(count) + (count == 1 ? " match" : " matches") + "\n\n");
         return out;
     }
     const std::size_t groups = compiled->groupCount();
-    for (std::size_t k = 0; k < matches.size(); ++k) {
-        const regex::Match& m = matches[k];
-        if (k) out += "\n\n";
-        out += "Match " + std::to_string(k + 1) + " @ " + std::to_string(m.groups[0].begin16) +
-               ": " + m.text();
-        for (std::size_t g = 1; g <= groups; ++g) {
-            out += "\n  $" + std::to_string(g) + "  ";
-            out += m.matched(g) ? m.groups[g].text : std::string("—");
-        }
-    }
+    const std::string_view notMatched = "—";
+    compiled->forEachMatch(
+        text,
+        [&](const regex::Match& m) {
+            // Every group may repeat the whole match: the size is known before any is written.
+            const std::string head = std::string(count ? "\n\n" : "") + "Match " +
+                                     std::to_string(count + 1) + " @ " +
+                                     std::to_string(m.groups[0].begin16) + ": ";
+            std::size_t size = head.size() + piece(m.groups[0]).size();
+            for (std::size_t g = 1; g <= groups; ++g)
+                size += 8 + std::to_string(g).size() +
+                        (m.matched(g) ? piece(m.groups[g]).size() : notMatched.size());
+            room(size);
+            ++count;
+            out += head;
+            out += piece(m.groups[0]);
+            for (std::size_t g = 1; g <= groups; ++g) {
+                out += "\n  $" + std::to_string(g) + "  ";
+                out += m.matched(g) ? piece(m.groups[g]) : notMatched;
+            }
+            return true;
+        },
+        regex::GroupText::offsetsOnly);
+    if (count == 0) return "No matches.";
     return out;
 }
 

@@ -77,18 +77,31 @@ std::string PasswordStrength::duration(double x) {
 
 std::string PasswordStrength::run(const std::string& text, const std::string&,
                                   const Params&) const {
-    auto chars = unicode::graphemes(text);
-    // Leading line breaks go in one step; erasing them one at a time moves the rest each time.
-    chars.erase(chars.begin(), std::find_if(chars.begin(), chars.end(),
-                                            [](const auto& ch) { return !isLineBreak(ch); }));
-    while (!chars.empty() && isLineBreak(chars.back())) chars.pop_back();
-    if (chars.empty()) return "";
-    const std::string_view password(
-        chars.front().data(),
-        static_cast<std::size_t>(chars.back().data() + chars.back().size() - chars.front().data()));
-
+    // One pass over the characters, keeping none of them: a long text would otherwise hold a
+    // view of every character. Line breaks at either end are not part of the password, so
+    // breaks are held back (only how many and which) until a character follows them.
     bool lower = false, upper = false, numeric = false, asciiOther = false, nonAscii = false;
-    for (auto ch : chars) {
+    // Canonically equivalent characters count as the same character.
+    std::set<std::string> distinctSet;
+    long long n = 0;
+    // Single ASCII characters, by far the most common, are told apart in a table; the rest
+    // go into the set in their composed form (which may be a single ASCII character too,
+    // as for the Kelvin sign).
+    std::array<bool, 128> asciiSeen{};
+    auto count = [&](std::string_view ch) {
+        ++n;
+        if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 0x80) {
+            const char c = ch[0];
+            const bool isLower = c >= 'a' && c <= 'z';
+            const bool isUpper = c >= 'A' && c <= 'Z';
+            const bool isDigit = c >= '0' && c <= '9';
+            lower = lower || isLower;
+            upper = upper || isUpper;
+            numeric = numeric || isDigit;
+            asciiOther = asciiOther || (!isLower && !isUpper && !isDigit);
+            asciiSeen[static_cast<unsigned char>(c)] = true;
+            return;
+        }
         // A character's classes are those of its first scalar.
         const char32_t first = unicode::firstScalar(ch);
         const bool ascii = unicode::isAscii(ch);
@@ -98,23 +111,56 @@ std::string PasswordStrength::run(const std::string& text, const std::string&,
         numeric = numeric || isNumeric;
         asciiOther = asciiOther || (ascii && !unicode::isLetter(first) && !isNumeric);
         nonAscii = nonAscii || !ascii;
-    }
+        std::string composed = unicode::nfc(ch);
+        if (composed.size() == 1 && static_cast<unsigned char>(composed[0]) < 0x80)
+            asciiSeen[static_cast<unsigned char>(composed[0])] = true;
+        else
+            distinctSet.insert(std::move(composed));
+    };
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    long long heldBreaks = 0;
+    std::set<std::string_view> heldKinds;
+    unicode::forEachGrapheme(text, [&](std::string_view ch) {
+        if (isLineBreak(ch)) {
+            if (begin) {
+                ++heldBreaks;
+                heldKinds.insert(ch);
+            }
+            return;
+        }
+        for (std::string_view kind : heldKinds) {
+            count(kind);
+            --n;
+        }
+        n += heldBreaks;
+        heldBreaks = 0;
+        heldKinds.clear();
+        if (!begin) begin = ch.data();
+        end = ch.data() + ch.size();
+        count(ch);
+    });
+    if (!begin) return "";
+    const std::string_view password(begin, static_cast<std::size_t>(end - begin));
+
     const int pool = (lower ? 26 : 0) + (upper ? 26 : 0) + (numeric ? 10 : 0) +
                      (asciiOther ? 33 : 0) + (nonAscii ? 100 : 0);
-    const auto n = static_cast<long long>(chars.size());
     double entropy = std::log2(static_cast<double>(std::max(pool, 1))) * static_cast<double>(n);
 
     std::vector<std::string> warnings;
-    const std::string lowered = unicode::toLower(password);
-    if (std::any_of(kCommonPasswords.begin(), kCommonPasswords.end(),
-                    [&](std::string_view p) { return lowered.find(p) != std::string::npos; })) {
+    const bool common = [&] {
+        const std::string lowered = unicode::toLower(password);
+        return std::any_of(
+            kCommonPasswords.begin(), kCommonPasswords.end(),
+            [&](std::string_view p) { return lowered.find(p) != std::string::npos; });
+    }();
+    if (common) {
         warnings.emplace_back("Contains a very common password.");
         entropy = std::min(entropy, 10.0);
     }
-    // Canonically equivalent characters count as the same character.
-    std::set<std::string> distinctSet;
-    for (auto ch : chars) distinctSet.insert(unicode::nfc(ch));
-    const auto distinct = static_cast<long long>(distinctSet.size());
+    const auto distinct =
+        static_cast<long long>(distinctSet.size() + static_cast<std::size_t>(std::count(
+                                                        asciiSeen.begin(), asciiSeen.end(), true)));
     if ((n < 8 && distinct <= 2) || (n >= 8 && distinct <= n / 4)) {
         warnings.emplace_back("Lots of repeated characters.");
         entropy /= 2;

@@ -33,7 +33,8 @@ std::string_view trimSpacesTabs(std::string_view s) {
 }
 
 const regex::Regex& hashtagPattern() {
-    static const regex::Regex pattern("#[\\p{L}\\p{N}_]+");
+    static const regex::Regex pattern("#[\\p{L}\\p{N}_]+",
+                                      {.timeOutMessage = regex::builtInTimeOutMessage});
     return pattern;
 }
 

@@ -11,16 +11,24 @@ namespace quorvant::detectors {
 
 namespace {
 
-const regex::Options ignoreCase{.caseInsensitive = true};
+// The patterns are this file's own, so a search that runs out of time never asks the user
+// for a simpler one.
+const regex::Options ignoreCase{.caseInsensitive = true,
+                                .timeOutMessage = regex::builtInTimeOutMessage};
+const regex::Options exactCase{.timeOutMessage = regex::builtInTimeOutMessage};
 
 void collect(const regex::Regex& pattern, std::string_view text, DetectorType type,
              std::vector<Detection>& out) {
-    for (const auto& m : pattern.allMatches(text)) {
-        const auto& g = m.groups.front();
-        if (g.end > g.begin)
-            out.push_back(
-                {type, g.begin, g.end, std::string(text.substr(g.begin, g.end - g.begin))});
-    }
+    pattern.forEachMatch(
+        text,
+        [&](const regex::Match& m) {
+            const auto& g = m.groups.front();
+            if (g.end > g.begin)
+                out.push_back(
+                    {type, g.begin, g.end, std::string(text.substr(g.begin, g.end - g.begin))});
+            return true;
+        },
+        regex::GroupText::offsetsOnly);
 }
 
 // A link written in prose usually ends before the punctuation of the sentence around it; a
@@ -65,14 +73,13 @@ std::vector<Detection> links(std::string_view text) {
     static const regex::Regex host(
         R"((?<![\w.\-@/:])(?:[a-z0-9](?:[a-z0-9\-]{0,61}[a-z0-9])?\.)+(?:com|org|net|edu|gov|mil|int|io|dev|app|co|uk|de|fr|ca|au|info|biz|me|ai|us|eu|ch|at|nl|be|se|no|dk|fi|es|it|pt|pl|cz|jp|cn|ru|br|in|tv|xyz|tech|site|online|blog|news|page|cloud|shop)(?![\w\-]|\.[a-z0-9])(?:[/?#][^\s<>"`{}|\\^]*)?)",
         ignoreCase);
-    static const regex::Regex email(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})");
 
     std::vector<Detection> found;
     collect(scheme, text, DetectorType::link, found);
     collect(www, text, DetectorType::link, found);
     collect(host, text, DetectorType::link, found);
     for (auto& d : found) trimLinkEnd(text, d);
-    if (text.find('@') != std::string_view::npos) collect(email, text, DetectorType::link, found);
+    for (auto& d : emailAddresses(text)) found.push_back(std::move(d));
     std::erase_if(found, [](const Detection& d) { return d.end <= d.begin; });
     return disjoint(std::move(found));
 }
@@ -144,6 +151,57 @@ std::vector<Detection> dates(std::string_view text) {
         joined.push_back(std::move(d));
     }
     return joined;
+}
+
+namespace {
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isAsciiAlnum(char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+bool isLocalChar(char c) {
+    return isAsciiAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
+bool isDomainChar(char c) {
+    return isAsciiAlnum(c) || c == '.' || c == '-';
+}
+
+}  // namespace
+
+// The pattern would try every start in a long run of address characters and, for each, every
+// split of the run after the "@", which takes time in the square of the run's length. The
+// same matches follow from where the runs begin and end: a match uses the whole run of local
+// characters before an "@" (from where the last match ended), and the domain run after it up
+// to the last "." that has two letters after it, then those letters.
+std::vector<Detection> emailAddresses(std::string_view text) {
+    std::vector<Detection> out;
+    std::size_t from = 0;  // where the last match ended
+    for (std::size_t at = text.find('@'); at != std::string_view::npos;
+         at = text.find('@', at + 1)) {
+        std::size_t begin = at;
+        while (begin > from && isLocalChar(text[begin - 1])) --begin;
+        if (begin == at) continue;
+        std::size_t domainEnd = at + 1;
+        while (domainEnd < text.size() && isDomainChar(text[domainEnd])) ++domainEnd;
+        std::size_t end = 0;
+        for (std::size_t dot = domainEnd; dot > at + 2;) {
+            --dot;
+            if (text[dot] == '.' && dot + 2 < domainEnd && isAsciiLetter(text[dot + 1]) &&
+                isAsciiLetter(text[dot + 2])) {
+                end = dot + 3;
+                while (end < domainEnd && isAsciiLetter(text[end])) ++end;
+                break;
+            }
+        }
+        if (end == 0) continue;
+        out.push_back(
+            {DetectorType::link, begin, end, std::string(text.substr(begin, end - begin))});
+        from = end;
+        at = end - 1;
+    }
+    return out;
 }
 
 std::vector<Detection> phoneNumbers(std::string_view text) {

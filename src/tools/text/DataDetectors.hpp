@@ -15,6 +15,9 @@ std::vector<Detection> links(std::string_view text);
 // Dates and times as people write them: ISO and numeric dates, month names, weekdays,
 // relative days and clock times; a date and the time written right after it are one item.
 std::vector<Detection> dates(std::string_view text);
+// E-mail addresses, as the pattern [A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,} finds them
+// from left to right, found in one pass without backtracking; typed as links.
+std::vector<Detection> emailAddresses(std::string_view text);
 // Phone numbers, read for the region of the user's locale.
 std::vector<Detection> phoneNumbers(std::string_view text);
 

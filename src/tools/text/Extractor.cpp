@@ -2,12 +2,14 @@
 // detectors for links, phone numbers and dates; optionally only the first of equal matches.
 #include "tools/text/Extractor.hpp"
 
-#include <set>
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <unordered_set>
 
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/DataDetectors.hpp"
-#include "tools/text/Lines.hpp"
 
 namespace quorvant {
 
@@ -30,37 +32,73 @@ ToolDeclaration extractorDeclaration() {
         .parameters = {ToolParameter::toggle("unique", "Unique only", true)}};
 }
 
-const char* const emailPattern = R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})";
+using Sink = std::function<void(std::string_view)>;
 
-std::vector<std::string> find(const std::string& text, const std::string& mode) {
+// Every match of one of the tool's own patterns, handed on as it is found and never kept.
+void eachMatch(const regex::Regex& pattern, std::string_view text, const Sink& sink) {
+    pattern.forEachMatch(
+        text,
+        [&](const regex::Match& m) {
+            const auto& whole = m.groups.front();
+            sink(text.substr(whole.begin, whole.end - whole.begin));
+            return true;
+        },
+        regex::GroupText::offsetsOnly);
+}
+
+void findItems(const std::string& text, const std::string& mode, const Sink& sink) {
     if (mode == "urls") {
-        std::vector<std::string> out;
         for (auto& link : Extractor::detect(text, DetectorType::link)) {
-            if (unicode::toLower(link).rfind("mailto:", 0) != 0) out.push_back(std::move(link));
+            if (unicode::toLower(link).rfind("mailto:", 0) != 0) sink(link);
         }
-        return out;
+        return;
     }
-    // Without "@" nothing can match; a long word would otherwise be searched from each letter.
-    if (mode == "emails")
-        return text.find('@') == std::string::npos ? std::vector<std::string>{}
-                                                   : Extractor::regex(emailPattern, text);
-    if (mode == "phones") return Extractor::detect(text, DetectorType::phoneNumber);
-    if (mode == "numbers") return Extractor::regex(R"(-?\d+(?:[.,]\d+)*)", text);
-    if (mode == "hashtags") return Extractor::regex(R"((?<![\w#])#[\p{L}\p{N}_]+)", text);
-    if (mode == "mentions") return Extractor::regex(R"((?<![\w@])@[A-Za-z0-9_.]+)", text);
-    if (mode == "dates") return Extractor::detect(text, DetectorType::date);
+    if (mode == "emails") {
+        for (auto& d : detectors::emailAddresses(text)) sink(d.text);
+        return;
+    }
+    if (mode == "phones") {
+        for (auto& d : Extractor::detect(text, DetectorType::phoneNumber)) sink(d);
+        return;
+    }
+    static const regex::Options builtIn{.timeOutMessage = regex::builtInTimeOutMessage};
+    static const regex::Regex numbers(R"(-?\d+(?:[.,]\d+)*)", builtIn);
+    static const regex::Regex hashtags(R"((?<![\w#])#[\p{L}\p{N}_]+)", builtIn);
+    static const regex::Regex mentions(R"((?<![\w@])@[A-Za-z0-9_.]+)", builtIn);
+    if (mode == "numbers") return eachMatch(numbers, text, sink);
+    if (mode == "hashtags") return eachMatch(hashtags, text, sink);
+    if (mode == "mentions") return eachMatch(mentions, text, sink);
+    if (mode == "dates") {
+        for (auto& d : Extractor::detect(text, DetectorType::date)) sink(d);
+        return;
+    }
     throw ToolError::unknownMode(mode);
 }
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+constexpr std::size_t maxResultBytes = std::size_t{512} << 20;
 
 }  // namespace
 
 Extractor::Extractor() : TextTool(extractorDeclaration()) {}
 
 std::vector<std::string> Extractor::regex(std::string_view pattern, std::string_view text) {
-    auto compiled = regex::Regex::tryCompile(pattern);
+    auto compiled =
+        regex::Regex::tryCompile(pattern, {.timeOutMessage = regex::builtInTimeOutMessage});
     if (!compiled) return {};
     std::vector<std::string> out;
-    for (auto& m : compiled->allMatches(text)) out.push_back(std::move(m.groups.front().text));
+    compiled->forEachMatch(
+        text,
+        [&](const regex::Match& m) {
+            const auto& whole = m.groups.front();
+            out.emplace_back(text.substr(whole.begin, whole.end - whole.begin));
+            return true;
+        },
+        regex::GroupText::offsetsOnly);
     return out;
 }
 
@@ -83,16 +121,33 @@ std::vector<std::string> Extractor::detect(std::string_view text, DetectorType t
 
 std::string Extractor::run(const std::string& text, const std::string& mode,
                            const Params& params) const {
-    std::vector<std::string> matches = find(text, mode);
-    if (params.flag("unique")) {
-        std::set<std::string> seen;
-        std::vector<std::string> kept;
-        for (auto& m : matches) {
-            if (seen.insert(unicode::nfc(m)).second) kept.push_back(std::move(m));
+    const bool unique = params.flag("unique");
+    // Items are written out as they are found. The first of equal items (equal once composed)
+    // is kept: the set holds views of the items themselves, or of their composed form where
+    // that differs, kept aside.
+    std::unordered_set<std::string_view> seen;
+    std::deque<std::string> composed;
+    std::string out;
+    bool first = true;
+    findItems(text, mode, [&](std::string_view item) {
+        if (unique) {
+            std::string_view key = item;
+            if (!isAscii(item)) {
+                std::string c = unicode::nfc(item);
+                if (c != item) key = composed.emplace_back(std::move(c));
+            }
+            if (!seen.insert(key).second) {
+                if (key.data() != item.data()) composed.pop_back();
+                return;
+            }
         }
-        matches = std::move(kept);
-    }
-    return text::joinWith(matches, "\n");
+        if (out.size() + item.size() + 1 > maxResultBytes)
+            throw ToolError::invalidInput("The result would be larger than 512 MB.");
+        if (!first) out += '\n';
+        first = false;
+        out += item;
+    });
+    return out;
 }
 
 }  // namespace quorvant

@@ -37,9 +37,9 @@ class Extractor : public TextTool {
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;
 
-    // Every whole match of the pattern (ICU dialect, no options), in order of position. A
-    // pattern that does not compile gives nothing; a search past the time limit throws
-    // ToolError::invalidInput like every other pattern run.
+    // Every whole match of the pattern (ICU dialect, no options), in order of position. The
+    // pattern is one built into a tool: one that does not compile gives nothing, and a search
+    // past the time limit throws ToolError::invalidInput saying the text took too long.
     static std::vector<std::string> regex(std::string_view pattern, std::string_view text);
     // The text of every detected item of the given kinds, in order of position, as written.
     static std::vector<std::string> detect(std::string_view text, DetectorType types);

@@ -19,7 +19,8 @@ constexpr std::string_view replacementChar = "\xEF\xBF\xBD";
 
 // NUL and U+0001 delimit code spans and their markers while a block is rendered; taken from
 // the input they would be read as such, so they become U+FFFD.
-std::string withoutDelimiters(std::string_view text) {
+std::string withoutDelimiters(std::string text) {
+    if (text.find_first_of(std::string_view("\0\x01", 2)) == std::string::npos) return text;
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -206,7 +207,10 @@ std::string Markdown::escape(std::string_view text) {
     return out;
 }
 
-std::string Markdown::inlineHtml(std::string_view input) {
+namespace {
+
+// Inline HTML of a text the caller gives away, so that a long paragraph is not copied once more.
+std::string inlineHtmlOf(std::string input) {
     static const regex::Regex codeSpan("`([^`]+)`");
     static const regex::Regex strongStars(R"(\*\*([^*]+)\*\*)");
     static const regex::Regex strongUnderscores("__([^_]+)__");
@@ -214,26 +218,35 @@ std::string Markdown::inlineHtml(std::string_view input) {
     static const regex::Regex emUnderscore(R"((?<![_\w])_([^_]+)_(?![_\w]))");
     static const regex::Regex struck("~~([^~]+)~~");
 
-    const std::string text = withoutDelimiters(input);
+    std::string text = withoutDelimiters(std::move(input));
     InlineState state;
     std::string s;
     s.reserve(text.size() + text.size() / 8);
     std::size_t pos = 0;
-    std::vector<regex::Match> spans;
     try {
-        spans = codeSpan.allMatches(text);
+        codeSpan.forEachMatch(
+            text,
+            [&](const regex::Match& m) {
+                const auto& whole = m.groups[0];
+                const auto& content = m.groups[1];
+                s.append(Markdown::escape(std::string_view(text).substr(pos, whole.begin - pos)));
+                s.push_back('\x01');
+                s.append(std::to_string(state.spans.size()));
+                s.push_back('\x01');
+                state.spans.push_back(text.substr(content.begin, content.end - content.begin));
+                pos = whole.end;
+                return true;
+            },
+            regex::GroupText::offsetsOnly);
     } catch (const ToolError&) {
+        // No code spans then, rather than some of them.
+        s.clear();
+        state.spans.clear();
+        pos = 0;
     }
-    for (const auto& m : spans) {
-        const auto& whole = m.groups[0];
-        s.append(escape(std::string_view(text).substr(pos, whole.begin - pos)));
-        s.push_back('\x01');
-        s.append(std::to_string(state.spans.size()));
-        s.push_back('\x01');
-        state.spans.push_back(m.group(1));
-        pos = whole.end;
-    }
-    s.append(escape(std::string_view(text).substr(pos)));
+    s.append(Markdown::escape(std::string_view(text).substr(pos)));
+    // A long paragraph is copied by every pass below; the copy it started from can go.
+    std::string().swap(text);
 
     s = replaceBracketed(s, true, [&](std::string_view alt, std::string_view src) {
         if (isScriptAddress(src, true)) return std::string(alt);
@@ -251,8 +264,14 @@ std::string Markdown::inlineHtml(std::string_view input) {
 
     if (state.spans.empty()) return s;
     return expandMarkers(s, state.spans, [&](std::size_t i) {
-        return "<code>" + escape(state.spans[i]) + "</code>";
+        return "<code>" + Markdown::escape(state.spans[i]) + "</code>";
     });
+}
+
+}  // namespace
+
+std::string Markdown::inlineHtml(std::string_view input) {
+    return inlineHtmlOf(std::string(input));
 }
 
 std::string Markdown::inlineText(std::string_view input) {
@@ -265,15 +284,10 @@ std::string Markdown::inlineText(std::string_view input) {
     static constexpr std::string_view escapable = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
     static const regex::Regex autolink(R"(<([A-Za-z][A-Za-z0-9+.\-]{1,31}:[^\s<>]*)>)");
 
-    const std::string text = withoutDelimiters(input);
+    std::string text = withoutDelimiters(std::string(input));
     std::vector<std::string> spans;
     std::string s;
     std::size_t pos = 0;
-    std::vector<regex::Match> found;
-    try {
-        found = codeSpan.allMatches(text);
-    } catch (const ToolError&) {
-    }
     auto hide = [&](std::string content) {
         s.push_back('\x01');
         s.append(std::to_string(spans.size()));
@@ -293,12 +307,25 @@ std::string Markdown::inlineText(std::string_view input) {
             }
         }
     };
-    for (const auto& m : found) {
-        appendText(std::string_view(text).substr(pos, m.groups[0].begin - pos));
-        hide(m.group(1));
-        pos = m.groups[0].end;
+    try {
+        codeSpan.forEachMatch(
+            text,
+            [&](const regex::Match& m) {
+                const auto& content = m.groups[1];
+                appendText(std::string_view(text).substr(pos, m.groups[0].begin - pos));
+                hide(text.substr(content.begin, content.end - content.begin));
+                pos = m.groups[0].end;
+                return true;
+            },
+            regex::GroupText::offsetsOnly);
+    } catch (const ToolError&) {
+        // No code spans then, rather than some of them.
+        s.clear();
+        spans.clear();
+        pos = 0;
     }
     appendText(std::string_view(text).substr(pos));
+    std::string().swap(text);
     s = replaceBracketed(s, true,
                          [](std::string_view alt, std::string_view) { return std::string(alt); });
     s = replaceBracketed(
@@ -329,8 +356,11 @@ std::string Markdown::html(std::string_view markdown) {
 
     auto flushPara = [&] {
         if (para.empty()) return;
-        blocks.push_back("<p>" + inlineHtml(joined(para, " ")) + "</p>");
+        // The lines, and the joined text, are let go as the paragraph is rendered: one long
+        // line would otherwise be held twice more while every pass copies it.
+        std::string text = joined(para, " ");
         para.clear();
+        blocks.push_back("<p>" + inlineHtmlOf(std::move(text)) + "</p>");
     };
     auto closeList = [&] {
         if (openList.empty()) return;

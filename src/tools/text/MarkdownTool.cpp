@@ -46,11 +46,15 @@ std::string trimUnicode(std::string_view s) {
     return std::string(s.substr(begin, end - begin));
 }
 
+// The patterns here are the tool's own: a search that runs out of time never asks the user for
+// a simpler one.
+const regex::Options builtIn{.timeOutMessage = regex::builtInTimeOutMessage};
+
 std::string stripHTML(const std::string& text) {
-    static const regex::Regex scripts(R"((?is)<(script|style)[^>]*>.*?</\1>)");
-    static const regex::Regex breaks(R"((?i)<br\s*/?>|</p>|</div>|</h[1-6]>|</li>)");
-    static const regex::Regex tags("<[^>]+>");
-    static const regex::Regex blankRuns(R"(\n{3,})");
+    static const regex::Regex scripts(R"((?is)<(script|style)[^>]*>.*?</\1>)", builtIn);
+    static const regex::Regex breaks(R"((?i)<br\s*/?>|</p>|</div>|</h[1-6]>|</li>)", builtIn);
+    static const regex::Regex tags("<[^>]+>", builtIn);
+    static const regex::Regex blankRuns(R"(\n{3,})", builtIn);
     std::string s = scripts.replaceAll(text, "");
     s = breaks.replaceAll(s, "\n");
     s = tags.replaceAll(s, "");
@@ -60,7 +64,7 @@ std::string stripHTML(const std::string& text) {
 }
 
 std::string tableOfContents(const std::string& text) {
-    static const regex::Regex headingPattern(R"(^(#{1,6})\s+(.+)$)");
+    static const regex::Regex headingPattern(R"(^(#{1,6})\s+(.+)$)", builtIn);
     regex::Regex::Searcher heading(headingPattern);
     static const SlugTool slug;
     std::vector<std::string> lines;
@@ -78,7 +82,7 @@ std::string tableOfContents(const std::string& text) {
 }
 
 std::string markdownToText(const std::string& text) {
-    static const regex::Regex headingMarkers(R"((?m)^#{1,6}\s+)");
+    static const regex::Regex headingMarkers(R"((?m)^#{1,6}\s+)", builtIn);
     return headingMarkers.replaceAll(Markdown::inlineText(text), "");
 }
 

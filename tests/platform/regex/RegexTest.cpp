@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/tool/ToolValues.hpp"
 #include "platform/regex/Regex.hpp"
@@ -146,6 +148,75 @@ TEST(Regex, SearcherReusedOverLines) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->groups[0].begin, 3u);
     EXPECT_TRUE(s.contains("x\t"));
+}
+
+// The limit stops runaway backtracking, not long texts: a plain pattern over many megabytes
+// stays within even the smallest budget, since every starting position gets a budget of its
+// own, while a runaway attempt still stops.
+TEST(Regex, LongLinearTextStaysWithinTheTimeLimit) {
+    std::string text;
+    while (text.size() < (3u << 20)) text += "walking talking xyz 12 ";
+    const Options tight{.timeLimit = 1};
+    const Regex words("([a-z]+)ing", tight);
+    std::size_t found = 0;
+    words.forEachMatch(text, [&](const Match&) { return ++found, true; });
+    EXPECT_EQ(found, text.size() / 23 * 2);
+    const std::string replaced = words.replaceAll(text, "$1ED");
+    EXPECT_EQ(replaced.substr(0, 21), "walkED talkED xyz 12 ");
+    EXPECT_FALSE(Regex("q\\d+", tight).contains(text));
+    EXPECT_EQ(Regex("\\d+!", tight).allMatches(text).size(), 0u);
+    EXPECT_THROW((void)Regex("(a+)+$", tight).contains(std::string(40, 'a') + "!" + text),
+                 ToolError);
+}
+
+// A pattern without metacharacters is replaced without the match engine; the replacement
+// keeps every meaning of $ and \ it has after a real pattern, errors included.
+TEST(Regex, LiteralPatternReplacesLikeAnyPattern) {
+    struct Case {
+        std::string text, replacement;
+    };
+    const Case cases[] = {
+        {"sing ring", "ED"},  {"sing ring", "[$0]"},
+        {"sing ring", "$00"}, {"sing ring", "\\$1\\\\"},
+        {"sing", "\\u00e9"},  {"sing", "$1"},
+        {"sing", "${name}"},  {"sing", "$"},
+        {"sing", "tail\\"},   {"no match here", "$9"},
+        {"ingingin", "-"},    {"a\xFFing\xE2\x82ing", "<$0>"},
+        {"ing", ""},
+    };
+    const Regex literal("ing");
+    const Regex engine("(?:ing)");
+    for (const auto& c : cases) {
+        auto run = [&](const Regex& r, bool all) {
+            try {
+                return all ? r.replaceAll(c.text, c.replacement)
+                           : r.replaceFirst(c.text, c.replacement);
+            } catch (const ToolError& e) {
+                return "error: " + std::string(e.what());
+            }
+        };
+        EXPECT_EQ(run(literal, true), run(engine, true)) << c.text << " / " << c.replacement;
+        EXPECT_EQ(run(literal, false), run(engine, false)) << c.text << " / " << c.replacement;
+    }
+    EXPECT_EQ(literal.replaceAll("sing ring", "$0$0"), "singing ringing");
+    EXPECT_EQ(Regex("a.b", {.literal = true}).replaceAll("a.b axb", "$0!"), "a.b! axb");
+    // Case folding needs the engine; the answer is the same.
+    EXPECT_EQ(Regex("ing", {.caseInsensitive = true}).replaceAll("SING", "ed"), "Sed");
+}
+
+// Offsets alone are enough for callers that slice the text themselves.
+TEST(Regex, MatchesWithOffsetsOnly) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    Regex("(b)(x)?").forEachMatch(
+        "abcb",
+        [&](const Match& m) {
+            EXPECT_TRUE(m.text().empty());
+            EXPECT_FALSE(m.matched(2));
+            spans.emplace_back(m.groups[1].begin, m.groups[1].end);
+            return spans.size() < 5;
+        },
+        GroupText::offsetsOnly);
+    EXPECT_EQ(spans, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {3, 4}}));
 }
 
 }  // namespace
