@@ -62,7 +62,10 @@ TEST(CSVJSONTest, ToCSV) {
     EXPECT_EQ(run(R"([{"b":1,"a":true},{"c":[1,"/"],"a":null}])", "toCSV"),
               "a,b,c\ntrue,1,\n,,\"[1,\"\"\\/\"\"]\"");
     EXPECT_EQ(run(R"({"B":2.50,"a":"x,y","n":3.0,"f":0.1,"big":12345678901234567890})", "toCSV"),
-              "B,a,big,f,n\n2.5,\"x,y\",1.234567890123457e+19,0.1,3");
+              "B,a,big,f,n\n2.5,\"x,y\",12345678901234567890,0.1,3");
+    // Integers beyond 64 bits keep their digits, in cells and in nested JSON alike.
+    EXPECT_EQ(run(R"([{"id":-18446744073709551617,"n":[99999999999999999999]}])", "toCSV"),
+              "id,n\n-18446744073709551617,[99999999999999999999]");
     const struct {
         const char* input;
         const char* message;

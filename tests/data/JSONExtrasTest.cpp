@@ -100,6 +100,24 @@ TEST(JSONExtrasTest, DiffAndValidate) {
     EXPECT_EQ(run("[1,[2,3]]", "validate"), "Valid JSON · array of 2 · 3 leaf values");
 }
 
+// Two ids that a double cannot tell apart are still two different values.
+TEST(JSONExtrasTest, LongIntegersStayExact) {
+    const std::string a = R"({"id":18446744073709551617,"n":[1,99999999999999999999]})";
+    const std::string b = R"({"id":18446744073709551616,"n":[1,99999999999999999999]})";
+    EXPECT_EQ(run(a, "diff", {{"other", b}}), "~ id: 18446744073709551617 → 18446744073709551616");
+    EXPECT_EQ(run(a, "diff", {{"other", a}}), "Identical.");
+    EXPECT_EQ(run(a, "flatten"),
+              "{\n  \"id\": 18446744073709551617,\n  \"n[0]\": 1,\n  \"n[1]\": "
+              "99999999999999999999\n}");
+    EXPECT_EQ(run(run(a, "flatten"), "unflatten"),
+              "{\n  \"id\" : 18446744073709551617,\n  \"n\" : [\n    1,\n    "
+              "99999999999999999999\n  ]\n}");
+    EXPECT_EQ(run(a, "query", {{"path", "n[1]"}}), "99999999999999999999");
+    EXPECT_EQ(
+        run(a, "tree"),
+        "{2}\n├─ id: 18446744073709551617\n└─ n [2]\n   ├─ 0: 1\n   └─ 1: 99999999999999999999");
+}
+
 TEST(JSONExtrasTest, BlankInputAndFaults) {
     EXPECT_EQ(run(" \n\t\r\n", "nosuchmode"), "");
     EXPECT_EQ(errorOf("{", "nosuchmode"), "Expected a key in quotes at line 1, column 2.");

@@ -62,6 +62,44 @@ TEST(Json, RefusesWhatIsNotStrictJson) {
     EXPECT_EQ(*Json::parse("1e-400")->number(), 0);
 }
 
+TEST(Json, IntegersBeyond64BitsKeepTheirDigits) {
+    const struct {
+        const char* text;
+        const char* digits;  // null: a 64-bit integer
+        double approx;
+    } cases[] = {
+        {"9223372036854775807", nullptr, 9223372036854775807.0},
+        {"-9223372036854775808", nullptr, -9223372036854775808.0},
+        {"9223372036854775808", "9223372036854775808", 9223372036854775808.0},
+        {"-9223372036854775809", "-9223372036854775809", -9223372036854775808.0},
+        {"+0018446744073709551616", "18446744073709551616", 18446744073709551616.0},
+        {"-00", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const auto v = Json::fromIntegerText(c.text);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(*v->number(), c.approx) << c.text;
+        if (c.digits) {
+            ASSERT_NE(v->bigInteger(), nullptr) << c.text;
+            EXPECT_EQ(*v->bigInteger(), c.digits);
+            EXPECT_FALSE(v->isInteger());
+        } else {
+            EXPECT_TRUE(v->isInteger()) << c.text;
+        }
+    }
+    for (const char* bad : {"", "-", "+", "1.0", "1e3", " 1", "0x10", "١"})
+        EXPECT_FALSE(Json::fromIntegerText(bad)) << bad;
+    // Equal by exact value: distinct digits differ even where their doubles agree.
+    const Json big = *Json::parse("18446744073709551616");
+    EXPECT_EQ(big, *Json::parse("18446744073709551616"));
+    EXPECT_FALSE(big == *Json::parse("18446744073709551617"));
+    EXPECT_EQ(big, Json(18446744073709551616.0));
+    EXPECT_FALSE(*Json::parse("18446744073709551617") == Json(18446744073709551616.0));
+    EXPECT_EQ(*Json::parse("[1" + std::string(400, '0') + "]")->write(),
+              "[1" + std::string(400, '0') + "]");
+    EXPECT_EQ(*Json::parse("-1" + std::string(400, '0'))->number(), -INFINITY);
+}
+
 TEST(Json, CapsNestingDepth) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     Json::ParseError error;

@@ -291,6 +291,28 @@ class Reader {
         return -1;
     }
 
+    // Converting is quadratic in the length; longer hexadecimal numbers are rounded instead.
+    static constexpr std::size_t kMaxExactHexDigits = 4096;
+
+    // The decimal digits of a hexadecimal number, with "-" when negative.
+    static std::string hexToDecimal(std::string_view hex, bool negative) {
+        std::string digits = "0";  // least significant first
+        for (char h : hex) {
+            int carry = hexValue(h);
+            for (char& d : digits) {
+                const int v = (d - '0') * 16 + carry;
+                d = static_cast<char>('0' + v % 10);
+                carry = v / 10;
+            }
+            while (carry > 0) {
+                digits += static_cast<char>('0' + carry % 10);
+                carry /= 10;
+            }
+        }
+        if (negative) digits += '-';
+        return std::string(digits.rbegin(), digits.rend());
+    }
+
     // JSON5 numbers beyond JSON's: Infinity, NaN, hexadecimal, "+", ".5" and "5.".
     std::optional<Json> json5Number(std::size_t start, bool negative) {
         const double sign = negative ? -1.0 : 1.0;
@@ -299,6 +321,7 @@ class Reader {
         if (pos_ + 1 < s_.size() && s_[pos_] == '0' &&
             (s_[pos_ + 1] == 'x' || s_[pos_ + 1] == 'X')) {
             pos_ += 2;
+            const std::size_t digitsStart = pos_;
             if (pos_ >= s_.size() || hexValue(s_[pos_]) < 0) return fail("Invalid number.");
             std::uint64_t whole = 0;
             double approx = 0;
@@ -312,6 +335,11 @@ class Reader {
             if (exact && whole <= static_cast<std::uint64_t>(INT64_MAX))
                 return Json(negative ? -static_cast<std::int64_t>(whole)
                                      : static_cast<std::int64_t>(whole));
+            if (pos_ - digitsStart <= kMaxExactHexDigits) {
+                if (auto exactValue = Json::fromIntegerText(
+                        hexToDecimal(s_.substr(digitsStart, pos_ - digitsStart), negative)))
+                    return exactValue;
+            }
             return Json(sign * approx);
         }
         (void)start;
@@ -363,11 +391,7 @@ class Reader {
         if (const std::size_t dot = text.find('.');
             dot != std::string::npos && (dot + 1 == text.size() || !isDigit(text[dot + 1])))
             text.insert(dot + 1, "0");
-        if (!fraction && !exponent) {
-            std::int64_t whole = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
-            if (ec == std::errc() && end == text.data() + text.size()) return Json(whole);
-        }
+        if (!fraction && !exponent) return Json::fromIntegerText(text);
         double d = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
         if (ec == std::errc::result_out_of_range) {
@@ -569,7 +593,13 @@ class Writer {
                 return true;
             case Json::Type::number: {
                 if (const std::int64_t* whole = v.integer()) {
-                    out += std::to_string(*whole);
+                    char buf[24];
+                    const auto end = std::to_chars(buf, buf + sizeof buf, *whole).ptr;
+                    out.append(buf, end);
+                    return true;
+                }
+                if (const std::string* digits = v.bigInteger()) {
+                    out += *digits;
                     return true;
                 }
                 std::string n = jsonNumber(*v.number());
@@ -688,8 +718,59 @@ class Writer {
 
 }  // namespace
 
+namespace {
+
+// Whether a double holds exactly the integer that these digits spell.
+bool sameInteger(const std::string& digits, double x) {
+    if (!std::isfinite(x) || x != std::trunc(x)) return false;
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
+    return ec == std::errc() && std::string_view(buf, end - buf) == digits;
+}
+
+}  // namespace
+
+std::optional<Json> Json::fromIntegerText(std::string_view text) {
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (ec == std::errc() && end == digits.data() + digits.size()) {
+        if (!negative && magnitude <= static_cast<std::uint64_t>(INT64_MAX))
+            return Json(static_cast<std::int64_t>(magnitude));
+        if (negative && magnitude <= static_cast<std::uint64_t>(INT64_MAX) + 1)
+            return Json(static_cast<std::int64_t>(0 - magnitude));
+    }
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    auto kept = std::make_shared<std::string>(negative ? "-" : "");
+    kept->append(digits.substr(first));
+    double approx = 0;
+    const auto [approxEnd, approxEc] =
+        std::from_chars(kept->data(), kept->data() + kept->size(), approx);
+    if (approxEc == std::errc::result_out_of_range)
+        approx = negative ? -std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::infinity();
+    Json out;
+    out.value_ = BigInteger{approx, std::move(kept)};
+    return out;
+}
+
 bool Json::operator==(const Json& other) const {
-    if (isInteger() && other.isInteger()) return integer_ == other.integer_;
+    const auto* big = std::get_if<BigInteger>(&value_);
+    const auto* otherBig = std::get_if<BigInteger>(&other.value_);
+    if (big || otherBig) {
+        if (big && otherBig) return *big == *otherBig;
+        const Json& plain = big ? other : *this;
+        const std::string& digits = *(big ? big : otherBig)->digits;
+        return plain.type() == Type::number && !plain.isInteger() &&
+               sameInteger(digits, *plain.number());
+    }
+    if (isNumber() && other.isNumber() && !(isInteger() && other.isInteger()))
+        return *number() == *other.number();
     return value_ == other.value_;
 }
 

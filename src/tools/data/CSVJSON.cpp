@@ -132,6 +132,7 @@ std::string cellText(const Json& value) {
     if (const auto* s = value.string()) return *s;
     if (const bool* b = value.boolean()) return *b ? "true" : "false";
     if (const std::int64_t* whole = value.integer()) return std::to_string(*whole);
+    if (const std::string* digits = value.bigInteger()) return *digits;
     if (const double* x = value.number()) return cformat::general(*x, 16);
     return jsonText(value, true);
 }
