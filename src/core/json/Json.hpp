@@ -118,6 +118,16 @@ class Json {
     std::optional<std::string> write(const WriteOptions& options) const;
     std::optional<std::string> write() const { return write(WriteOptions{}); }
 
+    // Reads the text (as parse, or parseJson5 with `json5`) and writes it with `options` in one
+    // pass, without building the value: the text that reading and writing would give. Nothing
+    // when that takes the whole value or a fault's account: a text that does not read, a key
+    // repeated in an object, a number the options cannot write, sorted keys, or a pretty layout
+    // whose values' indentation units (2 × depth + 1 each, the root at depth 0) add up past
+    // `maxIndentUnits`.
+    static std::optional<std::string> rewrite(std::string_view text, bool json5,
+                                              const WriteOptions& options,
+                                              std::uint64_t maxIndentUnits = UINT64_MAX);
+
   private:
     struct Integer {
         double approx;
