@@ -93,6 +93,10 @@ class Reader {
                 continue;
             }
             if (!json5_) return true;
+            // Most tokens start with a plain ASCII character: only "/" and two controls may
+            // open more JSON5 space below it, and only bytes from 0x80 on the wide spaces.
+            if (static_cast<unsigned char>(c) < 0x80 && c != '/' && c != '\v' && c != '\f')
+                return true;
             if (c == '\v' || c == '\f') {
                 ++pos_;
                 continue;
@@ -1097,6 +1101,16 @@ std::optional<std::string> Json::write(const WriteOptions& options) const {
     Writer writer(options);
     if (!writer.write(*this, 0)) return std::nullopt;
     return std::move(writer.out);
+}
+
+bool appendJsonNumber(std::string& out, double x) {
+    if (!std::isfinite(x)) return false;
+    appendDouble(out, x);
+    return true;
+}
+
+void appendJsonString(std::string& out, std::string_view s, bool escapeSlashes) {
+    appendString(out, s, escapeSlashes);
 }
 
 std::string jsonNumber(double x) {

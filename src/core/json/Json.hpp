@@ -149,5 +149,10 @@ class Json {
 // A number as JSON writes it: whole numbers below 2^53 without a fraction, others in the shortest
 // text that reads back the same. Empty for a non-finite number.
 std::string jsonNumber(double x);
+// jsonNumber appended to `out`; false (nothing appended) for a non-finite number.
+bool appendJsonNumber(std::string& out, double x);
+// A string as JSON writes it: quotes, escapes for the quote, the backslash and controls, "/"
+// escaped only when asked; other characters as they are.
+void appendJsonString(std::string& out, std::string_view s, bool escapeSlashes = false);
 
 }  // namespace quorvant
