@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 
@@ -32,11 +33,15 @@ bool isQuoteMark(std::string_view text, std::size_t i) {
 char CSV::sniffDelimiter(std::string_view text) {
     constexpr std::array<char, 4> candidates{',', ';', '\t', '|'};
     std::array<std::size_t, 4> counts{};
+    // Each byte is looked up once; only the candidates' own bytes are looked at further.
+    std::array<std::uint8_t, 256> slot{};
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        slot[static_cast<unsigned char>(candidates[k])] = static_cast<std::uint8_t>(k + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        for (std::size_t k = 0; k < candidates.size(); ++k) {
-            if (c == candidates[k] && isCharacter(text, i, c)) ++counts[k];
-        }
+        const char c = text[i];
+        if (const std::uint8_t k = slot[static_cast<unsigned char>(c)];
+            k && isCharacter(text, i, c))
+            ++counts[k - 1];
     }
     std::size_t best = 0;
     for (std::size_t k = 1; k < candidates.size(); ++k) {

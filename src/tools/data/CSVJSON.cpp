@@ -126,6 +126,7 @@ bool isPlainInteger(std::string_view s) {
 
 // The JSON text of CSVJSON::typed(field), written straight onto `out`.
 void appendTyped(std::string& out, std::string_view field) {
+    using namespace std::string_view_literals;
     if (isPlainInteger(field)) {
         out += field;
         return;
@@ -135,11 +136,11 @@ void appendTyped(std::string& out, std::string_view field) {
         if (const auto x = number::parseDouble(field); x && appendJsonNumber(out, *x)) return;
     }
     if (equalsIgnoringCase(field, "true")) {
-        out += "true";
+        out += "true"sv;
     } else if (equalsIgnoringCase(field, "false")) {
-        out += "false";
+        out += "false"sv;
     } else if (field.empty() || equalsIgnoringCase(field, "null")) {
-        out += "null";
+        out += "null"sv;
     } else {
         appendJsonString(out, field);
     }
@@ -148,6 +149,7 @@ void appendTyped(std::string& out, std::string_view field) {
 // Reads the table a row at a time and writes each record as it goes: neither the table nor
 // any value is held.
 std::string toJSON(std::string_view text, bool types) {
+    using namespace std::string_view_literals;
     // Each member line written for a column: indent, key and separator.
     std::vector<std::string> keys;
     // Equal header fields all show the value of the last column of that name.
@@ -180,10 +182,10 @@ std::string toJSON(std::string_view text, bool types) {
             out += "[\n";
             return;
         }
-        if (rows++ > 0) out += ",\n";
-        out += "  {\n";
+        if (rows++ > 0) out += ",\n"sv;
+        out += "  {\n"sv;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i > 0) out += ",\n";
+            if (i > 0) out += ",\n"sv;
             out += keys[i];
             const std::string_view field =
                 source[i] < row.size() ? std::string_view(row[source[i]]) : std::string_view();
@@ -193,7 +195,7 @@ std::string toJSON(std::string_view text, bool types) {
                 appendJsonString(out, field);
             }
         }
-        out += "\n  }";
+        out += "\n  }"sv;
     });
     if (header) return "[]";
     out += "\n]";
