@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "core/json/Json.hpp"
@@ -97,7 +98,7 @@ TEST(Json, IntegersBeyond64BitsKeepTheirDigits) {
     EXPECT_FALSE(*Json::parse("18446744073709551617") == Json(18446744073709551616.0));
     EXPECT_EQ(*Json::parse("[1" + std::string(400, '0') + "]")->write(),
               "[1" + std::string(400, '0') + "]");
-    EXPECT_EQ(*Json::parse("-1" + std::string(400, '0'))->number(), -INFINITY);
+    EXPECT_EQ(*Json::parse("-1" + std::string(400, '0'))->number(), -DBL_MAX);
 }
 
 // The one-pass rewrite gives the very text that reading and writing give, and gives up where

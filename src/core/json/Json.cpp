@@ -1031,9 +1031,10 @@ std::optional<Json> Json::fromIntegerText(std::string_view text) {
     double approx = 0;
     const auto [approxEnd, approxEc] =
         std::from_chars(kept->data(), kept->data() + kept->size(), approx);
+    // Readers of number() count on a finite value: past the doubles, the largest stands in.
     if (approxEc == std::errc::result_out_of_range)
-        approx = negative ? -std::numeric_limits<double>::infinity()
-                          : std::numeric_limits<double>::infinity();
+        approx =
+            negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     Json out;
     out.value_ = BigInteger{approx, std::move(kept)};
     return out;

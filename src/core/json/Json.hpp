@@ -54,7 +54,7 @@ class Json {
 
     // Null when the value is of another type.
     const bool* boolean() const { return std::get_if<bool>(&value_); }
-    // For an integer beyond the range of a double, the nearest infinity.
+    // For an integer beyond the range of a double, the largest double of its sign.
     const double* number() const {
         if (const auto* i = std::get_if<Integer>(&value_)) return &i->approx;
         if (const auto* b = std::get_if<BigInteger>(&value_)) return &b->approx;
@@ -95,7 +95,8 @@ class Json {
     static constexpr std::size_t kDefaultMaxDepth = 256;
 
     // The whole text must be one JSON value, optionally surrounded by white space. Strings must be
-    // valid UTF-8; numbers must be finite doubles. Nothing on any error, described in `error`.
+    // valid UTF-8; numbers with a fraction or exponent must be finite doubles (integers may be any
+    // length). Nothing on any error, described in `error`.
     static std::optional<Json> parse(std::string_view text, ParseError* error = nullptr,
                                      std::size_t maxDepth = kDefaultMaxDepth);
     // The JSON5 superset: comments, trailing commas, unquoted keys, single-quoted strings, more
