@@ -191,6 +191,25 @@ TEST(YAMLToolTest, ReadsQuotedKeysCommentsAndNestedLists) {
     }
 }
 
+// Items nested on one dash line share the lines below them rather than copying them at every
+// level: 150 levels over 20000 lines read in time with the text.
+TEST(YAMLToolTest, DeepDashLinesShareTheirLines) {
+    std::string yaml;
+    for (int i = 0; i < 150; ++i) yaml += "- ";
+    yaml += "x\n";
+    for (int i = 0; i < 20000; ++i) yaml += std::string(298, ' ') + "- y\n";
+    const Json value = JSONExtras::load(run(yaml, "toJSON"));
+    const Json* inner = &value;
+    for (int i = 0; i < 149; ++i) {
+        ASSERT_TRUE(inner->array() && inner->array()->size() == 1) << i;
+        inner = &inner->array()->front();
+    }
+    ASSERT_TRUE(inner->array());
+    ASSERT_EQ(inner->array()->size(), 20001u);
+    EXPECT_EQ(*inner->array()->front().string(), "x");
+    EXPECT_EQ(*inner->array()->back().string(), "y");
+}
+
 // Anchors, aliases and tags are refused rather than read as text.
 TEST(YAMLToolTest, RefusesAnchorsAliasesAndTags) {
     const struct {

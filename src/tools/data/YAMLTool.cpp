@@ -148,9 +148,27 @@ void refuseNodeProperties(std::string_view text, std::size_t lineNumber) {
                                   std::string(text.substr(0, end)) + "”) aren’t supported.");
 }
 
+// The lines a block reads: a run of the input's lines, and for an item that starts on its dash
+// line, that item's first line before them. Nested items share the input's lines instead of
+// copying them at every level.
+class LineView {
+  public:
+    LineView(const YAMLTool::Line* head, const YAMLTool::Line* rest, std::size_t count)
+        : head_(head), rest_(rest), count_(count) {}
+    const YAMLTool::Line& operator[](std::size_t i) const {
+        return head_ ? (i == 0 ? *head_ : rest_[i - 1]) : rest_[i];
+    }
+    std::size_t size() const { return count_ + (head_ ? 1 : 0); }
+
+  private:
+    const YAMLTool::Line* head_;
+    const YAMLTool::Line* rest_;
+    std::size_t count_;
+};
+
 class BlockReader {
   public:
-    Json block(const std::vector<YAMLTool::Line>& lines, std::size_t& pos, long indent) {
+    Json block(const LineView& lines, std::size_t& pos, long indent) {
         if (pos >= lines.size()) return Json();
         if (++depth_ > kMaxDepth) throw ToolError::invalidInput("The YAML is nested too deeply.");
         Json value =
@@ -160,7 +178,7 @@ class BlockReader {
     }
 
   private:
-    Json list(const std::vector<YAMLTool::Line>& lines, std::size_t& pos, long indent) {
+    Json list(const LineView& lines, std::size_t& pos, long indent) {
         Json::Array items;
         while (pos < lines.size() && lines[pos].indent == indent &&
                startsWith(lines[pos].text, "-")) {
@@ -180,10 +198,10 @@ class BlockReader {
                 // follows belongs to it.
                 const long column =
                     indent + static_cast<long>(line.size() - trimmed(line.substr(1)).size());
-                std::vector<YAMLTool::Line> inner{{column, item}};
-                ++pos;
-                while (pos < lines.size() && lines[pos].indent > indent)
-                    inner.push_back(lines[pos++]);
+                const YAMLTool::Line head{column, item};
+                const std::size_t from = ++pos;
+                while (pos < lines.size() && lines[pos].indent > indent) ++pos;
+                const LineView inner(&head, from < pos ? &lines[from] : nullptr, pos - from);
                 std::size_t innerPos = 0;
                 items.push_back(block(inner, innerPos, column));
                 if (innerPos < inner.size())
@@ -197,7 +215,7 @@ class BlockReader {
         return Json(std::move(items));
     }
 
-    Json mapping(const std::vector<YAMLTool::Line>& lines, std::size_t& pos, long indent) {
+    Json mapping(const LineView& lines, std::size_t& pos, long indent) {
         Json::Object members;
         std::unordered_map<std::string, std::size_t> index;
         while (pos < lines.size() && lines[pos].indent == indent) {
@@ -490,7 +508,7 @@ Json YAMLTool::parse(std::string_view text) {
     }
     std::size_t pos = 0;
     BlockReader reader;
-    Json value = reader.block(lines, pos, lines[0].indent);
+    Json value = reader.block(LineView(nullptr, lines.data(), lines.size()), pos, lines[0].indent);
     if (pos < lines.size())
         throw ToolError::invalidInput("Couldn’t parse near “" + lines[pos].text +
                                       "”. Check indentation.");
