@@ -55,7 +55,7 @@ TEST(JSONExtrasTest, UnflattenRefusesWhatCannotBeBuilt) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.input, "unflatten"), c.message) << c.input;
     std::string many = "{";
     for (int i = 0; i < 20; ++i)
-        many += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "[99999]\":1";
+        many.append(i ? ",\"k" : "\"k").append(std::to_string(i)).append("[99999]\":1");
     EXPECT_EQ(errorOf(many + "}", "unflatten"),
               "The key “k10[99999]” makes the arrays too long to build.");
     std::string deep = "{\"";

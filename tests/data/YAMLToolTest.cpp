@@ -275,7 +275,8 @@ TEST(YAMLToolTest, DeepDocumentsWriteInOnePass) {
     for (int i = 0; i < 200; ++i) doc += "{\"" + key + "\":";
     doc += "[{\"a\":1},[2]";
     for (int i = 0; i < 3000; ++i) doc += ",3";
-    doc += "]" + std::string(200, '}');
+    doc += ']';
+    doc.append(200, '}');
     const std::string yaml = run(doc, "toYAML");
     const std::string deepest(400, ' ');
     EXPECT_EQ(yaml.substr(0, key.size() + 2), key + ":\n");
