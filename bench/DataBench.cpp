@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/data/CSV.hpp"
+#include "tools/data/CSVJSON.hpp"
 #include "tools/data/StatisticsTool.hpp"
 #include "tools/design/RGB.hpp"
 
@@ -39,6 +40,17 @@ void BM_CsvParseAndWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_CsvParseAndWrite)->Unit(benchmark::kMillisecond);
+
+// The CSV converter's own part of bench/csvjson-vs-mlr.sh: the table to JSON records with
+// numbers and booleans detected.
+void BM_CsvToJson(benchmark::State& state) {
+    const std::string& text = sampleCsv();
+    const CSVJSON tool;
+    const Params params = tool.mergedParams({});
+    for (auto _ : state) benchmark::DoNotOptimize(tool.run(text, "toJSON", params));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CsvToJson)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsOfAMillionNumbers(benchmark::State& state) {
     std::string text;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Pretty-printing and minifying a 100 MB JSON file: jq against `quorvant run json`, and YAML
-# conversion of a 10 MB file both ways. Checks first that both sides give the same data.
+# Pretty-printing and minifying a 100 MB JSON file: jq against `quorvant run json` (time, and
+# peak memory of minifying), and YAML conversion of a 10 MB file both ways. Checks first that both sides give the same data.
 # Usage: bench/json-vs-jq.sh [build folder]   (default: build/release)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -44,6 +44,11 @@ hyperfine --warmup 1 --runs 5 \
     "'$q' run json.format < '$work/big.json' > /dev/null" \
     "jq -c . < '$work/big.json' > /dev/null" \
     "'$q' run json.minify < '$work/big.json' > /dev/null"
+if [ -x /usr/bin/time ]; then
+    for cmd in "jq -c ." "$q run json.minify"; do
+        /usr/bin/time -f "peak memory %M KB: $cmd" $cmd <"$work/big.json" >/dev/null
+    done
+fi
 hyperfine --warmup 1 --runs 5 \
     "'$q' run yaml.toYAML < '$work/ten.json' > /dev/null" \
     "'$q' run yaml.toJSON < '$work/ten.yaml' > /dev/null"

@@ -58,11 +58,75 @@ TEST(CSVJSONTest, ToJSON) {
     EXPECT_EQ(run("k,k\n1,2", "toJSON"), "[\n  {\n    \"k\": 2,\n    \"k\": 2\n  }\n]");
 }
 
+// The records are written straight from the text; every value must still be the JSON of
+// typed(field), the rule that defines it.
+TEST(CSVJSONTest, ToJSONValuesAreTheTypedFields) {
+    const std::vector<std::string> fields = {
+        "0",
+        "-0",
+        "00",
+        "+5",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "12345678901234567890123",
+        "1.",
+        "1.50",
+        "-0.0",
+        ".5",
+        "1.5e999",
+        "1e5",
+        "0x1.8p1",
+        "1.0e-7",
+        "TrUe",
+        "FALSE",
+        "nULL",
+        "null ",
+        "a/b",
+        "tab\there",
+        "é",
+        "q\"uote",
+        "1,5",
+        "-",
+        "--1",
+        "1-",
+        "١٢",
+        "inf.",
+    };
+    std::string csv = "k\n";
+    std::string expected = "[\n";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string field = fields[i];
+        if (field.find_first_of(",\"") != std::string::npos) {
+            std::string quoted = "\"";
+            for (char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            field = quoted + "\"";
+        }
+        csv += field + "\n";
+        if (i > 0) expected += ",\n";
+        expected += "  {\n    \"k\": " + *CSVJSON::typed(fields[i]).write() + "\n  }";
+    }
+    EXPECT_EQ(run(csv, "toJSON"), expected + "\n]");
+    // Rows shorter and longer than the header, repeated header names, a byte-order mark and
+    // CR LF line ends.
+    EXPECT_EQ(run("\xEF\xBB\xBF"
+                  "a,b,a\r\n1\r\n2,3,4,5\r\n",
+                  "toJSON"),
+              "[\n  {\n    \"a\": null,\n    \"b\": null,\n    \"a\": null\n  },\n  {\n"
+              "    \"a\": 4,\n    \"b\": 3,\n    \"a\": 4\n  }\n]");
+    EXPECT_EQ(run("\n\n", "toJSON"), "[]");
+    EXPECT_EQ(run("h\n\"open", "toJSON"), "[\n  {\n    \"h\": \"open\"\n  }\n]");
+}
+
 TEST(CSVJSONTest, ToCSV) {
     EXPECT_EQ(run(R"([{"b":1,"a":true},{"c":[1,"/"],"a":null}])", "toCSV"),
               "a,b,c\ntrue,1,\n,,\"[1,\"\"\\/\"\"]\"");
     EXPECT_EQ(run(R"({"B":2.50,"a":"x,y","n":3.0,"f":0.1,"big":12345678901234567890})", "toCSV"),
-              "B,a,big,f,n\n2.5,\"x,y\",1.234567890123457e+19,0.1,3");
+              "B,a,big,f,n\n2.5,\"x,y\",12345678901234567890,0.1,3");
+    // Integers beyond 64 bits keep their digits, in cells and in nested JSON alike.
+    EXPECT_EQ(run(R"([{"id":-18446744073709551617,"n":[99999999999999999999]}])", "toCSV"),
+              "id,n\n-18446744073709551617,[99999999999999999999]");
     const struct {
         const char* input;
         const char* message;

@@ -55,7 +55,7 @@ TEST(JSONExtrasTest, UnflattenRefusesWhatCannotBeBuilt) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.input, "unflatten"), c.message) << c.input;
     std::string many = "{";
     for (int i = 0; i < 20; ++i)
-        many += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "[99999]\":1";
+        many.append(i ? ",\"k" : "\"k").append(std::to_string(i)).append("[99999]\":1");
     EXPECT_EQ(errorOf(many + "}", "unflatten"),
               "The key “k10[99999]” makes the arrays too long to build.");
     std::string deep = "{\"";
@@ -98,6 +98,24 @@ TEST(JSONExtrasTest, DiffAndValidate) {
               "Valid JSON · object with 2 keys · 3 leaf values");
     EXPECT_EQ(run("7", "validate"), "Valid JSON · value · 1 leaf values");
     EXPECT_EQ(run("[1,[2,3]]", "validate"), "Valid JSON · array of 2 · 3 leaf values");
+}
+
+// Two ids that a double cannot tell apart are still two different values.
+TEST(JSONExtrasTest, LongIntegersStayExact) {
+    const std::string a = R"({"id":18446744073709551617,"n":[1,99999999999999999999]})";
+    const std::string b = R"({"id":18446744073709551616,"n":[1,99999999999999999999]})";
+    EXPECT_EQ(run(a, "diff", {{"other", b}}), "~ id: 18446744073709551617 → 18446744073709551616");
+    EXPECT_EQ(run(a, "diff", {{"other", a}}), "Identical.");
+    EXPECT_EQ(run(a, "flatten"),
+              "{\n  \"id\": 18446744073709551617,\n  \"n[0]\": 1,\n  \"n[1]\": "
+              "99999999999999999999\n}");
+    EXPECT_EQ(run(run(a, "flatten"), "unflatten"),
+              "{\n  \"id\" : 18446744073709551617,\n  \"n\" : [\n    1,\n    "
+              "99999999999999999999\n  ]\n}");
+    EXPECT_EQ(run(a, "query", {{"path", "n[1]"}}), "99999999999999999999");
+    EXPECT_EQ(
+        run(a, "tree"),
+        "{2}\n├─ id: 18446744073709551617\n└─ n [2]\n   ├─ 0: 1\n   └─ 1: 99999999999999999999");
 }
 
 TEST(JSONExtrasTest, BlankInputAndFaults) {

@@ -39,12 +39,39 @@ TEST(JSONToolTest, WritesTheThreeForms) {
         {"{a: 1, // note\n}", "minify", R"({"a":1})"},
         {"{'a': 'b', /* c */ \"n\": [0x1F, .5, 5., +3,],}", "minify",
          R"({"a":"b","n":[31,0.5,5,3]})"},
-        {"12345678901234567890", "minify", "12345678901234567168"},
+        {"12345678901234567890", "minify", "12345678901234567890"},
         {"9007199254740993", "minify", "9007199254740993"},
         {"[1.50, 1e2, 0.1, -0.0]", "minify", "[1.5,100,0.1,0]"},
         {"{}", "format", "{}"},
         {"{\"a\":[]}", "format", "{\n  \"a\": []\n}"},
         {"{\"z\":{\"b\":1,\"a\":2}}", "sort", "{\n  \"z\": {\n    \"a\": 2,\n    \"b\": 1\n  }\n}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.input, c.mode), c.output) << c.input << " " << c.mode;
+}
+
+// An integer beyond 64 bits is data (an id, an account number): rounding it through a double
+// would quietly write another number.
+TEST(JSONToolTest, IntegersKeepEveryDigit) {
+    const std::string forty = "1234567890123456789012345678901234567890";
+    struct Case {
+        std::string input;
+        const char* mode;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"[18446744073709551615]", "minify", "[18446744073709551615]"},
+        {"[-18446744073709551616, 9223372036854775807, -9223372036854775808]", "minify",
+         "[-18446744073709551616,9223372036854775807,-9223372036854775808]"},
+        {"{\"n\":9223372036854775808}", "format", "{\n  \"n\": 9223372036854775808\n}"},
+        {"{\"b\":" + forty + ",\"a\":-" + forty + "}", "sort",
+         "{\n  \"a\": -" + forty + ",\n  \"b\": " + forty + "\n}"},
+        {"1" + std::string(400, '0'), "minify", "1" + std::string(400, '0')},
+        // JSON5 forms come out as plain JSON integers.
+        {"[+18446744073709551616, 0x1FFFFFFFFFFFFFFFF, -0x10000000000000000]", "minify",
+         "[18446744073709551616,36893488147419103231,-18446744073709551616]"},
+        // Fractions and exponents are still numbers written from their value.
+        {"[18446744073709551615.0, 1e19]", "minify", "[18446744073709551616,10000000000000000000]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(c.input, c.mode), c.output) << c.input << " " << c.mode;

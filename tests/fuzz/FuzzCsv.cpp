@@ -2,6 +2,8 @@
 // table it reads writes back to text that reads as the same table.
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "tools/data/CSV.hpp"
@@ -12,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char detected = CSV::sniffDelimiter(text);
     CSV::Table table = CSV::parse(text);
     CSV::parse(text, ';');
+    // Rows handed over one at a time are the rows of the table.
+    CSV::Table streamed;
+    CSV::forEachRow(text, std::nullopt, [&](std::span<const std::string> row) {
+        streamed.emplace_back(row.begin(), row.end());
+    });
+    if (streamed != table) std::abort();
     // A written table of non-empty rows reads back unchanged with the same delimiter.
     CSV::Table kept;
     for (auto& row : table) {

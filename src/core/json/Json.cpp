@@ -1,10 +1,13 @@
 #include "core/json/Json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quorvant {
 
@@ -56,7 +59,7 @@ class Reader {
 
     Json::ParseError error;
 
-  private:
+  protected:
     std::nullopt_t fail(std::string message) {
         if (error.message.empty()) error = {std::move(message), pos_};
         return std::nullopt;
@@ -90,6 +93,10 @@ class Reader {
                 continue;
             }
             if (!json5_) return true;
+            // Most tokens start with a plain ASCII character: only "/" and two controls may
+            // open more JSON5 space below it, and only bytes from 0x80 on the wide spaces.
+            if (static_cast<unsigned char>(c) < 0x80 && c != '/' && c != '\v' && c != '\f')
+                return true;
             if (c == '\v' || c == '\f') {
                 ++pos_;
                 continue;
@@ -291,6 +298,28 @@ class Reader {
         return -1;
     }
 
+    // Converting is quadratic in the length; longer hexadecimal numbers are rounded instead.
+    static constexpr std::size_t kMaxExactHexDigits = 4096;
+
+    // The decimal digits of a hexadecimal number, with "-" when negative.
+    static std::string hexToDecimal(std::string_view hex, bool negative) {
+        std::string digits = "0";  // least significant first
+        for (char h : hex) {
+            int carry = hexValue(h);
+            for (char& d : digits) {
+                const int v = (d - '0') * 16 + carry;
+                d = static_cast<char>('0' + v % 10);
+                carry = v / 10;
+            }
+            while (carry > 0) {
+                digits += static_cast<char>('0' + carry % 10);
+                carry /= 10;
+            }
+        }
+        if (negative) digits += '-';
+        return std::string(digits.rbegin(), digits.rend());
+    }
+
     // JSON5 numbers beyond JSON's: Infinity, NaN, hexadecimal, "+", ".5" and "5.".
     std::optional<Json> json5Number(std::size_t start, bool negative) {
         const double sign = negative ? -1.0 : 1.0;
@@ -299,6 +328,7 @@ class Reader {
         if (pos_ + 1 < s_.size() && s_[pos_] == '0' &&
             (s_[pos_ + 1] == 'x' || s_[pos_ + 1] == 'X')) {
             pos_ += 2;
+            const std::size_t digitsStart = pos_;
             if (pos_ >= s_.size() || hexValue(s_[pos_]) < 0) return fail("Invalid number.");
             std::uint64_t whole = 0;
             double approx = 0;
@@ -312,6 +342,11 @@ class Reader {
             if (exact && whole <= static_cast<std::uint64_t>(INT64_MAX))
                 return Json(negative ? -static_cast<std::int64_t>(whole)
                                      : static_cast<std::int64_t>(whole));
+            if (pos_ - digitsStart <= kMaxExactHexDigits) {
+                if (auto exactValue = Json::fromIntegerText(
+                        hexToDecimal(s_.substr(digitsStart, pos_ - digitsStart), negative)))
+                    return exactValue;
+            }
             return Json(sign * approx);
         }
         (void)start;
@@ -331,6 +366,7 @@ class Reader {
         }
         const std::size_t digitsStart = pos_;
         bool fraction = false;
+        bool fractionDigits = false;
         bool exponent = false;
         if (pos_ < s_.size() && isDigit(s_[pos_])) {
             if (s_[pos_] == '0') {
@@ -345,8 +381,8 @@ class Reader {
         if (pos_ < s_.size() && s_[pos_] == '.') {
             fraction = true;
             ++pos_;
-            const bool digits = pos_ < s_.size() && isDigit(s_[pos_]);
-            if (!digits && !json5_) return fail("Invalid number.");
+            fractionDigits = pos_ < s_.size() && isDigit(s_[pos_]);
+            if (!fractionDigits && !json5_) return fail("Invalid number.");
             while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
         }
         if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
@@ -356,18 +392,20 @@ class Reader {
             if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("Invalid number.");
             while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
         }
-        // from_chars takes neither a plus sign nor a bare leading or trailing point.
-        std::string text = negative ? "-" : "";
-        if (s_[digitsStart] == '.') text += '0';
-        text.append(s_.substr(digitsStart, pos_ - digitsStart));
-        if (const std::size_t dot = text.find('.');
-            dot != std::string::npos && (dot + 1 == text.size() || !isDigit(text[dot + 1])))
-            text.insert(dot + 1, "0");
-        if (!fraction && !exponent) {
-            std::int64_t whole = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
-            if (ec == std::errc() && end == text.data() + text.size()) return Json(whole);
+        // from_chars takes neither a plus sign nor a bare leading or trailing point; only those
+        // JSON5 forms are copied to be rewritten.
+        std::string_view text = s_.substr(start, pos_ - start);
+        std::string fixed;
+        if (s_[start] == '+' || s_[digitsStart] == '.' || (fraction && !fractionDigits)) {
+            fixed = negative ? "-" : "";
+            if (s_[digitsStart] == '.') fixed += '0';
+            fixed.append(s_.substr(digitsStart, pos_ - digitsStart));
+            if (const std::size_t dot = fixed.find('.');
+                dot != std::string::npos && (dot + 1 == fixed.size() || !isDigit(fixed[dot + 1])))
+                fixed.insert(dot + 1, "0");
+            text = fixed;
         }
+        if (!fraction && !exponent) return Json::fromIntegerText(text);
         double d = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
         if (ec == std::errc::result_out_of_range) {
@@ -555,6 +593,100 @@ class Reader {
 
 // ---- writing ----
 
+// Bytes that a JSON string holds as they are (below: escaped or, from 0x80, UTF-8).
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+    plain['"'] = plain['\\'] = plain['/'] = false;
+    return plain;
+}();
+
+void appendString(std::string& out, std::string_view s, bool escapeSlashes) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // Runs of characters written as they are go in one append.
+        std::size_t j = i;
+        while (j < s.size() && (kPlainBytes[static_cast<unsigned char>(s[j])] ||
+                                static_cast<unsigned char>(s[j]) >= 0x80))
+            ++j;
+        out.append(s.data() + i, j - i);
+        if (j == s.size()) break;
+        const char c = s[j];
+        i = j + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '/':
+                out += escapeSlashes ? "\\/" : "/";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+        }
+    }
+    out += '"';
+}
+
+void appendDouble(std::string& out, double x) {
+    if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) {
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x)).ptr);
+        return;
+    }
+    char buf[64];
+    auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
+    // Keep moderate magnitudes in plain decimal form even when an exponent would be shorter.
+    const double mag = std::fabs(x);
+    if (std::find(buf, end, 'e') != end && mag >= 1e-6 && mag < 1e21) {
+        auto [fend, fec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        if (fec == std::errc()) end = fend;
+    }
+    out.append(buf, end);
+}
+
+// False for a number that JSON cannot carry, unless it may be written as a JSON5 word.
+bool appendNumber(std::string& out, const Json& v, bool nonFiniteWords) {
+    if (const std::int64_t* whole = v.integer()) {
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, *whole).ptr);
+        return true;
+    }
+    if (const std::string* digits = v.bigInteger()) {
+        out += *digits;
+        return true;
+    }
+    const double x = *v.number();
+    if (std::isfinite(x)) {
+        appendDouble(out, x);
+        return true;
+    }
+    if (!nonFiniteWords) return false;
+    out += std::isnan(x) ? "NaN" : x < 0 ? "-Infinity" : "Infinity";
+    return true;
+}
+
 class Writer {
   public:
     explicit Writer(const Json::WriteOptions& o) : o_(o) {}
@@ -567,22 +699,10 @@ class Writer {
             case Json::Type::boolean:
                 out += *v.boolean() ? "true" : "false";
                 return true;
-            case Json::Type::number: {
-                if (const std::int64_t* whole = v.integer()) {
-                    out += std::to_string(*whole);
-                    return true;
-                }
-                std::string n = jsonNumber(*v.number());
-                if (n.empty() && o_.nonFiniteWords) {
-                    const double x = *v.number();
-                    n = std::isnan(x) ? "NaN" : x < 0 ? "-Infinity" : "Infinity";
-                }
-                if (n.empty()) return false;
-                out += n;
-                return true;
-            }
+            case Json::Type::number:
+                return appendNumber(out, v, o_.nonFiniteWords);
             case Json::Type::string:
-                string(*v.string());
+                appendString(out, *v.string(), o_.escapeSlashes);
                 return true;
             case Json::Type::array:
                 return array(*v.array(), indent);
@@ -598,48 +718,6 @@ class Writer {
     void newline(std::size_t indent) {
         out += '\n';
         out.append(indent * 2, ' ');
-    }
-
-    void string(const std::string& s) {
-        static constexpr char hex[] = "0123456789abcdef";
-        out += '"';
-        for (char c : s) {
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '/':
-                    out += o_.escapeSlashes ? "\\/" : "/";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        out += "\\u00";
-                        out += hex[(c >> 4) & 0xF];
-                        out += hex[c & 0xF];
-                    } else {
-                        out += c;
-                    }
-            }
-        }
-        out += '"';
     }
 
     bool array(const Json::Array& items, std::size_t indent) {
@@ -674,7 +752,7 @@ class Writer {
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i > 0) out += ',';
             if (o_.pretty) newline(indent + 1);
-            string(order[i]->first);
+            appendString(out, order[i]->first, o_.escapeSlashes);
             out += !o_.pretty ? ":" : o_.tightColon ? ": " : " : ";
             if (!write(order[i]->second, indent + 1)) return false;
         }
@@ -686,10 +764,294 @@ class Writer {
     const Json::WriteOptions& o_;
 };
 
+// Reads a text and writes it again in one pass, without building the value: the same text
+// as reading with Reader and writing with Writer give, for unsorted keys. It gives up (false)
+// wherever that takes the whole value or a fault's account: a repeated key, a number the
+// options cannot write, a fault in the text, indentation past its budget.
+class Rewriter : public Reader {
+  public:
+    Rewriter(std::string_view text, bool json5, const Json::WriteOptions& options,
+             std::uint64_t maxIndentUnits)
+        : Reader(text, Json::kDefaultMaxDepth, json5),
+          o_(options),
+          maxIndentUnits_(maxIndentUnits) {
+        // Minified text is rarely longer than its input; a pretty one grows by its indentation.
+        out.reserve(text.size() + (options.pretty ? text.size() / 2 : text.size() / 64) + 64);
+    }
+
+    bool document() {
+        if (!skipSpace() || !value(0) || !skipSpace()) return false;
+        return pos_ == s_.size();
+    }
+
+    std::string out;
+
+  private:
+    bool value(std::size_t depth) {
+        if (o_.pretty) {
+            indentUnits_ += 2 * depth + 1;
+            if (indentUnits_ > maxIndentUnits_) return false;
+        }
+        if (pos_ >= s_.size()) return false;
+        const char c = s_[pos_];
+        switch (c) {
+            case '{':
+                return object(depth + 1);
+            case '[':
+                return array(depth + 1);
+            case '"':
+                return string();
+            case 't':
+                return word("true");
+            case 'f':
+                return word("false");
+            case 'n':
+                return word("null");
+            default:
+                if (c == '-' || isDigit(c)) return number();
+                if (json5_) {
+                    if (c == '\'') return string();
+                    if (c == '+' || c == '.' || c == 'I' || c == 'N') return number();
+                }
+        }
+        return false;
+    }
+
+    bool word(std::string_view w) {
+        if (!literal(w)) return false;
+        out += w;
+        return true;
+    }
+
+    bool number() {
+        const auto v = numberValue();
+        return v && appendNumber(out, *v, o_.nonFiniteWords);
+    }
+
+    // A string in double quotes without escapes or control characters is written as it stands.
+    bool string() {
+        const std::size_t start = pos_;
+        if (s_[pos_] == '"') {
+            std::size_t i = pos_ + 1;
+            for (;;) {
+                while (i < s_.size() && kPlainBytes[static_cast<unsigned char>(s_[i])]) ++i;
+                if (i >= s_.size()) break;
+                const char c = s_[i];
+                if (c == '/') {
+                    if (o_.escapeSlashes) break;
+                    ++i;
+                    continue;
+                }
+                if (c == '"') {
+                    out.append(s_.data() + start, i + 1 - start);
+                    pos_ = i + 1;
+                    return true;
+                }
+                if (static_cast<unsigned char>(c) < 0x80) break;
+                pos_ = i;
+                const std::size_t n = utf8Length();
+                if (n == 0) break;
+                i += n;
+            }
+            pos_ = start;
+        }
+        const auto text = stringValue();
+        if (!text) return false;
+        appendString(out, *text, o_.escapeSlashes);
+        return true;
+    }
+
+    void newline(std::size_t indent) {
+        out += '\n';
+        out.append(indent * 2, ' ');
+    }
+
+    struct KeyHash {
+        const Rewriter* r;
+        std::size_t operator()(std::size_t key) const {
+            return std::hash<std::string_view>{}(r->keyText(key));
+        }
+    };
+    struct KeyEqual {
+        const Rewriter* r;
+        bool operator()(std::size_t a, std::size_t b) const {
+            return r->keyText(a) == r->keyText(b);
+        }
+    };
+    using KeySet = std::unordered_set<std::size_t, KeyHash, KeyEqual>;
+    // Up to this many keys an object is searched key by key; beyond, through a hash set.
+    static constexpr std::size_t kLinearKeys = 16;
+
+    // Written keys, as places in `out`: written forms are equal when the keys are.
+    std::string_view keyText(std::size_t key) const {
+        return std::string_view(out).substr(keys_[key].first, keys_[key].second);
+    }
+
+    // Records the key just written from `at` on; false when the object already has it.
+    bool uniqueKey(std::size_t first, std::size_t at, std::unique_ptr<KeySet>& set) {
+        keys_.emplace_back(at, out.size() - at);
+        const std::size_t key = keys_.size() - 1;
+        if (set) return set->insert(key).second;
+        const std::string_view text = keyText(key);
+        for (std::size_t k = first; k < key; ++k) {
+            if (keyText(k) == text) return false;
+        }
+        if (key - first + 1 > kLinearKeys) {
+            set = std::make_unique<KeySet>(64, KeyHash{this}, KeyEqual{this});
+            for (std::size_t k = first; k <= key; ++k) set->insert(k);
+        }
+        return true;
+    }
+
+    bool object(std::size_t depth) {
+        if (depth > maxDepth_) return false;
+        ++pos_;
+        out += '{';
+        if (!skipSpace()) return false;
+        if (pos_ < s_.size() && s_[pos_] == '}') {
+            ++pos_;
+            out += '}';
+            return true;
+        }
+        const std::size_t first = keys_.size();
+        std::unique_ptr<KeySet> set;
+        for (bool more = false;; more = true) {
+            if (!skipSpace()) return false;
+            if (more) out += ',';
+            if (o_.pretty) newline(depth);
+            const std::size_t at = out.size();
+            if (pos_ < s_.size() && (s_[pos_] == '"' || (json5_ && s_[pos_] == '\''))) {
+                if (!string()) return false;
+            } else if (json5_ && pos_ < s_.size() &&
+                       (isIdentifierStart(s_[pos_]) || s_[pos_] == '\\')) {
+                const auto key = identifier();
+                if (!key) return false;
+                appendString(out, *key, o_.escapeSlashes);
+            } else {
+                return false;
+            }
+            if (!uniqueKey(first, at, set)) return false;
+            if (!skipSpace()) return false;
+            if (pos_ >= s_.size() || s_[pos_] != ':') return false;
+            ++pos_;
+            out += !o_.pretty ? ":" : o_.tightColon ? ": " : " : ";
+            if (!skipSpace() || !value(depth)) return false;
+            if (!skipSpace()) return false;
+            bool close = false;
+            if (pos_ < s_.size() && s_[pos_] == ',') {
+                ++pos_;
+                if (json5_) {
+                    if (!skipSpace()) return false;
+                    close = pos_ < s_.size() && s_[pos_] == '}';
+                }
+                if (!close) continue;
+            } else if (pos_ >= s_.size() || s_[pos_] != '}') {
+                return false;
+            }
+            ++pos_;
+            keys_.resize(first);
+            if (o_.pretty) newline(depth - 1);
+            out += '}';
+            return true;
+        }
+    }
+
+    bool array(std::size_t depth) {
+        if (depth > maxDepth_) return false;
+        ++pos_;
+        out += '[';
+        if (!skipSpace()) return false;
+        if (pos_ < s_.size() && s_[pos_] == ']') {
+            ++pos_;
+            out += ']';
+            return true;
+        }
+        for (bool more = false;; more = true) {
+            if (!skipSpace()) return false;
+            if (more) out += ',';
+            if (o_.pretty) newline(depth);
+            if (!value(depth)) return false;
+            if (!skipSpace()) return false;
+            bool close = false;
+            if (pos_ < s_.size() && s_[pos_] == ',') {
+                ++pos_;
+                if (json5_) {
+                    if (!skipSpace()) return false;
+                    close = pos_ < s_.size() && s_[pos_] == ']';
+                }
+                if (!close) continue;
+            } else if (pos_ >= s_.size() || s_[pos_] != ']') {
+                return false;
+            }
+            ++pos_;
+            if (o_.pretty) newline(depth - 1);
+            out += ']';
+            return true;
+        }
+    }
+
+    const Json::WriteOptions& o_;
+    std::uint64_t maxIndentUnits_;
+    std::uint64_t indentUnits_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> keys_;
+};
+
 }  // namespace
 
+namespace {
+
+// Whether a double holds exactly the integer that these digits spell.
+bool sameInteger(const std::string& digits, double x) {
+    if (!std::isfinite(x) || x != std::trunc(x)) return false;
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
+    return ec == std::errc() && std::string_view(buf, end - buf) == digits;
+}
+
+}  // namespace
+
+std::optional<Json> Json::fromIntegerText(std::string_view text) {
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (ec == std::errc() && end == digits.data() + digits.size()) {
+        if (!negative && magnitude <= static_cast<std::uint64_t>(INT64_MAX))
+            return Json(static_cast<std::int64_t>(magnitude));
+        if (negative && magnitude <= static_cast<std::uint64_t>(INT64_MAX) + 1)
+            return Json(static_cast<std::int64_t>(0 - magnitude));
+    }
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    auto kept = std::make_shared<std::string>(negative ? "-" : "");
+    kept->append(digits.substr(first));
+    double approx = 0;
+    const auto [approxEnd, approxEc] =
+        std::from_chars(kept->data(), kept->data() + kept->size(), approx);
+    // Readers of number() count on a finite value: past the doubles, the largest stands in.
+    if (approxEc == std::errc::result_out_of_range)
+        approx =
+            negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    Json out;
+    out.value_ = BigInteger{approx, std::move(kept)};
+    return out;
+}
+
 bool Json::operator==(const Json& other) const {
-    if (isInteger() && other.isInteger()) return integer_ == other.integer_;
+    const auto* big = std::get_if<BigInteger>(&value_);
+    const auto* otherBig = std::get_if<BigInteger>(&other.value_);
+    if (big || otherBig) {
+        if (big && otherBig) return *big == *otherBig;
+        const Json& plain = big ? other : *this;
+        const std::string& digits = *(big ? big : otherBig)->digits;
+        return plain.type() == Type::number && !plain.isInteger() &&
+               sameInteger(digits, *plain.number());
+    }
+    if (isNumber() && other.isNumber() && !(isInteger() && other.isInteger()))
+        return *number() == *other.number();
     return value_ == other.value_;
 }
 
@@ -727,27 +1089,36 @@ std::string Json::describe(const ParseError& error, std::string_view text) {
            ".";
 }
 
+std::optional<std::string> Json::rewrite(std::string_view text, bool json5,
+                                         const WriteOptions& options,
+                                         std::uint64_t maxIndentUnits) {
+    if (options.sortedKeys) return std::nullopt;
+    Rewriter rewriter(text, json5, options, maxIndentUnits);
+    if (!rewriter.document()) return std::nullopt;
+    return std::move(rewriter.out);
+}
+
 std::optional<std::string> Json::write(const WriteOptions& options) const {
     Writer writer(options);
     if (!writer.write(*this, 0)) return std::nullopt;
     return std::move(writer.out);
 }
 
+bool appendJsonNumber(std::string& out, double x) {
+    if (!std::isfinite(x)) return false;
+    appendDouble(out, x);
+    return true;
+}
+
+void appendJsonString(std::string& out, std::string_view s, bool escapeSlashes) {
+    appendString(out, s, escapeSlashes);
+}
+
 std::string jsonNumber(double x) {
     if (!std::isfinite(x)) return {};
-    if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) {
-        return std::to_string(static_cast<long long>(x));
-    }
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
-    std::string text(buf, end);
-    // Keep moderate magnitudes in plain decimal form even when an exponent would be shorter.
-    const double mag = std::fabs(x);
-    if (text.find('e') != std::string::npos && mag >= 1e-6 && mag < 1e21) {
-        auto [fend, fec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-        if (fec == std::errc()) text.assign(buf, fend);
-    }
-    return text;
+    std::string out;
+    appendDouble(out, x);
+    return out;
 }
 
 }  // namespace quorvant

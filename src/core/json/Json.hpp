@@ -1,10 +1,12 @@
 // A JSON value with a strict reader (RFC 8259) and a JSON5 reader, both depth-capped, and a
 // printer whose pretty layout is the one the stores keep on disk: two-space indent,
-// "key" : value, optionally sorted keys. Integers read or built as such stay exact.
+// "key" : value, optionally sorted keys. Integers read or built as such stay exact, also beyond
+// 64 bits: those keep their digits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +27,8 @@ class Json {
     Json(std::nullptr_t) {}
     Json(bool b) : value_(b) {}
     Json(double d) : value_(d) {}
-    Json(int i) : value_(static_cast<double>(i)), integral_(true), integer_(i) {}
-    Json(std::int64_t i) : value_(static_cast<double>(i)), integral_(true), integer_(i) {}
+    Json(int i) : value_(Integer{static_cast<double>(i), i}) {}
+    Json(std::int64_t i) : value_(Integer{static_cast<double>(i), i}) {}
     Json(std::string s) : value_(std::move(s)) {}
     Json(std::string_view s) : value_(std::string(s)) {}
     Json(const char* s) : value_(std::string(s)) {}
@@ -35,8 +37,14 @@ class Json {
 
     static Json emptyArray() { return Json(Array{}); }
     static Json emptyObject() { return Json(Object{}); }
+    // An optional "+" or "-" and one or more ASCII digits, nothing else: the integer, exact at
+    // any length (beyond 64 bits it keeps its digits, without "+" and leading zeros).
+    static std::optional<Json> fromIntegerText(std::string_view text);
 
-    Type type() const { return static_cast<Type>(value_.index()); }
+    Type type() const {
+        const std::size_t i = value_.index();
+        return i > kObject ? Type::number : static_cast<Type>(i);
+    }
     bool isNull() const { return type() == Type::null; }
     bool isBool() const { return type() == Type::boolean; }
     bool isNumber() const { return type() == Type::number; }
@@ -46,11 +54,24 @@ class Json {
 
     // Null when the value is of another type.
     const bool* boolean() const { return std::get_if<bool>(&value_); }
-    const double* number() const { return std::get_if<double>(&value_); }
-    // The exact value of a number read without fraction or exponent (or built from an integer);
-    // null for floating-point numbers and other types.
-    const std::int64_t* integer() const { return integral_ && isNumber() ? &integer_ : nullptr; }
+    // For an integer beyond the range of a double, the largest double of its sign.
+    const double* number() const {
+        if (const auto* i = std::get_if<Integer>(&value_)) return &i->approx;
+        if (const auto* b = std::get_if<BigInteger>(&value_)) return &b->approx;
+        return std::get_if<double>(&value_);
+    }
+    // The exact value of a number read without fraction or exponent (or built from an integer)
+    // that fits in 64 bits; null for other numbers and other types.
+    const std::int64_t* integer() const {
+        const auto* i = std::get_if<Integer>(&value_);
+        return i ? &i->value : nullptr;
+    }
     bool isInteger() const { return integer() != nullptr; }
+    // The decimal digits (with "-" when negative) of an integer that 64 bits cannot hold.
+    const std::string* bigInteger() const {
+        const auto* b = std::get_if<BigInteger>(&value_);
+        return b ? b->digits.get() : nullptr;
+    }
     const std::string* string() const { return std::get_if<std::string>(&value_); }
     const Array* array() const { return std::get_if<Array>(&value_); }
     Array* array() { return std::get_if<Array>(&value_); }
@@ -74,7 +95,8 @@ class Json {
     static constexpr std::size_t kDefaultMaxDepth = 256;
 
     // The whole text must be one JSON value, optionally surrounded by white space. Strings must be
-    // valid UTF-8; numbers must be finite doubles. Nothing on any error, described in `error`.
+    // valid UTF-8; numbers with a fraction or exponent must be finite doubles (integers may be any
+    // length). Nothing on any error, described in `error`.
     static std::optional<Json> parse(std::string_view text, ParseError* error = nullptr,
                                      std::size_t maxDepth = kDefaultMaxDepth);
     // The JSON5 superset: comments, trailing commas, unquoted keys, single-quoted strings, more
@@ -97,14 +119,41 @@ class Json {
     std::optional<std::string> write(const WriteOptions& options) const;
     std::optional<std::string> write() const { return write(WriteOptions{}); }
 
+    // Reads the text (as parse, or parseJson5 with `json5`) and writes it with `options` in one
+    // pass, without building the value: the text that reading and writing would give. Nothing
+    // when that takes the whole value or a fault's account: a text that does not read, a key
+    // repeated in an object, a number the options cannot write, sorted keys, or a pretty layout
+    // whose values' indentation units (2 × depth + 1 each, the root at depth 0) add up past
+    // `maxIndentUnits`.
+    static std::optional<std::string> rewrite(std::string_view text, bool json5,
+                                              const WriteOptions& options,
+                                              std::uint64_t maxIndentUnits = UINT64_MAX);
+
   private:
-    std::variant<std::nullptr_t, bool, double, std::string, Array, Object> value_{nullptr};
-    bool integral_ = false;
-    std::int64_t integer_ = 0;
+    struct Integer {
+        double approx;
+        std::int64_t value;
+        bool operator==(const Integer& o) const { return value == o.value; }
+    };
+    // Shared, since values are copied far more often than such numbers occur.
+    struct BigInteger {
+        double approx;
+        std::shared_ptr<const std::string> digits;
+        bool operator==(const BigInteger& o) const { return *digits == *o.digits; }
+    };
+    static constexpr std::size_t kObject = 5;
+    // The first six alternatives are in the order of Type.
+    std::variant<std::nullptr_t, bool, double, std::string, Array, Object, Integer, BigInteger>
+        value_{nullptr};
 };
 
 // A number as JSON writes it: whole numbers below 2^53 without a fraction, others in the shortest
 // text that reads back the same. Empty for a non-finite number.
 std::string jsonNumber(double x);
+// jsonNumber appended to `out`; false (nothing appended) for a non-finite number.
+bool appendJsonNumber(std::string& out, double x);
+// A string as JSON writes it: quotes, escapes for the quote, the backslash and controls, "/"
+// escaped only when asked; other characters as they are.
+void appendJsonString(std::string& out, std::string_view s, bool escapeSlashes = false);
 
 }  // namespace quorvant

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
 
 #include "platform/unicode/Segments.hpp"
 
@@ -30,11 +33,15 @@ bool isQuoteMark(std::string_view text, std::size_t i) {
 char CSV::sniffDelimiter(std::string_view text) {
     constexpr std::array<char, 4> candidates{',', ';', '\t', '|'};
     std::array<std::size_t, 4> counts{};
+    // Each byte is looked up once; only the candidates' own bytes are looked at further.
+    std::array<std::uint8_t, 256> slot{};
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        slot[static_cast<unsigned char>(candidates[k])] = static_cast<std::uint8_t>(k + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        for (std::size_t k = 0; k < candidates.size(); ++k) {
-            if (c == candidates[k] && isCharacter(text, i, c)) ++counts[k];
-        }
+        const char c = text[i];
+        if (const std::uint8_t k = slot[static_cast<unsigned char>(c)];
+            k && isCharacter(text, i, c))
+            ++counts[k - 1];
     }
     std::size_t best = 0;
     for (std::size_t k = 1; k < candidates.size(); ++k) {
@@ -43,10 +50,57 @@ char CSV::sniffDelimiter(std::string_view text) {
     return candidates[best];
 }
 
-CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
-    std::string_view text = input;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    const char delim = delimiter ? *delimiter : sniffDelimiter(text);
+namespace {
+
+// Builds the whole table, moving each field into its row.
+class TableSink {
+  public:
+    explicit TableSink(std::size_t rowsHint) { table.reserve(rowsHint); }
+    std::string& field() { return field_; }
+    void endField() {
+        row_.push_back(std::move(field_));
+        field_.clear();
+    }
+    void endRow() {
+        endField();
+        const std::size_t width = row_.size();
+        if (!(width == 1 && row_.front().empty())) table.push_back(std::move(row_));
+        row_.clear();
+        // Rows tend to share a width: one allocation per row instead of several.
+        row_.reserve(width);
+    }
+    CSV::Table table;
+
+  private:
+    CSV::Row row_;
+    std::string field_;
+};
+
+// Hands each row to a callback and reuses its fields' memory for the next row.
+class RowSink {
+  public:
+    explicit RowSink(const std::function<void(std::span<const std::string>)>& onRow)
+        : onRow_(onRow), fields_(1) {}
+    std::string& field() { return fields_[count_]; }
+    void endField() {
+        if (++count_ == fields_.size()) fields_.emplace_back();
+        fields_[count_].clear();
+    }
+    void endRow() {
+        endField();
+        if (!(count_ == 1 && fields_[0].empty())) onRow_({fields_.data(), count_});
+        count_ = 0;
+        fields_[0].clear();
+    }
+
+  private:
+    const std::function<void(std::span<const std::string>)>& onRow_;
+    std::vector<std::string> fields_;
+    std::size_t count_ = 0;
+};
+
+template <class Sink>
+void readRows(std::string_view text, char delim, Sink& sink) {
     const std::size_t n = text.size();
     // The last row must end in a line feed of its own; CR LF is a different character.
     const bool endsInCrLf = n >= 2 && text.substr(n - 2) == "\r\n";
@@ -55,25 +109,15 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
     std::array<bool, 256> special{};
     for (char c : {'"', '\n', '\r', delim}) special[static_cast<unsigned char>(c)] = true;
 
-    Table table;
-    // One row per line at most (quoted line breaks only lower the count): no regrowth.
-    // Capped, since empty or quoted lines hold no row of their own.
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    table.reserve(std::min(lines, n / 16) + 1);
-    Row row;
-    std::string field;
+    std::string* field = &sink.field();
     bool inQuotes = false;
     auto endField = [&] {
-        row.push_back(std::move(field));
-        field.clear();
+        sink.endField();
+        field = &sink.field();
     };
     auto endRow = [&] {
-        endField();
-        const std::size_t width = row.size();
-        if (!(width == 1 && row.front().empty())) table.push_back(std::move(row));
-        row.clear();
-        // Rows tend to share a width: one allocation per row instead of several.
-        row.reserve(width);
+        sink.endRow();
+        field = &sink.field();
     };
 
     std::size_t i = 0;
@@ -82,14 +126,14 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
         if (!special[static_cast<unsigned char>(c)]) {
             std::size_t j = i + 1;
             while (j < n && !special[static_cast<unsigned char>(text[j])]) ++j;
-            field.append(text.substr(i, j - i));
+            field->append(text.substr(i, j - i));
             i = j;
             continue;
         }
         if (inQuotes) {
             if (isQuoteMark(text, i)) {
                 if (i + 1 < n && isQuoteMark(text, i + 1)) {
-                    field += '"';
+                    *field += '"';
                     i += 2;
                 } else {
                     inQuotes = false;
@@ -97,11 +141,11 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
                 }
                 continue;
             }
-            field += c;
+            *field += c;
             ++i;
             continue;
         }
-        if (c == '"' && field.empty()) {
+        if (c == '"' && field->empty()) {
             // Opens a quoted field even when an accent follows: the field starts with that accent.
             inQuotes = true;
             ++i;
@@ -119,7 +163,7 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
                 ++i;  // a lone carriage return is not a line break
             }
         } else {
-            field += c;
+            *field += c;
             ++i;
         }
     }
@@ -127,16 +171,40 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
     if (inQuotes) {
         // A quote that is never closed keeps what follows it as the last field, so one stray
         // quote never loses rows. The text's final line break ends that row, not the field.
-        if (!addsLineFeed && !field.empty() && field.back() == '\n') field.pop_back();
-        if (addsLineFeed && endsInCrLf && field.size() >= 2 &&
-            field.compare(field.size() - 2, 2, "\r\n") == 0) {
-            field.resize(field.size() - 2);
+        if (!addsLineFeed && !field->empty() && field->back() == '\n') field->pop_back();
+        if (addsLineFeed && endsInCrLf && field->size() >= 2 &&
+            field->compare(field->size() - 2, 2, "\r\n") == 0) {
+            field->resize(field->size() - 2);
         }
         endRow();
     } else if (addsLineFeed) {
         endRow();
     }
-    return table;
+}
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+
+}  // namespace
+
+CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
+    const std::string_view text = withoutByteOrderMark(input);
+    const char delim = delimiter ? *delimiter : sniffDelimiter(text);
+    // One row per line at most (quoted line breaks only lower the count): no regrowth.
+    // Capped, since empty or quoted lines hold no row of their own.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    TableSink sink(std::min(lines, text.size() / 16) + 1);
+    readRows(text, delim, sink);
+    return std::move(sink.table);
+}
+
+void CSV::forEachRow(std::string_view input, std::optional<char> delimiter,
+                     const std::function<void(std::span<const std::string>)>& onRow) {
+    const std::string_view text = withoutByteOrderMark(input);
+    RowSink sink(onRow);
+    readRows(text, delimiter ? *delimiter : sniffDelimiter(text), sink);
 }
 
 namespace {

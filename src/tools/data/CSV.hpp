@@ -2,7 +2,9 @@
 // rows of fields, and the written form of fields and tables. Pure functions, never failing.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,10 @@ struct CSV {
     // Reads the text into rows; without a delimiter it is detected. A leading byte-order mark
     // is dropped, empty lines are skipped, and rows keep their own lengths.
     static Table parse(std::string_view text, std::optional<char> delimiter = std::nullopt);
+    // The rows that parse reads, handed over one at a time instead of held: a row's fields
+    // are valid only during the call.
+    static void forEachRow(std::string_view text, std::optional<char> delimiter,
+                           const std::function<void(std::span<const std::string>)>& onRow);
     // The written form of one field: quoted when it holds the delimiter, a quote or a line break.
     static std::string field(std::string_view value, char delimiter);
     // Rows joined by line feeds, no line feed after the last.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/util/CFormat.hpp"
@@ -98,33 +99,107 @@ const std::string& fieldAt(const CSV::Row& row, std::size_t i) {
     return i < row.size() ? row[i] : empty;
 }
 
-std::string toJSON(const CSV::Table& rows, bool types) {
-    if (rows.empty()) return "[]";
-    const CSV::Row& header = rows[0];
+bool equalsIgnoringCase(std::string_view s, std::string_view lowerWord) {
+    if (s.size() != lowerWord.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerWord[i]) return false;
+    }
+    return true;
+}
+
+// Whether the text is a 64-bit integer written the one way it is written back: no "+", no
+// leading zero, no "-0".
+bool isPlainInteger(std::string_view s) {
+    const bool negative = !s.empty() && s[0] == '-';
+    const std::string_view digits = s.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 19 ||
+        (digits[0] == '0' && (digits.size() > 1 || negative)))
+        return false;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+    }
+    return digits.size() < 19 || digits <= (negative ? std::string_view("9223372036854775808")
+                                                     : std::string_view("9223372036854775807"));
+}
+
+// The JSON text of CSVJSON::typed(field), written straight onto `out`.
+void appendTyped(std::string& out, std::string_view field) {
+    using namespace std::string_view_literals;
+    if (isPlainInteger(field)) {
+        out += field;
+        return;
+    }
+    if (!field.empty() && field[0] != '.' && field.find('.') != std::string_view::npos) {
+        // A number too large for a double stays text: JSON has no infinity.
+        if (const auto x = number::parseDouble(field); x && appendJsonNumber(out, *x)) return;
+    }
+    if (equalsIgnoringCase(field, "true")) {
+        out += "true"sv;
+    } else if (equalsIgnoringCase(field, "false")) {
+        out += "false"sv;
+    } else if (field.empty() || equalsIgnoringCase(field, "null")) {
+        out += "null"sv;
+    } else {
+        appendJsonString(out, field);
+    }
+}
+
+// Reads the table a row at a time and writes each record as it goes: neither the table nor
+// any value is held.
+std::string toJSON(std::string_view text, bool types) {
+    using namespace std::string_view_literals;
+    // Each member line written for a column: indent, key and separator.
+    std::vector<std::string> keys;
     // Equal header fields all show the value of the last column of that name.
-    std::vector<std::size_t> source(header.size());
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        source[i] = i;
-        for (std::size_t j = header.size(); j-- > 0;) {
-            if (header[j] == header[i]) {
-                source[i] = j;
-                break;
+    std::vector<std::size_t> source;
+    std::string out;
+    bool header = true;
+    std::size_t rows = 0;
+    CSV::forEachRow(text, std::nullopt, [&](std::span<const std::string> row) {
+        if (header) {
+            header = false;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                std::string key = "    ";
+                appendJsonString(key, row[i], true);
+                key += ": ";
+                keys.push_back(std::move(key));
+                source.push_back(i);
+                for (std::size_t j = row.size(); j-- > 0;) {
+                    if (row[j] == row[i]) {
+                        source[i] = j;
+                        break;
+                    }
+                }
+            }
+            // Each line of the input gives a record's lines of keys and a little more than
+            // its values: one reservation covers most tables.
+            std::size_t keyBytes = 16;
+            for (const auto& key : keys) keyBytes += key.size() + 8;
+            const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            out.reserve(text.size() + text.size() / 8 + (lines + 1) * keyBytes);
+            out += "[\n";
+            return;
+        }
+        if (rows++ > 0) out += ",\n"sv;
+        out += "  {\n"sv;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0) out += ",\n"sv;
+            out += keys[i];
+            const std::string_view field =
+                source[i] < row.size() ? std::string_view(row[source[i]]) : std::string_view();
+            if (types) {
+                appendTyped(out, field);
+            } else {
+                appendJsonString(out, field);
             }
         }
-    }
-    std::string out = "[\n";
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        if (r > 1) out += ",\n";
-        out += "  {\n";
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (i > 0) out += ",\n";
-            const std::string& field = fieldAt(rows[r], source[i]);
-            out += "    " + jsonText(Json(header[i]), true) + ": " +
-                   jsonText(types ? CSVJSON::typed(field) : Json(field), false);
-        }
-        out += "\n  }";
-    }
-    return out + "\n]";
+        out += "\n  }"sv;
+    });
+    if (header) return "[]";
+    out += "\n]";
+    return out;
 }
 
 std::string cellText(const Json& value) {
@@ -132,6 +207,7 @@ std::string cellText(const Json& value) {
     if (const auto* s = value.string()) return *s;
     if (const bool* b = value.boolean()) return *b ? "true" : "false";
     if (const std::int64_t* whole = value.integer()) return std::to_string(*whole);
+    if (const std::string* digits = value.bigInteger()) return *digits;
     if (const double* x = value.number()) return cformat::general(*x, 16);
     return jsonText(value, true);
 }
@@ -199,7 +275,10 @@ std::string toMarkdown(const CSV::Table& rows) {
     std::string out = line(header) + "\n|";
     for (std::size_t i = 0; i < header.size(); ++i) out += i > 0 ? "| --- " : " --- ";
     out += "|";
-    for (std::size_t r = 1; r < rows.size(); ++r) out += "\n" + line(rows[r]);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        out += '\n';
+        out += line(rows[r]);
+    }
     return out;
 }
 
@@ -262,8 +341,8 @@ std::string CSVJSON::run(const std::string& text, const std::string& mode,
     if (mode == "toCSV") return toCSV(text);
     if (mode != "toJSON" && mode != "toTSV" && mode != "toMarkdown" && mode != "toSQL")
         throw ToolError::unknownMode(mode);
+    if (mode == "toJSON") return toJSON(text, params.flag("types"));
     const CSV::Table rows = CSV::parse(text);
-    if (mode == "toJSON") return toJSON(rows, params.flag("types"));
     if (mode == "toTSV") return CSV::write(rows, '\t');
     if (mode == "toMarkdown") return toMarkdown(rows);
     return toSQL(rows, params.string("table"));

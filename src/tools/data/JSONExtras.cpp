@@ -211,7 +211,7 @@ Json JSONExtras::load(std::string_view text) {
 
 namespace {
 
-constexpr std::uint64_t kMaxLayoutBytes = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMaxLayoutBytes = JSONExtras::kMaxLayoutBytes;
 
 void addIndentBytes(const Json& value, std::uint64_t depth, std::uint64_t& total) {
     if (total > kMaxLayoutBytes) return;

@@ -3,6 +3,7 @@
 // YAML converter too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,8 +27,10 @@ class JSONExtras : public TextTool {
     // JSON cannot carry, come out as JSON5 words.
     static std::string dump(const Json& value, bool pretty);
     // Throws ToolError::invalidInput when laying the value out one member or element a line
-    // would indent past 512 MB: nesting multiplies every line of a long document.
+    // would indent past 512 MB: nesting multiplies every line of a long document. Each value
+    // counts 2 × depth + 1 bytes against the limit.
     static void checkIndentedSize(const Json& value);
+    static constexpr std::uint64_t kMaxLayoutBytes = std::uint64_t{512} << 20;
     // "$.users[0].name", "users[0].name" and "users.0.name" all give users, 0, name.
     static std::vector<std::string> pathTokens(std::string_view path);
     static void flatten(const Json& value, const std::string& prefix,

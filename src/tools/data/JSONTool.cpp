@@ -24,6 +24,17 @@ ToolDeclaration makeDeclaration() {
 JSONTool::JSONTool() : TextTool(makeDeclaration()) {}
 
 std::string JSONTool::run(const std::string& text, const std::string& mode, const Params&) const {
+    // Minify and format keep the members in input order, so the text is rewritten as it is
+    // read, without holding its value. What that pass leaves (a fault, a repeated key, a
+    // number without a JSON form, an oversized layout) takes the way below, which gives the
+    // same text or the fault.
+    if (mode == "minify" || mode == "format") {
+        Json::WriteOptions options;
+        options.pretty = mode == "format";
+        options.tightColon = true;
+        if (auto out = Json::rewrite(text, true, options, JSONExtras::kMaxLayoutBytes))
+            return std::move(*out);
+    }
     Json::ParseError error;
     const auto value = Json::parseJson5(text, &error);
     if (!value) {
