@@ -2,7 +2,8 @@
 # The light text tools against the programs they stand in for, side by side: Base64, case,
 # counting, XML, sorting, find and replace, CSV to JSON, JSON and Markdown. Each row checks
 # what can be compared, times both sides with hyperfine and reports the ratio of the medians
-# (quorvant ÷ peer) and the peak memory of one run of each.
+# (quorvant ÷ peer), the ratio of their processor time (user and system: the fairer figure on
+# a busy machine) and the peak memory of one run of each.
 # Usage: bench/light-vs-peers.sh [build folder]   (default: build/release)
 # LIGHT_BENCH_MB sets the size of the largest inputs (default 100); the others scale with it.
 # LIGHT_BENCH_RUNS sets the timed runs per command (default 5). LIGHT_BENCH_ROWS, a regular
@@ -24,10 +25,16 @@ trap 'rm -rf "$work"' EXIT
 
 # Inputs, the same on every run. Sizes in bytes.
 full=$((mb << 20))
-python3 - "$work" "$full" <<'PY'
-import json, random, sys
-work, full = sys.argv[1], int(sys.argv[2])
+python3 - "$work" "$full" "$only" <<'PY'
+import json, random, re, sys
+work, full, only = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 random.seed(2026)
+# Only the inputs of the rows asked for: some take a while to write.
+uses = {"prose": "encode|case|replace", "mixed": "count", "lines": "clean.sort", "xml": "xml.format",
+        "csv": "csvjson", "json": "json", "md": "markdown"}
+want = lambda what: any(re.search(only, row) for row in (
+    "encode.b64e encode.b64d case.upper case.camel replace.regex count clean.sort xml.format "
+    "csvjson.toJSON json.minify json.format markdown.toHTML").split() if re.search(uses[what], row))
 words = ("the of and to in is was that for on with as by at from this have not are but had "
          "his they you were her she which their all there been one when would an will more "
          "running jumping singing string thing bring king morning evening nothing during being "
@@ -71,16 +78,17 @@ def truncate(path, size):
         f.seek(0, 2)
         f.write(b"\n")
 
-prose(f"{work}/prose.txt", full)                          # plain ASCII
-prose(f"{work}/mixed.txt", full, non_ascii_every=20)      # every 20th line non-ASCII
-truncate(f"{work}/mixed.txt", full)
-for name, size in (("prose10.txt", full // 10),):
-    with open(f"{work}/prose.txt", "rb") as src, open(f"{work}/{name}", "wb") as dst:
-        dst.write(src.read(size))
-        dst.write(b"\n")
+prose(f"{work}/prose.txt", full)                          # plain ASCII, always
+with open(f"{work}/prose.txt", "rb") as src, open(f"{work}/prose10.txt", "wb") as dst:
+    dst.write(src.read(full // 10))
+    dst.write(b"\n")
+if want("mixed"):
+    prose(f"{work}/mixed.txt", full, non_ascii_every=20)  # every 20th line non-ASCII
+    truncate(f"{work}/mixed.txt", full)
 
 # Lines to sort: short records in no order.
-with open(f"{work}/lines.txt", "w", encoding="utf-8") as f:
+if want("lines"):
+  with open(f"{work}/lines.txt", "w", encoding="utf-8") as f:
     n = 0
     chunk = []
     while n < full:
@@ -97,7 +105,8 @@ with open(f"{work}/lines.txt", "w", encoding="utf-8") as f:
     f.write("".join(chunk))
 
 # An XML document of records, a fifth of the largest size, indented.
-with open(f"{work}/doc.xml", "w", encoding="utf-8") as f:
+if want("xml"):
+  with open(f"{work}/doc.xml", "w", encoding="utf-8") as f:
     f.write('<?xml version="1.0" encoding="UTF-8"?>\n<catalog>\n')
     n, i = 0, 0
     while n < full // 5:
@@ -112,7 +121,8 @@ with open(f"{work}/doc.xml", "w", encoding="utf-8") as f:
     f.write("</catalog>\n")
 
 # CSV, half the largest size.
-with open(f"{work}/table.csv", "w", encoding="utf-8") as f:
+if want("csv"):
+  with open(f"{work}/table.csv", "w", encoding="utf-8") as f:
     f.write("id,name,city,score,active,note\n")
     n, i = 0, 0
     while n < full // 2:
@@ -125,7 +135,8 @@ with open(f"{work}/table.csv", "w", encoding="utf-8") as f:
         i += 1
 
 # JSON records in the shape of an API dump.
-with open(f"{work}/big.json", "w", encoding="utf-8") as f:
+if want("json"):
+  with open(f"{work}/big.json", "w", encoding="utf-8") as f:
     f.write("[")
     n, i = 0, 0
     while n < full:
@@ -139,7 +150,8 @@ with open(f"{work}/big.json", "w", encoding="utf-8") as f:
     f.write("]")
 
 # Markdown, a fifth of the largest size: headings, lists, emphasis, code and links.
-with open(f"{work}/doc.md", "w", encoding="utf-8") as f:
+if want("md"):
+  with open(f"{work}/doc.md", "w", encoding="utf-8") as f:
     n, i = 0, 0
     while n < full // 5:
         block = ("## Section %d\n\nSome *emphasis*, some **strong** text and `code` with a "
@@ -153,23 +165,29 @@ head -c $((full * 3 / 4)) "$work/prose.txt" | base64 -w 76 >"$work/prose.b64"
 head -c $((full / 2)) "$work/prose.txt" >"$work/half.txt"
 
 rows=()
-# row NAME GOAL OURS PEER INPUT: times `OURS < INPUT` against `PEER < INPUT`.
+# row NAME GOAL OURS PEER INPUT: times `OURS < INPUT` against `PEER < INPUT`. Each side runs as
+# a script of its own without hyperfine's shell, so nothing is subtracted from either.
 row() {
     local name=$1 goal=$2 ours=$3 peer=$4 input=$5
     [[ $name =~ $only ]] || return 0
     echo "== $name ($(($(stat -c %s "$input") >> 20)) MB)"
-    hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/h.json" \
-        -n ours "$ours < '$input' > /dev/null" -n peer "$peer < '$input' > /dev/null" >&2
+    printf '#!/bin/sh\nexec %s < "%s" > /dev/null\n' "$ours" "$input" >"$work/ours.sh"
+    printf '#!/bin/sh\nexec %s < "%s" > /dev/null\n' "$peer" "$input" >"$work/peer.sh"
+    chmod +x "$work/ours.sh" "$work/peer.sh"
+    hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$work/h.json" \
+        -n ours "$work/ours.sh" -n peer "$work/peer.sh" >&2
     local oursPeak peerPeak
-    oursPeak=$(/usr/bin/time -f %M sh -c "$ours < '$input' > /dev/null" 2>&1 >/dev/null | tail -1)
-    peerPeak=$(/usr/bin/time -f %M sh -c "$peer < '$input' > /dev/null" 2>&1 >/dev/null | tail -1)
+    oursPeak=$(/usr/bin/time -f %M "$work/ours.sh" 2>&1 >/dev/null | tail -1)
+    peerPeak=$(/usr/bin/time -f %M "$work/peer.sh" 2>&1 >/dev/null | tail -1)
     rows+=("$(python3 - "$work/h.json" "$name" "$goal" "$oursPeak" "$peerPeak" "$(stat -c %s "$input")" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-ours, peer = results["ours"]["median"], results["peer"]["median"]
 name, goal, op, pp, size = sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
-print("%-34s %8.3f s %8.3f s %6.2f× %8d MB %6d MB %5.2f× in   goal %s" % (
-    name, ours, peer, ours / peer, op >> 10, pp >> 10, (op << 10) / size, goal))
+wall = [results[k]["median"] for k in ("ours", "peer")]
+cpu = [results[k]["user"] + results[k]["system"] for k in ("ours", "peer")]
+ratio = lambda pair: "%6.2f×" % (pair[0] / pair[1]) if pair[1] > 0 else "     -"
+print("%-34s %7.3f s %7.3f s %s   %s %7d MB %5d MB %5.2f×   %s" % (
+    name, wall[0], wall[1], ratio(wall), ratio(cpu), op >> 10, pp >> 10, (op << 10) / size, goal))
 PY
 )")
 }
@@ -240,6 +258,6 @@ if [[ case.camel =~ $only ]]; then
 fi
 
 echo
-printf '%-34s %10s %10s %7s %11s %9s %9s\n' row quorvant peer ratio "peak ours" "peer" "÷ input"
+printf '%-34s %9s %9s %7s %9s %10s %8s %6s   %s\n' row quorvant peer ratio "cpu ratio" "peak ours" peer "÷ input" goal
 printf '%s\n' "${rows[@]}"
 exit $status
