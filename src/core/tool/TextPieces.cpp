@@ -15,20 +15,16 @@ namespace {
 constexpr std::size_t kSmallestPiece = std::size_t{64} << 10;
 constexpr std::size_t kLargestPiece = std::size_t{32} << 20;
 
-// Readies the memory of a large buffer about to be filled: in huge pages where the system has
-// them, and, with `populate`, mapped in one call. Writing hundreds of megabytes into fresh memory
-// otherwise costs one page fault every four kilobytes, which can take longer than the work that
-// fills them.
-void prepareLarge(char* data, std::size_t size, bool populate) {
+// Asks for a large buffer about to be filled to be mapped in huge pages where the system has
+// them. Writing hundreds of megabytes into fresh memory otherwise costs one page fault every
+// four kilobytes, which can take longer than the work that fills them. Pages are still mapped
+// only as they are first written, so room never used costs nothing.
+void adviseHugePages(char* data, std::size_t size) {
     constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
     if (size < 2 * kHuge) return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end <= begin) return;
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    if (populate) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#endif
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -38,7 +34,7 @@ char* TextPieces::room(std::size_t bytes) {
         const std::size_t capacity =
             std::max(bytes, std::clamp(size_, kSmallestPiece, kLargestPiece));
         pieces_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
-        prepareLarge(pieces_.back().data.get(), capacity, true);
+        adviseHugePages(pieces_.back().data.get(), capacity);
     }
     Piece& last = pieces_.back();
     return last.data.get() + last.used;
@@ -58,9 +54,9 @@ void TextPieces::append(std::string_view text) {
 std::string TextPieces::take() {
     std::string out;
     out.reserve(size_ + 1);
-    // Mapped as it fills, not at once: each piece is freed as soon as it is copied, and the
-    // two together never take much more than the text itself.
-    prepareLarge(out.data(), size_ + 1, false);
+    // Each piece is freed as soon as it is copied: the two together never take much more
+    // memory than the text itself.
+    adviseHugePages(out.data(), size_ + 1);
     for (Piece& piece : pieces_) {
         out.append(piece.data.get(), piece.used);
         piece.data.reset();
