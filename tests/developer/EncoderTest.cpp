@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../TestStreams.hpp"
 #include "tools/developer/Encoder.hpp"
 
 using namespace quorvant;
@@ -90,6 +91,55 @@ TEST(EncoderTest, RoundTrips) {
         EXPECT_EQ(encoder.run(encoder.run(text, "urle"), "urld"), text);
         EXPECT_EQ(encoder.run(encoder.run(text, "hexe"), "hexd"), text);
     }
+}
+
+// The Base64 and hex modes read standard input in pieces; wherever a piece ends (inside a group
+// of four, a character, a digit and the mark on it), the result is the one for the whole text.
+TEST(EncoderTest, ReadingInPiecesGivesTheWholeTextsResult) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"b64d", "SGVsbG8sIFfDtnJsZA=="},
+        {"b64d", " SGVs\r\nbG8\u00A0V29y\u2003bGQ\u3000"},  // white space of every width
+        {"b64d", "w7w-Pw"},
+        {"b64d", "SGVsbG8"},
+        {"b64d", "SGVsbA="},
+        {"b64d", "SGVsbA= ="},
+        {"b64d", "SGVsbA==\n\n"},
+        {"b64d", "abcde"},
+        {"b64d", "SG==SG=="},
+        {"b64d", "SGVsbG8==="},
+        {"b64d", "=="},
+        {"b64d", "SGVsé"},
+        {"b64d", "//4"},
+        {"b64d", "//4=SGVs"},  // bad Base64 wins over bad UTF-8 found earlier
+        {"hexd", "48 65:6C 6c 6f"},
+        {"hexd", "4\u03018\u0301656c6c6f"},  // a marked digit is no digit
+        {"hexd", "48656c6c6f\u0301f"},
+        {"hexd", "\uFF14\uFF18\uFF16\uFF19"},
+        {"hexd", "0x41"},
+        {"hexd", "fffe"},
+        {"hexd", "ff4"},  // the odd count is reported before the bad bytes
+        {"b64e", "Hello, Wörld"},
+        {"b64e", "ab"},
+        {"hexe", "é日"},
+    };
+    Encoder encoder;
+    for (const auto& [mode, input] : cases) {
+        const std::string whole = test::outcome(encoder, input, mode);
+        for (std::size_t piece : {1, 2, 3, 5, 7}) {
+            EXPECT_EQ(test::outcome(encoder, input, mode, piece), whole)
+                << mode << " " << input << " in pieces of " << piece;
+        }
+    }
+    // Longer than one block of the reader, broken into lines the way Base64 usually is.
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + " é\n";
+    std::string wrapped;
+    const std::string encoded = encoder.run(text, "b64e");
+    for (std::size_t at = 0; at < encoded.size(); at += 76)
+        wrapped += encoded.substr(at, 76) + "\n";
+    EXPECT_EQ(test::outcome(encoder, text, "b64e", 4093), encoded);
+    EXPECT_EQ(test::outcome(encoder, wrapped, "b64d", 4093), text);
+    EXPECT_EQ(test::outcome(encoder, encoder.run(text, "hexe"), "hexd", 4093), text);
 }
 
 TEST(EncoderTest, EscapesMarkupBytesEvenWithMarksOnThem) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../TestStreams.hpp"
 #include "tools/text/CaseConverter.hpp"
 
 using namespace quorvant;
@@ -84,6 +85,32 @@ TEST(CaseConverterTest, WordsSplitAtCaseAndDigitChanges) {
         {"  --  ", {}},
     };
     for (const auto& [text, words] : cases) EXPECT_EQ(CaseConverter::words(text), words) << text;
+}
+
+// lowercase and UPPERCASE read standard input in pieces; a piece may end inside a character or
+// between a capital sigma and what decides its lower-case form.
+TEST(CaseConverterTest, MappingInPiecesGivesTheWholeTextsResult) {
+    std::string long_;
+    for (int i = 0; i < 40000; ++i)
+        long_ += i % 3 ? "Plain ASCII line, Number " : "ΌΣΟΣ Straße İ\n";
+    const std::string texts[] = {
+        "ΌΣΟΣ ΣΑΣ\nσ Σ.\r\nΣ",
+        "Straße ǅ ﬁ İstanbul\n\nDONE",
+        "ascii only\nLINES\n",
+        std::string(70000, 'A') + "Σ\n",  // a line longer than a piece
+        long_,
+    };
+    CaseConverter tool;
+    for (const char* mode : {"upper", "lower"}) {
+        for (const auto& text : texts) {
+            const std::string whole = test::outcome(tool, text, mode);
+            for (std::size_t piece : {1, 2, 5, 4096}) {
+                if (piece < 4 && text.size() > 100000) continue;
+                EXPECT_EQ(test::outcome(tool, text, mode, piece), whole)
+                    << mode << " " << text.substr(0, 30) << " in pieces of " << piece;
+            }
+        }
+    }
 }
 
 TEST(CaseConverterTest, UnknownModeNamesTheMode) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../TestStreams.hpp"
 #include "tools/text/TextCounter.hpp"
 
 using namespace quorvant;
@@ -34,6 +35,32 @@ TEST(TextCounterTest, Figures) {
                                  << got.charactersNoSpaces << " " << got.bytes << " " << got.lines
                                  << " " << got.paragraphs << " " << got.sentences << " "
                                  << got.readingSeconds;
+    }
+}
+
+// Standard input is counted a block at a time; lines cut by the end of a piece (inside a CR LF,
+// a character or a sentence) count as they do in the whole text.
+TEST(TextCounterTest, CountingInPiecesGivesTheWholeTextsFigures) {
+    std::string long_;
+    for (int i = 0; i < 30000; ++i)
+        long_ +=
+            i % 5 ? "Mr. Smith went home. Then he slept!\r\n" : "Café — naïve e\u0301. Ok?\n\n";
+    const std::string texts[] = {
+        "Hello world. This is a test.\n\nSecond paragraph here!",
+        "a\r\nb\r\n\r\n  \t\nlast",
+        "one\n",
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467 ok. Next one",
+        std::string(70000, 'x') + "\n" + std::string(3, ' '),  // a line longer than a piece
+        long_,
+    };
+    TextCounter counter;
+    for (const auto& text : texts) {
+        const std::string whole = test::outcome(counter, text, "stats");
+        for (std::size_t piece : {1, 2, 3, 7, 65536}) {
+            if (piece < 4 && text.size() > 100000) continue;
+            EXPECT_EQ(test::outcome(counter, text, "stats", piece), whole)
+                << text.substr(0, 40) << " in pieces of " << piece;
+        }
     }
 }
 

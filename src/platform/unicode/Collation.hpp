@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace quorvant::unicode {
 
@@ -22,7 +23,14 @@ class StandardCollator {
     // for canonically equivalent texts.
     int compare(std::string_view a, std::string_view b) const;
 
+    // Sorts stably into the order of `compare`. Each text's collation key is made once, so a
+    // long list sorts far faster than by comparing texts pair by pair.
+    void sort(std::vector<std::string_view>& texts) const;
+
   private:
+    // `compare` for texts that tie at the loose level.
+    int compareFiner(std::string_view a, std::string_view b) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

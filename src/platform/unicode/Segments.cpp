@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/unicode/Unicode.hpp"
@@ -172,6 +173,78 @@ void asciiWords(std::string_view s, F&& f) {
     }
 }
 
+// Sentence classes of the ASCII characters, as the break rules see them, read from the same
+// Unicode data the break iterator uses. Empty when a class the ASCII path does not follow
+// (ignored extenders, paragraph separators other than CR and LF) turns up among them.
+const std::optional<std::array<USentenceBreak, 128>>& asciiSentenceClasses() {
+    static const auto classes = []() -> std::optional<std::array<USentenceBreak, 128>> {
+        std::array<USentenceBreak, 128> t{};
+        for (UChar32 c = 0; c < 128; ++c) {
+            t[c] = static_cast<USentenceBreak>(u_getIntPropertyValue(c, UCHAR_SENTENCE_BREAK));
+            if (t[c] == U_SB_EXTEND || t[c] == U_SB_FORMAT || t[c] == U_SB_SEP) return std::nullopt;
+        }
+        return t;
+    }();
+    return classes;
+}
+
+// Sentence segments of an ASCII line by the rules the break iterator applies (UAX #29): a break
+// follows every CR, LF or CR LF, and follows a terminator with its closing punctuation and
+// spaces unless what comes next continues the sentence: a digit straight after a full stop, a
+// capital straight after a full stop inside a word, a lower-case letter reached after a full
+// stop through anything but letters and terminators, or a comma-like continuation or another
+// terminator.
+template <typename F>
+void asciiSentences(std::string_view s, const std::array<USentenceBreak, 128>& t, F&& f) {
+    const std::size_t n = s.size();
+    auto cls = [&](std::size_t k) { return t[static_cast<unsigned char>(s[k])]; };
+    auto isParaSep = [](USentenceBreak c) { return c == U_SB_CR || c == U_SB_LF; };
+    auto isTerm = [](USentenceBreak c) { return c == U_SB_ATERM || c == U_SB_STERM; };
+    std::size_t start = 0, i = 0;
+    auto cut = [&](std::size_t at) {
+        f(s.substr(start, at - start));
+        start = at;
+    };
+    while (i < n) {
+        const USentenceBreak c = cls(i);
+        if (isParaSep(c)) {
+            if (c == U_SB_CR && i + 1 < n && cls(i + 1) == U_SB_LF) ++i;
+            if (++i < n) cut(i);
+            continue;
+        }
+        if (!isTerm(c)) {
+            ++i;
+            continue;
+        }
+        std::size_t k = i + 1;
+        while (k < n && cls(k) == U_SB_CLOSE) ++k;
+        while (k < n && cls(k) == U_SB_SP) ++k;
+        if (k == n) break;
+        const USentenceBreak next = cls(k);
+        bool joined = isParaSep(next);  // the break comes after the separator
+        if (!joined && c == U_SB_ATERM && k == i + 1) {
+            joined =
+                next == U_SB_NUMERIC || (next == U_SB_UPPER && i > 0 &&
+                                         (cls(i - 1) == U_SB_UPPER || cls(i - 1) == U_SB_LOWER));
+        }
+        if (!joined && c == U_SB_ATERM) {
+            std::size_t m = k;
+            while (m < n) {
+                const USentenceBreak d = cls(m);
+                if (d == U_SB_OLETTER || d == U_SB_UPPER || d == U_SB_LOWER || isParaSep(d) ||
+                    isTerm(d))
+                    break;
+                ++m;
+            }
+            joined = m < n && cls(m) == U_SB_LOWER;
+        }
+        if (!joined) joined = next == U_SB_SCONTINUE || isTerm(next);
+        if (!joined) cut(k);
+        i = k;
+    }
+    if (start < n) cut(n);
+}
+
 }  // namespace
 
 void forEachGrapheme(std::string_view text, const SegmentFn& f) {
@@ -305,7 +378,12 @@ std::size_t wordCount(std::string_view text) {
 }
 
 void forEachSentence(std::string_view text, const SegmentFn& f) {
+    const auto& asciiClasses = asciiSentenceClasses();
     eachLine(text, [&](std::string_view line) {
+        if (asciiClasses && isAscii(line)) {
+            asciiSentences(line, *asciiClasses, f);
+            return;
+        }
         icuSegments(Kind::sentence, line,
                     [&](std::size_t a, std::size_t b, int32_t) { f(line.substr(a, b - a)); });
     });

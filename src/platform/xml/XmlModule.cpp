@@ -65,6 +65,11 @@ std::string describe(const xmlError* error) {
     return message;
 }
 
+int appendTo(void* context, const char* bytes, int size) {
+    static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(size));
+    return size;
+}
+
 Result rewriteDocument(std::string_view text, Layout layout) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
@@ -80,7 +85,11 @@ Result rewriteDocument(std::string_view text, Layout layout) {
     }
     // No XML_PARSE_NOENT, DTDLOAD, DTDATTR or HUGE: external entities stay unread and
     // libxml2's limits on entity expansion and depth stay on. NONET forbids any fetch.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // White-space-only text goes anyway (below); the reader can leave most of it out of the
+    // tree instead of building nodes only to free them. Not with a document type: element
+    // declarations let it drop white space that would have joined neighbouring text.
+    if (text.find("<!DOCTYPE") == std::string_view::npos) options |= XML_PARSE_NOBLANKS;
     std::unique_ptr<xmlDoc, DocDeleter> doc(xmlCtxtReadMemory(
         context.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options));
     if (!doc || !context->wellFormed) {
@@ -93,22 +102,17 @@ Result rewriteDocument(std::string_view text, Layout layout) {
     int saveOptions = 0;
     if (layout == Layout::pretty) saveOptions |= XML_SAVE_FORMAT;
     if (!startsWithDeclaration(text)) saveOptions |= XML_SAVE_NO_DECL;
-    xmlBuffer* buffer = xmlBufferCreate();
-    if (!buffer) {
-        result.error = "not enough memory.";
-        return result;
-    }
-    xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", saveOptions);
+    // Written straight into the result: no buffer of libxml2's own to copy out of afterwards.
+    // A formatted document is about as long as its text; reserving that spares most regrowth.
+    result.text.reserve(text.size() + text.size() / 4);
+    xmlSaveCtxt* save = xmlSaveToIO(appendTo, nullptr, &result.text, "UTF-8", saveOptions);
     if (!save) {
-        xmlBufferFree(buffer);
+        result.text.clear();
         result.error = "not enough memory.";
         return result;
     }
     xmlSaveDoc(save, doc.get());
     xmlSaveClose(save);
-    result.text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                       static_cast<std::size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
     while (!result.text.empty() && result.text.back() == '\n') result.text.pop_back();
     result.ok = true;
     return result;

@@ -15,6 +15,10 @@ class Encoder : public TextTool {
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;
     using TextTool::run;
+    // The Base64 and hex modes read standard input a block at a time.
+    bool readsStream(const std::string& mode) const override;
+    std::string runStream(TextStream& text, const std::string& mode,
+                          const Params& params) const override;
 
     // Replaces numeric (&#65; &#x41;) and the eleven named entities (&amp; &copy; …); anything
     // it cannot decode stays as written.

@@ -1,5 +1,7 @@
 #include "tools/developer/XMLTool.hpp"
 
+#include <utility>
+
 #include "platform/xml/Xml.hpp"
 
 namespace quorvant {
@@ -18,7 +20,7 @@ std::string XMLTool::run(const std::string& text, const std::string& mode, const
     xml::Result result =
         xml::rewrite(text, mode == "minify" ? xml::Layout::compact : xml::Layout::pretty);
     if (!result.ok) throw ToolError::invalidInput("Invalid XML: " + result.error);
-    return result.text;
+    return std::move(result.text);
 }
 
 }  // namespace quorvant

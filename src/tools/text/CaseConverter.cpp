@@ -1,8 +1,12 @@
 // Letter-case conversion over user-perceived characters.
 #include "tools/text/CaseConverter.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
+#include "core/tool/TextPieces.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/Lines.hpp"
@@ -99,55 +103,90 @@ CaseConverter::CaseConverter() : TextTool(caseDeclaration()) {}
 
 namespace {
 
-// Calls emit(word) for each word of one line of characters, by the rules of `words`.
+// Splits a line into words by the rules of `words`, one character at a time: a character's
+// place is settled once the character after it is known, so no line is ever held as a list of
+// characters. Calls emit(word) with views into the line: a word never spans a separator.
 template <typename Emit>
-void splitWords(const std::vector<std::string_view>& chars, const std::vector<CharClass>& classes,
-                Emit&& emit) {
-    std::size_t start = 0, length = 0;  // the current word: `length` characters from `start`
-    auto finish = [&] {
-        if (length == 0) return;
-        const char* begin = chars[start].data();
-        const char* end = chars[start + length - 1].data() + chars[start + length - 1].size();
-        emit(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-        length = 0;
-    };
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const CharClass& c = classes[i];
+class WordSplitter {
+  public:
+    explicit WordSplitter(Emit& emit) : emit_(emit) {}
+
+    void push(std::string_view g, const CharClass& c) {
+        if (pending_) settle(&c);
+        pendingChar_ = g;
+        pendingClass_ = c;
+        pending_ = true;
+    }
+
+    // The end of the line.
+    void end() {
+        if (pending_) settle(nullptr);
+        pending_ = false;
+        finish();
+    }
+
+  private:
+    void settle(const CharClass* next) {
+        const CharClass& c = pendingClass_;
         if (!c.letter && !c.number) {
             finish();
-            continue;
-        }
-        if (length > 0) {
-            const CharClass& prev = classes[i - 1];
-            bool acronymEnds =
-                prev.upper && c.upper && i + 1 < chars.size() && classes[i + 1].lower;
-            if ((prev.lower && c.upper) || (prev.letter && c.number) || (prev.number && c.letter) ||
-                acronymEnds) {
-                finish();
+        } else {
+            if (inWord_) {
+                const CharClass& prev = previous_;
+                const bool acronymEnds = prev.upper && c.upper && next && next->lower;
+                if ((prev.lower && c.upper) || (prev.letter && c.number) ||
+                    (prev.number && c.letter) || acronymEnds)
+                    finish();
             }
+            if (!inWord_) begin_ = pendingChar_.data();
+            inWord_ = true;
+            wordEnd_ = pendingChar_.data() + pendingChar_.size();
         }
-        if (length == 0) start = i;
-        ++length;
+        previous_ = c;
     }
-    finish();
-}
 
-// The words of a text as views into it: a word never spans a separator, so it is contiguous.
+    void finish() {
+        if (!inWord_) return;
+        emit_(std::string_view(begin_, static_cast<std::size_t>(wordEnd_ - begin_)));
+        inWord_ = false;
+    }
+
+    Emit& emit_;
+    std::string_view pendingChar_;
+    CharClass pendingClass_;
+    bool pending_ = false;
+    CharClass previous_;
+    bool inWord_ = false;
+    const char* begin_ = nullptr;
+    const char* wordEnd_ = nullptr;
+};
+
+// The words of a text as views into it.
 template <typename Emit>
 void forEachWord(std::string_view text, Emit&& emit) {
-    std::vector<std::string_view> chars;
-    std::vector<CharClass> classes;
     // A line feed separates words and is never lowercase, so lines split independently.
-    for (std::string_view line : text::splitLines(text)) {
-        chars.clear();
-        classes.clear();
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t lf = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, lf - start);
+        start = lf + 1;
         if (unicode::isAscii(line)) {
-            for (std::size_t i = 0; i < line.size(); ++i) chars.push_back(line.substr(i, 1));
-        } else {
-            unicode::forEachGrapheme(line, [&](std::string_view g) { chars.push_back(g); });
+            WordSplitter<Emit> splitter(emit);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                const std::string_view g = line.substr(i, 1);
+                splitter.push(g, classify(g));
+            }
+            splitter.end();
+            continue;
         }
-        for (auto g : chars) classes.push_back(classify(g));
-        splitWords(chars, classes, emit);
+        // What `emit` does with a word may segment text itself, which would disturb the
+        // segmentation of this line under way: the line's words are handed over after it.
+        words.clear();
+        auto collect = [&](std::string_view w) { words.push_back(w); };
+        WordSplitter<decltype(collect)> splitter(collect);
+        unicode::forEachGrapheme(line, [&](std::string_view g) { splitter.push(g, classify(g)); });
+        splitter.end();
+        for (std::string_view w : words) emit(w);
     }
 }
 
@@ -189,6 +228,45 @@ std::string CaseConverter::sentenceCase(std::string_view text) {
         if (g == "." || g == "!" || g == "?" || g == "\n") capitalizeNext = true;
     });
     return out;
+}
+
+bool CaseConverter::readsStream(const std::string& mode) const {
+    return mode == "lower" || mode == "upper";
+}
+
+std::string CaseConverter::runStream(TextStream& text, const std::string& mode,
+                                     const Params& params) const {
+    if (!readsStream(mode)) return TextTool::runStream(text, mode, params);
+    const bool upper = mode == "upper";
+    TextPieces out;
+    auto map = [&](std::string_view lines) {
+        if (!unicode::isAscii(lines)) {
+            out.append(upper ? unicode::toUpper(lines) : unicode::toLower(lines));
+            return;
+        }
+        char* o = out.room(lines.size());
+        const char from = upper ? 'a' : 'A';
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const char c = lines[i];
+            o[i] = static_cast<char>(c ^ (static_cast<unsigned char>(c - from) < 26 ? 0x20 : 0));
+        }
+        out.commit(lines.size());
+    };
+    // No case mapping looks across a line feed, so each block is mapped up to its last one and
+    // the rest waits for the next block.
+    std::vector<char> block(std::size_t{1} << 20);
+    std::size_t carried = 0;
+    while (const std::size_t n = text.read(block.data() + carried, block.size() - carried)) {
+        const std::string_view have(block.data(), carried + n);
+        const std::size_t lf = have.rfind('\n');
+        const std::size_t done = lf == std::string_view::npos ? 0 : lf + 1;
+        map(have.substr(0, done));
+        carried = have.size() - done;
+        std::memmove(block.data(), block.data() + done, carried);
+        if (carried == block.size()) block.resize(2 * block.size());
+    }
+    map({block.data(), carried});
+    return out.take();
 }
 
 std::string CaseConverter::run(const std::string& text, const std::string& mode,

@@ -24,6 +24,10 @@ class CaseConverter : public TextTool {
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;
+    // lowercase and UPPERCASE read standard input a block at a time.
+    bool readsStream(const std::string& mode) const override;
+    std::string runStream(TextStream& text, const std::string& mode,
+                          const Params& params) const override;
 };
 
 }  // namespace quorvant

@@ -101,10 +101,7 @@ std::string TextCleaner::run(const std::string& text, const std::string& mode,
         std::erase_if(lines,
                       [&](std::string_view l) { return !seen.insert(unicode::nfc(l)).second; });
     } else if (mode == "sort") {
-        unicode::StandardCollator collator;
-        std::stable_sort(lines.begin(), lines.end(), [&](std::string_view a, std::string_view b) {
-            return collator.compare(a, b) < 0;
-        });
+        unicode::StandardCollator().sort(lines);
     } else if (mode == "reverse") {
         std::reverse(lines.begin(), lines.end());
     } else if (mode == "spaces") {
@@ -115,7 +112,14 @@ std::string TextCleaner::run(const std::string& text, const std::string& mode,
     } else if (mode == "number") {
         return numberLines(lines);
     }
-    return text::joinWith(lines, "\n");
+    // The result is never longer than the text: one allocation holds it.
+    std::string out;
+    out.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out.push_back('\n');
+        out.append(lines[i]);
+    }
+    return out;
 }
 
 }  // namespace quorvant

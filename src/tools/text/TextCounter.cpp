@@ -1,7 +1,10 @@
 // Text figures and their aligned report.
 #include "tools/text/TextCounter.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/util/Whitespace.hpp"
 #include "platform/unicode/Segments.hpp"
@@ -31,63 +34,102 @@ bool isWhiteSpace(char32_t c) {
     return unicode::isWhiteSpace(c);
 }
 
-}  // namespace
+// Whether each ASCII byte counts as a character that is not white space.
+constexpr auto kAsciiInk = [] {
+    std::array<std::uint8_t, 128> ink{};
+    for (std::size_t c = 0; c < ink.size(); ++c) ink[c] = !(c == ' ' || (c >= 0x09 && c <= 0x0D));
+    return ink;
+}();
 
-TextCounter::TextCounter() : TextTool(counterDeclaration()) {}
-
-TextCounter::Stats TextCounter::stats(std::string_view text) {
-    Stats s;
-    s.bytes = static_cast<std::int64_t>(text.size());
-    s.words = static_cast<std::int64_t>(unicode::wordCount(text));
-
-    bool inParagraph = false;
-    std::int64_t lineCount = 0;
-    for (std::string_view line : text::splitLines(text)) {
-        ++lineCount;
-        bool blank = whitespace::trim(line).empty();
-        if (!blank && !inParagraph) ++s.paragraphs;
-        inParagraph = !blank;
-
-        // Characters of the line and its line feed; plain ASCII lines skip segmentation.
-        const bool lastLine = line.data() + line.size() == text.data() + text.size();
-        std::string_view withFeed(line.data(), line.size() + (lastLine ? 0 : 1));
-        if (unicode::isAscii(withFeed)) {
-            for (std::size_t i = 0; i < withFeed.size(); ++i) {
-                ++s.characters;
-                if (withFeed[i] == '\r' && i + 1 < withFeed.size() && withFeed[i + 1] == '\n')
-                    ++i;
-                else if (!isWhiteSpace(static_cast<unsigned char>(withFeed[i])))
-                    ++s.charactersNoSpaces;
-            }
-        } else {
-            unicode::forEachGrapheme(withFeed, [&](std::string_view g) {
-                ++s.characters;
-                if (!isWhiteSpace(unicode::firstScalar(g))) ++s.charactersNoSpaces;
-            });
-        }
+// Whether the line holds nothing but the spaces a trim drops. Most lines start with ink: one
+// byte decides.
+bool isBlank(std::string_view line) {
+    if (!line.empty()) {
+        const auto first = static_cast<unsigned char>(line.front());
+        if (first < 0x80 && first != ' ' && first != '\t') return false;
     }
-    s.lines = text.empty() ? 0 : lineCount;
-
-    // A sentence counts when one of its characters starts with a letter or number scalar.
-    unicode::forEachSentence(text, [&](std::string_view sentence) {
-        bool counts = false;
-        if (unicode::isAscii(sentence)) {
-            for (char c : sentence) counts |= isLetterOrNumber(static_cast<unsigned char>(c));
-        } else {
-            unicode::forEachGrapheme(sentence, [&](std::string_view g) {
-                counts |= isLetterOrNumber(unicode::firstScalar(g));
-            });
-        }
-        if (counts) ++s.sentences;
-    });
-
-    s.readingSeconds =
-        static_cast<std::int64_t>(std::llround(static_cast<double>(s.words) * 60.0 / 238.0));
-    return s;
+    return whitespace::trim(line).empty();
 }
 
-std::string TextCounter::run(const std::string& text, const std::string&, const Params&) const {
-    Stats s = stats(text);
+// The figures gathered a line at a time: every one of them is decided within a line, so a
+// text of any length is counted holding one line of it.
+class Tally {
+  public:
+    // One line with its line feed, if it has one; the text's last line has none.
+    void line(std::string_view withFeed) {
+        stats_.bytes += static_cast<std::int64_t>(withFeed.size());
+        ++lineCount_;
+        std::string_view line = withFeed;
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        const bool blank = isBlank(line);
+        if (!blank && !inParagraph_) ++stats_.paragraphs;
+        inParagraph_ = !blank;
+        if (withFeed.empty()) return;
+
+        stats_.words += static_cast<std::int64_t>(unicode::wordCount(withFeed));
+        if (unicode::isAscii(withFeed)) {
+            // Plain ASCII lines skip segmentation: only CR LF joins two bytes into a character.
+            std::int64_t ink = 0, pairs = 0;
+            for (std::size_t i = 0; i < withFeed.size(); ++i) {
+                const auto b = static_cast<unsigned char>(withFeed[i]);
+                ink += kAsciiInk[b];
+                pairs += b == '\r' && i + 1 < withFeed.size() && withFeed[i + 1] == '\n';
+            }
+            stats_.characters += static_cast<std::int64_t>(withFeed.size()) - pairs;
+            stats_.charactersNoSpaces += ink;
+            // A sentence counts when it holds a letter or a digit.
+            unicode::forEachSentence(withFeed, [&](std::string_view sentence) {
+                for (char c : sentence) {
+                    if (isLetterOrNumber(static_cast<unsigned char>(c))) {
+                        ++stats_.sentences;
+                        return;
+                    }
+                }
+            });
+            return;
+        }
+        unicode::forEachGrapheme(withFeed, [&](std::string_view g) {
+            ++stats_.characters;
+            if (!isWhiteSpace(unicode::firstScalar(g))) ++stats_.charactersNoSpaces;
+        });
+        // A sentence counts when one of its characters starts with a letter or number scalar.
+        unicode::forEachSentence(withFeed, [&](std::string_view sentence) {
+            bool counts = false;
+            if (unicode::isAscii(sentence)) {
+                for (char c : sentence) counts |= isLetterOrNumber(static_cast<unsigned char>(c));
+            } else {
+                unicode::forEachGrapheme(sentence, [&](std::string_view g) {
+                    counts |= isLetterOrNumber(unicode::firstScalar(g));
+                });
+            }
+            if (counts) ++stats_.sentences;
+        });
+    }
+
+    // Takes every complete line of `text` and returns the part after the last line feed.
+    std::string_view lines(std::string_view text) {
+        std::size_t start = 0;
+        for (std::size_t lf; (lf = text.find('\n', start)) != std::string_view::npos;
+             start = lf + 1)
+            line(text.substr(start, lf + 1 - start));
+        return text.substr(start);
+    }
+
+    TextCounter::Stats finish(std::string_view rest) {
+        line(rest);
+        stats_.lines = stats_.bytes == 0 ? 0 : lineCount_;
+        stats_.readingSeconds = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(stats_.words) * 60.0 / 238.0));
+        return stats_;
+    }
+
+  private:
+    TextCounter::Stats stats_;
+    std::int64_t lineCount_ = 0;
+    bool inParagraph_ = false;
+};
+
+std::string report(const TextCounter::Stats& s) {
     auto row = [](std::string label, const std::string& value) {
         label.resize(13, ' ');
         return label + value;
@@ -106,6 +148,37 @@ std::string TextCounter::run(const std::string& text, const std::string&, const 
     for (const auto& [label, value] : figures)
         out += row(label, unicode::formatGrouped(value)) + "\n";
     return out + row("Reading", reading);
+}
+
+}  // namespace
+
+TextCounter::TextCounter() : TextTool(counterDeclaration()) {}
+
+TextCounter::Stats TextCounter::stats(std::string_view text) {
+    Tally tally;
+    return tally.finish(tally.lines(text));
+}
+
+std::string TextCounter::run(const std::string& text, const std::string&, const Params&) const {
+    return report(stats(text));
+}
+
+bool TextCounter::readsStream(const std::string&) const {
+    return true;
+}
+
+std::string TextCounter::runStream(TextStream& text, const std::string&, const Params&) const {
+    Tally tally;
+    std::vector<char> block(std::size_t{1} << 20);
+    std::size_t carried = 0;  // the start of a line the last block cut short
+    while (const std::size_t n = text.read(block.data() + carried, block.size() - carried)) {
+        const std::string_view rest = tally.lines({block.data(), carried + n});
+        carried = rest.size();
+        std::memmove(block.data(), rest.data(), carried);
+        // A line longer than the block: make room for the rest of it.
+        if (carried == block.size()) block.resize(2 * block.size());
+    }
+    return report(tally.finish({block.data(), carried}));
 }
 
 }  // namespace quorvant

@@ -30,6 +30,10 @@ class TextCounter : public TextTool {
     // The eight-row report; any mode id gives it.
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;
+    // Counts standard input a block at a time.
+    bool readsStream(const std::string& mode) const override;
+    std::string runStream(TextStream& text, const std::string& mode,
+                          const Params& params) const override;
 };
 
 }  // namespace quorvant

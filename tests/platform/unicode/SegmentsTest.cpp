@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 
+#include <memory>
 #include <random>
 
 #include "platform/unicode/Segments.hpp"
@@ -126,4 +128,40 @@ TEST(SegmentsTest, WalksNestInsideEachOther) {
         forEachGrapheme(s, [&](std::string_view) { EXPECT_EQ(words(inner), innerWords); });
     });
     EXPECT_EQ(seenSentences, plainSentences);
+}
+
+// Plain-ASCII lines skip the break iterator; their sentences must be the ones it finds.
+TEST(SegmentsTest, AsciiSentencesMatchTheBreakIterator) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> icuSentences(
+        icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto reference = [&](const std::string& line) {
+        icuSentences->setText(icu::UnicodeString::fromUTF8(line));  // ASCII: units are bytes
+        std::vector<std::string> out;
+        int32_t start = icuSentences->first();
+        for (int32_t end = icuSentences->next(); end != icu::BreakIterator::DONE;
+             start = end, end = icuSentences->next())
+            out.push_back(line.substr(start, end - start));
+        return out;
+    };
+    const std::string fixed[] = {
+        "Mr. Smith went to Washington. He left.",
+        "It costs 3.50 dollars. U.S.A. is big. etc. and more",
+        "Why? Because! (Really.) \"Yes.\" no",
+        "He said \"stop.\"  Then... silence?! Ok: fine; go - on.",
+        "a.b A.B a. B a.) b \t\tc.\r\nD.\rE",
+        "end.)   ",
+        "1.2.3. 4. five. Six.",
+    };
+    for (const auto& line : fixed) EXPECT_EQ(sentences(line), reference(line)) << line;
+    // Random lines over the characters the rules tell apart.
+    const std::string alphabet = ".!?.?\"')([]{} \t\v\f\raAzZ09,;:-_@#x\r";
+    std::mt19937 random(2026);
+    for (int round = 0; round < 20000; ++round) {
+        std::string line(1 + random() % 24, ' ');
+        for (char& c : line) c = alphabet[random() % alphabet.size()];
+        if (random() % 2) line += '\n';
+        ASSERT_EQ(sentences(line), reference(line)) << line;
+    }
 }

@@ -1,7 +1,10 @@
 // Trimming, line splitting, characters, case keys and digit tests of the unicode layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <tuple>
+#include <vector>
 
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Segments.hpp"
@@ -114,6 +117,35 @@ TEST(TextHelpersTest, CollatorTiesForCanonicallyEquivalentTexts) {
         EXPECT_LT(c->compare("file2", "file10"), 0);
         EXPECT_NE(c->compare("a", "A"), 0);  // case still orders, after everything else
         EXPECT_EQ(c->compare("x", "x"), 0);
+    }
+}
+
+// Sorting by keys made once must give the order of sorting by `compare`, ties and all.
+TEST(TextHelpersTest, CollatorSortsAsItCompares) {
+    const std::string pieces[] = {"file",    "File", "FILE", "10",     "2",  "02", "é",
+                                  "e\u0301", "E",    "ß",    "ss",     "Ss", "ａ", "a",
+                                  " ",       "-",    "日",   "\u0301", ""};
+    std::mt19937 random(7);
+    std::vector<std::string> owned;
+    for (int i = 0; i < 4000; ++i) {
+        std::string line;
+        for (std::size_t n = random() % 4; n > 0; --n) line += pieces[random() % std::size(pieces)];
+        owned.push_back(line);
+    }
+    for (const char* locale : {"en", "de", "sv"}) {
+        for (auto ties :
+             {unicode::StandardCollator::Ties::byBytes, unicode::StandardCollator::Ties::equal}) {
+            const unicode::StandardCollator collator(locale, ties);
+            std::vector<std::string_view> expected(owned.begin(), owned.end());
+            std::stable_sort(
+                expected.begin(), expected.end(),
+                [&](std::string_view a, std::string_view b) { return collator.compare(a, b) < 0; });
+            std::vector<std::string_view> sorted(owned.begin(), owned.end());
+            collator.sort(sorted);
+            // Views into the same strings: equal pointers mean the same lines in the same order.
+            for (std::size_t i = 0; i < sorted.size(); ++i)
+                ASSERT_EQ(sorted[i].data(), expected[i].data()) << locale << " at " << i;
+        }
     }
 }
 

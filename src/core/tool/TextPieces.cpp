@@ -1,0 +1,69 @@
+#include "core/tool/TextPieces.hpp"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace quorvant {
+
+namespace {
+
+// Pieces grow with the text up to a size the allocator always maps on its own, so a freed
+// piece goes straight back to the system.
+constexpr std::size_t kSmallestPiece = std::size_t{64} << 10;
+constexpr std::size_t kLargestPiece = std::size_t{32} << 20;
+
+// Asks for a large buffer about to be filled to be mapped in huge pages where the system has
+// them. Writing hundreds of megabytes into fresh memory otherwise costs one page fault every
+// four kilobytes, which can take longer than the work that fills them. Pages are still mapped
+// only as they are first written, so room never used costs nothing.
+void adviseHugePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (size < 2 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+char* TextPieces::room(std::size_t bytes) {
+    if (pieces_.empty() || pieces_.back().capacity - pieces_.back().used < bytes) {
+        const std::size_t capacity =
+            std::max(bytes, std::clamp(size_, kSmallestPiece, kLargestPiece));
+        pieces_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+        adviseHugePages(pieces_.back().data.get(), capacity);
+    }
+    Piece& last = pieces_.back();
+    return last.data.get() + last.used;
+}
+
+void TextPieces::commit(std::size_t bytes) {
+    pieces_.back().used += bytes;
+    size_ += bytes;
+}
+
+void TextPieces::append(std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(room(text.size()), text.data(), text.size());
+    commit(text.size());
+}
+
+std::string TextPieces::take() {
+    std::string out;
+    out.reserve(size_ + 1);
+    // Each piece is freed as soon as it is copied: the two together never take much more
+    // memory than the text itself.
+    adviseHugePages(out.data(), size_ + 1);
+    for (Piece& piece : pieces_) {
+        out.append(piece.data.get(), piece.used);
+        piece.data.reset();
+    }
+    pieces_.clear();
+    size_ = 0;
+    return out;
+}
+
+}  // namespace quorvant
