@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "TestSupport.hpp"
+#include "core/catalog/CatalogOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
 using namespace quorvant;
@@ -51,6 +52,11 @@ const std::vector<std::string> kOrder = {
 
 TEST(RegistryTest, ToolsFollowTheFixedOrderOnceEach) {
     ASSERT_EQ(kOrder.size(), 143u);
+    // The program's own copy names tools that aren't built yet, e.g. in messages.
+    EXPECT_EQ(catalogOrder(), kOrder);
+    EXPECT_EQ(fileToolFor("hash"), "filehash");
+    EXPECT_EQ(fileToolFor("encrypt"), "fileencrypt");
+    EXPECT_EQ(fileToolFor("case"), "");
     std::size_t last = 0;
     std::set<std::string> seen;
     for (const Tool* t : ToolRegistry::tools()) {
