@@ -20,7 +20,17 @@ Outcome runQuorvant(const std::vector<std::string>& args, std::optional<std::str
                     const std::vector<std::string>& extraEnv = {}) {
     ProgramOptions options;
     options.input = std::move(input);
-    options.extraEnv = extraEnv;
+    // The given variables replace the test's own of the same name.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : extraEnv) replaced = replaced || extra.rfind(name, 0) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    options.env = std::move(env);
     ProgramRun r = quorvant::testing::runProgram(QUORVANT_BIN, args, options);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.signal, 0) << r.err;
