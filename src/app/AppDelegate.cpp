@@ -9,6 +9,7 @@
 #include "app/BuildInfo.hpp"
 #include "app/LoginItem.hpp"
 #include "app/OnMain.hpp"
+#include "app/PanelColors.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
@@ -49,7 +50,10 @@ void AppDelegate::setUpStatusItem() {
 }
 
 void AppDelegate::refreshIcon() {
-    const QColor ink = design::Palette::color(design::Token::gray1000, design::Palette::current());
+    // The symbol sits on the panel, not on one of our windows: it takes the panel's text colour
+    // where the panel says it, else our appearance's ink, always on a transparent ground.
+    const QColor ink = panelTextColor().value_or(
+        design::Palette::color(design::Token::gray1000, design::Palette::current()));
     QIcon icon;
     if (auto image = design::Brand::statusImage()) {
         icon = QIcon(QPixmap::fromImage(design::Brand::tinted(*image, ink)));

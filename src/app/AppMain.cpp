@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "app/AppDelegate.hpp"
+#include "app/DBusSession.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/design/ColorScheme.hpp"
 #include "app/design/Typeface.hpp"
@@ -73,6 +76,8 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
         return 1;
     }
     qInstallMessageHandler(quietMessages);
+    // Before Qt, whose tray icon and menus look for a session bus too.
+    app::preventBusAutolaunch();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvant"));
     QApplication::setDesktopFileName(QStringLiteral("quorvant"));
@@ -83,7 +88,25 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
 
     app::SingleInstance instance;
     const auto socket = app::SingleInstance::socketPath();
-    if (socket && app::SingleInstance::handOff(*socket, arguments)) return 0;
+    if (socket) {
+        // The lock decides the one instance even when several start at the same moment; the
+        // others hand over as soon as the owner listens.
+        using Claim = app::SingleInstance::Claim;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const Claim claim = instance.claim(app::SingleInstance::lockPath(*socket));
+            if (claim == Claim::owner) break;
+            if (app::SingleInstance::handOff(*socket, arguments)) return 0;
+            if (claim == Claim::unavailable) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                say("Quorvant is already running, but it didn\u2019t answer.");
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // Listening before the rest of the start-up lets later starts queue up meanwhile.
+        instance.listen(*socket);
+    }
 
     design::Typeface::registerFonts();
     design::ColorScheme scheme;
@@ -96,14 +119,11 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
         instance.onArguments = [&delegate](const QStringList& args) {
             delegate.handleArguments(args);
         };
-        instance.listen(*socket);
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         say("Quorvant is running, but this desktop shows no tray icons, so its menu can\u2019t be "
             "reached yet.");
     }
     delegate.handleArguments(arguments);
-    const int code = QApplication::exec();
-    if (socket) std::filesystem::remove(*socket);
-    return code;
+    return QApplication::exec();
 }

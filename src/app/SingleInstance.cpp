@@ -1,5 +1,7 @@
 #include "app/SingleInstance.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <QLocalSocket>
 #include <QStringDecoder>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
 
 namespace quorvant::app {
@@ -44,6 +47,43 @@ std::optional<std::filesystem::path> SingleInstance::socketPath() {
     auto folder = socketFolder();
     if (!folder) return std::nullopt;
     return *folder / "app.socket";
+}
+
+std::filesystem::path SingleInstance::lockPath(const std::filesystem::path& socket) {
+    return socket.parent_path() / "app.lock";
+}
+
+SingleInstance::~SingleInstance() {
+    if (server_ && socket_) {
+        server_->close();
+        std::error_code ec;
+        std::filesystem::remove(*socket_, ec);
+    }
+    // Closing the descriptor releases the lock for the next start.
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& lockFile) {
+    if (lockFd_ >= 0) return Claim::owner;
+    const int fd =
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        return Claim::unavailable;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        heldElsewhere_ = taken;
+        return taken ? Claim::running : Claim::unavailable;
+    }
+    lockFd_ = fd;
+    heldElsewhere_ = false;
+    return Claim::owner;
 }
 
 QByteArray SingleInstance::encode(const QStringList& arguments) {
@@ -85,6 +125,9 @@ bool SingleInstance::handOff(const std::filesystem::path& socket, const QStringL
 }
 
 bool SingleInstance::listen(const std::filesystem::path& socket) {
+    // While another instance holds the lock, the socket there is its live one (Qt's listen
+    // would replace it without asking).
+    if (heldElsewhere_) return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = QString::fromStdString(socket.string());
@@ -93,6 +136,7 @@ bool SingleInstance::listen(const std::filesystem::path& socket) {
         QLocalServer::removeServer(name);
         if (!server_->listen(name)) return false;
     }
+    socket_ = socket;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "app/StatusMenu.hpp"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -38,6 +40,53 @@ std::vector<MenuEntry> tidy(std::vector<MenuEntry> rows, const std::set<std::str
     }
     while (!kept.empty() && kept.back().kind == MenuEntry::Kind::separator) kept.pop_back();
     return kept;
+}
+
+// The shortcut of a row anywhere under `menu` that is pressed as `keys`.
+QAction* rowFor(const QMenu& menu, const QKeySequence& keys) {
+    for (QAction* a : menu.actions()) {
+        if (!a->isEnabled() || !a->isVisible()) continue;
+        if (QMenu* sub = a->menu()) {
+            if (QAction* found = rowFor(*sub, keys)) return found;
+        } else if (!a->shortcut().isEmpty() && a->shortcut() == keys) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// A tray menu is a popup that belongs to no window, so the shortcuts it shows beside its rows
+// reach nothing while it is open and has the keyboard. This filter, on the menu and its
+// submenus, runs the row whose shortcut was pressed.
+class MenuShortcuts : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Plain keys move between rows and pick them; only chords are shortcuts.
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        auto* root = qobject_cast<QMenu*>(watched);
+        while (root && qobject_cast<QMenu*>(root->parent()))
+            root = qobject_cast<QMenu*>(root->parent());
+        if (!root) return false;
+        QAction* row = rowFor(*root, QKeySequence(key->keyCombination()));
+        if (!row) return false;
+        // Closed first, as a click on the row would, then run.
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        row->trigger();
+        return true;
+    }
+};
+
+void watchShortcuts(QMenu& menu) {
+    // The menu is filled again on every opening; one filter is enough.
+    if (menu.property("quorvantShortcuts").toBool()) return;
+    menu.setProperty("quorvantShortcuts", true);
+    menu.installEventFilter(new MenuShortcuts(&menu));
 }
 
 }  // namespace
@@ -88,6 +137,7 @@ std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
 
 void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
               const std::function<void(const MenuEntry&)>& trigger) {
+    watchShortcuts(menu);
     // Submenus made last time go with their parent's actions.
     for (QMenu* old : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     menu.clear();

@@ -2,6 +2,8 @@
 // stand-in for the settings portal.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +14,12 @@
 #include <QDBusVariant>
 #include <QTest>
 #include <QThread>
+#include <cstring>
+#include <optional>
 
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
+#include "app/DBusSession.hpp"
 #include "app/design/ColorScheme.hpp"
 
 namespace quorvant::design {
@@ -89,6 +94,73 @@ TEST(ColorSchemeBusTest, ReadsThePortalAndFollowsItsChanges) {
     QDBusConnection::disconnectFromBus("portal");
     portalThread.quit();
     portalThread.wait();
+}
+
+// Restores a variable's value, or its absence, at the end of a test.
+class KeptEnv {
+  public:
+    explicit KeptEnv(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+    }
+    ~KeptEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(ColorSchemeBusTest, ABusIsUsedOnlyWhereOneIsThere) {
+    KeptEnv keepAddress("DBUS_SESSION_BUS_ADDRESS");
+    KeptEnv keepRuntime("XDG_RUNTIME_DIR");
+    ScratchDir withBus, withoutBus;
+    // A listening socket where the per-user bus lives.
+    const auto bus = withBus / "bus";
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, bus.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct Case {
+        const char* name;
+        std::optional<std::string> address, runtime;
+        bool reachable;
+        std::string addressAfterGuard;
+    } cases[] = {
+        {"address given", "unix:path=" + bus.string(), std::nullopt, true,
+         "unix:path=" + bus.string()},
+        {"address of a missing socket", "unix:path=" + (withoutBus / "bus").string(), std::nullopt,
+         false, "unix:path=" + (withoutBus / "bus").string()},
+        {"abstract address", "unix:abstract=/tmp/dbus-x", std::nullopt, true,
+         "unix:abstract=/tmp/dbus-x"},
+        {"runtime bus only", std::nullopt, withBus.path().string(), true,
+         "unix:path=" + bus.string()},
+        {"no bus anywhere", std::nullopt, withoutBus.path().string(), false,
+         "unix:path=" + (withoutBus / "bus").string()},
+        {"no runtime folder", std::nullopt, std::nullopt, false,
+         "unix:path=/nonexistent/quorvant-no-session-bus"},
+    };
+    for (const auto& c : cases) {
+        for (auto [name, value] : {std::pair{"DBUS_SESSION_BUS_ADDRESS", c.address},
+                                   std::pair{"XDG_RUNTIME_DIR", c.runtime}}) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        EXPECT_EQ(app::sessionBusReachable(), c.reachable) << c.name;
+        app::preventBusAutolaunch();
+        EXPECT_EQ(std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS")), c.addressAfterGuard)
+            << c.name;
+        EXPECT_EQ(app::sessionBusReachable(), c.reachable) << c.name;
+    }
+    ::close(fd);
 }
 
 }  // namespace

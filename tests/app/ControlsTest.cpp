@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -16,7 +18,20 @@ namespace quorvant::design {
 namespace {
 
 using quorvant::testing::ensureApp;
-using Kind = QButtonStyle::Kind;
+using Kind = ButtonStyle::Kind;
+
+// Inside the design system, Qt's own class names still mean Qt's classes.
+static_assert(std::is_same_v<QLabel, ::QLabel>);
+static_assert(std::is_same_v<QIcon, ::QIcon>);
+
+TEST(ControlNamesTest, QtClassesStayReachableByTheirNames) {
+    ensureApp();
+    QLabel label(QStringLiteral("plain Qt"));
+    EXPECT_EQ(label.text(), QStringLiteral("plain Qt"));
+    EXPECT_TRUE(QIcon().isNull());
+    Label ours(QStringLiteral("ours"));
+    EXPECT_NE(static_cast<QWidget*>(&ours), nullptr);
+}
 
 QRgb opaque(const QColor& c) {
     return c.rgb() & 0xFFFFFF;
@@ -26,21 +41,21 @@ TEST(ButtonStyleTest, FillsByKindPressAndHover) {
     const auto L = Appearance::light;
     const QColor ink = Palette::color(Token::gray1000, L);
     // Pressed wins over hover.
-    EXPECT_NEAR(QButtonStyle::background(Kind::primary, true, true, L).alphaF(), 0.8, 0.01);
-    EXPECT_EQ(opaque(QButtonStyle::background(Kind::primary, true, true, L)), opaque(ink));
-    EXPECT_NEAR(QButtonStyle::background(Kind::primary, false, true, L).alphaF(), 0.9, 0.01);
-    EXPECT_EQ(QButtonStyle::background(Kind::primary, false, false, L), ink);
-    EXPECT_EQ(QButtonStyle::background(Kind::secondary, true, false, L),
+    EXPECT_NEAR(ButtonStyle::background(Kind::primary, true, true, L).alphaF(), 0.8, 0.01);
+    EXPECT_EQ(opaque(ButtonStyle::background(Kind::primary, true, true, L)), opaque(ink));
+    EXPECT_NEAR(ButtonStyle::background(Kind::primary, false, true, L).alphaF(), 0.9, 0.01);
+    EXPECT_EQ(ButtonStyle::background(Kind::primary, false, false, L), ink);
+    EXPECT_EQ(ButtonStyle::background(Kind::secondary, true, false, L),
               Palette::color(Token::gray200, L));
-    EXPECT_EQ(QButtonStyle::background(Kind::secondary, false, true, L),
+    EXPECT_EQ(ButtonStyle::background(Kind::secondary, false, true, L),
               Palette::color(Token::gray100, L));
-    EXPECT_EQ(QButtonStyle::background(Kind::secondary, false, false, L),
+    EXPECT_EQ(ButtonStyle::background(Kind::secondary, false, false, L),
               Palette::color(Token::background100, L));
-    EXPECT_EQ(QButtonStyle::background(Kind::ghost, false, true, L),
+    EXPECT_EQ(ButtonStyle::background(Kind::ghost, false, true, L),
               Palette::color(Token::gray100, L));
-    EXPECT_EQ(QButtonStyle::background(Kind::ghost, false, false, L).alpha(), 0);
-    EXPECT_EQ(QButtonStyle::foreground(Kind::primary, L), Palette::color(Token::background100, L));
-    EXPECT_EQ(QButtonStyle::foreground(Kind::ghost, L), ink);
+    EXPECT_EQ(ButtonStyle::background(Kind::ghost, false, false, L).alpha(), 0);
+    EXPECT_EQ(ButtonStyle::foreground(Kind::primary, L), Palette::color(Token::background100, L));
+    EXPECT_EQ(ButtonStyle::foreground(Kind::ghost, L), ink);
 }
 
 TEST(ButtonStyleTest, DisabledSecondaryKeepsItsOutlineAtHalfOpacity) {
@@ -48,8 +63,8 @@ TEST(ButtonStyleTest, DisabledSecondaryKeepsItsOutlineAtHalfOpacity) {
     QImage img(80, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);
-    QButtonStyle::paint(p, QRectF(0, 0, 80, 32), Kind::secondary, QString(), false, false, false,
-                        Appearance::light);
+    ButtonStyle::paint(p, QRectF(0, 0, 80, 32), Kind::secondary, QString(), false, false, false,
+                       Appearance::light);
     p.end();
     // The 1 px outline at 8 % black, halved, still darkens the edge a little.
     const int edge = qRed(img.pixel(40, 0));
@@ -59,22 +74,22 @@ TEST(ButtonStyleTest, DisabledSecondaryKeepsItsOutlineAtHalfOpacity) {
 }
 
 TEST(ControlsTest, ProgressFractionPickerTitleAndIconFrame) {
-    EXPECT_DOUBLE_EQ(QProgress::fraction(std::nullopt), 0.3);
-    EXPECT_DOUBLE_EQ(QProgress::fraction(0.0), 0.04);
-    EXPECT_DOUBLE_EQ(QProgress::fraction(1.7), 1.0);
-    EXPECT_DOUBLE_EQ(QProgress::fraction(0.5), 0.5);
-    EXPECT_DOUBLE_EQ(QProgress::fraction(std::nan("")), 0.04);
+    EXPECT_DOUBLE_EQ(Progress::fraction(std::nullopt), 0.3);
+    EXPECT_DOUBLE_EQ(Progress::fraction(0.0), 0.04);
+    EXPECT_DOUBLE_EQ(Progress::fraction(1.7), 1.0);
+    EXPECT_DOUBLE_EQ(Progress::fraction(0.5), 0.5);
+    EXPECT_DOUBLE_EQ(Progress::fraction(std::nan("")), 0.04);
 
-    const std::vector<QPicker::Option> options = {{"a", "Alpha"}, {"b", "Beta"}};
-    EXPECT_EQ(QPicker::currentTitle(options, "b"), QStringLiteral("Beta"));
-    EXPECT_EQ(QPicker::currentTitle(options, "zzz"), QStringLiteral("Alpha"));
-    EXPECT_EQ(QPicker::currentTitle({}, "a"), QString());
+    const std::vector<Picker::Option> options = {{"a", "Alpha"}, {"b", "Beta"}};
+    EXPECT_EQ(Picker::currentTitle(options, "b"), QStringLiteral("Beta"));
+    EXPECT_EQ(Picker::currentTitle(options, "zzz"), QStringLiteral("Alpha"));
+    EXPECT_EQ(Picker::currentTitle({}, "a"), QString());
 
     ensureApp();
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
-    auto* small = new QIcon("checkmark", 9, &row);
-    auto* big = new QIcon("checkmark", 20, &row);
+    auto* small = new Icon("checkmark", 9, &row);
+    auto* big = new Icon("checkmark", 20, &row);
     layout->addWidget(small);
     layout->addWidget(big);
     row.show();
@@ -84,7 +99,7 @@ TEST(ControlsTest, ProgressFractionPickerTitleAndIconFrame) {
 
 TEST(ControlsTest, PickerMenuChecksOnlyTheSelectionAndChoosingSetsIt) {
     ensureApp();
-    QPicker picker({{"a", "Alpha"}, {"b", "Beta"}}, "zzz");
+    Picker picker({{"a", "Alpha"}, {"b", "Beta"}}, "zzz");
     QString chosen;
     picker.onSelectionChanged = [&chosen](const QString& id) { chosen = id; };
     std::unique_ptr<QMenu> menu(picker.buildMenu(nullptr));
@@ -99,14 +114,14 @@ TEST(ControlsTest, PickerMenuChecksOnlyTheSelectionAndChoosingSetsIt) {
 
 TEST(ControlsTest, ReadOnlyEditorIgnoresTypingAndPlaceholderGoesWithText) {
     ensureApp();
-    QTextEditor editor(QStringLiteral("Paste text here"), false);
+    TextEditor editor(QStringLiteral("Paste text here"), false);
     editor.setText(QStringLiteral("fixed"));
     editor.show();
     editor.editor()->setFocus();
     QTest::keyClicks(editor.editor(), "typed");
     EXPECT_EQ(editor.text(), QStringLiteral("fixed"));
 
-    QTextEditor writable(QStringLiteral("Paste text here"), true);
+    TextEditor writable(QStringLiteral("Paste text here"), true);
     QString seen;
     writable.onTextChanged = [&seen](const QString& t) { seen = t; };
     writable.show();
@@ -114,7 +129,7 @@ TEST(ControlsTest, ReadOnlyEditorIgnoresTypingAndPlaceholderGoesWithText) {
     EXPECT_EQ(seen, QStringLiteral("hi"));
     EXPECT_EQ(writable.editor()->placeholderText(), QStringLiteral("Paste text here"));
 
-    QField secret(QStringLiteral("Password"), true, 200);
+    Field secret(QStringLiteral("Password"), true, 200);
     EXPECT_EQ(secret.width(), 200);
     EXPECT_EQ(secret.height(), 32);
     EXPECT_EQ(secret.line()->echoMode(), QLineEdit::Password);
@@ -122,7 +137,7 @@ TEST(ControlsTest, ReadOnlyEditorIgnoresTypingAndPlaceholderGoesWithText) {
 
 TEST(ControlsTest, ToggleFlipsAndReports) {
     ensureApp();
-    QToggle toggle(false);
+    Toggle toggle(false);
     bool last = false;
     toggle.onToggled = [&last](bool on) { last = on; };
     toggle.show();
@@ -150,7 +165,7 @@ QWidget* galleryColumn(Appearance a) {
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(12);
     col->addWidget(new BrandLogo(28));
-    col->addWidget(new QLabel(QStringLiteral("Buttons")));
+    col->addWidget(new Label(QStringLiteral("Buttons")));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new Button(QStringLiteral("Run"), Kind::primary));
     buttons->addWidget(new Button(QStringLiteral("Copy"), Kind::secondary));
@@ -166,31 +181,31 @@ QWidget* galleryColumn(Appearance a) {
     hints->addWidget(new KeyHint(QStringLiteral("\u21B5"), QStringLiteral("Run")));
     hints->addStretch();
     col->addLayout(hints);
-    col->addWidget(new QLabel(QStringLiteral("Fields")));
-    col->addWidget(new QField(QStringLiteral("Search 143 tools"), false));
-    auto* secret = new QField(QStringLiteral("Password"), true, 220);
+    col->addWidget(new Label(QStringLiteral("Fields")));
+    col->addWidget(new Field(QStringLiteral("Search 143 tools"), false));
+    auto* secret = new Field(QStringLiteral("Password"), true, 220);
     secret->setText(QStringLiteral("hunter2"));
     col->addWidget(secret);
-    auto* empty = new QTextEditor(QStringLiteral("Paste or type text"), true);
+    auto* empty = new TextEditor(QStringLiteral("Paste or type text"), true);
     empty->setFixedHeight(64);
     col->addWidget(empty);
-    auto* filled = new QTextEditor(QString(), false);
+    auto* filled = new TextEditor(QString(), false);
     filled->setText(QStringLiteral("The quick brown fox\njumps over 13 lazy dogs."));
     filled->setFixedHeight(64);
     col->addWidget(filled);
-    col->addWidget(new QLabel(QStringLiteral("Choices")));
+    col->addWidget(new Label(QStringLiteral("Choices")));
     auto* choices = new QHBoxLayout;
-    choices->addWidget(new QToggle(true));
-    choices->addWidget(new QToggle(false));
-    choices->addWidget(new QPicker({{"camel", "camelCase"}, {"snake", "snake_case"}}, "snake"));
-    choices->addWidget(new QIcon(QStringLiteral("magnifyingglass"), 14));
-    choices->addWidget(new QIcon(QStringLiteral("checkmark"), 12));
+    choices->addWidget(new Toggle(true));
+    choices->addWidget(new Toggle(false));
+    choices->addWidget(new Picker({{"camel", "camelCase"}, {"snake", "snake_case"}}, "snake"));
+    choices->addWidget(new Icon(QStringLiteral("magnifyingglass"), 14));
+    choices->addWidget(new Icon(QStringLiteral("checkmark"), 12));
     choices->addStretch();
     col->addLayout(choices);
-    col->addWidget(new QLabel(QStringLiteral("Progress")));
-    col->addWidget(new QProgress(0.0));
-    col->addWidget(new QProgress(0.62));
-    col->addWidget(new QProgress(std::nullopt));
+    col->addWidget(new Label(QStringLiteral("Progress")));
+    col->addWidget(new Progress(0.0));
+    col->addWidget(new Progress(0.62));
+    col->addWidget(new Progress(std::nullopt));
     col->addStretch();
     return surface;
 }

@@ -1,14 +1,17 @@
 // The built program without a verb: the desktop module loads on demand, the command line never
 // touches Qt, a missing Qt or display is a clear sentence, and a second start hands over.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "TestSupport.hpp"
+#include "VirtualDisplay.hpp"
 
 namespace {
 
@@ -27,6 +30,13 @@ Outcome run(const std::vector<std::string>& args, const std::vector<std::string>
     auto r = quorvant::testing::runProgram(QUORVANT_BIN, args, options);
     EXPECT_FALSE(r.timedOut);
     return {std::move(r.out), std::move(r.err), r.code, r.signal};
+}
+
+// Starts quorvant in the background with exactly `env` and no standard streams of its own.
+pid_t start(const std::vector<std::string>& env) {
+    quorvant::testing::ProgramOptions options;
+    options.env = env;
+    return quorvant::testing::startProgram(QUORVANT_BIN, {}, options);
 }
 
 // The sanitizer runtime's own settings pass through; nothing else of the test's environment does.
@@ -115,6 +125,84 @@ TEST(LaunchTest, SecondStartHandsOverAndExits) {
     EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first one still runs
     ::kill(first, SIGTERM);
     ::waitpid(first, &status, 0);
+}
+
+TEST(LaunchTest, WithoutASessionBusNoneIsStarted) {
+    quorvant::testing::VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "runtime");
+    ::chmod((dir / "runtime").c_str(), 0700);
+    // No DBUS_SESSION_BUS_ADDRESS and no bus socket in the runtime folder: a session without a
+    // bus, where libdbus would otherwise autolaunch one through dbus-launch.
+    const auto env = minimalEnv({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(),
+                                 "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
+                                 "HOME=" + dir.path().string()});
+    pid_t app = start(env);
+    ASSERT_GT(app, 0);
+    const auto socket = dir / "runtime" / "quorvant" / "app.socket";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The start-up reads the colour scheme and makes the tray icon after listening.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int status = 0;
+    EXPECT_EQ(::waitpid(app, &status, WNOHANG), 0);
+    ::kill(app, SIGTERM);
+    ::waitpid(app, &status, 0);
+    // dbus-launch --autolaunch records the daemon it started here.
+    const auto launched = dir / ".dbus" / "session-bus";
+    EXPECT_FALSE(std::filesystem::exists(launched));
+    if (std::filesystem::exists(launched)) {
+        for (const auto& entry : std::filesystem::directory_iterator(launched)) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("DBUS_SESSION_BUS_PID=", 0) == 0)
+                    ::kill(std::stoi(line.substr(21)), SIGTERM);
+            }
+        }
+    }
+}
+
+TEST(LaunchTest, StartsAtTheSameMomentLeaveOneRunning) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "runtime");
+    ::chmod((dir / "runtime").c_str(), 0700);
+    const auto env =
+        minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
+                    "HOME=" + dir.path().string()});
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 5; ++i) starts.push_back(start(env));
+    // All but one hand over and end with success; the one left keeps running.
+    std::vector<pid_t> running = starts;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (running.size() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::erase_if(running, [](pid_t pid) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            return true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Give a wrongly started second copy time to show itself.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::erase_if(running, [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) == pid;
+    });
+    EXPECT_EQ(running.size(), 1u);
+    // The survivor's socket outlived the starts that ended, and still takes hand-offs.
+    const auto socket = dir / "runtime" / "quorvant" / "app.socket";
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    Outcome again = run({"quorvant://palette"}, env);
+    EXPECT_EQ(again.code, 0) << again.err;
+    for (pid_t pid : running) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include <QTest>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "AppTestSupport.hpp"
@@ -85,6 +87,43 @@ TEST(SingleInstanceTest, AStaleSocketIsReplaced) {
     EXPECT_FALSE(SingleInstance::handOff(socket, {"--toolbox"}));
     SingleInstance again;
     EXPECT_TRUE(again.listen(socket));
+}
+
+TEST(SingleInstanceTest, OnlyTheLockOwnerRunsAndRemovesTheSocket) {
+    ensureApp();
+    ScratchDir runtime;
+    const auto socket = runtime.path() / "app.socket";
+    const auto lock = SingleInstance::lockPath(socket);
+    EXPECT_EQ(lock, runtime.path() / "app.lock");
+    {
+        auto first = std::make_unique<SingleInstance>();
+        ASSERT_EQ(first->claim(lock), SingleInstance::Claim::owner);
+        ASSERT_TRUE(first->listen(socket));
+        {
+            // A second start, even one that thinks the socket is stale, neither runs nor
+            // touches the owner's socket, and leaves it there when it ends.
+            SingleInstance second;
+            EXPECT_EQ(second.claim(lock), SingleInstance::Claim::running);
+            EXPECT_FALSE(second.owner());
+            EXPECT_FALSE(second.listen(socket));
+        }
+        EXPECT_TRUE(std::filesystem::exists(socket));
+        std::atomic<int> taken{-1};
+        std::thread later([&] { taken = SingleInstance::handOff(socket, {"x"}) ? 1 : 0; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return taken.load() != -1; }, 10000));
+        later.join();
+        EXPECT_EQ(taken.load(), 1);
+
+        // The owner's end frees the lock and removes its socket.
+        first.reset();
+        EXPECT_FALSE(std::filesystem::exists(socket));
+    }
+    SingleInstance next;
+    EXPECT_EQ(next.claim(lock), SingleInstance::Claim::owner);
+    // A lock path that cannot hold a lock is reported as such.
+    SingleInstance elsewhere;
+    EXPECT_EQ(elsewhere.claim(runtime.path() / "missing" / "app.lock"),
+              SingleInstance::Claim::unavailable);
 }
 
 }  // namespace

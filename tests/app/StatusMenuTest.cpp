@@ -138,6 +138,38 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
+TEST(StatusMenuTest, CtrlQQuitsWhileTheMenuIsOpen) {
+    ensureApp();
+    ScratchDir config;
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    AppDelegate delegate;
+    delegate.launch();
+    QMenu* menu = delegate.statusMenu();
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const auto shot = std::filesystem::path(QUORVANT_GALLERY_PNG).parent_path() / "screens";
+    std::filesystem::create_directories(shot);
+    menu->grab().save(QString::fromStdString((shot / "status-menu-open.png").string()));
+    // The rows were rebuilt on opening; the quit row is the one shown with Ctrl+Q.
+    QAction* quit = menu->actions().last();
+    ASSERT_EQ(quit->text(), QStringLiteral("Quit Quorvant"));
+    int quits = 0;
+    QObject::connect(quit, &QAction::triggered, [&quits] { ++quits; });
+    QTest::keyClick(menu, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    // Other keys with Ctrl do nothing of the kind.
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    quit = menu->actions().last();
+    int others = 0;
+    QObject::connect(quit, &QAction::triggered, [&others] { ++others; });
+    QTest::keyClick(menu, Qt::Key_W, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(others, 0);
+    menu->hide();
+}
+
 TEST(StatusMenuTest, LoginToggleFailureIsAToast) {
     ensureApp();
     ScratchDir config;

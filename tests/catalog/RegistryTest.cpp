@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "TestSupport.hpp"
-#include "core/catalog/CatalogOrder.hpp"
+#include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
 using namespace quorvant;
@@ -23,40 +23,11 @@ std::vector<std::string> ids(const std::vector<Command>& commands) {
     return v;
 }
 
-// Positions of the fixed catalogue order, for the ids the registry holds.
-const std::vector<std::string> kOrder = {
-    "case",       "clean",       "count",       "replace",      "diff",       "extract",
-    "lines",      "slug",        "fancy",       "lorem",        "markdown",   "unicode",
-    "frequency",  "encode",      "hash",        "uuid",         "json",       "timestamp",
-    "base",       "jwt",         "regex",       "url",          "hmac",       "escape",
-    "cron",       "chmod",       "cidr",        "semver",       "curl",       "http",
-    "mime",       "xml",         "sql",         "jsontypes",    "csvjson",    "csv",
-    "chart",      "jsonx",       "yaml",        "stats",        "mock",       "annotate",
-    "imgconvert", "imgresize",   "imgcompress", "imgtransform", "imgfilter",  "imgmeta",
-    "watermark",  "imgcombine",  "imgsplit",    "icons",        "imginspect", "imgcompare",
-    "pdfedit",    "pdfmerge",    "pdfpages",    "pdf2img",      "img2pdf",    "doc2pdf",
-    "office2pdf", "pdfcompress", "pdfsecure",   "pdfstamp",     "pdflayout",  "pdfsign",
-    "pdfocr",     "pdfredact",   "pdfcompare",  "pdfmeta",      "pdfinfo",    "color",
-    "contrast",   "palette",     "css",         "imggen",       "svg",        "fonts",
-    "aspect",     "filehash",    "filetype",    "rename",       "duplicates", "folder",
-    "archive",    "split",       "calc",        "calendar",     "units",      "percent",
-    "dates",      "timezones",   "finance",     "number",       "random",     "health",
-    "costs",      "qr",          "barcode",     "invoice",      "bizcalc",    "bizwrite",
-    "socialcard", "limits",      "thread",      "hashtags",     "password",   "strength",
-    "encrypt",    "fileencrypt", "totp",        "basicauth",    "redact",     "recorder",
-    "video",      "frames",      "audio",       "mediainfo",    "waveform",   "tones",
-    "resume",     "salary",      "clipboard",   "shelf",        "awake",      "timer",
-    "window",     "screengrab",  "system",      "sysinfo",      "brightness", "uninstall",
-    "write",      "translate",   "ocr",         "vision",       "upscale",    "erase",
-    "semantic",   "analyze",     "transcribe",  "language",     "speak"};
+// The fixed catalogue order of all 143 tools, built or not.
+const std::vector<std::string>& kOrder = catalogueOrder();
 
 TEST(RegistryTest, ToolsFollowTheFixedOrderOnceEach) {
     ASSERT_EQ(kOrder.size(), 143u);
-    // The program's own copy names tools that aren't built yet, e.g. in messages.
-    EXPECT_EQ(catalogOrder(), kOrder);
-    EXPECT_EQ(fileToolFor("hash"), "filehash");
-    EXPECT_EQ(fileToolFor("encrypt"), "fileencrypt");
-    EXPECT_EQ(fileToolFor("case"), "");
     std::size_t last = 0;
     std::set<std::string> seen;
     for (const Tool* t : ToolRegistry::tools()) {
@@ -154,6 +125,14 @@ TEST(RegistryTest, FirstUseFromManyThreadsMakesOneList) {
         threads.emplace_back([&, i] { seen[i] = &ToolRegistry::commands(); });
     for (auto& t : threads) t.join();
     for (auto* s : seen) EXPECT_EQ(s, seen[0]);
+}
+
+TEST(RegistryTest, ToolsThatActOnTheComputerSaySo) {
+    // Walks over every tool run everything else; these must never be run by them.
+    for (const char* id : {"system", "uninstall", "awake", "brightness", "window", "screengrab",
+                           "clipboard", "timer"}) {
+        if (const Tool* tool = ToolRegistry::tool(id)) EXPECT_TRUE(tool->actsOnComputer()) << id;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <sstream>
 
 #include "TestSupport.hpp"
+#include "core/store/AtomicFile.hpp"
 #include "core/util/DestructiveModes.hpp"
 #include "security/OracleSupport.hpp"
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
@@ -114,6 +118,32 @@ TEST(ClipboardHistoryTool, ClearKeepsPinnedEntries) {
     f.store.togglePin(f.store.entries()[0].id);
     f.run("clear");
     EXPECT_EQ(f.run("list"), "Nothing yet. Copy something.");
+}
+
+TEST(ClipboardHistoryTool, AClearThatCannotBeSavedFailsAndKeepsTheFile) {
+    Fixture f;
+    f.store.add("keep me");
+    f.store.togglePin(f.store.entries()[0].id);
+    f.store.add("still on disk");
+    const auto before = files::readWhole(f.dir / "clipboard.bin").bytes;
+    // A file-size limit makes every write fail as on a full disk.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny{8, old.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    std::string message;
+    try {
+        f.run("clear");
+    } catch (const ToolError& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_EQ(message, "Couldn\u2019t save the clipboard history: File too large.");
+    EXPECT_EQ(files::readWhole(f.dir / "clipboard.bin").bytes, before);
+    ClipboardStore reopened(f.dir / "clipboard.bin", kKey);
+    EXPECT_EQ(reopened.entries().size(), 2u);
 }
 
 TEST(ClipboardHistoryTool, FilterFindsBestMatchFirst) {

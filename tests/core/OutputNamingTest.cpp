@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -99,6 +106,80 @@ TEST(OutputNamingTest, WriteNewNeverOverwrites) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(OutputNaming::claimFolder(src, "pages").filename(), "a-pages 2");
     EXPECT_THROW(OutputNaming::claimFile(src, "x", {}, dir / "missing"), ToolError);
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> namesIn(const Path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(OutputNamingTest, WriteNewNeverShowsAPartialOutput) {
+    // A file-size limit stops the write part-way, the way a full disk or a signal would: by
+    // default the limit's signal ends the process, or, with the signal ignored, the write fails.
+    constexpr rlim_t kLimit = 1 << 20;
+    const std::string bytes(4 << 20, 'x');
+    struct Case {
+        const char* name;
+        bool signalEndsTheRun;
+    } cases[] = {{"killed part-way", true}, {"write fails part-way", false}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto src = dir.write("a.txt", "original");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, c.signalEndsTheRun ? SIG_DFL : SIG_IGN);
+            rlimit limit{kLimit, kLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                OutputNaming::writeNew(src, "out", {}, {}, bytes);
+            } catch (const ToolError& e) {
+                const bool named = std::string(e.what()).find("a-out.txt") != std::string::npos;
+                ::_exit(named ? 3 : 4);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.signalEndsTheRun) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << c.name;
+            // What is left is a hidden temporary file at most, never the output's name.
+            for (const auto& n : namesIn(dir.path())) {
+                EXPECT_TRUE(n == "a.txt" || n.front() == '.') << c.name << ": " << n;
+            }
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name;
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.txt"}) << c.name;
+        }
+        // The next complete write takes the first name.
+        EXPECT_EQ(OutputNaming::writeNew(src, "out", {}, {}, "done").filename(), "a-out.txt");
+    }
+}
+
+TEST(OutputNamingTest, WriteNewTakesTheNextNameWhenOneAppearsMeanwhile) {
+    ScratchDir dir;
+    const auto src = dir.write("a.txt", "original");
+    // Writers racing for the same names each end with a complete file of their own.
+    std::vector<std::thread> writers;
+    std::vector<Path> written(8);
+    for (int i = 0; i < 8; ++i) {
+        writers.emplace_back([&, i] {
+            written[i] = OutputNaming::writeNew(src, "out", {}, {}, std::string(1000, 'a' + i));
+        });
+    }
+    for (auto& w : writers) w.join();
+    std::set<Path> distinct(written.begin(), written.end());
+    EXPECT_EQ(distinct.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        std::ifstream in(written[i]);
+        std::string s((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(s, std::string(1000, 'a' + i));
+    }
+    EXPECT_EQ(namesIn(dir.path()).size(), 9u);  // no temporary file left over
 }
 
 TEST(OutputNamingTest, IsDirectory) {

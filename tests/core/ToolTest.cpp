@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "TestSupport.hpp"
 #include "core/tool/Tool.hpp"
 
@@ -73,6 +75,29 @@ TEST(ToolTest, TextToolPerformMergesOverDefaults) {
     EXPECT_EQ(echo.perform(ToolInput::makeFiles({"/x"}), "plain", {}, {}).text(),
               "plain||label=hi|n=20|on=1");
     EXPECT_THROW(echo.perform(ToolInput::makeText(""), "nope", {}, {}), ToolError);
+}
+
+TEST(ToolTest, NumberParametersAreBoundedByTheirDeclaration) {
+    EchoTool tool;  // n: 0 to 100
+    struct Case {
+        const char* value;
+        std::int64_t clamped, raised;
+    };
+    const Case cases[] = {{"7", 7, 7},
+                          {"-5", 0, 0},
+                          {"250", 100, 250},
+                          {"2.5", 3, 3},
+                          {"1,000", 100, 1000},
+                          {"abc", 0, 0},
+                          {"1e300", 100, std::numeric_limits<std::int64_t>::max()}};
+    for (const auto& c : cases) {
+        const Params p{{"n", c.value}};
+        EXPECT_EQ(tool.clampedInteger(p, "n"), c.clamped) << c.value;
+        EXPECT_EQ(tool.raisedInteger(p, "n"), c.raised) << c.value;
+    }
+    // Only declared number parameters have bounds to apply.
+    EXPECT_THROW(tool.clampedInteger({}, "label"), std::logic_error);
+    EXPECT_THROW(tool.raisedInteger({}, "missing"), std::logic_error);
 }
 
 TEST(ToolTest, Categories) {

@@ -54,6 +54,10 @@ TEST(StatisticsToolTest, Figures) {
         {"1e400 1", "Sum", "inf"},
         {"1e400 1", "Range", "inf"},
         {"-1 1", "Sum", "0"},
+        // Infinities of both signs leave no number at all: written "nan", never "-nan".
+        {"1e400 -1e400", "Sum", "nan"},
+        {"1e400 -1e400", "Mean", "nan"},
+        {"1e400 -1e400", "Variance (sample)", "nan"},
     };
     StatisticsTool tool;
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DevToolSupport.hpp"
+#include "ScopedZone.hpp"
 #include "tools/developer/CronTool.hpp"
 
 using namespace quorvant;
@@ -138,6 +139,76 @@ TEST(CronToolTest, RunListsFiveDatedLines) {
     EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 4) << runs;
     EXPECT_EQ(tool.run("0 0 31 2 *", "explain"),
               "At 00:00, on day 31 of the month, in February.\n\nNext runs\n");
+}
+
+// A wall-clock time that a clock change skips never happens: it is no run, and the search goes
+// on until five times that do happen are found.
+TEST(CronToolTest, NextRunsPassOverTimesAClockChangeSkips) {
+    struct Case {
+        const char* zone;
+        const char* expression;
+        M after;
+        std::vector<M> runs;
+    };
+    const Case cases[] = {
+        // Berlin moves from 02:00 to 03:00 on 2027-03-28.
+        {"Europe/Berlin",
+         "*/30 1-3 28 3 *",
+         {2027, 1, 1, 0, 0},
+         {{2027, 3, 28, 1, 0},
+          {2027, 3, 28, 1, 30},
+          {2027, 3, 28, 3, 0},
+          {2027, 3, 28, 3, 30},
+          {2028, 3, 28, 1, 0}}},
+        // New York moves from 02:00 to 03:00 on 2027-03-14.
+        {"America/New_York",
+         "15 2 * 3 *",
+         {2027, 3, 13, 0, 0},
+         {{2027, 3, 13, 2, 15},
+          {2027, 3, 15, 2, 15},
+          {2027, 3, 16, 2, 15},
+          {2027, 3, 17, 2, 15},
+          {2027, 3, 18, 2, 15}}},
+        // Havana skips the midnight of 2027-03-14.
+        {"America/Havana",
+         "0 0 13-15 3 *",
+         {2027, 3, 1, 0, 0},
+         {{2027, 3, 13, 0, 0},
+          {2027, 3, 15, 0, 0},
+          {2028, 3, 13, 0, 0},
+          {2028, 3, 14, 0, 0},
+          {2028, 3, 15, 0, 0}}},
+        // Without a clock change nothing is passed over.
+        {"UTC",
+         "*/30 1-3 28 3 *",
+         {2027, 1, 1, 0, 0},
+         {{2027, 3, 28, 1, 0},
+          {2027, 3, 28, 1, 30},
+          {2027, 3, 28, 2, 0},
+          {2027, 3, 28, 2, 30},
+          {2027, 3, 28, 3, 0}}},
+    };
+    for (const Case& c : cases) {
+        quorvant::testing::ScopedZone zone(c.zone);
+        EXPECT_EQ(CronTool::nextRuns(CronTool::parseExpression(c.expression), c.after, 5,
+                                     CronTool::existsLocally),
+                  c.runs)
+            << c.zone << " " << c.expression;
+    }
+}
+
+TEST(CronToolTest, RunListsFiveRunsAcrossAClockChange) {
+    // The next spring change of each zone (2027) falls inside these hours.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Europe/Berlin", "*/30 1-3 28 3 *"},
+        {"America/New_York", "*/30 1-3 14 3 *"},
+    };
+    for (const auto& [zone, expression] : cases) {
+        quorvant::testing::ScopedZone tz(zone);
+        const std::string out = CronTool().run(expression, "explain");
+        const std::string runs = out.substr(out.find("Next runs\n") + 10);
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 4) << zone << "\n" << runs;
+    }
 }
 
 }  // namespace

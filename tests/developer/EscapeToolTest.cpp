@@ -66,4 +66,29 @@ TEST(EscapeToolTest, QuotesEveryApostropheByte) {
     EXPECT_EQ(EscapeTool().run("a'\xCC\x81", "sql"), "'a''\xCC\x81'");
 }
 
+// No argument the operating system passes on can hold a NUL byte, so the shell form refuses
+// it rather than hand back a literal that is cut short; the SQL form joins it in as CHAR(0).
+TEST(EscapeToolTest, NulBytes) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> sql[] = {
+        {"a\0b"s, "'a' || CHAR(0) || 'b'"},
+        {"\0"s, "CHAR(0)"},
+        {"it's\0\0"s, "'it''s' || CHAR(0) || CHAR(0)"},
+        {"\0x"s, "CHAR(0) || 'x'"},
+    };
+    EscapeTool tool;
+    for (const auto& [input, output] : sql) EXPECT_EQ(tool.run(input, "sql"), output) << output;
+    for (const std::string& input : {"a\0b"s, "\0"s, "'\0'"s}) {
+        try {
+            tool.run(input, "shell");
+            ADD_FAILURE() << input.size();
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+            EXPECT_STREQ(
+                e.what(),
+                "A shell argument can’t contain a NUL character. Remove it and try again.");
+        }
+    }
+}
+
 }  // namespace

@@ -36,6 +36,13 @@ TEST(NaturalDateTest, ReadsPhrases) {
         {"lunch 1pm", at(2026, 3, 4, 13)},
         {"next fri", at(2026, 3, 6, 12)},
         {"sat at 10am", at(2026, 3, 7, 10)},
+        // Dates in digits keep their day, time, seconds and offset.
+        {"deployed 2026-03-04T14:05:09.5Z by ci", 1772633109.5},
+        {"meeting on 2026-05-06 at 3pm", at(2026, 5, 6, 15)},
+        {"due 04.03.2027", at(2027, 3, 4, 12)},
+        {"12/25/2026, 9:15 pm GMT+2", at(2026, 12, 25, 19, 15)},
+        {"2026-03-04 14:05 -0130", at(2026, 3, 4, 15, 35)},
+        {"logged 2026/3/9 7:05:30", at(2026, 3, 9, 7, 5) + 30},
     };
     for (const auto& [text, seconds] : cases) {
         auto moment = readNaturalDate(text, kNow);
@@ -46,7 +53,8 @@ TEST(NaturalDateTest, ReadsPhrases) {
 
 TEST(NaturalDateTest, FindsNothingInOtherText) {
     for (const char* text : {"", "hello", "version 2", "February 30", "at 25:00", "3 apples",
-                             "in 2 apples", "99999999999999 days ago", "the sun", "she sat"}) {
+                             "in 2 apples", "99999999999999 days ago", "the sun", "she sat",
+                             "version 1.2.3", "192.168.1.1", "2026-02-30", "13/13/2026"}) {
         EXPECT_FALSE(readNaturalDate(text, kNow).has_value()) << text;
     }
 }

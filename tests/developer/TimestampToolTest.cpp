@@ -111,9 +111,12 @@ TEST(TimestampToolTest, ParsesFixedForms) {
         ASSERT_TRUE(moment.has_value()) << text;
         EXPECT_DOUBLE_EQ(*moment, seconds) << text;
     }
-    for (const char* text : {"hello", "", "31/02/2026", " 2026-03-04"}) {
+    for (const char* text : {"hello", "", "31/02/2026"}) {
         EXPECT_FALSE(TimestampTool::parse(text).has_value()) << text;
     }
+    // Not trimmed, so not the ISO form read as midnight UTC: the phrase reader finds the day in
+    // it and takes its local noon.
+    EXPECT_EQ(TimestampTool::parse(" 2026-03-04"), 1772622000);
 }
 
 TEST(TimestampToolTest, FollowsTheUserLocaleAndZone) {
@@ -134,6 +137,63 @@ TEST(TimestampToolTest, CountsIsoWeeksFromMonday) {
     for (const auto& [seconds, week] : cases)
         EXPECT_EQ(line(TimestampTool::report(seconds, seconds), 7), week);
     EXPECT_EQ(line(TimestampTool::report(1735603200, 1735603200), 6), "Day of year    366");
+}
+
+// Dates written in digits keep their own day, time, seconds and offset, whatever the zone; a
+// local midnight or time that a clock change skips reads as the next moment that exists.
+TEST(TimestampToolTest, ReadsNumericDateTimesWhole) {
+    struct Case {
+        const char* zone;
+        const char* text;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"America/New_York", "2026-03-04T14:05:09", 1772651109},  // 19:05:09Z
+        {"Europe/Berlin", "2026-03-04T14:05:09", 1772629509},     // 13:05:09Z
+        {"America/New_York", "2026-03-04 14:05:09 UTC", 1772633109},
+        {"Europe/Berlin", "2026-03-04 14:05:09 UTC", 1772633109},
+        {"America/New_York", "12/25/2026 10:00", 1798210800},  // 15:00Z
+        {"Asia/Kolkata", "12/25/2026 10:00", 1798173000},      // 04:30Z
+        {"America/New_York", "2026-03-04T14:05:09.250+0100", 1772629509.25},
+        {"America/New_York", "2026-03-04 14:05:09 -05:00", 1772651109},
+        {"America/Los_Angeles", "2026-03-04T14:05:09Z", 1772633109},
+        {"America/Los_Angeles", "04.03.2026 14:05", 1772661900},  // 22:05Z
+        {"America/Los_Angeles", "2026-03-04 at 2:05 pm", 1772661900},
+        // Havana's clocks go from 00:00 to 01:00 on 2026-03-08: the day starts at 05:00Z.
+        {"America/Havana", "2026/03/08", 1772946000},
+        {"America/Havana", "08/03/2026", 1772946000},
+        {"America/Havana", "Mar 8, 2026", 1772946000},
+        {"America/Havana", "2026-03-08 10:30", 1772980200},
+        // New York's clocks go from 02:00 to 03:00 on 2026-03-08 (07:00Z).
+        {"America/New_York", "2026-03-08 02:30", 1772953200},
+        {"America/New_York", "2026-03-08 02:30:00", 1772953200},
+        {"America/New_York", "2026-03-08T02:30:15", 1772953200},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv zone("TZ", c.zone);
+        auto moment = TimestampTool::parse(c.text);
+        ASSERT_TRUE(moment.has_value()) << c.zone << " " << c.text;
+        EXPECT_DOUBLE_EQ(*moment, c.seconds) << c.zone << " " << c.text;
+    }
+    ScopedEnv zone("TZ", "America/New_York");
+    EXPECT_EQ(line(TimestampTool().run("2026-03-04T14:05:09", "convert"), 2),
+              "ISO 8601 UTC   2026-03-04T19:05:09.000Z");
+}
+
+// A text longer than any date is turned away at once, with the usual message, however it ends.
+TEST(TimestampToolTest, RefusesTextLongerThanAnyDate) {
+    const std::string tail(TimestampTool::maxDateText, ' ');
+    EXPECT_TRUE(TimestampTool::parse("tomorrow" + tail.substr(8)).has_value());
+    EXPECT_FALSE(TimestampTool::parse("tomorrow" + tail).has_value());
+    EXPECT_FALSE(TimestampTool::parse("2026-03-04" + tail).has_value());
+    try {
+        TimestampTool().run("next friday " + std::string(3 * TimestampTool::maxDateText, 'x'),
+                            "convert");
+        ADD_FAILURE();
+    } catch (const ToolError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Couldn’t read that date. Try Unix seconds, milliseconds or ISO 8601.");
+    }
 }
 
 }  // namespace

@@ -14,13 +14,10 @@ namespace {
 
 const std::vector<quorvant::Command>& textCommands() {
     static const std::vector<quorvant::Command> commands = [] {
-        const std::set<std::string> actsOnTheSystem = {"system",     "uninstall", "awake",
-                                                       "brightness", "window",    "screengrab",
-                                                       "clipboard",  "timer"};
         std::vector<quorvant::Command> out;
         for (const auto& c : quorvant::ToolRegistry::commands()) {
             if (c.tool->inputKind().kind == quorvant::InputKind::Kind::text &&
-                !actsOnTheSystem.count(c.tool->id()))
+                !c.tool->actsOnComputer())
                 out.push_back(c);
         }
         return out;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "TestHostileInputs.hpp"
 #include "TestSupport.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Headless.hpp"
@@ -13,11 +14,6 @@ using namespace quorvant;
 using quorvant::testing::ScratchDir;
 
 namespace {
-
-// Tools whose work acts on this computer itself (power, windows, other programs, the clipboard
-// store); they are walked only as far as their declarations.
-const std::set<std::string> kActsOnTheSystem = {"system", "uninstall",  "awake",     "brightness",
-                                                "window", "screengrab", "clipboard", "timer"};
 
 // A hang guard, not a speed goal: generous enough for a slow, busy machine under the sanitizers.
 constexpr auto kSlowRun = std::chrono::seconds(30);
@@ -53,19 +49,6 @@ class RegistryWalkTest : public ::testing::Test {
     ScratchDir out_;
 };
 
-std::vector<std::pair<std::string, std::string>> hostileTexts() {
-    return {
-        {"empty", ""},
-        {"whitespace", " \t\n\r\n  "},
-        {"invalid UTF-8", std::string("a\xff\xfe\xc3(b\xed\xa0\x80")},
-        {"NUL bytes", std::string("a\0b\0", 4)},
-        {"long line", std::string(200000, 'a')},
-        {"nested brackets", std::string(20000, '[') + std::string(20000, '{')},
-        {"combining marks", "e\u0301\u0301\u0301 \U0001F469\u200D\U0001F4BB \u202Eabc"},
-        {"ordinary", "Hello, World 123 2024-01-31 a@b.co https://example.com"},
-    };
-}
-
 std::vector<std::pair<std::string, std::string>> hostileNumbers() {
     return {{"huge", "1e300"}, {"huge negative", "-1e300"},
             {"large", "1e12"}, {"negative", "-7"},
@@ -82,7 +65,8 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
     std::filesystem::create_directories(folder);
 
     for (const Tool* tool : ToolRegistry::tools()) {
-        if (kActsOnTheSystem.count(tool->id())) continue;
+        // Tools that act on this computer itself are walked only as far as their declarations.
+        if (tool->actsOnComputer()) continue;
         for (const auto& mode : tool->modes()) {
             const std::string name = tool->id() + "." + mode.id;
             headless::Request base = headless::Request::fromCommand(name);
@@ -90,7 +74,7 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
 
             switch (tool->inputKind().kind) {
                 case InputKind::Kind::text:
-                    for (const auto& [label, text] : hostileTexts()) {
+                    for (const auto& [label, text] : quorvant::testing::namedHostileTexts()) {
                         auto r = base;
                         r.text = text;
                         attempt(r, name + " with " + label + " text");

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 #include <thread>
 
 #include "TestSupport.hpp"
@@ -31,6 +38,37 @@ std::vector<std::string> texts(const std::vector<ClipboardStore::Entry>& entries
     std::vector<std::string> out;
     for (const auto& e : entries) out.push_back(e.text);
     return out;
+}
+
+// Files written while this lives fail past `bytes` with "File too large", as on a full disk; the
+// signal that would end the process is ignored meanwhile.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_{};
+    sighandler_t old_handler_ = SIG_DFL;
+};
+
+// Runs `work` against a FIFO lying at `fifo`; true when it finished without waiting for a
+// writer. A reader that does block is set free by opening the other end, so the test ends.
+bool finishesWithoutWaiting(const std::filesystem::path& fifo, const std::function<void()>& work) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+    int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+    done.wait();
+    return false;
 }
 
 }  // namespace
@@ -258,4 +296,61 @@ TEST(ClipboardStore, JsonFormOfTheHistory) {
         R"([{"pinned":false,"app":"Mail","date":-1.25,"text":"x","id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"}])");
     ASSERT_TRUE(withApp);
     EXPECT_EQ((*withApp)[0].app, "Mail");
+}
+
+TEST(ClipboardStore, AClearThatCannotBeWrittenSaysWhyAndLosesNothingOnDisk) {
+    ScratchDir dir;
+    const auto file = dir / "clipboard.bin";
+    ClipboardStore store(file, kKey);
+    store.add("first");
+    store.add("second");
+    const auto before = files::readWhole(file).bytes;
+    std::error_code error;
+    {
+        FileSizeLimit full(8);
+        error = store.clear(false);
+    }
+    EXPECT_EQ(error, std::errc::file_too_large);
+    EXPECT_EQ(files::readWhole(file).bytes, before);
+    EXPECT_EQ(texts(*ClipboardStore::decode(*openFile(file))),
+              (std::vector<std::string>{"second", "first"}));
+    // Only the store file is there: the failed write left no temporary file behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_FALSE(store.clear(false));
+    EXPECT_EQ(openFile(file), "[]");
+}
+
+TEST(ClipboardStore, ALinkedHistoryIsReplacedWhereItLives) {
+    ScratchDir dir;
+    const auto real = dir / "elsewhere" / "history.bin";
+    { ClipboardStore(real, kKey).add("secret"); }
+    const auto link = dir / "support" / "clipboard.bin";
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_symlink("../elsewhere/history.bin", link);
+
+    ClipboardStore store(link, kKey);
+    ASSERT_EQ(texts(store.entries()), std::vector<std::string>{"secret"});
+    EXPECT_FALSE(store.clear(false));
+    // The old history is readable nowhere: not at the link's target, not through the link.
+    EXPECT_EQ(openFile(real), "[]");
+    EXPECT_EQ(openFile(link), "[]");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST(ClipboardStore, AFifoInPlaceOfTheFileIsKeptAsideWithoutWaiting) {
+    ScratchDir dir;
+    const auto file = dir / "clipboard.bin";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    std::unique_ptr<ClipboardStore> store;
+    EXPECT_TRUE(finishesWithoutWaiting(
+        file, [&] { store = std::make_unique<ClipboardStore>(file, kKey); }));
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->entries().empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "clipboard.unreadable.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    store->add("fresh");
+    EXPECT_EQ(texts(*ClipboardStore::decode(*openFile(file))), std::vector<std::string>{"fresh"});
 }

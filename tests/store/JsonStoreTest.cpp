@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+#include <set>
+
 #include "TestSupport.hpp"
 #include "core/store/AtomicFile.hpp"
 #include "core/store/BrowserRule.hpp"
@@ -128,4 +136,72 @@ TEST(JsonStore, StoreNamesStayInsideTheFolder) {
         EXPECT_FALSE(JsonStore::file(name, dir.path())) << name;
         EXPECT_FALSE(JsonStore::saveList(std::vector<Snippet>{}, name, dir.path())) << name;
     }
+}
+
+TEST(JsonStore, AFifoInPlaceOfTheFileIsKeptAsideWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> use;
+    } cases[] = {
+        {"load", [](const fs::path& folder) { JsonStore::loadList<Snippet>("snippets", folder); }},
+        {"save",
+         [](const fs::path& folder) {
+             JsonStore::saveList(std::vector<Snippet>{}, "snippets", folder);
+         }},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto fifo = dir / "snippets.json";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto done = std::async(std::launch::async, [&] { c.use(dir.path()); });
+        const bool quick = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(quick) << c.name;
+        if (!quick) {
+            // Free the blocked reader so the test can end.
+            int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+        }
+        done.wait();
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / "snippets.unreadable.json").c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name;
+    }
+}
+
+TEST(JsonStore, ConcurrentUpdatesFromManyProcessesAreAllKept) {
+    ScratchDir dir;
+    constexpr int kWriters = 20;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kWriters; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const bool saved = JsonStore::updateList<Snippet>(
+                "snippets",
+                [i](std::vector<Snippet>& list) {
+                    list.emplace_back(";w" + std::to_string(i), "writer " + std::to_string(i));
+                },
+                {}, dir.path());
+            ::_exit(saved ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto list = JsonStore::loadList<Snippet>("snippets", dir.path());
+    ASSERT_TRUE(list);
+    std::set<std::string> abbreviations;
+    for (const auto& s : *list) abbreviations.insert(s.abbreviation);
+    EXPECT_EQ(abbreviations.size(), std::size_t(kWriters));
+    // An update starts from the stored list, or from the fallback when there is none.
+    ScratchDir fresh;
+    ASSERT_TRUE(JsonStore::updateList<Snippet>(
+        "snippets", [](std::vector<Snippet>& l) { l.pop_back(); }, Snippet::defaults(),
+        fresh.path()));
+    auto trimmed = Snippet::defaults();
+    trimmed.pop_back();
+    EXPECT_EQ(JsonStore::loadList<Snippet>("snippets", fresh.path()), trimmed);
 }

@@ -26,6 +26,9 @@ TEST(FancyTextTest, Styles) {
         {"circled", "e\u0301", "e\u0301"},
         {"fullwidth", "a b\x7F", "\uFF41\u3000\uFF42\x7F"},
         {"smallcaps", "Fancy q, \u212A!", "\uA730\u1D00\u0274\u1D04\u028F \u01EB, \u1D0B!"},
+        // A character without a small capital passes and the rest of the line still converts.
+        {"smallcaps", "a\u00E9b", "\u1D00\u00E9\u0299"},
+        {"smallcaps", "\u00C9t\u00E9 Ab\n\u00E9c", "\u00C9\u1D1B\u00E9 \u1D00\u0299\n\u00E9\u1D04"},
         {"upside", "Hello!", "\u00A1oll\u01DDH"},
         {"upside", "(a)", "(\u0250)"},
         {"strike", "a b", "a\u0336 b\u0336"},

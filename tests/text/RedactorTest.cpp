@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/headless/Headless.hpp"
 #include "tools/text/Redactor.hpp"
 
 using namespace quorvant;
@@ -86,5 +87,47 @@ TEST(RedactorTest, MissingFindersAreNamedNotSkipped) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
-    EXPECT_THROW(tool.run("x", "label", tool.defaultParams()), ToolError);
+}
+
+// Findings from different finders that overlap become one range, so no part of either is left
+// in the clear; the one that starts first keeps its label.
+TEST(RedactorTest, OverlappingFindingsMergeWhole) {
+    struct Case {
+        const char* input;
+        const char* mode;
+        std::string output;
+    };
+    const Case cases[] = {
+        // A phone number that starts inside a link and runs on past its end.
+        {"see https://x.com/?tel=+1 415 555 0132 now", "label", "see [LINK] now"},
+        {"see https://x.com/?tel=+1 415 555 0132 now", "block", "see " + blocks(34) + " now"},
+        {"see https://x.com/?tel=+1 415 555 0132", "label", "see [LINK]"},
+        // A card number that a phone number overlaps: the card, found first, keeps the label.
+        {"card 4111 1111 1111 1111 ok", "label", "card [CARD] ok"},
+    };
+    Redactor tool;
+    for (const auto& c : cases)
+        EXPECT_EQ(tool.run(c.input, c.mode, finders()), c.output) << c.input << " " << c.mode;
+}
+
+// With its defaults the tool redacts what it can find here; the finders it lacks are off, and
+// the help says that they are unavailable.
+TEST(RedactorTest, DefaultsRunAndHelpNamesWhatIsUnavailable) {
+    Redactor tool;
+    EXPECT_EQ(tool.run("Mail bob@example.com", "label", tool.defaultParams()), "Mail [EMAIL]");
+    EXPECT_EQ(tool.defaultParams()["names"], "0");
+    EXPECT_EQ(tool.defaultParams()["addresses"], "0");
+
+    auto run = headless::main({"run", "redact", "-t", "Mail bob@example.com"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Mail " + blocks(15));
+
+    std::optional<std::string> help = headless::help("redact");
+    ASSERT_TRUE(help);
+    for (const char* line :
+         {"\n  names                  Names, places, organizations (unavailable on this computer) "
+          "[0|1] default: 0\n",
+          "\n  addresses              Addresses (unavailable on this computer) [0|1] default: 0"}) {
+        EXPECT_NE(help->find(line), std::string::npos) << *help;
+    }
 }

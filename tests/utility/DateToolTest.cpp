@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ScopedZone.hpp"
 #include "TestHostileInputs.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "tools/utility/DateTool.hpp"
@@ -194,6 +195,51 @@ TEST(DateTool, UnknownModeAndHostileInputs) {
         EXPECT_EQ(e.kind(), ToolError::Kind::unknownMode);
     }
     quorvant::testing::runHostile(tool);
+}
+
+// A typed YYYY-MM-DD is that day of the user's calendar in every zone, also on a day whose
+// midnight a clock change skips.
+TEST(DateTool, TypedDaysAreTheUsersOwnDays) {
+    struct ZoneCase {
+        const char* zone;
+        std::string mode;
+        std::map<std::string, std::string> params;
+        std::string output;
+    };
+    const ZoneCase cases[] = {
+        {"America/New_York",
+         "add",
+         {{"start", "2026-12-31"}, {"days", "0"}},
+         "Thursday, December 31, 2026\nISO week 53 · day 365 of the year"},
+        {"Pacific/Honolulu",
+         "add",
+         {{"start", "2026-01-01"}, {"days", "0"}},
+         "Thursday, January 1, 2026\nISO week 1 · day 1 of the year"},
+        {"Asia/Tokyo",
+         "add",
+         {{"start", "2026-12-31"}, {"days", "0"}},
+         "Thursday, December 31, 2026\nISO week 53 · day 365 of the year"},
+        {"America/Havana",
+         "add",
+         {{"start", "2026-03-08"}, {"days", "0"}},
+         "Sunday, March 8, 2026\nISO week 10 · day 67 of the year"},
+        {"America/Havana",
+         "diff",
+         {{"start", "2026-03-07"}, {"end", "2026-03-09"}},
+         "2 days\n0 years, 0 months, 2 days\n0.3 weeks\n48 hours"},
+        {"America/Los_Angeles",
+         "workdays",
+         {{"start", "2026-01-05"}, {"end", "2026-01-11"}},
+         "5 working days\n2 weekend days\n7 days total (inclusive)"},
+        {"America/Los_Angeles",
+         "diff",
+         {{"start", "2026-01-01"}, {"end", "12/31/2026 23:30"}},
+         "364 days\n0 years, 11 months, 30 days\n52.0 weeks\n8736 hours"},
+    };
+    for (const ZoneCase& c : cases) {
+        quorvant::testing::ScopedZone zone(c.zone);
+        EXPECT_EQ(runDates(c.mode, c.params), c.output) << c.zone << " " << c.mode;
+    }
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                            "BMI 30.0 · Obese" + bmiLine2 + "18.5–24.9 kg"},
                       Case{"health", "bmi", {{"height", ""}}, "Enter a height above 0."},
                       Case{"health", "bmi", {{"height", "0"}}, "Enter a height above 0."},
+                      // A negative height squares to a positive one; it is no height either.
+                      Case{"health", "bmi", {{"height", "-5"}}, "Enter a height above 0."},
+                      Case{"health", "bmi", {{"height", "-175"}}, "Enter a height above 0."},
                       Case{"health",
                            "tdee",
                            {},

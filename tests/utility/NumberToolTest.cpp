@@ -37,6 +37,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"words", "1234", "mille deux cent trente-quatre", {{"locale", "fr"}}},
                       Case{"words", "3.5", "three point five"}, Case{"words", "-7", "minus seven"},
                       Case{"words", "12", "twelve", {{"locale", ""}}},
+                      // Past 2^53 the words are those of the number itself, not of a nearby one.
+                      Case{"words", "1e17", "one hundred quadrillion"},
+                      Case{"words", "-1e17", "minus one hundred quadrillion"},
+                      Case{"words", "5e17", "five hundred quadrillion"},
+                      Case{"words", "9007199254740992",
+                           "nine quadrillion seven trillion one hundred ninety-nine billion two "
+                           "hundred fifty-four million seven hundred forty thousand nine hundred "
+                           "ninety-two"},
+                      Case{"words", "999999999999999872",
+                           "nine hundred ninety-nine quadrillion nine hundred ninety-nine trillion "
+                           "nine hundred ninety-nine billion nine hundred ninety-nine million nine "
+                           "hundred ninety-nine thousand eight hundred seventy-two"},
                       Case{"cheque", "1200.5",
                            "One Thousand Two Hundred dollars and 50/100\nOne Thousand Two Hundred "
                            "dollars and fifty cents only"},
@@ -113,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, NumberRefusals,
     ::testing::Values(
         Refusal{"words", "inf", "Enter a number."}, Refusal{"words", "ten", "Enter a number."},
+        // Beyond the last rule of the language the formatter would answer in digits.
+        Refusal{"words", "1e18", "That number is too large to spell out."},
+        Refusal{"words", "-1e19", "That number is too large to spell out."},
+        Refusal{"words", "1.7976931348623157e308", "That number is too large to spell out."},
         Refusal{"cheque", "1e15", "Enter a positive amount below a quadrillion."},
         Refusal{"cheque", "-1", "Enter a positive amount below a quadrillion."},
         Refusal{"roman", "4000", "Roman numerals cover 1–3999."},

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ScopedZone.hpp"
 #include "TestHostileInputs.hpp"
 #include "tools/utility/TimeZoneTool.hpp"
 
@@ -116,6 +117,26 @@ TEST(TimeZoneTool, UnreadableTimesAreRefused) {
 
 TEST(TimeZoneTool, HostileInputs) {
     quorvant::testing::runHostile(TimeZoneTool());
+}
+
+// A date written in digits keeps its day and time in the user's zone, west of UTC as anywhere.
+TEST(TimeZoneTool, ReadsNumericDateTimesInTheUsersZone) {
+    struct ZoneCase {
+        const char* zone;
+        const char* input;
+        const char* output;
+    };
+    const ZoneCase cases[] = {
+        {"America/New_York", "2026-03-04T14:05:09", "UTC            Wed 4 Mar  19:05  UTC+00:00"},
+        {"America/New_York", "12/25/2026 10:00", "UTC            Fri 25 Dec  15:00  UTC+00:00"},
+        {"Europe/Berlin", "2026-03-04 14:05:09 UTC", "UTC            Wed 4 Mar  14:05  UTC+00:00"},
+        // Havana's clocks skip the midnight of 2026-03-08: the day begins at 01:00.
+        {"America/Havana", "2026/03/08", "UTC            Sun 8 Mar  05:00  UTC+00:00"},
+    };
+    for (const ZoneCase& c : cases) {
+        quorvant::testing::ScopedZone zone(c.zone);
+        EXPECT_EQ(zonesAt(c.input, "UTC"), c.output) << c.zone << " " << c.input;
+    }
 }
 
 }  // namespace

@@ -126,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Converted{"angle", "180", 1, "3.141592654" + nb + "rad"},
                       Converted{"fuel", "7 l/100km", 1, "33.602083333" + nb + "mpg (US)"},
                       Converted{"fuel", "0 l/100km", 1, "∞" + nb + "mpg (US)"},
-                      Converted{"length", "1e300 km", 2, "1e+303" + nb + "m"}));
+                      Converted{"length", "1e300 km", 2, "1e+303" + nb + "m"},
+                      // The rounded value is shown as its shortest decimal, without the binary
+                      // noise "%.12f" adds to a large one.
+                      Converted{"length", "1 km", 4, "39370.078740157" + nb + "in"},
+                      Converted{"length", "1000 km", 4, "39370078.740157485" + nb + "in"},
+                      Converted{"length", "-1 km", 4, "-39370.078740157" + nb + "in"}));
 
 struct Refusal {
     std::string mode, input, message;

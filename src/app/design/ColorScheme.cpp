@@ -7,6 +7,8 @@
 #include <QDBusVariant>
 #include <QWidget>
 
+#include "app/DBusSession.hpp"
+
 namespace quorvant::design {
 
 namespace {
@@ -39,7 +41,10 @@ Appearance ColorScheme::decide(std::optional<unsigned> portalValue, const QPalet
 
 void ColorScheme::start() {
     std::optional<unsigned> value;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Asking Qt for the session bus when there is none would start one (dbus-launch) that
+    // outlives the program; without a bus the palette decides.
+    QDBusConnection bus =
+        app::sessionBusReachable() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Read");
         call << QString(kNamespace) << QString(kKey);

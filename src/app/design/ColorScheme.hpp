@@ -20,7 +20,8 @@ class ColorScheme : public QObject {
     // colour.
     static Appearance decide(std::optional<unsigned> portalValue, const QPalette& palette);
 
-    // Reads the setting once, applies it and watches for changes. Quiet when no portal answers.
+    // Reads the setting once, applies it and watches for changes. Quiet when no portal answers;
+    // without a session bus it never touches D-Bus and the palette decides.
     void start();
 
     // Sets the current appearance and repaints every widget of the application.

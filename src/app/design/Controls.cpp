@@ -60,9 +60,9 @@ void colourText(QWidget* w, const QWidget* owner) {
 
 }  // namespace
 
-// ---- QButtonStyle
+// ---- ButtonStyle
 
-QColor QButtonStyle::background(Kind kind, bool pressed, bool hovering, Appearance a) {
+QColor ButtonStyle::background(Kind kind, bool pressed, bool hovering, Appearance a) {
     switch (kind) {
         case Kind::primary: {
             const QColor base = Palette::color(Token::gray1000, a);
@@ -82,17 +82,17 @@ QColor QButtonStyle::background(Kind kind, bool pressed, bool hovering, Appearan
     return Qt::transparent;
 }
 
-QColor QButtonStyle::foreground(Kind kind, Appearance a) {
+QColor ButtonStyle::foreground(Kind kind, Appearance a) {
     return Palette::color(kind == Kind::primary ? Token::background100 : Token::gray1000, a);
 }
 
-QSize QButtonStyle::sizeFor(const QString& text) {
+QSize ButtonStyle::sizeFor(const QString& text) {
     QFontMetricsF fm(Typeface::font(Face::medium, 13));
     return {static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 24, 32};
 }
 
-void QButtonStyle::paint(QPainter& p, const QRectF& rect, Kind kind, const QString& text,
-                         bool pressed, bool hovering, bool enabled, Appearance a) {
+void ButtonStyle::paint(QPainter& p, const QRectF& rect, Kind kind, const QString& text,
+                        bool pressed, bool hovering, bool enabled, Appearance a) {
     p.save();
     p.setOpacity(enabled ? 1.0 : 0.5);
     std::optional<std::pair<qreal, QColor>> stroke;
@@ -106,7 +106,7 @@ void QButtonStyle::paint(QPainter& p, const QRectF& rect, Kind kind, const QStri
     p.restore();
 }
 
-Button::Button(const QString& text, QButtonStyle::Kind kind, QWidget* parent)
+Button::Button(const QString& text, ButtonStyle::Kind kind, QWidget* parent)
     : QAbstractButton(parent), kind_(kind) {
     setText(text);
     setAttribute(Qt::WA_Hover);
@@ -115,13 +115,13 @@ Button::Button(const QString& text, QButtonStyle::Kind kind, QWidget* parent)
 }
 
 QSize Button::sizeHint() const {
-    return QButtonStyle::sizeFor(text());
+    return ButtonStyle::sizeFor(text());
 }
 
 void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QButtonStyle::paint(p, rect(), kind_, text(), isDown(), hovering_, isEnabled(),
-                        Palette::appearanceOf(this));
+    ButtonStyle::paint(p, rect(), kind_, text(), isDown(), hovering_, isEnabled(),
+                       Palette::appearanceOf(this));
 }
 
 void Button::enterEvent(QEnterEvent* e) {
@@ -171,9 +171,9 @@ void KeyHint::paintEvent(QPaintEvent*) {
                Qt::AlignLeft | Qt::AlignVCenter, label_);
 }
 
-// ---- QTextEditor
+// ---- TextEditor
 
-QTextEditor::QTextEditor(const QString& placeholder, bool editable, QWidget* parent)
+TextEditor::TextEditor(const QString& placeholder, bool editable, QWidget* parent)
     : QWidget(parent), editor_(new QPlainTextEdit(this)), editable_(editable) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);  // keeps the focus outline clear of the text
@@ -194,24 +194,24 @@ QTextEditor::QTextEditor(const QString& placeholder, bool editable, QWidget* par
     applyAppearance();
 }
 
-QString QTextEditor::text() const {
+QString TextEditor::text() const {
     return editor_->toPlainText();
 }
 
-void QTextEditor::setText(const QString& text) {
+void TextEditor::setText(const QString& text) {
     constant_ = text;
     if (editor_->toPlainText() != text) editor_->setPlainText(text);
 }
 
-bool QTextEditor::focused() const {
+bool TextEditor::focused() const {
     return editor_->hasFocus();
 }
 
-void QTextEditor::applyAppearance() {
+void TextEditor::applyAppearance() {
     colourText(editor_, this);
 }
 
-bool QTextEditor::eventFilter(QObject* watched, QEvent* event) {
+bool TextEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
     // A read-only editor ignores keys already; this also refuses drops and pastes.
     if (!editable_ && (event->type() == QEvent::Drop || event->type() == QEvent::DragEnter)) {
@@ -220,40 +220,40 @@ bool QTextEditor::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void QTextEditor::paintEvent(QPaintEvent*) {
+void TextEditor::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool focus = focused();
     drawBox(p, rect(), 8, Palette::resolve(Token::background200, this),
             {{focus ? 2.0 : 1.0, Palette::resolve(focus ? Token::blue : Token::border, this)}});
 }
 
-// ---- QLabel
+// ---- Label
 
-QLabel::QLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+Label::Label(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize QLabel::sizeHint() const {
+QSize Label::sizeHint() const {
     QFontMetricsF fm(Typeface::font(Face::medium, 11));
     return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))),
             static_cast<int>(std::ceil(fm.height()))};
 }
 
-void QLabel::paintEvent(QPaintEvent*) {
+void Label::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(Palette::resolve(Token::gray900, this));
     p.setFont(Typeface::font(Face::medium, 11));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
-// ---- QIcon
+// ---- Icon
 
-QIcon::QIcon(const QString& name, qreal size, QWidget* parent)
+Icon::Icon(const QString& name, qreal size, QWidget* parent)
     : QWidget(parent), name_(name), size_(size) {
     setFixedSize(16, 16);
 }
 
-void QIcon::paintEvent(QPaintEvent*) {
+void Icon::paintEvent(QPaintEvent*) {
     const QPixmap pm = Symbols::render(name_.toStdString(), Palette::resolve(Token::gray900, this),
                                        size_, devicePixelRatioF());
     if (pm.isNull()) return;
@@ -261,9 +261,9 @@ void QIcon::paintEvent(QPaintEvent*) {
     p.drawPixmap(QPointF((16 - size_) / 2, (16 - size_) / 2), pm);
 }
 
-// ---- QField
+// ---- Field
 
-QField::QField(const QString& placeholder, bool secure, std::optional<int> width, QWidget* parent)
+Field::Field(const QString& placeholder, bool secure, std::optional<int> width, QWidget* parent)
     : QWidget(parent), line_(new QLineEdit(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 10, 0);
@@ -285,34 +285,34 @@ QField::QField(const QString& placeholder, bool secure, std::optional<int> width
     applyAppearance();
 }
 
-QString QField::text() const {
+QString Field::text() const {
     return line_->text();
 }
-void QField::setText(const QString& text) {
+void Field::setText(const QString& text) {
     line_->setText(text);
 }
-bool QField::focused() const {
+bool Field::focused() const {
     return line_->hasFocus();
 }
-void QField::applyAppearance() {
+void Field::applyAppearance() {
     colourText(line_, this);
 }
 
-bool QField::eventFilter(QObject* watched, QEvent* event) {
+bool Field::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
     return QWidget::eventFilter(watched, event);
 }
 
-void QField::paintEvent(QPaintEvent*) {
+void Field::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool focus = focused();
     drawBox(p, rect(), 6, Palette::resolve(Token::background200, this),
             {{focus ? 2.0 : 1.0, Palette::resolve(focus ? Token::blue : Token::border, this)}});
 }
 
-// ---- QToggle
+// ---- Toggle
 
-QToggle::QToggle(bool isOn, QWidget* parent)
+Toggle::Toggle(bool isOn, QWidget* parent)
     : QAbstractButton(parent), knob_(new QVariantAnimation(this)), position_(isOn ? 1 : 0) {
     setCheckable(true);
     setChecked(isOn);
@@ -333,7 +333,7 @@ QToggle::QToggle(bool isOn, QWidget* parent)
     });
 }
 
-void QToggle::paintEvent(QPaintEvent*) {
+void Toggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -351,9 +351,9 @@ void QToggle::paintEvent(QPaintEvent*) {
     p.drawEllipse(knob);
 }
 
-// ---- QPicker
+// ---- Picker
 
-QPicker::QPicker(std::vector<Option> options, const QString& selection, QWidget* parent)
+Picker::Picker(std::vector<Option> options, const QString& selection, QWidget* parent)
     : QAbstractButton(parent), options_(std::move(options)), selection_(selection) {
     setAttribute(Qt::WA_Hover);
     setFixedHeight(32);
@@ -361,21 +361,21 @@ QPicker::QPicker(std::vector<Option> options, const QString& selection, QWidget*
     QObject::connect(this, &QAbstractButton::clicked, this, [this] { openMenu(); });
 }
 
-QString QPicker::currentTitle(const std::vector<Option>& options, const QString& selection) {
+QString Picker::currentTitle(const std::vector<Option>& options, const QString& selection) {
     for (const auto& o : options) {
         if (o.id == selection) return o.title;
     }
     return options.empty() ? QString() : options.front().title;
 }
 
-void QPicker::setSelection(const QString& id) {
+void Picker::setSelection(const QString& id) {
     if (id == selection_) return;
     selection_ = id;
     update();
     if (onSelectionChanged) onSelectionChanged(id);
 }
 
-QMenu* QPicker::buildMenu(QWidget* parent) const {
+QMenu* Picker::buildMenu(QWidget* parent) const {
     auto* menu = new QMenu(parent);
     const QPixmap check = Symbols::render("checkmark", Palette::resolve(Token::gray1000, this), 16,
                                           devicePixelRatioF());
@@ -383,7 +383,7 @@ QMenu* QPicker::buildMenu(QWidget* parent) const {
         QAction* action = menu->addAction(o.title);
         action->setData(o.id);
         if (o.id == selection_) {
-            action->setIcon(::QIcon(check));
+            action->setIcon(QIcon(check));
             action->setCheckable(true);
             action->setChecked(true);
         }
@@ -391,7 +391,7 @@ QMenu* QPicker::buildMenu(QWidget* parent) const {
     return menu;
 }
 
-void QPicker::openMenu() {
+void Picker::openMenu() {
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(menu, &QMenu::triggered, this,
@@ -399,26 +399,26 @@ void QPicker::openMenu() {
     menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
-QSize QPicker::sizeHint() const {
+QSize Picker::sizeHint() const {
     QFontMetricsF fm(Typeface::font(Face::regular, 13));
     qreal widest = 0;
     for (const auto& o : options_) widest = std::max(widest, fm.horizontalAdvance(o.title));
     return {static_cast<int>(std::ceil(10 + widest + 8 + 16 + 10)), 32};
 }
 
-void QPicker::enterEvent(QEnterEvent* e) {
+void Picker::enterEvent(QEnterEvent* e) {
     hovering_ = true;
     update();
     QAbstractButton::enterEvent(e);
 }
 
-void QPicker::leaveEvent(QEvent* e) {
+void Picker::leaveEvent(QEvent* e) {
     hovering_ = false;
     update();
     QAbstractButton::leaveEvent(e);
 }
 
-void QPicker::paintEvent(QPaintEvent*) {
+void Picker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     drawBox(p, rect(), 6, Palette::resolve(hovering_ ? Token::gray100 : Token::background100, this),
             {{1.0, Palette::resolve(hovering_ ? Token::gray500 : Token::border, this)}});
@@ -434,26 +434,25 @@ void QPicker::paintEvent(QPaintEvent*) {
         p.drawPixmap(QPointF(width() - 10 - 16 + 3.5, (height() - 9) / 2.0), chevron);
 }
 
-// ---- QProgress
+// ---- Progress
 
-QProgress::QProgress(std::optional<double> value, QWidget* parent)
-    : QWidget(parent), value_(value) {
+Progress::Progress(std::optional<double> value, QWidget* parent) : QWidget(parent), value_(value) {
     setFixedHeight(2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-double QProgress::fraction(std::optional<double> value) {
+double Progress::fraction(std::optional<double> value) {
     if (!value) return 0.3;
     if (!(*value >= 0.04)) return 0.04;  // also catches NaN
     return std::min(*value, 1.0);
 }
 
-void QProgress::setValue(std::optional<double> value) {
+void Progress::setValue(std::optional<double> value) {
     value_ = value;
     update();
 }
 
-void QProgress::paintEvent(QPaintEvent*) {
+void Progress::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

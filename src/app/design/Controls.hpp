@@ -19,7 +19,7 @@ class QVariantAnimation;
 
 namespace quorvant::design {
 
-class QButtonStyle {
+class ButtonStyle {
   public:
     enum class Kind { primary, secondary, ghost };
 
@@ -32,11 +32,11 @@ class QButtonStyle {
     static QSize sizeFor(const QString& text);
 };
 
-// A push button drawn with QButtonStyle; the whole rectangle takes clicks.
+// A push button drawn with ButtonStyle; the whole rectangle takes clicks.
 class Button : public QAbstractButton {
   public:
-    Button(const QString& text, QButtonStyle::Kind kind, QWidget* parent = nullptr);
-    QButtonStyle::Kind kind() const { return kind_; }
+    Button(const QString& text, ButtonStyle::Kind kind, QWidget* parent = nullptr);
+    ButtonStyle::Kind kind() const { return kind_; }
     bool hovering() const { return hovering_; }
     QSize sizeHint() const override;
 
@@ -46,7 +46,7 @@ class Button : public QAbstractButton {
     void leaveEvent(QEvent*) override;
 
   private:
-    QButtonStyle::Kind kind_;
+    ButtonStyle::Kind kind_;
     bool hovering_ = false;
 };
 
@@ -63,9 +63,9 @@ class KeyHint : public QWidget {
     QString keys_, label_;
 };
 
-class QTextEditor : public QWidget, public Themed {
+class TextEditor : public QWidget, public Themed {
   public:
-    QTextEditor(const QString& placeholder, bool editable, QWidget* parent = nullptr);
+    TextEditor(const QString& placeholder, bool editable, QWidget* parent = nullptr);
     QString text() const;
     void setText(const QString& text);
     bool editable() const { return editable_; }
@@ -84,9 +84,9 @@ class QTextEditor : public QWidget, public Themed {
     QString constant_;  // what a read-only editor keeps showing
 };
 
-class QLabel : public QWidget {
+class Label : public QWidget {
   public:
-    explicit QLabel(const QString& text, QWidget* parent = nullptr);
+    explicit Label(const QString& text, QWidget* parent = nullptr);
     QString text() const { return text_; }
     QSize sizeHint() const override;
 
@@ -98,9 +98,9 @@ class QLabel : public QWidget {
 };
 
 // A named symbol in a fixed 16 × 16 frame whatever its size.
-class QIcon : public QWidget {
+class Icon : public QWidget {
   public:
-    QIcon(const QString& name, qreal size, QWidget* parent = nullptr);
+    Icon(const QString& name, qreal size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
 
   protected:
@@ -111,10 +111,10 @@ class QIcon : public QWidget {
     qreal size_;
 };
 
-class QField : public QWidget, public Themed {
+class Field : public QWidget, public Themed {
   public:
-    QField(const QString& placeholder, bool secure, std::optional<int> width = std::nullopt,
-           QWidget* parent = nullptr);
+    Field(const QString& placeholder, bool secure, std::optional<int> width = std::nullopt,
+          QWidget* parent = nullptr);
     QString text() const;
     void setText(const QString& text);
     bool focused() const;
@@ -130,9 +130,9 @@ class QField : public QWidget, public Themed {
     QLineEdit* line_;
 };
 
-class QToggle : public QAbstractButton {
+class Toggle : public QAbstractButton {
   public:
-    explicit QToggle(bool isOn = false, QWidget* parent = nullptr);
+    explicit Toggle(bool isOn = false, QWidget* parent = nullptr);
     bool isOn() const { return isChecked(); }
     std::function<void(bool)> onToggled;
     QSize sizeHint() const override { return {30, 18}; }
@@ -145,13 +145,13 @@ class QToggle : public QAbstractButton {
     qreal position_;  // 0 leading, 1 trailing
 };
 
-class QPicker : public QAbstractButton {
+class Picker : public QAbstractButton {
   public:
     struct Option {
         QString id;
         QString title;
     };
-    QPicker(std::vector<Option> options, const QString& selection, QWidget* parent = nullptr);
+    Picker(std::vector<Option> options, const QString& selection, QWidget* parent = nullptr);
 
     // The title shown on the face: the selected option's, else the first option's, else empty.
     static QString currentTitle(const std::vector<Option>& options, const QString& selection);
@@ -176,9 +176,9 @@ class QPicker : public QAbstractButton {
     bool hovering_ = false;
 };
 
-class QProgress : public QWidget {
+class Progress : public QWidget {
   public:
-    explicit QProgress(std::optional<double> value = std::nullopt, QWidget* parent = nullptr);
+    explicit Progress(std::optional<double> value = std::nullopt, QWidget* parent = nullptr);
     // 0.3 for an indeterminate bar, else the value kept within 0.04 … 1.
     static double fraction(std::optional<double> value);
     void setValue(std::optional<double> value);

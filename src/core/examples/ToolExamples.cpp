@@ -318,4 +318,12 @@ std::optional<std::string> ToolExamples::modeHint(std::string_view tool, std::st
     return std::nullopt;
 }
 
+std::vector<std::string> ToolExamples::tableKeys() {
+    std::vector<std::string> keys;
+    for (const Table* table : {&samples(), &modeSamples(), &hints()}) {
+        for (const auto& entry : *table) keys.emplace_back(entry.first);
+    }
+    return keys;
+}
+
 }  // namespace quorvant

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tool/ToolValues.hpp"
 
@@ -25,6 +26,8 @@ class ToolExamples {
     // The example line of a file tool for the current mode and values, or none for other tools.
     static std::optional<std::string> files(std::string_view tool, std::string_view mode,
                                             const Params& params);
+    // Every key of the example and hint tables: "tool" or "tool.mode".
+    static std::vector<std::string> tableKeys();
 };
 
 }  // namespace quorvant

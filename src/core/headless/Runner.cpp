@@ -1,8 +1,9 @@
 #include "core/headless/Runner.hpp"
 
+#include <algorithm>
 #include <system_error>
 
-#include "core/catalog/CatalogOrder.hpp"
+#include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/search/NearestName.hpp"
 #include "core/util/Quote.hpp"
@@ -30,6 +31,15 @@ std::string readAll(TextStream& stream) {
     char buffer[1 << 16];
     while (const std::size_t n = stream.read(buffer, sizeof buffer)) text.append(buffer, n);
     return text;
+}
+
+// The tool that takes files for a text tool ("hash" → "filehash"), named even before it is built;
+// empty when there is none.
+std::string fileToolFor(const std::string& textToolId) {
+    const auto& order = catalogueOrder();
+    const std::string candidate = "file" + textToolId;
+    return std::find(order.begin(), order.end(), candidate) != order.end() ? candidate
+                                                                           : std::string();
 }
 
 ToolInput filesInput(const Tool& tool, const Request& request) {

@@ -17,6 +17,23 @@ Path executableFolder() {
     return ec ? Path() : exe.parent_path();
 }
 
+// The loader's words for a module the system could not load. A library the module needs that is
+// not installed is the usual cause, and the one a person can act on, so it is named plainly.
+std::string loadFailure(const std::string& family, const std::string& error) {
+    const std::string prefix = "The \u201c" + family + "\u201d module couldn\u2019t be loaded: ";
+    static const std::string kMissing = ": cannot open shared object file";
+    if (const auto at = error.find(kMissing); at != std::string::npos) {
+        std::string library = error.substr(0, at);
+        if (const auto space = library.rfind(' '); space != std::string::npos)
+            library.erase(0, space + 1);
+        if (const auto slash = library.rfind('/'); slash != std::string::npos)
+            library.erase(0, slash + 1);
+        if (!library.empty())
+            return prefix + "it needs " + library + ", which isn\u2019t installed.";
+    }
+    return prefix + error;
+}
+
 }  // namespace
 
 ModuleLoader& ModuleLoader::shared() {
@@ -62,11 +79,9 @@ const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
         lastError = err ? err : "unknown error";
     }
     if (!handle) {
-        loaded.error =
-            lastError.empty()
-                ? "This tool needs the \u201c" + family +
-                      "\u201d module, which isn\u2019t installed."
-                : "The \u201c" + family + "\u201d module couldn\u2019t be loaded: " + lastError;
+        loaded.error = lastError.empty() ? "This tool needs the \u201c" + family +
+                                               "\u201d module, which isn\u2019t installed."
+                                         : loadFailure(family, lastError);
     } else {
         loaded.handle = handle;
         // A module of tools lists their work; a module behind a platform layer exports functions.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +25,34 @@ bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
+// Where a write to `file` lands: the file itself, or the end of its chain of symbolic links.
+// Replacing the link instead would leave the old content readable at the target.
+fs::path writeTarget(const fs::path& file) {
+    fs::path at = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec)) || ec) return at;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec || next.empty()) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
+}
+
 }  // namespace
 
 FileRead readWhole(const fs::path& file, std::size_t maxBytes) {
     FileRead result;
-    Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking, so a FIFO in the file's place fails the type check below instead of waiting
+    // for a writer that never comes.
+    Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (f.fd < 0) {
         result.status = errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
         return result;
@@ -64,24 +82,32 @@ FileRead readWhole(const fs::path& file, std::size_t maxBytes) {
     return result;
 }
 
-bool writeAtomically(const fs::path& file, std::string_view bytes) {
+bool writeAtomically(const fs::path& requested, std::string_view bytes, std::error_code* error) {
+    const auto fail = [error](int err) {
+        if (error) *error = std::error_code(err, std::generic_category());
+        return false;
+    };
+    const fs::path file = writeTarget(requested);
     const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::string tempName = ".";
     tempName += file.filename().string();
     tempName += ".XXXXXX";
     std::string temp = (folder / tempName).string();
     Fd f{::mkostemp(temp.data(), O_CLOEXEC)};
-    if (f.fd < 0) return false;
-    bool ok = ::fchmod(f.fd, 0600) == 0 && writeAll(f.fd, bytes) && ::fsync(f.fd) == 0;
-    ok = ::close(f.fd) == 0 && ok;
+    if (f.fd < 0) return fail(errno);
+    int err = 0;
+    if (::fchmod(f.fd, 0600) != 0 || !writeAll(f.fd, bytes) || ::fsync(f.fd) != 0) err = errno;
+    if (::close(f.fd) != 0 && err == 0) err = errno;
     f.fd = -1;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
+    if (err != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return fail(err);
     }
     // Make the rename itself durable.
     Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
+    if (error) error->clear();
     return true;
 }
 
@@ -103,6 +129,26 @@ std::optional<fs::path> keepAside(const fs::path& file) {
         if (errno != EEXIST) return std::nullopt;
     }
     return std::nullopt;
+}
+
+FileLock::FileLock(const fs::path& lockFile) {
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd_ < 0) return;
+    struct stat st {};
+    int locked = -1;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+    }
+    if (locked != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileLock::~FileLock() {
+    // Closing the descriptor releases the lock.
+    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace quorvant::files

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quorvant::files {
 
@@ -16,15 +17,34 @@ struct FileRead {
     std::string bytes;
 };
 
-// The whole file; `failed` also when it is larger than `maxBytes`.
+// The whole file; `failed` also when it is larger than `maxBytes` or is not a regular file (a
+// FIFO or a device in a store's place is never waited on).
 FileRead readWhole(const std::filesystem::path& file, std::size_t maxBytes = std::size_t(64) << 20);
 
 // Writes a temporary file beside `file` (mode 0600), flushes it to disk and renames it over
-// `file`. False when any step fails; the old file then stays as it was.
-bool writeAtomically(const std::filesystem::path& file, std::string_view bytes);
+// `file`. When `file` is a symbolic link, the file it points to is the one replaced, so no older
+// content stays behind at the link's target. False when any step fails, with the cause in
+// `error` when given; the old file then stays as it was.
+bool writeAtomically(const std::filesystem::path& file, std::string_view bytes,
+                     std::error_code* error = nullptr);
 
 // Renames `file` to "<stem>.unreadable[-n]<ext>" in its folder without replacing anything.
 // The new path, or nothing when the rename fails.
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file);
+
+// Holds an exclusive lock (flock) on the file `lockFile` for its lifetime, creating the file
+// when missing, so that a load–change–save in one process is not interleaved with another's.
+// Not held when the lock file cannot be opened or locked.
+class FileLock {
+  public:
+    explicit FileLock(const std::filesystem::path& lockFile);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
 
 }  // namespace quorvant::files

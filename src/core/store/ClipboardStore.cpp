@@ -91,7 +91,7 @@ void ClipboardStore::load() {
     files::keepAside(file_);
 }
 
-void ClipboardStore::save() {
+std::error_code ClipboardStore::save() {
     std::vector<Entry> copy;
     std::uint64_t generation = 0;
     {
@@ -99,23 +99,25 @@ void ClipboardStore::save() {
         copy = entries_;
         generation = generation_;
     }
-    if (!key_) return;
+    if (!key_) return {};
     // Writes are serialised and an older copy never replaces a newer one, so the file always
     // ends with the latest history.
     std::lock_guard guard(saveLock_);
-    if (generation <= written_) return;
+    if (generation <= written_) return {};
     std::string json = encode(copy);
     auto nonce = crypto::randomBytes(crypto::kGcmNonceSize);
-    if (!nonce) return;
+    if (!nonce) return std::make_error_code(std::errc::io_error);
     auto sealed = crypto::aesGcmSeal(*key_, *nonce, crypto::bytesOf(json));
     std::fill(json.begin(), json.end(), '\0');
-    if (!sealed) return;
+    if (!sealed) return std::make_error_code(std::errc::io_error);
     std::string box;
     box.reserve(nonce->size() + sealed->ciphertext.size() + sealed->tag.size());
     box.append(nonce->begin(), nonce->end());
     box.append(sealed->ciphertext.begin(), sealed->ciphertext.end());
     box.append(sealed->tag.begin(), sealed->tag.end());
-    if (files::writeAtomically(file_, box)) written_ = generation;
+    std::error_code error;
+    if (files::writeAtomically(file_, box, &error)) written_ = generation;
+    return error;
 }
 
 std::vector<ClipboardStore::Entry> ClipboardStore::entries() const {
@@ -160,7 +162,7 @@ void ClipboardStore::remove(const Uuid& id) {
     save();
 }
 
-void ClipboardStore::clear(bool keepPinned) {
+std::error_code ClipboardStore::clear(bool keepPinned) {
     {
         std::lock_guard guard(lock_);
         if (keepPinned) {
@@ -170,7 +172,7 @@ void ClipboardStore::clear(bool keepPinned) {
         }
         ++generation_;
     }
-    save();
+    return save();
 }
 
 std::vector<ClipboardStore::Entry> ClipboardStore::search(const std::string& query) const {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/util/Uuid.hpp"
@@ -69,7 +70,9 @@ class ClipboardStore {
     void add(const std::string& text, std::optional<std::string> app = {});
     void togglePin(const Uuid& id);
     void remove(const Uuid& id);
-    void clear(bool keepPinned);
+    // Why the file could not be written, or an empty code when it was (or when the history lives
+    // in memory only). The change stays in memory either way.
+    std::error_code clear(bool keepPinned);
     // Pinned first for an empty query; otherwise by fuzzy score over each text's first 500
     // characters, best first, ties in that same order.
     std::vector<Entry> search(const std::string& query) const;
@@ -80,7 +83,7 @@ class ClipboardStore {
 
   private:
     void load();
-    void save();
+    std::error_code save();
 
     mutable std::mutex lock_;
     std::vector<Entry> entries_;

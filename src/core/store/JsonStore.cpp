@@ -1,6 +1,5 @@
 #include "core/store/JsonStore.hpp"
 
-#include "core/store/AtomicFile.hpp"
 #include "platform/dirs/Dirs.hpp"
 
 namespace quorvant::JsonStore {
@@ -26,6 +25,16 @@ std::optional<Path> file(const std::string& name, const std::optional<Path>& fol
         return std::nullopt;
     }
     return folderOrDefault(folder) / (name + ".json");
+}
+
+files::FileLock lock(const std::string& name, const std::optional<Path>& folder) {
+    auto path = file(name, folder);
+    // An impossible name gets a lock that is not held; its load and save fail anyway.
+    if (!path) return files::FileLock(Path());
+    std::string lockName = ".";
+    lockName += path->filename().string();
+    lockName += ".lock";
+    return files::FileLock(path->parent_path() / lockName);
 }
 
 std::optional<Json> loadJson(const std::string& name,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json/Json.hpp"
+#include "core/store/AtomicFile.hpp"
 
 namespace quorvant::JsonStore {
 
@@ -30,6 +31,11 @@ std::optional<Json> loadJson(const std::string& name,
 // Pretty-printed with sorted keys and escaped slashes, written atomically. False when the value
 // cannot be encoded or the file cannot be written; the old file then stays.
 bool saveJson(const Json& value, const std::string& name, const std::optional<Path>& folder = {});
+
+// The store's lock, held until the returned object goes: an exclusive lock on the file
+// ".<name>.json.lock" beside the store. The desktop program and the command line change the
+// same stores, so every load–change–save holds it.
+files::FileLock lock(const std::string& name, const std::optional<Path>& folder = {});
 
 // A list of records with `static std::optional<T> fromJson(const Json&)` and `Json toJson() const`.
 // One unreadable record makes the whole list unreadable.
@@ -62,6 +68,18 @@ bool saveList(const std::vector<T>& list, const std::string& name,
     Json array = Json::emptyArray();
     for (const T& item : list) array.push(item.toJson());
     return saveJson(array, name, folder);
+}
+
+// Loads the list (`fallback` when there is none), lets `change` edit it and saves it, all under
+// the store's lock so that no other process's change in between is lost. False when the list
+// cannot be saved.
+template <class T, class Change>
+bool updateList(const std::string& name, Change&& change, std::vector<T> fallback = {},
+                const std::optional<Path>& folder = {}) {
+    const files::FileLock held = lock(name, folder);
+    std::vector<T> list = loadList<T>(name, folder).value_or(std::move(fallback));
+    change(list);
+    return saveList(list, name, folder);
 }
 
 }  // namespace quorvant::JsonStore

@@ -1,6 +1,8 @@
 #include "core/tool/OutputNaming.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,27 +108,54 @@ Path OutputNaming::claimFolder(const Path& source, const std::string& suffix,
 Path OutputNaming::writeNew(const Path& source, const std::string& suffix,
                             std::optional<std::string> newExtension, std::optional<Path> folder,
                             std::string_view bytes) {
-    Path path = claimFile(source, suffix, std::move(newExtension), std::move(folder));
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    int err = fd < 0 ? errno : 0;
+    // The bytes go to a hidden temporary file first and take their name only when complete, so
+    // a run stopped part-way (a signal, a full disk) never leaves a truncated output under the
+    // name a user would open.
+    const NameParts n = parts(source, newExtension, folder);
+    const Path into = n.folder.empty() ? Path(".") : n.folder;
+    std::string temp = (into / ".quorvant-output-XXXXXX").string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) cannotWrite(candidate(n, suffix, 1), errno);
+    int err = ::fchmod(fd, 0644) == 0 ? 0 : errno;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
-    while (fd >= 0 && left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
+    while (err == 0 && left > 0) {
+        ssize_t written = ::write(fd, p, left);
+        if (written < 0) {
             if (errno == EINTR) continue;
             err = errno;
             break;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        if (written == 0) {
+            err = EIO;
+            break;
+        }
+        p += written;
+        left -= static_cast<std::size_t>(written);
     }
-    if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-        ::unlink(path.c_str());
-        cannotWrite(path, err);
+        ::unlink(temp.c_str());
+        cannotWrite(candidate(n, suffix, 1), err);
     }
-    return path;
+    try {
+        return firstTaken(source, suffix, newExtension, folder, [&](const Path& c) {
+            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
+                return true;
+            if (errno == EINVAL || errno == ENOSYS) {
+                // A file system without the no-replace rename: a hard link is just as exclusive.
+                if (::link(temp.c_str(), c.c_str()) == 0) {
+                    ::unlink(temp.c_str());
+                    return true;
+                }
+            }
+            if (errno == EEXIST) return false;
+            cannotWrite(c, errno);
+        });
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
 }
 
 bool isDirectory(const Path& path) {

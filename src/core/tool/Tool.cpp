@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <stdexcept>
 
 #include "core/tool/OutputNaming.hpp"
 #include "core/tool/Prompt.hpp"
@@ -123,6 +125,26 @@ bool Tool::hasMode(const std::string& mode) const {
         if (m.id == mode) return true;
     }
     return false;
+}
+
+const ToolParameter::Number& Tool::numberRange(const std::string& id) const {
+    for (const auto& p : decl_.parameters) {
+        if (p.id == id) {
+            if (const auto* n = p.numberKind()) return *n;
+            break;
+        }
+    }
+    throw std::logic_error(decl_.id + " declares no number parameter \"" + id + "\"");
+}
+
+std::int64_t Tool::clampedInteger(const Params& params, const std::string& id) const {
+    const auto& range = numberRange(id);
+    return std::clamp(params.integer(id), static_cast<std::int64_t>(std::ceil(range.min)),
+                      static_cast<std::int64_t>(std::floor(range.max)));
+}
+
+std::int64_t Tool::raisedInteger(const Params& params, const std::string& id) const {
+    return std::max(params.integer(id), static_cast<std::int64_t>(std::ceil(numberRange(id).min)));
 }
 
 TextTool::TextTool(ToolDeclaration declaration, bool needsInput)

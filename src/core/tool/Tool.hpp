@@ -50,6 +50,9 @@ struct ToolDeclaration {
     InputKind inputKind = InputKind::none();
     bool modeTitlesStandalone = false;
     std::optional<bool> runsLive;  // absent: live unless the tool takes files
+    // The tool's work acts on this computer itself (power, windows, other programs, the clipboard
+    // history), so walks over every tool leave its runs out.
+    bool actsOnComputer = false;
 };
 
 class Tool {
@@ -69,6 +72,7 @@ class Tool {
     virtual InputKind inputKind() const { return decl_.inputKind; }
     bool modeTitlesStandalone() const { return decl_.modeTitlesStandalone; }
     bool runsLive() const { return decl_.runsLive.value_or(!inputKind().isFiles()); }
+    bool actsOnComputer() const { return decl_.actsOnComputer; }
 
     // Runs the tool synchronously on the caller's thread; throws ToolError, or Cancelled when
     // the context's stop token fires.
@@ -90,6 +94,15 @@ class Tool {
     const Params& withDefaults(const Params& given, Params& storage) const;
     // True when the tool declares this mode id.
     bool hasMode(const std::string& mode) const;
+
+    // The declaration is the one source of a number parameter's bounds. The whole-number reading
+    // of parameter `id` (Params::integer) kept inside the declared range…
+    std::int64_t clampedInteger(const Params& params, const std::string& id) const;
+    // …or only raised to the declared minimum, for values the tool takes above the range as they
+    // are. Both throw std::logic_error when `id` is not a declared number parameter.
+    std::int64_t raisedInteger(const Params& params, const std::string& id) const;
+    // The declared range of number parameter `id`; throws std::logic_error when there is none.
+    const ToolParameter::Number& numberRange(const std::string& id) const;
 
   protected:
     const ToolDeclaration& declaration() const { return decl_; }

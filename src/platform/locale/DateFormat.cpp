@@ -84,9 +84,24 @@ std::optional<double> DateFormat::parse(std::string_view text, std::string_view 
     icu::UnicodeString subject = fromUtf8(text);
     icu::ParsePosition position(0);
     UDate date = formatter.parse(subject, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != subject.length())
-        return std::nullopt;
-    return date / 1000.0;
+    if (position.getErrorIndex() < 0 && position.getIndex() == subject.length())
+        return date / 1000.0;
+    if (!timeZoneId.empty()) return std::nullopt;
+    // The strict calendar refuses a wall-clock time the user's zone skips. Read the same text in
+    // a zone without clock changes to check its fields, then place that wall-clock time.
+    auto wall = parse(text, pattern, localeId, "UTC");
+    if (!wall) return std::nullopt;
+    status = U_ZERO_ERROR;
+    icu::GregorianCalendar utc(icu::TimeZone::getGMT()->clone(), icu::Locale("en_US_POSIX"),
+                               status);
+    const double wholeSeconds = std::floor(*wall);
+    utc.setTime(wholeSeconds * 1000.0, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    auto local = localMoment(utc.get(UCAL_EXTENDED_YEAR, status), utc.get(UCAL_MONTH, status) + 1,
+                             utc.get(UCAL_DATE, status), utc.get(UCAL_HOUR_OF_DAY, status),
+                             utc.get(UCAL_MINUTE, status), utc.get(UCAL_SECOND, status));
+    if (U_FAILURE(status) || !local) return std::nullopt;
+    return *local + (*wall - wholeSeconds);
 }
 
 std::string DateFormat::format(double seconds, std::string_view pattern, std::string_view localeId,
@@ -231,6 +246,27 @@ std::optional<double> DateFormat::localDate(int year, int month, int day, int ho
                                status);
     if (U_FAILURE(status)) return std::nullopt;
     cal.setLenient(false);
+    cal.clear();
+    cal.set(year, month - 1, day, hour, minute, second);
+    UDate date = cal.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return date / 1000.0;
+}
+
+std::optional<double> DateFormat::localMoment(int year, int month, int day, int hour, int minute,
+                                              int second) {
+    // The strict calendar checks the fields; only a skipped or repeated time is left to the
+    // lenient one, which places it by the options below.
+    if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59 || !localDate(year, month, day, 12, 0))
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar cal(icu::TimeZone::detectHostTimeZone(), icu::Locale("en_US_POSIX"),
+                               status);
+    if (U_FAILURE(status)) return std::nullopt;
+    cal.setLenient(true);
+    cal.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    cal.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     cal.clear();
     cal.set(year, month - 1, day, hour, minute, second);
     UDate date = cal.getTime(status);

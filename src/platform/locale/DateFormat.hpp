@@ -16,7 +16,8 @@ class DateFormat {
     static std::string userTimeZoneId();
 
     // Reads the whole text with a date pattern, strictly (no out-of-range fields, nothing left
-    // over). An empty zone id means the user's zone.
+    // over). An empty zone id means the user's zone; there a wall-clock time the zone skips
+    // (a midnight lost to a clock change) reads as the next moment that exists.
     static std::optional<double> parse(std::string_view text, std::string_view pattern,
                                        std::string_view localeId, std::string_view timeZoneId);
     // Writes a moment with a date pattern (the locale's calendar, Julian before 1582 in Gregorian).
@@ -44,6 +45,11 @@ class DateFormat {
     // does not exist.
     static std::optional<double> localDate(int year, int month, int day, int hour, int minute,
                                            int second = 0);
+    // The same wall-clock time read the way people mean it: a time the zone skips is the next
+    // moment that exists (the start of a day whose midnight is skipped), a repeated time its
+    // first occurrence; none only when the day or time is not on the calendar or clock.
+    static std::optional<double> localMoment(int year, int month, int day, int hour, int minute,
+                                             int second = 0);
     // The local calendar day and clock time of a moment in the user's zone: year, month 1–12,
     // day, weekday (1 = Sunday … 7 = Saturday), hour, minute and second.
     struct LocalDay {

@@ -3,8 +3,10 @@
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/uchar.h>
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +145,25 @@ std::string spellOut(std::int64_t x, std::string_view localeId) {
     return spell(localeId, [x](UNumberFormat* f, UChar* out, int32_t capacity, UErrorCode* status) {
         return unum_formatInt64(f, x, out, capacity, nullptr, status);
     });
+}
+
+std::optional<std::string> spellOutWhole(std::string_view digits, std::string_view localeId) {
+    std::string number(digits);
+    std::string words = spell(
+        localeId, [&number](UNumberFormat* f, UChar* out, int32_t capacity, UErrorCode* status) {
+            return unum_formatDecimal(f, number.c_str(), static_cast<int32_t>(number.size()), out,
+                                      capacity, nullptr, status);
+        });
+    // Past the last rule the formatter writes the number in digits instead of words.
+    for (std::size_t i = 0; i < words.size();) {
+        UChar32 c = 0;
+        const auto length = static_cast<int32_t>(words.size());
+        auto at = static_cast<int32_t>(i);
+        U8_NEXT(words.data(), at, length, c);
+        if (u_isdigit(c)) return std::nullopt;
+        i = static_cast<std::size_t>(at);
+    }
+    return words;
 }
 
 }  // namespace quorvant::locale

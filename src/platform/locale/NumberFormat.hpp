@@ -29,5 +29,9 @@ std::string formatByteCount(std::int64_t bytes, std::string_view localeId = {});
 // language has no spell-out rules or formatting fails.
 std::string spellOut(double x, std::string_view localeId);
 std::string spellOut(std::int64_t x, std::string_view localeId);
+// A whole number given as decimal digits ("-100000000000000000"), spelled exactly, beyond what a
+// double holds. Empty as above; none when the language's rules stop short of the number and the
+// formatter would fall back to digits.
+std::optional<std::string> spellOutWhole(std::string_view digits, std::string_view localeId);
 
 }  // namespace quorvant::locale

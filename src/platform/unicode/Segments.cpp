@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/unicode/Unicode.hpp"
 
@@ -17,33 +18,65 @@ namespace {
 
 enum class Kind { character, word, sentence };
 
-// Break iterators are costly to create and not safe to share: one of each per thread.
-icu::BreakIterator* iterator(Kind kind) {
-    thread_local std::unique_ptr<icu::BreakIterator> cached[3];
-    auto& slot = cached[static_cast<int>(kind)];
-    if (!slot) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale& root = icu::Locale::getRoot();
-        switch (kind) {
-            case Kind::character:
-                slot.reset(icu::BreakIterator::createCharacterInstance(root, status));
-                break;
-            case Kind::word:
-                slot.reset(icu::BreakIterator::createWordInstance(root, status));
-                break;
-            case Kind::sentence:
-                slot.reset(icu::BreakIterator::createSentenceInstance(root, status));
-                break;
-        }
-        if (U_FAILURE(status)) slot.reset();
+// Break iterators are costly to create and not safe to share. Each thread keeps a few per kind;
+// a walk takes one out for as long as it runs, so a walk started from inside another walk's
+// callback gets an iterator of its own instead of resetting the one the outer walk is reading.
+std::unique_ptr<icu::BreakIterator> createIterator(Kind kind) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale& root = icu::Locale::getRoot();
+    std::unique_ptr<icu::BreakIterator> made;
+    switch (kind) {
+        case Kind::character:
+            made.reset(icu::BreakIterator::createCharacterInstance(root, status));
+            break;
+        case Kind::word:
+            made.reset(icu::BreakIterator::createWordInstance(root, status));
+            break;
+        case Kind::sentence:
+            made.reset(icu::BreakIterator::createSentenceInstance(root, status));
+            break;
     }
-    return slot.get();
+    if (U_FAILURE(status)) made.reset();
+    return made;
 }
+
+using IteratorPool = std::vector<std::unique_ptr<icu::BreakIterator>>;
+
+IteratorPool& pool(Kind kind) {
+    thread_local IteratorPool pools[3];
+    return pools[static_cast<int>(kind)];
+}
+
+// One break iterator held by one walk; it goes back to its thread's pool when the walk ends.
+class IteratorLease {
+  public:
+    explicit IteratorLease(Kind kind) : kind_(kind) {
+        IteratorPool& spare = pool(kind);
+        if (!spare.empty()) {
+            held_ = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            held_ = createIterator(kind);
+        }
+    }
+    ~IteratorLease() {
+        if (held_) pool(kind_).push_back(std::move(held_));
+    }
+    IteratorLease(const IteratorLease&) = delete;
+    IteratorLease& operator=(const IteratorLease&) = delete;
+
+    icu::BreakIterator* get() const { return held_.get(); }
+
+  private:
+    Kind kind_;
+    std::unique_ptr<icu::BreakIterator> held_;
+};
 
 // Calls f(start, end, ruleStatus) for every segment of `text` found by ICU.
 template <typename F>
 void icuSegments(Kind kind, std::string_view text, F&& f) {
-    icu::BreakIterator* bi = iterator(kind);
+    IteratorLease lease(kind);
+    icu::BreakIterator* bi = lease.get();
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (!bi || U_FAILURE(status)) {
@@ -195,7 +228,8 @@ std::string_view firstGraphemes(std::string_view text, std::size_t count) {
     if (taken == count || end >= text.size()) return text.substr(0, end);
     // The break iterator reads the rest one character at a time, never further than asked.
     std::string_view rest = text.substr(end);
-    icu::BreakIterator* bi = iterator(Kind::character);
+    IteratorLease lease(Kind::character);
+    icu::BreakIterator* bi = lease.get();
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, rest.data(), static_cast<int64_t>(rest.size()), &status);
     if (!bi || U_FAILURE(status)) {

@@ -38,7 +38,8 @@ ClipboardHistoryTool::ClipboardHistoryTool(std::function<ClipboardStore&()> stor
             .modes = {{"list", "Recent"}, {"clear", "Clear history"}},
             .parameters = {ToolParameter::text("filter", "Filter", "", "search",
                                                std::set<std::string>{"list"})},
-            .inputKind = InputKind::none()}),
+            .inputKind = InputKind::none(),
+            .actsOnComputer = true}),
       store_(store ? std::move(store) : std::function<ClipboardStore&()>(sharedClipboardStore)) {}
 
 std::string ClipboardHistoryTool::list(const ClipboardStore& store, const std::string& filter,
@@ -65,7 +66,11 @@ ToolResult ClipboardHistoryTool::perform(const ToolInput&, const std::string& mo
                                          const Params& params, const ToolContext&) const {
     ClipboardStore& store = store_();
     if (mode == "clear") {
-        store.clear(/*keepPinned=*/true);
+        // Saying "cleared" while every entry is still on disk would be a lie.
+        if (const std::error_code error = store.clear(/*keepPinned=*/true)) {
+            throw ToolError::failed("Couldn\u2019t save the clipboard history: " + error.message() +
+                                    ".");
+        }
         return withNotice("History cleared (pinned items kept).", store);
     }
     return withNotice(list(store, params.string("filter"), ClipboardStore::Clock::now()), store);

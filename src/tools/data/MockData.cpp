@@ -51,7 +51,6 @@ constexpr std::array<std::string_view, 11> kFields = {"id",      "first_name", "
 // Reserved for documentation examples, so no made-up address reaches a real mailbox.
 constexpr std::string_view kDomain = "example.com";
 constexpr double kTwoYears = 63072000.0;
-constexpr std::int64_t kMaxRows = 5000;
 
 template <std::size_t N>
 std::string pick(const std::array<std::string_view, N>& table) {
@@ -152,7 +151,7 @@ MockData::MockData() : TextTool(makeDeclaration(), false) {}
 
 std::string MockData::run(const std::string&, const std::string& mode, const Params& params) const {
     if (mode != "json" && mode != "csv" && mode != "sql") throw ToolError::unknownMode(mode);
-    const std::int64_t n = std::clamp<std::int64_t>(params.integer("rows"), 1, kMaxRows);
+    const std::int64_t n = clampedInteger(params, "rows");
     std::vector<std::array<Value, 11>> records;
     records.reserve(static_cast<std::size_t>(n));
     for (std::int64_t id = 1; id <= n; ++id) records.push_back(makeRecord(id));

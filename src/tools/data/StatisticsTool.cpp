@@ -50,6 +50,8 @@ std::string formatted(double x) {
     if (std::isfinite(x) && x == std::trunc(x) && std::abs(x) < 1e15) {
         return std::to_string(static_cast<long long>(x));
     }
+    // The C library writes a NaN with its sign bit as "-nan"; a NaN has no sign to show.
+    if (std::isnan(x)) return "nan";
     return cformat::general(x, 6);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/developer/CronTool.hpp"
 #include "core/util/Quote.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -20,10 +21,13 @@ const char* const weekdayTitles[] = {"Sunday",   "Monday", "Tuesday", "Wednesday
                                      "Thursday", "Friday", "Saturday"};
 constexpr int passLimit = 200000;
 
-std::vector<std::string_view> splitDropEmpty(std::string_view s, char at) {
+// The non-empty pieces between `at`, at most `limit` of them: a reader that only looks at the
+// first few never holds a view of every piece of a huge text.
+std::vector<std::string_view> splitDropEmpty(std::string_view s, char at,
+                                             std::size_t limit = std::string_view::npos) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
-    while (start <= s.size()) {
+    while (start <= s.size() && out.size() < limit) {
         std::size_t end = s.find(at, start);
         if (end == std::string_view::npos) end = s.size();
         if (end > start) out.push_back(s.substr(start, end - start));
@@ -128,7 +132,10 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
                                           std::to_string(lo) + "–" + std::to_string(hi) + ".");
         return static_cast<int>(v);
     };
-    for (std::string_view piece : splitDropEmpty(s, ',')) {
+    for (std::size_t from = 0, comma = 0; from <= s.size(); from = comma + 1) {
+        comma = std::min(s.find(',', from), s.size());
+        const std::string_view piece = s.substr(from, comma - from);
+        if (piece.empty()) continue;
         std::string_view range = piece;
         long long step = 1;
         std::size_t slash = piece.find('/');
@@ -142,7 +149,7 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
             start = lo;
             end = hi;
         } else {
-            std::vector<std::string_view> bounds = splitDropEmpty(range, '-');
+            std::vector<std::string_view> bounds = splitDropEmpty(range, '-', 2);
             start = val(bounds.empty() ? std::string_view() : bounds[0]);
             if (bounds.size() >= 2)
                 end = val(bounds[1]);
@@ -164,15 +171,21 @@ std::vector<CronTool::Field> CronTool::parseExpression(std::string_view text) {
         {"@hourly", "0 * * * *"}};
     if (auto preset = presets.find(expression); preset != presets.end())
         expression = preset->second;
-    std::vector<std::string_view> pieces = splitDropEmpty(expression, ' ');
+    // One piece more than needed tells a sixth field apart.
+    std::vector<std::string_view> pieces = splitDropEmpty(expression, ' ', 6);
     if (pieces.size() != 5)
         throw ToolError::invalidInput("Expected 5 fields: minute hour day month weekday.");
     return {parse(pieces[0], 0, 59, {}), parse(pieces[1], 0, 23, {}), parse(pieces[2], 1, 31, {}),
             parse(pieces[3], 1, 12, monthNames), parse(pieces[4], 0, 6, weekdayNames)};
 }
 
+bool CronTool::existsLocally(const Minute& m) {
+    return DateFormat::localDate(m.year, m.month, m.day, m.hour, m.minute).has_value();
+}
+
 std::vector<CronTool::Minute> CronTool::nextRuns(const std::vector<Field>& f, Minute after,
-                                                 int count) {
+                                                 int count,
+                                                 const std::function<bool(const Minute&)>& exists) {
     // Bit masks make a pass a handful of instructions, so an expression that never matches
     // spends its whole pass budget quickly.
     auto mask = [](const Field& field) {
@@ -226,7 +239,7 @@ std::vector<CronTool::Minute> CronTool::nextRuns(const std::vector<Field>& f, Mi
             nextHour();
             continue;
         }
-        if (has(minutes, c.minute)) runs.push_back(c);
+        if (has(minutes, c.minute) && (!exists || exists(c))) runs.push_back(c);
         nextMinute();
     }
     return runs;
@@ -277,10 +290,10 @@ std::string CronTool::run(const std::string& text, const std::string&, const Par
     out += ".\n\nNext runs\n";
 
     DateFormat::LocalDay now = DateFormat::localDay(static_cast<double>(std::time(nullptr)));
-    std::vector<Minute> runs = nextRuns(f, {now.year, now.month, now.day, now.hour, now.minute}, 5);
+    std::vector<Minute> runs =
+        nextRuns(f, {now.year, now.month, now.day, now.hour, now.minute}, 5, existsLocally);
     std::vector<std::string> lines;
     for (const Minute& m : runs) {
-        // A wall-clock time skipped by a daylight-saving change has no moment to show.
         std::optional<double> moment =
             DateFormat::localDate(m.year, m.month, m.day, m.hour, m.minute);
         if (!moment) continue;

@@ -2,6 +2,7 @@
 // and lists its next five runs in the Gregorian calendar and the user's time zone.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,8 +36,12 @@ class CronTool : public TextTool {
         int year, month, day, hour, minute;
         bool operator==(const Minute&) const = default;
     };
-    // Up to `count` matching minutes after `after` (never `after` itself), within the pass cap.
-    static std::vector<Minute> nextRuns(const std::vector<Field>& fields, Minute after, int count);
+    // Up to `count` matching minutes after `after` (never `after` itself), within the pass cap;
+    // a minute `exists` refuses (a time a clock change skips) is passed over, not counted.
+    static std::vector<Minute> nextRuns(const std::vector<Field>& fields, Minute after, int count,
+                                        const std::function<bool(const Minute&)>& exists = {});
+    // Whether the wall-clock minute happens in the user's time zone.
+    static bool existsLocally(const Minute& minute);
 };
 
 }  // namespace quorvant

@@ -27,6 +27,24 @@ std::string quoted(std::string_view text, char quote, std::string_view replaceme
     return out;
 }
 
+// An SQL string literal cannot carry a NUL byte: each one is joined in with CHAR(0), so the
+// value is the text itself rather than the text cut short where a driver reads the NUL.
+std::string sqlLiteral(std::string_view text) {
+    if (text.find('\0') == std::string_view::npos) return quoted(text, '\'', "''");
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t nul = text.find('\0', start);
+        const std::string_view piece = text.substr(
+            start, nul == std::string_view::npos ? std::string_view::npos : nul - start);
+        if (!piece.empty()) out += (out.empty() ? "" : " || ") + quoted(piece, '\'', "''");
+        if (nul == std::string_view::npos) break;
+        out += (out.empty() ? "" : " || ") + std::string("CHAR(0)");
+        start = nul + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 EscapeTool::EscapeTool()
@@ -53,8 +71,15 @@ std::string EscapeTool::run(const std::string& text, const std::string& mode, co
         if (!value || !value->isString()) throw ToolError::invalidInput("Not a valid JSON string.");
         return *value->string();
     }
-    if (mode == "sql") return quoted(text, '\'', "''");
-    if (mode == "shell") return quoted(text, '\'', "'\\''");
+    if (mode == "sql") return sqlLiteral(text);
+    if (mode == "shell") {
+        // The operating system ends every argument at its first NUL byte, so no quoting can
+        // pass one on; the quoted text would silently be cut short.
+        if (text.find('\0') != std::string::npos)
+            throw ToolError::invalidInput(
+                "A shell argument can’t contain a NUL character. Remove it and try again.");
+        return quoted(text, '\'', "'\\''");
+    }
     if (mode == "csv") {
         if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
         return quoted(text, '"', "\"\"");

@@ -125,7 +125,19 @@ TimestampTool::TimestampTool()
                 .modes = {{"convert", "Convert"}},
                 .runsLive = true}) {}
 
+std::optional<TimestampTool::CivilDay> TimestampTool::isoFullDate(std::string_view text) {
+    if (text.size() != 10 || !isoDay(text)) return std::nullopt;
+    int y = 0, m = 0, d = 0;
+    digits(text, 0, 4, y);
+    digits(text, 5, 2, m);
+    digits(text, 8, 2, d);
+    return CivilDay{y, m, d};
+}
+
 std::optional<double> TimestampTool::parse(std::string_view text) {
+    // Every reader below would only look through a long text to give up; the date formats and
+    // the phrase reader would also copy it several times over.
+    if (text.size() > maxDateText) return std::nullopt;
     if (auto moment = isoDateTime(text, true)) return moment;
     if (auto moment = isoDateTime(text, false)) return moment;
     if (text.size() == 10) {
@@ -141,7 +153,7 @@ std::string TimestampTool::run(const std::string& text, const std::string&, cons
     const std::string trimmed(unicode::trim(text));
     const double now = nowSeconds();
     double moment = now;
-    std::string lower = trimmed;
+    std::string lower = trimmed.size() == 3 ? trimmed : std::string();
     for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     if (trimmed.empty() || lower == "now") {
         moment = now;

@@ -151,7 +151,7 @@ PasswordGenerator::PasswordGenerator()
 
 std::string PasswordGenerator::run(const std::string&, const std::string& mode,
                                    const Params& params) const {
-    const std::int64_t count = std::clamp<std::int64_t>(params.integer("count"), 1, 100);
+    const std::int64_t count = clampedInteger(params, "count");
     if (mode == "passphrase") {
         // The separator is free text and repeats between every pair of words of every line.
         const std::int64_t words = std::clamp<std::int64_t>(params.integer("words"), 3, kMaxWords);

@@ -127,7 +127,7 @@ std::string LineTools::run(const std::string& text, const std::string& mode,
         }
         return out;
     } else if (mode == "wrap") {
-        std::int64_t width = std::max<std::int64_t>(params.integer("width"), 10);
+        const std::int64_t width = raisedInteger(params, "width");
         std::string out;
         for (auto line : lines) wrapLine(line, static_cast<std::size_t>(width), out);
         out.pop_back();  // the line feed after the last wrapped chunk

@@ -92,8 +92,7 @@ std::string LoremIpsum::run(const std::string&, const std::string& mode,
                             const Params& params) const {
     if (mode != "paragraphs" && mode != "sentences" && mode != "words")
         throw ToolError::unknownMode(mode);
-    const auto count =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(params.integer("count"), 1, 500));
+    const auto count = static_cast<std::size_t>(clampedInteger(params, "count"));
     const bool classic = params.flag("classic");
     try {
         if (mode == "words") {

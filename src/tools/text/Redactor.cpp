@@ -5,25 +5,30 @@
 #include <algorithm>
 
 #include "platform/regex/Regex.hpp"
-#include "tools/text/Extractor.hpp"
+#include "tools/text/DataDetectors.hpp"
 
 namespace quorvant {
 
 namespace {
 
 ToolDeclaration redactorDeclaration() {
-    return {.id = "redact",
-            .title = "Redact",
-            .category = ToolCategory::security,
-            .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
-            .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
-            .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
-            .parameters = {ToolParameter::toggle("emails", "Emails", true),
-                           ToolParameter::toggle("phones", "Phone numbers", true),
-                           ToolParameter::toggle("links", "Links", true),
-                           ToolParameter::toggle("cards", "Card numbers", true),
-                           ToolParameter::toggle("names", "Names, places, organizations", true),
-                           ToolParameter::toggle("addresses", "Addresses", true)}};
+    return {
+        .id = "redact",
+        .title = "Redact",
+        .category = ToolCategory::security,
+        .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
+        .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
+        .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
+        .parameters = {
+            ToolParameter::toggle("emails", "Emails", true),
+            ToolParameter::toggle("phones", "Phone numbers", true),
+            ToolParameter::toggle("links", "Links", true),
+            ToolParameter::toggle("cards", "Card numbers", true),
+            // No finder for these exists here: off by default, and the title
+            // says so where the toggle is offered.
+            ToolParameter::toggle(
+                "names", "Names, places, organizations (unavailable on this computer)", false),
+            ToolParameter::toggle("addresses", "Addresses (unavailable on this computer)", false)}};
 }
 
 struct Finding {
@@ -84,11 +89,22 @@ std::string Redactor::run(const std::string& text, const std::string& mode,
     };
     if (params.flag("emails") && text.find('@') != std::string::npos) addMatches(email, "EMAIL");
     if (params.flag("cards")) addMatches(card, "CARD");
-    DetectorType types{};
-    if (params.flag("phones")) types = types | DetectorType::phoneNumber;
-    if (params.flag("links")) types = types | DetectorType::link;
-    if (static_cast<unsigned>(types) != 0) {
-        for (const auto& d : Extractor::detectItems(text, types)) {
+    // Every detection goes to the merge below, overlapping ones too: a phone number that runs on
+    // past the end of a link must lengthen the link's range, not be dropped before it is seen.
+    if (params.flag("phones") || params.flag("links")) {
+        std::vector<Detection> detected;
+        if (params.flag("links")) detected = detectors::links(text);
+        if (params.flag("phones")) {
+            for (auto& d : detectors::phoneNumbers(text)) detected.push_back(std::move(d));
+        }
+        // In order of position, the longer first where two start together, as one detector
+        // reports them.
+        std::stable_sort(detected.begin(), detected.end(),
+                         [](const Detection& a, const Detection& b) {
+                             if (a.begin != b.begin) return a.begin < b.begin;
+                             return a.end > b.end;
+                         });
+        for (const auto& d : detected) {
             if (d.type == DetectorType::phoneNumber) {
                 findings.push_back({d.begin, d.end, "PHONE"});
             } else if (d.text.find('@') == std::string::npos) {

@@ -174,6 +174,12 @@ double DateTool::date(const std::string& text, const CalendarDays& cal) {
     if (word.empty() || word == "today" || word == "now") return today;
     if (word == "tomorrow") return need(cal.addDays(today, 1));
     if (word == "yesterday") return need(cal.addDays(today, -1));
+    // The shared reader takes "2026-12-31" as midnight UTC, which is the day before west of
+    // UTC; typed here it names that day of the user's own calendar.
+    if (auto day = TimestampTool::isoFullDate(trimmed)) {
+        if (auto moment = DateFormat::localMoment(day->year, day->month, day->day, 0, 0))
+            return need(cal.startOfDay(*moment));
+    }
     if (auto moment = TimestampTool::parse(trimmed); moment && std::isfinite(*moment)) {
         if (auto day = cal.startOfDay(*moment)) return *day;
     }

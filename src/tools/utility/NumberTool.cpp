@@ -60,6 +60,13 @@ std::string localeOf(const Params& p) {
 std::string toWords(const std::string& text, const Params& p) {
     auto value = number::parseDouble(text);
     if (!value || !std::isfinite(*value)) throw ToolError::invalidInput("Enter a number.");
+    // From 2^53 on the formatter's floating-point path spells a nearby power of two instead of
+    // the number; every such double is whole, and the decimal path spells it exactly.
+    if (std::fabs(*value) >= 0x1p53) {
+        auto words = spellout::wholeWords(*value, localeOf(p));
+        if (!words) throw ToolError::invalidInput("That number is too large to spell out.");
+        return *words;
+    }
     return spellout::words(*value, localeOf(p));
 }
 

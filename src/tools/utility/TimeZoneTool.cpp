@@ -34,6 +34,8 @@ double moment(std::string_view input) {
     const std::string_view text = trimLines(input);
     if (text.empty()) return CalendarDays::now();
     if (auto parsed = TimestampTool::parse(text); parsed && std::isfinite(*parsed)) return *parsed;
+    if (text.size() > TimestampTool::maxDateText)
+        throw ToolError::invalidInput("Enter a time like 14:30 or a full date.");
     if (auto clock = DateFormat::parse(text, "HH:mm", DateFormat::userLocaleId(), "")) {
         const DateFormat::LocalDay time = DateFormat::localDay(*clock);
         if (auto today = CalendarDays().todayAt(time.hour, time.minute)) return *today;

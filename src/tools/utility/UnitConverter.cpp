@@ -2,6 +2,7 @@
 #include "core/tool/Prompt.hpp"
 #include "core/util/Quote.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -158,6 +159,18 @@ double roundTo9(double v) {
     return std::round(scaled) / 1e9;
 }
 
+// The calculator's number text, except that a value with decimals is written as the shortest
+// decimal that reads back as it: after rounding to nine places, "%.12f" would show the binary
+// noise of a large value (39370.078740156998 for 39370.078740157).
+std::string shortDecimal(double v) {
+    const double magnitude = std::fabs(v);
+    if (!std::isfinite(v) || magnitude >= 1e15 || magnitude < 1e-6 || v == std::round(v))
+        return MathExpr::format(v);
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
 }  // namespace
 
 UnitConverter::UnitConverter()
@@ -227,7 +240,7 @@ std::string UnitConverter::run(const std::string& text, const std::string& mode,
     std::string out;
     for (const auto& unit : *units) {
         if (!out.empty()) out += '\n';
-        out += MathExpr::format(roundTo9(unit.fromBase(base))) + "\u00A0" + unit.symbol;
+        out += shortDecimal(roundTo9(unit.fromBase(base))) + "\u00A0" + unit.symbol;
         if (&unit == source) out += "  ←";
     }
     return out;

@@ -80,3 +80,50 @@ TEST(SegmentsTest, SentencesCoverTheText) {
               (V{"Hello world. ", "This is a test.\n", "\n", "Next!"}));
     EXPECT_EQ(sentences(""), V{});
 }
+
+// A walk started from inside another walk's callback must leave the outer walk whole: every
+// segment of the outer text still arrives, and the inner walk sees its own text.
+TEST(SegmentsTest, WalksNestInsideEachOther) {
+    const std::string text = "a\u00E9b c\u0301d. Zw\u00F6lf Boxk\u00E4mpfer! Ja.";
+    const std::string inner = "x\u00E9y e\u0301. Dos \u00F1u. Tres.";
+    const std::vector<std::string_view> plainChars = graphemes(text);
+    const std::vector<std::string> plainWords = words(text);
+    const std::vector<std::string> plainSentences = sentences(text);
+    const std::vector<std::string> innerWords = words(inner);
+    const std::vector<std::string> innerSentences = sentences(inner);
+    ASSERT_EQ(graphemeCount(inner), 20u);
+
+    // Each inner call touches every kind of iterator and checks its own answer.
+    auto nested = [&] {
+        EXPECT_EQ(graphemeCount(inner), 20u);
+        EXPECT_EQ(graphemes(inner).size(), 20u);
+        EXPECT_EQ(firstGraphemes(inner, 3), "x\u00E9y");
+        EXPECT_EQ(firstGraphemeLength("e\u0301x"), 3u);
+        EXPECT_EQ(words(inner), innerWords);
+        EXPECT_EQ(wordCount(inner), innerWords.size());
+        EXPECT_EQ(sentences(inner), innerSentences);
+    };
+
+    std::vector<std::string_view> chars;
+    forEachGrapheme(text, [&](std::string_view g) {
+        chars.push_back(g);
+        nested();
+    });
+    EXPECT_EQ(chars, plainChars);
+
+    std::vector<std::string> seenWords;
+    forEachWord(text, [&](std::string_view w) {
+        seenWords.emplace_back(w);
+        nested();
+    });
+    EXPECT_EQ(seenWords, plainWords);
+
+    std::vector<std::string> seenSentences;
+    forEachSentence(text, [&](std::string_view s) {
+        seenSentences.emplace_back(s);
+        nested();
+        // Two levels down as well.
+        forEachGrapheme(s, [&](std::string_view) { EXPECT_EQ(words(inner), innerWords); });
+    });
+    EXPECT_EQ(seenSentences, plainSentences);
+}

@@ -1,10 +1,8 @@
-#include "core/catalog/CatalogOrder.hpp"
-
-#include <algorithm>
+#include "core/catalog/CatalogueOrder.hpp"
 
 namespace quorvant {
 
-const std::vector<std::string>& catalogOrder() {
+const std::vector<std::string>& catalogueOrder() {
     static const std::vector<std::string> order = {
         "case",       "clean",       "count",       "replace",      "diff",       "extract",
         "lines",      "slug",        "fancy",       "lorem",        "markdown",   "unicode",
@@ -31,13 +29,6 @@ const std::vector<std::string>& catalogOrder() {
         "write",      "translate",   "ocr",         "vision",       "upscale",    "erase",
         "semantic",   "analyze",     "transcribe",  "language",     "speak"};
     return order;
-}
-
-std::string fileToolFor(const std::string& textToolId) {
-    const auto& order = catalogOrder();
-    const std::string candidate = "file" + textToolId;
-    return std::find(order.begin(), order.end(), candidate) != order.end() ? candidate
-                                                                           : std::string();
 }
 
 }  // namespace quorvant

@@ -1,0 +1,157 @@
+// The tray icon on a real X server with a stand-in tray manager that advertises the panel's
+// colours: the symbol takes the panel's text colour on a transparent ground.
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "AppTestSupport.hpp"
+#include "VirtualDisplay.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/PanelColors.hpp"
+#include "app/design/Palette.hpp"
+
+namespace quorvant::app {
+namespace {
+
+using quorvant::testing::ensureApp;
+using quorvant::testing::VirtualDisplay;
+
+// A window that owns the tray selection of screen 0, as a panel's tray does.
+class FakeTray {
+  public:
+    explicit FakeTray(const std::string& display) {
+        c_ = xcb_connect(display.c_str(), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        selection_ = atom("_NET_SYSTEM_TRAY_S0");
+        colors_ = atom("_NET_SYSTEM_TRAY_COLORS");
+    }
+    ~FakeTray() { xcb_disconnect(c_); }
+
+    // Owns the selection and advertises `text` as the panel's text colour, or no colours.
+    void advertise(std::optional<QColor> text) {
+        if (text) {
+            std::array<uint32_t, 12> values{};
+            values.fill(0x8000);
+            const QRgba64 rgb = text->rgba64();
+            values[0] = rgb.red();
+            values[1] = rgb.green();
+            values[2] = rgb.blue();
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, colors_, XCB_ATOM_CARDINAL, 32,
+                                values.size(), values.data());
+        } else {
+            xcb_delete_property(c_, window_, colors_);
+        }
+        xcb_set_selection_owner(c_, window_, selection_, XCB_CURRENT_TIME);
+        sync();
+    }
+    void withdraw() {
+        xcb_set_selection_owner(c_, XCB_WINDOW_NONE, selection_, XCB_CURRENT_TIME);
+        sync();
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_atom_t selection_ = 0, colors_ = 0;
+};
+
+// Saves the icon as it looks on a strip of the panel's colour, three times enlarged.
+void saveOnPanel(const QImage& icon, const QColor& panel, const char* name) {
+    QImage strip(icon.width() * 3 + 24, icon.height() * 3 + 12, QImage::Format_RGB32);
+    strip.fill(panel);
+    QPainter p(&strip);
+    p.drawImage(QRect(12, 6, icon.width() * 3, icon.height() * 3), icon);
+    p.end();
+    const auto folder = std::filesystem::path(QUORVANT_GALLERY_PNG).parent_path() / "screens";
+    std::filesystem::create_directories(folder);
+    strip.save(QString::fromStdString((folder / name).string()));
+}
+
+TEST(TrayIconTest, TakesThePanelsTextColourOnATransparentGround) {
+    static VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", x.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ensureApp();
+    FakeTray tray(x.display());
+    design::Palette::setCurrent(design::Appearance::light);
+    const QColor ownInk =
+        design::Palette::color(design::Token::gray1000, design::Appearance::light);
+
+    AppDelegate delegate;
+    delegate.launch();
+    struct Case {
+        const char* name;
+        bool trayRuns;
+        std::optional<QColor> text;
+        QColor expected;
+        const char* screenshot;
+    } cases[] = {
+        {"dark panel", true, QColor(0xEE, 0xEE, 0xEC), QColor(0xEE, 0xEE, 0xEC),
+         "tray-icon-dark-panel.png"},
+        {"light panel", true, QColor(0x20, 0x20, 0x20), QColor(0x20, 0x20, 0x20),
+         "tray-icon-light-panel.png"},
+        {"tray without colours", true, std::nullopt, ownInk, nullptr},
+        {"no tray", false, std::nullopt, ownInk, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.trayRuns) {
+            tray.advertise(c.text);
+        } else {
+            tray.withdraw();
+        }
+        EXPECT_EQ(panelTextColor(), c.text) << c.name;
+        delegate.refreshIcon();
+        const QImage icon = delegate.statusItem()
+                                ->icon()
+                                .pixmap(QSize(48, 48))
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(icon.isNull()) << c.name;
+        // Nothing behind the symbol: the corners and the middle of a cell are clear.
+        for (QPoint at : {QPoint(0, 0), QPoint(icon.width() - 1, icon.height() - 1),
+                          QPoint(icon.width() / 4, icon.height() / 4)}) {
+            EXPECT_EQ(qAlpha(icon.pixel(at)), 0) << c.name;
+        }
+        // Every solid pixel of the symbol is in the expected ink.
+        int solid = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QRgb px = icon.pixel(x, y);
+                if (qAlpha(px) < 250) continue;
+                ++solid;
+                EXPECT_LE(std::abs(qRed(px) - c.expected.red()), 2) << c.name;
+                EXPECT_LE(std::abs(qBlue(px) - c.expected.blue()), 2) << c.name;
+            }
+        }
+        EXPECT_GT(solid, 50) << c.name;
+        if (c.screenshot) {
+            const QColor panel =
+                c.expected.lightness() > 128 ? QColor(0x24, 0x24, 0x24) : QColor(0xF0, 0xF0, 0xF0);
+            saveOnPanel(icon, panel, c.screenshot);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvant::app

@@ -1,0 +1,14 @@
+// The probe program's catalogue: only the probe family.
+#include "ProbeTools.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+
+namespace quorvant {
+
+std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
+    std::vector<std::unique_ptr<Tool>> tools;
+    tools.push_back(std::make_unique<probe::ProbeTool>());
+    tools.push_back(std::make_unique<probe::ProbeGapTool>());
+    return tools;
+}
+
+}  // namespace quorvant

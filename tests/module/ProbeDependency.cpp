@@ -1,0 +1,4 @@
+// The library the probegap module needs.
+int quorvantProbeDependency() {
+    return 1;
+}

@@ -1,0 +1,15 @@
+#include "ProbeTools.hpp"
+
+namespace quorvant::probe {
+
+ProbeTool::ProbeTool()
+    : ModuleTool("probe", {.id = "probe",
+                           .title = "Probe",
+                           .category = ToolCategory::developer,
+                           .summary = "Answers from a module loaded on first use.",
+                           .keywords = {"module"},
+                           .modes = {{"echo", "Echo"}, {"fail", "Fail"}},
+                           .parameters = {ToolParameter::text("prefix", "Prefix", "")},
+                           .inputKind = InputKind::text()}) {}
+
+}  // namespace quorvant::probe
