@@ -1,13 +1,13 @@
 // quorvant: command-line verbs run one tool headlessly and exit; anything else starts the
 // desktop program.
-#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,15 +17,38 @@
 
 namespace {
 
-void writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
+// Whether descriptors 0, 1 and 2 were closed when the program started.
+bool startedClosed[3] = {false, false, false};
+
+// A closed standard descriptor is given /dev/null, so that no file or socket opened later takes
+// its number and receives what was meant for the terminal.
+void reserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        startedClosed[fd] = true;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
     }
+}
+
+// 0, or the errno of the write that failed.
+int writeAll(int fd, std::string_view text) {
+    if (fd <= 2 && startedClosed[fd]) return EBADF;
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+void say(const std::string& line) {
+    writeAll(STDERR_FILENO, line);
+    writeAll(STDERR_FILENO, "\n");
 }
 
 const char* const kNotText = "Standard input isn\u2019t UTF-8 text.";
@@ -45,73 +68,76 @@ class StdinTextStream : public quorvant::TextStream {
         }
     }
 
+    // A file on standard input says how big it is.
+    std::size_t sizeHint() const override {
+        struct stat info {};
+        if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+            return static_cast<std::size_t>(info.st_size);
+        return 0;
+    }
+
   private:
     quorvant::utf8::Validator validator_;
 };
 
 int runCommandLine(const std::vector<std::string>& args) {
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
-    quorvant::headless::StdinSupplier stdinSupplier = [terminal]() -> std::optional<std::string> {
-        if (terminal) return std::nullopt;
-        std::string data;
-        // A file on standard input says how big it is: one allocation, no regrowth.
-        struct stat info {};
-        if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-            data.reserve(static_cast<std::size_t>(info.st_size) + 1);
-        }
-        StdinTextStream stream;
-        char buffer[1 << 16];
-        while (const std::size_t n = stream.read(buffer, sizeof buffer)) data.append(buffer, n);
-        return data;
-    };
+    const bool terminal = ::isatty(STDIN_FILENO) == 1 || startedClosed[STDIN_FILENO];
     quorvant::headless::StdinStream stdinStream =
         [terminal]() -> std::unique_ptr<quorvant::TextStream> {
         if (terminal) return nullptr;
         return std::make_unique<StdinTextStream>();
     };
-    auto result = quorvant::headless::main(args, stdinSupplier, stdinStream);
+    auto result = quorvant::headless::main(args, {}, stdinStream);
+    if (!result.err.empty()) say(result.err);
     if (!result.out.empty()) {
-        if (result.out.back() != '\n') result.out += '\n';
-        writeAll(STDOUT_FILENO, result.out);
+        // The result is written as it is and the line feed after it, so that a large result is
+        // never copied to add one character.
+        int error = writeAll(STDOUT_FILENO, result.out);
+        if (error == 0 && result.out.back() != '\n') error = writeAll(STDOUT_FILENO, "\n");
+        if (error != 0) {
+            say(std::string("Couldn\u2019t write the result: ") + std::strerror(error) + ".");
+            return 1;
+        }
     }
-    if (!result.err.empty()) writeAll(STDERR_FILENO, result.err + "\n");
     return result.code;
 }
 
 // The desktop program lives in its own module so that a command-line run never maps Qt.
 int runDesktopProgram(int argc, char** argv) {
     using AppEntry = int (*)(int, char**);
-    std::string lastError;
-    for (const auto& folder : quorvant::ModuleLoader::searchPath()) {
-        const std::filesystem::path candidate = folder / "libquorvant-app.so";
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec)) continue;
-        void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* err = ::dlerror();
-            lastError = err ? err : "unknown error";
-            continue;
-        }
-        // Never closed: Qt registers exit handlers that must outlive the event loop.
-        if (auto entry = reinterpret_cast<AppEntry>(::dlsym(handle, "quorvant_app_main"))) {
-            return entry(argc, argv);
-        }
-        lastError = candidate.string() + " has no desktop program in it";
+    auto& loader = quorvant::ModuleLoader::shared();
+    if (!loader.locate("app")) {
+        say("Quorvant\u2019s desktop program isn\u2019t installed (libquorvant-app.so wasn\u2019t "
+            "found). The command line still works: run \u201cquorvant help\u201d.");
+        return 1;
     }
-    writeAll(STDERR_FILENO,
-             lastError.empty()
-                 ? std::string("Quorvant\u2019s desktop program isn\u2019t installed "
-                               "(libquorvant-app.so wasn\u2019t found). The command line still "
-                               "works: run \u201cquorvant help\u201d.\n")
-                 : "Quorvant\u2019s desktop program couldn\u2019t be started: " + lastError + "\n");
-    return 1;
+    AppEntry entry = nullptr;
+    try {
+        entry = loader.function<AppEntry>("app", "quorvant_app_main");
+    } catch (const std::exception& e) {
+        say(std::string("Quorvant\u2019s desktop program couldn\u2019t be started: ") + e.what());
+        return 1;
+    }
+    return entry(argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && quorvant::headless::verbs().count(args.front()))
-        return runCommandLine(args);
-    return runDesktopProgram(argc, argv);
+    reserveStandardDescriptors();
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        if (!args.empty() && quorvant::headless::verbs().count(args.front()))
+            return runCommandLine(args);
+        // A slip of the keys in a verb is said as such, instead of starting the desktop program.
+        if (!args.empty() && quorvant::headless::misspeltVerb(args.front())) {
+            const auto result = quorvant::headless::main(args);
+            say(result.err);
+            return result.code;
+        }
+        return runDesktopProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        say("Not enough memory for this input.");
+        return 1;
+    }
 }

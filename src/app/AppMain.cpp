@@ -1,12 +1,14 @@
 // The desktop program's entry, called by the executable when it was started without a
 // command-line verb.
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "app/AppDelegate.hpp"
@@ -29,12 +31,30 @@ bool haveDisplay() {
     return false;
 }
 
+// Qt's X11 platform aborts the process when the display can't be reached; asked first, the
+// program can say so and exit. Only for the X11 platform: Wayland and others Qt reports itself.
+bool x11DisplayUnreachable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool x11 = platform && *platform ? std::string_view(platform).substr(0, 3) == "xcb"
+                                           : !(wayland && *wayland);
+    if (!x11 || !display || !*display) return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    return failed;
+}
+
 // Qt reports on its own otherwise; the program stays quiet except when Qt cannot go on (no
 // usable display or platform plugin), where the user needs to know why nothing appeared.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtFatalMsg) return;
     std::fprintf(stderr, "Quorvant\u2019s desktop program couldn\u2019t start: %s\n",
-                 message.toLocal8Bit().constData());
+                 message.simplified().toLocal8Bit().constData());
+    // Returning would abort the process; what went wrong has been said.
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -45,6 +65,14 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
         say("Quorvant\u2019s desktop program needs a graphical session (neither DISPLAY nor "
             "WAYLAND_DISPLAY is set). The command line works anywhere: run \u201cquorvant "
             "help\u201d.");
+        return 1;
+    }
+    if (x11DisplayUnreachable()) {
+        std::fprintf(
+            stderr,
+            "Quorvant\u2019s desktop program couldn\u2019t start: the display \u201c%s\u201d "
+            "can\u2019t be reached.\n",
+            std::getenv("DISPLAY"));
         return 1;
     }
     qInstallMessageHandler(quietMessages);

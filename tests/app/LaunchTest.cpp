@@ -1,11 +1,8 @@
 // The built program without a verb: the desktop module loads on demand, the command line never
 // touches Qt, a missing Qt or display is a clear sentence, and a second start hands over.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,57 +20,23 @@ using quorvant::testing::ScratchDir;
 struct Outcome {
     std::string out, err;
     int code = -1;
+    int signal = 0;
 };
 
-std::string drain(int fd) {
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-    return s;
-}
-
-// Starts quorvant with exactly `env` as its environment.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out,
-            int err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-    std::vector<std::string> argv = {QUORVANT_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-    for (auto& e : envCopy) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn(&pid, QUORVANT_BIN, &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
+// Runs quorvant with exactly `env` as its environment.
 Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    ScratchDir dir;
-    const auto outPath = dir / "out", errPath = dir / "err";
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    pid_t pid = spawn(args, env, out, err);
-    ::close(out);
-    ::close(err);
-    Outcome o;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    int fd = ::open(outPath.c_str(), O_RDONLY);
-    o.out = drain(fd);
-    ::close(fd);
-    fd = ::open(errPath.c_str(), O_RDONLY);
-    o.err = drain(fd);
-    ::close(fd);
-    return o;
+    quorvant::testing::ProgramOptions options;
+    options.env = env;
+    auto r = quorvant::testing::runProgram(QUORVANT_BIN, args, options);
+    EXPECT_FALSE(r.timedOut);
+    return {std::move(r.out), std::move(r.err), r.code, r.signal};
+}
+
+// Starts quorvant in the background with exactly `env` and no standard streams of its own.
+pid_t start(const std::vector<std::string>& env) {
+    quorvant::testing::ProgramOptions options;
+    options.env = env;
+    return quorvant::testing::startProgram(QUORVANT_BIN, {}, options);
 }
 
 // The sanitizer runtime's own settings pass through; nothing else of the test's environment does.
@@ -131,7 +94,8 @@ TEST(LaunchTest, AnUnreachableDisplayIsExplained) {
     Outcome o =
         run({}, minimalEnv({"DISPLAY=:7919", "QT_QPA_PLATFORM=xcb", "HOME=" + dir.path().string(),
                             "XDG_RUNTIME_DIR=" + dir.path().string()}));
-    EXPECT_NE(o.code, 0);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.signal, 0);
     EXPECT_NE(o.err.find("Quorvant\u2019s desktop program couldn\u2019t start: "),
               std::string::npos)
         << o.err;
@@ -144,8 +108,9 @@ TEST(LaunchTest, SecondStartHandsOverAndExits) {
     const auto env =
         minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
                     "HOME=" + dir.path().string()});
-    int devnull = ::open("/dev/null", O_WRONLY);
-    pid_t first = spawn({}, env, devnull, devnull);
+    quorvant::testing::ProgramOptions options;
+    options.env = env;
+    pid_t first = quorvant::testing::startProgram(QUORVANT_BIN, {}, options);
     ASSERT_GT(first, 0);
     const auto socket = dir / "runtime" / "quorvant" / "app.socket";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -160,7 +125,6 @@ TEST(LaunchTest, SecondStartHandsOverAndExits) {
     EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first one still runs
     ::kill(first, SIGTERM);
     ::waitpid(first, &status, 0);
-    ::close(devnull);
 }
 
 TEST(LaunchTest, WithoutASessionBusNoneIsStarted) {
@@ -174,8 +138,7 @@ TEST(LaunchTest, WithoutASessionBusNoneIsStarted) {
     const auto env = minimalEnv({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(),
                                  "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
                                  "HOME=" + dir.path().string()});
-    int devnull = ::open("/dev/null", O_WRONLY);
-    pid_t app = spawn({}, env, devnull, devnull);
+    pid_t app = start(env);
     ASSERT_GT(app, 0);
     const auto socket = dir / "runtime" / "quorvant" / "app.socket";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -188,7 +151,6 @@ TEST(LaunchTest, WithoutASessionBusNoneIsStarted) {
     EXPECT_EQ(::waitpid(app, &status, WNOHANG), 0);
     ::kill(app, SIGTERM);
     ::waitpid(app, &status, 0);
-    ::close(devnull);
     // dbus-launch --autolaunch records the daemon it started here.
     const auto launched = dir / ".dbus" / "session-bus";
     EXPECT_FALSE(std::filesystem::exists(launched));
@@ -210,9 +172,8 @@ TEST(LaunchTest, StartsAtTheSameMomentLeaveOneRunning) {
     const auto env =
         minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
                     "HOME=" + dir.path().string()});
-    int devnull = ::open("/dev/null", O_WRONLY);
     std::vector<pid_t> starts;
-    for (int i = 0; i < 5; ++i) starts.push_back(spawn({}, env, devnull, devnull));
+    for (int i = 0; i < 5; ++i) starts.push_back(start(env));
     // All but one hand over and end with success; the one left keeps running.
     std::vector<pid_t> running = starts;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -242,7 +203,6 @@ TEST(LaunchTest, StartsAtTheSameMomentLeaveOneRunning) {
         int status = 0;
         ::waitpid(pid, &status, 0);
     }
-    ::close(devnull);
 }
 
 }  // namespace

@@ -1,21 +1,14 @@
 // Drives the built quorvant program: exact output, standard error and exit codes.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <thread>
 
 #include "../developer/OpenSSLCommand.hpp"
 #include "TestSupport.hpp"
 
-extern char** environ;
-
 namespace {
+
+using quorvant::testing::ProgramOptions;
+using quorvant::testing::ProgramRun;
+using quorvant::testing::ScratchDir;
 
 struct Outcome {
     std::string out, err;
@@ -25,77 +18,23 @@ struct Outcome {
 // Runs quorvant with the arguments; `input` is piped to standard input, or /dev/null when absent.
 Outcome runQuorvant(const std::vector<std::string>& args, std::optional<std::string> input = {},
                     const std::vector<std::string>& extraEnv = {}) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input) {
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<std::string> argv = {QUORVANT_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
+    ProgramOptions options;
+    options.input = std::move(input);
+    // The given variables replace the test's own of the same name.
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawn(&pid, QUORVANT_BIN, &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    Outcome o;
-    if (rc != 0) return o;
-    // Written from its own thread, so that an input larger than the pipe can hold never
-    // waits on output nobody is reading yet.
-    std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading ends the write, not the test
-    std::thread writer([fd = in[1], input] {
-        if (input) {
-            const char* p = input->data();
-            std::size_t left = input->size();
-            while (left > 0) {
-                const ssize_t n = write(fd, p, left);
-                if (n <= 0) break;  // the program stopped reading
-                p += n;
-                left -= static_cast<std::size_t>(n);
-            }
-        }
-        close(fd);
-    });
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0 && poll(fds, 2, 10000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? o.out : o.err).append(buffer, static_cast<std::size_t>(n));
-            }
-        }
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : extraEnv) replaced = replaced || extra.rfind(name, 0) == 0;
+        if (!replaced) env.push_back(entry);
     }
-    writer.join();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    options.env = std::move(env);
+    ProgramRun r = quorvant::testing::runProgram(QUORVANT_BIN, args, options);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    return {std::move(r.out), std::move(r.err), r.code};
 }
 
 TEST(CliTest, VerbsOutputAndCodes) {
@@ -178,6 +117,158 @@ TEST(CliTest, HashesReadStandardInputAsAStream) {
     }
     EXPECT_EQ(runQuorvant({"run", "hash.md5", "-t", "abc"}, big).out,
               "900150983cd24fb0d6963f7d28e17f72\n");
+}
+
+TEST(CliTest, AResultThatCannotBeWrittenFails) {
+    // A full disk and a closed standard output both lose the result: that is a failure.
+    struct Case {
+        const char* name;
+        ProgramOptions options;
+        std::string reason;
+    };
+    ProgramOptions full;
+    full.stdoutFile = "/dev/full";
+    ProgramOptions closed;
+    closed.closeStdout = true;
+    for (const auto& c : {Case{"full", full, "No space left on device"},
+                          Case{"closed", closed, "Bad file descriptor"}}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"run", "hash.sha256", "-t", "hello"},
+              std::vector<std::string>{"help", "case"}}) {
+            ProgramRun r = quorvant::testing::runProgram(QUORVANT_BIN, args, c.options);
+            EXPECT_EQ(r.code, 1) << c.name << " " << args[0];
+            EXPECT_EQ(r.err, "Couldn\u2019t write the result: " + c.reason + ".\n") << c.name;
+        }
+    }
+}
+
+TEST(CliTest, PromptsAreErrorsNotResults) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> input;
+        std::string out, err;
+        int code;
+    } cases[] = {
+        {{"run", "encrypt"}, "secret", "", "Enter a password.\n", 1},
+        {{"run", "palette.scale"}, "not a colour", "", "Couldn\u2019t read that color.\n", 1},
+        {{"run", "calc", "-t", "2 3"}, {}, "", "\u26A0\uFE0E Unexpected \u201c3\u201d.\n", 1},
+        {{"run", "percent.change", "-p", "from=0"},
+         {},
+         "",
+         "Can\u2019t compute change from 0.\n",
+         1},
+        {{"run", "random.pick"}, {}, "", "Type one item per line in the input.\n", 1},
+        {{"run", "units"},
+         {},
+         "",
+         "Type a value with a unit, e.g. \u201c12 km\u201d or \u201c72 \u00B0F\u201d.\n",
+         1},
+        // A sheet with any answer is a result, its warnings included.
+        {{"run", "calc", "-t", "2+3\n2 3"},
+         {},
+         "= 5\n\u26A0\uFE0E Unexpected \u201c3\u201d.\n",
+         "",
+         0},
+    };
+    for (const auto& c : cases) {
+        Outcome o = runQuorvant(c.args, c.input);
+        EXPECT_EQ(o.out, c.out) << c.args[1];
+        EXPECT_EQ(o.err, c.err) << c.args[1];
+        EXPECT_EQ(o.code, c.code) << c.args[1];
+    }
+    // A decrypted text that reads like a prompt is still the answer.
+    Outcome sealed =
+        runQuorvant({"run", "encrypt", "-p", "password=pw", "-t", "Enter a password."});
+    ASSERT_EQ(sealed.code, 0) << sealed.err;
+    Outcome opened = runQuorvant({"run", "encrypt.decrypt", "-p", "password=pw"}, sealed.out);
+    EXPECT_EQ(opened.out, "Enter a password.\n");
+    EXPECT_EQ(opened.code, 0);
+}
+
+TEST(CliTest, IgnoredPartsOfARequestAreNamed) {
+    ScratchDir dir;
+    const auto disk = dir.write("disk.iso", "not empty");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"run", "password", "-p", "lenght=64"},
+         "\u201clenght\u201d isn\u2019t a parameter of Password generator. Did you mean "
+         "\u201clength\u201d?\n"},
+        {{"run", "password", "-p", "zzzzqqqq=1"},
+         "\u201czzzzqqqq\u201d isn\u2019t a parameter of Password generator.\n"},
+        {{"run", "hash.sha256", disk.string()},
+         "Hash reads text; files are ignored. For files use \u201cfilehash\u201d.\n"},
+        {{"run", "encrypt", "-p", "password=x", disk.string()},
+         "Encrypt text reads text; files are ignored. For files use \u201cfileencrypt\u201d.\n"},
+        {{"run", "case.upper", disk.string()}, "Case reads text; files are ignored.\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = runQuorvant(c.args);
+        EXPECT_EQ(o.err, c.err) << c.args[1];
+        EXPECT_EQ(o.code, 0) << c.args[1];
+    }
+    // The result is what it would be without the note.
+    Outcome typo = runQuorvant({"run", "password", "-p", "lenght=64"});
+    EXPECT_EQ(typo.out.size(), 21u) << typo.out;
+    EXPECT_EQ(runQuorvant({"run", "hash.sha256", disk.string()}).out,
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
+}
+
+TEST(CliTest, ErrorsQuoteInputShortAndOnOneLine) {
+    // A megabyte that is no number: the message quotes its start only.
+    Outcome big = runQuorvant({"run", "base.16"}, std::string(1 << 20, 'z'));
+    EXPECT_EQ(big.code, 1);
+    EXPECT_LT(big.err.size(), 400u) << big.err.substr(0, 400);
+    EXPECT_EQ(std::count(big.err.begin(), big.err.end(), '\n'), 1);
+    EXPECT_NE(big.err.find(std::string(80, 'z') + "\u2026"), std::string::npos);
+    EXPECT_EQ(big.err.find(std::string(81, 'z')), std::string::npos);
+    // Control characters and bytes that are not UTF-8 are written as escapes.
+    Outcome help = runQuorvant({"help", "\xff\n\x1b[31m"});
+    EXPECT_EQ(help.code, 1);
+    EXPECT_EQ(help.err, "No tool \u201c\\xFF\\n\\x1B[31m\u201d.\n");
+    Outcome option = runQuorvant({"run", "case", "--\x1b]0;title\x07"});
+    EXPECT_EQ(option.err, "Unknown option --\\x1B]0;title\\x07.\n");
+}
+
+TEST(CliTest, AMisspeltVerbIsSaidAsSuch) {
+    // With a display that can't be reached the desktop program never starts.
+    for (const auto& [verb, meant] : std::vector<std::pair<std::string, std::string>>{
+             {"runn", "run"}, {"lsit", "list"}, {"hepl", "help"}, {"RUN", "run"}}) {
+        Outcome o = runQuorvant({verb, "case.upper"}, std::nullopt, {"DISPLAY=:99"});
+        EXPECT_EQ(o.err, "\u201c" + verb +
+                             "\u201d isn\u2019t a command. Did you mean \u201cquorvant " + meant +
+                             "\u201d?\n");
+        EXPECT_EQ(o.code, 64);
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST(CliTest, RunningOutOfMemoryIsASentence) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+    // A gigabyte of input to a tool that needs all of it at once, in 512 MB of address space.
+    ProgramOptions options;
+    options.addressSpace = rlim_t{512} << 20;
+    options.input = std::string(std::size_t{1} << 30, 'a');
+    ProgramRun r = quorvant::testing::runProgram(QUORVANT_BIN, {"run", "case.upper"}, options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, "Not enough memory for this input.\n");
+    EXPECT_EQ(r.code, 1);
+#endif
+}
+
+TEST(CliTest, ClipboardNoticeGoesToStandardError) {
+    ScratchDir dir;
+    // No session bus: no keyring, so the history stays in memory.
+    Outcome o =
+        runQuorvant({"run", "clipboard"}, std::nullopt,
+                    {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "none").string(),
+                     "HOME=" + dir.path().string(), "XDG_DATA_HOME=" + (dir / "data").string()});
+    EXPECT_EQ(o.out, "Nothing yet. Copy something.\n");
+    EXPECT_EQ(o.err, "History is kept in memory only: no keyring is available.\n");
+    EXPECT_EQ(o.code, 0);
 }
 
 }  // namespace

@@ -85,10 +85,24 @@ TEST(ClipboardHistoryTool, ShowsAtMostOneHundredEntries) {
     ClipboardStore memory(std::nullopt, std::nullopt);
     for (int i = 0; i < 150; ++i) memory.add("entry " + std::to_string(i));
     const std::string out = ClipboardHistoryTool::list(memory, "", ClipboardStore::Clock::now());
-    // 100 entries of two lines, then the notice that nothing is saved.
-    EXPECT_EQ(lineCount(out), 200u + 2);
+    // 100 entries of two lines and nothing else.
+    EXPECT_EQ(lineCount(out), 200u);
     EXPECT_TRUE(out.starts_with("entry 149\n"));
-    EXPECT_TRUE(out.ends_with("History is kept in memory only: no keyring is available."));
+}
+
+TEST(ClipboardHistoryTool, MemoryOnlyNoticeTravelsBesideTheResult) {
+    ClipboardStore memory(std::nullopt, std::nullopt);
+    ClipboardHistoryTool tool{[&memory]() -> ClipboardStore& { return memory; }};
+    for (const std::string mode : {"list", "clear"}) {
+        const ToolResult r = tool.perform(ToolInput::makeNone(), mode, {}, ToolContext{});
+        EXPECT_EQ(r.text(), mode == "list" ? "Nothing yet. Copy something."
+                                           : "History cleared (pinned items kept).");
+        EXPECT_EQ(r.notices, std::vector<std::string>{
+                                 "History is kept in memory only: no keyring is available."});
+    }
+    // A store that saves says nothing beside its result.
+    Fixture f;
+    EXPECT_TRUE(f.tool.perform(ToolInput::makeNone(), "list", {}, ToolContext{}).notices.empty());
 }
 
 TEST(ClipboardHistoryTool, ClearKeepsPinnedEntries) {

@@ -60,8 +60,9 @@ TEST(JSONExtrasTest, UnflattenRefusesWhatCannotBeBuilt) {
               "The key “k10[99999]” makes the arrays too long to build.");
     std::string deep = "{\"";
     for (int i = 0; i < 300; ++i) deep += "a.";
+    // The key is quoted by its first 80 characters.
     EXPECT_EQ(errorOf(deep + "\":1}", "unflatten"),
-              "The key “" + deep.substr(2) + "” is nested too deeply.");
+              "The key “" + deep.substr(2, 80) + "…” is nested too deeply.");
 }
 
 TEST(JSONExtrasTest, QueryPaths) {

@@ -112,7 +112,8 @@ TEST(SemverToolTest, Errors) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"1.0.0 1.x", "compare", "“1.x” isn’t a semantic version."},
         {"1.0.0\t2.0.0", "sort", "“1.0.0\t2.0.0” isn’t a semantic version."},
-        {"1.0\r\n2.0", "sort", "“1.0\r” isn’t a semantic version."},
+        // A carriage return is quoted as an escape: it would move the cursor back.
+        {"1.0\r\n2.0", "sort", "“1.0\\r” isn’t a semantic version."},
         {"1.0.0", "compare", "Enter exactly two versions."},
         {"1 2 3", "compare", "Enter exactly two versions."},
         {"", "compare", "Enter exactly two versions."},

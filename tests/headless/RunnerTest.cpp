@@ -3,6 +3,9 @@
 #include "TestSupport.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Headless.hpp"
+#include "core/search/NearestName.hpp"
+#include "core/tool/Prompt.hpp"
+#include "core/util/Quote.hpp"
 
 using namespace quorvant;
 using namespace quorvant::headless;
@@ -117,6 +120,224 @@ TEST(RenderTest, ImagesAreWrittenToNewFilesAndFilesListed) {
     EXPECT_EQ(render(ToolResult::makeFiles({"/a/b", "/c"}), tool, {}), "/a/b\n/c");
     EXPECT_EQ(render(ToolResult::makeText("t\n"), tool, {}), "t\n");
     EXPECT_THROW(render(png, tool, dir / "missing"), ToolError);
+}
+
+TEST(RenderTest, TextIsMovedNotCopied) {
+    const Tool& tool = *ToolRegistry::tool("case");
+    ToolResult result = ToolResult::makeText(std::string(1 << 20, 'x'));
+    const char* buffer = result.text().data();
+    const std::string out = render(std::move(result), tool, {});
+    EXPECT_EQ(out.data(), buffer);
+    EXPECT_EQ(out.size(), std::size_t{1} << 20);
+}
+
+// A stream that records how it was read.
+class CountingStream : public TextStream {
+  public:
+    explicit CountingStream(std::string text, int* reads = nullptr)
+        : text_(std::move(text)), rest_(text_), reads_(reads) {}
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        if (reads_) ++*reads_;
+        return rest_.read(buffer, capacity);
+    }
+    std::size_t sizeHint() const override { return text_.size(); }
+
+  private:
+    std::string text_;
+    StringTextStream rest_;
+    int* reads_;
+};
+
+TEST(RunnerTest, StandardInputReachesEveryTextToolThroughPerform) {
+    // A tool that reads streams gets the stream itself; the others get it read whole; neither is
+    // asked when the request has its text.
+    struct Case {
+        std::string command;
+        std::optional<std::string> text;
+        std::string expected;
+        bool streamAsked;
+    } cases[] = {
+        {"hash.md5", {}, "900150983cd24fb0d6963f7d28e17f72", true},
+        {"case.upper", {}, "ABC", true},
+        {"case.upper", "given", "GIVEN", false},
+        {"uuid", {}, "", false},
+    };
+    for (const auto& c : cases) {
+        bool asked = false;
+        int reads = 0;
+        RunOptions options;
+        options.stdinStream = [&]() -> std::unique_ptr<TextStream> {
+            asked = true;
+            return std::make_unique<CountingStream>("abc", &reads);
+        };
+        options.stdinSupplier = []() -> std::optional<std::string> {
+            ADD_FAILURE() << "the whole-text supplier is not asked when there is a stream";
+            return "wrong";
+        };
+        Request r = Request::fromCommand(c.command);
+        r.text = c.text;
+        RunResult out = run(r, options);
+        EXPECT_EQ(asked, c.streamAsked) << c.command;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(out.result.text(), c.expected) << c.command;
+        }
+        if (asked) {
+            EXPECT_GE(reads, 2) << c.command;  // read to its end
+        }
+    }
+    // Without a stream the whole-text supplier still feeds a text tool.
+    EXPECT_EQ(
+        run(Request::fromCommand("case.upper"), [] { return std::optional<std::string>("piped"); })
+            .result.text(),
+        "PIPED");
+}
+
+TEST(RunnerTest, StreamInputRunsTheToolsStreamingPath) {
+    const Tool& hash = *ToolRegistry::tool("hash");
+    const Tool& upper = *ToolRegistry::tool("case");
+    CountingStream a("abc"), b("abc");
+    EXPECT_EQ(hash.perform(ToolInput::makeStream(a), "md5", {}, {}).text(),
+              "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(upper.perform(ToolInput::makeStream(b), "upper", {}, {}).text(), "ABC");
+    EXPECT_EQ(ToolInput::makeStream(a).kind(), ToolInput::Kind::text);
+    EXPECT_EQ(ToolInput::makeText("x").stream(), nullptr);
+}
+
+TEST(RunnerTest, ParametersAreMergedOnce) {
+    const Tool& tool = *ToolRegistry::tool("password");
+    Params given{{"length", "8"}};
+    Params storage;
+    const Params& merged = tool.withDefaults(given, storage);
+    EXPECT_EQ(&merged, &storage);
+    EXPECT_EQ(merged["length"], "8");
+    EXPECT_EQ(merged["words"], "5");
+    // A complete set is used as it is, not merged again.
+    Params second;
+    EXPECT_EQ(&tool.withDefaults(merged, second), &merged);
+}
+
+TEST(RunnerTest, PromptsAreMarkedOnlyWhenTheToolReturnsOne) {
+    const Tool& encrypt = *ToolRegistry::tool("encrypt");
+    const Tool& calc = *ToolRegistry::tool("calc");
+    struct Case {
+        const Tool* tool;
+        std::string mode, text;
+        Params params;
+        bool prompt;
+    } cases[] = {
+        {&encrypt, "encrypt", "secret", {}, true},
+        {&calc, "rad", "2 3\n\n1/", {}, true},
+        {&calc, "rad", "2 3\n1+1", {}, false},
+        {&calc, "rad", "", {}, false},
+        {ToolRegistry::tool("palette"), "scale", "nope", {}, true},
+        {ToolRegistry::tool("palette"), "scale", "", {}, false},
+        {ToolRegistry::tool("regex"), "matches", "", {}, true},
+    };
+    for (const auto& c : cases) {
+        ToolResult r = c.tool->perform(ToolInput::makeText(c.text), c.mode, c.params, {});
+        EXPECT_EQ(r.isPrompt(), c.prompt) << c.tool->id() << " " << c.text;
+    }
+    // Text that only reads like a prompt is an answer.
+    const std::string sealed =
+        encrypt
+            .perform(ToolInput::makeText("Enter a password."), "encrypt", {{"password", "p"}}, {})
+            .text();
+    ToolResult opened =
+        encrypt.perform(ToolInput::makeText(sealed), "decrypt", {{"password", "p"}}, {});
+    EXPECT_EQ(opened.text(), "Enter a password.");
+    EXPECT_FALSE(opened.isPrompt());
+    // A watch sees only its own run.
+    PromptWatch outer;
+    const std::string asked = prompt("Enter a value.");
+    {
+        PromptWatch inner;
+        EXPECT_FALSE(inner.returned(asked));
+    }
+    EXPECT_TRUE(outer.returned(asked));
+}
+
+TEST(RunnerTest, IgnoredPartsAreNamed) {
+    Request r = Request::fromCommand("password");
+    r.params = {{"Length", "9"}, {"length", "9"}, {"wrds", "4"}, {"zzzzqq", "1"}};
+    EXPECT_EQ(ignoredParts(r),
+              (std::vector<std::string>{
+                  "\u201cLength\u201d isn\u2019t a parameter of Password generator. Did you mean "
+                  "\u201clength\u201d?",
+                  "\u201cwrds\u201d isn\u2019t a parameter of Password generator. Did you mean "
+                  "\u201cwords\u201d?",
+                  "\u201czzzzqq\u201d isn\u2019t a parameter of Password generator."}));
+    EXPECT_TRUE(ignoredParts(Request::fromCommand("nosuch")).empty());
+    Request files = Request::fromCommand("calendar");
+    files.files = {"/tmp/x"};
+    EXPECT_TRUE(ignoredParts(files).empty());  // not a text tool
+}
+
+TEST(NearestNameTest, SlipsOfTheKeys) {
+    const std::vector<std::string> names = {"length", "words", "upper", "count"};
+    struct Case {
+        std::string typed;
+        std::optional<std::string> near;
+    } cases[] = {
+        {"lenght", "length"}, {"lengthh", "length"}, {"wrods", "words"}, {"cuont", "count"},
+        {"upr", "upper"},     {"xyzzy", {}},         {"", {}},           {"w", "words"}};
+    for (const auto& c : cases) EXPECT_EQ(nearestName(c.typed, names), c.near) << c.typed;
+    EXPECT_EQ(editDistance("runn", "run"), 1u);
+    EXPECT_EQ(editDistance("lsit", "list"), 1u);
+    EXPECT_EQ(editDistance("RUN", "run"), 0u);
+    EXPECT_EQ(misspeltVerb("runn"), "run");
+    EXPECT_EQ(misspeltVerb("frobnicate"), std::nullopt);
+    EXPECT_EQ(misspeltVerb("--palette"), std::nullopt);
+    EXPECT_EQ(misspeltVerb("quorvant://run"), std::nullopt);
+}
+
+TEST(QuoteTest, OneShortLine) {
+    struct Case {
+        std::string text, quoted;
+    } cases[] = {
+        {"plain", "\u201cplain\u201d"},
+        {"a\nb\tc\r", "\u201ca\\nb\tc\\r\u201d"},
+        {"\x1b[31m\x7f", "\u201c\\x1B[31m\\x7F\u201d"},
+        {"\xff\xc3", "\u201c\\xFF\\xC3\u201d"},
+        {"\xc2\x85 \u00e9", "\u201c\\u{85} \u00e9\u201d"},
+        {std::string(80, 'a'), "\u201c" + std::string(80, 'a') + "\u201d"},
+        {std::string(81, 'a'), "\u201c" + std::string(80, 'a') + "\u2026\u201d"},
+        {std::string(100, '\n'), "\u201c" +
+                                     [] {
+                                         std::string s;
+                                         for (int i = 0; i < 80; ++i) s += "\\n";
+                                         return s;
+                                     }() +
+                                     "\u2026\u201d"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quote::input(c.text), c.quoted);
+    EXPECT_EQ(failureMessage(std::bad_alloc()), "Not enough memory for this input.");
+    EXPECT_EQ(failureMessage(ToolError::invalidInput("two\nlines")), "two\\nlines");
+    EXPECT_EQ(failureMessage(ToolError::invalidInput(std::string(5000, 'x'))).size(), 1003u);
+}
+
+TEST(MainTest, OutcomesBesideTheResult) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+        int code;
+    } cases[] = {
+        {{"run", "encrypt", "-t", "x"}, "", "Enter a password.", 1},
+        {{"runn", "x"},
+         "",
+         "\u201crunn\u201d isn\u2019t a command. Did you mean \u201cquorvant run\u201d?",
+         64},
+        {{"help", "\x1b"}, "", "No tool \u201c\\x1B\u201d.", 1},
+        {{"run", "case.upper", "-t", "a", "-p", "x=1"},
+         "A",
+         "\u201cx\u201d isn\u2019t a parameter of Case.",
+         0},
+    };
+    for (const auto& c : cases) {
+        auto r = headless::main(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+        EXPECT_EQ(r.code, c.code) << c.args[0];
+    }
 }
 
 }  // namespace

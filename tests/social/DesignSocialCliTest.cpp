@@ -1,17 +1,12 @@
 // The design and social tools through the built quorvant program: worked examples, error
 // sentences and exit codes as a user meets them.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "TestSupport.hpp"
 
 namespace {
 
@@ -20,48 +15,11 @@ struct Outcome {
     int code = -1;
 };
 
-std::string drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return text;
-}
-
-// Small outputs only: standard output is read to its end before standard error.
-Outcome run(std::vector<std::string> args, const std::optional<std::string>& input = {}) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    args.insert(args.begin(), QUORVANT_BIN);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, QUORVANT_BIN, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (input) {
-        EXPECT_EQ(write(in[1], input->data(), input->size()), static_cast<ssize_t>(input->size()));
-    }
-    close(in[1]);
-    Outcome o;
-    o.out = drain(out[0]);
-    o.err = drain(err[0]);
-    if (rc != 0) return o;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
+Outcome run(const std::vector<std::string>& args, const std::optional<std::string>& input = {}) {
+    quorvant::testing::ProgramOptions options;
+    options.input = input;
+    auto r = quorvant::testing::runProgram(QUORVANT_BIN, args, options);
+    return {std::move(r.out), std::move(r.err), r.code};
 }
 
 TEST(DesignSocialCliTest, WorkedExamples) {
@@ -76,7 +34,6 @@ TEST(DesignSocialCliTest, WorkedExamples) {
          "Tints   #2685F5  #4D9BF7  #73B0F8  #99C6FA  #BFDBFC\nShades  #005FCF  #004EAA  #003E86  "
          "#002D61  "
          "#001C3D\n"},
-        {{"run", "palette.scale"}, "not a colour", "Couldn’t read that color.\n"},
         {{"run", "css.clamp"}, {}, "font-size: clamp(1rem, 0.296rem + 3.005vw, 3rem);\n"},
         {{"run", "css.radius", "-p", "br=0"}, {}, "border-radius: 12px 12px 0px 12px;\n"},
         {{"run", "aspect"},
@@ -106,6 +63,11 @@ TEST(DesignSocialCliTest, ErrorSentences) {
     EXPECT_EQ(viewport.code, 1);
     EXPECT_EQ(viewport.err, "Max viewport must be larger than min viewport.\n");
     EXPECT_TRUE(viewport.out.empty());
+    // A colour that can't be read is asked for again: no result for a script to take.
+    const Outcome colour = run({"run", "palette.scale"}, "not a colour");
+    EXPECT_EQ(colour.code, 1);
+    EXPECT_EQ(colour.err, "Couldn’t read that color.\n");
+    EXPECT_TRUE(colour.out.empty());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"rad", "1/0\nans-1", "= ∞\n= ∞"}, Case{"rad", "  7 * 6  ", "= 42"},
         Case{"rad", "\t7 * 6\t", "= 42"}, Case{"rad", "7\t* 6", warn + "Unexpected “\t* 6”."},
         Case{"rad", "\n\n", "\n\n"}, Case{"rad", "2+3\n", "= 5\n"},
-        Case{"rad", "2+3\r\n4", warn + "Unexpected “\r”.\n= 4"}));
+        Case{"rad", "2+3\r\n4", warn + "Unexpected “\\r”.\n= 4"}));
 
 TEST(CalculatorTest, Declaration) {
     Calculator calc;

@@ -1,8 +1,7 @@
 // The calculators through the built program: worked examples and refusals from the command line.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <cstdio>
+#include "TestSupport.hpp"
 
 namespace {
 
@@ -11,17 +10,33 @@ struct Outcome {
     int code;
 };
 
-// The arguments are fixed texts of this test; none holds a single quote.
+// The arguments are fixed texts of this test, split on spaces outside single quotes.
+std::vector<std::string> words(const std::string& args) {
+    std::vector<std::string> out;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : args) {
+        if (c == '\'') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any) out.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(word);
+    return out;
+}
+
 Outcome quorvant(const std::string& args) {
-    std::string command = std::string("'") + QUORVANT_BIN + "' " + args + " 2>&1 </dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {"", -1};
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    auto r = quorvant::testing::runProgram(QUORVANT_BIN, words(args));
+    // Standard error follows standard output: a run writes to one of them or notes after its
+    // result.
+    return {r.out + r.err, r.code};
 }
 
 struct Case {
@@ -47,13 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, UtilityCli,
     ::testing::Values(
         Case{"run calc -t '2+3'", "= 5\n", 0}, Case{"run calc.deg -t 'sin(30)'", "= 0.5\n", 0},
-        Case{"run calc -t '2 3'", "\u26A0\uFE0E Unexpected “3”.\n", 0},
+        Case{"run calc -t '2 3'", "\u26A0\uFE0E Unexpected “3”.\n", 1},
         Case{"run units.temperature -t '72 degF'",
              "22.222222222\u00A0°C\n72\u00A0°F  ←\n295.372222222\u00A0K\n", 0},
         Case{"run units.length -t '5 kg'",
              "Unknown unit “kg”. Try: mm, cm, m, km, in, ft, yd, mi, nmi, µm\n", 1},
         Case{"run percent.of -p a=-10 -p b=50", "-10% of 50 = -5\n", 0},
-        Case{"run percent.change -p from=0", "Can’t compute change from 0.\n", 0},
+        Case{"run percent.change -p from=0", "Can’t compute change from 0.\n", 1},
         Case{"run finance.rule72", "Doubles in about 9.6 years (rule of 72)\nExact: 9.58 years\n",
              0},
         Case{"run finance.loan -p years=1e12", "Enter a number of years up to 100.\n", 1},
@@ -78,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"run timezones -t 25:99", "Enter a time like 14:30 or a full date.\n", 1},
         Case{"run random.number -p min=5 -p max=5", "5\n", 0},
         Case{"run random.number -p min=9 -p max=1", "Min must be ≤ max.\n", 1},
-        Case{"run random.pick", "Type one item per line in the input.\n", 0}));
+        Case{"run random.pick", "Type one item per line in the input.\n", 1}));
 
 TEST(UtilityCliTest, ListsTheCalculatorsInCatalogueOrder) {
     Outcome r = quorvant("list");

@@ -1,10 +1,14 @@
 #include "core/headless/Headless.hpp"
 
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/catalog/ToolRegistry.hpp"
+#include "core/search/NearestName.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "core/util/Hex.hpp"
+#include "core/util/Quote.hpp"
 #include "core/util/Utf8.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/dirs/Dirs.hpp"
@@ -79,24 +83,6 @@ std::string kindText(const ToolParameter& p) {
 
 }  // namespace
 
-Request Request::fromCommand(const std::string& command) {
-    Request r;
-    std::size_t start = command.find_first_not_of('.');
-    if (start == std::string::npos) {
-        r.tool = command;
-        return r;
-    }
-    std::size_t dot = command.find('.', start);
-    if (dot == std::string::npos) {
-        r.tool = command.substr(start);
-        return r;
-    }
-    r.tool = command.substr(start, dot - start);
-    std::string mode = command.substr(dot + 1);
-    if (!mode.empty()) r.mode = mode;
-    return r;
-}
-
 const std::set<std::string>& verbs() {
     static const std::set<std::string> v = {"run", "list", "ls", "help", "-h", "--help"};
     return v;
@@ -165,7 +151,8 @@ Request parseArguments(const std::vector<std::string>& args) {
             continue;
         }
         if (a.size() >= 2 && a[0] == '-')
-            throw ToolError::invalidInput("Unknown option " + utf8::repair(a) + ".");
+            throw ToolError::invalidInput("Unknown option " +
+                                          quote::oneLine(a, quote::kInputLimit) + ".");
         r.files.push_back(fileArgument(a));
     }
     return r;
@@ -240,87 +227,11 @@ std::optional<Request> parseURL(const std::string& url) {
     return r;
 }
 
-Resolved resolve(const Request& request) {
-    const Tool* tool = ToolRegistry::tool(request.tool);
-    if (!tool) {
-        std::string message = "No tool \u201c" + request.tool + "\u201d.";
-        std::vector<std::string> ids;
-        for (const auto& c : ToolRegistry::search(request.tool, 3)) ids.push_back(c.id());
-        if (!ids.empty()) message += " Did you mean " + joined(ids, ", ") + "?";
-        throw ToolError::invalidInput(message);
-    }
-    auto modes = tool->modes();
-    std::string mode =
-        request.mode ? *request.mode : (modes.empty() ? std::string() : modes.front().id);
-    if (!tool->hasMode(mode)) {
-        std::vector<std::string> ids;
-        for (const auto& m : modes) ids.push_back(m.id);
-        throw ToolError::unknownMode(mode + "\u201d. Modes: \u201c" + joined(ids, ", "));
-    }
-    return {tool, mode};
-}
-
-RunResult run(const Request& request, const StdinSupplier& stdinSupplier,
-              std::function<void(double)> progress, const StdinStream& stdinStream) {
-    Resolved resolved = resolve(request);
-    const Tool& tool = *resolved.tool;
-    InputKind kind = tool.inputKind();
-    Params params = tool.defaultParams();
-    for (const auto& [k, v] : request.params) params.set(k, v);
-    ToolInput input = ToolInput::makeNone();
-    switch (kind.kind) {
-        case InputKind::Kind::text: {
-            const auto* textTool = dynamic_cast<const TextTool*>(&tool);
-            if (!request.text && stdinStream && textTool && textTool->readsStream(resolved.mode)) {
-                if (auto stream = stdinStream()) {
-                    return {
-                        ToolResult::makeText(textTool->runStream(*stream, resolved.mode, params)),
-                        &tool};
-                }
-            }
-            std::optional<std::string> text = request.text;
-            if (!text && stdinSupplier) text = stdinSupplier();
-            input = ToolInput::makeText(std::move(text).value_or(""));
-            break;
-        }
-        case InputKind::Kind::none:
-            break;
-        case InputKind::Kind::files: {
-            if (request.files.empty())
-                throw ToolError::invalidInput(tool.title() + " needs files.");
-            std::vector<std::string> missing;
-            for (const auto& f : request.files) {
-                std::error_code ec;
-                if (!fs::exists(f, ec)) missing.push_back(f.string());
-            }
-            if (!missing.empty())
-                throw ToolError::invalidInput("Not found: " + joined(missing, ", "));
-            std::vector<Path> kept;
-            for (const auto& f : request.files) {
-                if (tool.accepts(f)) kept.push_back(f);
-            }
-            if (kept.empty()) {
-                std::string first = request.files.front().string();
-                while (first.size() > 1 && first.back() == '/') first.pop_back();
-                throw ToolError::invalidInput(tool.title() + " can't open " +
-                                              Path(first).filename().string() + ".");
-            }
-            if (!kind.multiple) kept.resize(1);
-            input = ToolInput::makeFiles(std::move(kept));
-            break;
-        }
-    }
-    ToolContext context;
-    context.outputDirectory = request.outputDirectory;
-    context.progress = std::move(progress);
-    return {tool.perform(input, resolved.mode, params, context), &tool};
-}
-
-std::string render(const ToolResult& result, const Tool& tool,
+std::string render(ToolResult result, const Tool& tool,
                    const std::optional<Path>& outputDirectory) {
     switch (result.kind()) {
         case ToolResult::Kind::text:
-            return result.text();
+            return std::move(result).takeText();
         case ToolResult::Kind::image: {
             ToolContext context;
             context.outputDirectory = outputDirectory;
@@ -379,32 +290,73 @@ std::optional<std::string> help(const std::string& toolOrCommand) {
     return text;
 }
 
+std::string failureMessage(const std::exception& error) {
+    // A message is one line of at most this many characters, whatever input it quotes.
+    constexpr std::size_t kLimit = 1000;
+    if (dynamic_cast<const std::bad_alloc*>(&error) ||
+        dynamic_cast<const std::length_error*>(&error))
+        return "Not enough memory for this input.";
+    return quote::oneLine(error.what(), kLimit);
+}
+
+std::optional<std::string> misspeltVerb(const std::string& argument) {
+    // Launch options, links and paths reach the desktop program as they are.
+    if (argument.size() < 3 || argument.size() > 8 || argument[0] == '-' ||
+        argument.find_first_of(":/.") != std::string::npos)
+        return std::nullopt;
+    std::error_code ec;
+    if (fs::exists(argument, ec)) return std::nullopt;
+    return nearestName(argument, {"run", "list", "help"});
+}
+
 CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier& stdinSupplier,
                        const StdinStream& stdinStream) {
-    if (args.empty()) return {"", usage(), 64};
-    const std::string& verb = args[0];
-    if (verb == "list" || verb == "ls") {
-        std::vector<std::string> rest(args.begin() + 1, args.end());
-        return {list(joined(rest, " ")), "", 0};
-    }
-    if (verb == "help" || verb == "-h" || verb == "--help") {
-        if (args.size() < 2) return {usage(), "", 0};
-        if (auto text = help(args[1])) return {*text, "", 0};
-        return {"", "No tool \u201c" + args[1] + "\u201d.", 1};
-    }
-    if (verb != "run") return {"", usage(), 64};
     try {
+        if (args.empty()) return {"", usage(), 64};
+        const std::string& verb = args[0];
+        if (verb == "list" || verb == "ls") {
+            std::vector<std::string> rest(args.begin() + 1, args.end());
+            return {list(joined(rest, " ")), "", 0};
+        }
+        if (verb == "help" || verb == "-h" || verb == "--help") {
+            if (args.size() < 2) return {usage(), "", 0};
+            if (auto text = help(args[1])) return {std::move(*text), "", 0};
+            return {"", "No tool " + quote::input(args[1]) + ".", 1};
+        }
+        if (verb != "run") {
+            if (auto meant = misspeltVerb(verb)) {
+                return {"",
+                        quote::input(verb) + " isn\u2019t a command. Did you mean \u201cquorvant " +
+                            *meant + "\u201d?",
+                        64};
+            }
+            return {"", usage(), 64};
+        }
         Request request = parseArguments(std::vector<std::string>(args.begin() + 1, args.end()));
-        RunResult r = run(request, stdinSupplier, {}, stdinStream);
-        CommandLineResult out{render(r.result, *r.tool, request.outputDirectory), "", 0};
-        if (!r.result.failures.empty()) {
-            // Files that failed while others were written: say which, and fail the command.
-            out.err = joined(r.result.failures, "\n");
+        std::vector<std::string> lines = ignoredParts(request);
+        RunOptions options;
+        options.stdinSupplier = stdinSupplier;
+        options.stdinStream = stdinStream;
+        RunResult r = run(request, options);
+        CommandLineResult out;
+        for (auto& notice : r.result.notices) lines.push_back(std::move(notice));
+        if (r.result.isPrompt()) {
+            // A prompt asks for what is missing; in a script it is a failure, not output.
+            lines.push_back(r.result.text());
             out.code = 1;
+        } else {
+            // Files that failed while others were written: say which, and fail the command.
+            for (auto& failure : r.result.failures) lines.push_back(std::move(failure));
+            if (!r.result.failures.empty()) out.code = 1;
+            out.out = render(std::move(r.result), *r.tool, request.outputDirectory);
+        }
+        for (const auto& line : lines) {
+            if (!out.err.empty()) out.err += '\n';
+            out.err += quote::oneLine(line, 1000);
         }
         return out;
     } catch (const std::exception& e) {
-        return {"", e.what(), 1};
+        return {"", failureMessage(e), 1};
     }
 }
 

@@ -1,5 +1,5 @@
-// Runs one tool without a window: requests from command ids, command-line arguments and
-// quorvant: links, the runner, result rendering, and the command-line verbs.
+// The command line and links: requests from command-line arguments and quorvant: links, result
+// rendering, listing, help and the command-line verbs. Runs go through the runner.
 #pragma once
 
 #include <functional>
@@ -10,32 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/tool/Tool.hpp"
+#include "core/headless/Runner.hpp"
 
 namespace quorvant::headless {
 
-struct Request {
-    std::string tool;
-    std::optional<std::string> mode;
-    std::map<std::string, std::string> params;
-    std::optional<std::string> text;
-    std::vector<Path> files;
-    std::optional<Path> outputDirectory;
-
-    // From "tool" or "tool.mode"; everything else empty.
-    static Request fromCommand(const std::string& command);
-    bool operator==(const Request&) const = default;
-};
-
-// Supplies standard input when a text tool needs it; nothing when there is none. Throws
-// ToolError when what was piped is not text.
-using StdinSupplier = std::function<std::optional<std::string>()>;
-// Standard input as a stream, for tools that read their text a piece at a time; null when there
-// is none.
-using StdinStream = std::function<std::unique_ptr<TextStream>()>;
-
 struct CommandLineResult {
     std::string out;
+    // Lines for standard error: a failure, or notes beside a result; each line is escaped to
+    // stay one line.
     std::string err;
     int code = 0;
 };
@@ -52,25 +34,20 @@ std::optional<Request> parseURL(const std::string& url);
 // also resolves "." and "..".
 Path pathArgument(const std::string& argument, bool standardise);
 
-struct Resolved {
-    const Tool* tool;
-    std::string mode;
-};
-Resolved resolve(const Request& request);
-
-struct RunResult {
-    ToolResult result;
-    const Tool* tool;
-};
-RunResult run(const Request& request, const StdinSupplier& stdinSupplier = {},
-              std::function<void(double)> progress = {}, const StdinStream& stdinStream = {});
-
-// Text as is, an image written to a new PNG file (its path), files as paths one per line.
-std::string render(const ToolResult& result, const Tool& tool,
-                   const std::optional<Path>& outputDirectory);
+// Text as is (moved out of the result, never copied), an image written to a new PNG file (its
+// path), files as paths one per line.
+std::string render(ToolResult result, const Tool& tool, const std::optional<Path>& outputDirectory);
 
 std::string list(const std::string& query);
 std::optional<std::string> help(const std::string& toolOrCommand);
+
+// What the command line says for a failure: the error's message on one line, shortened when
+// huge; running out of memory reads as such.
+std::string failureMessage(const std::exception& error);
+
+// A verb the first argument was probably meant to be ("runn" → "run"); nothing when it looks
+// like none.
+std::optional<std::string> misspeltVerb(const std::string& argument);
 
 // The whole command line after the program name; never throws.
 CommandLineResult main(const std::vector<std::string>& arguments,

@@ -55,6 +55,15 @@ std::vector<Path> ModuleLoader::searchPath() {
     return folders;
 }
 
+std::optional<Path> ModuleLoader::locate(const std::string& family) {
+    for (const auto& folder : searchPath()) {
+        Path candidate = folder / ("libquorvant-" + family + ".so");
+        std::error_code ec;
+        if (std::filesystem::exists(candidate, ec)) return candidate;
+    }
+    return std::nullopt;
+}
+
 const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
     if (auto it = modules_.find(family); it != modules_.end()) return it->second;
     Loaded loaded;

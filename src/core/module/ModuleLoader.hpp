@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class ModuleLoader {
     // Folders searched for modules: $QUORVANT_MODULE_PATH (colon-separated), then ../lib/quorvant
     // beside the executable.
     static std::vector<Path> searchPath();
+
+    // The file of the module of `family` found first on the search path; nothing when none is.
+    static std::optional<Path> locate(const std::string& family);
 
     // The work registered for `toolId` in the module of `family` (libquorvant-<family>.so).
     // Throws ToolError.unavailable when the module or the tool's work cannot be found.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/tool/OutputNaming.hpp"
+#include "core/tool/Prompt.hpp"
 
 namespace quorvant {
 
@@ -102,6 +103,23 @@ Params Tool::mergedParams(const Params& given) const {
     return merged;
 }
 
+const Params& Tool::withDefaults(const Params& given, Params& storage) const {
+    bool complete = true;
+    for (const auto& param : parameters()) {
+        if (!given.has(param.id)) {
+            complete = false;
+            break;
+        }
+    }
+    if (complete) return given;
+    storage = mergedParams(given);
+    return storage;
+}
+
+bool Tool::readsStream(const std::string&) const {
+    return false;
+}
+
 bool Tool::hasMode(const std::string& mode) const {
     for (const auto& m : modes()) {
         if (m.id == mode) return true;
@@ -140,10 +158,6 @@ std::string TextTool::run(const std::string& text, const std::string& mode) cons
     return run(text, mode, defaultParams());
 }
 
-bool TextTool::readsStream(const std::string&) const {
-    return false;
-}
-
 std::string TextTool::runStream(TextStream& text, const std::string& mode,
                                 const Params& params) const {
     std::string whole;
@@ -161,12 +175,19 @@ std::size_t StringTextStream::read(char* buffer, std::size_t capacity) {
 
 ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
                              const ToolContext&) const {
-    return ToolResult::makeText(run(input.text(), mode, mergedParams(params)));
+    Params storage;
+    const Params& merged = withDefaults(params, storage);
+    PromptWatch watch;
+    std::string text =
+        input.stream() ? runStream(*input.stream(), mode, merged) : run(input.text(), mode, merged);
+    return watch.returned(text) ? ToolResult::makePrompt(std::move(text))
+                                : ToolResult::makeText(std::move(text));
 }
 
 ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode,
                                  const Params& params, const ToolContext& context) const {
-    Params merged = mergedParams(params);
+    Params storage;
+    const Params& merged = withDefaults(params, storage);
     const auto& files = input.files();
     if (files.empty()) throw ToolError::invalidInput("Add one or more files.");
     std::vector<Path> outputs;

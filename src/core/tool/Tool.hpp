@@ -79,12 +79,19 @@ class Tool {
     virtual ToolResult perform(const ToolInput& input, const std::string& mode,
                                const Params& params, const ToolContext& context) const = 0;
 
+    // Tools that can work through their text a piece at a time say so; a runner then hands them a
+    // stream input instead of reading all of standard input into memory first.
+    virtual bool readsStream(const std::string& mode) const;
+
     // Whether one file (or folder) can be given to this tool.
     bool accepts(const Path& file) const;
     std::vector<FileType> acceptedTypes() const;
     Params defaultParams() const;
     // The defaults with the given values laid over them.
     Params mergedParams(const Params& given) const;
+    // `given` itself when it already holds every declared parameter (a runner merged it), else
+    // the merge, kept in `storage`.
+    const Params& withDefaults(const Params& given, Params& storage) const;
     // True when the tool declares this mode id.
     bool hasMode(const std::string& mode) const;
 
@@ -116,9 +123,6 @@ class TextTool : public Tool {
     // `run` with the tool's default parameters.
     std::string run(const std::string& text, const std::string& mode) const;
 
-    // Tools that can work through their text a piece at a time say so, and the command line then
-    // hands them standard input as a stream instead of reading it all into memory first.
-    virtual bool readsStream(const std::string& mode) const;
     // The default reads the whole stream and calls `run`.
     virtual std::string runStream(TextStream& text, const std::string& mode,
                                   const Params& params) const;

@@ -83,6 +83,11 @@ const std::string& ToolInput::text() const {
     return t ? *t : empty;
 }
 
+TextStream* ToolInput::stream() const {
+    const auto* s = std::get_if<TextStream*>(&value_);
+    return s ? *s : nullptr;
+}
+
 const std::vector<Path>& ToolInput::files() const {
     static const std::vector<Path> empty;
     const auto* f = std::get_if<std::vector<Path>>(&value_);
@@ -93,6 +98,11 @@ const std::string& ToolResult::text() const {
     static const std::string empty;
     const auto* t = std::get_if<std::string>(&value_);
     return t ? *t : empty;
+}
+
+std::string ToolResult::takeText() && {
+    auto* t = std::get_if<std::string>(&value_);
+    return t ? std::move(*t) : std::string();
 }
 
 const std::vector<std::uint8_t>& ToolResult::image() const {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/tool/TextStream.hpp"
 #include "platform/filetypes/FileType.hpp"
 
 namespace quorvant {
@@ -129,15 +130,23 @@ class ToolInput {
     static ToolInput makeText(std::string text) { return ToolInput(std::move(text)); }
     static ToolInput makeFiles(std::vector<Path> files) { return ToolInput(std::move(files)); }
     static ToolInput makeNone() { return ToolInput(std::monostate{}); }
+    // Text to be read a piece at a time, for a tool that says it reads streams in this mode. The
+    // stream is borrowed: it must outlive the run.
+    static ToolInput makeStream(TextStream& stream) { return ToolInput(&stream); }
 
-    Kind kind() const { return static_cast<Kind>(value_.index()); }
-    // Empty text unless a text input.
+    // A stream is text too.
+    Kind kind() const {
+        return value_.index() == 3 ? Kind::text : static_cast<Kind>(value_.index());
+    }
+    // Empty text unless a text input given whole.
     const std::string& text() const;
+    // The stream of a stream input; else null.
+    TextStream* stream() const;
     // The empty list unless a files input.
     const std::vector<Path>& files() const;
 
   private:
-    using Value = std::variant<std::string, std::vector<Path>, std::monostate>;
+    using Value = std::variant<std::string, std::vector<Path>, std::monostate, TextStream*>;
     explicit ToolInput(Value v) : value_(std::move(v)) {}
     Value value_;
 };
@@ -146,6 +155,12 @@ class ToolResult {
   public:
     enum class Kind { text, image, files };
     static ToolResult makeText(std::string text) { return ToolResult(std::move(text)); }
+    // A short sentence in place of a result, asking for what is missing ("Enter a password.").
+    static ToolResult makePrompt(std::string text) {
+        ToolResult r(std::move(text));
+        r.prompt_ = true;
+        return r;
+    }
     static ToolResult makeImage(std::vector<std::uint8_t> png) {
         return ToolResult(std::move(png));
     }
@@ -153,16 +168,23 @@ class ToolResult {
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     const std::string& text() const;
+    // The text moved out, for a caller that is done with the result.
+    std::string takeText() &&;
     const std::vector<std::uint8_t>& image() const;
     const std::vector<Path>& files() const;
+    // A text result that is nothing but a prompt or a message about the input, not an answer.
+    bool isPrompt() const { return prompt_; }
 
     // Per-file failures of a run that still wrote something ("name: message"), in input order.
     std::vector<std::string> failures;
+    // Sentences about the run shown beside the result, never part of it.
+    std::vector<std::string> notices;
 
   private:
     using Value = std::variant<std::string, std::vector<std::uint8_t>, std::vector<Path>>;
     explicit ToolResult(Value v) : value_(std::move(v)) {}
     Value value_;
+    bool prompt_ = false;
 };
 
 // The one error tools throw; `what()` is the user-facing description.

@@ -10,9 +10,11 @@ namespace {
 
 constexpr const char* kMemoryOnly = "History is kept in memory only: no keyring is available.";
 
-std::string withNotice(std::string text, const ClipboardStore& store) {
-    if (store.memoryOnly()) text += std::string("\n\n") + kMemoryOnly;
-    return text;
+// The result with, beside it, the notice that nothing is saved when that is so.
+ToolResult withNotice(std::string text, const ClipboardStore& store) {
+    ToolResult result = ToolResult::makeText(std::move(text));
+    if (store.memoryOnly()) result.notices.emplace_back(kMemoryOnly);
+    return result;
 }
 
 // The text on one line, cut to its first 120 characters.
@@ -43,7 +45,7 @@ ClipboardHistoryTool::ClipboardHistoryTool(std::function<ClipboardStore&()> stor
 std::string ClipboardHistoryTool::list(const ClipboardStore& store, const std::string& filter,
                                        ClipboardStore::Clock::time_point now) {
     const auto found = store.search(filter);
-    if (found.empty()) return withNotice("Nothing yet. Copy something.", store);
+    if (found.empty()) return "Nothing yet. Copy something.";
     std::string out;
     const std::size_t n = std::min<std::size_t>(found.size(), 100);
     for (std::size_t i = 0; i < n; ++i) {
@@ -57,7 +59,7 @@ std::string ClipboardHistoryTool::list(const ClipboardStore& store, const std::s
             std::chrono::duration<double>(now.time_since_epoch()).count());
         if (e.app) out += " \u00B7 " + *e.app;
     }
-    return withNotice(std::move(out), store);
+    return out;
 }
 
 ToolResult ClipboardHistoryTool::perform(const ToolInput&, const std::string& mode,
@@ -69,9 +71,9 @@ ToolResult ClipboardHistoryTool::perform(const ToolInput&, const std::string& mo
             throw ToolError::failed("Couldn\u2019t save the clipboard history: " + error.message() +
                                     ".");
         }
-        return ToolResult::makeText(withNotice("History cleared (pinned items kept).", store));
+        return withNotice("History cleared (pinned items kept).", store);
     }
-    return ToolResult::makeText(list(store, params.string("filter"), ClipboardStore::Clock::now()));
+    return withNotice(list(store, params.string("filter"), ClipboardStore::Clock::now()), store);
 }
 
 }  // namespace quorvant

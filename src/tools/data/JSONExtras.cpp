@@ -1,4 +1,5 @@
 #include "tools/data/JSONExtras.hpp"
+#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -85,17 +86,19 @@ class Placer {
         if (const auto n = integerToken(tokens[at])) {
             if (*n < 0)
                 throw ToolError::invalidInput(
-                    "The key “" + key + "” has a negative index, which has no place in an array.");
+                    "The key " + quote::input(key) +
+                    " has a negative index, which has no place in an array.");
             if (*n > kMaxIndex)
-                throw ToolError::invalidInput("The key “" + key + "” has an index above " +
-                                              std::to_string(kMaxIndex) + ".");
+                throw ToolError::invalidInput("The key " + quote::input(key) +
+                                              " has an index above " + std::to_string(kMaxIndex) +
+                                              ".");
             asArray(node);
             const auto index = static_cast<std::size_t>(*n);
             if (index >= node.items.size()) {
                 padding_ += index + 1 - node.items.size();
                 if (padding_ > kMaxPadding)
-                    throw ToolError::invalidInput("The key “" + key +
-                                                  "” makes the arrays too long to build.");
+                    throw ToolError::invalidInput("The key " + quote::input(key) +
+                                                  " makes the arrays too long to build.");
                 node.items.resize(index + 1);
             }
             place(node.items[index], key, tokens, at + 1, value);
@@ -407,7 +410,8 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
         for (const auto& [key, value] : *members) {
             const auto tokens = pathTokens(key);
             if (tokens.size() > kMaxPathTokens)
-                throw ToolError::invalidInput("The key “" + key + "” is nested too deeply.");
+                throw ToolError::invalidInput("The key " + quote::input(key) +
+                                              " is nested too deeply.");
             placer.place(root, key, tokens, 0, value);
         }
         return dump(Placer::toJson(root), true);

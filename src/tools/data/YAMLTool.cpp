@@ -1,4 +1,5 @@
 #include "tools/data/YAMLTool.hpp"
+#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -510,8 +511,8 @@ Json YAMLTool::parse(std::string_view text) {
     BlockReader reader;
     Json value = reader.block(LineView(nullptr, lines.data(), lines.size()), pos, lines[0].indent);
     if (pos < lines.size())
-        throw ToolError::invalidInput("Couldn’t parse near “" + lines[pos].text +
-                                      "”. Check indentation.");
+        throw ToolError::invalidInput("Couldn’t parse near " + quote::input(lines[pos].text) +
+                                      ". Check indentation.");
     return value;
 }
 

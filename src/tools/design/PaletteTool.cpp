@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tool/Prompt.hpp"
 #include "platform/random/Random.hpp"
 #include "tools/design/RGB.hpp"
 
@@ -111,7 +112,7 @@ std::string PaletteTool::run(const std::string& text, const std::string& mode,
     if (mode == "random") return randomPalette();
 
     const auto base = RGB::parse(text);
-    if (!base) return text.empty() ? std::string() : std::string("Couldn’t read that color.");
+    if (!base) return text.empty() ? std::string() : prompt("Couldn’t read that color.");
 
     const auto lab = base->oklab();
     const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);

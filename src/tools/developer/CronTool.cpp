@@ -1,4 +1,5 @@
 #include "tools/developer/CronTool.hpp"
+#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -127,7 +128,7 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
         long long v = decimal(text);
         if (hi == 6 && v == 7) return 0;
         if (v < lo || v > hi)
-            throw ToolError::invalidInput("“" + std::string(text) + "” out of range " +
+            throw ToolError::invalidInput(quote::input(text) + " out of range " +
                                           std::to_string(lo) + "–" + std::to_string(hi) + ".");
         return static_cast<int>(v);
     };
@@ -141,7 +142,7 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
         if (slash != std::string_view::npos) {
             range = piece.substr(0, slash);
             step = decimal(piece.substr(slash + 1));
-            if (step <= 0) throw ToolError::invalidInput("Bad step in “" + std::string(s) + "”.");
+            if (step <= 0) throw ToolError::invalidInput("Bad step in " + quote::input(s) + ".");
         }
         int start, end;
         if (range == "*") {
@@ -156,7 +157,7 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
                 end = slash != std::string_view::npos ? hi : start;
         }
         if (end < start)
-            throw ToolError::invalidInput("Range “" + std::string(range) + "” is backwards.");
+            throw ToolError::invalidInput("Range " + quote::input(range) + " is backwards.");
         for (long long v = start; v <= end; v += step) field.allowed.insert(static_cast<int>(v));
     }
     return field;

@@ -1,4 +1,5 @@
 #include "tools/developer/NumberBase.hpp"
+#include "core/util/Quote.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -133,8 +134,8 @@ std::string NumberBase::run(const std::string& text, const std::string& mode,
 
     auto value = readUnsigned(digits, base);
     if (!value) {
-        throw ToolError::invalidInput("“" + text + "” isn’t a valid base-" + std::to_string(base) +
-                                      " number (max 64-bit).");
+        throw ToolError::invalidInput(quote::input(text) + " isn’t a valid base-" +
+                                      std::to_string(base) + " number (max 64-bit).");
     }
 
     auto extra = params.integer("custom");

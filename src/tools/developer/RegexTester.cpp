@@ -1,4 +1,5 @@
 #include "tools/developer/RegexTester.hpp"
+#include "core/tool/Prompt.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -50,7 +51,7 @@ std::string RegexTester::run(const std::string& text, const std::string& mode,
                              const Params& params) const {
     if (mode == "escape") return escapeMetacharacters(text);
     const std::string& pattern = params.string("pattern");
-    if (pattern.empty()) return "Enter a pattern.";
+    if (pattern.empty()) return prompt("Enter a pattern.");
 
     regex::Options options;
     options.caseInsensitive = params.flag("i");

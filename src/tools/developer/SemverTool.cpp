@@ -1,4 +1,5 @@
 #include "tools/developer/SemverTool.hpp"
+#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -78,7 +79,7 @@ bool isSeparator(char c) {
 }
 
 std::string inQuotes(std::string_view piece) {
-    return "“" + std::string(piece) + "”";
+    return quote::input(piece);
 }
 
 }  // namespace

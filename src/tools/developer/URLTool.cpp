@@ -1,4 +1,5 @@
 #include "tools/developer/URLTool.hpp"
+#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <set>
@@ -75,7 +76,8 @@ std::string clean(const std::string& line) {
 
 std::string addCampaign(const std::string& line, const Params& params) {
     std::optional<UrlParts> url = UrlParts::parse(line);
-    if (!url || !url->scheme) throw ToolError::invalidInput("“" + line + "” isn’t a full URL.");
+    if (!url || !url->scheme)
+        throw ToolError::invalidInput(quote::input(line) + " isn’t a full URL.");
     std::vector<UrlParts::QueryItem> items;
     for (const UrlParts::QueryItem& item : url->queryItems())
         if (decodedOr(item.name).rfind("utm_", 0) != 0) items.push_back(item);

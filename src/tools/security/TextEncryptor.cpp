@@ -1,4 +1,5 @@
 #include "tools/security/TextEncryptor.hpp"
+#include "core/tool/Prompt.hpp"
 
 #include "core/util/Base64.hpp"
 #include "core/util/Utf8.hpp"
@@ -21,7 +22,7 @@ TextEncryptor::TextEncryptor()
 std::string TextEncryptor::run(const std::string& text, const std::string& mode,
                                const Params& params) const {
     const std::string& password = params.string("password");
-    if (password.empty()) return "Enter a password.";
+    if (password.empty()) return prompt("Enter a password.");
     if (mode == "encrypt") return base64::encode(Crypto::encrypt(crypto::bytesOf(text), password));
     if (mode == "decrypt") {
         auto bytes = base64::decode(unicode::trim(text));

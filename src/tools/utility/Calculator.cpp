@@ -1,5 +1,6 @@
 #include "tools/utility/Calculator.hpp"
 
+#include "core/tool/Prompt.hpp"
 #include "tools/utility/MathExpr.hpp"
 
 namespace quorvant {
@@ -31,6 +32,7 @@ std::string Calculator::run(const std::string& text, const std::string& mode, co
     const bool degrees = mode == "deg";
     double ans = 0;
     std::string out;
+    bool answered = false, warned = false;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find('\n', start);
@@ -41,16 +43,21 @@ std::string Calculator::run(const std::string& text, const std::string& mode, co
                 double value = MathExpr::evaluate(line, ans, degrees);
                 out += "= " + MathExpr::format(value);
                 ans = value;
+                answered = true;
             } catch (const MathExpr::Err& e) {
                 out += std::string("\u26A0\uFE0E ") + e.what();
+                warned = true;
             } catch (const std::exception&) {
                 out += "\u26A0\uFE0E Error";
+                warned = true;
             }
         }
         if (end == std::string::npos) break;
         out += '\n';
         start = end + 1;
     }
+    // A sheet of nothing but warnings answers nothing; one with any result is a result.
+    if (warned && !answered) return prompt(std::move(out));
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "tools/utility/CostTool.hpp"
+#include "core/tool/Prompt.hpp"
 
 #include <vector>
 
@@ -31,7 +32,7 @@ std::string unitPrices(const std::string& items) {
         }
         if (numbers.size() == 2 && numbers[1] > 0) offers.push_back({numbers[0], numbers[1]});
     }
-    if (offers.empty()) return "Enter “price, quantity” per line.";
+    if (offers.empty()) return prompt("Enter “price, quantity” per line.");
     const Offer* best = &offers.front();
     for (const auto& offer : offers) {
         if (offer.unitPrice() < best->unitPrice()) best = &offer;

@@ -1,4 +1,5 @@
 #include "tools/utility/DateTool.hpp"
+#include "core/util/Quote.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -182,7 +183,7 @@ double DateTool::date(const std::string& text, const CalendarDays& cal) {
     if (auto moment = TimestampTool::parse(trimmed); moment && std::isfinite(*moment)) {
         if (auto day = cal.startOfDay(*moment)) return *day;
     }
-    throw ToolError::invalidInput("Couldn’t read “" + text + "”. Use YYYY-MM-DD.");
+    throw ToolError::invalidInput("Couldn’t read " + quote::input(text) + ". Use YYYY-MM-DD.");
 }
 
 std::string DateTool::run(const std::string&, const std::string& mode, const Params& p) const {

@@ -1,4 +1,5 @@
 #include "tools/utility/FinanceTool.hpp"
+#include "core/tool/Prompt.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ void checkYears(double years) {
 std::string loan(double principal, double r, double years, bool table) {
     checkYears(years);
     double months = std::trunc(12 * years);
-    if (!(months >= 1)) return "Enter a term in years.";
+    if (!(months >= 1)) return prompt("Enter a term in years.");
     auto n = static_cast<long long>(months);
     double i = r / 12;
     double payment = i != 0 ? principal * i * std::pow(1 + i, n) / (std::pow(1 + i, n) - 1)
@@ -180,7 +181,7 @@ std::string FinanceTool::run(const std::string&, const std::string& mode, const 
     if (mode == "sip") return sip(r, years, p.number("monthly"), table);
     if (mode == "cagr") {
         double start = p.number("start");
-        if (start <= 0 || years <= 0) return "Start value and years must be positive.";
+        if (start <= 0 || years <= 0) return prompt("Start value and years must be positive.");
         double growth = p.number("end") / start;
         return "CAGR  " + cformat("%.2f", (std::pow(growth, 1 / years) - 1) * 100) +
                "%\nTotal growth  " + cformat("%.2f", (growth - 1) * 100) + "%";
@@ -193,7 +194,7 @@ std::string FinanceTool::run(const std::string&, const std::string& mode, const 
     }
     if (mode == "goal") {
         double months = 12 * years;
-        if (months <= 0) return "Enter years.";
+        if (months <= 0) return prompt("Enter years.");
         double target = p.number("target");
         double i = r / 12;
         double deposit =
@@ -209,13 +210,13 @@ std::string FinanceTool::run(const std::string&, const std::string& mode, const 
     }
     if (mode == "roi") {
         double start = p.number("start");
-        if (start <= 0) return "Cost must be positive.";
+        if (start <= 0) return prompt("Cost must be positive.");
         double end = p.number("end");
         return padRight("ROI", 8) + cformat("%.2f", (end - start) / start * 100) + "%\n" +
                padRight("Profit", 8) + m(end - start);
     }
     if (mode == "rule72") {
-        if (r <= 0) return "Enter a rate above 0.";
+        if (r <= 0) return prompt("Enter a rate above 0.");
         return "Doubles in about " + cformat("%.1f", 72 / (100 * r)) +
                " years (rule of 72)\nExact: " + cformat("%.2f", std::log(2) / std::log(1 + r)) +
                " years";

@@ -1,4 +1,5 @@
 #include "tools/utility/HealthTool.hpp"
+#include "core/tool/Prompt.hpp"
 
 #include <cmath>
 #include <optional>
@@ -35,7 +36,7 @@ std::string bmi(const Params& p) {
     double h = readable(p, "height").value_or(0) / 100;
     double w = readable(p, "weight").value_or(0);
     // Without a height the index is undefined; say what is missing instead of printing "inf".
-    if (!(h > 0) || !std::isfinite(h)) return "Enter a height above 0.";
+    if (!(h > 0) || !std::isfinite(h)) return prompt("Enter a height above 0.");
     double index = w / (h * h);
     const char* category = index < 18.5 ? "Underweight"
                            : index < 25 ? "Healthy"

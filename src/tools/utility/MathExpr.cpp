@@ -1,5 +1,6 @@
 // A recursive-descent evaluator that computes while it reads; no syntax tree is built.
 #include "tools/utility/MathExpr.hpp"
+#include "core/util/Quote.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -101,7 +102,7 @@ class Parser {
     double run() {
         double value = expr();
         skip();
-        if (pos_ < p_.chars.size()) throw Err("Unexpected “" + rest() + "”.");
+        if (pos_ < p_.chars.size()) throw Err("Unexpected " + quote::input(rest()) + ".");
         return value;
     }
 
@@ -232,7 +233,7 @@ class Parser {
         }
         if (isLetterAt(pos_)) return named();
         if (isNumberAt(pos_) || is('.')) return literal();
-        throw Err("Unexpected “" + slice(pos_, pos_ + 1) + "”.");
+        throw Err("Unexpected " + quote::input(slice(pos_, pos_ + 1)) + ".");
     }
 
     double named() {
@@ -245,7 +246,7 @@ class Parser {
         if (name == "phi") return 1.618033988749895;
         if (name == "ans") return ans_;
         skip();
-        if (!is('(')) throw Err("Unknown name “" + name + "”.");
+        if (!is('(')) throw Err("Unknown name " + quote::input(name) + ".");
         ++pos_;
         std::vector<double> args;
         args.push_back(expr());
@@ -374,7 +375,7 @@ class Parser {
             for (double v : a) total += v;
             return name == "sum" ? total : total / static_cast<double>(a.size());
         }
-        throw Err("Unknown function “" + name + "”.");
+        throw Err("Unknown function " + quote::input(name) + ".");
     }
 
     const Prepared& p_;

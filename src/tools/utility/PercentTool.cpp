@@ -1,4 +1,5 @@
 #include "tools/utility/PercentTool.hpp"
+#include "core/tool/Prompt.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ std::string PercentTool::run(const std::string&, const std::string& mode, const 
     }
     if (mode == "change") {
         double from = p.number("from"), to = p.number("to");
-        if (from == 0) return "Can’t compute change from 0.";
+        if (from == 0) return prompt("Can’t compute change from 0.");
         double difference = to - from;
         double percent = difference / std::fabs(from) * 100;
         return std::string(percent >= 0 ? "Increase" : "Decrease") + " of " +
@@ -88,7 +89,7 @@ std::string PercentTool::run(const std::string&, const std::string& mode, const 
     }
     if (mode == "what") {
         double x = p.number("x"), y = p.number("y");
-        if (y == 0) return "Total can’t be 0.";
+        if (y == 0) return prompt("Total can’t be 0.");
         return plain(x) + " is " + rounded(x / y * 100, 2) + "% of " + plain(y);
     }
     if (mode == "discount") {
@@ -120,7 +121,7 @@ std::string PercentTool::run(const std::string&, const std::string& mode, const 
         double r1 = p.number("r1"), r2 = p.number("r2"), r3 = p.number("r3");
         // Not-a-number and infinities are no positive values to relate.
         if (!(r1 > 0) || !(r2 > 0) || std::isinf(r1) || std::isinf(r2))
-            return "Enter positive values.";
+            return prompt("Enter positive values.");
         std::string simplified;
         double w1 = std::trunc(r1), w2 = std::trunc(r2);
         if (number::fitsInt64(w1) && number::fitsInt64(w2)) {
@@ -138,7 +139,7 @@ std::string PercentTool::run(const std::string&, const std::string& mode, const 
     }
     if (mode == "margin") {
         double cost = p.number("cost"), sell = p.number("sell");
-        if (!(sell > 0) || !(cost > 0)) return "Enter positive cost and price.";
+        if (!(sell > 0) || !(cost > 0)) return prompt("Enter positive cost and price.");
         double profit = sell - cost;
         return padRight("Profit", 9) + money(profit) + "\n" + padRight("Margin", 9) +
                rounded(profit / sell * 100, 2) + "%\n" + padRight("Markup", 9) +

@@ -1,4 +1,5 @@
 #include "tools/utility/RandomTool.hpp"
+#include "core/tool/Prompt.hpp"
 
 #include <limits>
 #include <unordered_set>
@@ -131,7 +132,7 @@ std::string coins(std::int64_t n) {
 
 std::string pick(const std::string& text, const Params& p, std::int64_t n) {
     std::vector<std::string> list = items(text);
-    if (list.empty()) return "Type one item per line in the input.";
+    if (list.empty()) return prompt("Type one item per line in the input.");
     std::vector<std::string> chosen;
     if (p.flag("unique")) {
         random::shuffle(list);
@@ -145,7 +146,7 @@ std::string pick(const std::string& text, const Params& p, std::int64_t n) {
 
 std::string teams(const std::string& text, std::int64_t n) {
     std::vector<std::string> names = items(text);
-    if (names.empty()) return "Type one name per line in the input.";
+    if (names.empty()) return prompt("Type one name per line in the input.");
     random::shuffle(names);
     const std::size_t teamCount = n >= 2 ? static_cast<std::size_t>(n) : 2;
     std::vector<std::string> blocks;

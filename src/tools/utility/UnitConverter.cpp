@@ -1,4 +1,6 @@
 #include "tools/utility/UnitConverter.hpp"
+#include "core/tool/Prompt.hpp"
+#include "core/util/Quote.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -203,7 +205,7 @@ std::string UnitConverter::run(const std::string& text, const std::string& mode,
     if (!units) throw ToolError::unknownMode(mode);
 
     std::string_view input = unicode::trim(text);
-    if (input.empty()) return "Type a value with a unit, e.g. “12 km” or “72 °F”.";
+    if (input.empty()) return prompt("Type a value with a unit, e.g. “12 km” or “72 °F”.");
 
     const char* noNumber = "Start with a number, e.g. “12 km”.";
     std::size_t numberLength = numberPrefix(input);
@@ -228,7 +230,8 @@ std::string UnitConverter::run(const std::string& text, const std::string& mode,
         if (!unitText.empty()) {
             std::string symbols;
             for (const auto& unit : *units) symbols += (symbols.empty() ? "" : ", ") + unit.symbol;
-            throw ToolError::invalidInput("Unknown unit “" + unitText + "”. Try: " + symbols);
+            throw ToolError::invalidInput("Unknown unit " + quote::input(unitText) +
+                                          ". Try: " + symbols);
         }
         source = &units->front();
     }

@@ -1,0 +1,156 @@
+#include "core/headless/Runner.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/catalog/CatalogueOrder.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+#include "core/search/NearestName.hpp"
+#include "core/util/Quote.hpp"
+
+namespace quorvant::headless {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+// The whole stream in memory, for a tool that needs all of its text at once.
+std::string readAll(TextStream& stream) {
+    std::string text;
+    // A stream that knows its size (a file on standard input) is read in one allocation.
+    if (const std::size_t hint = stream.sizeHint()) text.reserve(hint + 1);
+    char buffer[1 << 16];
+    while (const std::size_t n = stream.read(buffer, sizeof buffer)) text.append(buffer, n);
+    return text;
+}
+
+// The tool that takes files for a text tool ("hash" → "filehash"), named even before it is built;
+// empty when there is none.
+std::string fileToolFor(const std::string& textToolId) {
+    const auto& order = catalogueOrder();
+    const std::string candidate = "file" + textToolId;
+    return std::find(order.begin(), order.end(), candidate) != order.end() ? candidate
+                                                                           : std::string();
+}
+
+ToolInput filesInput(const Tool& tool, const Request& request) {
+    if (request.files.empty()) throw ToolError::invalidInput(tool.title() + " needs files.");
+    std::vector<std::string> missing;
+    for (const auto& f : request.files) {
+        std::error_code ec;
+        if (!fs::exists(f, ec)) missing.push_back(f.string());
+    }
+    if (!missing.empty()) throw ToolError::invalidInput("Not found: " + joined(missing, ", "));
+    std::vector<Path> kept;
+    for (const auto& f : request.files) {
+        if (tool.accepts(f)) kept.push_back(f);
+    }
+    if (kept.empty()) {
+        std::string first = request.files.front().string();
+        while (first.size() > 1 && first.back() == '/') first.pop_back();
+        throw ToolError::invalidInput(tool.title() + " can't open " +
+                                      Path(first).filename().string() + ".");
+    }
+    if (!tool.inputKind().multiple) kept.resize(1);
+    return ToolInput::makeFiles(std::move(kept));
+}
+
+}  // namespace
+
+Resolved resolve(const Request& request) {
+    const Tool* tool = ToolRegistry::tool(request.tool);
+    if (!tool) {
+        std::string message = "No tool " + quote::input(request.tool) + ".";
+        std::vector<std::string> ids;
+        for (const auto& c : ToolRegistry::search(request.tool, 3)) ids.push_back(c.id());
+        if (!ids.empty()) message += " Did you mean " + joined(ids, ", ") + "?";
+        throw ToolError::invalidInput(message);
+    }
+    auto modes = tool->modes();
+    std::string mode =
+        request.mode ? *request.mode : (modes.empty() ? std::string() : modes.front().id);
+    if (!tool->hasMode(mode)) {
+        std::vector<std::string> ids;
+        for (const auto& m : modes) ids.push_back(m.id);
+        throw ToolError::unknownMode(quote::oneLine(mode, quote::kInputLimit) +
+                                     "\u201d. Modes: \u201c" + joined(ids, ", "));
+    }
+    return {tool, mode};
+}
+
+RunResult run(const Request& request, const RunOptions& options) {
+    const Resolved resolved = resolve(request);
+    const Tool& tool = *resolved.tool;
+    // Lives until `perform` returns: a stream input only borrows it.
+    std::unique_ptr<TextStream> stream;
+    ToolInput input = ToolInput::makeNone();
+    switch (tool.inputKind().kind) {
+        case InputKind::Kind::text:
+            if (request.text) {
+                input = ToolInput::makeText(*request.text);
+            } else if (options.stdinStream && (stream = options.stdinStream())) {
+                input = tool.readsStream(resolved.mode) ? ToolInput::makeStream(*stream)
+                                                        : ToolInput::makeText(readAll(*stream));
+            } else {
+                std::optional<std::string> text;
+                if (!options.stdinStream && options.stdinSupplier) text = options.stdinSupplier();
+                input = ToolInput::makeText(std::move(text).value_or(""));
+            }
+            break;
+        case InputKind::Kind::none:
+            break;
+        case InputKind::Kind::files:
+            input = filesInput(tool, request);
+            break;
+    }
+    Params given;
+    given.values = request.params;
+    const Params params = tool.mergedParams(given);
+    ToolContext context;
+    context.outputDirectory = request.outputDirectory;
+    context.progress = options.progress;
+    context.stop = options.stop;
+    return {tool.perform(input, resolved.mode, params, context), &tool};
+}
+
+RunResult run(const Request& request, const StdinSupplier& stdinSupplier,
+              std::function<void(double)> progress, const StdinStream& stdinStream) {
+    RunOptions options;
+    options.stdinSupplier = stdinSupplier;
+    options.stdinStream = stdinStream;
+    options.progress = std::move(progress);
+    return run(request, options);
+}
+
+std::vector<std::string> ignoredParts(const Request& request) {
+    std::vector<std::string> notes;
+    const Tool* tool = ToolRegistry::tool(request.tool);
+    if (!tool) return notes;
+    std::vector<std::string> declared;
+    for (const auto& p : tool->parameters()) declared.push_back(p.id);
+    for (const auto& [name, value] : request.params) {
+        if (std::find(declared.begin(), declared.end(), name) != declared.end()) continue;
+        std::string note = quote::input(name) + " isn\u2019t a parameter of " + tool->title() + ".";
+        if (auto near = nearestName(name, declared))
+            note += " Did you mean " + quote::input(*near) + "?";
+        notes.push_back(std::move(note));
+    }
+    if (tool->inputKind().kind == InputKind::Kind::text && !request.files.empty()) {
+        std::string note = tool->title() + " reads text; files are ignored.";
+        if (const std::string fileTool = fileToolFor(tool->id()); !fileTool.empty())
+            note += " For files use \u201c" + fileTool + "\u201d.";
+        notes.push_back(std::move(note));
+    }
+    return notes;
+}
+
+}  // namespace quorvant::headless
