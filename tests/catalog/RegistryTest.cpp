@@ -131,7 +131,9 @@ TEST(RegistryTest, ToolsThatActOnTheComputerSaySo) {
     // Walks over every tool run everything else; these must never be run by them.
     for (const char* id : {"system", "uninstall", "awake", "brightness", "window", "screengrab",
                            "clipboard", "timer"}) {
-        if (const Tool* tool = ToolRegistry::tool(id)) EXPECT_TRUE(tool->actsOnComputer()) << id;
+        if (const Tool* tool = ToolRegistry::tool(id)) {
+            EXPECT_TRUE(tool->actsOnComputer()) << id;
+        }
     }
 }
 
