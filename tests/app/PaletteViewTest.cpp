@@ -3,6 +3,7 @@
 // the build folder for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -12,6 +13,8 @@
 #include "AppTestSupport.hpp"
 #include "PaletteTestSupport.hpp"
 #include "TestSupport.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/StatusMenu.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/PaletteView.hpp"
 #include "core/catalog/ToolRegistry.hpp"
@@ -278,6 +281,55 @@ TEST(PaletteViewTest, HoverHighlightsAndAClickRuns) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.board->writes == 1; }, 10000));
     for (const Command& c : ToolRegistry::commands())
         if (c.id() == expected) EXPECT_EQ(f.board->text(), QString::fromStdString(c.run("hello")));
+}
+
+}  // namespace
+}  // namespace quorvant::app
+
+namespace quorvant::app {
+namespace {
+
+TEST(PaletteWiringTest, TheTrayRowShowsTheHotKeyOnlyWhenItIsRegistered) {
+    struct Case {
+        std::optional<QString> missing;
+        QString shortcut, tooltip;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, QStringLiteral("Ctrl+Shift+Space"), QString()},
+        {QString(), QString(), QString()},
+        {QStringLiteral("Global hot keys need an X11 session."), QString(),
+         QStringLiteral("Global hot keys need an X11 session.")},
+    };
+    for (const auto& t : cases) {
+        StatusMenuState state;
+        state.actions = {"openPalette"};
+        state.paletteKeyMissing = t.missing;
+        const auto rows = buildStatusMenu(state);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().title, QStringLiteral("Search tools\u2026"));
+        EXPECT_EQ(rows.front().shortcut, t.shortcut);
+        EXPECT_EQ(rows.front().tooltip, t.tooltip);
+    }
+}
+
+TEST(PaletteWiringTest, TheTrayRowOpensThePaletteOnTheClipboard) {
+    ensureApp();
+    testing::ScratchDir config;
+    testing::ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    // A session without X11 grabs: the row says why there is no shortcut.
+    testing::ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
+    QGuiApplication::clipboard()->setText(QStringLiteral("from the tray"));
+    AppDelegate delegate;
+    delegate.launch();
+    EXPECT_FALSE(delegate.paletteKeyRegistered());
+    const auto rows = delegate.menuEntries();
+    EXPECT_EQ(rows.front().tooltip, QStringLiteral("Global hot keys need an X11 session."));
+    EXPECT_TRUE(rows.front().shortcut.isEmpty());
+    ASSERT_TRUE(delegate.perform("openPalette"));
+    ASSERT_NE(delegate.palette(), nullptr);
+    EXPECT_TRUE(delegate.palette()->isShown());
+    EXPECT_EQ(delegate.palette()->model().clipboard(), QStringLiteral("from the tray"));
+    delegate.palette()->close();
 }
 
 }  // namespace
