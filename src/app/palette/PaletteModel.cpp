@@ -47,19 +47,22 @@ int paletteHeight(int count) {
     return std::min(count, 8) * 36 + 98;
 }
 
-std::jthread runCommandOnWorker(const Command& command, ToolInput input,
-                                std::function<void(RunOutcome)> done) {
+std::jthread runCommandOnWorker(const Command& command, std::function<ToolInput()> makeInput,
+                                std::function<void(const RunOutcome&)> done) {
     const Tool* tool = command.tool;
     std::string mode = command.mode.id;
-    return std::jthread([tool, mode = std::move(mode), input = std::move(input),
+    return std::jthread([tool, mode = std::move(mode), makeInput = std::move(makeInput),
                          done = std::move(done)](std::stop_token stop) {
         RunOutcome outcome;
         try {
+            const ToolInput input = makeInput();
             // The palette always runs with the tool's defaults, never with saved values.
             const Params params = tool->mergedParams({});
             ToolContext context;
             context.stop = stop;
             outcome.result = tool->perform(input, mode, params, context);
+            if (outcome.result->kind() == ToolResult::Kind::text)
+                outcome.text = QString::fromStdString(outcome.result->text());
         } catch (const Cancelled&) {
             outcome.cancelled = true;
         } catch (const std::exception& e) {
@@ -124,12 +127,17 @@ std::optional<QString> PaletteModel::askQuery() const {
 }
 
 QString PaletteModel::clipboardSummary() const {
-    if (clipboardFiles_.size() == 1) return kClipboardPrefix + fileName(clipboardFiles_.front());
-    if (clipboardFiles_.size() > 1)
-        return kClipboardPrefix + QString::number(clipboardFiles_.size()) +
-               QStringLiteral(" files");
-    if (clipboard_.isEmpty()) return QStringLiteral("Clipboard empty");
-    const auto count = unicode::graphemeCount(clipboard_.toStdString());
+    if (summary_) return *summary_;
+    summary_ = summaryOf(clipboard_, clipboardFiles_);
+    return *summary_;
+}
+
+QString PaletteModel::summaryOf(const QString& clipboard, const std::vector<Path>& files) {
+    if (files.size() == 1) return kClipboardPrefix + fileName(files.front());
+    if (files.size() > 1)
+        return kClipboardPrefix + QString::number(files.size()) + QStringLiteral(" files");
+    if (clipboard.isEmpty()) return QStringLiteral("Clipboard empty");
+    const auto count = unicode::graphemeCount(clipboard.toStdString());
     const std::string shown =
         locale::formatDecimal(static_cast<double>(count), 0).value_or(std::to_string(count));
     return kClipboardPrefix + QString::fromStdString(shown) + QStringLiteral("\u00A0chars");
@@ -137,8 +145,7 @@ QString PaletteModel::clipboardSummary() const {
 
 void PaletteModel::prepare() {
     clipboardFiles_ = board_->files();
-    clipboard_ = clipboardFiles_.empty() ? board_->text() : QString();
-    emit clipboardChanged();
+    clipboardChangedTo(clipboardFiles_.empty() ? board_->text() : QString());
     setQuery(QString());
     setStatus(PaletteStatus::idle());
 }
@@ -228,7 +235,7 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
     const Tool& tool = *command.tool;
     const QString source = text ? *text : clipboard_;
     const InputKind kind = tool.inputKind();
-    ToolInput input = ToolInput::makeNone();
+    std::function<ToolInput()> input = [] { return ToolInput::makeNone(); };
     switch (kind.kind) {
         case InputKind::Kind::files: {
             std::vector<Path> accepted;
@@ -239,7 +246,7 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
                 onOpenInToolbox(command);
                 return;
             }
-            input = ToolInput::makeFiles(std::move(accepted));
+            input = [accepted] { return ToolInput::makeFiles(accepted); };
             break;
         }
         case InputKind::Kind::text:
@@ -247,7 +254,8 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
                 setStatus(PaletteStatus::failed(kNoText));
                 return;
             }
-            input = ToolInput::makeText(source.toStdString());
+            // QString shares its text across threads; the UTF-8 copy is made on the worker.
+            input = [source] { return ToolInput::makeText(source.toStdString()); };
             break;
         case InputKind::Kind::none:
             break;
@@ -259,19 +267,25 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
         // A model gone, or a run replaced by a newer one, leaves no trace.
         if (!self || self->task_ != id || outcome.cancelled) return;
         if (outcome.result) {
-            self->deliver(*outcome.result, id);
+            self->deliver(outcome, id);
         } else {
             self->setStatus(PaletteStatus::failed(outcome.error));
         }
     });
 }
 
-void PaletteModel::deliver(const ToolResult& result, std::uint64_t run) {
+void PaletteModel::clipboardChangedTo(QString text) {
+    clipboard_ = std::move(text);
+    summary_.reset();
+    emit clipboardChanged();
+}
+
+void PaletteModel::deliver(const RunOutcome& outcome, std::uint64_t run) {
+    const ToolResult& result = *outcome.result;
     switch (result.kind()) {
         case ToolResult::Kind::text:
-            clipboard_ = QString::fromStdString(result.text());
-            board_->writeText(clipboard_);
-            emit clipboardChanged();
+            board_->writeText(outcome.text);
+            clipboardChangedTo(outcome.text);
             setStatus(PaletteStatus::copied(QStringLiteral("Copied")));
             break;
         case ToolResult::Kind::image:

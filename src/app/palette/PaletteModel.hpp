@@ -60,14 +60,16 @@ int paletteHeight(int count);
 // How one run on the worker ended: a result, an error's sentence, or cancelled.
 struct RunOutcome {
     std::optional<ToolResult> result;
+    QString text;  // a text result, already converted on the worker
     QString error;
     bool cancelled = false;
 };
 
-// Runs `command` on `input` with the tool's own defaults on a worker thread; `done` is called on
-// the GUI thread with the outcome. Requesting stop on the returned thread cancels the run.
-std::jthread runCommandOnWorker(const Command& command, ToolInput input,
-                                std::function<void(RunOutcome)> done);
+// Runs `command` with the tool's own defaults on a worker thread, on the input that `makeInput`
+// builds there (so a large clipboard is converted off the GUI thread); `done` is called on the
+// GUI thread with the outcome. Requesting stop on the returned thread cancels the run.
+std::jthread runCommandOnWorker(const Command& command, std::function<ToolInput()> makeInput,
+                                std::function<void(const RunOutcome&)> done);
 
 class PaletteModel : public QObject {
     Q_OBJECT
@@ -118,7 +120,9 @@ class PaletteModel : public QObject {
 
   private:
     void refresh();
-    void deliver(const ToolResult& result, std::uint64_t run);
+    void deliver(const RunOutcome& outcome, std::uint64_t run);
+    void clipboardChangedTo(QString text);
+    static QString summaryOf(const QString& clipboard, const std::vector<Path>& files);
     void setStatus(PaletteStatus status);
     // Starts a new task: the previous one is cancelled and its outcome will be dropped.
     std::uint64_t beginTask();
@@ -131,6 +135,8 @@ class PaletteModel : public QObject {
     int selection_ = 0;
     PaletteStatus status_;
     QString clipboard_;
+    // The idle summary, counted once per clipboard change rather than on every repaint.
+    mutable std::optional<QString> summary_;
     std::vector<Path> clipboardFiles_;
     // The current task's run id; an outcome carrying any other id is stale.
     std::uint64_t task_ = 0;
