@@ -268,6 +268,21 @@ TEST(PaletteViewTest, EscapeAnotherWindowAndTheHotKeyClose) {
     EXPECT_EQ(f.palette.model().results().size(), 50u);
 }
 
+TEST(PaletteViewTest, StatusChangesFadeInUnlessMotionIsReduced) {
+    Fixture f;
+    f.open(QStringLiteral(""));
+    for (bool reduce : {true, false}) {
+        f.palette.setReduceMotion(reduce);
+        f.type(QStringLiteral("upper"));
+        f.key(Qt::Key_Return);  // nothing to run on: an error replaces the summary
+        PaletteStatusText* status = f.palette.view()->statusText();
+        EXPECT_EQ(status->opacity(), reduce ? 1.0 : 0.0) << reduce;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return status->opacity() == 1.0; }, 2000)) << reduce;
+        f.field()->clear();
+        f.palette.model().setQuery(QString());
+    }
+}
+
 TEST(PaletteViewTest, HoverHighlightsAndAClickRuns) {
     Fixture f;
     f.open(QStringLiteral("hello"));

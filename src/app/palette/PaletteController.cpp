@@ -111,7 +111,6 @@ void PaletteController::makePanel() {
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new PaletteView(*model_, panel_);
-    reduceMotion_ = desktopReducesMotion();
     view_->setReduceMotion(reduceMotion_);
     layout->addWidget(view_);
     panel_->onDeactivated = [this] { close(); };
@@ -146,6 +145,11 @@ void PaletteController::toggle() {
     } else {
         show();
     }
+}
+
+void PaletteController::setReduceMotion(bool reduce) {
+    reduceMotion_ = reduce;
+    if (view_) view_->setReduceMotion(reduce);
 }
 
 void PaletteController::position() {

@@ -47,6 +47,8 @@ class PaletteController : public QObject {
     void close();
     // The hot key: closes a shown palette, else shows it.
     void toggle();
+    // Status changes fade unless the desktop asks for reduced motion.
+    void setReduceMotion(bool reduce);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
