@@ -14,7 +14,10 @@
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
+#include "app/palette/PaletteController.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "core/bridge/AppBridge.hpp"
+#include "platform/hotkeys/HotKey.hpp"
 
 namespace quorvant::app {
 
@@ -28,10 +31,23 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::launch() {
+    setUpPalette();
     setUpStatusItem();
     // No window that a tool can ask for is part of the program yet.
     AppBridge::setOpen(
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
+}
+
+void AppDelegate::setUpPalette() {
+    palette_ = std::make_unique<PaletteController>(std::make_shared<SystemClipboard>());
+    palette_->model().reveal = revealInFiles;
+    // Read once at start, as the colour scheme is, so the first hot key never waits on the bus.
+    palette_->setReduceMotion(desktopReducesMotion());
+    // The toolbox window is not part of the program yet: the hand-off does nothing.
+    palette_->model().onOpenInToolbox = [](const Command&) {};
+    actions_["openPalette"] = [this] { palette_->show(); };
+    if (auto combo = hotkeys::fromCarbon(49, 0x0300))
+        paletteKey_ = hotkeys::HotKey::make(*combo, [this] { palette_->toggle(); });
 }
 
 void AppDelegate::setUpStatusItem() {
@@ -70,6 +86,10 @@ std::vector<MenuEntry> AppDelegate::menuEntries() const {
     StatusMenuState state;
     for (const auto& [name, _] : actions_) state.actions.insert(name);
     state.loginEnabled = LoginItem::isEnabled();
+    if (!paletteKey_) {
+        // Held by another program: nothing to say; no X11 session: say why.
+        state.paletteKeyMissing = hotkeys::available() ? QString() : hotkeys::unavailableReason();
+    }
     state.versionRow = QStringLiteral("Quorvant ") + QString::fromStdString(BuildInfo::version()) +
                        QStringLiteral(" \u00B7 ") + QString::fromStdString(BuildInfo::label());
     return buildStatusMenu(state);

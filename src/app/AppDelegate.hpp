@@ -14,7 +14,13 @@
 class QMenu;
 class QSystemTrayIcon;
 
+namespace quorvant::hotkeys {
+class HotKey;
+}
+
 namespace quorvant::app {
+
+class PaletteController;
 
 class AppDelegate : public QObject {
   public:
@@ -38,14 +44,22 @@ class AppDelegate : public QObject {
     // Redraws the tray icon in the current appearance's ink.
     void refreshIcon();
 
+    // The command palette, made at launch.
+    PaletteController* palette() const { return palette_.get(); }
+    // Whether the palette's global hot key is registered.
+    bool paletteKeyRegistered() const { return paletteKey_ != nullptr; }
+
   private:
     void setUpStatusItem();
     void menuNeedsUpdate();
     void toggleLogin();
+    void setUpPalette();
 
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* statusItem_ = nullptr;
     std::map<std::string, std::function<void()>> actions_;
+    std::unique_ptr<PaletteController> palette_;
+    std::unique_ptr<hotkeys::HotKey> paletteKey_;
 };
 
 }  // namespace quorvant::app

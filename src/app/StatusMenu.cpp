@@ -93,8 +93,13 @@ void watchShortcuts(QMenu& menu) {
 
 std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
     std::vector<MenuEntry> rows;
-    rows.push_back(action(QStringLiteral("Search tools\u2026"), "openPalette",
-                          QStringLiteral("Ctrl+Shift+Space")));
+    MenuEntry search = action(QStringLiteral("Search tools\u2026"), "openPalette",
+                              QStringLiteral("Ctrl+Shift+Space"));
+    if (state.paletteKeyMissing) {
+        search.shortcut.clear();
+        search.tooltip = *state.paletteKeyMissing;
+    }
+    rows.push_back(search);
     rows.push_back(action(QStringLiteral("Open toolbox"), "openToolbox", QStringLiteral("Ctrl+T")));
     rows.push_back(separator());
     rows.push_back(action(QStringLiteral("Capture and annotate"), "captureAnnotate",

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct StatusMenuState {
     std::set<std::string> actions;  // handlers the program has now
     bool loginEnabled = false;
     QString versionRow;  // "Quorvant <version> · <label>"
+    // Set when the palette's hot key is not registered: the "Search tools…" row then shows no
+    // shortcut and carries this text, if any, as its tooltip.
+    std::optional<QString> paletteKeyMissing;
 };
 
 std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state);

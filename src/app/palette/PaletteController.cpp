@@ -1,0 +1,221 @@
+#include "app/palette/PaletteController.hpp"
+
+#include <xcb/xcb.h>
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cstring>
+
+#include "app/DBusSession.hpp"
+#include "app/palette/PaletteView.hpp"
+
+namespace quorvant::app {
+
+namespace {
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Asks the window manager to keep the panel above other windows and on every workspace, from
+// its first mapping on.
+void keepAboveOnAllWorkspaces(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t states[] = {atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STICKY"),
+                                 atom("_NET_WM_STATE_SKIP_TASKBAR")};
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 3,
+                        states);
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
+                        32, 1, &allDesktops);
+    xcb_flush(c);
+}
+
+}  // namespace
+
+bool desktopReducesMotion() {
+    if (!sessionBusReachable()) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
+    // A short wait: a missing portal must not hold up the first opening.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    QVariant v = reply.arguments().first();
+    // The portal wraps the value in one or two variants depending on its version.
+    for (int i = 0; i < 2 && v.canConvert<QDBusVariant>(); ++i)
+        v = v.value<QDBusVariant>().variant();
+    if (v.typeId() != QMetaType::Bool) return false;
+    return !v.toBool();
+}
+
+// ---- PalettePanel
+
+PalettePanel::PalettePanel(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(QStringLiteral("Search tools"));
+}
+
+bool PalettePanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && onDeactivated) onDeactivated();
+    return QWidget::event(event);
+}
+
+QRect paletteFrame(const QRect& available, int count) {
+    const int h = paletteHeight(count);
+    const int top = available.top() + static_cast<int>(available.height() / 4.5);
+    const int x = available.left() + available.width() / 2 - 320;
+    return {x, top, 640, h};
+}
+
+// ---- PaletteController
+
+PaletteController::PaletteController(std::shared_ptr<PaletteClipboard> clipboard,
+                                     PaletteScheduler scheduler, PaletteCatalog catalog)
+    : model_(std::make_unique<PaletteModel>(std::move(clipboard), std::move(scheduler),
+                                            std::move(catalog))) {}
+
+PaletteController::~PaletteController() {
+    delete panel_;
+}
+
+bool PaletteController::isShown() const {
+    return panel_ && panel_->isVisible();
+}
+
+void PaletteController::makePanel() {
+    panel_ = new PalettePanel;
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new PaletteView(*model_, panel_);
+    view_->setReduceMotion(reduceMotion_);
+    layout->addWidget(view_);
+    panel_->onDeactivated = [this] { close(); };
+    model_->onClose = [this] { close(); };
+    panel_->installEventFilter(this);
+    view_->searchField()->installEventFilter(this);
+    QObject::connect(model_.get(), &PaletteModel::resultsChanged, panel_, [this] {
+        if (isShown()) resize(static_cast<int>(model_->results().size()));
+    });
+    if (onX11()) keepAboveOnAllWorkspaces(panel_);
+}
+
+void PaletteController::show() {
+    if (!panel_) makePanel();
+    model_->prepare();
+    position();
+    panel_->show();
+    panel_->raise();
+    // The key press's time travels with this request, so the window manager lets it through.
+    panel_->activateWindow();
+    if (QWindow* window = panel_->windowHandle()) window->requestActivate();
+    view_->searchField()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void PaletteController::close() {
+    if (panel_ && panel_->isVisible()) panel_->hide();
+}
+
+void PaletteController::toggle() {
+    if (isShown()) {
+        close();
+    } else {
+        show();
+    }
+}
+
+void PaletteController::setReduceMotion(bool reduce) {
+    reduceMotion_ = reduce;
+    if (view_) view_->setReduceMotion(reduce);
+}
+
+void PaletteController::position() {
+    const int count = static_cast<int>(model_->results().size());
+    // Under Wayland the compositor places windows; only the size is ours.
+    if (!onX11() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        panel_->setFixedSize(640, paletteHeight(count));
+        return;
+    }
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect frame = paletteFrame(screen->availableGeometry(), count);
+    panel_->setFixedSize(frame.size());
+    panel_->move(frame.topLeft());
+}
+
+void PaletteController::resize(int count) {
+    const int h = paletteHeight(count);
+    if (panel_->height() == h) return;
+    // The top edge stays; the panel grows and shrinks downwards.
+    panel_->setFixedSize(640, h);
+}
+
+bool PaletteController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !panel_) return false;
+    if (watched != panel_ && watched != view_->searchField()) return false;
+    return handleKey(static_cast<QKeyEvent*>(event));
+}
+
+bool PaletteController::handleKey(QKeyEvent* key) {
+    const auto mods = key->modifiers();
+    const bool ctrl = mods.testFlag(Qt::ControlModifier);
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto command = model_->selected()) {
+                if (ctrl) {
+                    model_->onOpenInToolbox(*command);
+                } else {
+                    model_->run(*command);
+                }
+            } else {
+                model_->ask(ctrl);
+            }
+            return true;
+        case Qt::Key_Escape:
+            close();
+            return true;
+        case Qt::Key_Down:
+            model_->move(1);
+            return true;
+        case Qt::Key_Up:
+            model_->move(-1);
+            return true;
+        case Qt::Key_N:
+        case Qt::Key_P:
+            // Control with the lower-case letter only; with Shift the field gets the key.
+            if (ctrl && !mods.testFlag(Qt::ShiftModifier)) {
+                model_->move(key->key() == Qt::Key_N ? 1 : -1);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace quorvant::app

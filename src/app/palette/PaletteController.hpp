@@ -1,0 +1,72 @@
+// The command palette's window: a frameless panel that stays above other windows on every
+// workspace, opens centred on the screen under the pointer, routes the palette's keys to the
+// model, grows and shrinks with the rows, and closes when it loses the keyboard.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QWidget>
+#include <memory>
+
+#include "app/palette/PaletteModel.hpp"
+
+namespace quorvant::app {
+
+class PaletteView;
+
+// The top-level window the palette lives in; it can take the keyboard.
+class PalettePanel : public QWidget {
+  public:
+    explicit PalettePanel(QWidget* parent = nullptr);
+    std::function<void()> onDeactivated;
+
+  protected:
+    bool event(QEvent* event) override;
+};
+
+// The panel's frame for `count` rows on a screen whose usable area is `available`: 640 wide,
+// centred, its top two ninths of the usable height below the usable top.
+QRect paletteFrame(const QRect& available, int count);
+
+class PaletteController : public QObject {
+  public:
+    explicit PaletteController(std::shared_ptr<PaletteClipboard> clipboard,
+                               PaletteScheduler scheduler = {},
+                               PaletteCatalog catalog = PaletteCatalog::registry());
+    ~PaletteController() override;
+
+    PaletteModel& model() { return *model_; }
+    // Absent until first shown; kept from then on.
+    PalettePanel* panel() const { return panel_; }
+    PaletteView* view() const { return view_; }
+    bool isShown() const;
+
+    // Captures the clipboard, positions the panel under the pointer and gives it the keyboard.
+    void show();
+    // Hides the panel; harmless when hidden.
+    void close();
+    // The hot key: closes a shown palette, else shows it.
+    void toggle();
+    // Status changes fade unless the desktop asks for reduced motion.
+    void setReduceMotion(bool reduce);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void makePanel();
+    void position();
+    void resize(int count);
+    bool handleKey(QKeyEvent* key);
+
+    std::unique_ptr<PaletteModel> model_;
+    PalettePanel* panel_ = nullptr;
+    PaletteView* view_ = nullptr;
+    bool reduceMotion_ = false;
+};
+
+// Whether the desktop asks for reduced motion (GNOME's enable-animations off, read through the
+// settings portal); animations stay on when nothing answers.
+bool desktopReducesMotion();
+
+}  // namespace quorvant::app

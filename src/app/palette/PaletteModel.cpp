@@ -1,0 +1,316 @@
+#include "app/palette/PaletteModel.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <set>
+
+#include "core/catalog/ToolRegistry.hpp"
+#include "core/intent/Intent.hpp"
+#include "platform/locale/NumberFormat.hpp"
+#include "platform/unicode/Segments.hpp"
+
+namespace quorvant::app {
+
+namespace {
+
+const QString kNoText = QStringLiteral(
+    "Clipboard has no text. Copy something first, or press Ctrl \u21A9 to open the tool.");
+const QString kNoTool = QStringLiteral("Couldn\u2019t find a tool for that.");
+const QString kClipboardPrefix = QStringLiteral("Clipboard \u00B7 ");
+
+// Hands `work` to the GUI thread; dropped when the application is already gone.
+void postToMain(std::function<void()> work) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+QString trimmedHorizontal(const QString& s) {
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && (s[begin] == u' ' || s[begin] == u'\t')) ++begin;
+    while (end > begin && (s[end - 1] == u' ' || s[end - 1] == u'\t')) --end;
+    return s.mid(begin, end - begin);
+}
+
+QString fileName(const Path& p) {
+    Path name = p.filename();
+    // A folder's URL may end in a slash; its name is the last part before it.
+    if (name.empty()) name = p.parent_path().filename();
+    return QString::fromStdString(name.string());
+}
+
+}  // namespace
+
+int paletteHeight(int count) {
+    if (count <= 0) return 154;
+    return std::min(count, 8) * 36 + 98;
+}
+
+std::jthread runCommandOnWorker(const Command& command, std::function<ToolInput()> makeInput,
+                                std::function<void(const RunOutcome&)> done) {
+    const Tool* tool = command.tool;
+    std::string mode = command.mode.id;
+    return std::jthread([tool, mode = std::move(mode), makeInput = std::move(makeInput),
+                         done = std::move(done)](std::stop_token stop) {
+        RunOutcome outcome;
+        try {
+            const ToolInput input = makeInput();
+            // The palette always runs with the tool's defaults, never with saved values.
+            const Params params = tool->mergedParams({});
+            ToolContext context;
+            context.stop = stop;
+            outcome.result = tool->perform(input, mode, params, context);
+            if (outcome.result->kind() == ToolResult::Kind::text)
+                outcome.text = QString::fromStdString(outcome.result->text());
+        } catch (const Cancelled&) {
+            outcome.cancelled = true;
+        } catch (const std::exception& e) {
+            outcome.error = QString::fromUtf8(e.what());
+        }
+        if (stop.stop_requested()) outcome.cancelled = true;
+        postToMain([done, outcome = std::move(outcome)] { done(outcome); });
+    });
+}
+
+PaletteCatalog PaletteCatalog::registry() {
+    return {[](std::string_view q, std::size_t limit) { return ToolRegistry::search(q, limit); },
+            [](const std::vector<Path>& files) { return ToolRegistry::tools(files); },
+            [] { return ToolRegistry::commands(); }};
+}
+
+PaletteModel::PaletteModel(std::shared_ptr<PaletteClipboard> clipboard, PaletteScheduler scheduler,
+                           PaletteCatalog catalog)
+    : board_(std::move(clipboard)), schedule_(std::move(scheduler)), catalog_(std::move(catalog)) {
+    if (!schedule_) {
+        schedule_ = [](int ms, std::function<void()> work) {
+            QTimer::singleShot(ms, QCoreApplication::instance(), std::move(work));
+        };
+    }
+    results_ = catalog_.search("", rowLimit);
+}
+
+PaletteModel::~PaletteModel() = default;
+
+void PaletteModel::setQuery(const QString& query) {
+    query_ = query;
+    emit queryChanged();
+    refresh();
+}
+
+void PaletteModel::setSelection(int index) {
+    if (index == selection_) return;
+    selection_ = index;
+    emit selectionChanged();
+}
+
+void PaletteModel::setStatus(PaletteStatus status) {
+    if (status == status_) return;
+    status_ = std::move(status);
+    emit statusChanged();
+}
+
+std::optional<Command> PaletteModel::selected() const {
+    if (selection_ < 0 || selection_ >= static_cast<int>(results_.size())) return std::nullopt;
+    return results_[static_cast<std::size_t>(selection_)];
+}
+
+std::optional<QString> PaletteModel::askQuery() const {
+    const QString q = trimmedHorizontal(query_);
+    if (q.startsWith(u'?')) {
+        const QString request = q.mid(1).trimmed();
+        if (request.isEmpty()) return std::nullopt;
+        return request;
+    }
+    if (results_.empty() && unicode::graphemeCount(q.toStdString()) > 3) return q;
+    return std::nullopt;
+}
+
+QString PaletteModel::clipboardSummary() const {
+    if (summary_) return *summary_;
+    summary_ = summaryOf(clipboard_, clipboardFiles_);
+    return *summary_;
+}
+
+QString PaletteModel::summaryOf(const QString& clipboard, const std::vector<Path>& files) {
+    if (files.size() == 1) return kClipboardPrefix + fileName(files.front());
+    if (files.size() > 1)
+        return kClipboardPrefix + QString::number(files.size()) + QStringLiteral(" files");
+    if (clipboard.isEmpty()) return QStringLiteral("Clipboard empty");
+    const auto count = unicode::graphemeCount(clipboard.toStdString());
+    const std::string shown =
+        locale::formatDecimal(static_cast<double>(count), 0).value_or(std::to_string(count));
+    return kClipboardPrefix + QString::fromStdString(shown) + QStringLiteral("\u00A0chars");
+}
+
+void PaletteModel::prepare() {
+    clipboardFiles_ = board_->files();
+    clipboardChangedTo(clipboardFiles_.empty() ? board_->text() : QString());
+    setQuery(QString());
+    setStatus(PaletteStatus::idle());
+}
+
+void PaletteModel::refresh() {
+    if (query_.startsWith(u'?')) {
+        results_.clear();
+        selection_ = 0;
+        emit resultsChanged();
+        emit selectionChanged();
+        return;
+    }
+    std::vector<Command> found = catalog_.search(query_.toStdString(), searchLimit);
+    if (!clipboardFiles_.empty()) {
+        std::set<std::string> accepting;
+        for (const Tool* t : catalog_.accepting(clipboardFiles_)) accepting.insert(t->id());
+        std::stable_partition(found.begin(), found.end(),
+                              [&](const Command& c) { return accepting.count(c.tool->id()) > 0; });
+    }
+    if (found.size() > rowLimit) found.erase(found.begin() + rowLimit, found.end());
+    results_ = std::move(found);
+    selection_ = 0;
+    emit resultsChanged();
+    emit selectionChanged();
+    // Typing clears a confirmation or an error (and with it the pending close); a run goes on.
+    if (status_.kind != PaletteStatus::Kind::running) setStatus(PaletteStatus::idle());
+}
+
+void PaletteModel::move(int delta) {
+    const int n = static_cast<int>(results_.size());
+    if (n == 0) return;
+    // Kept in range first, so that a highlight left outside the list still wraps sensibly.
+    const int from = ((selection_ % n) + n) % n;
+    setSelection((((from + delta) % n) + n) % n);
+}
+
+std::uint64_t PaletteModel::beginTask() {
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        // The old run may still be computing; it finishes on its own and its outcome is dropped.
+        worker_.detach();
+    }
+    return ++task_;
+}
+
+void PaletteModel::ask(bool alternate) {
+    const auto request = askQuery();
+    if (!request) return;
+    setStatus(PaletteStatus::running(QStringLiteral("Thinking")));
+    const std::uint64_t id = beginTask();
+    QPointer<PaletteModel> self(this);
+    auto done = [self, id, alternate](std::optional<intent::Plan> plan) {
+        if (!self || self->task_ != id) return;
+        std::optional<Command> command;
+        if (plan) {
+            for (const Command& c : self->catalog_.commands()) {
+                if (c.id() == plan->command) {
+                    command = c;
+                    break;
+                }
+            }
+        }
+        if (!command) {
+            self->setStatus(PaletteStatus::failed(kNoTool));
+            return;
+        }
+        self->setQuery(QString());
+        self->results_ = {*command};
+        self->selection_ = 0;
+        emit self->resultsChanged();
+        emit self->selectionChanged();
+        if (alternate) {
+            self->onOpenInToolbox(*command);
+        } else if (plan->input) {
+            self->run(*command, QString::fromStdString(*plan->input));
+        } else {
+            self->run(*command);
+        }
+    };
+    worker_ = std::jthread([text = request->toStdString(), done](std::stop_token) {
+        auto plan = intent::plan(text);
+        postToMain([done, plan = std::move(plan)] { done(plan); });
+    });
+}
+
+void PaletteModel::run(const Command& command, std::optional<QString> text) {
+    const Tool& tool = *command.tool;
+    const QString source = text ? *text : clipboard_;
+    const InputKind kind = tool.inputKind();
+    std::function<ToolInput()> input = [] { return ToolInput::makeNone(); };
+    switch (kind.kind) {
+        case InputKind::Kind::files: {
+            std::vector<Path> accepted;
+            for (const Path& f : clipboardFiles_)
+                if (tool.accepts(f)) accepted.push_back(f);
+            if (accepted.empty() || (accepted.size() > 1 && !kind.multiple)) {
+                // The toolbox lets the user pick or add the files the tool needs.
+                onOpenInToolbox(command);
+                return;
+            }
+            input = [accepted] { return ToolInput::makeFiles(accepted); };
+            break;
+        }
+        case InputKind::Kind::text:
+            if (source.isEmpty()) {
+                setStatus(PaletteStatus::failed(kNoText));
+                return;
+            }
+            // QString shares its text across threads; the UTF-8 copy is made on the worker.
+            input = [source] { return ToolInput::makeText(source.toStdString()); };
+            break;
+        case InputKind::Kind::none:
+            break;
+    }
+    setStatus(PaletteStatus::running(QString::fromStdString(command.title())));
+    const std::uint64_t id = beginTask();
+    QPointer<PaletteModel> self(this);
+    worker_ = runCommandOnWorker(command, std::move(input), [self, id](const RunOutcome& outcome) {
+        // A model gone, or a run replaced by a newer one, leaves no trace.
+        if (!self || self->task_ != id || outcome.cancelled) return;
+        if (outcome.result) {
+            self->deliver(outcome, id);
+        } else {
+            self->setStatus(PaletteStatus::failed(outcome.error));
+        }
+    });
+}
+
+void PaletteModel::clipboardChangedTo(QString text) {
+    clipboard_ = std::move(text);
+    summary_.reset();
+    emit clipboardChanged();
+}
+
+void PaletteModel::deliver(const RunOutcome& outcome, std::uint64_t run) {
+    const ToolResult& result = *outcome.result;
+    switch (result.kind()) {
+        case ToolResult::Kind::text:
+            board_->writeText(outcome.text);
+            clipboardChangedTo(outcome.text);
+            setStatus(PaletteStatus::copied(QStringLiteral("Copied")));
+            break;
+        case ToolResult::Kind::image:
+            board_->writeImage(result.image());
+            setStatus(PaletteStatus::copied(QStringLiteral("Image copied")));
+            break;
+        case ToolResult::Kind::files: {
+            const auto& files = result.files();
+            board_->writeFiles(files);
+            reveal(files);
+            const QString what = files.size() == 1
+                                     ? fileName(files.front())
+                                     : QString::number(files.size()) + QStringLiteral(" files");
+            setStatus(PaletteStatus::copied(QStringLiteral("Saved ") + what));
+            break;
+        }
+    }
+    QPointer<PaletteModel> self(this);
+    schedule_(closeDelayMs, [self, run] {
+        // Only this delivery's confirmation closes the palette: typing since, or a later run,
+        // keeps it open.
+        if (!self || self->task_ != run || self->status_.kind != PaletteStatus::Kind::copied)
+            return;
+        self->onClose();
+    });
+}
+
+}  // namespace quorvant::app

@@ -1,0 +1,106 @@
+// The palette's content: the search row, the list of matching commands (or a request row, or a
+// hint), and the footer with the status and key hints, all drawn from one PaletteModel.
+#pragma once
+
+#include <QWidget>
+
+#include "app/palette/PaletteModel.hpp"
+
+class QLineEdit;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace quorvant::design {
+class KeyHint;
+}
+
+namespace quorvant::app {
+
+class PaletteList;
+class PaletteMessage;
+class PaletteStatusText;
+
+class PaletteView : public QWidget {
+  public:
+    PaletteView(PaletteModel& model, QWidget* parent = nullptr);
+
+    // Status changes fade in unless motion is reduced.
+    void setReduceMotion(bool reduce);
+    bool reduceMotion() const { return reduceMotion_; }
+
+    QLineEdit* searchField() const { return search_; }
+    PaletteList* list() const { return list_; }
+    QScrollArea* scroller() const { return scroller_; }
+    PaletteMessage* message() const { return message_; }
+    PaletteStatusText* statusText() const { return status_; }
+    // What the footer shows now, as text ("Working…" while running).
+    QString statusShown() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+  private:
+    void modelResults();
+    void modelSelection();
+    PaletteModel& model_;
+    QLineEdit* search_;
+    QScrollArea* scroller_;
+    PaletteList* list_;
+    PaletteMessage* message_;
+    PaletteStatusText* status_;
+    bool reduceMotion_ = false;
+};
+
+// The command rows, drawn in one widget: 36 points each, the highlighted one filled.
+class PaletteList : public QWidget {
+  public:
+    PaletteList(PaletteModel& model, QWidget* parent = nullptr);
+    void reload();
+    // The row under a point of this widget, or -1.
+    int rowAt(QPoint p) const;
+    QRect rowRect(int row) const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+  private:
+    PaletteModel& model_;
+};
+
+// The area shown instead of rows: the request row, or a hint.
+class PaletteMessage : public QWidget {
+  public:
+    PaletteMessage(PaletteModel& model, QWidget* parent = nullptr);
+    bool showsRequest() const;
+    QString hint() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+  private:
+    PaletteModel& model_;
+};
+
+class PaletteStatusText : public QWidget {
+  public:
+    PaletteStatusText(PaletteModel& model, const bool& reduceMotion, QWidget* parent = nullptr);
+    void statusChanged();
+    qreal opacity() const { return opacity_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    PaletteModel& model_;
+    const bool& reduceMotion_;
+    QVariantAnimation* fade_;
+    QTimer* spin_;
+    qreal opacity_ = 1;
+    int angle_ = 0;
+};
+
+}  // namespace quorvant::app

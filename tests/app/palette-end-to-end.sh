@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The built desktop program on an X server of its own with a window manager: Ctrl+Shift+Space
+# opens the palette over another application, typing "upper" and Return turns the clipboard's
+# "hello" into "HELLO", and the panel goes away 0.8 s later; Escape, a click into another window
+# and the hot key again each close it. Screens of the panel go to the folder given second.
+# Usage: palette-end-to-end.sh <quorvant binary> <screens folder>
+set -euo pipefail
+bin=$1
+screens=$2
+mkdir -p "$screens"
+for tool in Xvfb openbox xdotool xclip xlogo xwd python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1440x900x24 >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(head -1 "$work/display")
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+# Another application that has the keyboard before the palette opens.
+xlogo -geometry 300x200+20+20 >/dev/null 2>&1 &
+pids+=($!)
+logo=$(xdotool search --sync --onlyvisible --class xlogo | head -1)
+
+"$bin" >"$work/out.log" 2>&1 &
+pids+=($!)
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/out.log" >&2
+    exit 1
+}
+# Milliseconds since the epoch.
+now() { date +%s%3N; }
+visible() { xdotool search --onlyvisible --name '^Search tools$' >/dev/null 2>&1; }
+wait_visible() {
+    local until=$(($(now) + ${1:-5000}))
+    while ! visible; do [ "$(now)" -lt $until ] || return 1; sleep 0.01; done
+}
+wait_hidden() {
+    local until=$(($(now) + ${1:-5000}))
+    while visible; do [ "$(now)" -lt $until ] || return 1; sleep 0.01; done
+}
+focus_logo() {
+    xdotool mousemove --sync 120 100 click 1
+    local until=$(($(now) + 3000))
+    while [ "$(xdotool getactivewindow 2>/dev/null)" != "$logo" ]; do
+        [ "$(now)" -lt $until ] || fail "the other application did not take the keyboard"
+        sleep 0.02
+    done
+}
+open_palette() {
+    # The program grabs its key once it has started; until then the press goes elsewhere.
+    local until=$(($(now) + 20000))
+    xdotool key ctrl+shift+space
+    while ! wait_visible 500; do
+        [ "$(now)" -lt $until ] || fail "the hot key did not open the palette"
+        xdotool key ctrl+shift+space
+    done
+}
+shot() {
+    local id
+    id=$(xdotool search --onlyvisible --name '^Search tools$' | head -1)
+    # Dumped now, turned into PNG at the end, so the timing checks stay honest.
+    xwd -silent -id "$id" >"$work/$1.xwd"
+}
+save_shots() {
+    for dump in "$work"/*.xwd; do
+        python3 "$(dirname "$0")/xwd-to-png.py" "$screens/$(basename "$dump" .xwd).png" <"$dump"
+    done
+}
+
+# Return runs on the clipboard.
+printf hello | xclip -selection clipboard
+focus_logo
+open_palette
+[ "$(xdotool getactivewindow)" != "$logo" ] || fail "the palette did not take the keyboard"
+xdotool type --delay 20 upper
+shot e2e-typed
+xdotool key Return
+until=$(($(now) + 5000))
+while [ "$(xclip -selection clipboard -o 2>/dev/null)" != HELLO ]; do
+    [ "$(now)" -lt $until ] || fail "the clipboard never held HELLO"
+    sleep 0.01
+done
+copied=$(now)
+visible || fail "the panel closed before its confirmation showed"
+shot e2e-copied
+wait_hidden 3000 || fail "the panel did not close after the copy"
+closed=$(now)
+elapsed=$((closed - copied))
+[ $elapsed -ge 500 ] || fail "the panel closed after $elapsed ms, before the 0.8 s"
+[ $elapsed -le 2000 ] || fail "the panel closed only after $elapsed ms"
+echo "copied, closed $elapsed ms later"
+
+# Each way a new user would close it.
+for way in escape click hotkey; do
+    focus_logo
+    open_palette
+    case $way in
+        escape) xdotool key Escape ;;
+        click) xdotool mousemove --sync 120 100 click 1 ;;
+        hotkey) xdotool key ctrl+shift+space ;;
+    esac
+    wait_hidden 3000 || fail "$way did not close the palette"
+    echo "$way closes it"
+done
+save_shots
+echo PASS
