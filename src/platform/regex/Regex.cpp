@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/tool/ToolValues.hpp"
+#include "base/ToolError.hpp"
 
 namespace quorvant::regex {
 

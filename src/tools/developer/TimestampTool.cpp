@@ -9,6 +9,7 @@
 #include "core/util/Number.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/unicode/Unicode.hpp"
+#include "tools/developer/DateReader.hpp"
 #include "tools/developer/NaturalDate.hpp"
 
 namespace quorvant {
@@ -126,6 +127,10 @@ TimestampTool::TimestampTool()
                 .runsLive = true}) {}
 
 std::optional<double> TimestampTool::parse(std::string_view text) {
+    return readDate(text);
+}
+
+std::optional<double> readDate(std::string_view text) {
     if (auto moment = isoDateTime(text, true)) return moment;
     if (auto moment = isoDateTime(text, false)) return moment;
     if (text.size() == 10) {

@@ -1,5 +1,5 @@
 // The timestamp tool: Unix time in any unit, a written date or nothing, shown as one moment in
-// eight forms; with the shared date reader other tools use for free date text.
+// eight forms.
 #pragma once
 
 #include <optional>
@@ -16,9 +16,7 @@ class TimestampTool : public TextTool {
                     const Params& params) const override;
     using TextTool::run;
 
-    // Seconds since 1970 of a date written as ISO 8601, one of eight fixed forms ("2026/03/04",
-    // "04/03/2026", "Mar 4, 2026" …) or in prose ("next Friday at 3pm"); none when nothing in
-    // the text reads as a date. Never fails; the text is not trimmed.
+    // The shared date reader (tools/developer/DateReader.hpp), under the tool's name.
     static std::optional<double> parse(std::string_view text);
     // The eight-line report of a moment, with `now` as the reference of the relative line.
     static std::string report(double seconds, double now);

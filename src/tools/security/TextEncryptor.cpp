@@ -1,7 +1,7 @@
 #include "tools/security/TextEncryptor.hpp"
 
+#include "base/Utf8.hpp"
 #include "core/util/Base64.hpp"
-#include "core/util/Utf8.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/security/Crypto.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/util/Hex.hpp"
+#include "base/Hex.hpp"
 #include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {

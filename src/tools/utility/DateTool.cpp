@@ -7,7 +7,7 @@
 #include "core/util/Whitespace.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"
-#include "tools/developer/TimestampTool.hpp"
+#include "tools/developer/DateReader.hpp"
 #include "tools/utility/ReportText.hpp"
 
 namespace quorvant {
@@ -173,7 +173,7 @@ double DateTool::date(const std::string& text, const CalendarDays& cal) {
     if (word.empty() || word == "today" || word == "now") return today;
     if (word == "tomorrow") return need(cal.addDays(today, 1));
     if (word == "yesterday") return need(cal.addDays(today, -1));
-    if (auto moment = TimestampTool::parse(trimmed); moment && std::isfinite(*moment)) {
+    if (auto moment = readDate(trimmed); moment && std::isfinite(*moment)) {
         if (auto day = cal.startOfDay(*moment)) return *day;
     }
     throw ToolError::invalidInput("Couldn’t read “" + text + "”. Use YYYY-MM-DD.");

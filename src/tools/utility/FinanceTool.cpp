@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/util/Utf8.hpp"
+#include "base/Utf8.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"
