@@ -54,8 +54,8 @@ TEST(JSONExtrasTest, UnflattenRefusesWhatCannotBeBuilt) {
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.input, "unflatten"), c.message) << c.input;
     std::string many = "{";
-    for (int i = 0; i < 20; ++i)
-        many += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "[99999]\":1";
+    // Appended piece by piece: GCC 12 misreports "literal" + std::string (-Wrestrict).
+    for (int i = 0; i < 20; ++i) (many += i ? ",\"k" : "\"k") += std::to_string(i) + "[99999]\":1";
     EXPECT_EQ(errorOf(many + "}", "unflatten"),
               "The key “k10[99999]” makes the arrays too long to build.");
     std::string deep = "{\"";

@@ -199,7 +199,10 @@ std::string toMarkdown(const CSV::Table& rows) {
     std::string out = line(header) + "\n|";
     for (std::size_t i = 0; i < header.size(); ++i) out += i > 0 ? "| --- " : " --- ";
     out += "|";
-    for (std::size_t r = 1; r < rows.size(); ++r) out += "\n" + line(rows[r]);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        out += '\n';  // appended apart: GCC 12 misreports "\n" + std::string (-Wrestrict)
+        out += line(rows[r]);
+    }
     return out;
 }
 
