@@ -80,9 +80,10 @@ std::string distanceReport(const CalendarDays& cal, double from, double to) {
     const std::int64_t n = need(cal.daysBetween(from, to));
     const std::int64_t magnitude = std::llabs(n);
     std::string out = std::to_string(magnitude) + " days" + (n < 0 ? " ago" : "");
-    out += "\n" + spanLine(cal, from, to);
-    out += "\n" + report::cformat("%.1f", static_cast<double>(magnitude) / 7) + " weeks";
-    out += "\n" + std::to_string(magnitude * 24) + " hours";
+    // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+    (out += '\n') += spanLine(cal, from, to);
+    (out += '\n') += report::cformat("%.1f", static_cast<double>(magnitude) / 7) + " weeks";
+    (out += '\n') += std::to_string(magnitude * 24) + " hours";
     return out;
 }
 
