@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ModuleLoader.hpp"
+#include "base/Utf8.hpp"
 #include "core/headless/Headless.hpp"
-#include "core/module/ModuleLoader.hpp"
-#include "core/util/Utf8.hpp"
 
 namespace {
 

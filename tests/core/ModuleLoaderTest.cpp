@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "core/module/ModuleLoader.hpp"
+#include "base/ModuleLoader.hpp"
+#include "core/module/ToolModules.hpp"
 
 using namespace quorvant;
 
 namespace {
 
 TEST(ModuleLoaderTest, LoadsAFamilyOnFirstUseAndRunsItsWork) {
-    auto r = ModuleLoader::shared().perform("testfamily", "echo", ToolInput::makeText("hi"), "up",
-                                            {}, {});
+    auto r = ToolModules::perform("testfamily", "echo", ToolInput::makeText("hi"), "up", {}, {});
     EXPECT_EQ(r.text(), "up:hi");
     // Errors thrown inside the module arrive as the same ToolError.
     try {
-        ModuleLoader::shared().perform("testfamily", "echo", ToolInput::makeNone(), "fail", {}, {});
+        ToolModules::perform("testfamily", "echo", ToolInput::makeNone(), "fail", {}, {});
         FAIL();
     } catch (const ToolError& e) {
         EXPECT_EQ(e.kind(), ToolError::Kind::failed);
@@ -24,7 +24,7 @@ TEST(ModuleLoaderTest, MissingModuleOrToolIsUnavailable) {
     for (auto [family, tool] :
          {std::pair{"nosuchfamily", "x"}, std::pair{"testfamily", "nosuchtool"}}) {
         try {
-            ModuleLoader::shared().find(family, tool);
+            ToolModules::find(family, tool);
             FAIL() << family;
         } catch (const ToolError& e) {
             EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);

@@ -86,7 +86,8 @@ TEST(PaletteToolTest, RandomPaletteSteps) {
     auto paletteFrom = [](int hue) {
         std::string out;
         for (int i = 0; i < 5; ++i)
-            out += (i ? "\n" : "") + RGB::oklch(0.45 + 0.1 * i, 0.12, hue + 24.0 * i).hex();
+            // Appended apart: GCC 12 misreports "\n" + std::string (-Wrestrict).
+            (out += i ? "\n" : "") += RGB::oklch(0.45 + 0.1 * i, 0.12, hue + 24.0 * i).hex();
         return out;
     };
     std::set<std::string> seen;

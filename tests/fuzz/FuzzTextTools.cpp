@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Utf8.hpp"
 #include "core/catalog/ToolRegistry.hpp"
-#include "core/util/Utf8.hpp"
 
 namespace {
 

@@ -61,8 +61,9 @@ TEST(TextDiffTest, LargeTextsWithFewChanges) {
 TEST(TextDiffTest, TextsThatDifferEverywhereStillCompare) {
     std::string a = "same\n", b = "same\n";
     for (int i = 0; i < 6000; ++i) {
-        a += "a" + std::to_string(i) + "\n";
-        b += "b" + std::to_string(i) + "\n";
+        // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+        (a += 'a') += std::to_string(i) + "\n";
+        (b += 'b') += std::to_string(i) + "\n";
     }
     std::string report = TextDiff().run(a + "end", "lines", Params{{"other", b + "end"}});
     EXPECT_EQ(report.substr(0, report.find('\n')), "6000 added, 6000 removed");

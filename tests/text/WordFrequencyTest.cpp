@@ -52,7 +52,8 @@ TEST(WordFrequencyTest, TopWords) {
 
 TEST(WordFrequencyTest, KeepsTheFiftyMostUsed) {
     std::string text;
-    for (int i = 0; i < 60; ++i) text += "w" + std::to_string(100 + i) + " ";
+    // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+    for (int i = 0; i < 60; ++i) (text += 'w') += std::to_string(100 + i) + " ";
     std::string out = runFrequency(text, "words");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 49);
     EXPECT_EQ(out.substr(0, 4), "w100");

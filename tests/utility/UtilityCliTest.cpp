@@ -100,7 +100,7 @@ TEST(UtilityCliTest, ListsTheCalculatorsInCatalogueOrder) {
     std::size_t last = 0;
     for (const char* id : {"calc", "units", "percent", "dates", "timezones", "finance", "number",
                            "random", "health", "costs"}) {
-        std::size_t at = r.output.find("\n" + std::string(id) + ".");
+        std::size_t at = r.output.find(std::string("\n") + id + ".");
         ASSERT_NE(at, std::string::npos) << id << " missing from:\n" << r.output;
         EXPECT_GT(at, last) << id;
         last = at;

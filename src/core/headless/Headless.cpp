@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/Hex.hpp"
+#include "base/Utf8.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/search/NearestName.hpp"
 #include "core/tool/OutputNaming.hpp"
-#include "core/util/Hex.hpp"
 #include "core/util/Quote.hpp"
-#include "core/util/Utf8.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/dirs/Dirs.hpp"
 

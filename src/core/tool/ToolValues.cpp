@@ -117,11 +117,6 @@ const std::vector<Path>& ToolResult::files() const {
     return f ? *f : empty;
 }
 
-ToolError::ToolError(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {
-    description_ =
-        kind_ == Kind::unknownMode ? "Unknown mode \u201c" + payload_ + "\u201d." : payload_;
-}
-
 Path ToolContext::fallbackDirectory() const {
     return outputDirectory ? *outputDirectory : dirs::downloads();
 }

@@ -14,12 +14,12 @@
 #include <variant>
 #include <vector>
 
+#include "base/Path.hpp"
+#include "base/ToolError.hpp"
 #include "core/tool/TextStream.hpp"
 #include "platform/filetypes/FileType.hpp"
 
 namespace quorvant {
-
-using Path = std::filesystem::path;
 
 struct ToolMode {
     ToolMode(std::string id, std::string title) : id(std::move(id)), title(std::move(title)) {}
@@ -185,33 +185,6 @@ class ToolResult {
     explicit ToolResult(Value v) : value_(std::move(v)) {}
     Value value_;
     bool prompt_ = false;
-};
-
-// The one error tools throw; `what()` is the user-facing description.
-class ToolError : public std::exception {
-  public:
-    enum class Kind { invalidInput, unknownMode, unavailable, failed };
-
-    static ToolError invalidInput(std::string message) {
-        return {Kind::invalidInput, std::move(message)};
-    }
-    static ToolError unknownMode(std::string mode) { return {Kind::unknownMode, std::move(mode)}; }
-    static ToolError unavailable(std::string message) {
-        return {Kind::unavailable, std::move(message)};
-    }
-    static ToolError failed(std::string message) { return {Kind::failed, std::move(message)}; }
-
-    Kind kind() const { return kind_; }
-    const std::string& payload() const { return payload_; }
-    const std::string& errorDescription() const { return description_; }
-    const char* what() const noexcept override { return description_.c_str(); }
-    bool operator==(const ToolError& o) const { return kind_ == o.kind_ && payload_ == o.payload_; }
-
-  private:
-    ToolError(Kind kind, std::string payload);
-    Kind kind_;
-    std::string payload_;
-    std::string description_;
 };
 
 // Thrown when a run stops because it was cancelled; never a ToolError.

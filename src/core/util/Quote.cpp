@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/util/Utf8.hpp"
+#include "base/Utf8.hpp"
 
 namespace quorvant::quote {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "core/util/Hex.hpp"
+#include "base/Hex.hpp"
 
 namespace quorvant {
 

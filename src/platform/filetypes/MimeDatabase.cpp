@@ -5,16 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Strings.hpp"
+
 namespace quorvant::filetypes {
 
 namespace {
 
 std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return asciiLower(s);
 }
 
 std::vector<std::string> split(const std::string& line, char sep) {

@@ -2,7 +2,7 @@
 // the module the keyring counts as not answering.
 #include "platform/keystore/Keystore.hpp"
 
-#include "core/module/ModuleLoader.hpp"
+#include "base/ModuleLoader.hpp"
 
 namespace quorvant::keystore {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/module/ModuleLoader.hpp"
+#include "base/ModuleLoader.hpp"
 
 namespace quorvant::phone {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/tool/ToolValues.hpp"
+#include "base/ToolError.hpp"
 
 namespace quorvant::regex {
 

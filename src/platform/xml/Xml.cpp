@@ -1,7 +1,7 @@
 // The XML layer's light half: calls into the XML module, loaded on first use.
 #include "platform/xml/Xml.hpp"
 
-#include "core/module/ModuleLoader.hpp"
+#include "base/ModuleLoader.hpp"
 
 namespace quorvant::xml {
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "base/ResultLimit.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "core/util/Whitespace.hpp"
@@ -27,8 +28,6 @@ const std::string& cellAt(const Row& row, std::size_t position) {
     static const std::string empty;
     return position < row.size() ? row[position] : empty;
 }
-
-constexpr std::uint64_t kMaxResultBytes = std::uint64_t{512} << 20;
 
 std::optional<std::int64_t> readInteger(std::string_view text) {
     // from_chars takes a minus sign but no plus sign; digits must follow either.

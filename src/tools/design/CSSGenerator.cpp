@@ -88,7 +88,8 @@ std::string radius(const Params& params) {
     if (corners[0] == corners[1] && corners[1] == corners[2] && corners[2] == corners[3])
         return "border-radius: " + std::to_string(corners[0]) + "px;";
     std::string out = "border-radius:";
-    for (const auto corner : corners) out += " " + std::to_string(corner) + "px";
+    // Appended piece by piece: GCC 12 misreports " " + std::string (-Wrestrict).
+    for (const auto corner : corners) (out += ' ') += std::to_string(corner) + "px";
     return out + ";";
 }
 
@@ -140,7 +141,7 @@ std::string rem(const Params& params) {
     std::string out = fmt(px) + "px = " + fmt(decimals(px / root, 10000)) + "rem\n";
     out += fmt(px) + "rem = " + fmt(px * root) + "px\n\nCommon";
     for (const int v : {4, 8, 12, 14, 16, 20, 24, 32, 48, 64})
-        out += "\n" + std::to_string(v) + "px  " + fmt(v / root) + "rem";
+        (out += '\n') += std::to_string(v) + "px  " + fmt(v / root) + "rem";  // see radius()
     return out;
 }
 

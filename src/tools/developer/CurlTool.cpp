@@ -148,7 +148,9 @@ std::string httpieCommand(const CurlTool::Req& r) {
     std::string out;
     if (r.body) out = "echo " + apostropheQuoted(*r.body) + " | ";
     out += "http " + shellWord(r.method) + " " + shellWord(r.url);
-    for (const auto& [name, value] : r.headers) out += " " + apostropheQuoted(name + ":" + value);
+    // Appended apart: GCC 12 misreports " " + std::string (-Wrestrict).
+    for (const auto& [name, value] : r.headers)
+        (out += ' ') += apostropheQuoted(name + ":" + value);
     return out;
 }
 

@@ -1,11 +1,11 @@
-// The encoding tool: Base64, percent-encoding, hex bytes, HTML entities and ROT13, with the
-// shared HTML-entity decoder other tools call.
+// The encoding tool: Base64, percent-encoding, hex bytes, HTML entities and ROT13.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "core/tool/Tool.hpp"
+#include "tools/text/Entities.hpp"
 
 namespace quorvant {
 
@@ -20,11 +20,13 @@ class Encoder : public TextTool {
     std::string runStream(TextStream& text, const std::string& mode,
                           const Params& params) const override;
 
-    // Replaces numeric (&#65; &#x41;) and the eleven named entities (&amp; &copy; …); anything
-    // it cannot decode stays as written.
-    static std::string decodeEntities(std::string_view text);
-    // "&", "<", ">", the double quote and the apostrophe as entities; nothing else changes.
-    static std::string encodeEntities(std::string_view text);
+    // The shared entity helpers (tools/text/Entities.hpp), under the tool's name.
+    static std::string decodeEntities(std::string_view text) {
+        return quorvant::decodeEntities(text);
+    }
+    static std::string encodeEntities(std::string_view text) {
+        return quorvant::encodeEntities(text);
+    }
 };
 
 }  // namespace quorvant

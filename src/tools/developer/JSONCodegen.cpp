@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/text/CaseConverter.hpp"
+#include "tools/text/CaseConversion.hpp"
 
 namespace quorvant {
 
@@ -92,8 +92,7 @@ class Generator {
   private:
     static std::string pascal(const std::string& name) {
         try {
-            static const CaseConverter converter;
-            return converter.run(name, "pascal", Params{});
+            return convertCase(name, "pascal");
         } catch (const ToolError&) {
             return name;
         }

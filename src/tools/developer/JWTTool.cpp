@@ -3,9 +3,9 @@
 #include <chrono>
 #include <set>
 
+#include "base/Utf8.hpp"
 #include "core/json/Json.hpp"
 #include "core/util/Base64.hpp"
-#include "core/util/Utf8.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/unicode/Unicode.hpp"

@@ -86,7 +86,8 @@ std::string groupedBinary(std::uint64_t value) {
     std::string out;
     std::size_t lead = bits.size() % 4 == 0 ? 4 : bits.size() % 4;
     out += bits.substr(0, lead);
-    for (std::size_t i = lead; i < bits.size(); i += 4) out += " " + bits.substr(i, 4);
+    // Appended apart: GCC 12 misreports " " + std::string (-Wrestrict).
+    for (std::size_t i = lead; i < bits.size(); i += 4) (out += ' ') += bits.substr(i, 4);
     return out;
 }
 

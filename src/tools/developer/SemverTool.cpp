@@ -157,7 +157,8 @@ std::string SemverTool::run(const std::string& text, const std::string& mode,
 
     auto joined = [](const std::vector<V>& list) {
         std::string out;
-        for (const auto& v : list) out += (out.empty() ? "" : "\n") + v.string();
+        // Appended apart: GCC 12 misreports "\n" + std::string (-Wrestrict).
+        for (const auto& v : list) (out += out.empty() ? "" : "\n") += v.string();
         return out;
     };
 

@@ -9,6 +9,7 @@
 #include "core/util/Number.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/unicode/Unicode.hpp"
+#include "tools/developer/DateReader.hpp"
 #include "tools/developer/NaturalDate.hpp"
 
 namespace quorvant {
@@ -125,7 +126,7 @@ TimestampTool::TimestampTool()
                 .modes = {{"convert", "Convert"}},
                 .runsLive = true}) {}
 
-std::optional<TimestampTool::CivilDay> TimestampTool::isoFullDate(std::string_view text) {
+std::optional<CivilDay> readIsoFullDate(std::string_view text) {
     if (text.size() != 10 || !isoDay(text)) return std::nullopt;
     int y = 0, m = 0, d = 0;
     digits(text, 0, 4, y);
@@ -135,9 +136,13 @@ std::optional<TimestampTool::CivilDay> TimestampTool::isoFullDate(std::string_vi
 }
 
 std::optional<double> TimestampTool::parse(std::string_view text) {
+    return readDate(text);
+}
+
+std::optional<double> readDate(std::string_view text) {
     // Every reader below would only look through a long text to give up; the date formats and
     // the phrase reader would also copy it several times over.
-    if (text.size() > maxDateText) return std::nullopt;
+    if (text.size() > kMaxDateText) return std::nullopt;
     if (auto moment = isoDateTime(text, true)) return moment;
     if (auto moment = isoDateTime(text, false)) return moment;
     if (text.size() == 10) {

@@ -1,6 +1,6 @@
 #include "tools/developer/UrlParts.hpp"
 
-#include "core/util/Utf8.hpp"
+#include "base/Utf8.hpp"
 
 namespace quorvant {
 

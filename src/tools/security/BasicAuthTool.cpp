@@ -1,7 +1,7 @@
 #include "tools/security/BasicAuthTool.hpp"
 
+#include "base/Utf8.hpp"
 #include "core/util/Base64.hpp"
-#include "core/util/Utf8.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/unicode/Unicode.hpp"
 

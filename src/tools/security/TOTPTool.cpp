@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/util/Hex.hpp"
-#include "core/util/Utf8.hpp"
+#include "base/Hex.hpp"
+#include "base/Utf8.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/unicode/Unicode.hpp"
 

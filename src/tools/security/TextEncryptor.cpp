@@ -1,8 +1,8 @@
 #include "tools/security/TextEncryptor.hpp"
 #include "core/tool/Prompt.hpp"
 
+#include "base/Utf8.hpp"
 #include "core/util/Base64.hpp"
-#include "core/util/Utf8.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/security/Crypto.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Unicode.hpp"
-#include "tools/text/CaseConverter.hpp"
+#include "tools/text/CaseConversion.hpp"
 
 namespace quorvant {
 
@@ -51,7 +51,6 @@ void forEachPiece(std::string_view text, std::string_view separators, F&& f) {
 }
 
 std::string tags(std::string_view text) {
-    static const CaseConverter converter;
     std::set<std::string> seen;
     std::string out;
     // A line break written as CR LF cuts like a bare LF; the CR is dropped with the other spaces.
@@ -62,7 +61,7 @@ std::string tags(std::string_view text) {
         if (piece.empty()) return;
         std::string tag;
         try {
-            tag = converter.run(std::string(piece), "pascal", Params{});
+            tag = convertCase(piece, "pascal");
         } catch (const ToolError&) {
             tag = std::string(piece);
         }

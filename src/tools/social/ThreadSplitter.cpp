@@ -135,7 +135,8 @@ std::string ThreadSplitter::run(const std::string& text, const std::string& mode
     if (numbered && all.size() >= 2) {
         const std::string total = std::to_string(all.size());
         for (std::size_t i = 0; i < all.size(); ++i)
-            all[i] += " " + std::to_string(i + 1) + "/" + total;
+            // Appended apart: GCC 12 misreports " " + std::string (-Wrestrict).
+            (all[i] += ' ') += std::to_string(i + 1) + "/" + total;
     }
     std::string out;
     for (std::size_t i = 0; i < all.size(); ++i) {

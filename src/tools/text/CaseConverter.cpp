@@ -1,5 +1,6 @@
 // Letter-case conversion over user-perceived characters.
 #include "tools/text/CaseConverter.hpp"
+#include "tools/text/CaseConversion.hpp"
 
 #include <algorithm>
 #include <array>
@@ -271,10 +272,14 @@ std::string CaseConverter::runStream(TextStream& text, const std::string& mode,
 
 std::string CaseConverter::run(const std::string& text, const std::string& mode,
                                const Params&) const {
+    return convertCase(text, mode);
+}
+
+std::string convertCase(std::string_view text, std::string_view mode) {
     if (mode == "lower") return unicode::toLower(text);
     if (mode == "upper") return unicode::toUpper(text);
-    if (mode == "title") return titleCase(text);
-    if (mode == "sentence") return sentenceCase(text);
+    if (mode == "title") return CaseConverter::titleCase(text);
+    if (mode == "sentence") return CaseConverter::sentenceCase(text);
     if (mode == "alternating") return alternating(text);
     if (mode == "inverse") return inverse(text);
 
@@ -312,7 +317,7 @@ std::string CaseConverter::run(const std::string& text, const std::string& mode,
         });
         return out;
     }
-    throw ToolError::unknownMode(mode);
+    throw ToolError::unknownMode(std::string(mode));
 }
 
 }  // namespace quorvant

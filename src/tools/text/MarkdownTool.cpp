@@ -4,7 +4,7 @@
 #include "core/util/Whitespace.hpp"
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Unicode.hpp"
-#include "tools/developer/Encoder.hpp"
+#include "tools/text/Entities.hpp"
 #include "tools/text/Extractor.hpp"
 #include "tools/text/Lines.hpp"
 #include "tools/text/Markdown.hpp"
@@ -58,7 +58,7 @@ std::string stripHTML(const std::string& text) {
     std::string s = scripts.replaceAll(text, "");
     s = breaks.replaceAll(s, "\n");
     s = tags.replaceAll(s, "");
-    s = Encoder::decodeEntities(s);
+    s = decodeEntities(s);
     s = blankRuns.replaceAll(s, "\n\n");
     return trimUnicode(s);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/util/Hex.hpp"
+#include "base/Hex.hpp"
 #include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {
@@ -50,7 +50,8 @@ std::string inspect(std::string_view text) {
             out += field;
         }
         std::string name = unicode::characterName(c);
-        out += "\t" + (name.empty() ? std::string("\u2014") : name);
+        // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+        (out += '\t') += name.empty() ? std::string("\u2014") : name;
     }
     return out;
 }

@@ -8,7 +8,7 @@
 #include "core/util/Whitespace.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"
-#include "tools/developer/TimestampTool.hpp"
+#include "tools/developer/DateReader.hpp"
 #include "tools/utility/ReportText.hpp"
 
 namespace quorvant {
@@ -81,9 +81,10 @@ std::string distanceReport(const CalendarDays& cal, double from, double to) {
     const std::int64_t n = need(cal.daysBetween(from, to));
     const std::int64_t magnitude = std::llabs(n);
     std::string out = std::to_string(magnitude) + " days" + (n < 0 ? " ago" : "");
-    out += "\n" + spanLine(cal, from, to);
-    out += "\n" + report::cformat("%.1f", static_cast<double>(magnitude) / 7) + " weeks";
-    out += "\n" + std::to_string(magnitude * 24) + " hours";
+    // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+    (out += '\n') += spanLine(cal, from, to);
+    (out += '\n') += report::cformat("%.1f", static_cast<double>(magnitude) / 7) + " weeks";
+    (out += '\n') += std::to_string(magnitude * 24) + " hours";
     return out;
 }
 
@@ -176,11 +177,11 @@ double DateTool::date(const std::string& text, const CalendarDays& cal) {
     if (word == "yesterday") return need(cal.addDays(today, -1));
     // The shared reader takes "2026-12-31" as midnight UTC, which is the day before west of
     // UTC; typed here it names that day of the user's own calendar.
-    if (auto day = TimestampTool::isoFullDate(trimmed)) {
+    if (auto day = readIsoFullDate(trimmed)) {
         if (auto moment = DateFormat::localMoment(day->year, day->month, day->day, 0, 0))
             return need(cal.startOfDay(*moment));
     }
-    if (auto moment = TimestampTool::parse(trimmed); moment && std::isfinite(*moment)) {
+    if (auto moment = readDate(trimmed); moment && std::isfinite(*moment)) {
         if (auto day = cal.startOfDay(*moment)) return *day;
     }
     throw ToolError::invalidInput("Couldn’t read " + quote::input(text) + ". Use YYYY-MM-DD.");

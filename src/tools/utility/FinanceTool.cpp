@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/util/Utf8.hpp"
+#include "base/Utf8.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"
@@ -62,8 +62,9 @@ std::string loan(double principal, double r, double years, bool table) {
             principalPaid += repaid;
             interestPaid += interest;
         }
-        out += "\n" + yearCell(year) + padLeft(m(principalPaid), 14) +
-               padLeft(m(interestPaid), 17) + padLeft(m(std::max(balance, 0.0)), 15);
+        // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+        (out += '\n') += yearCell(year) + padLeft(m(principalPaid), 14) +
+                         padLeft(m(interestPaid), 17) + padLeft(m(std::max(balance, 0.0)), 15);
     }
     return out;
 }
@@ -80,7 +81,9 @@ std::string compound(double principal, double r, double years, std::int64_t freq
     for (long long year = 1; year <= count; ++year) {
         for (int k = 0; k < 12; ++k) contributed += monthly;
         for (int k = 0; k < 12; ++k) balance = (balance + monthly) * growth;
-        schedule += "\n" + yearCell(year) + padLeft(m(contributed), 16) + padLeft(m(balance), 18);
+        // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+        (schedule += '\n') +=
+            yearCell(year) + padLeft(m(contributed), 16) + padLeft(m(balance), 18);
     }
     std::string out = padRight("Final balance", 17) + m(balance) + "\n" +
                       padRight("Contributed", 17) + m(contributed) + "\n" +

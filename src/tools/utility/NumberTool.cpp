@@ -119,7 +119,8 @@ std::string primeMode(const std::string& text) {
         while (j < factors.size() && factors[j] == factors[i]) ++j;
         if (!groups.empty()) groups += " × ";
         groups += std::to_string(factors[i]);
-        if (j - i >= 2) groups += "^" + std::to_string(j - i);
+        // Appended apart: GCC 12 misreports "literal" + std::string (-Wrestrict).
+        if (j - i >= 2) (groups += '^') += std::to_string(j - i);
         i = j;
     }
     std::string out = std::to_string(n) + " is " +

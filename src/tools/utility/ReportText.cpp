@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/util/Utf8.hpp"
+#include "base/Utf8.hpp"
 #include "tools/utility/MathExpr.hpp"
 
 namespace quorvant::report {

@@ -7,7 +7,7 @@
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/locale/TimeZones.hpp"
-#include "tools/developer/TimestampTool.hpp"
+#include "tools/developer/DateReader.hpp"
 #include "tools/utility/ReportText.hpp"
 
 namespace quorvant {
@@ -33,8 +33,8 @@ std::string_view trimLines(std::string_view s) {
 double moment(std::string_view input) {
     const std::string_view text = trimLines(input);
     if (text.empty()) return CalendarDays::now();
-    if (auto parsed = TimestampTool::parse(text); parsed && std::isfinite(*parsed)) return *parsed;
-    if (text.size() > TimestampTool::maxDateText)
+    if (auto parsed = readDate(text); parsed && std::isfinite(*parsed)) return *parsed;
+    if (text.size() > kMaxDateText)
         throw ToolError::invalidInput("Enter a time like 14:30 or a full date.");
     if (auto clock = DateFormat::parse(text, "HH:mm", DateFormat::userLocaleId(), "")) {
         const DateFormat::LocalDay time = DateFormat::localDay(*clock);

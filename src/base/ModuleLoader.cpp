@@ -1,4 +1,4 @@
-#include "core/module/ModuleLoader.hpp"
+#include "base/ModuleLoader.hpp"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -84,38 +84,22 @@ const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
                                          : loadFailure(family, lastError);
     } else {
         loaded.handle = handle;
-        // A module of tools lists their work; a module behind a platform layer exports functions.
-        if (auto entries = reinterpret_cast<ModuleEntriesFunction>(
-                ::dlsym(handle, QUORVANT_MODULE_ENTRIES_SYMBOL))) {
-            std::size_t count = 0;
-            const ModuleEntry* list = entries(&count);
-            for (std::size_t i = 0; i < count; ++i)
-                loaded.entries.emplace(list[i].toolId, list[i].perform);
-        }
     }
     // Modules stay loaded for the life of the process.
     return modules_.emplace(family, std::move(loaded)).first->second;
 }
 
-ModulePerform ModuleLoader::find(const std::string& family, const std::string& toolId) {
-    std::lock_guard lock(mutex_);
-    const Loaded& loaded = load(family);
-    if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
-    auto it = loaded.entries.find(toolId);
-    if (it == loaded.entries.end()) {
-        throw ToolError::unavailable("The \u201c" + family +
-                                     "\u201d module has no work for \u201c" + toolId + "\u201d.");
-    }
-    return it->second;
-}
-
 void* ModuleLoader::symbol(const std::string& family, const char* name) {
-    std::lock_guard lock(mutex_);
-    const Loaded& loaded = load(family);
-    if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
-    void* found = ::dlsym(loaded.handle, name);
+    void* found = optionalSymbol(family, name);
     if (!found) throw ToolError::unavailable("The \u201c" + family + "\u201d module is damaged.");
     return found;
+}
+
+void* ModuleLoader::optionalSymbol(const std::string& family, const char* name) {
+    std::lock_guard lock(mutex_);
+    const Loaded& loaded = load(family);
+    if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
+    return ::dlsym(loaded.handle, name);
 }
 
 }  // namespace quorvant

@@ -1,4 +1,4 @@
-#include "core/util/Utf8.hpp"
+#include "base/Utf8.hpp"
 
 #include <cstdint>
 #include <cstring>

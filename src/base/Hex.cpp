@@ -1,4 +1,4 @@
-#include "core/util/Hex.hpp"
+#include "base/Hex.hpp"
 
 namespace quorvant::hex {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/Utf8.hpp"
+#include "base/Utf8.hpp"
 
 using namespace quorvant;
 

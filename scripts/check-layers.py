@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Checks that includes point one way: base <- platform <- core <- families <- catalogue, app.
+
+base includes only base; a platform layer only base and itself; core no family, catalogue or app;
+a family another family only through a shared helper (never a header that declares a tool), and
+families never include each other in a circle. Prints each breach; exits 1 when there is one.
+"""
+import pathlib
+import re
+import sys
+
+root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+src = root / "src"
+include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+tool_class = re.compile(r"class\s+\w+\s*(?:final\s*)?:\s*public\s+\w*Tool\b")
+breaches = []
+
+
+def includes(path):
+    return include.findall(path.read_text(encoding="utf-8", errors="replace"))
+
+
+def sources(folder):
+    return sorted(p for p in folder.rglob("*") if p.suffix in (".cpp", ".hpp", ".h"))
+
+
+for path in sources(src / "base"):
+    for inc in includes(path):
+        if not inc.startswith("base/"):
+            breaches.append(f"{path.relative_to(root)}: base includes {inc}")
+
+for layer in sorted(p for p in (src / "platform").iterdir() if p.is_dir()):
+    own = f"platform/{layer.name}/"
+    for path in sources(layer):
+        for inc in includes(path):
+            if not (inc.startswith("base/") or inc.startswith(own)):
+                breaches.append(f"{path.relative_to(root)}: platform layer includes {inc}")
+
+for path in sources(src / "core"):
+    for inc in includes(path):
+        if inc.split("/")[0] in ("tools", "catalog", "app"):
+            breaches.append(f"{path.relative_to(root)}: core includes {inc}")
+
+family_links = {}
+for family in sorted(p for p in (src / "tools").iterdir() if p.is_dir()):
+    for path in sources(family):
+        for inc in includes(path):
+            parts = inc.split("/")
+            if parts[0] != "tools" or len(parts) < 3 or parts[1] == family.name:
+                continue
+            family_links.setdefault(family.name, set()).add(parts[1])
+            target = src / inc
+            if target.exists() and tool_class.search(target.read_text(encoding="utf-8")):
+                breaches.append(f"{path.relative_to(root)}: includes another family's tool {inc}")
+
+
+def circle(start):
+    stack, seen = [(start, [start])], set()
+    while stack:
+        node, trail = stack.pop()
+        for nxt in sorted(family_links.get(node, ())):
+            if nxt == start:
+                return trail + [start]
+            if nxt not in seen:
+                seen.add(nxt)
+                stack.append((nxt, trail + [nxt]))
+    return None
+
+
+for family in sorted(family_links):
+    found = circle(family)
+    if found and found[0] == min(found[:-1]):
+        breaches.append("families include each other: " + " -> ".join(found))
+
+for line in breaches:
+    print(line)
+sys.exit(1 if breaches else 0)

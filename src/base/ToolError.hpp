@@ -1,0 +1,36 @@
+// The one error tools and the layers under them throw; `what()` is the user-facing description.
+// Kept apart from the tool model so a platform layer can throw it without pulling that model in.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace quorvant {
+
+class ToolError : public std::exception {
+  public:
+    enum class Kind { invalidInput, unknownMode, unavailable, failed };
+
+    static ToolError invalidInput(std::string message) {
+        return {Kind::invalidInput, std::move(message)};
+    }
+    static ToolError unknownMode(std::string mode) { return {Kind::unknownMode, std::move(mode)}; }
+    static ToolError unavailable(std::string message) {
+        return {Kind::unavailable, std::move(message)};
+    }
+    static ToolError failed(std::string message) { return {Kind::failed, std::move(message)}; }
+
+    Kind kind() const { return kind_; }
+    const std::string& payload() const { return payload_; }
+    const std::string& errorDescription() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+    bool operator==(const ToolError& o) const { return kind_ == o.kind_ && payload_ == o.payload_; }
+
+  private:
+    ToolError(Kind kind, std::string payload);
+    Kind kind_;
+    std::string payload_;
+    std::string description_;
+};
+
+}  // namespace quorvant

@@ -1,0 +1,15 @@
+// HTML entities: the decoder and encoder the encoding tools and the Markdown reader share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvant {
+
+// Replaces numeric (&#65; &#x41;) and the eleven named entities (&amp; &copy; …); anything it
+// cannot decode stays as written.
+std::string decodeEntities(std::string_view text);
+// "&", "<", ">", the double quote and the apostrophe as entities; nothing else changes.
+std::string encodeEntities(std::string_view text);
+
+}  // namespace quorvant
