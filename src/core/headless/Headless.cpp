@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/Hex.hpp"
+#include "base/Strings.hpp"
 #include "base/Utf8.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/search/NearestName.hpp"
@@ -18,15 +19,6 @@ namespace quorvant::headless {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
 
 Path expandTilde(const std::string& s) {
     if (s == "~") return dirs::home();
@@ -71,7 +63,7 @@ std::string kindText(const ToolParameter& p) {
             } else if constexpr (std::is_same_v<K, ToolParameter::Choice>) {
                 std::vector<std::string> ids;
                 for (const auto& o : k.options) ids.push_back(o.id);
-                return joined(ids, "|");
+                return join(ids, "|");
             } else if constexpr (std::is_same_v<K, ToolParameter::Toggle>) {
                 return "0|1";
             } else {
@@ -249,7 +241,7 @@ std::string render(ToolResult result, const Tool& tool,
         case ToolResult::Kind::files: {
             std::vector<std::string> paths;
             for (const auto& f : result.files()) paths.push_back(f.string());
-            return joined(paths, "\n");
+            return join(paths, "\n");
         }
     }
     return {};
@@ -260,7 +252,7 @@ std::string list(const std::string& query) {
     for (const auto& c : ToolRegistry::search(query, 1000)) {
         lines.push_back(utf8::padOrCut(c.id(), 28) + " " + c.title());
     }
-    return joined(lines, "\n");
+    return join(lines, "\n");
 }
 
 std::optional<std::string> help(const std::string& toolOrCommand) {
@@ -316,7 +308,7 @@ CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier
         const std::string& verb = args[0];
         if (verb == "list" || verb == "ls") {
             std::vector<std::string> rest(args.begin() + 1, args.end());
-            return {list(joined(rest, " ")), "", 0};
+            return {list(join(rest, " ")), "", 0};
         }
         if (verb == "help" || verb == "-h" || verb == "--help") {
             if (args.size() < 2) return {usage(), "", 0};

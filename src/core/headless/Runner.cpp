@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/Strings.hpp"
 #include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/search/NearestName.hpp"
@@ -13,15 +14,6 @@ namespace quorvant::headless {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
 
 // The whole stream in memory, for a tool that needs all of its text at once.
 std::string readAll(TextStream& stream) {
@@ -49,7 +41,7 @@ ToolInput filesInput(const Tool& tool, const Request& request) {
         std::error_code ec;
         if (!fs::exists(f, ec)) missing.push_back(f.string());
     }
-    if (!missing.empty()) throw ToolError::invalidInput("Not found: " + joined(missing, ", "));
+    if (!missing.empty()) throw ToolError::invalidInput("Not found: " + join(missing, ", "));
     std::vector<Path> kept;
     for (const auto& f : request.files) {
         if (tool.accepts(f)) kept.push_back(f);
@@ -72,7 +64,7 @@ Resolved resolve(const Request& request) {
         std::string message = "No tool " + quote::input(request.tool) + ".";
         std::vector<std::string> ids;
         for (const auto& c : ToolRegistry::search(request.tool, 3)) ids.push_back(c.id());
-        if (!ids.empty()) message += " Did you mean " + joined(ids, ", ") + "?";
+        if (!ids.empty()) message += " Did you mean " + join(ids, ", ") + "?";
         throw ToolError::invalidInput(message);
     }
     auto modes = tool->modes();
@@ -82,7 +74,7 @@ Resolved resolve(const Request& request) {
         std::vector<std::string> ids;
         for (const auto& m : modes) ids.push_back(m.id);
         throw ToolError::unknownMode(quote::oneLine(mode, quote::kInputLimit) +
-                                     "\u201d. Modes: \u201c" + joined(ids, ", "));
+                                     "\u201d. Modes: \u201c" + join(ids, ", "));
     }
     return {tool, mode};
 }

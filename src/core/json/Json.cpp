@@ -936,24 +936,33 @@ class Rewriter : public Reader {
             ++pos_;
             out += !o_.pretty ? ":" : o_.tightColon ? ": " : " : ";
             if (!skipSpace() || !value(depth)) return false;
-            if (!skipSpace()) return false;
-            bool close = false;
-            if (pos_ < s_.size() && s_[pos_] == ',') {
-                ++pos_;
-                if (json5_) {
-                    if (!skipSpace()) return false;
-                    close = pos_ < s_.size() && s_[pos_] == '}';
-                }
-                if (!close) continue;
-            } else if (pos_ >= s_.size() || s_[pos_] != '}') {
-                return false;
-            }
-            ++pos_;
+            bool closed = false;
+            if (!afterItem('}', closed)) return false;
+            if (!closed) continue;
             keys_.resize(first);
             if (o_.pretty) newline(depth - 1);
             out += '}';
             return true;
         }
+    }
+
+    // After a member or an element: a comma (JSON5 lets one stand before the closer) or the
+    // closer itself, which is consumed and sets `closed`. False on anything else.
+    bool afterItem(char closer, bool& closed) {
+        closed = false;
+        if (!skipSpace()) return false;
+        if (pos_ < s_.size() && s_[pos_] == ',') {
+            ++pos_;
+            if (!json5_) return true;
+            if (!skipSpace()) return false;
+            closed = pos_ < s_.size() && s_[pos_] == closer;
+        } else if (pos_ >= s_.size() || s_[pos_] != closer) {
+            return false;
+        } else {
+            closed = true;
+        }
+        if (closed) ++pos_;
+        return true;
     }
 
     bool array(std::size_t depth) {
@@ -971,19 +980,9 @@ class Rewriter : public Reader {
             if (more) out += ',';
             if (o_.pretty) newline(depth);
             if (!value(depth)) return false;
-            if (!skipSpace()) return false;
-            bool close = false;
-            if (pos_ < s_.size() && s_[pos_] == ',') {
-                ++pos_;
-                if (json5_) {
-                    if (!skipSpace()) return false;
-                    close = pos_ < s_.size() && s_[pos_] == ']';
-                }
-                if (!close) continue;
-            } else if (pos_ >= s_.size() || s_[pos_] != ']') {
-                return false;
-            }
-            ++pos_;
+            bool closed = false;
+            if (!afterItem(']', closed)) return false;
+            if (!closed) continue;
             if (o_.pretty) newline(depth - 1);
             out += ']';
             return true;
