@@ -50,7 +50,7 @@ std::uint16_t numLockMask(xcb_connection_t* c, xcb_key_symbols_t* symbols) {
     }
     free(reply);
     free(numCodes);
-    return mask ? mask : XCB_MOD_MASK_2;
+    return mask ? mask : static_cast<std::uint16_t>(XCB_MOD_MASK_2);
 }
 
 }  // namespace
