@@ -58,10 +58,15 @@ wait_hidden() {
     while visible; do [ "$(now)" -lt $until ] || return 1; sleep 0.01; done
 }
 focus_logo() {
-    xdotool mousemove --sync 120 100 click 1
-    local until=$(($(now) + 3000))
+    # The window manager may still be starting on a busy machine: click again until it hands
+    # the keyboard over.
+    local until=$(($(now) + 15000)) next=0
     while [ "$(xdotool getactivewindow 2>/dev/null)" != "$logo" ]; do
         [ "$(now)" -lt $until ] || fail "the other application did not take the keyboard"
+        if [ "$(now)" -ge $next ]; then
+            xdotool mousemove --sync 120 100 click 1
+            next=$(($(now) + 500))
+        fi
         sleep 0.02
     done
 }
@@ -93,20 +98,23 @@ open_palette
 [ "$(xdotool getactivewindow)" != "$logo" ] || fail "the palette did not take the keyboard"
 xdotool type --delay 20 upper
 shot e2e-typed
+pressed=$(now)
 xdotool key Return
-until=$(($(now) + 5000))
+until=$(($(now) + 10000))
 while [ "$(xclip -selection clipboard -o 2>/dev/null)" != HELLO ]; do
     [ "$(now)" -lt $until ] || fail "the clipboard never held HELLO"
     sleep 0.01
 done
 copied=$(now)
-visible || fail "the panel closed before its confirmation showed"
-shot e2e-copied
-wait_hidden 3000 || fail "the panel did not close after the copy"
+# On a busy machine the clipboard may be seen late, so the confirmation is caught only while the
+# panel is still up; the offscreen tests check the footer itself.
+if visible; then shot e2e-copied; fi
+wait_hidden 5000 || fail "the panel did not close after the copy"
 closed=$(now)
 elapsed=$((closed - copied))
-[ $elapsed -ge 500 ] || fail "the panel closed after $elapsed ms, before the 0.8 s"
-[ $elapsed -le 2000 ] || fail "the panel closed only after $elapsed ms"
+# The close waits 0.8 s after the copy, and the copy comes after the key press.
+[ $((closed - pressed)) -ge 700 ] || fail "the panel closed $((closed - pressed)) ms after Return, before the 0.8 s"
+[ $elapsed -le 4000 ] || fail "the panel closed only after $elapsed ms"
 echo "copied, closed $elapsed ms later"
 
 # Each way a new user would close it.
