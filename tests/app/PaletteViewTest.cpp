@@ -83,10 +83,14 @@ TEST(PaletteViewTest, HeightFollowsTheRowsAndKeepsTheTopEdge) {
         f.palette.model().setQuery(QString());
         f.type(t.query);
         const int n = static_cast<int>(f.palette.model().results().size());
-        if (t.rows >= 0) EXPECT_EQ(n, t.rows) << t.query.toStdString();
+        if (t.rows >= 0) {
+            EXPECT_EQ(n, t.rows) << t.query.toStdString();
+        }
         EXPECT_EQ(f.palette.panel()->height(), paletteHeight(n)) << t.query.toStdString();
         EXPECT_EQ(f.palette.view()->height(), paletteHeight(n));
-        if (t.height > 0) EXPECT_EQ(f.palette.panel()->height(), t.height) << t.query.toStdString();
+        if (t.height > 0) {
+            EXPECT_EQ(f.palette.panel()->height(), t.height) << t.query.toStdString();
+        }
         EXPECT_EQ(f.palette.panel()->y(), top) << t.query.toStdString();
     }
 }
@@ -294,8 +298,11 @@ TEST(PaletteViewTest, HoverHighlightsAndAClickRuns) {
     const std::string expected = f.palette.model().results()[2].id();
     QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, third.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.board->writes == 1; }, 10000));
-    for (const Command& c : ToolRegistry::commands())
-        if (c.id() == expected) EXPECT_EQ(f.board->text(), QString::fromStdString(c.run("hello")));
+    for (const Command& c : ToolRegistry::commands()) {
+        if (c.id() == expected) {
+            EXPECT_EQ(f.board->text(), QString::fromStdString(c.run("hello")));
+        }
+    }
 }
 
 }  // namespace
