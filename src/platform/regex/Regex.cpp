@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "base/ResultLimit.hpp"
 #include "base/ToolError.hpp"
 
 namespace quorvant::regex {
@@ -421,7 +422,6 @@ namespace {
 
 // A short pattern and a long replacement multiply: one letter replaced by a page across a long
 // text would fill the memory.
-constexpr std::size_t kMaxResultBytes = std::size_t{512} << 20;
 
 ToolError tooLargeResult() {
     return ToolError::invalidInput(

@@ -1,5 +1,4 @@
 #include "tools/data/JSONExtras.hpp"
-#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/ResultLimit.hpp"
+#include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 
 namespace quorvant {
@@ -282,7 +283,7 @@ namespace {
 
 // Every leaf's path repeats the keys above it, so a deep document with long keys and many
 // leaves spells out far more text than it holds. Paths are measured before they are built.
-constexpr std::uint64_t kMaxPathBytes = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMaxPathBytes = kMaxResultBytes;
 
 std::uint64_t digitCount(std::size_t n) {
     std::uint64_t digits = 1;

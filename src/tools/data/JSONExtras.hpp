@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ResultLimit.hpp"
 #include "core/json/Json.hpp"
 #include "core/tool/Tool.hpp"
 
@@ -30,7 +31,7 @@ class JSONExtras : public TextTool {
     // would indent past 512 MB: nesting multiplies every line of a long document. Each value
     // counts 2 × depth + 1 bytes against the limit.
     static void checkIndentedSize(const Json& value);
-    static constexpr std::uint64_t kMaxLayoutBytes = std::uint64_t{512} << 20;
+    static constexpr std::uint64_t kMaxLayoutBytes = kMaxResultBytes;
     // "$.users[0].name", "users[0].name" and "users.0.name" all give users, 0, name.
     static std::vector<std::string> pathTokens(std::string_view path);
     static void flatten(const Json& value, const std::string& prefix,

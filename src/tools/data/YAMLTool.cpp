@@ -1,5 +1,4 @@
 #include "tools/data/YAMLTool.hpp"
-#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/util/Number.hpp"
+#include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 #include "tools/data/JSONExtras.hpp"
 

@@ -1,5 +1,4 @@
 #include "tools/developer/CronTool.hpp"
-#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "core/util/Quote.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/unicode/Unicode.hpp"
 

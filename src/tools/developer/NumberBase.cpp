@@ -1,10 +1,10 @@
 #include "tools/developer/NumberBase.hpp"
-#include "core/util/Quote.hpp"
 
 #include <bit>
 #include <cstdint>
 #include <optional>
 
+#include "core/util/Quote.hpp"
 #include "platform/unicode/Unicode.hpp"
 
 namespace quorvant {

@@ -1,9 +1,10 @@
 #include "tools/developer/RegexTester.hpp"
-#include "core/tool/Prompt.hpp"
 
 #include <algorithm>
 #include <string_view>
 
+#include "base/ResultLimit.hpp"
+#include "core/tool/Prompt.hpp"
 #include "platform/regex/Regex.hpp"
 
 namespace quorvant {
@@ -14,7 +15,7 @@ const std::set<std::string> patternModes = {"matches", "groups", "split"};
 
 // Past this a result is refused rather than built, as in every tool whose result grows with
 // its input.
-constexpr std::size_t maxResultBytes = std::size_t{512} << 20;
+constexpr std::size_t maxResultBytes = kMaxResultBytes;
 
 // Every metacharacter of the dialect gets a backslash, the way other programs write an
 // escaped pattern (never a \Q…\E block, which people cannot read at a glance).

@@ -1,9 +1,9 @@
 #include "tools/developer/SemverTool.hpp"
-#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <vector>
 
+#include "core/util/Quote.hpp"
 #include "core/util/Split.hpp"
 #include "core/util/Whitespace.hpp"
 

@@ -1,10 +1,10 @@
 #include "tools/developer/URLTool.hpp"
-#include "core/util/Quote.hpp"
 
 #include <algorithm>
 #include <set>
 
 #include "core/json/Json.hpp"
+#include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/developer/UrlParts.hpp"

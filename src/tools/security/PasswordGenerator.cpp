@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/ResultLimit.hpp"
 #include "core/util/Base64.hpp"
 #include "tools/security/SecureRandom.hpp"
 
@@ -156,7 +157,7 @@ std::string PasswordGenerator::run(const std::string&, const std::string& mode,
         // The separator is free text and repeats between every pair of words of every line.
         const std::int64_t words = std::clamp<std::int64_t>(params.integer("words"), 3, kMaxWords);
         const std::uint64_t joins = static_cast<std::uint64_t>(count * (words - 1));
-        if (params.string("sep").size() > (std::uint64_t{512} << 20) / joins)
+        if (params.string("sep").size() > kMaxResultBytes / joins)
             throw ToolError::invalidInput(
                 "The result would be larger than 512 MB. Use a shorter separator.");
     }

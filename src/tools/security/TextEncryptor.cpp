@@ -1,7 +1,7 @@
 #include "tools/security/TextEncryptor.hpp"
-#include "core/tool/Prompt.hpp"
 
 #include "base/Utf8.hpp"
+#include "core/tool/Prompt.hpp"
 #include "core/util/Base64.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/security/Crypto.hpp"

@@ -1,6 +1,5 @@
 // Letter-case conversion over user-perceived characters.
 #include "tools/text/CaseConverter.hpp"
-#include "tools/text/CaseConversion.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include "core/tool/TextPieces.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
+#include "tools/text/CaseConversion.hpp"
 #include "tools/text/Lines.hpp"
 
 namespace quorvant {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "base/ResultLimit.hpp"
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/DataDetectors.hpp"
@@ -80,7 +81,7 @@ bool isAscii(std::string_view s) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-constexpr std::size_t maxResultBytes = std::size_t{512} << 20;
+constexpr std::size_t maxResultBytes = kMaxResultBytes;
 
 }  // namespace
 

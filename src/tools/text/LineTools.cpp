@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ResultLimit.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/random/Random.hpp"
 #include "platform/unicode/Segments.hpp"
@@ -37,7 +38,7 @@ ToolDeclaration lineToolsDeclaration() {
 
 // Decorated output grows with every line; past this size the run is refused rather than
 // exhausting memory.
-constexpr std::size_t kMaxOutputBytes = std::size_t{512} << 20;
+constexpr std::size_t kMaxOutputBytes = kMaxResultBytes;
 
 void checkOutputSize(std::size_t bytes) {
     if (bytes > kMaxOutputBytes) {

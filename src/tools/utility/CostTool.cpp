@@ -1,8 +1,8 @@
 #include "tools/utility/CostTool.hpp"
-#include "core/tool/Prompt.hpp"
 
 #include <vector>
 
+#include "core/tool/Prompt.hpp"
 #include "core/util/Number.hpp"
 #include "core/util/Split.hpp"
 #include "tools/utility/ReportText.hpp"

@@ -1,10 +1,10 @@
 #include "tools/utility/DateTool.hpp"
-#include "core/util/Quote.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"

@@ -1,10 +1,10 @@
 #include "tools/utility/FinanceTool.hpp"
-#include "core/tool/Prompt.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/Utf8.hpp"
+#include "core/tool/Prompt.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"

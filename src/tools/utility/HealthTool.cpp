@@ -1,9 +1,9 @@
 #include "tools/utility/HealthTool.hpp"
-#include "core/tool/Prompt.hpp"
 
 #include <cmath>
 #include <optional>
 
+#include "core/tool/Prompt.hpp"
 #include "core/util/Number.hpp"
 #include "tools/utility/ReportText.hpp"
 

@@ -1,6 +1,5 @@
 // A recursive-descent evaluator that computes while it reads; no syntax tree is built.
 #include "tools/utility/MathExpr.hpp"
-#include "core/util/Quote.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "core/util/Number.hpp"
+#include "core/util/Quote.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 

@@ -1,9 +1,9 @@
 #include "tools/utility/PercentTool.hpp"
-#include "core/tool/Prompt.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/tool/Prompt.hpp"
 #include "core/util/Number.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"

@@ -1,9 +1,9 @@
 #include "tools/utility/RandomTool.hpp"
-#include "core/tool/Prompt.hpp"
 
 #include <limits>
 #include <unordered_set>
 
+#include "core/tool/Prompt.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/random/Random.hpp"
 

@@ -1,13 +1,13 @@
 #include "tools/utility/UnitConverter.hpp"
-#include "core/tool/Prompt.hpp"
-#include "core/util/Quote.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <vector>
 
+#include "core/tool/Prompt.hpp"
 #include "core/util/Number.hpp"
+#include "core/util/Quote.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"
