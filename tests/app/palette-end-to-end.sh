@@ -121,6 +121,12 @@ echo "copied, closed $elapsed ms later"
 for way in escape click hotkey; do
     focus_logo
     open_palette
+    # A click elsewhere closes the panel when it loses the keyboard, so it must have it first.
+    until=$(($(now) + 5000))
+    while [ "$(xdotool getactivewindow 2>/dev/null)" = "$logo" ]; do
+        [ "$(now)" -lt $until ] || fail "the palette did not take the keyboard"
+        sleep 0.02
+    done
     case $way in
         escape) xdotool key Escape ;;
         click) xdotool mousemove --sync 120 100 click 1 ;;
