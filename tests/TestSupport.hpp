@@ -85,6 +85,18 @@ struct ProgramRun {
 
 namespace detail {
 
+// The child's environment: the given one or the test's own, with the extra variables added.
+inline std::vector<std::string> environment(const ProgramOptions& options) {
+    std::vector<std::string> env;
+    if (options.env) {
+        env = *options.env;
+    } else {
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    }
+    env.insert(env.end(), options.extraEnv.begin(), options.extraEnv.end());
+    return env;
+}
+
 inline std::vector<char*> cStrings(std::vector<std::string>& strings) {
     std::vector<char*> out;
     for (auto& s : strings) out.push_back(s.data());
@@ -107,13 +119,7 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     // safe in a child of a threaded process.
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env;
-    if (options.env) {
-        env = *options.env;
-    } else {
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    }
-    env.insert(env.end(), options.extraEnv.begin(), options.extraEnv.end());
+    std::vector<std::string> env = detail::environment(options);
     auto cargv = detail::cStrings(argv);
     auto cenv = detail::cStrings(env);
     const std::string stdoutFile = options.stdoutFile.value_or("");
@@ -209,13 +215,7 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
                           const ProgramOptions& options = {}) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env;
-    if (options.env) {
-        env = *options.env;
-    } else {
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    }
-    env.insert(env.end(), options.extraEnv.begin(), options.extraEnv.end());
+    std::vector<std::string> env = detail::environment(options);
     auto cargv = detail::cStrings(argv);
     auto cenv = detail::cStrings(env);
     const pid_t pid = ::fork();
