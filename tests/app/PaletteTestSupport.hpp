@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ManualClock.hpp"
 #include "app/palette/PaletteModel.hpp"
 
 namespace quorvant::testing {
@@ -40,23 +41,6 @@ class FakeClipboard : public app::PaletteClipboard {
   private:
     QString text_;
     std::vector<Path> files_;
-};
-
-// A clock the test advances by hand: scheduled work runs only when the test says so.
-class ManualClock {
-  public:
-    app::PaletteScheduler scheduler() {
-        return [this](int ms, std::function<void()> work) {
-            pending.push_back({ms, std::move(work)});
-        };
-    }
-    // Runs everything scheduled so far.
-    void fire() {
-        auto now = std::move(pending);
-        pending.clear();
-        for (auto& p : now) p.second();
-    }
-    std::vector<std::pair<int, std::function<void()>>> pending;
 };
 
 // A text tool that answers from a function, so each test states what it does.

@@ -81,12 +81,9 @@ PaletteCatalog PaletteCatalog::registry() {
 
 PaletteModel::PaletteModel(std::shared_ptr<PaletteClipboard> clipboard, PaletteScheduler scheduler,
                            PaletteCatalog catalog)
-    : board_(std::move(clipboard)), schedule_(std::move(scheduler)), catalog_(std::move(catalog)) {
-    if (!schedule_) {
-        schedule_ = [](int ms, std::function<void()> work) {
-            QTimer::singleShot(ms, QCoreApplication::instance(), std::move(work));
-        };
-    }
+    : board_(std::move(clipboard)),
+      schedule_(orTimer(std::move(scheduler))),
+      catalog_(std::move(catalog)) {
     results_ = catalog_.search("", rowLimit);
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Scheduler.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant::app {
@@ -38,8 +39,7 @@ struct PaletteCatalog {
     static PaletteCatalog registry();
 };
 
-// Runs `work` once after `milliseconds` on the GUI thread. Tests hand in their own clock.
-using PaletteScheduler = std::function<void(int milliseconds, std::function<void()> work)>;
+using PaletteScheduler = Scheduler;
 
 struct PaletteStatus {
     enum class Kind { running, copied, failed, idle };
