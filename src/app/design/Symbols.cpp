@@ -14,12 +14,27 @@ namespace quorvant::design {
 namespace {
 
 // Our symbol names, kept from the design, to the shipped icon files.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kSymbols = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kSymbols = {{
     {"square.grid.2x2", "grid-2x2.svg"},
     {"checkmark", "check.svg"},
     {"chevron.up.chevron.down", "chevrons-up-down.svg"},
     {"magnifyingglass", "search.svg"},
     {"sparkle", "sparkle.svg"},
+    // The tool categories' symbols, drawn beside each command in the palette.
+    {"textformat", "type.svg"},
+    {"chevron.left.forwardslash.chevron.right", "code-xml.svg"},
+    {"tablecells", "table.svg"},
+    {"photo", "image.svg"},
+    {"doc.richtext", "file-text.svg"},
+    {"paintpalette", "palette.svg"},
+    {"folder", "folder.svg"},
+    {"wrench.and.screwdriver", "wrench.svg"},
+    {"briefcase", "briefcase.svg"},
+    {"bubble.left", "message-circle.svg"},
+    {"lock", "lock.svg"},
+    {"play.rectangle", "square-play.svg"},
+    {"person.text.rectangle", "id-card.svg"},
+    {"laptopcomputer", "laptop.svg"},
 }};
 
 }  // namespace
