@@ -14,12 +14,14 @@ namespace quorvant::design {
 namespace {
 
 // Our symbol names, kept from the design, to the shipped icon files.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kSymbols = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kSymbols = {{
     {"square.grid.2x2", "grid-2x2.svg"},
     {"checkmark", "check.svg"},
     {"chevron.up.chevron.down", "chevrons-up-down.svg"},
     {"magnifyingglass", "search.svg"},
     {"sparkle", "sparkle.svg"},
+    {"doc.on.doc", "copy.svg"},
+    {"star.fill", "star-fill.svg"},
 }};
 
 }  // namespace
