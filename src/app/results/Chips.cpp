@@ -10,7 +10,9 @@
 namespace quorvant::app::results {
 
 CopyChip::CopyChip(QString text, QString label, Env env, QWidget* parent)
-    : QAbstractButton(parent), text_(std::move(text)), label_(std::move(label)),
+    : QAbstractButton(parent),
+      text_(std::move(text)),
+      label_(std::move(label)),
       env_(withDefaults(std::move(env))) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -79,7 +81,9 @@ qreal Pill::widthFor(const QString& text) {
     return QFontMetricsF(faceFont(Face::semiBold, 11)).horizontalAdvance(text) + 12;
 }
 
-QSize Pill::sizeHint() const { return {static_cast<int>(std::ceil(widthFor(text_))), 20}; }
+QSize Pill::sizeHint() const {
+    return {static_cast<int>(std::ceil(widthFor(text_))), 20};
+}
 
 void Pill::paintPill(QPainter& painter, const QRectF& rect, const QString& text,
                      const QColor& color) {

@@ -22,8 +22,8 @@ class CopyChip : public QAbstractButton {
 
     // The chip as drawn, also by views that paint many of them in one widget.
     static QSizeF sizeFor(const QString& label, bool copied);
-    static void paintChip(QPainter& painter, const QRectF& rect, const QString& label,
-                          bool copied, const QWidget* widget);
+    static void paintChip(QPainter& painter, const QRectF& rect, const QString& label, bool copied,
+                          const QWidget* widget);
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -16,7 +16,9 @@ namespace quorvant::app::results {
 
 namespace {
 
-bool isBlank(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
+bool isBlank(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
 
 QString trimBlanks(const QString& text) {
     qsizetype start = 0, end = text.size();
@@ -60,7 +62,8 @@ void renderNode(cmark_node* node, QString& out) {
             const char* url = cmark_node_get_url(node);
             const QString address = QString::fromUtf8(url ? url : "");
             if (MarkdownPreview::opens(QUrl(address))) {
-                out += QStringLiteral("<a href=\"") + address.toHtmlEscaped() + QStringLiteral("\">");
+                out +=
+                    QStringLiteral("<a href=\"") + address.toHtmlEscaped() + QStringLiteral("\">");
                 renderChildren(node, out);
                 out += QStringLiteral("</a>");
             } else {
@@ -159,7 +162,8 @@ QString MarkdownPreview::inlineHtml(const QString& text) {
     } else {
         html = text.toHtmlEscaped();
     }
-    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + html + QStringLiteral("</span>");
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + html +
+           QStringLiteral("</span>");
 }
 
 MarkdownPreview::Block MarkdownPreview::line(const QString& line) {

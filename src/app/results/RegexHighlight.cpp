@@ -59,9 +59,8 @@ std::vector<std::string> RegexHighlight::outputLines(const std::string& output) 
     return lines;
 }
 
-RegexHighlight::RegexHighlight(const std::string& text, const std::string& pattern,
-                               bool ignoreCase, bool multiline, const std::string& output,
-                               Env env, QWidget* parent)
+RegexHighlight::RegexHighlight(const std::string& text, const std::string& pattern, bool ignoreCase,
+                               bool multiline, const std::string& output, Env env, QWidget* parent)
     : QWidget(parent), text_(qs(text)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

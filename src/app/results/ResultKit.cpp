@@ -62,7 +62,9 @@ QColor tokenColor(Token token, const QWidget* widget) {
     return design::Palette::resolve(token, widget);
 }
 
-QFont faceFont(Face face, qreal size) { return design::Typeface::font(face, size); }
+QFont faceFont(Face face, qreal size) {
+    return design::Typeface::font(face, size);
+}
 
 int characterCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

@@ -84,8 +84,8 @@ int AdaptiveGrid::columnsFor(int width) const {
 int AdaptiveGrid::arrange(int width, bool place) const {
     if (children_.empty()) return 0;
     const int columns = columnsFor(width);
-    const qreal cell = std::max<qreal>(
-        1, (width - columnSpacing_ * (columns - 1)) / static_cast<qreal>(columns));
+    const qreal cell =
+        std::max<qreal>(1, (width - columnSpacing_ * (columns - 1)) / static_cast<qreal>(columns));
     int y = 0;
     for (std::size_t start = 0; start < children_.size(); start += columns) {
         const std::size_t end = std::min(children_.size(), start + columns);
@@ -101,7 +101,8 @@ int AdaptiveGrid::arrange(int width, bool place) const {
                 QWidget* c = children_[i];
                 const int x = static_cast<int>((i - start) * (cell + columnSpacing_));
                 const int w = std::min(static_cast<int>(cell), c->maximumWidth());
-                const int h = c->hasHeightForWidth() ? c->heightForWidth(w) : c->sizeHint().height();
+                const int h =
+                    c->hasHeightForWidth() ? c->heightForWidth(w) : c->sizeHint().height();
                 c->setGeometry(x, y, w, h);
             }
         }
@@ -110,7 +111,9 @@ int AdaptiveGrid::arrange(int width, bool place) const {
     return y - rowSpacing_;
 }
 
-int AdaptiveGrid::heightForWidth(int width) const { return arrange(width, false); }
+int AdaptiveGrid::heightForWidth(int width) const {
+    return arrange(width, false);
+}
 
 QSize AdaptiveGrid::sizeHint() const {
     const int w = static_cast<int>(minWidth_ * 3 + columnSpacing_ * 2);
@@ -121,12 +124,17 @@ QSize AdaptiveGrid::minimumSizeHint() const {
     return {static_cast<int>(minWidth_), arrange(static_cast<int>(minWidth_), false)};
 }
 
-void AdaptiveGrid::resizeEvent(QResizeEvent*) { arrange(width(), true); }
+void AdaptiveGrid::resizeEvent(QResizeEvent*) {
+    arrange(width(), true);
+}
 
 // ---- ValueTile ----
 
 ValueTile::ValueTile(QString label, QString value, bool lead, Env env, QWidget* parent)
-    : QAbstractButton(parent), label_(std::move(label)), value_(std::move(value)), lead_(lead),
+    : QAbstractButton(parent),
+      label_(std::move(label)),
+      value_(std::move(value)),
+      lead_(lead),
       env_(withDefaults(std::move(env))) {
     heightForWidthPolicy(this);
     setCursor(Qt::PointingHandCursor);
@@ -147,12 +155,14 @@ ValueTile::ValueTile(QString label, QString value, bool lead, Env env, QWidget* 
 int ValueTile::heightForWidth(int width) const {
     const QFontMetricsF label(faceFont(Face::medium, 11));
     const QFontMetricsF value(faceFont(Face::semiBold, valueSize()));
-    const QRectF text = value.boundingRect(QRectF(0, 0, std::max(1, width - 24), 1e6),
-                                           Qt::TextWordWrap, value_);
+    const QRectF text =
+        value.boundingRect(QRectF(0, 0, std::max(1, width - 24), 1e6), Qt::TextWordWrap, value_);
     return std::max(64, static_cast<int>(std::ceil(12 + label.height() + 4 + text.height() + 12)));
 }
 
-QSize ValueTile::sizeHint() const { return {190, heightForWidth(190)}; }
+QSize ValueTile::sizeHint() const {
+    return {190, heightForWidth(190)};
+}
 
 void ValueTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -173,8 +183,9 @@ void ValueTile::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont);
     painter.setPen(tokenColor(Token::gray900, this));
     const QRectF labelRect(inner.left(), inner.top(), inner.width() - hintWidth - 4, labelHeight);
-    painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(labelFont).elidedText(label_, Qt::ElideRight, labelRect.width()));
+    painter.drawText(
+        labelRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(labelFont).elidedText(label_, Qt::ElideRight, labelRect.width()));
     if (hovering_ || copied_) {
         painter.setFont(hintFont);
         painter.setPen(tokenColor(copied_ ? Token::green : Token::gray900, this));
@@ -233,7 +244,9 @@ constexpr qreal kNumberWidth = 24;
 }  // namespace
 
 ListRows::ListRows(std::vector<QString> items, Env env, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), copiedCount_(items_.size(), 0),
+    : QWidget(parent),
+      items_(std::move(items)),
+      copiedCount_(items_.size(), 0),
       env_(withDefaults(std::move(env))) {
     setMouseTracking(true);
     heightForWidthPolicy(this);
@@ -246,7 +259,8 @@ void ListRows::layoutRows(int width) {
     const QFont textFont = faceFont(Face::medium, 13);
     const QFontMetricsF fm(textFont);
     const qreal chip = CopyChip::sizeFor(QStringLiteral("Copy"), false).width();
-    const qreal room = std::max<qreal>(20, width - kRowPad - kNumberWidth - 12 - 12 - chip - kRowPad);
+    const qreal room =
+        std::max<qreal>(20, width - kRowPad - kNumberWidth - 12 - 12 - chip - kRowPad);
     tops_.assign(items_.size() + 1, 0);
     qreal y = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -259,7 +273,8 @@ void ListRows::layoutRows(int width) {
 }
 
 QRectF ListRows::rowRect(std::size_t row) const {
-    return QRectF(0, tops_[row], width(), tops_[row + 1] - tops_[row] - (row + 1 < items_.size() ? 1 : 0));
+    return QRectF(0, tops_[row], width(),
+                  tops_[row + 1] - tops_[row] - (row + 1 < items_.size() ? 1 : 0));
 }
 
 QRectF ListRows::chipRect(std::size_t row) const {
@@ -269,16 +284,22 @@ QRectF ListRows::chipRect(std::size_t row) const {
                   size.width(), size.height());
 }
 
-bool ListRows::copied(std::size_t row) const { return row < copiedCount_.size() && copiedCount_[row]; }
+bool ListRows::copied(std::size_t row) const {
+    return row < copiedCount_.size() && copiedCount_[row];
+}
 
 int ListRows::heightForWidth(int width) const {
     const_cast<ListRows*>(this)->layoutRows(width);
     return static_cast<int>(std::ceil(tops_.back()));
 }
 
-QSize ListRows::sizeHint() const { return {400, static_cast<int>(std::ceil(tops_.back()))}; }
+QSize ListRows::sizeHint() const {
+    return {400, static_cast<int>(std::ceil(tops_.back()))};
+}
 
-void ListRows::resizeEvent(QResizeEvent*) { layoutRows(width()); }
+void ListRows::resizeEvent(QResizeEvent*) {
+    layoutRows(width());
+}
 
 void ListRows::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
@@ -384,7 +405,9 @@ QString CopyList::countText() const {
 // ---- Swatches ----
 
 Swatch::Swatch(QString hex, qreal height, Env env, QWidget* parent)
-    : QAbstractButton(parent), hex_(std::move(hex)), height_(height),
+    : QAbstractButton(parent),
+      hex_(std::move(hex)),
+      height_(height),
       env_(withDefaults(std::move(env))) {
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Copy ") + hex_);
@@ -488,7 +511,8 @@ SwatchRows::SwatchRows(const std::vector<OutputShape::SwatchRow>& rows, Env env,
         for (const auto& r : rows) {
             auto* cell = new QWidget;
             auto* box = column(cell, 0, 2);
-            if (!r.label.empty()) box->addWidget(new Text(qs(r.label), Face::medium, 11, Token::gray900));
+            if (!r.label.empty())
+                box->addWidget(new Text(qs(r.label), Face::medium, 11, Token::gray900));
             auto* swatch = new Swatch(qs(r.hexes.front()), 40, env);
             swatches_.push_back(swatch);
             box->addWidget(swatch);
@@ -503,7 +527,8 @@ SwatchRows::SwatchRows(const std::vector<OutputShape::SwatchRow>& rows, Env env,
     for (const auto& r : rows) {
         auto* box = new QVBoxLayout;
         box->setSpacing(8);
-        if (!r.label.empty()) box->addWidget(new Text(qs(r.label), Face::medium, 11, Token::gray900));
+        if (!r.label.empty())
+            box->addWidget(new Text(qs(r.label), Face::medium, 11, Token::gray900));
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         for (const auto& hex : r.hexes) {
@@ -526,9 +551,13 @@ DiffLines::DiffLines(std::vector<OutputShape::DiffLine> lines, QWidget* parent)
     setFixedHeight(static_cast<int>(std::ceil(rowHeight() * lines_.size())));
 }
 
-qreal DiffLines::rowHeight() { return std::ceil(QFontMetricsF(faceFont(Face::regular, 13)).height()) + 6; }
+qreal DiffLines::rowHeight() {
+    return std::ceil(QFontMetricsF(faceFont(Face::regular, 13)).height()) + 6;
+}
 
-QSize DiffLines::sizeHint() const { return {400, static_cast<int>(std::ceil(rowHeight() * lines_.size()))}; }
+QSize DiffLines::sizeHint() const {
+    return {400, static_cast<int>(std::ceil(rowHeight() * lines_.size()))};
+}
 
 void DiffLines::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
@@ -609,7 +638,9 @@ qreal barLabelHeight() {
     return std::max(QFontMetricsF(faceFont(Face::medium, 13)).height(),
                     QFontMetricsF(faceFont(Face::regular, 11)).height());
 }
-qreal barEntryHeight() { return barLabelHeight() + 4 + 6; }
+qreal barEntryHeight() {
+    return barLabelHeight() + 4 + 6;
+}
 }  // namespace
 
 qreal BarList::fillWidth(double fraction, qreal track, double shown) {
@@ -618,13 +649,16 @@ qreal BarList::fillWidth(double fraction, qreal track, double shown) {
 }
 
 BarList::BarList(const std::vector<OutputShape::Bar>& bars, Env env, QWidget* parent)
-    : Inset(parent), bars_(bars.begin(), bars.begin() + std::min(bars.size(), barCap)),
+    : Inset(parent),
+      bars_(bars.begin(), bars.begin() + std::min(bars.size(), barCap)),
       env_(withDefaults(std::move(env))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
 }
 
-qreal BarList::trackWidth() const { return width() - 32; }
+qreal BarList::trackWidth() const {
+    return width() - 32;
+}
 
 QSize BarList::sizeHint() const {
     const qreal n = static_cast<qreal>(bars_.size());
@@ -664,8 +698,9 @@ void BarList::paintEvent(QPaintEvent* event) {
         painter.setFont(labelFont);
         painter.setPen(ink);
         const qreal labelRoom = std::max<qreal>(0, track - valueWidth - 8);
-        painter.drawText(QRectF(16, y, labelRoom, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(labelFont).elidedText(qs(bar.label), Qt::ElideRight, labelRoom));
+        painter.drawText(
+            QRectF(16, y, labelRoom, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(labelFont).elidedText(qs(bar.label), Qt::ElideRight, labelRoom));
         const QRectF trackRect(16, y + labelHeight + 4, track, 6);
         painter.setPen(Qt::NoPen);
         painter.setBrush(trackColor);
@@ -770,11 +805,10 @@ DataTable::DataTable(const std::vector<std::string>& header,
     bar->setFixedHeight(36);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 0, 12, 0);
-    title_ = new Text(QString::number(static_cast<qulonglong>(rows.size())) +
-                          QStringLiteral(" rows × ") +
-                          QString::number(static_cast<qulonglong>(header.size())) +
-                          QStringLiteral(" columns"),
-                      Face::medium, 11, Token::gray900);
+    title_ = new Text(
+        QString::number(static_cast<qulonglong>(rows.size())) + QStringLiteral(" rows × ") +
+            QString::number(static_cast<qulonglong>(header.size())) + QStringLiteral(" columns"),
+        Face::medium, 11, Token::gray900);
     row->addWidget(title_);
     row->addStretch(1);
     layout->addWidget(bar);
@@ -809,12 +843,18 @@ QWidget* buildShapeView(const OutputShape& shape, const Env& env, QWidget* paren
         if (hero->caption) caption = qs(*hero->caption);
         return new HeroValue(qs(hero->value), caption, env, parent);
     }
-    if (const auto* kv = shape.as<OutputShape::KeyValue>()) return new KVGrid(kv->sections, env, parent);
-    if (const auto* list = shape.as<OutputShape::List>()) return new CopyList(list->items, env, parent);
-    if (const auto* sw = shape.as<OutputShape::Swatches>()) return new SwatchRows(sw->rows, env, parent);
-    if (const auto* diff = shape.as<OutputShape::Diff>()) return new DiffView(diff->summary, diff->lines, parent);
-    if (const auto* bars = shape.as<OutputShape::Bars>()) return new BarList(bars->bars, env, parent);
-    if (const auto* table = shape.as<OutputShape::Table>()) return new DataTable(table->header, table->rows, parent);
+    if (const auto* kv = shape.as<OutputShape::KeyValue>())
+        return new KVGrid(kv->sections, env, parent);
+    if (const auto* list = shape.as<OutputShape::List>())
+        return new CopyList(list->items, env, parent);
+    if (const auto* sw = shape.as<OutputShape::Swatches>())
+        return new SwatchRows(sw->rows, env, parent);
+    if (const auto* diff = shape.as<OutputShape::Diff>())
+        return new DiffView(diff->summary, diff->lines, parent);
+    if (const auto* bars = shape.as<OutputShape::Bars>())
+        return new BarList(bars->bars, env, parent);
+    if (const auto* table = shape.as<OutputShape::Table>())
+        return new DataTable(table->header, table->rows, parent);
     return new QWidget(parent);
 }
 

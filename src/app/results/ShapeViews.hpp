@@ -89,8 +89,7 @@ class ValueTile : public QAbstractButton {
 
 class KVGrid : public QWidget {
   public:
-    KVGrid(const std::vector<OutputShape::KVSection>& sections, Env env,
-           QWidget* parent = nullptr);
+    KVGrid(const std::vector<OutputShape::KVSection>& sections, Env env, QWidget* parent = nullptr);
     const std::vector<ValueTile*>& tiles() const { return tiles_; }
 
   private:
@@ -166,8 +165,7 @@ class SwatchRows : public Inset {
   public:
     // At least two rows of one colour each form a strip; anything else is grouped.
     static bool stripLayout(const std::vector<OutputShape::SwatchRow>& rows);
-    SwatchRows(const std::vector<OutputShape::SwatchRow>& rows, Env env,
-               QWidget* parent = nullptr);
+    SwatchRows(const std::vector<OutputShape::SwatchRow>& rows, Env env, QWidget* parent = nullptr);
     bool strip() const { return strip_; }
     const std::vector<Swatch*>& swatches() const { return swatches_; }
 

@@ -27,8 +27,7 @@ QVBoxLayout* column(QWidget* owner, int margin, int spacing) {
 // A fixed-size widget drawn by a function.
 class Painted : public QWidget {
   public:
-    Painted(QSize size, std::function<void(QPainter&, QWidget*)> paint)
-        : paint_(std::move(paint)) {
+    Painted(QSize size, std::function<void(QPainter&, QWidget*)> paint) : paint_(std::move(paint)) {
         setFixedSize(size);
     }
 
@@ -100,8 +99,7 @@ ColorResult::ColorResult(const std::string& output, Env env, QWidget* parent) : 
 
 // ---- ContrastResult ----
 
-ContrastResult::ContrastResult(const std::string& input, const std::string& output,
-                               QWidget* parent)
+ContrastResult::ContrastResult(const std::string& input, const std::string& output, QWidget* parent)
     : QWidget(parent) {
     const auto found = OutputShape::colors(input);
     const std::string fg = found.empty() ? "#000000" : found[0];
@@ -115,11 +113,11 @@ ContrastResult::ContrastResult(const std::string& input, const std::string& outp
     auto* layout = column(this, 0, 16);
     const QFont body = faceFont(Face::regular, 13), large = faceFont(Face::semiBold, 24),
                 button = faceFont(Face::medium, 13);
-    const qreal cardHeight = 24 + QFontMetricsF(body).height() + 8 + QFontMetricsF(large).height() +
-                             8 + 28 + 24;
+    const qreal cardHeight =
+        24 + QFontMetricsF(body).height() + 8 + QFontMetricsF(large).height() + 8 + 28 + 24;
     const QColor fgc = foreground_, bgc = background_;
-    auto* card = new Painted(QSize(10, static_cast<int>(std::ceil(cardHeight))),
-                             [=](QPainter& p, QWidget* w) {
+    auto* card = new Painted(QSize(10, static_cast<int>(std::ceil(cardHeight))), [=](QPainter& p,
+                                                                                     QWidget* w) {
         const QRectF box(QRectF(w->rect()));
         fillRounded(p, box, 8, bgc);
         strokeInside(p, box, 8, tokenColor(Token::border, w));
@@ -168,8 +166,9 @@ ContrastResult::ContrastResult(const std::string& input, const std::string& outp
             label->setFixedWidth(120);
             line->addWidget(label);
             for (const auto& [level, passed] : r.levels) {
-                auto* pill = new Pill(qs(level) + (passed ? QStringLiteral(" Pass") : QStringLiteral(" Fail")),
-                                      passed ? Token::green : Token::red);
+                auto* pill = new Pill(
+                    qs(level) + (passed ? QStringLiteral(" Pass") : QStringLiteral(" Fail")),
+                    passed ? Token::green : Token::red);
                 pills_.push_back(pill);
                 line->addWidget(pill);
             }
@@ -235,7 +234,8 @@ StrengthResult::StrengthResult(const std::string& output, Env env, QWidget* pare
     token_ = tokenFor(bits);
     const double fraction = std::min(1.0, bits / 128);
     std::string remainder;
-    if (const auto cut = output.find('\n'); cut != std::string::npos) remainder = output.substr(cut + 1);
+    if (const auto cut = output.find('\n'); cut != std::string::npos)
+        remainder = output.substr(cut + 1);
 
     auto* layout = column(this, 0, 16);
     auto* card = new Inset;
@@ -440,8 +440,9 @@ void CssStage::paintSample(QPainter& painter, const QRectF& area) {
     }
     if (mode_ == QLatin1String("glass")) {
         // No translucent material here: the stage under the card, blurred, with white over it.
-        QImage under(QSize(static_cast<int>(area.width() * dpr), static_cast<int>(area.height() * dpr)),
-                     QImage::Format_ARGB32_Premultiplied);
+        QImage under(
+            QSize(static_cast<int>(area.width() * dpr), static_cast<int>(area.height() * dpr)),
+            QImage::Format_ARGB32_Premultiplied);
         under.setDevicePixelRatio(1);
         under.fill(Qt::transparent);
         {
@@ -531,10 +532,13 @@ QString fmtPx(double px) {
     return QString::asprintf("%.1f", px);
 }
 
-QString TypeScalePreview::sizeText(double px) { return fmtPx(px) + QStringLiteral(" px"); }
+QString TypeScalePreview::sizeText(double px) {
+    return fmtPx(px) + QStringLiteral(" px");
+}
 
 QFont TypeScalePreview::sampleFont(double px) {
-    return faceFont(px >= 24 ? Face::semiBold : Face::regular, std::min<double>(std::max(px, 1.0), maxSample));
+    return faceFont(px >= 24 ? Face::semiBold : Face::regular,
+                    std::min<double>(std::max(px, 1.0), maxSample));
 }
 
 TypeScalePreview::TypeScalePreview(const std::string& output, QWidget* parent)
@@ -575,17 +579,20 @@ void TypeScalePreview::paintEvent(QPaintEvent* event) {
         const qreal natural = QFontMetricsF(sample).horizontalAdvance(words);
         if (natural > room) {
             const qreal size = sample.pixelSize();
-            sample.setPixelSize(std::max(1, static_cast<int>(std::max(size / 2, size * room / natural))));
+            sample.setPixelSize(
+                std::max(1, static_cast<int>(std::max(size / 2, size * room / natural))));
         }
         const QFontMetricsF sampleFm(sample);
         const qreal baseline = y + 12 + std::max(nameFm.ascent(), sampleFm.ascent());
         painter.setFont(nameFont);
         painter.setPen(tokenColor(Token::gray900, this));
-        painter.drawText(QPointF(16, baseline), nameFm.elidedText(qs(step.name), Qt::ElideRight, 96));
+        painter.drawText(QPointF(16, baseline),
+                         nameFm.elidedText(qs(step.name), Qt::ElideRight, 96));
         painter.setFont(sizeFont);
         painter.setPen(tokenColor(Token::gray700, this));
-        painter.drawText(QPointF(16, baseline + nameFm.descent() + 2 + QFontMetricsF(sizeFont).ascent()),
-                         sizeText(step.px));
+        painter.drawText(
+            QPointF(16, baseline + nameFm.descent() + 2 + QFontMetricsF(sizeFont).ascent()),
+            sizeText(step.px));
         painter.setFont(sample);
         painter.setPen(tokenColor(Token::gray1000, this));
         painter.drawText(QPointF(left, baseline), sampleFm.elidedText(words, Qt::ElideRight, room));

@@ -40,7 +40,8 @@ std::optional<VisualOutput::Special> VisualOutput::special(std::string_view tool
     }
     if (toolID == "css") {
         if (among(kCssModes, mode)) return Special::css;
-        if (mode == "typescale" && !OutputShape::typeScale(output).empty()) return Special::typeScale;
+        if (mode == "typescale" && !OutputShape::typeScale(output).empty())
+            return Special::typeScale;
         return std::nullopt;
     }
     if (toolID == "markdown") {
@@ -49,7 +50,8 @@ std::optional<VisualOutput::Special> VisualOutput::special(std::string_view tool
     }
     if (toolID == "bizwrite") return Special::bizwrite;
     if (toolID == "regex") {
-        if (among(kRegexModes, mode) && !output.starts_with("Enter a pattern")) return Special::regex;
+        if (among(kRegexModes, mode) && !output.starts_with("Enter a pattern"))
+            return Special::regex;
         return std::nullopt;
     }
     return std::nullopt;
@@ -89,8 +91,8 @@ QWidget* VisualOutput::build(const Env& env, QWidget* parent) const {
         case Special::typeScale:
             return new TypeScalePreview(r.output, parent);
         case Special::markdown:
-            return new MarkdownPreview(qs(r.input), QStringLiteral("Rendered preview of your Markdown"),
-                                       env, parent);
+            return new MarkdownPreview(
+                qs(r.input), QStringLiteral("Rendered preview of your Markdown"), env, parent);
         case Special::bizwrite:
             return new MarkdownPreview(qs(r.output), std::nullopt, env, parent);
         case Special::regex:
