@@ -121,7 +121,8 @@ QSize AdaptiveGrid::sizeHint() const {
 }
 
 QSize AdaptiveGrid::minimumSizeHint() const {
-    return {static_cast<int>(minWidth_), arrange(static_cast<int>(minWidth_), false)};
+    // The height comes from heightForWidth; a one-column height here would stretch wide grids.
+    return {static_cast<int>(minWidth_), 0};
 }
 
 void AdaptiveGrid::resizeEvent(QResizeEvent*) {
@@ -719,6 +720,40 @@ namespace {
 constexpr qreal kCellHeight = 32;
 }
 
+namespace {
+
+// Scrolls the grid sideways only, as tall as the grid plus the scroll bar when one is needed.
+class SideScroll : public QScrollArea {
+  public:
+    explicit SideScroll(QWidget* content) {
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(false);
+        setWidget(content);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        fit(content->width());
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        fit(width());
+    }
+
+  private:
+    void fit(int available) {
+        const bool sideways = widget()->width() > available;
+        const int h = widget()->height() +
+                      (sideways ? horizontalScrollBar()->sizeHint().height() : 0);
+        if (height() != h) setFixedHeight(h);
+    }
+};
+
+}  // namespace
+
 QString TableGrid::shown(const QString& cell) {
     return cell.isEmpty() ? QStringLiteral("\u2014") : cell;
 }
@@ -814,17 +849,7 @@ DataTable::DataTable(const std::vector<std::string>& header,
     layout->addWidget(bar);
     layout->addWidget(new Rule);
     grid_ = new TableGrid(header, rows);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidgetResizable(false);
-    scroll->setWidget(grid_);
-    scroll->viewport()->setAutoFillBackground(false);
-    grid_->setAutoFillBackground(false);
-    scroll->setFixedHeight(grid_->height() + scroll->horizontalScrollBar()->sizeHint().height());
-    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(scroll);
+    layout->addWidget(new SideScroll(grid_));
     if (rows.size() > tableCap) {
         footer_ = new Text(QStringLiteral("Showing 300 of ") +
                                QString::number(static_cast<qulonglong>(rows.size())) +
