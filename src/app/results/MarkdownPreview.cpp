@@ -27,9 +27,9 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-void renderChildren(cmark_node* node, QString& out);
+void renderChildren(cmark_node* node, QString& out, const QString& linkStyle);
 
-void renderNode(cmark_node* node, QString& out) {
+void renderNode(cmark_node* node, QString& out, const QString& linkStyle) {
     const char* kind = cmark_node_get_type_string(node);
     const auto literal = [node] {
         const char* text = cmark_node_get_literal(node);
@@ -50,24 +50,24 @@ void renderNode(cmark_node* node, QString& out) {
             return;
         case CMARK_NODE_EMPH:
             out += QStringLiteral("<i>");
-            renderChildren(node, out);
+            renderChildren(node, out, linkStyle);
             out += QStringLiteral("</i>");
             return;
         case CMARK_NODE_STRONG:
             out += QStringLiteral("<b>");
-            renderChildren(node, out);
+            renderChildren(node, out, linkStyle);
             out += QStringLiteral("</b>");
             return;
         case CMARK_NODE_LINK: {
             const char* url = cmark_node_get_url(node);
             const QString address = QString::fromUtf8(url ? url : "");
             if (MarkdownPreview::opens(QUrl(address))) {
-                out +=
-                    QStringLiteral("<a href=\"") + address.toHtmlEscaped() + QStringLiteral("\">");
-                renderChildren(node, out);
+                out += QStringLiteral("<a href=\"") + address.toHtmlEscaped() +
+                       QStringLiteral("\"") + linkStyle + QStringLiteral(">");
+                renderChildren(node, out, linkStyle);
                 out += QStringLiteral("</a>");
             } else {
-                renderChildren(node, out);
+                renderChildren(node, out, linkStyle);
             }
             return;
         }
@@ -76,22 +76,22 @@ void renderNode(cmark_node* node, QString& out) {
     }
     if (kind && std::strcmp(kind, "strikethrough") == 0) {
         out += QStringLiteral("<s>");
-        renderChildren(node, out);
+        renderChildren(node, out, linkStyle);
         out += QStringLiteral("</s>");
         return;
     }
     // Images and anything else: their text only.
-    renderChildren(node, out);
+    renderChildren(node, out, linkStyle);
 }
 
-void renderChildren(cmark_node* node, QString& out) {
+void renderChildren(cmark_node* node, QString& out, const QString& linkStyle) {
     for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
-        renderNode(child, out);
+        renderNode(child, out, linkStyle);
     }
 }
 
 // The inlines of `text` when the whole of it reads as one paragraph.
-std::optional<QString> paragraphHtml(const QByteArray& text) {
+std::optional<QString> paragraphHtml(const QByteArray& text, const QString& linkStyle) {
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
@@ -107,7 +107,7 @@ std::optional<QString> paragraphHtml(const QByteArray& text) {
     cmark_node* first = cmark_node_first_child(doc);
     if (first && !cmark_node_next(first) && cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH) {
         QString out;
-        renderChildren(first, out);
+        renderChildren(first, out, linkStyle);
         html = out;
     }
     cmark_node_free(doc);
@@ -153,11 +153,14 @@ bool MarkdownPreview::opens(const QUrl& url) {
            scheme == QLatin1String("mailto");
 }
 
-QString MarkdownPreview::inlineHtml(const QString& text) {
+QString MarkdownPreview::inlineHtml(const QString& text, const QColor& linkColor) {
+    const QString linkStyle = linkColor.isValid()
+                                  ? QStringLiteral(" style=\"color:%1\"").arg(linkColor.name())
+                                  : QString();
     QString html;
-    if (const auto plain = paragraphHtml(text.toUtf8())) {
+    if (const auto plain = paragraphHtml(text.toUtf8(), linkStyle)) {
         html = *plain;
-    } else if (const auto escaped = paragraphHtml(escapeLeadingMarker(text).toUtf8())) {
+    } else if (const auto escaped = paragraphHtml(escapeLeadingMarker(text).toUtf8(), linkStyle)) {
         html = *escaped;
     } else {
         html = text.toHtmlEscaped();
@@ -204,6 +207,7 @@ MarkdownPreview::MarkdownPreview(const QString& markdown, const std::optional<QS
         auto* l = new Text(QString(), face, size, color, true, true);
         l->setTextFormat(Qt::RichText);
         l->setText(inlineHtml(block.text));
+        sources_.push_back(block.text);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
         l->setOpenExternalLinks(false);
         connect(l, &QLabel::linkActivated, this, [this](const QString& link) { activate(link); });
@@ -261,6 +265,17 @@ MarkdownPreview::MarkdownPreview(const QString& markdown, const std::optional<QS
             case K::paragraph:
                 column->addWidget(label(block, Face::regular, 13, Token::gray1000));
                 break;
+        }
+    }
+}
+
+void MarkdownPreview::paintEvent(QPaintEvent*) {
+    const QColor blue = tokenColor(Token::blue, this);
+    if (blue == linkColor_) return;
+    linkColor_ = blue;
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        if (sources_[i].contains(QLatin1Char('[')) || sources_[i].contains(QLatin1Char('<'))) {
+            labels_[i]->setText(inlineHtml(sources_[i], blue));
         }
     }
 }

@@ -29,7 +29,7 @@ class MarkdownPreview : public QWidget {
     // The inline Markdown of `text` as rich text for a label: emphasis, strong, code spans,
     // strikethrough, links and escapes; text that does not read as one paragraph is shown as
     // written.
-    static QString inlineHtml(const QString& text);
+    static QString inlineHtml(const QString& text, const QColor& linkColor = QColor());
     // Only http, https and mailto links open.
     static bool opens(const QUrl& url);
 
@@ -42,8 +42,14 @@ class MarkdownPreview : public QWidget {
     void activate(const QString& link);
     Text* caption() const { return caption_; }
 
+  protected:
+    // Links take the palette's blue of the appearance the preview is drawn in.
+    void paintEvent(QPaintEvent*) override;
+
   private:
     Env env_;
+    QColor linkColor_;
+    std::vector<QString> sources_;  // the inline Markdown of each label
     std::vector<Block> blocks_;
     std::vector<QLabel*> labels_;
     Text* caption_ = nullptr;

@@ -99,6 +99,7 @@ Text::Text(const QString& text, Face face, qreal size, Token color, bool selecta
     setText(text);
     setFont(faceFont(face, size));
     setWordWrap(wrap);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (selectable) setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 

@@ -746,8 +746,8 @@ class SideScroll : public QScrollArea {
   private:
     void fit(int available) {
         const bool sideways = widget()->width() > available;
-        const int h = widget()->height() +
-                      (sideways ? horizontalScrollBar()->sizeHint().height() : 0);
+        const int h =
+            widget()->height() + (sideways ? horizontalScrollBar()->sizeHint().height() : 0);
         if (height() != h) setFixedHeight(h);
     }
 };
