@@ -1,6 +1,7 @@
 #include "app/results/Chips.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -56,7 +57,16 @@ void CopyChip::paintChip(QPainter& painter, const QRectF& rect, const QString& l
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     const QColor ink = tokenColor(copied ? Token::green : Token::gray1000, widget);
     const qreal dpr = widget ? widget->devicePixelRatioF() : 1.0;
-    const QPixmap icon = design::Symbols::render(copied ? "checkmark" : "doc.on.doc", ink, 10, dpr);
+    // Lists paint a chip on every row: each icon is drawn from its SVG once per colour.
+    static QHash<QString, QPixmap> icons;
+    const QString key = QStringLiteral("%1/%2/%3").arg(copied).arg(ink.rgba()).arg(dpr);
+    auto found = icons.constFind(key);
+    if (found == icons.constEnd()) {
+        if (icons.size() > 64) icons.clear();
+        found = icons.insert(
+            key, design::Symbols::render(copied ? "checkmark" : "doc.on.doc", ink, 10, dpr));
+    }
+    const QPixmap& icon = *found;
     const QRectF iconRect(rect.left() + 8, rect.center().y() - 5, 10, 10);
     if (!icon.isNull()) painter.drawPixmap(iconRect.topLeft(), icon);
     painter.setFont(faceFont(Face::medium, 11));

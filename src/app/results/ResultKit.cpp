@@ -73,6 +73,21 @@ int characterCount(const QString& text) {
     return count;
 }
 
+Widths::Widths(const QFont& font) : metrics_(font) {
+    for (int c = 32; c < 127; ++c) ascii_[c] = metrics_.horizontalAdvance(QChar(c));
+}
+
+qreal Widths::of(const QString& text) const {
+    qreal sum = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 32 || u >= 127) return metrics_.horizontalAdvance(text);
+        sum += ascii_[u];
+    }
+    // Kerning can only pull a text a little tighter or wider; a point of slack keeps it whole.
+    return text.isEmpty() ? 0 : sum + 1;
+}
+
 void paintInset(QPainter& painter, const QRectF& rect, const QWidget* widget) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -4,10 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,19 @@ QColor tokenColor(Token token, const QWidget* widget);
 QFont faceFont(Face face, qreal size);
 // User-perceived characters (grapheme clusters).
 int characterCount(const QString& text);
+
+// Text widths for many short texts in one font: ASCII text is summed from a table of character
+// advances (kerning aside, within a point of the shaped width), anything else is shaped.
+class Widths {
+  public:
+    explicit Widths(const QFont& font);
+    qreal of(const QString& text) const;
+    const QFontMetricsF& metrics() const { return metrics_; }
+
+  private:
+    QFontMetricsF metrics_;
+    std::array<qreal, 128> ascii_{};
+};
 
 // The rounded, bordered background results are drawn on.
 void paintInset(QPainter& painter, const QRectF& rect, const QWidget* widget);

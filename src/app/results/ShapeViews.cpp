@@ -257,8 +257,8 @@ ListRows::ListRows(std::vector<QString> items, Env env, QWidget* parent)
 void ListRows::layoutRows(int width) {
     if (width == laidWidth_) return;
     laidWidth_ = width;
-    const QFont textFont = faceFont(Face::medium, 13);
-    const QFontMetricsF fm(textFont);
+    const Widths widths(faceFont(Face::medium, 13));
+    const QFontMetricsF& fm = widths.metrics();
     const qreal chip = CopyChip::sizeFor(QStringLiteral("Copy"), false).width();
     const qreal room =
         std::max<qreal>(20, width - kRowPad - kNumberWidth - 12 - 12 - chip - kRowPad);
@@ -267,7 +267,7 @@ void ListRows::layoutRows(int width) {
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (i > 0) y += 1;  // the rule between rows
         tops_[i] = y;
-        const bool twoLines = fm.horizontalAdvance(items_[i]) > room;
+        const bool twoLines = widths.of(items_[i]) > room;
         y += twoLines ? std::max<qreal>(40, fm.lineSpacing() * 2 + 12) : 40;
     }
     tops_[items_.size()] = y;
@@ -565,7 +565,8 @@ void DiffLines::paintEvent(QPaintEvent* event) {
     const qreal h = rowHeight();
     const QFont signFont = faceFont(Face::semiBold, 13);
     const QFont textFont = faceFont(Face::regular, 13);
-    const QFontMetricsF fm(textFont);
+    const Widths widths(textFont);
+    const QFontMetricsF& fm = widths.metrics();
     const QColor green = tokenColor(Token::green, this);
     const QColor red = tokenColor(Token::red, this);
     const QColor quiet = tokenColor(Token::gray700, this);
@@ -590,13 +591,16 @@ void DiffLines::paintEvent(QPaintEvent* event) {
         painter.drawText(QRectF(12, row.top(), 14, h), Qt::AlignCenter, sign);
         const QRectF textRect(12 + 14 + 8, row.top() + 3, width() - 12 - 14 - 8 - 12, h - 6);
         const QString text = line.text.empty() ? QStringLiteral(" ") : qs(line.text);
-        const QString shown = fm.elidedText(text, Qt::ElideRight, textRect.width());
+        const qreal natural = widths.of(text);
+        const QString shown = natural > textRect.width()
+                                  ? fm.elidedText(text, Qt::ElideRight, textRect.width())
+                                  : text;
         painter.setFont(textFont);
         painter.setPen(ink);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
         if (line.kind == OutputShape::DiffLine::Kind::removed) {
             const qreal y = textRect.center().y();
-            painter.fillRect(QRectF(textRect.left(), y, fm.horizontalAdvance(shown), 1),
+            painter.fillRect(QRectF(textRect.left(), y, std::min(natural, textRect.width()), 1),
                              faded(red, 0.6));
         }
     }
@@ -771,16 +775,23 @@ TableGrid::TableGrid(std::vector<std::string> header, std::vector<std::vector<st
         columns = std::max(columns, cells.size());
         rows_.push_back(std::move(cells));
     }
-    const QFontMetricsF headerFm(faceFont(Face::semiBold, 13));
-    const QFontMetricsF cellFm(faceFont(Face::regular, 13));
+    const Widths headerWidths(faceFont(Face::semiBold, 13));
+    const Widths cellWidths(faceFont(Face::regular, 13));
     std::vector<qreal> widest(columns, 0);
+    headerNatural_.reserve(header_.size());
     for (std::size_t c = 0; c < header_.size(); ++c) {
-        widest[c] = headerFm.horizontalAdvance(shown(header_[c]));
+        headerNatural_.push_back(static_cast<float>(headerWidths.of(shown(header_[c]))));
+        widest[c] = headerNatural_.back();
     }
+    natural_.reserve(rows_.size());
     for (const auto& row : rows_) {
+        std::vector<float> naturals;
+        naturals.reserve(row.size());
         for (std::size_t c = 0; c < row.size(); ++c) {
-            widest[c] = std::max(widest[c], cellFm.horizontalAdvance(shown(row[c])));
+            naturals.push_back(static_cast<float>(cellWidths.of(shown(row[c]))));
+            widest[c] = std::max<qreal>(widest[c], naturals.back());
         }
+        natural_.push_back(std::move(naturals));
     }
     for (qreal w : widest) widths_.push_back(std::clamp<qreal>(std::ceil(w), 80, 260) + 24);
     const QSize size = sizeHint();
@@ -803,32 +814,40 @@ void TableGrid::paintEvent(QPaintEvent* event) {
     const QColor dash = tokenColor(Token::gray700, this);
     const QFont headerFont = faceFont(Face::semiBold, 13);
     const QFont cellFont = faceFont(Face::regular, 13);
-    auto drawRow = [&](const std::vector<QString>& cells, qreal y, const QFont& f) {
+    const QRect dirty = event->rect();
+    auto drawRow = [&](const std::vector<QString>& cells, const std::vector<float>& naturals,
+                       qreal y, const QFont& f) {
         const QFontMetricsF fm(f);
         painter.setFont(f);
         qreal x = 0;
         for (std::size_t c = 0; c < cells.size(); ++c) {
-            const QString text = shown(cells[c]);
-            painter.setPen(cells[c].isEmpty() ? dash : ink);
-            const QRectF box(x + 12, y, widths_[c] - 24, kCellHeight);
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                             fm.elidedText(text, Qt::ElideRight, box.width()));
-            painter.fillRect(QRectF(x + widths_[c] - 1, y, 1, kCellHeight), rule);
-            x += widths_[c];
+            const qreal w = widths_[c];
+            if (x > dirty.right()) break;
+            if (x + w >= dirty.left()) {
+                const QString text = shown(cells[c]);
+                painter.setPen(cells[c].isEmpty() ? dash : ink);
+                const QRectF box(x + 12, y, w - 24, kCellHeight);
+                painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                                 naturals[c] > box.width()
+                                     ? fm.elidedText(text, Qt::ElideRight, box.width())
+                                     : text);
+                painter.fillRect(QRectF(x + w - 1, y, 1, kCellHeight), rule);
+            }
+            x += w;
         }
     };
     qreal y = 0;
     if (!header_.empty()) {
         painter.fillRect(QRectF(0, 0, width(), kCellHeight), shade);
-        drawRow(header_, 0, headerFont);
+        drawRow(header_, headerNatural_, 0, headerFont);
         y = kCellHeight;
     }
     QColor half = shade;
     half.setAlphaF(shade.alphaF() * 0.5);
     for (std::size_t r = 0; r < rows_.size(); ++r, y += kCellHeight) {
-        if (y + kCellHeight < event->rect().top() || y > event->rect().bottom()) continue;
+        if (y + kCellHeight < dirty.top() || y > dirty.bottom()) continue;
         if (r % 2 == 1) painter.fillRect(QRectF(0, y, width(), kCellHeight), half);
-        drawRow(rows_[r], y, cellFont);
+        drawRow(rows_[r], natural_[r], y, cellFont);
     }
 }
 

@@ -242,6 +242,8 @@ class TableGrid : public QWidget {
   private:
     std::vector<QString> header_;
     std::vector<std::vector<QString>> rows_;
+    std::vector<float> headerNatural_;
+    std::vector<std::vector<float>> natural_;  // each cell's text width, to elide only the wide
     std::vector<qreal> widths_;
 };
 
