@@ -2,6 +2,8 @@
 // clock, a host card laid out at a fixed width, and screenshots in both appearances.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,14 @@
 #include "app/results/ResultKit.hpp"
 
 namespace quorvant::testing {
+
+// Every case may build widgets before anything else: the application comes first.
+class ResultsAppEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { ensureApp(); }
+};
+inline ::testing::Environment* const resultsAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ResultsAppEnvironment);
 
 struct Recorder {
     ManualClock clock;

@@ -114,7 +114,8 @@ Text::Text(const QString& text, Face face, qreal size, Token color, bool selecta
     setText(text);
     setFont(faceFont(face, size));
     setWordWrap(wrap);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Wrapped text starts at the top of its box; one line sits in the middle of its row.
+    setAlignment(Qt::AlignLeft | (wrap ? Qt::AlignTop : Qt::AlignVCenter));
     if (selectable) setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 

@@ -54,8 +54,13 @@ HeroValue::HeroValue(const QString& value, const std::optional<QString>& caption
     QFont f = value_->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, style.tracking);
     value_->setFont(f);
-    value_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(value_, 1, Qt::AlignTop);
+    {
+        // Expanding, and still as tall as the wrapped text needs at the width it gets.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        value_->setSizePolicy(policy);
+    }
+    row->addWidget(value_, 1);
     row->addWidget(new CopyChip(value, QStringLiteral("Copy"), std::move(env)), 0, Qt::AlignTop);
     layout->addLayout(row);
     if (caption) {

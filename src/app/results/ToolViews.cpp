@@ -516,8 +516,10 @@ CSSPreview::CSSPreview(const QString& mode, const std::string& css, Env env, QWi
     auto* row = new QHBoxLayout(code);
     row->setContentsMargins(12, 12, 12, 12);
     auto* text = new Text(qs(css), Face::regular, 13, Token::gray1000, true, true);
-    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(text, 1, Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    text->setSizePolicy(policy);
+    row->addWidget(text, 1);
     chip_ = new CopyChip(qs(css), QStringLiteral("Copy CSS"), std::move(env));
     row->addWidget(chip_, 0, Qt::AlignTop);
     layout->addWidget(code);
