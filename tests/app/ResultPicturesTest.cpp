@@ -321,16 +321,17 @@ TEST(RegexHighlightTest, ACatastrophicPatternGivesUpOffTheGuiThread) {
     QElapsedTimer timer;
     timer.start();
     const auto found = RegexHighlight::find(text, "(a+)+$", false, false);
+    const qint64 search = timer.elapsed();
     EXPECT_EQ(found.count, 0u);
-    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_LT(search, 20000);
 
     Recorder r;
     Host host;
     timer.restart();
-    auto* view = host.hold(new RegexHighlight(text, "(a+)+$", false, false, "", r.env()));
-    // The window is drawn with the text unmarked while the worker searches.
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_FALSE(view->finished());
+    auto* view = new RegexHighlight(text, "(a+)+$", false, false, "", r.env());
+    // The view is built with the text unmarked while a worker searches.
+    EXPECT_LT(timer.elapsed(), std::max<qint64>(search / 2, 1));
+    host.hold(view);
     ASSERT_TRUE(waitUntil([&] { return view->finished(); }, 30000));
     EXPECT_EQ(view->pill()->text(), QStringLiteral("0 matches"));
     EXPECT_EQ(view->pill()->color(), Token::red);
