@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -14,7 +13,8 @@ namespace quorvant::design {
 namespace {
 
 // Our symbol names, kept from the design, to the shipped icon files.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kSymbols = {{
+// Rows are only ever added; the array takes its length from them.
+constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"square.grid.2x2", "grid-2x2.svg"},
     {"checkmark", "check.svg"},
     {"chevron.up.chevron.down", "chevrons-up-down.svg"},
@@ -35,7 +35,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kSymbols
     {"play.rectangle", "square-play.svg"},
     {"person.text.rectangle", "id-card.svg"},
     {"laptopcomputer", "laptop.svg"},
-}};
+    // Result views.
+    {"doc.on.doc", "copy.svg"},
+    {"star.fill", "star-fill.svg"},
+};
 
 }  // namespace
 
