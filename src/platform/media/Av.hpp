@@ -126,6 +126,16 @@ class FrameReader {
     std::unique_ptr<Impl> impl_;
 };
 
+// A line of text drawn onto a picture with FFmpeg's drawtext (FreeType and fontconfig): white at
+// 0.9 opacity in the system's semibold sans-serif, its left edge at `x` and the lowest edge of its
+// glyphs at `bottom` (pixels from the top).
+struct Label {
+    std::string text;
+    int x = 0, bottom = 0;
+    int size = 12;
+};
+void drawLabels(Image& image, const std::vector<Label>& labels);
+
 // Picture files through FFmpeg's encoders. Each throws ToolError.failed on failure.
 void writePng(const Path& file, const Image& image);
 void writeJpeg(const Path& file, const Image& image, double quality);

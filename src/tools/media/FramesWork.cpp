@@ -78,11 +78,18 @@ Path grid(av::FrameReader& reader, const Path& file, const Params& params,
     // Grey 0.05, opaque.
     canvas.rgba.assign(static_cast<std::size_t>(canvas.width) * canvas.height * 4, 13);
     for (std::size_t p = 3; p < canvas.rgba.size(); p += 4) canvas.rgba[p] = 255;
+    std::vector<av::Label> labels;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const int column = static_cast<int>(i) % layout.columns;
         const int row = static_cast<int>(i) / layout.columns;
-        place(canvas, frames[i], kGap + column * (fw + kGap), kGap + row * (fh + kGap), fw, fh);
+        const int x = kGap + column * (fw + kGap), y = kGap + row * (fh + kGap);
+        place(canvas, frames[i], x, y, fw, fh);
+        // The cell's time, unclamped, 6 px in from its left and bottom edges.
+        const double t = (static_cast<double>(i) + 0.5) * duration / static_cast<double>(count);
+        labels.push_back(
+            {Media::hms(t), x + kGap, y + fh - kGap, static_cast<int>(std::lround(0.08 * fh))});
     }
+    av::drawLabels(canvas, labels);
     Scratch scratch(mediawork::outputFolder(file, context), Scratch::Kind::file);
     av::writeJpeg(scratch.path(), canvas, kJpegQuality);
     context.checkCancelled();
