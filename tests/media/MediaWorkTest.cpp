@@ -271,6 +271,17 @@ TEST_F(MediaWorkTest, InspectorDescribesEachFile) {
     EXPECT_NE(report.find("H.264 \u00B7 240\u00D7320", turned), std::string::npos) << report;
     EXPECT_NE(report.back(), '\n');
     EXPECT_EQ(run("mediainfo", "info", {}).text(), "");
+
+    // An unreadable file ends the run with its name and FFmpeg's reason.
+    const Path junk = out_.write("junk.m4a", "no sound here");
+    try {
+        run("mediainfo", "info", {clip("clip.mp4"), junk});
+        ADD_FAILURE() << "junk described";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+        EXPECT_EQ(std::string(e.what()).rfind("\u201cjunk.m4a\u201d can\u2019t be read: ", 0), 0u)
+            << e.what();
+    }
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ Probe probeBytes(std::string_view bytes) {
     raw->pb = io.get();
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "", 0);
+    // Bytes in memory name no other file or address to open.
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
     int rc = avformat_open_input(&raw, nullptr, nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) throw ToolError::invalidInput("The data can\u2019t be read: " + reason(rc));

@@ -59,19 +59,25 @@ Path grid(av::FrameReader& reader, const Path& file, const Params& params,
     reader.setMaxSize(w, w);
     const double duration = reader.duration();
     std::vector<av::Image> frames;
+    const GridLayout layout = gridLayout(static_cast<int>(count));
+    int fw = 0, fh = 0;
+    std::int64_t cw = 0, ch = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         context.checkCancelled();
         const double t = (static_cast<double>(i) + 0.5) * duration / static_cast<double>(count);
         frames.push_back(reader.frameAt(clampTime(t, duration)));
+        if (i == 0) {
+            // The cell size is the first frame's; the canvas is checked before more are decoded.
+            fw = frames.front().width;
+            fh = frames.front().height;
+            cw = std::int64_t{layout.columns} * fw + (layout.columns + 1) * kGap;
+            ch = std::int64_t{layout.rows} * fh + (layout.rows + 1) * kGap;
+            if (cw * ch > av::kMaxPixels)
+                throw ToolError::invalidInput(
+                    "The grid would be too large. Lower the width or the number of frames.");
+        }
         context.report(static_cast<double>(i + 1) / static_cast<double>(count));
     }
-    const GridLayout layout = gridLayout(static_cast<int>(count));
-    const int fw = frames.front().width, fh = frames.front().height;
-    const std::int64_t cw = std::int64_t{layout.columns} * fw + (layout.columns + 1) * kGap;
-    const std::int64_t ch = std::int64_t{layout.rows} * fh + (layout.rows + 1) * kGap;
-    if (cw * ch > av::kMaxPixels)
-        throw ToolError::invalidInput(
-            "The grid would be too large. Lower the width or the number of frames.");
     av::Image canvas;
     canvas.width = static_cast<int>(std::max<std::int64_t>(1, cw));
     canvas.height = static_cast<int>(std::max<std::int64_t>(1, ch));
