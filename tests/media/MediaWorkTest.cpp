@@ -11,7 +11,7 @@
 #include "core/catalog/ToolRegistry.hpp"
 
 using namespace quorvant;
-using quorvant::testing::ClipSpec;
+using quorvant::testing::ClipShape;
 using quorvant::testing::makeClip;
 using quorvant::testing::readClip;
 using quorvant::testing::ScratchDir;

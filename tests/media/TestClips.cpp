@@ -79,27 +79,27 @@ bool step(Source& s, AVFormatContext* out) {
 
 }  // namespace
 
-Path makeClip(const Path& file, const ClipSpec& spec) {
+Path makeClip(const Path& file, const ClipShape& shape) {
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* out = nullptr;
-    check(avformat_alloc_output_context2(&out, nullptr, spec.container.c_str(), file.c_str()),
+    check(avformat_alloc_output_context2(&out, nullptr, shape.container.c_str(), file.c_str()),
           "output");
     Source video, audio;
-    const std::string length = std::to_string(spec.seconds);
-    if (spec.video) {
+    const std::string length = std::to_string(shape.seconds);
+    if (shape.video) {
         openSource(video,
-                   "testsrc=size=" + std::to_string(spec.width) + "x" +
-                       std::to_string(spec.height) + ":rate=" + std::to_string(spec.fps) +
+                   "testsrc=size=" + std::to_string(shape.width) + "x" +
+                       std::to_string(shape.height) + ":rate=" + std::to_string(shape.fps) +
                        ":duration=" + length + ",format=yuv420p",
                    true);
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         video.encoder = avcodec_alloc_context3(codec);
-        video.encoder->width = spec.width;
-        video.encoder->height = spec.height;
+        video.encoder->width = shape.width;
+        video.encoder->height = shape.height;
         video.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
         video.encoder->time_base = av_buffersink_get_time_base(video.sink);
-        video.encoder->framerate = {spec.fps, 1};
-        video.encoder->gop_size = spec.fps;
+        video.encoder->framerate = {shape.fps, 1};
+        video.encoder->gop_size = shape.fps;
         video.encoder->max_b_frames = 0;
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             video.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -111,13 +111,13 @@ Path makeClip(const Path& file, const ClipSpec& spec) {
         video.stream = avformat_new_stream(out, nullptr);
         avcodec_parameters_from_context(video.stream->codecpar, video.encoder);
         video.stream->time_base = video.encoder->time_base;
-        if (spec.quarterTurns) {
+        if (shape.quarterTurns) {
             auto* m = reinterpret_cast<int32_t*>(
                 av_stream_new_side_data(video.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * 4));
-            av_display_rotation_set(m, -90.0 * spec.quarterTurns);
+            av_display_rotation_set(m, -90.0 * shape.quarterTurns);
         }
     }
-    if (spec.audio) {
+    if (shape.audio) {
         openSource(audio,
                    "sine=frequency=440:sample_rate=48000:duration=" + length +
                        ",aformat=sample_fmts=fltp:channel_layouts=stereo",
@@ -140,8 +140,8 @@ Path makeClip(const Path& file, const ClipSpec& spec) {
     }
     check(avio_open(&out->pb, file.c_str(), AVIO_FLAG_WRITE), "open");
     check(avformat_write_header(out, nullptr), "header");
-    video.done = !spec.video;
-    audio.done = !spec.audio;
+    video.done = !shape.video;
+    audio.done = !shape.audio;
     while (!video.done || !audio.done) {
         if (!video.done) step(video, out);
         if (!audio.done) step(audio, out);

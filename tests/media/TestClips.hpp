@@ -8,7 +8,7 @@
 
 namespace quorvant::testing {
 
-struct ClipSpec {
+struct ClipShape {
     double seconds = 2;
     int width = 320, height = 240;
     int fps = 30;
@@ -19,7 +19,7 @@ struct ClipSpec {
 };
 
 // Writes the clip (H.264 with a keyframe every second, AAC) and returns its path.
-Path makeClip(const Path& file, const ClipSpec& spec = {});
+Path makeClip(const Path& file, const ClipShape& shape = {});
 
 // What a written file holds, read back with FFmpeg: the first video stream's coded size and
 // codec, whether there is sound, the duration and the number of video packets.

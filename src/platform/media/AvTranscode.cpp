@@ -82,8 +82,9 @@ void buildGraph(Lane& lane, const char* sourceName, const std::string& args, con
     outputs->filter_ctx = lane.source;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = lane.sink;
-    const std::string spec = chain.empty() ? (lane.video ? "null" : "anull") : chain;
-    rc = avfilter_graph_parse_ptr(lane.graph.get(), spec.c_str(), &inputs, &outputs, nullptr);
+    const std::string description = chain.empty() ? (lane.video ? "null" : "anull") : chain;
+    rc =
+        avfilter_graph_parse_ptr(lane.graph.get(), description.c_str(), &inputs, &outputs, nullptr);
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
     if (rc < 0) fail("Couldn\u2019t prepare the export", rc);

@@ -44,9 +44,9 @@ std::optional<double> Media::seconds(std::string_view text) {
     while (at <= text.size()) {
         std::size_t colon = text.find(':', at);
         if (colon == std::string_view::npos) colon = text.size();
-        std::string_view piece = text.substr(at, colon - at);
-        if (!piece.empty()) {
-            auto number = strictNumber(piece);
+        std::string_view field = text.substr(at, colon - at);
+        if (!field.empty()) {
+            auto number = strictNumber(field);
             if (!number) return std::nullopt;
             value = value * 60 + *number;
         }

@@ -23,8 +23,8 @@ struct MediaTimeRange {
 struct Media {
     Media() = delete;
 
-    // Seconds, m:ss or h:mm:ss (fractions allowed, pieces not range-checked); nothing when blank
-    // or when a piece is not a number.
+    // Seconds, m:ss or h:mm:ss (fractions allowed, fields not range-checked); nothing when blank
+    // or when a field is not a number.
     static std::optional<double> seconds(std::string_view text);
     // "1:05.2", "1:02:05.5"; "—" when not finite.
     static std::string hms(double seconds);

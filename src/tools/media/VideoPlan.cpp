@@ -90,9 +90,9 @@ CropBox cropBox(std::string_view ratio, int width, int height) {
     while (at <= ratio.size()) {
         std::size_t colon = ratio.find(':', at);
         if (colon == std::string_view::npos) colon = ratio.size();
-        std::string_view piece = ratio.substr(at, colon - at);
-        if (!piece.empty())
-            if (auto n = mediawork::strictNumber(piece)) numbers.push_back(*n);
+        std::string_view field = ratio.substr(at, colon - at);
+        if (!field.empty())
+            if (auto n = mediawork::strictNumber(field)) numbers.push_back(*n);
         at = colon + 1;
     }
     const double r = numbers.size() == 2 ? numbers[0] / numbers[1] : 1.0;
