@@ -57,7 +57,11 @@ std::optional<double> Media::seconds(std::string_view text) {
 
 std::string Media::hms(double seconds) {
     if (!std::isfinite(seconds)) return "\u2014";
-    if (seconds < 0) return "-" + hms(-seconds);
+    if (seconds < 0) {
+        std::string text = "-";
+        text += hms(-seconds);
+        return text;
+    }
     // Beyond a 64-bit count of seconds there is no sensible clock text.
     if (seconds >= 9.2e18) return "\u2014";
     const auto s = static_cast<std::int64_t>(seconds);
