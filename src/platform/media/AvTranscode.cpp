@@ -69,7 +69,7 @@ void buildGraph(Lane& lane, const char* sourceName, const std::string& args, con
                 const std::string& chain) {
     lane.graph.reset(avfilter_graph_alloc());
     if (!lane.graph) throw std::bad_alloc();
-    lane.graph->nb_threads = 1;
+    lane.graph->nb_threads = 0;  // as many as the machine offers, as the encoders use
     int rc = avfilter_graph_create_filter(&lane.source, avfilter_get_by_name(sourceName), "in",
                                           args.c_str(), nullptr, lane.graph.get());
     if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
