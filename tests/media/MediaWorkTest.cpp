@@ -202,8 +202,9 @@ TEST_F(MediaWorkTest, FramesGifGridAndPoster) {
     // 4 × 3 cells of 320 × 240 with 6 px around and between.
     EXPECT_EQ(facts.width, 4 * 320 + 5 * 6);
     EXPECT_EQ(facts.height, 3 * 240 + 4 * 6);
-    fs::create_directories("screens");
-    fs::copy_file(grid, "screens/media-thumbnail-grid.jpg", fs::copy_options::overwrite_existing);
+    fs::create_directories(QUORVANT_SCREENS_DIR);
+    fs::copy_file(grid, fs::path(QUORVANT_SCREENS_DIR) / "media-thumbnail-grid.jpg",
+                  fs::copy_options::overwrite_existing);
 
     // The poster is upright and full size.
     const Path poster = run("frames", "poster", {clip("turned.mp4")}, {{"at", "9:00"}}).files()[0];
