@@ -34,6 +34,7 @@
 #include "tools/developer/URLTool.hpp"
 #include "tools/developer/UUIDTool.hpp"
 #include "tools/developer/XMLTool.hpp"
+#include "tools/media/MediaTools.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 #include "tools/security/PasswordStrength.hpp"
@@ -139,6 +140,12 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<BasicAuthTool>());
     tools.push_back(std::make_unique<Redactor>());
     tools.push_back(std::make_unique<RecorderTool>());
+    tools.push_back(std::make_unique<VideoTool>());
+    tools.push_back(std::make_unique<VideoFrames>());
+    tools.push_back(std::make_unique<AudioTool>());
+    tools.push_back(std::make_unique<MediaInfo>());
+    tools.push_back(std::make_unique<AudioVisual>());
+    tools.push_back(std::make_unique<SoundGenerator>());
     tools.push_back(std::make_unique<ClipboardHistoryTool>());
     tools.push_back(std::make_unique<ShelfTool>());
     return tools;

@@ -66,7 +66,9 @@ TEST(RegistryTest, ToolsByCategoryKeepRegistryOrder) {
     for (ToolCategory c : allCategories()) {
         for (const Tool* t : ToolRegistry::tools(c)) EXPECT_EQ(t->category(), c);
     }
-    EXPECT_EQ(ids(ToolRegistry::tools(ToolCategory::media)), std::vector<std::string>{"recorder"});
+    EXPECT_EQ(ids(ToolRegistry::tools(ToolCategory::media)),
+              (std::vector<std::string>{"recorder", "video", "frames", "audio", "mediainfo",
+                                        "waveform", "tones"}));
 }
 
 TEST(RegistryTest, ToolsAcceptingFiles) {

@@ -139,23 +139,28 @@ Path OutputNaming::writeNew(const Path& source, const std::string& suffix,
         cannotWrite(candidate(n, suffix, 1), err);
     }
     try {
-        return firstTaken(source, suffix, newExtension, folder, [&](const Path& c) {
-            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
-                return true;
-            if (errno == EINVAL || errno == ENOSYS) {
-                // A file system without the no-replace rename: a hard link is just as exclusive.
-                if (::link(temp.c_str(), c.c_str()) == 0) {
-                    ::unlink(temp.c_str());
-                    return true;
-                }
-            }
-            if (errno == EEXIST) return false;
-            cannotWrite(c, errno);
-        });
+        return placeNew(temp, source, suffix, std::move(newExtension), std::move(folder));
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
     }
+}
+
+Path OutputNaming::placeNew(const Path& temp, const Path& source, const std::string& suffix,
+                            std::optional<std::string> newExtension, std::optional<Path> folder) {
+    return firstTaken(source, suffix, newExtension, folder, [&](const Path& c) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace rename: a hard link is just as exclusive.
+            if (::link(temp.c_str(), c.c_str()) == 0) {
+                ::unlink(temp.c_str());
+                return true;
+            }
+        }
+        if (errno == EEXIST) return false;
+        cannotWrite(c, errno);
+    });
 }
 
 bool isDirectory(const Path& path) {

@@ -32,6 +32,14 @@ class OutputNaming {
     static Path claimFolder(const Path& source, const std::string& suffix,
                             std::optional<Path> folder = {});
 
+    // Gives a finished temporary file or folder, made in the output folder, the first free name
+    // for an output of `source`: renamed without ever replacing anything, moving on to the next
+    // name when one is taken. Throws ToolError.failed when it cannot be renamed; the temporary
+    // item then stays for the caller to remove.
+    static Path placeNew(const Path& temp, const Path& source, const std::string& suffix,
+                         std::optional<std::string> newExtension = {},
+                         std::optional<Path> folder = {});
+
     // Claims a name and writes `bytes` into it; removes the file again when writing fails.
     static Path writeNew(const Path& source, const std::string& suffix,
                          std::optional<std::string> newExtension, std::optional<Path> folder,

@@ -1,0 +1,69 @@
+// What the FFmpeg files of this layer share: owning handles, error texts, the silenced log and the
+// interrupt callback that carries a stop token into FFmpeg's reads and writes.
+#pragma once
+
+#include <memory>
+#include <stop_token>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+#include "base/Path.hpp"
+
+namespace quorvant::av::detail {
+
+// FFmpeg writes to standard error unless told otherwise; the program never shows its log.
+void silenceLog();
+
+// FFmpeg's sentence for an error code, with a full stop.
+std::string reason(int code);
+
+[[noreturn]] void fail(const std::string& what, int code);
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
+
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+
+struct GraphFree {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+using Graph = std::unique_ptr<AVFilterGraph, GraphFree>;
+
+Frame makeFrame();
+Packet makePacket();
+
+// Opens a file for reading with its streams' parameters found; `stop` may end slow reads. The
+// token must outlive the context. ToolError.invalidInput naming the file on failure.
+Input openInput(const Path& file, const std::stop_token* stop);
+
+// The interrupt callback's opaque: a stop token that outlives the context.
+int interrupted(void* opaque);
+
+// Clockwise quarter turns (0…3) that the stream's display matrix asks for.
+int quarterTurns(const AVStream* stream);
+
+// A decoder for a stream, opened.
+Codec openDecoder(const AVStream* stream);
+
+}  // namespace quorvant::av::detail

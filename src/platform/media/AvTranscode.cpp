@@ -1,0 +1,513 @@
+// One transcoder for every export: each stream is dropped, copied packet by packet, or decoded,
+// filtered and encoded again.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "base/ToolError.hpp"
+#include "platform/media/Av.hpp"
+#include "platform/media/AvCommon.hpp"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace quorvant::av {
+
+using namespace detail;
+
+namespace {
+
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const {
+        if (!c) return;
+        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE)) avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+struct Lane {
+    int input = -1;
+    AVStream* out = nullptr;
+    bool encode = false;
+    bool video = false;
+    Codec decoder, encoder;
+    Graph graph;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    bool sawKey = false;  // copy: packets before the first keyframe are left out
+    bool done = false;    // copy: past the end
+    int64_t nextAudioPts = 0;
+};
+
+std::string turnFilter(int turns) {
+    switch (turns) {
+        case 1:
+            return "transpose=clock";
+        case 2:
+            return "hflip,vflip";
+        case 3:
+            return "transpose=cclock";
+        default:
+            return {};
+    }
+}
+
+void join(std::string& chain, const std::string& filter) {
+    if (filter.empty()) return;
+    if (!chain.empty()) chain += ',';
+    chain += filter;
+}
+
+// Builds source → chain → sink. `args` describes the source's frames.
+void buildGraph(Lane& lane, const char* sourceName, const std::string& args, const char* sinkName,
+                const std::string& chain) {
+    lane.graph.reset(avfilter_graph_alloc());
+    if (!lane.graph) throw std::bad_alloc();
+    lane.graph->nb_threads = 0;  // as many as the machine offers, as the encoders use
+    int rc = avfilter_graph_create_filter(&lane.source, avfilter_get_by_name(sourceName), "in",
+                                          args.c_str(), nullptr, lane.graph.get());
+    if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
+    rc = avfilter_graph_create_filter(&lane.sink, avfilter_get_by_name(sinkName), "out", nullptr,
+                                      nullptr, lane.graph.get());
+    if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = lane.source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = lane.sink;
+    const std::string description = chain.empty() ? (lane.video ? "null" : "anull") : chain;
+    rc =
+        avfilter_graph_parse_ptr(lane.graph.get(), description.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
+    rc = avfilter_graph_config(lane.graph.get(), nullptr);
+    if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
+}
+
+class Transcoder {
+  public:
+    explicit Transcoder(const Transcode& job) : job_(job) {}
+
+    void run() {
+        in_ = openInput(job_.input, &job_.stop);
+        AVFormatContext* raw = nullptr;
+        int rc = avformat_alloc_output_context2(&raw, nullptr, job_.container.c_str(),
+                                                job_.output.c_str());
+        if (rc < 0 || !raw) fail("Couldn\u2019t start the export", rc < 0 ? rc : AVERROR_BUG);
+        out_.reset(raw);
+        out_->interrupt_callback.callback = interrupted;
+        out_->interrupt_callback.opaque = const_cast<std::stop_token*>(&job_.stop);
+
+        chooseStreams();
+        for (auto& lane : lanes_) {
+            if (lane.encode)
+                openEncoding(lane);
+            else
+                openCopy(lane);
+        }
+
+        rc = avio_open2(&out_->pb, job_.output.c_str(), AVIO_FLAG_WRITE, &out_->interrupt_callback,
+                        nullptr);
+        if (rc < 0) failOrStop("Couldn\u2019t write the export", rc);
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "movflags", "+faststart", 0);
+        rc = avformat_write_header(out_.get(), &options);
+        av_dict_free(&options);
+        if (rc < 0) failOrStop("Couldn\u2019t write the export", rc);
+
+        if (hasCopy() && job_.start > 0) {
+            // Stream copy can only begin on a keyframe: the one at or before the start.
+            auto target = static_cast<int64_t>(job_.start * AV_TIME_BASE);
+            av_seek_frame(in_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+        }
+        pump();
+        rc = av_write_trailer(out_.get());
+        if (rc < 0) failOrStop("Couldn\u2019t finish the export", rc);
+        rc = avio_closep(&out_->pb);
+        if (rc < 0) failOrStop("Couldn\u2019t finish the export", rc);
+    }
+
+  private:
+    void failOrStop(const std::string& what, int rc) {
+        if (job_.stop.stop_requested()) throw Stopped();
+        fail(what, rc);
+    }
+
+    bool hasCopy() const {
+        for (const auto& l : lanes_)
+            if (!l.encode) return true;
+        return false;
+    }
+
+    void chooseStreams() {
+        int bestVideo = av_find_best_stream(in_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        int bestAudio = av_find_best_stream(in_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (job_.video != Take::drop && bestVideo < 0)
+            throw ToolError::invalidInput("No video track.");
+        if (job_.audio != Take::drop && job_.video == Take::drop && bestAudio < 0)
+            throw ToolError::invalidInput("No audio track.");
+        for (unsigned i = 0; i < in_->nb_streams; ++i) {
+            const AVStream* s = in_->streams[i];
+            if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+            const auto type = s->codecpar->codec_type;
+            Lane lane;
+            lane.input = static_cast<int>(i);
+            if (type == AVMEDIA_TYPE_VIDEO) {
+                lane.video = true;
+                if (job_.video == Take::copy) {
+                    lanes_.push_back(std::move(lane));
+                } else if (job_.video == Take::encode && static_cast<int>(i) == bestVideo) {
+                    lane.encode = true;
+                    lanes_.push_back(std::move(lane));
+                }
+            } else if (type == AVMEDIA_TYPE_AUDIO) {
+                if (job_.audio == Take::copy) {
+                    lanes_.push_back(std::move(lane));
+                } else if (job_.audio == Take::encode && static_cast<int>(i) == bestAudio) {
+                    lane.encode = !(job_.audioEncode.copyAac && job_.audioEncode.filters.empty() &&
+                                    s->codecpar->codec_id == AV_CODEC_ID_AAC);
+                    lanes_.push_back(std::move(lane));
+                }
+            }
+        }
+        laneOf_.assign(in_->nb_streams, -1);
+        for (std::size_t k = 0; k < lanes_.size(); ++k)
+            laneOf_[static_cast<std::size_t>(lanes_[k].input)] = static_cast<int>(k);
+    }
+
+    void openCopy(Lane& lane) {
+        const AVStream* s = in_->streams[lane.input];
+        lane.out = avformat_new_stream(out_.get(), nullptr);
+        if (!lane.out) throw std::bad_alloc();
+        int rc = avcodec_parameters_copy(lane.out->codecpar, s->codecpar);
+        if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
+        // Keep the stored tag only where the container knows it for this codec (hvc1 stays
+        // hvc1 in MP4); otherwise the container picks its own.
+        const unsigned tag = s->codecpar->codec_tag;
+        lane.out->codecpar->codec_tag = 0;
+        if (tag && out_->oformat->codec_tag &&
+            av_codec_get_id(out_->oformat->codec_tag, tag) == s->codecpar->codec_id)
+            lane.out->codecpar->codec_tag = tag;
+        lane.out->time_base = s->time_base;
+        lane.out->avg_frame_rate = s->avg_frame_rate;
+        av_dict_copy(&lane.out->metadata, s->metadata, 0);
+        // The display matrix travels with the copy, so the picture still shows upright.
+        for (int k = 0; k < s->nb_side_data; ++k) {
+            const AVPacketSideData& sd = s->side_data[k];
+            uint8_t* copy = av_stream_new_side_data(lane.out, sd.type, sd.size);
+            if (copy) std::memcpy(copy, sd.data, sd.size);
+        }
+    }
+
+    void openEncoding(Lane& lane) {
+        const AVStream* s = in_->streams[lane.input];
+        lane.decoder = openDecoder(s);
+        if (lane.video)
+            openVideoEncoding(lane, s);
+        else
+            openAudioEncoding(lane, s);
+        lane.out = avformat_new_stream(out_.get(), nullptr);
+        if (!lane.out) throw std::bad_alloc();
+        int rc = avcodec_parameters_from_context(lane.out->codecpar, lane.encoder.get());
+        if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
+        lane.out->time_base = lane.encoder->time_base;
+        if (lane.video) lane.out->avg_frame_rate = lane.encoder->framerate;
+    }
+
+    void openVideoEncoding(Lane& lane, const AVStream* s) {
+        const AVCodecContext* d = lane.decoder.get();
+        const VideoEncode& v = job_.videoEncode;
+        AVRational sar = d->sample_aspect_ratio.num > 0 ? d->sample_aspect_ratio : AVRational{1, 1};
+        std::string args = "video_size=" + std::to_string(d->width) + "x" +
+                           std::to_string(d->height) + ":pix_fmt=" + std::to_string(d->pix_fmt) +
+                           ":time_base=" + std::to_string(s->time_base.num) + "/" +
+                           std::to_string(s->time_base.den) +
+                           ":pixel_aspect=" + std::to_string(sar.num) + "/" +
+                           std::to_string(sar.den);
+        std::string chain = turnFilter(quarterTurns(s));
+        join(chain, v.filters);
+        if (v.boxWidth > 0 && v.boxHeight > 0) {
+            // The box fits either way round: its long side takes the picture's long side.
+            const int longSide = std::max(v.boxWidth, v.boxHeight);
+            const int shortSide = std::min(v.boxWidth, v.boxHeight);
+            const std::string f = "min(1\\,min(" + std::to_string(longSide) + "/max(iw\\,ih)\\," +
+                                  std::to_string(shortSide) + "/min(iw\\,ih)))";
+            join(chain,
+                 "scale=w='max(2\\,trunc(iw*" + f + "/2)*2)':h='max(2\\,trunc(ih*" + f + "/2)*2)'");
+        } else {
+            join(chain, "scale=w='max(2\\,trunc(iw/2)*2)':h='max(2\\,trunc(ih/2)*2)'");
+        }
+        join(chain, "format=" + v.pixelFormat);
+        buildGraph(lane, "buffer", args, "buffersink", chain);
+
+        const AVCodec* codec = avcodec_find_encoder_by_name(v.encoder.c_str());
+        if (!codec)
+            throw ToolError::unavailable("This file can\u2019t be exported with that setting.");
+        lane.encoder.reset(avcodec_alloc_context3(codec));
+        if (!lane.encoder) throw std::bad_alloc();
+        AVCodecContext* e = lane.encoder.get();
+        e->width = av_buffersink_get_w(lane.sink);
+        e->height = av_buffersink_get_h(lane.sink);
+        e->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(lane.sink));
+        e->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(lane.sink);
+        e->time_base = av_buffersink_get_time_base(lane.sink);
+        AVRational rate = av_buffersink_get_frame_rate(lane.sink);
+        if (rate.num <= 0 || rate.den <= 0) rate = s->avg_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0) rate = {30, 1};
+        if (job_.speed != 1) rate = av_mul_q(rate, av_d2q(job_.speed, 1000));
+        e->framerate = rate;
+        if (!v.tag.empty() && v.tag.size() == 4)
+            e->codec_tag = MKTAG(v.tag[0], v.tag[1], v.tag[2], v.tag[3]);
+        if (out_->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        e->thread_count = 0;
+        AVDictionary* options = nullptr;
+        for (const auto& [key, value] : v.options)
+            av_dict_set(&options, key.c_str(), value.c_str(), 0);
+        // x265 prints its own banner and statistics unless told not to.
+        if (v.encoder == "libx265") av_dict_set(&options, "x265-params", "log-level=none", 0);
+        int rc = avcodec_open2(e, codec, &options);
+        av_dict_free(&options);
+        if (rc < 0) fail("Couldn\u2019t start the video encoder", rc);
+    }
+
+    void openAudioEncoding(Lane& lane, const AVStream* s) {
+        AVCodecContext* d = lane.decoder.get();
+        const AudioEncode& a = job_.audioEncode;
+        if (d->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&d->ch_layout, d->ch_layout.nb_channels);
+        char layout[128] = {};
+        av_channel_layout_describe(&d->ch_layout, layout, sizeof layout);
+        std::string args = "time_base=1/" + std::to_string(d->sample_rate) +
+                           ":sample_rate=" + std::to_string(d->sample_rate) +
+                           ":sample_fmt=" + av_get_sample_fmt_name(d->sample_fmt) +
+                           ":channel_layout=" + layout;
+        (void)s;
+        const AVCodec* codec = avcodec_find_encoder_by_name(a.encoder.c_str());
+        if (!codec)
+            throw ToolError::unavailable("This file can\u2019t be exported with that setting.");
+        AVSampleFormat format = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        int rate = d->sample_rate;
+        if (codec->supported_samplerates) {
+            int best = codec->supported_samplerates[0];
+            for (const int* r = codec->supported_samplerates; *r; ++r) {
+                if (*r == d->sample_rate) best = *r;
+            }
+            if (best != d->sample_rate) best = 48000;
+            rate = best;
+        }
+        // More than two channels go down to stereo: every container written here plays stereo.
+        AVChannelLayout outLayout;
+        if (d->ch_layout.nb_channels > 2)
+            outLayout = AV_CHANNEL_LAYOUT_STEREO;
+        else
+            av_channel_layout_copy(&outLayout, &d->ch_layout);
+        char outName[128] = {};
+        av_channel_layout_describe(&outLayout, outName, sizeof outName);
+        std::string chain = a.filters;
+        join(chain, std::string("aformat=sample_fmts=") + av_get_sample_fmt_name(format) +
+                        ":sample_rates=" + std::to_string(rate) + ":channel_layouts=" + outName);
+        buildGraph(lane, "abuffer", args, "abuffersink", chain);
+
+        lane.encoder.reset(avcodec_alloc_context3(codec));
+        if (!lane.encoder) throw std::bad_alloc();
+        AVCodecContext* e = lane.encoder.get();
+        e->sample_fmt = format;
+        e->sample_rate = rate;
+        av_channel_layout_copy(&e->ch_layout, &outLayout);
+        av_channel_layout_uninit(&outLayout);
+        e->time_base = {1, rate};
+        if (a.bitRate > 0) e->bit_rate = a.bitRate;
+        if (out_->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int rc = avcodec_open2(e, codec, nullptr);
+        if (rc < 0) fail("Couldn\u2019t start the audio encoder", rc);
+        if (e->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+            av_buffersink_set_frame_size(lane.sink, static_cast<unsigned>(e->frame_size));
+    }
+
+    void checkStop() {
+        if (job_.stop.stop_requested()) throw Stopped();
+    }
+
+    void report(const AVPacket* packet, const AVStream* stream) {
+        if (!job_.progress || packet->pts == AV_NOPTS_VALUE) return;
+        auto now = std::chrono::steady_clock::now();
+        if (reported_ && now - lastReport_ < std::chrono::milliseconds(200)) return;
+        double length = expectedLength();
+        if (!(length > 0)) return;
+        double at = static_cast<double>(packet->pts) * av_q2d(stream->time_base);
+        double fraction = std::clamp(at / length, 0.0, 1.0);
+        reported_ = true;
+        lastReport_ = now;
+        job_.progress(fraction);
+    }
+
+    double expectedLength() const {
+        double total =
+            in_->duration != AV_NOPTS_VALUE ? static_cast<double>(in_->duration) / AV_TIME_BASE : 0;
+        double end = job_.end ? std::min(*job_.end, total) : total;
+        return (end - job_.start) / (job_.speed > 0 ? job_.speed : 1);
+    }
+
+    void write(AVPacket* packet, Lane& lane) {
+        packet->stream_index = lane.out->index;
+        report(packet, lane.out);
+        int rc = av_interleaved_write_frame(out_.get(), packet);
+        if (rc < 0) failOrStop("Couldn\u2019t write the export", rc);
+    }
+
+    void copyPacket(AVPacket* packet, Lane& lane) {
+        const AVStream* s = in_->streams[lane.input];
+        if (lane.done) return;
+        int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (lane.video && !lane.sawKey) {
+            if (!(packet->flags & AV_PKT_FLAG_KEY)) return;
+            lane.sawKey = true;
+        }
+        if (ts != AV_NOPTS_VALUE) {
+            double t = static_cast<double>(ts) * av_q2d(s->time_base);
+            if (job_.end && t >= *job_.end) {
+                lane.done = true;
+                return;
+            }
+            if (offset_ == AV_NOPTS_VALUE) {
+                // The first kept packet's time is the copy's zero; sound from before it is left
+                // out so both streams start together.
+                offset_ = av_rescale_q(ts, s->time_base, AV_TIME_BASE_Q);
+            }
+            if (!lane.video && av_rescale_q(ts, s->time_base, AV_TIME_BASE_Q) < offset_) return;
+        } else if (offset_ == AV_NOPTS_VALUE) {
+            return;
+        }
+        const int64_t shift = av_rescale_q(offset_, AV_TIME_BASE_Q, s->time_base);
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
+        av_packet_rescale_ts(packet, s->time_base, lane.out->time_base);
+        packet->pos = -1;
+        write(packet, lane);
+    }
+
+    void drainEncoder(Lane& lane) {
+        Packet packet = makePacket();
+        for (;;) {
+            int rc = avcodec_receive_packet(lane.encoder.get(), packet.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            if (rc < 0) fail("Couldn\u2019t encode the export", rc);
+            av_packet_rescale_ts(packet.get(), lane.encoder->time_base, lane.out->time_base);
+            write(packet.get(), lane);
+            av_packet_unref(packet.get());
+        }
+    }
+
+    void drainGraph(Lane& lane) {
+        Frame frame = makeFrame();
+        for (;;) {
+            int rc = av_buffersink_get_frame(lane.sink, frame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            if (rc < 0) fail("Couldn\u2019t convert the export", rc);
+            if (lane.video) {
+                frame->pict_type = AV_PICTURE_TYPE_NONE;
+            } else {
+                // Sound is timed by its samples, so stretched or resampled audio stays gapless.
+                frame->pts = lane.nextAudioPts;
+                lane.nextAudioPts += frame->nb_samples;
+            }
+            checkStop();
+            rc = avcodec_send_frame(lane.encoder.get(), frame.get());
+            av_frame_unref(frame.get());
+            if (rc < 0) fail("Couldn\u2019t encode the export", rc);
+            drainEncoder(lane);
+        }
+    }
+
+    void drainDecoder(Lane& lane) {
+        Frame frame = makeFrame();
+        for (;;) {
+            int rc = avcodec_receive_frame(lane.decoder.get(), frame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            if (rc < 0) fail("Couldn\u2019t read the file", rc);
+            frame->pts = frame->best_effort_timestamp;
+            rc = av_buffersrc_add_frame_flags(lane.source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+            av_frame_unref(frame.get());
+            if (rc < 0) fail("Couldn\u2019t convert the export", rc);
+            drainGraph(lane);
+        }
+    }
+
+    void encodePacket(AVPacket* packet, Lane& lane) {
+        int rc = avcodec_send_packet(lane.decoder.get(), packet);
+        // A damaged packet is skipped, as players do; the rest of the file still converts.
+        if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA)
+            fail("Couldn\u2019t read the file", rc);
+        drainDecoder(lane);
+    }
+
+    void pump() {
+        Packet packet = makePacket();
+        for (;;) {
+            checkStop();
+            int rc = av_read_frame(in_.get(), packet.get());
+            if (rc == AVERROR_EOF) break;
+            if (rc < 0) {
+                if (job_.stop.stop_requested()) throw Stopped();
+                // A read error late in a file ends the input there, as players do.
+                if (rc == AVERROR_INVALIDDATA || rc == AVERROR(EIO)) break;
+                fail("Couldn\u2019t read the file", rc);
+            }
+            int index = packet->stream_index >= 0 &&
+                                static_cast<std::size_t>(packet->stream_index) < laneOf_.size()
+                            ? laneOf_[static_cast<std::size_t>(packet->stream_index)]
+                            : -1;
+            if (index >= 0) {
+                Lane& lane = lanes_[static_cast<std::size_t>(index)];
+                if (lane.encode)
+                    encodePacket(packet.get(), lane);
+                else
+                    copyPacket(packet.get(), lane);
+            }
+            av_packet_unref(packet.get());
+            if (allDone()) break;
+        }
+        for (auto& lane : lanes_) {
+            if (!lane.encode) continue;
+            avcodec_send_packet(lane.decoder.get(), nullptr);
+            drainDecoder(lane);
+            const int flushed = av_buffersrc_add_frame_flags(lane.source, nullptr, 0);
+            (void)flushed;
+            drainGraph(lane);
+            avcodec_send_frame(lane.encoder.get(), nullptr);
+            drainEncoder(lane);
+        }
+    }
+
+    bool allDone() const {
+        if (lanes_.empty()) return true;
+        for (const auto& l : lanes_)
+            if (l.encode || !l.done) return false;
+        return true;
+    }
+
+    const Transcode& job_;
+    Input in_;
+    Output out_;
+    std::vector<Lane> lanes_;
+    std::vector<int> laneOf_;
+    int64_t offset_ = AV_NOPTS_VALUE;
+    bool reported_ = false;
+    std::chrono::steady_clock::time_point lastReport_;
+};
+
+}  // namespace
+
+void transcode(const Transcode& job) {
+    Transcoder(job).run();
+}
+
+}  // namespace quorvant::av

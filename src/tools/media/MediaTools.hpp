@@ -1,0 +1,48 @@
+// The six media tools. Their declarations are light and always in the catalogue; their work
+// lives in libquorvant-media.so, loaded on a tool's first run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/module/ModuleTool.hpp"
+
+namespace quorvant {
+
+// Video compress, convert, trim, crop, rotate, speed, mute and extract audio.
+class VideoTool : public ModuleTool {
+  public:
+    VideoTool();
+};
+
+// Video to GIF, frames, a thumbnail grid or a poster frame.
+class VideoFrames : public ModuleTool {
+  public:
+    VideoFrames();
+};
+
+class AudioTool : public ModuleTool {
+  public:
+    AudioTool();
+};
+
+// Duration, codecs, resolution, frame rate, bitrate, channels and metadata of media files.
+class MediaInfo : public ModuleTool {
+  public:
+    MediaInfo();
+    // The display name of a four-character code (first character most significant); else the
+    // four characters themselves, or "?" when one is not ASCII.
+    static std::string fourcc(std::uint32_t code);
+};
+
+class AudioVisual : public ModuleTool {
+  public:
+    AudioVisual();
+};
+
+class SoundGenerator : public ModuleTool {
+  public:
+    SoundGenerator();
+};
+
+}  // namespace quorvant
