@@ -14,12 +14,36 @@ namespace quorvant::design {
 namespace {
 
 // Our symbol names, kept from the design, to the shipped icon files.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kSymbols = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kSymbols = {{
     {"square.grid.2x2", "grid-2x2.svg"},
     {"checkmark", "check.svg"},
     {"chevron.up.chevron.down", "chevrons-up-down.svg"},
     {"magnifyingglass", "search.svg"},
     {"sparkle", "sparkle.svg"},
+    {"textformat", "type.svg"},
+    {"chevron.left.forwardslash.chevron.right", "code-xml.svg"},
+    {"tablecells", "table-2.svg"},
+    {"photo", "image.svg"},
+    {"doc.richtext", "file-text.svg"},
+    {"paintpalette", "palette.svg"},
+    {"folder", "folder.svg"},
+    {"wrench.and.screwdriver", "wrench.svg"},
+    {"briefcase", "briefcase.svg"},
+    {"bubble.left", "message-circle.svg"},
+    {"lock", "lock.svg"},
+    {"play.rectangle", "square-play.svg"},
+    {"person.text.rectangle", "contact.svg"},
+    {"laptopcomputer", "laptop.svg"},
+    {"arrow.clockwise", "rotate-cw.svg"},
+    {"exclamationmark.circle.fill", "circle-alert.svg"},
+    {"info.circle", "info.svg"},
+    {"minus", "minus.svg"},
+    {"plus", "plus.svg"},
+    {"xmark", "x.svg"},
+    {"arrow.down.doc", "file-down.svg"},
+    {"arrow.down.circle", "circle-arrow-down.svg"},
+    {"exclamationmark.triangle", "triangle-alert.svg"},
+    {"doc", "file.svg"},
 }};
 
 }  // namespace
