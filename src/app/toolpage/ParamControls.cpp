@@ -360,6 +360,11 @@ NumberControl::NumberControl(const ToolParameter& param, ParamInfo info, ValueBi
     refresh();
 }
 
+NumberControl::~NumberControl() {
+    // The field may lose its focus while going down; that is no edit to take over.
+    if (line_) line_->removeEventFilter(this);
+}
+
 QWidget* NumberControl::makeField(std::optional<int> width) {
     class FieldBox : public QWidget {
       public:
@@ -407,7 +412,9 @@ QWidget* NumberControl::makeField(std::optional<int> width) {
             writing_ = true;
             value_.set(format(*d));
             writing_ = false;
+            typing_ = true;
             refresh();
+            typing_ = false;
         }
     });
     QObject::connect(line_, &QLineEdit::returnPressed, this, [this] { commit(); });
@@ -462,7 +469,7 @@ void NumberControl::bump(double k) {
 void NumberControl::refresh() {
     if (writing_) return;
     const QString value = QString::fromStdString(value_.get());
-    if (!line_->hasFocus() && line_->text() != value) line_->setText(value);
+    if (!typing_ && !line_->hasFocus() && line_->text() != value) line_->setText(value);
     const double now = current();
     if (slider_) slider_->setValue(now);
     rebuildPresets();

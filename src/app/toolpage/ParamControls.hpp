@@ -92,6 +92,7 @@ class NumberControl : public QWidget {
   public:
     NumberControl(const ToolParameter& param, ParamInfo info, ValueBinding value,
                   QWidget* parent = nullptr);
+    ~NumberControl() override;
     // A number's canonical text: whole numbers in digits, else four decimals at most in "%g".
     static std::string format(double v);
     // Reads the whole text as a C-locale number after dropping every ",".
@@ -124,6 +125,7 @@ class NumberControl : public QWidget {
     QWidget* presets_ = nullptr;
     QLabel* caption_ = nullptr;
     bool writing_ = false;
+    bool typing_ = false;
 };
 
 // "#" and six upper-case hex digits of the colour in sRGB, halves rounded away from zero.

@@ -1,6 +1,7 @@
 #include "app/toolpage/ToolPage.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -122,7 +123,7 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
             auto* old = actionBar_;
             actionBar_ = buildActionBar();
             if (old->parentWidget() && old->parentWidget()->layout()) {
-                old->parentWidget()->layout()->replaceWidget(old, actionBar_);
+                delete old->parentWidget()->layout()->replaceWidget(old, actionBar_);
             }
             discard(old);
         }
@@ -130,7 +131,15 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
 }
 
 ToolPage::~ToolPage() {
+    // A number being typed is taken over as when the field is left, while the page is whole.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
     *alive_ = false;
+    // Children going down may still signal (an editor losing its text); nothing reaches a page
+    // that is half destroyed.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    model_.disconnect(this);
+    runner_->disconnect(this);
 }
 
 // ---- derived values
@@ -284,6 +293,7 @@ void ToolPage::add(const std::vector<Path>& offered, bool multiple) {
     if (files != model_.files()) model_.setFiles(files);
     runner_->reset();
     buildInput();
+    relayout(true);
 }
 
 // ---- handlers

@@ -555,6 +555,7 @@ void ToolPage::buildOutput() {
     }
     addCopyButtons(trailing);
     outputCard_->trailing()->addWidget(trailing);
+    trailing->show();
 
     auto* content = column(outputCard_, 12, 12);
     auto* cl = static_cast<QVBoxLayout*>(content->layout());
@@ -742,6 +743,7 @@ void ToolPage::buildOutput() {
     }
     if (!fills) cl->addStretch(1);
     outputCard_->setContent(content);
+    content->show();
 }
 
 // ---- copy, save, history

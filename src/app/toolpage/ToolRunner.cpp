@@ -59,6 +59,7 @@ void ToolRunner::cancelCurrent() {
 
 void ToolRunner::reset() {
     cancelCurrent();
+    working_ = false;
     publish(RunState{});
 }
 
@@ -66,6 +67,7 @@ void ToolRunner::run(const Tool& tool, RunInput input, std::string mode, Params 
                      bool debounce) {
     cancelCurrent();
     const std::uint64_t id = current_;
+    working_ = true;
     if (state_.running() || !debounce) publish(RunState{RunState::Kind::running});
     if (!debounce) {
         start(id, &tool, std::move(input), std::move(mode), std::move(params));
@@ -118,6 +120,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
         if (cancelled) return;
         postToMain([self, id, outcome = std::move(outcome)]() mutable {
             if (!self || self->current_ != id) return;
+            self->working_ = false;
             self->publish(std::move(outcome));
         });
     }).detach();

@@ -57,6 +57,8 @@ class ToolRunner : public QObject {
     ~ToolRunner() override;
 
     const RunState& state() const { return state_; }
+    // A request is waiting or working; its outcome has not been published yet.
+    bool working() const { return working_; }
 
     // Cancels the previous request and starts this one: at once, or after 120 ms when
     // `debounce`. A debounced request leaves a shown outcome in place until its own arrives.
@@ -79,6 +81,7 @@ class ToolRunner : public QObject {
     // cancelled run's late progress or outcome never shows on a newer run.
     std::uint64_t current_ = 0;
     std::stop_source stop_;
+    bool working_ = false;
 };
 
 }  // namespace quorvant::app
