@@ -86,6 +86,42 @@ TEST(ToolPage, TypingIntoALiveTextToolAndPickingAModeShowsTheResult) {
     toolPageShot(f.page.get(), "text-stacked");
 }
 
+TEST(ToolPage, TheInputFollowsEveryKindOfEdit) {
+    PageFixture f;
+    f.openTool("case");
+    QPlainTextEdit* editor = f.page->inputEditor()->editor();
+    auto same = [&](const char* step) {
+        EXPECT_EQ(f.model.input(), editor->toPlainText()) << step;
+    };
+    QTest::keyClicks(editor, "one two");
+    same("typing");
+    QTest::keyClick(editor, Qt::Key_Return);
+    editor->insertPlainText(QString::fromUtf8("caf\u00E9\u00A0\U0001F44D"));
+    same("a new line, a no-break space and an emoji");
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    same("deleting");
+    editor->selectAll();
+    QTest::keyClicks(editor, "x");
+    same("replacing everything");
+    editor->undo();
+    same("undo");
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    same("emptied");
+    EXPECT_TRUE(f.model.input().isEmpty());
+    editor->insertPlainText(QStringLiteral("a\nb\r\nc"));
+    same("pasted lines");
+    // Changes made elsewhere reach the editor.
+    QTest::mouseClick(f.page->button("Clear"), Qt::LeftButton);
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    f.model.setInput(QStringLiteral("from the host"));
+    EXPECT_EQ(editor->toPlainText(), "from the host");
+    QTest::keyClicks(editor, "!");
+    same("typing after a change from elsewhere");
+}
+
 TEST(ToolPage, AFailedRunShowsItsMessage) {
     PageFixture f;
     f.model.setMode("encode", "b64d");

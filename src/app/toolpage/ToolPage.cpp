@@ -615,6 +615,19 @@ ParamControl* ToolPage::paramControl(const std::string& id) const {
     return nullptr;
 }
 
-// ---- drops of files on a file tool's page
+// ---- drops of files on a file tool's page: local files only, in drop order
+
+void ToolPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (tool_.inputKind().isFiles() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ToolPage::dropEvent(QDropEvent* event) {
+    std::vector<Path> files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+    }
+    event->acceptProposedAction();
+    add(files, tool_.inputKind().multiple);
+}
 
 }  // namespace quorvant::app

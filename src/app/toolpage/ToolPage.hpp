@@ -5,6 +5,7 @@
 // its own ToolRunner. A host builds one page per selected tool and throws it away on a switch.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -107,6 +108,8 @@ class ToolPage : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     struct Arrangement {
@@ -161,6 +164,7 @@ class ToolPage : public QWidget {
     SectionCard* outputCard_ = nullptr;
     QWidget* actionBar_ = nullptr;
     design::TextEditor* editor_ = nullptr;
+    QString editorSent_;  // the text the input editor last gave the model
     std::vector<ParamControl*> controls_;
 };
 

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cmath>
@@ -71,7 +73,10 @@ void clearLayout(QLayout* layout) {
 std::optional<std::string> writeThroughTemporary(const Path& target,
                                                  const std::vector<std::uint8_t>& bytes) {
     const Path folder = target.parent_path().empty() ? Path(".") : target.parent_path();
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (folder / name).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
     int err = 0;
@@ -96,6 +101,37 @@ std::optional<std::string> writeThroughTemporary(const Path& target,
         return std::strerror(err);
     }
     return std::nullopt;
+}
+
+// `text` (the document's plain text before an edit) with the edit laid in: `removed` characters
+// at `at` replaced by the `added` ones now there, in the form toPlainText gives. The whole text
+// when the edit reaches past what `text` holds (the document's closing paragraph mark).
+QString applyEdit(const QString& text, const QTextDocument& doc, int at, int removed, int added) {
+    if (at < 0 || removed < 0 || added < 0 || at + removed > text.size() ||
+        at + added > doc.characterCount() - 1)
+        return doc.toPlainText();
+    QTextCursor cursor(const_cast<QTextDocument*>(&doc));
+    cursor.setPosition(at);
+    cursor.setPosition(at + added, QTextCursor::KeepAnchor);
+    QString inserted = cursor.selectedText();
+    for (QChar& c : inserted) {
+        switch (c.unicode()) {
+            case 0xfdd0:
+            case 0xfdd1:
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator:
+                c = u'\n';
+                break;
+            case QChar::Nbsp:
+                c = u' ';
+                break;
+            default:
+                break;
+        }
+    }
+    QString out = text;
+    out.replace(at, removed, inserted);
+    return out;
 }
 
 // An image result over the checkerboard; dragging it offers the image itself.
@@ -251,10 +287,16 @@ void ToolPage::buildInput() {
         editor->setMinimumHeight(200);
         editor->setText(model_.input());
         // Straight from the document, without a second copy of a large text per keystroke.
-        connect(editor->editor(), &QPlainTextEdit::textChanged, this, [this, editor] {
-            if (editor->property("syncing").toBool()) return;
-            model_.setInput(editor->editor()->toPlainText());
-        });
+        editorSent_ = model_.input();
+        // Each edit is laid into a copy of the text the editor gave last: reading a large
+        // document out whole on every keystroke would cost more than a frame.
+        connect(editor->editor()->document(), &QTextDocument::contentsChange, this,
+                [this, editor](int at, int removed, int added) {
+                    if (editor->property("syncing").toBool()) return;
+                    editorSent_ =
+                        applyEdit(editorSent_, *editor->editor()->document(), at, removed, added);
+                    model_.setInput(editorSent_);
+                });
         return editor;
     };
     auto paneRow = [&](bool withMain) {
@@ -404,15 +446,13 @@ void ToolPage::refreshInput() {
             if (b->text() == QStringLiteral("Clear")) b->setVisible(!model_.input().isEmpty());
         }
     }
-    // A change made elsewhere (Paste, Clear, Use example, the host) reaches the editor.
-    if (editor_ && editor_->editor()->document()->characterCount() - 1 != model_.input().size()) {
+    // A change made elsewhere (Paste, Clear, Use example, the host) reaches the editor; the
+    // editor's own text coming back is recognised without comparing it.
+    if (editor_ && !model_.input().isSharedWith(editorSent_) && editor_->text() != model_.input()) {
         editor_->setProperty("syncing", true);
         editor_->setText(model_.input());
         editor_->setProperty("syncing", false);
-    } else if (editor_ && !editor_->editor()->hasFocus() && editor_->text() != model_.input()) {
-        editor_->setProperty("syncing", true);
-        editor_->setText(model_.input());
-        editor_->setProperty("syncing", false);
+        editorSent_ = model_.input();
     }
 }
 
