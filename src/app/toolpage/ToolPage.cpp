@@ -18,6 +18,7 @@
 
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/PageParts.hpp"
@@ -70,13 +71,6 @@ std::optional<Path> saveDialog(const QString& proposed) {
 
 void openWithDesktop(const Path& file) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-}
-
-void revealInFiles(const std::vector<Path>& files) {
-    // The folder of the first file; file managers differ in how they select several items.
-    if (files.empty()) return;
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString(files.front().parent_path().string())));
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class ToolPage : public QWidget {
     void buildInput();
     void refreshInput();
     void buildOutput();
-    QWidget* outputBody();
+    design::TextEditor* rawEditor(QWidget* parent, const QString& placeholder, const QString& text);
     QWidget* makeRunButton();
     void addCopyButtons(QWidget* trailing);
     void installShortcuts();
@@ -165,6 +165,8 @@ class ToolPage : public QWidget {
     QWidget* actionBar_ = nullptr;
     design::TextEditor* editor_ = nullptr;
     QString editorSent_;  // the text the input editor last gave the model
+    design::TextEditor* rawEditor_ = nullptr;
+    QString rawShown_;  // the text the raw output editor shows
     std::vector<ParamControl*> controls_;
 };
 

@@ -560,8 +560,31 @@ void ToolPage::addCopyButtons(QWidget* trailing) {
     }
 }
 
+design::TextEditor* ToolPage::rawEditor(QWidget* parent, const QString& placeholder,
+                                        const QString& text) {
+    // One editor serves every result of the page: a large text is replaced in place rather than
+    // torn down with a whole widget (and read back out) on the GUI thread.
+    if (!rawEditor_) {
+        rawEditor_ = new design::TextEditor(placeholder, false, this);
+        rawEditor_->setObjectName(QStringLiteral("outputEditor"));
+    }
+    rawEditor_->setParent(parent);
+    rawEditor_->editor()->setPlaceholderText(placeholder);
+    if (!text.isSharedWith(rawShown_) && !(text.isEmpty() && rawShown_.isEmpty())) {
+        rawEditor_->editor()->setPlainText(text);
+        rawShown_ = text;
+    }
+    rawEditor_->show();
+    return rawEditor_;
+}
+
 void ToolPage::buildOutput() {
     if (!outputCard_) return;
+    // The shared raw editor leaves the old content before that goes.
+    if (rawEditor_) {
+        rawEditor_->hide();
+        rawEditor_->setParent(this);
+    }
     const RunState& s = runner_->state();
     outputCard_->setSubtitle(outputSubtitle());
     clearLayout(outputCard_->trailing());
@@ -666,9 +689,7 @@ void ToolPage::buildOutput() {
             body = visual;
             visual = nullptr;
         } else {
-            auto* editor = new design::TextEditor(QStringLiteral("No output"), false, content);
-            editor->setObjectName(QStringLiteral("outputEditor"));
-            editor->setText(s.text);
+            auto* editor = rawEditor(content, QStringLiteral("No output"), s.text);
             const long long lines = s.text.count(u'\n') + 1;
             editor->setMinimumHeight(
                 split_ ? 200 : static_cast<int>(std::clamp<long long>(lines * 18 + 24, 200, 520)));
@@ -722,9 +743,7 @@ void ToolPage::buildOutput() {
                          int(Face::regular), 11, Token::gray900, card));
             body = card;
         } else if (textOrNone && live) {
-            auto* editor =
-                new design::TextEditor(QStringLiteral("Output appears here"), false, content);
-            editor->setObjectName(QStringLiteral("outputEditor"));
+            auto* editor = rawEditor(content, QStringLiteral("Output appears here"), QString());
             editor->setMinimumHeight(160);
             body = editor;
             fills = split_;
