@@ -201,13 +201,22 @@ TEST(PageParts, FlowCheckerboardBarMarginsAndTiles) {
 TEST(PageParts, APageAtTheMarginEdges) {
     ensureApp();
     Page page;
-    page.addWidget(new QWidget);
+    auto* child = new QWidget;
+    page.addWidget(child);
     for (auto [w, m] : std::vector<std::pair<int, int>>{{699, 24}, {700, 32}, {1100, 48}}) {
         page.resize(w, 400);
         page.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(page.currentMargin(), m) << w;
+        const int column = std::min(960, w - 2 * m);
+        EXPECT_EQ(child->width(), column) << w;
+        EXPECT_EQ(child->mapTo(&page, QPoint(0, 0)).x(), m + (w - 2 * m - column) / 2) << w;
     }
+    // A wide page centres a column of 960.
+    page.resize(1400, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->mapTo(&page, QPoint(0, 0)).x(), 220);
+    EXPECT_EQ(child->width(), 960);
 }
 
 }  // namespace

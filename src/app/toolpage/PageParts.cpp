@@ -69,9 +69,10 @@ Page::Page(QWidget* parent) : QScrollArea(parent), content_(new QWidget), box_(n
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* outer = new QHBoxLayout(content_);
     outer->setSpacing(0);
-    outer->addStretch(1);
-    outer->addWidget(box_, 0);
-    outer->addStretch(1);
+    // The column takes all the width up to 960; beyond that the two sides share what is left.
+    outer->addStretch(0);
+    outer->addWidget(box_, 1);
+    outer->addStretch(0);
     column_ = new QVBoxLayout(box_);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(24);
