@@ -43,8 +43,8 @@ double keystroke(QWidget* target) {
 
 void report(const char* name, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-34s median %7.2f ms   worst %7.2f ms   (%zu keystrokes)\n", name,
-                ms[ms.size() / 2], ms.back(), ms.size());
+    std::printf("%-34s median %7.2f ms   90th %7.2f ms   worst %7.2f ms   (%zu keystrokes)\n", name,
+                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), ms.size());
 }
 
 QString megabyte() {
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         peer.setPlainText(text);
         peer.show();
         peer.setFocus();
-        QCoreApplication::processEvents();
+        peer.moveCursor(QTextCursor::End);
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
         std::vector<double> ms;
         for (int i = 0; i < runs; ++i) ms.push_back(keystroke(&peer));
         report("peer: bare QPlainTextEdit", ms);
@@ -89,11 +90,14 @@ int main(int argc, char** argv) {
     auto* editor = page.inputEditor()->editor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
+    // The page's first run and first paints are done before the first key.
+    while (page.runner().working()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
     std::vector<double> keys, results;
     for (int i = 0; i < runs; ++i) {
         keys.push_back(keystroke(editor));
         // Let the live run (120 ms later, on a worker) land before the next key, timing what its
-        // arrival costs the GUI thread.
+        // arrival costs the GUI thread (its longest turn, plus its paint).
         double arrival = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while ((page.runner().working() || arrival == 0) &&
@@ -103,6 +107,13 @@ int main(int argc, char** argv) {
             const double spent = threadCpuMs() - start;
             arrival = std::max(arrival, spent);
             if (!page.runner().working()) break;
+        }
+        // The result's own paint and clean-up belong to its arrival, not to the next key.
+        for (int turn = 0; turn < 3; ++turn) {
+            const double start = threadCpuMs();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            arrival += threadCpuMs() - start;
         }
         results.push_back(arrival);
     }

@@ -92,6 +92,7 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     lastMode_ = modeID();
+    outputKey_ = {showingExample(), model_.input().isEmpty()};
     if (auto it = model_.paramValues().find(tool_.id()); it != model_.paramValues().end())
         lastValues_ = it->second;
 
