@@ -16,6 +16,7 @@
 #include "app/design/Symbols.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/toolpage/LaunchRun.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "platform/hotkeys/HotKey.hpp"
 
@@ -122,9 +123,11 @@ void AppDelegate::toggleLogin() {
     }
 }
 
-void AppDelegate::handleArguments(const QStringList&) {
+void AppDelegate::handleArguments(const QStringList& arguments) {
     // Launch arguments and links open windows; none of those windows is part of the program
-    // yet, so a later start only brings nothing new.
+    // yet, so a later start only brings nothing new. A "--run" among them is kept for the first
+    // file tool shown next.
+    LaunchRun::arm(arguments);
 }
 
 }  // namespace quorvant::app

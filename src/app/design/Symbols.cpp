@@ -38,6 +38,17 @@ constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     // Result views.
     {"doc.on.doc", "copy.svg"},
     {"star.fill", "star-fill.svg"},
+    // The tool page.
+    {"arrow.clockwise", "rotate-cw.svg"},
+    {"exclamationmark.circle.fill", "circle-alert.svg"},
+    {"info.circle", "info.svg"},
+    {"minus", "minus.svg"},
+    {"plus", "plus.svg"},
+    {"xmark", "x.svg"},
+    {"arrow.down.doc", "file-down.svg"},
+    {"arrow.down.circle", "circle-arrow-down.svg"},
+    {"exclamationmark.triangle", "triangle-alert.svg"},
+    {"doc", "file.svg"},
 };
 
 }  // namespace

@@ -1,0 +1,213 @@
+#include "app/toolpage/FileWords.hpp"
+
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QUrl>
+#include <algorithm>
+#include <thread>
+
+#include "app/OnMain.hpp"
+#include "app/design/Symbols.hpp"
+#include "app/toolpage/PageParts.hpp"
+#include "core/tool/OutputNaming.hpp"
+#include "platform/locale/NumberFormat.hpp"
+
+namespace quorvant::app {
+
+namespace fs = std::filesystem;
+using design::Token;
+
+namespace {
+
+// Larger images are not decoded for a thumbnail at all.
+constexpr qint64 kPixelBudget = qint64(268) * 1000 * 1000;
+
+bool contains(const std::vector<FileType>& types, const FileType& t) {
+    return std::find(types.begin(), types.end(), t) != types.end();
+}
+
+std::optional<std::uintmax_t> sizeOf(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
+QString bytes(std::uintmax_t n) {
+    return QString::fromStdString(locale::formatByteCount(static_cast<std::int64_t>(n)));
+}
+
+}  // namespace
+
+QString FileKinds::noun(const std::vector<FileType>& types, bool plural) {
+    auto pick = [plural](const char* many, const char* one) {
+        return QString::fromUtf8(plural ? many : one);
+    };
+    if (contains(types, FileType::item())) return pick("files", "a file");
+    if (std::all_of(types.begin(), types.end(),
+                    [](const FileType& t) { return t.conformsTo(FileType::image()); }))
+        return pick("images", "an image");
+    if (types.size() == 1 && types[0] == FileType::pdf()) return pick("PDFs", "a PDF");
+    if (contains(types, FileType::folder()) && types.size() <= 2)
+        return pick("folders", "a folder");
+    if (contains(types, FileType::audio()) && !contains(types, FileType::movie()))
+        return pick("audio files", "an audio file");
+    if (contains(types, FileType::movie())) return pick("videos", "a video");
+    return pick("files", "a file");
+}
+
+QStringList FileKinds::formats(const std::vector<FileType>& types) {
+    QStringList names;
+    for (const FileType& t : types) {
+        if (t == FileType::item()) {
+            names << QStringLiteral("Any file");
+        } else if (t == FileType::image()) {
+            names << "PNG"
+                  << "JPEG"
+                  << "HEIC"
+                  << "WebP"
+                  << "TIFF"
+                  << "GIF"
+                  << "BMP";
+        } else if (t == FileType::pdf()) {
+            names << "PDF";
+        } else if (t == FileType::movie() || t == FileType::mime("video/mp4") ||
+                   t == FileType::mime("video/quicktime")) {
+            names << "MOV"
+                  << "MP4"
+                  << "M4V";
+        } else if (t == FileType::audio()) {
+            names << "MP3"
+                  << "M4A"
+                  << "WAV"
+                  << "AIFF";
+        } else if (t == FileType::folder() || t == FileType::directory()) {
+            names << QStringLiteral("Folders");
+        } else if (t == FileType::mime("image/svg+xml")) {
+            names << "SVG";
+        } else if (t == FileType::font()) {
+            names << "TTF"
+                  << "OTF";
+        } else if (const std::string ext = t.preferredExtension(); !ext.empty()) {
+            names << QString::fromStdString(ext).toUpper();
+        }
+    }
+    names.removeDuplicates();
+    while (names.size() > 10) names.removeLast();
+    return names;
+}
+
+QString FileMeta::describe(const fs::path& file) {
+    if (isDirectory(file)) return QStringLiteral("Folder");
+    QStringList parts;
+    if (auto size = sizeOf(file)) parts << bytes(*size);
+    if (FileType::forPath(file).conformsTo(FileType::image())) {
+        // The header alone: no pixels are decoded.
+        QImageReader reader(QString::fromStdString(file.string()));
+        const QSize px = reader.size();
+        if (px.isValid()) parts << QStringLiteral("%1 \u00D7 %2").arg(px.width()).arg(px.height());
+    }
+    const std::string ext = file.extension().string();
+    if (ext.size() > 1) parts << QString::fromStdString(ext.substr(1)).toUpper();
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QImage FileMeta::imageThumbnail(const fs::path& file, int size) {
+    if (size <= 0 || !FileType::forPath(file).conformsTo(FileType::image())) return {};
+    QImageReader reader(QString::fromStdString(file.string()));
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (!full.isValid() || qint64(full.width()) * full.height() > kPixelBudget) return {};
+    const int longer = std::max(full.width(), full.height());
+    if (longer > size) reader.setScaledSize(full.scaled(size, size, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+QImage FileMeta::cachedThumbnail(const fs::path& file, int size) {
+    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toEncoded();
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+        QStringLiteral(".png");
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path cache = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "") / ".cache";
+    for (const char* folder : {size > 128 ? "large" : "normal", "large", "normal"}) {
+        const fs::path candidate = cache / "thumbnails" / folder / name.toStdString();
+        QImageReader reader(QString::fromStdString(candidate.string()));
+        const QSize s = reader.size();
+        if (!s.isValid() || qint64(s.width()) * s.height() > 1024 * 1024) continue;
+        QImage img = reader.read();
+        if (!img.isNull()) return img;
+    }
+    return {};
+}
+
+QString FileSummary::text(const std::vector<fs::path>& files) {
+    if (files.empty()) return QStringLiteral("No files");
+    std::uintmax_t total = 0;
+    for (const auto& f : files) total += sizeOf(f).value_or(0);
+    auto all = [&files](const FileType& t) {
+        return std::all_of(files.begin(), files.end(), [&t](const fs::path& f) {
+            const FileType type = FileType::forPath(f);
+            return type != FileType::data() && type.conformsTo(t);
+        });
+    };
+    const bool one = files.size() == 1;
+    QString noun;
+    if (all(FileType::image()))
+        noun = one ? "image" : "images";
+    else if (all(FileType::pdf()))
+        noun = one ? "PDF" : "PDFs";
+    else if (all(FileType::audiovisualContent()))
+        noun = one ? "media file" : "media files";
+    else
+        noun = one ? "file" : "files";
+    return QStringLiteral("%1 %2 \u00B7 %3").arg(files.size()).arg(noun, bytes(total));
+}
+
+FileThumb::FileThumb(const fs::path& file, int size, QWidget* parent)
+    : QWidget(parent), size_(size) {
+    setFixedSize(size, size);
+    QPointer<FileThumb> self(this);
+    // Decoding can take a while for a large photo: never on the GUI thread.
+    std::thread([self, file, size] {
+        QImage img = FileMeta::imageThumbnail(file, size * 2);
+        if (img.isNull()) img = FileMeta::cachedThumbnail(file, size * 2);
+        if (img.isNull()) return;
+        onMain([self, img = std::move(img)] {
+            if (!self) return;
+            self->image_ = img;
+            self->update();
+        });
+    }).detach();
+}
+
+void FileThumb::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 6, 6);
+    p.setClipPath(clip);
+    p.fillRect(rect(), tokenColor(Token::background200, this));
+    if (!image_.isNull()) {
+        const QSizeF covered =
+            QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target((width() - covered.width()) / 2, (height() - covered.height()) / 2,
+                            covered.width(), covered.height());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, image_);
+    } else {
+        const qreal m = size_ * 0.12;
+        const QPixmap pm = design::Symbols::render("doc", tokenColor(Token::gray900, this),
+                                                   size_ - 2 * m, devicePixelRatioF());
+        if (!pm.isNull()) p.drawPixmap(QPointF(m, m), pm);
+    }
+    p.setClipping(false);
+    paintBox(p, QRectF(rect()), 6, Qt::transparent,
+             std::make_pair(1.0, tokenColor(Token::border, this)));
+}
+
+}  // namespace quorvant::app

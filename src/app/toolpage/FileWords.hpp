@@ -1,0 +1,55 @@
+// How the tool page talks about files: accepted types in words ("images", "a PDF") and as format
+// names, a one-line description of one file, a summary of a set of files, and small square
+// thumbnails decoded off the GUI thread.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "platform/filetypes/FileType.hpp"
+
+namespace quorvant::app {
+
+class FileKinds {
+  public:
+    static QString noun(const std::vector<FileType>& types, bool plural);
+    // At most 10 short format names.
+    static QStringList formats(const std::vector<FileType>& types);
+};
+
+class FileMeta {
+  public:
+    // Size · pixel size · extension, joined by " · "; "Folder" for a folder; possibly empty.
+    static QString describe(const std::filesystem::path& file);
+    // An image file decoded straight at a longer side of at most `size` pixels, within the pixel
+    // budget; a null image for anything else.
+    static QImage imageThumbnail(const std::filesystem::path& file, int size);
+    // The desktop's cached thumbnail of any file (the freedesktop thumbnail cache), if any.
+    static QImage cachedThumbnail(const std::filesystem::path& file, int size);
+};
+
+class FileSummary {
+  public:
+    // "No files", or "3 images · 2.4 MB".
+    static QString text(const std::vector<std::filesystem::path>& files);
+};
+
+// A square thumbnail: the file's picture covering the square, else a file symbol; the picture is
+// loaded on a worker and arrives later.
+class FileThumb : public QWidget {
+  public:
+    FileThumb(const std::filesystem::path& file, int size, QWidget* parent = nullptr);
+    bool hasPicture() const { return !image_.isNull(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QImage image_;
+    int size_;
+};
+
+}  // namespace quorvant::app

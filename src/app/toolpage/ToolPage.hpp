@@ -1,0 +1,173 @@
+// The page on which one tool is used: header, settings (modes and option parameters), input
+// (text editor, extra panes or files), and the output of the last run with copy, save and a short
+// history for generators. Side by side from a width of 1000, stacked below. The page reads and
+// writes the tool's input, files, mode and values in the toolbox model, and runs the tool through
+// its own ToolRunner. A host builds one page per selected tool and throws it away on a switch.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Scheduler.hpp"
+#include "app/toolpage/ToolRunner.hpp"
+#include "app/toolpage/ToolboxModel.hpp"
+
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorvant::design {
+class TextEditor;
+}
+
+namespace quorvant::app {
+
+class SectionCard;
+class ParamControl;
+
+// What a host may change about the page; every part has a working default.
+struct ToolPageOptions {
+    // Delays (the 0.5 s of "--run", the 1.2 s of "Copied", the runner's 120 ms).
+    Scheduler scheduler;
+    // Picks files for a file tool; default: the open dialog filtered to the accepted types.
+    std::function<std::vector<Path>(const InputKind& kind, bool multiple)> chooseFiles;
+    // Asks where to save an image; default: the save dialog, PNG only.
+    std::function<std::optional<Path>(const QString& proposedName)> askSavePath;
+    // Shows files selected in the file manager; opens one file with its application.
+    std::function<void(const std::vector<Path>&)> reveal;
+    std::function<void(const Path&)> open;
+    // A rich view of a text result, when one exists; none for now, so the raw text shows.
+    std::function<QWidget*(const std::string& toolID, const std::string& mode, const QString& text)>
+        visualView;
+    bool reduceMotion = false;
+};
+
+class ToolPage : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int historyLimit = 8;
+    static constexpr int launchRunDelayMs = 500;
+    static constexpr int copiedMs = 1200;
+
+    ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions options = {},
+             QWidget* parent = nullptr);
+    ~ToolPage() override;
+
+    const Tool& tool() const { return tool_; }
+    ToolboxModel& model() const { return model_; }
+    ToolRunner& runner() const { return *runner_; }
+
+    // ---- values derived from the tool and the model, afresh on every read
+    std::string modeID() const;
+    bool showingExample() const;
+    Params params() const;
+    std::vector<ToolParameter> visibleParams() const;
+    std::vector<ToolParameter> panes() const;
+    std::vector<ToolParameter> optionParams() const;
+    std::vector<Path> acceptedFiles() const;
+    RunInput input() const;
+    bool hasControls() const;
+    bool busy() const;
+    bool canRun() const;
+    // Live, unless the current mode destroys data: such a mode runs only when asked.
+    bool runsLiveNow() const;
+
+    // ---- run control
+    void autoRun(bool debounce);
+    void runNow();
+    void chooseFiles();
+    void add(const std::vector<Path>& files, bool multiple);
+
+    // ---- layout: side by side from 1000 wide when the tool has controls or is a text tool
+    // without panes.
+    static bool splitFor(int width, bool hasControls, bool textWithoutPanes);
+    bool split() const { return split_; }
+
+    // ---- what the sections show, for hosts and tests
+    const std::vector<QString>& history() const { return history_; }
+    bool copied() const { return copied_; }
+    std::optional<QString> outputSubtitle() const;
+    std::optional<QString> inputSubtitle() const;
+    QString runButtonTitle() const;  // empty: no run button
+    SectionCard* inputCard() const { return inputCard_; }
+    SectionCard* outputCard() const { return outputCard_; }
+    SectionCard* settingsCard() const { return settingsCard_; }
+    design::TextEditor* inputEditor() const { return editor_; }
+    ParamControl* paramControl(const std::string& id) const;
+    // The visible button with this title, anywhere on the page.
+    QAbstractButton* button(const QString& title) const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    struct Arrangement {
+        bool split = false, row = false, wide = false;
+        bool operator==(const Arrangement&) const = default;
+    };
+    Arrangement arrangementFor(int width) const;
+    void relayout(bool force);
+    QWidget* buildHeader();
+    QWidget* buildActionBar();
+    void buildSettings();
+    void buildInput();
+    void refreshInput();
+    void buildOutput();
+    design::TextEditor* rawEditor(QWidget* parent, const QString& placeholder, const QString& text);
+    QWidget* makeRunButton();
+    void addCopyButtons(QWidget* trailing);
+    void installShortcuts();
+    void copyText(const QString& text);
+    void copyImage(const std::vector<std::uint8_t>& png);
+    void save(const std::vector<std::uint8_t>& png);
+    void flashCopied();
+    void captureHistory();
+    void modeMaybeChanged();
+    void paramValuesMaybeChanged();
+    void filesChanged();
+    void inputChanged();
+
+    const Tool& tool_;
+    ToolboxModel& model_;
+    ToolPageOptions options_;
+    Scheduler schedule_;
+    std::unique_ptr<ToolRunner> runner_;
+    std::shared_ptr<bool> alive_;
+
+    bool showRaw_ = false;
+    std::vector<QString> history_;
+    bool copied_ = false;
+    std::vector<Path> skipped_;
+    bool split_ = false;
+    bool shown_ = false;
+    std::optional<Arrangement> arrangement_;
+    std::string lastMode_;
+    std::map<std::string, std::string> lastValues_;
+    std::pair<bool, bool> outputKey_{false, true};  // showing the example, input empty
+
+    QVBoxLayout* root_;
+    QWidget* body_ = nullptr;
+    QWidget* header_ = nullptr;
+    SectionCard* settingsCard_ = nullptr;
+    SectionCard* inputCard_ = nullptr;
+    SectionCard* outputCard_ = nullptr;
+    QWidget* actionBar_ = nullptr;
+    design::TextEditor* editor_ = nullptr;
+    QString editorSent_;  // the text the input editor last gave the model
+    design::TextEditor* rawEditor_ = nullptr;
+    QString rawShown_;  // the text the raw output editor shows
+    std::vector<ParamControl*> controls_;
+};
+
+}  // namespace quorvant::app

@@ -1,0 +1,134 @@
+#include "app/toolpage/ToolRunner.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <thread>
+
+#include "app/OnMain.hpp"
+#include "platform/unicode/Segments.hpp"
+
+namespace quorvant::app {
+
+namespace {
+
+// Hands `work` to the GUI thread from a worker; dropped when the application is already gone.
+void postToMain(std::function<void()> work) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+ToolInput RunInput::make() const {
+    switch (kind) {
+        case ToolInput::Kind::text:
+            return ToolInput::makeText(text.toStdString());
+        case ToolInput::Kind::files:
+            return ToolInput::makeFiles(files);
+        case ToolInput::Kind::none:
+            break;
+    }
+    return ToolInput::makeNone();
+}
+
+std::size_t characterCount(const QString& text) {
+    // Below U+0300 no character combines with its neighbour except CR LF, so each code unit is one
+    // character; anything else goes through the full segmentation.
+    bool simple = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x300 || c == u'\r') {
+            simple = false;
+            break;
+        }
+    }
+    if (simple) return static_cast<std::size_t>(text.size());
+    return unicode::graphemeCount(text.toStdString());
+}
+
+ToolRunner::ToolRunner(Scheduler scheduler, QObject* parent)
+    : QObject(parent), schedule_(orTimer(std::move(scheduler))) {}
+
+ToolRunner::~ToolRunner() {
+    stop_.request_stop();
+}
+
+void ToolRunner::cancelCurrent() {
+    stop_.request_stop();
+    ++current_;
+}
+
+void ToolRunner::reset() {
+    cancelCurrent();
+    working_ = false;
+    publish(RunState{});
+}
+
+void ToolRunner::run(const Tool& tool, RunInput input, std::string mode, Params params,
+                     bool debounce) {
+    cancelCurrent();
+    const std::uint64_t id = current_;
+    working_ = true;
+    if (state_.running() || !debounce) publish(RunState{RunState::Kind::running});
+    if (!debounce) {
+        start(id, &tool, std::move(input), std::move(mode), std::move(params));
+        return;
+    }
+    QPointer<ToolRunner> self(this);
+    schedule_(debounceMs, [self, id, tool = &tool, input = std::move(input), mode = std::move(mode),
+                           params = std::move(params)]() mutable {
+        if (!self || self->current_ != id) return;
+        self->start(id, tool, std::move(input), std::move(mode), std::move(params));
+    });
+}
+
+void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::string mode,
+                       Params params) {
+    stop_ = std::stop_source();
+    QPointer<ToolRunner> self(this);
+    ToolContext context;
+    context.stop = stop_.get_token();
+    context.progress = [self, id](double fraction) {
+        postToMain([self, id, fraction] {
+            if (!self || self->current_ != id || !self->state_.running()) return;
+            RunState next{RunState::Kind::running};
+            next.fraction = fraction;
+            self->publish(std::move(next));
+        });
+    };
+    // Detached: a tool call that has started is never interrupted, only its outcome dropped, and
+    // the GUI thread never waits for it.
+    std::thread([self, id, tool, input = std::move(input), mode = std::move(mode),
+                 params = std::move(params), context = std::move(context)]() mutable {
+        RunState outcome;
+        bool cancelled = false;
+        try {
+            auto result = std::make_shared<const ToolResult>(
+                tool->perform(input.make(), mode, params, context));
+            outcome.kind = RunState::Kind::done;
+            if (result->kind() == ToolResult::Kind::text) {
+                outcome.text = QString::fromStdString(result->text());
+                outcome.characters = characterCount(outcome.text);
+            }
+            outcome.result = std::move(result);
+        } catch (const Cancelled&) {
+            cancelled = true;
+        } catch (const std::exception& e) {
+            outcome.kind = RunState::Kind::failed;
+            outcome.message = QString::fromUtf8(e.what());
+        }
+        if (context.cancelled()) cancelled = true;
+        if (cancelled) return;
+        postToMain([self, id, outcome = std::move(outcome)]() mutable {
+            if (!self || self->current_ != id) return;
+            self->working_ = false;
+            self->publish(std::move(outcome));
+        });
+    }).detach();
+}
+
+void ToolRunner::publish(RunState state) {
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+}  // namespace quorvant::app

@@ -1,0 +1,87 @@
+// Runs one tool at a time for the tool page, on a worker thread, and publishes the outcome as a
+// single state: running (with the last progress), done, failed or idle. A new request replaces
+// the run in flight; live re-runs wait 120 ms so a burst of edits ends in one run.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/Scheduler.hpp"
+#include "core/tool/Tool.hpp"
+
+namespace quorvant::app {
+
+// The page's input, kept as the editor's text until the worker needs it, so a large text is
+// converted off the GUI thread.
+struct RunInput {
+    ToolInput::Kind kind = ToolInput::Kind::none;
+    QString text;
+    std::vector<Path> files;
+
+    static RunInput makeText(QString text) { return {ToolInput::Kind::text, std::move(text), {}}; }
+    static RunInput makeFiles(std::vector<Path> files) {
+        return {ToolInput::Kind::files, {}, std::move(files)};
+    }
+    static RunInput none() { return {}; }
+    ToolInput make() const;
+};
+
+struct RunState {
+    enum class Kind { running, done, failed, idle };
+    Kind kind = Kind::idle;
+    std::optional<double> fraction;            // running
+    std::shared_ptr<const ToolResult> result;  // done
+    QString text;                              // done with text: the text, converted already
+    std::size_t characters = 0;                // done with text: its user-perceived characters
+    QString message;                           // failed
+
+    bool running() const { return kind == Kind::running; }
+};
+
+// User-perceived characters of `text`; quick for text that needs no segmentation.
+std::size_t characterCount(const QString& text);
+
+class ToolRunner : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int debounceMs = 120;
+
+    explicit ToolRunner(Scheduler scheduler = {}, QObject* parent = nullptr);
+    // A run still working goes on to its end; its outcome is published nowhere.
+    ~ToolRunner() override;
+
+    const RunState& state() const { return state_; }
+    // A request is waiting or working; its outcome has not been published yet.
+    bool working() const { return working_; }
+
+    // Cancels the previous request and starts this one: at once, or after 120 ms when
+    // `debounce`. A debounced request leaves a shown outcome in place until its own arrives.
+    // `tool` must outlive the run (catalogue tools live for the whole process).
+    void run(const Tool& tool, RunInput input, std::string mode, Params params, bool debounce);
+    // Cancels the request in flight and clears the outcome.
+    void reset();
+
+  signals:
+    void stateChanged();
+
+  private:
+    void start(std::uint64_t id, const Tool* tool, RunInput input, std::string mode, Params params);
+    void publish(RunState state);
+    void cancelCurrent();
+
+    Scheduler schedule_;
+    RunState state_;
+    // Every request gets a new id; only the request whose id is current may publish, so a
+    // cancelled run's late progress or outcome never shows on a newer run.
+    std::uint64_t current_ = 0;
+    std::stop_source stop_;
+    bool working_ = false;
+};
+
+}  // namespace quorvant::app
