@@ -238,11 +238,10 @@ GcmStream::GcmStream(Direction direction, ByteView key, ByteView nonce)
     if (!state_->ctx || key.size() != kGcmKeySize || nonce.size() != kGcmNonceSize) return;
     const bool seal = direction == Direction::seal;
     auto init = seal ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
-    state_->ok =
-        init(state_->ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_IVLEN,
-                            static_cast<int>(nonce.size()), nullptr) == 1 &&
-        init(state_->ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;
+    state_->ok = init(state_->ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                 EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_IVLEN,
+                                     static_cast<int>(nonce.size()), nullptr) == 1 &&
+                 init(state_->ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;
 }
 
 GcmStream::~GcmStream() = default;
@@ -257,9 +256,9 @@ bool GcmStream::update(ByteView piece, std::uint8_t* out) {
     if (!fitsInt(piece.size())) return state_->ok = false;
     int len = 0;
     auto step = state_->direction == Direction::seal ? EVP_EncryptUpdate : EVP_DecryptUpdate;
-    state_->ok = step(state_->ctx.get(), out, &len, piece.data(),
-                      static_cast<int>(piece.size())) == 1 &&
-                 static_cast<std::size_t>(len) == piece.size();
+    state_->ok =
+        step(state_->ctx.get(), out, &len, piece.data(), static_cast<int>(piece.size())) == 1 &&
+        static_cast<std::size_t>(len) == piece.size();
     return state_->ok;
 }
 

@@ -152,8 +152,8 @@ fs::path trashItem(const fs::path& given) {
         const std::string candidate = n == 1 ? name : name + "." + std::to_string(n);
         // The record claims the name first (O_EXCL), so two runs never pick the same one.
         const fs::path infoFile = info / (candidate + ".trashinfo");
-        int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+        int fd =
+            ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             cannotTrash(item, reason(errno));
@@ -166,8 +166,7 @@ fs::path trashItem(const fs::path& given) {
             cannotTrash(item, reason(err ? err : EIO));
         }
         const fs::path target = files / candidate;
-        if (::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
             return target;
         }
         int err = errno;

@@ -29,7 +29,9 @@ class ArchiveLimits {
     // space without being counted; otherwise bytes written.
     void countBytes(std::int64_t bytes, bool declared) {
         if (bytes < 0) bytes = 0;
-        const std::int64_t after = written_ > std::numeric_limits<std::int64_t>::max() - bytes ? std::numeric_limits<std::int64_t>::max() : written_ + bytes;
+        const std::int64_t after = written_ > std::numeric_limits<std::int64_t>::max() - bytes
+                                       ? std::numeric_limits<std::int64_t>::max()
+                                       : written_ + bytes;
         if (free_ >= 0 && after > free_)
             throw ToolError::failed("The archive needs more space than the destination has free.");
         if (declared) return;

@@ -84,8 +84,8 @@ class ZipWriter {
         if (::lstat(item.c_str(), &st) != 0) files::fail("read", item, errno);
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return;
         Entry entry(archive_entry_new());
-        archive_entry_copy_pathname(entry.get(), S_ISDIR(st.st_mode) ? (name + "/").c_str()
-                                                                       : name.c_str());
+        archive_entry_copy_pathname(entry.get(),
+                                    S_ISDIR(st.st_mode) ? (name + "/").c_str() : name.c_str());
         archive_entry_copy_stat(entry.get(), &st);
         archive_entry_set_uid(entry.get(), 0);
         archive_entry_set_gid(entry.get(), 0);
@@ -253,10 +253,9 @@ Path extractOne(const Path& item, const ToolContext& context) {
     // The entry names are checked here before the folder's path is put in front of them, so
     // libarchive's own absolute-path refusal would refuse every entry; it guards against links
     // followed on the way and ".." in the joined names.
-    archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME |
-                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                   ARCHIVE_EXTRACT_NO_OVERWRITE);
+    archive_write_disk_set_options(
+        disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                        ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
     auto buffer = std::make_unique<std::uint8_t[]>(1 << 20);
     archive_entry* entry = nullptr;
     for (;;) {
@@ -272,8 +271,8 @@ Path extractOne(const Path& item, const ToolContext& context) {
         if (isMacMetadata(name)) continue;
         if (!staysInside(name)) {
             throw ToolError::failed("Couldn\u2019t extract \u201c" + files::displayName(item) +
-                                    "\u201d: it holds an entry outside its folder (\u201c" +
-                                    name + "\u201d). Nothing was extracted.");
+                                    "\u201d: it holds an entry outside its folder (\u201c" + name +
+                                    "\u201d). Nothing was extracted.");
         }
         const mode_t type = archive_entry_filetype(entry);
         const char* hardlink = archive_entry_hardlink(entry);
@@ -301,8 +300,7 @@ Path extractOne(const Path& item, const ToolContext& context) {
                 if (got == 0) break;
                 if (got < 0) archiveFailed("extract", item, in.get());
                 limits.countBytes(got, false);
-                if (archive_write_data(disk.get(), buffer.get(), static_cast<std::size_t>(got)) <
-                    0)
+                if (archive_write_data(disk.get(), buffer.get(), static_cast<std::size_t>(got)) < 0)
                     archiveFailed("extract", item, disk.get());
             }
         }

@@ -52,13 +52,16 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
 }
 
 void checkName(const std::string& name) {
-    if (name.empty()) throw ToolError::invalidInput("A new name would be empty. Change the pattern.");
+    if (name.empty())
+        throw ToolError::invalidInput("A new name would be empty. Change the pattern.");
     if (name == "." || name == "..")
-        throw ToolError::invalidInput("\u201c" + name + "\u201d can\u2019t be a file name. Change the pattern.");
+        throw ToolError::invalidInput("\u201c" + name +
+                                      "\u201d can\u2019t be a file name. Change the pattern.");
     if (name.find('\0') != std::string::npos)
         throw ToolError::invalidInput("A new name would hold a NUL character. Change the pattern.");
     if (name.size() > 255)
-        throw ToolError::invalidInput("A new name would be longer than 255 bytes. Shorten the pattern.");
+        throw ToolError::invalidInput(
+            "A new name would be longer than 255 bytes. Shorten the pattern.");
 }
 
 Path standardised(const Path& p) {
@@ -79,8 +82,8 @@ BatchRename::BatchRename()
             .category = ToolCategory::files,
             .summary = "Rename many files: find & replace, regex, numbering, case, date prefix. "
                        "Preview first, then apply.",
-            .keywords = {"rename files", "bulk rename", "sequence", "numbering", "prefix",
-                         "suffix", "regex rename"},
+            .keywords = {"rename files", "bulk rename", "sequence", "numbering", "prefix", "suffix",
+                         "regex rename"},
             .modes = {{"preview", "Preview"}, {"apply", "Rename"}},
             .parameters = {ToolParameter::text("find", "Find", "", "text or regex"),
                            ToolParameter::text("replace", "Replace with", ""),
@@ -156,7 +159,8 @@ BatchRename::Plan BatchRename::newNames(const std::vector<Path>& given, const Pa
         const auto st = files::itemStatus(file);
         const std::string date = st.created ? localDay(*st.created) : today;
         if (start > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(i))
-            throw ToolError::invalidInput("The start number is too large. Enter at most 1,000,000.");
+            throw ToolError::invalidInput(
+                "The start number is too large. Enter at most 1,000,000.");
         std::string number = std::to_string(start + static_cast<std::int64_t>(i));
         if (pad > 0 && static_cast<std::int64_t>(unicode::scalarCount(number)) < pad)
             number.insert(0, static_cast<std::size_t>(pad) - number.size(), '0');
@@ -166,8 +170,8 @@ BatchRename::Plan BatchRename::newNames(const std::vector<Path>& given, const Pa
         name = replaceAllText(name, "{n}", number);
         name = replaceAllText(name, "{date}", date);
         name = replaceAllText(name, "{ext}", ext);
-        name = replaceAllText(name, "{parent}",
-                              standardised(file).parent_path().filename().string());
+        name =
+            replaceAllText(name, "{parent}", standardised(file).parent_path().filename().string());
 
         if (caseChange == "lower") {
             name = unicode::toLower(name);
@@ -190,7 +194,8 @@ BatchRename::Plan BatchRename::newNames(const std::vector<Path>& given, const Pa
     std::set<std::string> lowered;
     for (const auto& [file, name] : plan) {
         if (!lowered.insert(unicode::toLower(name)).second)
-            throw ToolError::invalidInput("Two files would get the same name. Add {n} to the pattern.");
+            throw ToolError::invalidInput(
+                "Two files would get the same name. Add {n} to the pattern.");
     }
     return plan;
 }
@@ -257,8 +262,9 @@ ToolResult BatchRename::perform(const ToolInput& input, const std::string& mode,
                 stuck.push_back(moves[k].temp.filename().string());
         }
         if (stuck.empty()) throw cause;
-        throw ToolError::failed(std::string(cause.what()) + " Not every file could get its name back: " +
-                                join(stuck, ", ") + ".");
+        throw ToolError::failed(std::string(cause.what()) +
+                                " Not every file could get its name back: " + join(stuck, ", ") +
+                                ".");
     };
 
     for (std::size_t k = 0; k < moves.size(); ++k) {

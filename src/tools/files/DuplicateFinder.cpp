@@ -45,8 +45,8 @@ void walk(int dirFd, const Path& folder, std::vector<Path>& out, const std::stop
         if (type == DT_REG) {
             out.push_back(folder / name);
         } else if (type == DT_DIR) {
-            int child = ::openat(::dirfd(dir), name,
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int child =
+                ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) continue;
             try {
                 walk(child, folder / name, out, stop);
@@ -79,8 +79,7 @@ DuplicateFinder::DuplicateFinder()
                                                  1'000'000, 1)},
             .inputKind = InputKind::files({FileType::folder(), FileType::item()}, true)}) {}
 
-std::vector<Path> DuplicateFinder::enumerate(const std::vector<Path>& items,
-                                             std::stop_token stop) {
+std::vector<Path> DuplicateFinder::enumerate(const std::vector<Path>& items, std::stop_token stop) {
     std::vector<Path> out;
     for (const Path& item : items) {
         if (!files::isFolderItself(item)) {
@@ -102,8 +101,7 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
     if (!(kb >= 0)) kb = 0;
     const double minimumBytes = std::floor(kb * 1024);
     if (!(minimumBytes < 9.2e18)) {
-        throw ToolError::invalidInput(
-            "The minimum size is too large. Enter at most 1,000,000 KB.");
+        throw ToolError::invalidInput("The minimum size is too large. Enter at most 1,000,000 KB.");
     }
     const auto minimum = static_cast<std::int64_t>(minimumBytes);
     const bool trashMode = mode == "trash";
@@ -180,8 +178,8 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
         bool keptHolds = false;
         if (trashMode) {
             try {
-                keptHolds = FileHash::digest(kept.path, "sha256", context.stop) ==
-                            digestOf[group.front()];
+                keptHolds =
+                    FileHash::digest(kept.path, "sha256", context.stop) == digestOf[group.front()];
             } catch (const ToolError&) {
                 keptHolds = false;
             }

@@ -13,10 +13,9 @@
 namespace quorvant::files {
 
 ToolError failure(const std::string& verb, const Path& file, int err) {
-    std::string why = err == EISDIR ? std::string("It\u2019s a folder.")
-                      : err == kNotRegular
-                          ? std::string("It isn\u2019t a regular file.")
-                          : std::string(std::strerror(err)) + ".";
+    std::string why = err == EISDIR        ? std::string("It\u2019s a folder.")
+                      : err == kNotRegular ? std::string("It isn\u2019t a regular file.")
+                                           : std::string(std::strerror(err)) + ".";
     return ToolError::failed("Couldn\u2019t " + verb + " \u201c" + displayName(file) +
                              "\u201d: " + why);
 }
@@ -75,8 +74,7 @@ ItemStatus itemStatus(const Path& item, bool followLinks) {
     ItemStatus s;
     struct statx sx {};
     const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::statx(AT_FDCWD, item.c_str(), flags,
-                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    if (::statx(AT_FDCWD, item.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         return s;
     }
     s.exists = true;
@@ -121,8 +119,9 @@ int renameNoReplace(const Path& from, const Path& to) {
     return 0;
 }
 
-Path publish(const Path& temp, const Path& preferred,
-             const std::function<Path(const std::function<bool(const Path&)>& taken)>& alternative) {
+Path publish(
+    const Path& temp, const Path& preferred,
+    const std::function<Path(const std::function<bool(const Path&)>& taken)>& alternative) {
     int renameError = 0;
     auto taken = [&](const Path& candidate) {
         int err = renameNoReplace(temp, candidate);

@@ -70,7 +70,7 @@ struct ItemStatus {
     dev_t device = 0;
     ino_t inode = 0;
     std::int64_t size = 0;
-    std::int64_t allocated = 0;  // st_blocks × 512
+    std::int64_t allocated = 0;     // st_blocks × 512
     std::optional<double> created;  // statx birth time, when the file system keeps one
     std::optional<double> modified;
 };

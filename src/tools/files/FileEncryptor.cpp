@@ -120,8 +120,7 @@ Path decryptOne(const Path& file, const std::string& password, const ToolContext
     if (files::readUpTo(in.get(), header.data(), kHeader, file) != kHeader) throw wrong();
     if (!std::equal(Crypto::magic().begin(), Crypto::magic().end(), header.begin())) throw wrong();
     crypto::Bytes tag(crypto::kGcmTagSize);
-    if (::pread(in.get(), tag.data(), tag.size(),
-                static_cast<off_t>(size - crypto::kGcmTagSize)) !=
+    if (::pread(in.get(), tag.data(), tag.size(), static_cast<off_t>(size - crypto::kGcmTagSize)) !=
         static_cast<ssize_t>(tag.size())) {
         throw wrong();
     }

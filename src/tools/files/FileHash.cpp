@@ -38,7 +38,8 @@ std::string hex(const crypto::Bytes& bytes) {
 
 std::string finish(crypto::Digester& d, const Path& file) {
     auto bytes = d.finish();
-    if (!bytes) throw ToolError::failed("Couldn\u2019t hash \u201c" + files::displayName(file) + "\u201d.");
+    if (!bytes)
+        throw ToolError::failed("Couldn\u2019t hash \u201c" + files::displayName(file) + "\u201d.");
     return hex(*bytes);
 }
 
@@ -61,8 +62,7 @@ FileHash::FileHash()
                                                "optional \u2014 paste to verify")},
             .inputKind = InputKind::files({FileType::item()}, true)}) {}
 
-std::string FileHash::digest(const Path& file, const std::string& algorithm,
-                             std::stop_token stop) {
+std::string FileHash::digest(const Path& file, const std::string& algorithm, std::stop_token stop) {
     return digests(file, {algorithm}, stop).front();
 }
 
@@ -72,7 +72,8 @@ std::vector<std::string> FileHash::digests(const Path& file,
     files::FileDescriptor fd = files::openRegularForReading(file);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<std::unique_ptr<crypto::Digester>> digesters;
-    for (const auto& a : algorithms) digesters.push_back(std::make_unique<crypto::Digester>(hashFor(a)));
+    for (const auto& a : algorithms)
+        digesters.push_back(std::make_unique<crypto::Digester>(hashFor(a)));
 
     if (digesters.size() == 1) {
         auto buffer = std::make_unique<std::uint8_t[]>(kChunk);

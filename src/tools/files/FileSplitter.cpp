@@ -57,9 +57,9 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
     Written written;
     for (std::uint64_t k = 1;; ++k) {
         context.checkCancelled();
-        std::size_t got = files::readUpTo(in.get(), buffer.get(),
-                                          std::min<std::uint64_t>(partSize, FileSplitter::kPiece),
-                                          source);
+        std::size_t got =
+            files::readUpTo(in.get(), buffer.get(),
+                            std::min<std::uint64_t>(partSize, FileSplitter::kPiece), source);
         if (got == 0) break;
         const Path part = folder / FileSplitter::partName(name, k);
         files::FileDescriptor out = createExclusive(part);
@@ -76,7 +76,8 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
             if (got == 0) break;
         }
         closeChecked(out, part);
-        context.report(std::min(static_cast<double>(k) * static_cast<double>(partSize) / total, 1.0));
+        context.report(
+            std::min(static_cast<double>(k) * static_cast<double>(partSize) / total, 1.0));
     }
     written.keep = true;
     return ToolResult::makeFiles(written.paths);
@@ -103,7 +104,8 @@ ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,
         files::FileDescriptor in = files::openRegularForReading(ordered[i]);
         for (;;) {
             context.checkCancelled();
-            std::size_t got = files::readUpTo(in.get(), buffer.get(), FileSplitter::kPiece, ordered[i]);
+            std::size_t got =
+                files::readUpTo(in.get(), buffer.get(), FileSplitter::kPiece, ordered[i]);
             if (got == 0) break;
             files::writeAll(out.get(), buffer.get(), got, preferred);
         }

@@ -42,8 +42,8 @@ std::int64_t sumBelow(int dirFd, const std::stop_token& stop) {
         struct stat st {};
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            int child = ::openat(::dirfd(dir), name,
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int child =
+                ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
                 try {
                     total += sumBelow(child, stop);
@@ -95,9 +95,9 @@ std::string isoDate(double seconds) {
     return text;
 }
 
-void treeWalk(const Path& folder, const std::string& prefix, std::int64_t level,
-              std::int64_t depth, const unicode::StandardCollator& collator,
-              std::vector<std::string>& lines, const std::stop_token& stop) {
+void treeWalk(const Path& folder, const std::string& prefix, std::int64_t level, std::int64_t depth,
+              const unicode::StandardCollator& collator, std::vector<std::string>& lines,
+              const std::stop_token& stop) {
     if (level >= depth) return;
     if (stop.stop_requested()) throw Cancelled();
     std::vector<std::string> names = children(folder, false);
@@ -145,8 +145,8 @@ std::int64_t FolderTool::size(const Path& item, std::stop_token stop) {
     return st.exists ? st.allocated : 0;
 }
 
-ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode,
-                               const Params& given, const ToolContext& context) const {
+ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode, const Params& given,
+                               const ToolContext& context) const {
     Params storage;
     const Params& params = withDefaults(given, storage);
     if (input.files().empty()) throw ToolError::invalidInput("Drop a folder.");
@@ -168,8 +168,7 @@ ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode,
             std::string ext = file.extension().string();
             if (!ext.empty()) ext.erase(0, 1);
             rows.push_back({p.size() > prefix ? p.substr(prefix) : std::string(),
-                            file.filename().string(), ext,
-                            std::to_string(st.exists ? st.size : 0),
+                            file.filename().string(), ext, std::to_string(st.exists ? st.size : 0),
                             st.exists && st.modified ? isoDate(*st.modified) : std::string()});
         }
         return ToolResult::makeText(CSV::write(rows, ','));
@@ -191,8 +190,9 @@ ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode,
         const double divisor = total < 1 ? 1.0 : static_cast<double>(total);
         std::vector<std::pair<std::string, std::pair<std::int64_t, std::int64_t>>> sorted(
             table.begin(), table.end());
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return a.second.first > b.second.first;
+        });
         if (sorted.size() > 40) sorted.resize(40);
         std::vector<std::string> lines;
         for (const auto& [key, entry] : sorted) {
@@ -209,8 +209,8 @@ ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode,
             char share[32];
             std::snprintf(share, sizeof share, "%5.1f%%",
                           static_cast<double>(entry.first) * 100.0 / divisor);
-            lines.push_back(shown + " " + padLeft(locale::formatByteCount(entry.first), 10) +
-                            "  " + share + "  " + std::to_string(entry.second) + " files");
+            lines.push_back(shown + " " + padLeft(locale::formatByteCount(entry.first), 10) + "  " +
+                            share + "  " + std::to_string(entry.second) + " files");
         }
         return ToolResult::makeText(join(lines, "\n"));
     }
@@ -232,10 +232,10 @@ ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode,
     const std::int64_t top = std::max<std::int64_t>(params.integer("top"), 0);
     for (std::size_t i = 0; i < sizes.size() && static_cast<std::int64_t>(i) < top; ++i) {
         const auto& [name, bytes] = sizes[i];
-        const std::size_t k =
-            total < 1 ? 0
-                      : static_cast<std::size_t>(static_cast<double>(bytes) /
-                                                 static_cast<double>(total) * 24.0);
+        const std::size_t k = total < 1
+                                  ? 0
+                                  : static_cast<std::size_t>(static_cast<double>(bytes) /
+                                                             static_cast<double>(total) * 24.0);
         std::string bar;
         for (std::size_t b = 0; b < k; ++b) bar += "\u2588";
         bar.append(24 - std::min<std::size_t>(k, 24), ' ');
