@@ -197,3 +197,13 @@ TEST(Archive, LimitsOfOneExtraction) {
     EXPECT_EQ(errorMessage([&] { entries.countEntry(); }),
               "The archive holds more than 1,000,000 entries.");
 }
+
+TEST(Archive, NeverZipsItsOwnOutput) {
+    ScratchDir dir;
+    dir.write("F/a.txt", "a");
+    ArchiveTool tool;
+    // The output folder is the zipped folder: the archive being written is not read into itself.
+    const auto zipped = runTool(tool, {dir / "F"}, "zip", {}, dir / "F").files();
+    EXPECT_EQ(zipped, (std::vector<Path>{dir / "F/F-archive.zip"}));
+    EXPECT_EQ(runTool(tool, zipped, "list").text(), "F-archive.zip\nF/\nF/a.txt\n");
+}

@@ -74,6 +74,8 @@ class ZipWriter {
             archiveFailed("write", shownAs_, a_.get());
         }
         buffer_ = std::make_unique<std::uint8_t[]>(kPiece);
+        struct stat own {};
+        if (::fstat(fd, &own) == 0) own_ = {own.st_dev, own.st_ino};
     }
 
     // Adds the item under `name`, a folder with everything below it; links are stored as links,
@@ -83,6 +85,8 @@ class ZipWriter {
         struct stat st {};
         if (::lstat(item.c_str(), &st) != 0) files::fail("read", item, errno);
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return;
+        // The archive being written may lie inside a zipped folder: it never zips itself.
+        if (std::pair{st.st_dev, st.st_ino} == own_) return;
         Entry entry(archive_entry_new());
         archive_entry_copy_pathname(entry.get(),
                                     S_ISDIR(st.st_mode) ? (name + "/").c_str() : name.c_str());
@@ -140,6 +144,7 @@ class ZipWriter {
     Path shownAs_;
     const ToolContext& context_;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    std::pair<dev_t, ino_t> own_{0, 0};
 };
 
 // A hidden file beside the output, removed unless the run keeps it.
