@@ -1,6 +1,7 @@
 #include "platform/trash/Trash.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "base/ToolError.hpp"
-#include "platform/dirs/Dirs.hpp"
 
 namespace quorvant::trash {
 
@@ -106,7 +106,15 @@ fs::path volumeTrash(const fs::path& top) {
 
 fs::path homeTrash() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    fs::path base = data && *data == '/' ? fs::path(data) : dirs::home() / ".local" / "share";
+    if (data && *data == '/') return fs::path(data) / "Trash";
+    const char* home = std::getenv("HOME");
+    fs::path base;
+    if (home && *home) {
+        base = home;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        base = pw->pw_dir;
+    }
+    base = base / ".local" / "share";
     return base / "Trash";
 }
 

@@ -73,7 +73,7 @@ class ZipWriter {
             archive_write_open_fd(a_.get(), fd) != ARCHIVE_OK) {
             archiveFailed("write", shownAs_, a_.get());
         }
-        buffer_ = std::make_unique<std::uint8_t[]>(kPiece);
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
         struct stat own {};
         if (::fstat(fd, &own) == 0) own_ = {own.st_dev, own.st_ino};
     }
@@ -261,7 +261,7 @@ Path extractOne(const Path& item, const ToolContext& context) {
     archive_write_disk_set_options(
         disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                         ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
-    auto buffer = std::make_unique<std::uint8_t[]>(1 << 20);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(1 << 20);
     archive_entry* entry = nullptr;
     for (;;) {
         context.checkCancelled();

@@ -12,7 +12,7 @@
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/files/FileAccess.hpp"
-#include "tools/text/CaseConverter.hpp"
+#include "tools/text/CaseConversion.hpp"
 
 namespace quorvant {
 
@@ -177,12 +177,8 @@ BatchRename::Plan BatchRename::newNames(const std::vector<Path>& given, const Pa
             name = unicode::toLower(name);
         } else if (caseChange == "upper") {
             name = unicode::toUpper(name);
-        } else if (caseChange == "title") {
-            name = CaseConverter::titleCase(name);
-        } else if (caseChange == "kebab" || caseChange == "snake") {
-            std::vector<std::string> words = CaseConverter::words(name);
-            for (auto& w : words) w = unicode::toLower(w);
-            name = join(words, caseChange == "kebab" ? "-" : "_");
+        } else if (caseChange == "title" || caseChange == "kebab" || caseChange == "snake") {
+            name = convertCase(name, caseChange);
         }
         name = replaceAllText(name, "/", "-");
         name = replaceAllText(name, ":", "-");

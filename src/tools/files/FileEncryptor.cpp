@@ -75,8 +75,8 @@ Path encryptOne(const Path& file, const std::string& password, const ToolContext
     header.insert(header.end(), nonce.begin(), nonce.end());
     files::writeAll(out.fd.get(), header.data(), header.size(), preferred);
 
-    auto plain = std::make_unique<std::uint8_t[]>(kPiece);
-    auto sealed = std::make_unique<std::uint8_t[]>(kPiece);
+    auto plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+    auto sealed = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
     // The payload begins with the name and one zero byte.
     std::string lead = name;
     lead.push_back('\0');
@@ -137,8 +137,8 @@ Path decryptOne(const Path& file, const std::string& password, const ToolContext
     TempFile out(folder, 0600);
     std::string storedName;
     bool nameEnded = false;
-    auto cipher = std::make_unique<std::uint8_t[]>(kPiece);
-    auto plain = std::make_unique<std::uint8_t[]>(kPiece);
+    auto cipher = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+    auto plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
     std::uint64_t left = size - Crypto::kOverhead;
     while (left > 0) {
         context.checkCancelled();
@@ -190,7 +190,7 @@ std::string FileEncryptor::restoredName(const std::string& stored,
                                         const std::string& encryptedName) {
     const auto usable = [](const std::string& n) {
         return !n.empty() && n != "." && n != ".." && n.size() <= 255 &&
-               n.find('\0') == std::string::npos;
+               n.find('\0') == std::string::npos && n.find('/') == std::string::npos;
     };
     const std::size_t slash = stored.rfind('/');
     std::string base = slash == std::string::npos ? stored : stored.substr(slash + 1);

@@ -1,6 +1,7 @@
 #include "tools/files/FileHash.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -76,10 +77,16 @@ std::vector<std::string> FileHash::digests(const Path& file,
         digesters.push_back(std::make_unique<crypto::Digester>(hashFor(a)));
 
     if (digesters.size() == 1) {
-        auto buffer = std::make_unique<std::uint8_t[]>(kChunk);
+        // A small file needs no 1 MiB buffer: the duplicate finder hashes thousands of them.
+        struct stat st {};
+        std::size_t chunk = kChunk;
+        if (::fstat(fd.get(), &st) == 0 && st.st_size >= 0 &&
+            static_cast<std::uint64_t>(st.st_size) < kChunk)
+            chunk = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunk);
         for (;;) {
             if (stop.stop_requested()) throw Cancelled();
-            std::size_t n = files::readUpTo(fd.get(), buffer.get(), kChunk, file);
+            std::size_t n = files::readUpTo(fd.get(), buffer.get(), chunk, file);
             if (n == 0) break;
             digesters.front()->update(crypto::ByteView(buffer.get(), n));
         }
@@ -87,8 +94,8 @@ std::vector<std::string> FileHash::digests(const Path& file,
     }
 
     // One reading feeds every digester: while they work on one chunk, the next one is read.
-    auto buffers = std::array{std::make_unique<std::uint8_t[]>(kChunk),
-                              std::make_unique<std::uint8_t[]>(kChunk)};
+    auto buffers = std::array{std::make_unique_for_overwrite<std::uint8_t[]>(kChunk),
+                              std::make_unique_for_overwrite<std::uint8_t[]>(kChunk)};
     std::array<std::size_t, 2> sizes{0, 0};
     std::size_t current = 0;
     std::atomic<bool> done{false};

@@ -53,7 +53,7 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
     const double total = st.exists && st.size > 0 ? static_cast<double>(st.size) : 1.0;
     const std::string name = files::displayName(source);
 
-    auto buffer = std::make_unique<std::uint8_t[]>(FileSplitter::kPiece);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FileSplitter::kPiece);
     Written written;
     for (std::uint64_t k = 1;; ++k) {
         context.checkCancelled();
@@ -99,7 +99,7 @@ ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,
     Written written;
     files::FileDescriptor out = createExclusive(temp);
     written.paths.push_back(temp);
-    auto buffer = std::make_unique<std::uint8_t[]>(FileSplitter::kPiece);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FileSplitter::kPiece);
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         files::FileDescriptor in = files::openRegularForReading(ordered[i]);
         for (;;) {
