@@ -37,12 +37,13 @@ h --export-markdown "$work/hash.md" \
 h "sh -c 'md5sum $work/big.bin; sha1sum $work/big.bin; sha256sum $work/big.bin; sha512sum $work/big.bin'" \
     "$q run filehash.all $work/big.bin"
 h "fdupes -r $work/tree" "jdupes -r $work/tree" "$q run duplicates -p minKB=0 $work/tree"
-h --prepare "rm -rf $work/z.zip $work/zipme-archive*.zip" \
-    "sh -c 'cd $work && zip -qr z.zip zipme'" "$q run archive $work/zipme"
-h --prepare "rm -rf $work/x $work/peer-extracted* && mkdir -p $work/x" \
-    "unzip -qo $work/peer.zip -d $work/x" "$q run archive.unzip $work/peer.zip"
-h --prepare "rm -rf $work/x $work/peer-extracted* && mkdir -p $work/x" \
-    "bsdtar -xf $work/peer.tgz -C $work/x" "$q run archive.unzip $work/peer.tgz"
+# Every run writes into a fresh folder (the prepare step runs without a shell, so no globs).
+h --prepare "sh -c 'rm -rf $work/x && mkdir -p $work/x'" \
+    "sh -c 'cd $work && zip -qr x/z.zip zipme'" "$q run archive $work/zipme -o $work/x"
+h --prepare "sh -c 'rm -rf $work/x && mkdir -p $work/x'" \
+    "unzip -qo $work/peer.zip -d $work/x" "$q run archive.unzip $work/peer.zip -o $work/x"
+h --prepare "sh -c 'rm -rf $work/x && mkdir -p $work/x'" \
+    "bsdtar -xf $work/peer.tgz -C $work/x" "$q run archive.unzip $work/peer.tgz -o $work/x"
 h "du -d1 $work/tree" "$q run folder $work/tree"
-h --prepare "rm -rf $work/parts $work/big.bin.part* && mkdir -p $work/parts" \
-    "split -b 25M $work/big.bin $work/parts/x" "$q run split $work/big.bin"
+h --prepare "sh -c 'rm -rf $work/x && mkdir -p $work/x'" \
+    "split -b 25M $work/big.bin $work/x/x" "$q run split $work/big.bin -o $work/x"

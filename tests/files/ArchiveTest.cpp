@@ -207,3 +207,13 @@ TEST(Archive, NeverZipsItsOwnOutput) {
     EXPECT_EQ(zipped, (std::vector<Path>{dir / "F/F-archive.zip"}));
     EXPECT_EQ(runTool(tool, zipped, "list").text(), "F-archive.zip\nF/\nF/a.txt\n");
 }
+
+TEST(Archive, EntriesInAnyOrderAndRepeatedNamesExtractLikeTar) {
+    ScratchDir dir;
+    // A file before its folder's own entry, and a name that comes twice: the later one wins.
+    makeArchive(dir / "order.tar",
+                {{"d/f", "first"}, {"d/", "", AE_IFDIR}, {"d/f", "second"}, {"d/g", "g"}});
+    const auto out = runTool(ArchiveTool(), {dir / "order.tar"}, "unzip").files();
+    EXPECT_EQ(tree(out.front()), (std::set<std::string>{"d", "d/f", "d/g"}));
+    EXPECT_EQ(readAll(out.front() / "d/f"), "second");
+}

@@ -3,6 +3,7 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -67,6 +68,10 @@ class ZipWriter {
   public:
     ZipWriter(int fd, const Path& shownAs, const ToolContext& context)
         : a_(archive_write_new()), shownAs_(shownAs), context_(context) {
+        // zlib's state for each entry is a few hundred KiB, freed at the entry's end; without a
+        // higher trim threshold the allocator hands it back to the kernel and faults it in again
+        // for every file, which costs more than compressing a small file.
+        ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
         if (!a_ || archive_write_set_format_zip(a_.get()) != ARCHIVE_OK ||
             archive_write_zip_set_compression_deflate(a_.get()) != ARCHIVE_OK ||
             archive_write_set_options(a_.get(), "zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
@@ -201,16 +206,21 @@ ToolResult zip(const std::vector<Path>& items, const ToolContext& context) {
 
 // --- Reading ---------------------------------------------------------------------------------
 
-ReadArchive openForReading(const Path& item) {
-    files::FileDescriptor probe = files::openRegularForReading(item);
-    ReadArchive a(archive_read_new());
-    archive_read_support_filter_all(a.get());
-    archive_read_support_format_all(a.get());
-    if (archive_read_open_fd(a.get(), probe.get(), 1 << 16) != ARCHIVE_OK)
-        archiveFailed("read", item, a.get());
-    // libarchive reads through the descriptor until the archive is freed.
-    probe.release();
-    return a;
+// An archive being read and the descriptor it reads through, which libarchive never closes; the
+// archive goes first.
+struct OpenedArchive {
+    files::FileDescriptor fd;
+    ReadArchive a;
+    archive* get() const { return a.get(); }
+};
+
+OpenedArchive openForReading(const Path& item) {
+    OpenedArchive opened{files::openRegularForReading(item), ReadArchive(archive_read_new())};
+    archive_read_support_filter_all(opened.get());
+    archive_read_support_format_all(opened.get());
+    if (archive_read_open_fd(opened.get(), opened.fd.get(), 1 << 16) != ARCHIVE_OK)
+        archiveFailed("read", item, opened.get());
+    return opened;
 }
 
 // A name inside the archive that stays inside the folder: relative, without "..", not empty.
@@ -240,7 +250,7 @@ struct TempFolder {
 Path extractOne(const Path& item, const ToolContext& context) {
     const Path folder = folderOf(item, context);
     const Path preferred = OutputNaming::url(trimmed(item), "extracted", std::string(), folder);
-    ReadArchive in = openForReading(item);
+    OpenedArchive in = openForReading(item);
 
     TempFolder temp;
     std::string templ = (folder / ".quorvant-XXXXXX").string();
@@ -255,12 +265,13 @@ Path extractOne(const Path& item, const ToolContext& context) {
     }());
 
     WriteArchive disk(archive_write_disk_new());
-    // The entry names are checked here before the folder's path is put in front of them, so
-    // libarchive's own absolute-path refusal would refuse every entry; it guards against links
-    // followed on the way and ".." in the joined names.
-    archive_write_disk_set_options(
-        disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                        ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    // The entry names are checked here before the private folder's path is put in front of them
+    // (libarchive's absolute-path refusal would then refuse every entry); libarchive guards against
+    // links followed on the way and ".." in the joined names. A later entry of a name replaces an
+    // earlier one, as tar does: nothing else is in the folder to lose.
+    archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME |
+                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(1 << 20);
     archive_entry* entry = nullptr;
     for (;;) {
@@ -341,7 +352,7 @@ ToolResult extract(const std::vector<Path>& items, const ToolContext& context) {
 ToolResult list(const std::vector<Path>& items, const ToolContext& context) {
     std::vector<std::string> sections;
     for (const Path& item : items) {
-        ReadArchive in = openForReading(item);
+        OpenedArchive in = openForReading(item);
         std::string section = files::displayName(item) + "\n";
         ArchiveLimits limits(0, -1);
         archive_entry* entry = nullptr;

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/tool/OutputNaming.hpp"
+#include "platform/crypto/Crypto.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/trash/Trash.hpp"
 #include "tools/files/FileAccess.hpp"
@@ -57,6 +59,22 @@ void walk(int dirFd, const Path& folder, std::vector<Path>& out, const std::stop
         }
     }
     ::closedir(dir);
+}
+
+constexpr std::size_t kLead = 4096;
+
+// The SHA-256 of a file's first 4 KiB; nothing when it cannot be read.
+std::optional<std::string> leadDigest(const Path& file) {
+    try {
+        files::FileDescriptor fd = files::openRegularForReading(file);
+        std::uint8_t lead[kLead];
+        const std::size_t got = files::readUpTo(fd.get(), lead, kLead, file);
+        auto d = crypto::digest(crypto::Hash::sha256, crypto::ByteView(lead, got));
+        if (!d) return std::nullopt;
+        return std::string(d->begin(), d->end());
+    } catch (const ToolError&) {
+        return std::nullopt;
+    }
 }
 
 struct Listed {
@@ -135,18 +153,36 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
     std::size_t hashed = 0;
     for (const auto& [size, members] : bySize) {
         if (members.size() < 2) continue;
-        std::map<std::string, std::vector<std::size_t>> byDigest;
-        for (std::size_t index : members) {
-            context.checkCancelled();
-            try {
-                std::string d = FileHash::digest(files[index].path, "sha256", context.stop);
-                byDigest[d].push_back(index);
-                digestOf[index] = std::move(d);
-            } catch (const ToolError&) {
-                // An unreadable file joins no group.
+        // Files whose first 4 KiB differ cannot share a digest: only those that agree there are
+        // read whole. The groups are the same; most files of a shared size are read in part.
+        std::map<std::string, std::vector<std::size_t>> byLead;
+        if (size > static_cast<std::int64_t>(kLead)) {
+            for (std::size_t index : members) {
+                context.checkCancelled();
+                if (auto lead = leadDigest(files[index].path)) byLead[*lead].push_back(index);
             }
-            ++hashed;
-            context.report(static_cast<double>(hashed) / static_cast<double>(total));
+        } else {
+            byLead[""] = members;
+        }
+        std::map<std::string, std::vector<std::size_t>> byDigest;
+        for (const auto& [lead, same] : byLead) {
+            if (same.size() < 2) {
+                hashed += same.size();
+                context.report(static_cast<double>(hashed) / static_cast<double>(total));
+                continue;
+            }
+            for (std::size_t index : same) {
+                context.checkCancelled();
+                try {
+                    std::string d = FileHash::digest(files[index].path, "sha256", context.stop);
+                    byDigest[d].push_back(index);
+                    digestOf[index] = std::move(d);
+                } catch (const ToolError&) {
+                    // An unreadable file joins no group.
+                }
+                ++hashed;
+                context.report(static_cast<double>(hashed) / static_cast<double>(total));
+            }
         }
         for (auto& [digest, same] : byDigest)
             if (same.size() > 1) groups.push_back(std::move(same));

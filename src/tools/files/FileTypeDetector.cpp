@@ -182,7 +182,7 @@ ToolResult FileTypeDetector::perform(const ToolInput& input, const std::string&,
             if (i > 0) magic += " ";
             magic += hex;
         }
-        // The label alone for an empty file: no space after its padding is trimmed away.
+        // An empty file's line is the padded label alone.
         lines.push_back(magic);
         sections.push_back(join(lines, "\n"));
     }
