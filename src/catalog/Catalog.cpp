@@ -34,6 +34,14 @@
 #include "tools/developer/URLTool.hpp"
 #include "tools/developer/UUIDTool.hpp"
 #include "tools/developer/XMLTool.hpp"
+#include "tools/files/ArchiveTool.hpp"
+#include "tools/files/BatchRename.hpp"
+#include "tools/files/DuplicateFinder.hpp"
+#include "tools/files/FileEncryptor.hpp"
+#include "tools/files/FileHash.hpp"
+#include "tools/files/FileSplitter.hpp"
+#include "tools/files/FileTypeDetector.hpp"
+#include "tools/files/FolderTool.hpp"
 #include "tools/media/MediaTools.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
@@ -119,6 +127,13 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PaletteTool>());
     tools.push_back(std::make_unique<CSSGenerator>());
     tools.push_back(std::make_unique<AspectRatioTool>());
+    tools.push_back(std::make_unique<FileHash>());
+    tools.push_back(std::make_unique<FileTypeDetector>());
+    tools.push_back(std::make_unique<BatchRename>());
+    tools.push_back(std::make_unique<DuplicateFinder>());
+    tools.push_back(std::make_unique<FolderTool>());
+    tools.push_back(std::make_unique<ArchiveTool>());
+    tools.push_back(std::make_unique<FileSplitter>());
     tools.push_back(std::make_unique<Calculator>());
     tools.push_back(std::make_unique<CalendarTool>());
     tools.push_back(std::make_unique<UnitConverter>());
@@ -136,6 +151,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PasswordGenerator>());
     tools.push_back(std::make_unique<PasswordStrength>());
     tools.push_back(std::make_unique<TextEncryptor>());
+    tools.push_back(std::make_unique<FileEncryptor>());
     tools.push_back(std::make_unique<TOTPTool>());
     tools.push_back(std::make_unique<BasicAuthTool>());
     tools.push_back(std::make_unique<Redactor>());

@@ -226,6 +226,68 @@ std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertex
     return plain;
 }
 
+struct GcmStream::State {
+    CipherContext ctx{EVP_CIPHER_CTX_new()};
+    Direction direction;
+    bool ok = false;
+};
+
+GcmStream::GcmStream(Direction direction, ByteView key, ByteView nonce)
+    : state_(std::make_unique<State>()) {
+    state_->direction = direction;
+    if (!state_->ctx || key.size() != kGcmKeySize || nonce.size() != kGcmNonceSize) return;
+    const bool seal = direction == Direction::seal;
+    auto init = seal ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
+    state_->ok = init(state_->ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                 EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_IVLEN,
+                                     static_cast<int>(nonce.size()), nullptr) == 1 &&
+                 init(state_->ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;
+}
+
+GcmStream::~GcmStream() = default;
+
+bool GcmStream::ok() const {
+    return state_->ok;
+}
+
+bool GcmStream::update(ByteView piece, std::uint8_t* out) {
+    if (!state_->ok) return false;
+    if (piece.empty()) return true;
+    if (!fitsInt(piece.size())) return state_->ok = false;
+    int len = 0;
+    auto step = state_->direction == Direction::seal ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+    state_->ok =
+        step(state_->ctx.get(), out, &len, piece.data(), static_cast<int>(piece.size())) == 1 &&
+        static_cast<std::size_t>(len) == piece.size();
+    return state_->ok;
+}
+
+std::optional<Bytes> GcmStream::finishSeal() {
+    if (!state_->ok || state_->direction != Direction::seal) return std::nullopt;
+    state_->ok = false;
+    std::uint8_t tail[16];
+    int len = 0;
+    Bytes tag(kGcmTagSize);
+    if (EVP_EncryptFinal_ex(state_->ctx.get(), tail, &len) != 1 || len != 0 ||
+        EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize),
+                            tag.data()) != 1) {
+        return std::nullopt;
+    }
+    return tag;
+}
+
+bool GcmStream::finishOpen(ByteView tag) {
+    if (!state_->ok || state_->direction != Direction::open || tag.size() != kGcmTagSize)
+        return false;
+    state_->ok = false;
+    Bytes expected(tag.begin(), tag.end());
+    std::uint8_t tail[16];
+    int len = 0;
+    return EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_TAG,
+                               static_cast<int>(kGcmTagSize), expected.data()) == 1 &&
+           EVP_DecryptFinal_ex(state_->ctx.get(), tail, &len) == 1 && len == 0;
+}
+
 void setRandomSourceForTesting(RandomSource source) {
     testSource.store(source);
 }

@@ -73,6 +73,31 @@ std::optional<Sealed> aesGcmSeal(ByteView key, ByteView nonce, ByteView plaintex
 // Nothing when the tag does not verify or the sizes are wrong.
 std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag);
 
+// AES-256-GCM over data that arrives in pieces, for files too large to hold whole. Each piece's
+// output has the piece's length. Opening: output is not authentic until `finishOpen` says so, so
+// callers keep it out of sight until then.
+class GcmStream {
+  public:
+    enum class Direction { seal, open };
+    // The key must be 32 bytes and the nonce 12; `ok()` is false otherwise.
+    GcmStream(Direction direction, ByteView key, ByteView nonce);
+    ~GcmStream();
+    GcmStream(const GcmStream&) = delete;
+    GcmStream& operator=(const GcmStream&) = delete;
+
+    bool ok() const;
+    // Writes piece.size() bytes to `out`; false once the library has failed.
+    bool update(ByteView piece, std::uint8_t* out);
+    // Sealing: the 16-byte tag; nothing when any step failed.
+    std::optional<Bytes> finishSeal();
+    // Opening: whether the tag verifies for everything passed through.
+    bool finishOpen(ByteView tag);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Replaces the operating system's generator in tests, to check that callers fail cleanly when
 // it does; null restores it. Not for production use.
 using RandomSource = bool (*)(std::uint8_t* out, std::size_t n);

@@ -1,0 +1,221 @@
+#include "tools/files/FileEncryptor.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "base/Utf8.hpp"
+#include "core/tool/OutputNaming.hpp"
+#include "platform/crypto/Crypto.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "tools/files/FileAccess.hpp"
+#include "tools/security/Crypto.hpp"
+#include "tools/security/SecureRandom.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kHeader = 5 + Crypto::kSaltSize + crypto::kGcmNonceSize;
+// Longer stored names cannot be file names; only this much is kept while looking for the zero.
+constexpr std::size_t kNameBytes = 4096;
+
+struct KeyGuard {
+    crypto::Bytes& key;
+    ~KeyGuard() { crypto::wipe(key); }
+};
+
+// A new hidden file in `folder`, never following a link planted at its name, removed again unless
+// the run keeps it.
+struct TempFile {
+    Path path;
+    files::FileDescriptor fd;
+    bool keep = false;
+    TempFile(const Path& folder, mode_t mode) : path(files::hiddenTemporary(folder)) {
+        fd = files::FileDescriptor(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd) files::fail("write", folder / "file", errno);
+        ::fchmod(fd.get(), mode);
+    }
+    ~TempFile() {
+        if (!keep) ::unlink(path.c_str());
+    }
+    void close(const Path& shownAs) {
+        if (::close(fd.release()) != 0) files::fail("write", shownAs, errno);
+    }
+};
+
+Path destinationFolder(const Path& file, const ToolContext& context) {
+    if (context.outputDirectory) return *context.outputDirectory;
+    Path folder = Path(file).parent_path();
+    return folder.empty() ? Path(".") : folder;
+}
+
+Path encryptOne(const Path& file, const std::string& password, const ToolContext& context) {
+    files::FileDescriptor in = files::openRegularForReading(file);
+    const std::string name = files::displayName(file);
+    const Path folder = destinationFolder(file, context);
+    const Path preferred = folder / (name + ".qvnt");
+
+    crypto::Bytes salt = secureRandomBytes(Crypto::kSaltSize);
+    crypto::Bytes nonce = secureRandomBytes(crypto::kGcmNonceSize);
+    crypto::Bytes key = Crypto::deriveKey(password, salt);
+    KeyGuard guard{key};
+    crypto::GcmStream gcm(crypto::GcmStream::Direction::seal, key, nonce);
+    if (!gcm.ok()) throw ToolError::failed("Encryption failed.");
+
+    TempFile out(folder, 0644);
+    crypto::Bytes header(Crypto::magic());
+    header.insert(header.end(), salt.begin(), salt.end());
+    header.insert(header.end(), nonce.begin(), nonce.end());
+    files::writeAll(out.fd.get(), header.data(), header.size(), preferred);
+
+    auto plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+    auto sealed = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+    // The payload begins with the name and one zero byte.
+    std::string lead = name;
+    lead.push_back('\0');
+    std::vector<std::uint8_t> leadSealed(lead.size());
+    if (!gcm.update(crypto::bytesOf(lead), leadSealed.data()))
+        throw ToolError::failed("Encryption failed.");
+    files::writeAll(out.fd.get(), leadSealed.data(), leadSealed.size(), preferred);
+    for (;;) {
+        context.checkCancelled();
+        std::size_t got = files::readUpTo(in.get(), plain.get(), kPiece, file);
+        if (got == 0) break;
+        if (!gcm.update(crypto::ByteView(plain.get(), got), sealed.get()))
+            throw ToolError::failed("Encryption failed.");
+        files::writeAll(out.fd.get(), sealed.get(), got, preferred);
+    }
+    auto tag = gcm.finishSeal();
+    if (!tag) throw ToolError::failed("Encryption failed.");
+    files::writeAll(out.fd.get(), tag->data(), tag->size(), preferred);
+    out.close(preferred);
+
+    const Path source = Path(file.native() + ".qvnt");
+    Path written = files::publish(out.path, preferred, [&](const auto& taken) {
+        return OutputNaming::url(source, "", std::string("qvnt"), folder, taken);
+    });
+    out.keep = true;
+    return written;
+}
+
+Path decryptOne(const Path& file, const std::string& password, const ToolContext& context) {
+    const std::string encryptedName = files::displayName(file);
+    const auto wrong = [&] {
+        return ToolError::invalidInput("Wrong password or not a Quorvant file: " + encryptedName);
+    };
+    files::FileDescriptor in = files::openRegularForReading(file);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) files::fail("read", file, errno);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < Crypto::kOverhead) throw wrong();
+
+    crypto::Bytes header(kHeader);
+    if (files::readUpTo(in.get(), header.data(), kHeader, file) != kHeader) throw wrong();
+    if (!std::equal(Crypto::magic().begin(), Crypto::magic().end(), header.begin())) throw wrong();
+    crypto::Bytes tag(crypto::kGcmTagSize);
+    if (::pread(in.get(), tag.data(), tag.size(), static_cast<off_t>(size - crypto::kGcmTagSize)) !=
+        static_cast<ssize_t>(tag.size())) {
+        throw wrong();
+    }
+    const auto salt = crypto::ByteView(header).subspan(5, Crypto::kSaltSize);
+    const auto nonce = crypto::ByteView(header).subspan(5 + Crypto::kSaltSize);
+    crypto::Bytes key = Crypto::deriveKey(password, salt);
+    KeyGuard guard{key};
+    crypto::GcmStream gcm(crypto::GcmStream::Direction::open, key, nonce);
+    if (!gcm.ok()) throw wrong();
+
+    // The contents go to a private hidden file and take a visible name only once the tag has
+    // verified: nothing of a forged or damaged file is ever shown as plaintext.
+    const Path folder = destinationFolder(file, context);
+    TempFile out(folder, 0600);
+    std::string storedName;
+    bool nameEnded = false;
+    auto cipher = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+    auto plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+    std::uint64_t left = size - Crypto::kOverhead;
+    while (left > 0) {
+        context.checkCancelled();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+        if (files::readUpTo(in.get(), cipher.get(), want, file) != want) throw wrong();
+        left -= want;
+        if (!gcm.update(crypto::ByteView(cipher.get(), want), plain.get())) throw wrong();
+        std::size_t from = 0;
+        if (!nameEnded) {
+            const auto* zero = std::find(plain.get(), plain.get() + want, 0);
+            const std::size_t nameBytes = static_cast<std::size_t>(zero - plain.get());
+            if (storedName.size() < kNameBytes)
+                storedName.append(reinterpret_cast<const char*>(plain.get()),
+                                  std::min(nameBytes, kNameBytes - storedName.size()));
+            if (zero == plain.get() + want) continue;
+            nameEnded = true;
+            from = nameBytes + 1;
+        }
+        files::writeAll(out.fd.get(), plain.get() + from, want - from, file);
+    }
+    if (!gcm.finishOpen(tag)) throw wrong();
+    if (!nameEnded) throw ToolError::failed("Corrupt file.");
+    out.close(file);
+
+    const std::string name = FileEncryptor::restoredName(utf8::repair(storedName), encryptedName);
+    const Path preferred = folder / name;
+    Path written = files::publish(out.path, preferred, [&](const auto& taken) {
+        return OutputNaming::url(preferred, "decrypted", std::nullopt, folder, taken);
+    });
+    out.keep = true;
+    return written;
+}
+
+}  // namespace
+
+FileEncryptor::FileEncryptor()
+    : Tool({.id = "fileencrypt",
+            .title = "Encrypt files",
+            .category = ToolCategory::security,
+            .summary = "AES-256-GCM with a password (PBKDF2). Produces .qvnt files only Quorvant "
+                       "and your password can open.",
+            .keywords = {"encrypt file", "decrypt file", "password protect", "aes", "lock file",
+                         "secure"},
+            .modes = {{"encrypt", "Encrypt"}, {"decrypt", "Decrypt"}},
+            .parameters = {ToolParameter::secret("password", "Password")},
+            .inputKind = InputKind::files({FileType::item()}, true)}) {}
+
+std::string FileEncryptor::restoredName(const std::string& stored,
+                                        const std::string& encryptedName) {
+    const auto usable = [](const std::string& n) {
+        return !n.empty() && n != "." && n != ".." && n.size() <= 255 &&
+               n.find('\0') == std::string::npos && n.find('/') == std::string::npos;
+    };
+    const std::size_t slash = stored.rfind('/');
+    std::string base = slash == std::string::npos ? stored : stored.substr(slash + 1);
+    if (usable(base)) return base;
+    std::string fallback = encryptedName;
+    if (fallback.size() > 5 && fallback.compare(fallback.size() - 5, 5, ".qvnt") == 0)
+        fallback.resize(fallback.size() - 5);
+    return usable(fallback) ? fallback : "decrypted";
+}
+
+ToolResult FileEncryptor::perform(const ToolInput& input, const std::string& mode,
+                                  const Params& params, const ToolContext& context) const {
+    const std::string& password = params["password"];
+    if (unicode::graphemeCount(password) < 4)
+        throw ToolError::invalidInput("Enter a password (4+ characters).");
+    const auto& inputs = input.files();
+    std::vector<Path> written;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (isDirectory(inputs[i])) continue;
+        context.checkCancelled();
+        written.push_back(mode == "encrypt" ? encryptOne(inputs[i], password, context)
+                                            : decryptOne(inputs[i], password, context));
+        context.report(static_cast<double>(i + 1) / static_cast<double>(inputs.size()));
+    }
+    return ToolResult::makeFiles(std::move(written));
+}
+
+}  // namespace quorvant

@@ -1,0 +1,162 @@
+#include "tools/files/FileSplitter.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+
+#include "core/tool/OutputNaming.hpp"
+#include "platform/unicode/Collation.hpp"
+#include "tools/files/FileAccess.hpp"
+
+namespace quorvant {
+
+namespace {
+
+// Removes the files a run wrote unless the run completes.
+struct Written {
+    std::vector<Path> paths;
+    bool keep = false;
+    ~Written() {
+        if (keep) return;
+        for (const Path& p : paths) ::unlink(p.c_str());
+    }
+};
+
+files::FileDescriptor createExclusive(const Path& path) {
+    files::FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) files::fail("write", path, errno);
+    return fd;
+}
+
+void closeChecked(files::FileDescriptor& fd, const Path& path) {
+    if (::close(fd.release()) != 0) files::fail("write", path, errno);
+}
+
+ToolResult split(const std::vector<Path>& inputs, const Params& params, const Path& folder,
+                 const ToolContext& context) {
+    double mb = params.number("mb");
+    if (!(mb >= 1)) mb = 1;
+    const double bytes = std::floor(mb * 1048576.0);
+    if (!(bytes < 9.2e18)) {
+        throw ToolError::invalidInput("The part size is too large. Enter at most 100,000 MB.");
+    }
+    const auto partSize = static_cast<std::uint64_t>(bytes);
+    const Path& source = inputs.front();
+    files::FileDescriptor in = files::openRegularForReading(source);
+    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const files::ItemStatus st = files::itemStatus(source, true);
+    const double total = st.exists && st.size > 0 ? static_cast<double>(st.size) : 1.0;
+    const std::string name = files::displayName(source);
+
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FileSplitter::kPiece);
+    Written written;
+    for (std::uint64_t k = 1;; ++k) {
+        context.checkCancelled();
+        std::size_t got =
+            files::readUpTo(in.get(), buffer.get(),
+                            std::min<std::uint64_t>(partSize, FileSplitter::kPiece), source);
+        if (got == 0) break;
+        const Path part = folder / FileSplitter::partName(name, k);
+        files::FileDescriptor out = createExclusive(part);
+        written.paths.push_back(part);
+        std::uint64_t inPart = 0;
+        for (;;) {
+            files::writeAll(out.get(), buffer.get(), got, part);
+            inPart += got;
+            if (inPart >= partSize) break;
+            context.checkCancelled();
+            got = files::readUpTo(in.get(), buffer.get(),
+                                  std::min<std::uint64_t>(partSize - inPart, FileSplitter::kPiece),
+                                  source);
+            if (got == 0) break;
+        }
+        closeChecked(out, part);
+        context.report(
+            std::min(static_cast<double>(k) * static_cast<double>(partSize) / total, 1.0));
+    }
+    written.keep = true;
+    return ToolResult::makeFiles(written.paths);
+}
+
+ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,
+                     const ToolContext& context) {
+    std::vector<Path> ordered = inputs;
+    {
+        unicode::StandardCollator collator;
+        std::stable_sort(ordered.begin(), ordered.end(), [&](const Path& a, const Path& b) {
+            return collator.compare(files::displayName(a), files::displayName(b)) < 0;
+        });
+    }
+    const Path preferred = folder / FileSplitter::joinedName(files::displayName(inputs.front()));
+
+    // The bytes go to a hidden file first and take their name only when complete.
+    const Path temp = files::hiddenTemporary(folder);
+    Written written;
+    files::FileDescriptor out = createExclusive(temp);
+    written.paths.push_back(temp);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FileSplitter::kPiece);
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        files::FileDescriptor in = files::openRegularForReading(ordered[i]);
+        for (;;) {
+            context.checkCancelled();
+            std::size_t got =
+                files::readUpTo(in.get(), buffer.get(), FileSplitter::kPiece, ordered[i]);
+            if (got == 0) break;
+            files::writeAll(out.get(), buffer.get(), got, preferred);
+        }
+        context.report(static_cast<double>(i + 1) / static_cast<double>(ordered.size()));
+    }
+    closeChecked(out, preferred);
+
+    const Path destination = files::publish(temp, preferred, [&](const auto& taken) {
+        return OutputNaming::url(preferred, "joined", std::nullopt, folder, taken);
+    });
+    written.keep = true;
+    return ToolResult::makeFiles({destination});
+}
+
+}  // namespace
+
+FileSplitter::FileSplitter()
+    : Tool({.id = "split",
+            .title = "Split and join files",
+            .category = ToolCategory::files,
+            .summary = "Cut a big file into parts for upload limits, then join them back.",
+            .keywords = {"split file", "chunk", "join parts", "attachment limit", "email limit"},
+            .modes = {{"split", "Split"}, {"join", "Join parts"}},
+            .parameters = {ToolParameter::number("mb", "Part size (MB)", 25, 1, 100'000, 1,
+                                                 ModeSet{{"split"}})},
+            .inputKind = InputKind::files({FileType::item()}, true)}) {}
+
+std::string FileSplitter::partName(const std::string& name, std::uint64_t k) {
+    std::string digits = std::to_string(k);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return name + ".part" + digits;
+}
+
+std::string FileSplitter::joinedName(const std::string& name) {
+    const std::size_t at = name.rfind(".part");
+    if (at == std::string::npos || at + 5 == name.size()) return name;
+    for (std::size_t i = at + 5; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return name;
+    return name.substr(0, at);
+}
+
+ToolResult FileSplitter::perform(const ToolInput& input, const std::string& mode,
+                                 const Params& params, const ToolContext& context) const {
+    const auto& inputs = input.files();
+    if (inputs.empty()) throw ToolError::invalidInput("Add a file.");
+    std::string first = inputs.front().native();
+    while (first.size() > 1 && first.back() == '/') first.pop_back();
+    Path folder = context.outputDirectory ? *context.outputDirectory : Path(first).parent_path();
+    if (folder.empty()) folder = ".";
+    if (mode == "join") return joinParts(inputs, folder, context);
+    return split(inputs, params, folder, context);
+}
+
+}  // namespace quorvant

@@ -1,0 +1,28 @@
+// The "filetype" tool: what a file really is from its first bytes, beside its type by name, its
+// size and its first 16 bytes, with a warning when the name's extension contradicts the contents.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class FileTypeDetector : public Tool {
+  public:
+    FileTypeDetector();
+
+    // (description, extension) of the leading bytes by the signature table, then by sniffing
+    // text; nothing when neither recognises them.
+    static std::optional<std::pair<std::string, std::string>> detect(
+        std::span<const std::uint8_t> bytes);
+
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+};
+
+}  // namespace quorvant

@@ -1,0 +1,219 @@
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include "FilesTestSupport.hpp"
+#include "tools/files/ArchiveLimits.hpp"
+#include "tools/files/ArchiveTool.hpp"
+
+using namespace quorvant;
+using namespace quorvant::testing;
+
+namespace {
+
+struct Member {
+    std::string name;
+    std::string data;
+    mode_t type = AE_IFREG;
+    std::string link;      // symlink target
+    std::string hardlink;  // hard link target
+};
+
+// An archive written with libarchive itself, in any format it writes.
+void makeArchive(const Path& path, const std::vector<Member>& members, bool zip = false) {
+    archive* a = archive_write_new();
+    if (zip) {
+        archive_write_set_format_zip(a);
+    } else {
+        archive_write_set_format_pax_restricted(a);
+    }
+    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+    for (const auto& m : members) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, m.name.c_str());
+        archive_entry_set_filetype(e, m.type);
+        archive_entry_set_perm(e, m.type == AE_IFDIR ? 0755 : 04755);
+        if (!m.link.empty()) archive_entry_set_symlink(e, m.link.c_str());
+        if (!m.hardlink.empty()) archive_entry_set_hardlink(e, m.hardlink.c_str());
+        archive_entry_set_size(e, m.type == AE_IFREG && m.hardlink.empty()
+                                      ? static_cast<std::int64_t>(m.data.size())
+                                      : 0);
+        archive_write_header(a, e);
+        if (!m.data.empty()) archive_write_data(a, m.data.data(), m.data.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+// A tar whose one entry announces 2^60 bytes and brings none: written by hand, since a writer
+// would pad the entry with that many zeros.
+std::string tarAnnouncing(const std::string& name) {
+    std::string header(512, '\0');
+    header.replace(0, name.size(), name);
+    header.replace(100, 8, std::string("0000644\0", 8));
+    header.replace(108, 8, std::string("0000000\0", 8));
+    header.replace(116, 8, std::string("0000000\0", 8));
+    header[124] = static_cast<char>(0x80);  // base-256 size
+    const std::uint64_t size = std::uint64_t{1} << 60;
+    for (int i = 0; i < 8; ++i) header[135 - i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    header.replace(136, 12, std::string("00000000000\0", 12));
+    header[156] = '0';
+    header.replace(257, 8,
+                   std::string("ustar\0"
+                               "00",
+                               8));
+    header.replace(148, 8, std::string(8, ' '));
+    unsigned sum = 0;
+    for (unsigned char c : header) sum += c;
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    header.replace(148, 7, std::string(field, 6) + '\0');
+    return header + std::string(1024, '\0');
+}
+
+std::set<std::string> tree(const Path& root) {
+    std::set<std::string> out;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        out.insert(it->path().lexically_relative(root).string());
+    return out;
+}
+
+}  // namespace
+
+TEST(Archive, ZipsOneFolderWithItsNameAndSeveralItemsAtTheTop) {
+    ScratchDir dir;
+    dir.write("Photos/a.jpg", "A");
+    dir.write("Photos/sub/b.jpg", "B");
+    ArchiveTool tool;
+    const auto zipped = runTool(tool, {dir / "Photos"}, "zip").files();
+    EXPECT_EQ(zipped, (std::vector<Path>{dir / "Photos-archive.zip"}));
+    EXPECT_EQ(runTool(tool, zipped, "list").text(),
+              "Photos-archive.zip\nPhotos/\nPhotos/a.jpg\nPhotos/sub/\nPhotos/sub/b.jpg\n");
+    EXPECT_EQ(runTool(tool, {dir / "Photos"}, "zip").files().front().filename(),
+              "Photos-archive 2.zip");
+
+    const Path a = dir.write("x/a.txt", "a"), b = dir.write("y/b.txt", "b");
+    const auto both = runTool(tool, {a, b}, "zip").files();
+    EXPECT_EQ(both, (std::vector<Path>{dir / "x/Archive-quorvant.zip"}));
+    const auto extracted = runTool(tool, both, "unzip").files();
+    EXPECT_EQ(extracted, (std::vector<Path>{dir / "x/Archive-quorvant-extracted"}));
+    EXPECT_EQ(tree(extracted.front()), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(readAll(extracted.front() / "b.txt"), "b");
+
+    // Two items of one name: refused, and nothing is left behind.
+    const Path other = dir.write("z/a.txt", "other");
+    EXPECT_EQ(errorMessage([&] {
+                  runTool(tool, {a, other}, "zip");
+              }),
+              "Two items are named \u201ca.txt\u201d. Rename one to zip them together.");
+    EXPECT_EQ(namesIn(dir / "x"), (std::set<std::string>{"a.txt", "Archive-quorvant.zip",
+                                                         "Archive-quorvant-extracted"}));
+    EXPECT_EQ(errorMessage([&] { runTool(tool, {}, "list"); }), "Add files.");
+}
+
+TEST(Archive, ExtractsAnyFormatSkippingMetadataDevicesAndSetIdBits) {
+    ScratchDir dir;
+    const Path tgz = dir / "backup.tar.gz";
+    makeArchive(dir / "backup.tar", {{"docs/", "", AE_IFDIR},
+                                     {"docs/readme.txt", "hello"},
+                                     {"__MACOSX/._readme.txt", "junk"},
+                                     {"docs/fifo", "", AE_IFIFO},
+                                     {"docs/null", "", AE_IFCHR},
+                                     {"docs/again.txt", "", AE_IFREG, "", "docs/readme.txt"},
+                                     {"docs/rel", "", AE_IFLNK, "readme.txt"}});
+    std::filesystem::rename(dir / "backup.tar", tgz);
+    const auto out = runTool(ArchiveTool(), {tgz}, "unzip").files();
+    EXPECT_EQ(out, (std::vector<Path>{dir / "backup.tar-extracted"}));
+    EXPECT_EQ(tree(out.front()),
+              (std::set<std::string>{"docs", "docs/readme.txt", "docs/again.txt", "docs/rel"}));
+    struct stat st {};
+    ASSERT_EQ(::stat((out.front() / "docs/readme.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07000, 0u);
+    EXPECT_EQ(st.st_nlink, 2u);
+}
+
+TEST(Archive, HostileArchivesWriteNothingAnywhere) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "in/out");
+    const Path in = dir / "in";
+    struct Case {
+        std::string name;
+        std::vector<Member> members;
+        std::string message;
+    };
+    const std::string outside = "it holds an entry outside its folder";
+    const std::vector<Case> cases = {
+        {"dotdot.zip", {{"ok.txt", "fine"}, {"../../escaped.txt", "bad"}}, outside},
+        {"absolute.tar", {{"ok.txt", "fine"}, {(dir / "escaped.txt").string(), "bad"}}, outside},
+        {"hardlink.tar",
+         {{"ok.txt", "fine"}, {"h", "", AE_IFREG, "", "/etc/passwd"}},
+         "it holds a link outside its folder"},
+        {"through-link.tar",
+         {{"l", "", AE_IFLNK, dir.path().string()}, {"l/escaped.txt", "bad"}},
+         "escaped.txt"},
+    };
+    for (const auto& c : cases) {
+        makeArchive(in / c.name, c.members, c.name.ends_with(".zip"));
+        const std::string message =
+            errorMessage([&] { runTool(ArchiveTool(), {in / c.name}, "unzip", {}, in / "out"); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+        EXPECT_TRUE(namesIn(in / "out").empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "escaped.txt")) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(in / "escaped.txt")) << c.name;
+    }
+    // An entry larger than the free space is refused before any of it is written.
+    const Path huge = dir.write("in/huge.tar", tarAnnouncing("huge.bin"));
+    EXPECT_EQ(errorMessage([&] { runTool(ArchiveTool(), {huge}, "unzip", {}, in / "out"); }),
+              "The archive needs more space than the destination has free.");
+    EXPECT_TRUE(namesIn(in / "out").empty());
+    // Not an archive at all.
+    const Path junk = dir.write("in/junk.zip", "not an archive");
+    EXPECT_NE(errorMessage([&] { runTool(ArchiveTool(), {junk}, "unzip", {}, in / "out"); }),
+              "(no error)");
+    EXPECT_TRUE(namesIn(in / "out").empty());
+}
+
+TEST(Archive, LimitsOfOneExtraction) {
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    // A 2 MiB archive may expand to 1 GiB and more, but not past 1,000 times its size.
+    ArchiveLimits fine(2 << 20, -1);
+    fine.countBytes(GiB, false);
+    fine.countBytes(GiB / 2, false);
+    ArchiveLimits bomb(1 << 20, -1);
+    bomb.countBytes(GiB - 1, false);
+    EXPECT_EQ(errorMessage([&] { bomb.countBytes(2, false); }),
+              "The archive expands to more than 1,000 times its size; it may be a "
+              "decompression bomb.");
+    ArchiveLimits space(10, 100);
+    space.countBytes(100, true);
+    EXPECT_EQ(errorMessage([&] { space.countBytes(101, true); }),
+              "The archive needs more space than the destination has free.");
+    ArchiveLimits overflow(10, -1);
+    overflow.countBytes(std::numeric_limits<std::int64_t>::max(), true);
+    ArchiveLimits entries(0, -1);
+    for (int i = 0; i < 1'000'000; ++i) entries.countEntry();
+    EXPECT_EQ(errorMessage([&] { entries.countEntry(); }),
+              "The archive holds more than 1,000,000 entries.");
+}
+
+TEST(Archive, NeverZipsItsOwnOutput) {
+    ScratchDir dir;
+    dir.write("F/a.txt", "a");
+    ArchiveTool tool;
+    // The output folder is the zipped folder: the archive being written is not read into itself.
+    const auto zipped = runTool(tool, {dir / "F"}, "zip", {}, dir / "F").files();
+    EXPECT_EQ(zipped, (std::vector<Path>{dir / "F/F-archive.zip"}));
+    EXPECT_EQ(runTool(tool, zipped, "list").text(), "F-archive.zip\nF/\nF/a.txt\n");
+}
+
+TEST(Archive, EntriesInAnyOrderAndRepeatedNamesExtractLikeTar) {
+    ScratchDir dir;
+    // A file before its folder's own entry, and a name that comes twice: the later one wins.
+    makeArchive(dir / "order.tar",
+                {{"d/f", "first"}, {"d/", "", AE_IFDIR}, {"d/f", "second"}, {"d/g", "g"}});
+    const auto out = runTool(ArchiveTool(), {dir / "order.tar"}, "unzip").files();
+    EXPECT_EQ(tree(out.front()), (std::set<std::string>{"d", "d/f", "d/g"}));
+    EXPECT_EQ(readAll(out.front() / "d/f"), "second");
+}

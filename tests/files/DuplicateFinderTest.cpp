@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FilesTestSupport.hpp"
+#include "tools/files/DuplicateFinder.hpp"
+
+using namespace quorvant;
+using namespace quorvant::testing;
+
+namespace {
+
+std::string duplicates(const std::vector<Path>& items, const Params& params = {},
+                       const std::string& mode = "find") {
+    return runTool(DuplicateFinder(), items, mode, params).text();
+}
+
+std::string pattern(std::size_t n, char seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i % 7);
+    return s;
+}
+
+}  // namespace
+
+TEST(DuplicateFinder, GroupsBySizeThenContent) {
+    ScratchDir dir;
+    dir.write("one.bin", pattern(2000, 'a'));
+    dir.write("two.bin", pattern(2000, 'a'));
+    dir.write("small.bin", pattern(500, 'a'));
+    dir.write("small2.bin", pattern(500, 'a'));
+    dir.write("different.bin", pattern(2000, 'b'));
+    const std::string text = duplicates({dir.path()});
+    EXPECT_EQ(text.substr(0, text.find('\n')), "1 duplicate groups \u00b7 2 KB reclaimable");
+    EXPECT_NE(text.find("2 KB \u00d7 2\n  keep  "), std::string::npos) << text;
+    EXPECT_EQ(text.find("small"), std::string::npos) << text;
+    EXPECT_EQ(text.find("different"), std::string::npos) << text;
+}
+
+TEST(DuplicateFinder, MinimumSizeBoundaries) {
+    ScratchDir dir;
+    const Path a = dir.write("a", pattern(1024, 'a'));
+    const Path b = dir.write("b", pattern(1024, 'a'));
+    const Path c = dir.write("c", pattern(1023, 'a'));
+    const Path d = dir.write("d", pattern(1023, 'a'));
+    EXPECT_EQ(duplicates({a, b, c, d}).substr(0, 1), "1");
+    EXPECT_EQ(duplicates({c, d}), "No duplicates among 2 files.");
+    EXPECT_EQ(duplicates({c, d}, {{"minKB", "0.5"}}).substr(0, 1), "1");
+    const Path e1 = dir.write("e1", "");
+    const Path e2 = dir.write("e2", "");
+    EXPECT_EQ(duplicates({e1, e2}, {{"minKB", "0"}}).substr(0, 22), "1 duplicate groups \u00b7 ");
+    for (const std::string huge : {"1e300", "inf"}) {
+        EXPECT_EQ(errorMessage([&] {
+                      duplicates({a, b}, {{"minKB", huge}});
+                  }),
+                  "The minimum size is too large. Enter at most 1,000,000 KB.");
+    }
+    EXPECT_EQ(duplicates({a, b}, {{"minKB", "-5"}}).substr(0, 1), "1");
+}
+
+TEST(DuplicateFinder, ListerSkipsHiddenItemsAndLinks) {
+    ScratchDir dir;
+    dir.write("tree/visible", "v");
+    dir.write("tree/.hidden", "h");
+    dir.write("tree/.secret/inside", "s");
+    dir.write("tree/sub/deep", "d");
+    ::symlink("visible", (dir / "tree/link").c_str());
+    ::symlink((dir / "tree/sub").c_str(), (dir / "tree/linkdir").c_str());
+    ::mkfifo((dir / "tree/fifo").c_str(), 0600);
+    auto listed = DuplicateFinder::enumerate({dir / "tree", dir / "tree/.hidden", dir / "tree"});
+    std::multiset<std::string> names;
+    for (const auto& p : listed) names.insert(p.lexically_relative(dir.path()).string());
+    EXPECT_EQ(names, (std::multiset<std::string>{"tree/visible", "tree/sub/deep", "tree/.hidden",
+                                                 "tree/visible", "tree/sub/deep"}));
+}
+
+TEST(DuplicateFinder, OneFileReachedTwiceIsNeverItsOwnDuplicate) {
+    FakeHome home;
+    ScratchDir dir;
+    const Path only = dir.write("photos/only.jpg", pattern(4096, 'a'));
+    ASSERT_EQ(::link(only.c_str(), (dir / "photos/hardlink.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink(only.c_str(), (dir / "link.jpg").c_str()), 0);
+    // The folder, the file inside it, a hard link and a link to it: still one file.
+    const std::vector<Path> items{dir / "photos", only, dir / "photos/", dir / "link.jpg"};
+    EXPECT_EQ(duplicates(items), "No duplicates among 6 files.");
+    EXPECT_EQ(duplicates(items, {}, "trash"), "No duplicates among 6 files.");
+    EXPECT_TRUE(std::filesystem::exists(only));
+    EXPECT_FALSE(std::filesystem::exists(home.trash() / "files"));
+}
+
+TEST(DuplicateFinder, TrashModeMovesExtrasIntoTheTrashAndCountsThem) {
+    FakeHome home;
+    ScratchDir dir;
+    const Path a = dir.write("a.bin", pattern(3000, 'x'));
+    const Path b = dir.write("b.bin", pattern(3000, 'x'));
+    const Path c = dir.write("c.bin", pattern(3000, 'x'));
+    const std::string text = duplicates({a, b, c}, {{"minKB", "0"}}, "trash");
+    EXPECT_EQ(text,
+              "1 duplicate groups \u00b7 6 KB freed (2 files moved to Trash)\n\n"
+              "3 KB \u00d7 3\n  keep  " +
+                  a.string() + "\n  trash  " + b.string() + "\n  trash  " + c.string());
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_FALSE(std::filesystem::exists(b));
+    EXPECT_EQ(namesIn(home.trash() / "files"), (std::set<std::string>{"b.bin", "c.bin"}));
+    EXPECT_EQ(namesIn(home.trash() / "info"),
+              (std::set<std::string>{"b.bin.trashinfo", "c.bin.trashinfo"}));
+    EXPECT_TRUE(DuplicateFinder().isDestructive("trash"));
+    EXPECT_FALSE(DuplicateFinder().isDestructive("find"));
+}
+
+TEST(DuplicateFinder, KeepsTheOldestByCreationDate) {
+    ScratchDir dir;
+    const Path older = dir.write("z-older", pattern(2048, 'q'));
+    struct statx sx {};
+    if (::statx(AT_FDCWD, older.c_str(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
+        GTEST_SKIP() << "this file system keeps no creation dates";
+    ::usleep(20'000);
+    const Path newer = dir.write("a-newer", pattern(2048, 'q'));
+    const std::string text = duplicates({newer, older});
+    EXPECT_NE(text.find("  keep  " + older.string()), std::string::npos) << text;
+}
