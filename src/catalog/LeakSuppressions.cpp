@@ -4,7 +4,8 @@
 // list still wins.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libQt6Gui.so\n";
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib-2.0.so\nleak:"
+           "libQt6Gui.so\n";
 }
 
 extern "C" __attribute__((weak)) const char* __lsan_default_options() {

@@ -9,7 +9,7 @@
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/regex/Regex.hpp"
-#include "tools/developer/TimestampTool.hpp"
+#include "tools/developer/DateReader.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"
 
@@ -191,7 +191,7 @@ std::optional<double> date(const std::optional<std::string>& text, double base) 
         CalendarDays calendar;
         return calendar.addDays(base, static_cast<std::int64_t>(*days));
     }
-    return TimestampTool::parse(lower);
+    return readDate(lower);
 }
 
 std::string money(double value, const std::string& currency) {
