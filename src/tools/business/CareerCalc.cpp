@@ -37,12 +37,12 @@ std::string convert(const Params& p) {
     const double vacation = p.number("vacation");
     const double worked = hours * (260 - vacation) / 5;
     std::string out = padRight("Year", 9) + N(y);
-    out += "\n" + padRight("Month", 9) + N(y / 12);
-    out += "\n" + padRight("Week", 9) + N(y / 52);
-    out += "\n" + padRight("Day", 9) + N(y / 260);
-    out += "\n" + padRight("Hour", 9) + N(y / (52 * hours));
-    out += "\nHour, excluding " + MathExpr::format(vacation) + " days off   " +
-           N(worked >= 1 ? y / worked : y);
+    out.append("\n") += padRight("Month", 9) + N(y / 12);
+    out.append("\n") += padRight("Week", 9) + N(y / 52);
+    out.append("\n") += padRight("Day", 9) + N(y / 260);
+    out.append("\n") += padRight("Hour", 9) + N(y / (52 * hours));
+    out.append("\nHour, excluding ") +=
+        MathExpr::format(vacation) + " days off   " + N(worked >= 1 ? y / worked : y);
     return out;
 }
 
@@ -62,9 +62,9 @@ std::string compare(const Params& p) {
         return padRight(label, 14) + padLeft(a, 10) + "     " + padLeft(b, 10);
     };
     std::string out = std::string(14, ' ') + "Offer A" + std::string(8, ' ') + "Offer B";
-    out += "\n" + row("Total comp", N(totalA), N(totalB));
-    out += "\n" + row("Commute h/yr", N(commuteA), N(commuteB));
-    out += "\n" + row("Per hour*", N(hourA), N(hourB));
+    out.append("\n") += row("Total comp", N(totalA), N(totalB));
+    out.append("\n") += row("Commute h/yr", N(commuteA), N(commuteB));
+    out.append("\n") += row("Per hour*", N(hourA), N(hourB));
     out += "\n\n";
     if (totalA == totalB) {
         out += "Equal total comp.";
@@ -73,8 +73,8 @@ std::string compare(const Params& p) {
         out += std::string("Offer ") + (totalA > totalB ? "A" : "B") + " pays " + N(difference) +
                " more per year (" + N1(difference / std::min(totalA, totalB) * 100) + "%).";
     }
-    out += std::string("\n") + (hourA > hourB ? "A" : "B") +
-           " pays more per hour once commute time counts.";
+    out.append("\n").append(hourA > hourB ? "A" : "B") +=
+        " pays more per hour once commute time counts.";
     out += "\n*Including commute, 46 working weeks.";
     return out;
 }
@@ -88,9 +88,9 @@ std::string raise(const Params& p) {
     const double pace = (1 + w) * old;
     std::string out =
         padRight("Raise", 15) + N1(r * 100) + "%  (" + (d >= 0 ? "+" : "") + N(d) + ")";
-    out += "\nAfter " + N1(w * 100) + "% inflation  " + N1(q * 100) + "% real " +
-           (q < 0 ? "\u2014 a pay cut in buying power" : "");
-    out += "\nTo keep pace you\u2019d need  " + N(pace);
+    out.append("\nAfter ") += N1(w * 100) + "% inflation  " + N1(q * 100) + "% real " +
+                              (q < 0 ? "\u2014 a pay cut in buying power" : "");
+    out.append("\nTo keep pace you\u2019d need  ") += N(pace);
     return out;
 }
 

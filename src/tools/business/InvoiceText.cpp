@@ -249,14 +249,14 @@ std::string preview(const Prepared& prepared, const Params& params) {
         out += padLabel(MathExpr::format(item.qty) + " \u00d7 " + item.name) +
                money(item.total(), t.currency) + "\n";
     }
-    out += "\n" + padLabel("Subtotal") + money(t.subtotal, t.currency);
+    out.append("\n") += padLabel("Subtotal") + money(t.subtotal, t.currency);
     if (t.discount > 0)
-        out += "\n" + padLabel("Discount " + MathExpr::format(t.discountRate) + "%") + "\u2212" +
-               money(t.discount, t.currency);
+        out.append("\n") += padLabel("Discount " + MathExpr::format(t.discountRate) + "%") +
+                            "\u2212" + money(t.discount, t.currency);
     if (t.tax > 0)
-        out += "\n" + padLabel(params["taxName"] + " " + MathExpr::format(t.taxRate) + "%") +
-               money(t.tax, t.currency);
-    out += "\n" + padLabel("Total") + money(t.total, t.currency);
+        out.append("\n") += padLabel(params["taxName"] + " " + MathExpr::format(t.taxRate) + "%") +
+                            money(t.tax, t.currency);
+    out.append("\n") += padLabel("Total") + money(t.total, t.currency);
     return out;
 }
 
