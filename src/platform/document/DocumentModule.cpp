@@ -2,7 +2,6 @@
 // platform. A program that has no Qt application yet gets one here, made once and kept; the
 // desktop program's own application is used as it is.
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -32,6 +31,24 @@ class SealedDocument : public QTextDocument {
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
+// The PDF's bytes, appended as they come: a QBuffer resizes its array to the exact size on every
+// write, which copies the whole file again each time.
+class AppendDevice : public QIODevice {
+  public:
+    explicit AppendDevice(std::string& out) : out_(out) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        out_.append(data, static_cast<std::size_t>(size));
+        return size;
+    }
+
+  private:
+    std::string& out_;
+};
+
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 bool ensureApplication() {
@@ -55,9 +72,9 @@ void render(const std::string& page, double width, double height, double margin,
         out.failure = abi::Outcome::Failure::noPlatform;
         return;
     }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
+    std::string bytes;
+    AppendDevice device(bytes);
+    QPdfWriter writer(&device);
     writer.setResolution(static_cast<int>(kResolution));
     writer.setCreator(QString());
     writer.setPageLayout(QPageLayout(
@@ -108,7 +125,7 @@ void render(const std::string& page, double width, double height, double margin,
         }
     }
     painter.end();
-    out.pdf.bytes = buffer.data().toStdString();
+    out.pdf.bytes = std::move(bytes);
     out.pdf.pages = count;
 }
 
