@@ -123,6 +123,10 @@ TEST_F(ResumePdfTest, CheckModeAndBounds) {
     EXPECT_EQ(quorvant::testing::errorMessage(
                   [&] { run(std::string(ResumeTool::kMaxText + 1, 'a'), "x"); }),
               "A resume can be at most 1 MB of text.");
+    // One unbroken word runs to some seventy pages: refused once laid out, before any drawing.
+    EXPECT_EQ(quorvant::testing::errorMessage([&] { run(std::string(200000, 'a'), "letter"); }),
+              "The document runs past 50 pages. Shorten the text.");
+    EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
 }
 
 TEST(DocumentRendererTest, EmptyTextIsOneBlankPage) {

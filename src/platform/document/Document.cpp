@@ -1,6 +1,8 @@
 // The document layer's light half: builds the page text and calls into the document module.
 #include "platform/document/Document.hpp"
 
+#include <algorithm>
+
 #include "base/ModuleLoader.hpp"
 #include "base/ToolError.hpp"
 #include "platform/document/DocumentAbi.hpp"
@@ -29,13 +31,17 @@ StyledText html(std::string_view body, std::string_view css) {
     return text;
 }
 
-Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer) {
+Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer, int maxPages) {
     static const auto render =
         ModuleLoader::shared().function<abi::RenderFunction>("document", abi::kRenderSymbol);
     abi::Outcome out;
-    render(&text.page, page.width, page.height, margin, footer ? &footer : nullptr, &out);
+    render(&text.page, page.width, page.height, margin, footer ? &footer : nullptr,
+           std::clamp(maxPages, 1, kMaxPages), &out);
     if (out.failure == abi::Outcome::Failure::tooManyPages)
-        throw ToolError::invalidInput("The document runs past 1,000 pages. Shorten the text.");
+        throw ToolError::invalidInput(
+            "The document runs past " +
+            (maxPages >= kMaxPages ? std::string("1,000") : std::to_string(maxPages)) +
+            " pages. Shorten the text.");
     if (out.failure == abi::Outcome::Failure::noPlatform)
         throw ToolError::unavailable(
             "Documents can\u2019t be laid out here: the Qt offscreen platform did not start.");

@@ -35,8 +35,9 @@ struct Pdf {
 
 // Lays the text out on pages of `page` with `margin` points on every side (and a 16-point band
 // for the footer when one is given) and returns the PDF. An empty text gives one blank page.
-// Throws ToolError.invalidInput past kMaxPages, ToolError.unavailable when the layout cannot
-// start.
-Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer = {});
+// Throws ToolError.invalidInput when the text lays out on more than `maxPages` pages (nothing is
+// drawn then), ToolError.unavailable when the layout cannot start.
+Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer = {},
+        int maxPages = kMaxPages);
 
 }  // namespace quorvant::document

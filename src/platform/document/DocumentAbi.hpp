@@ -13,7 +13,7 @@ struct Outcome {
 };
 
 using RenderFunction = void (*)(const std::string* page, double width, double height, double margin,
-                                const Footer* footer, Outcome* out);
+                                const Footer* footer, int maxPages, Outcome* out);
 
 inline constexpr const char* kRenderSymbol = "quorvant_document_pdf";
 

@@ -67,7 +67,7 @@ bool ensureApplication() {
 }
 
 void render(const std::string& page, double width, double height, double margin,
-            const Footer* footer, abi::Outcome& out) {
+            const Footer* footer, int maxPages, abi::Outcome& out) {
     if (!ensureApplication()) {
         out.failure = abi::Outcome::Failure::noPlatform;
         return;
@@ -93,7 +93,7 @@ void render(const std::string& page, double width, double height, double margin,
     document.setHtml(QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
     document.setPageSize(QSizeF(std::max(area.width(), 1.0), std::max(area.height(), 1.0)));
     const int count = std::max(document.pageCount(), 1);
-    if (count > kMaxPages) {
+    if (count > maxPages) {
         out.failure = abi::Outcome::Failure::tooManyPages;
         return;
     }
@@ -137,7 +137,7 @@ std::mutex oneAtATime;
 
 extern "C" __attribute__((visibility("default"))) void quorvant_document_pdf(
     const std::string* page, double width, double height, double margin,
-    const quorvant::document::Footer* footer, quorvant::document::abi::Outcome* out) {
+    const quorvant::document::Footer* footer, int maxPages, quorvant::document::abi::Outcome* out) {
     std::lock_guard lock(quorvant::document::oneAtATime);
-    quorvant::document::render(*page, width, height, margin, footer, *out);
+    quorvant::document::render(*page, width, height, margin, footer, maxPages, *out);
 }

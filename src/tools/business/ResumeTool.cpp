@@ -237,7 +237,7 @@ ToolResult ResumeTool::perform(const ToolInput& input, const std::string& mode, 
     const auto styled = document::html(body, styleSheet(params["style"], params["accent"]));
     const double margin = params["style"] == "compact" ? 40 : 52;
     context.checkCancelled();
-    const auto pdf = document::pdf(styled, {595.28, 841.89}, margin);
+    const auto pdf = document::pdf(styled, {595.28, 841.89}, margin, {}, kMaxPages);
     context.checkCancelled();
     return ToolResult::makeFiles({writePdf(context, fileBase(text, mode), pdf.bytes)});
 }

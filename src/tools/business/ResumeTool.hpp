@@ -19,6 +19,8 @@ class ResumeTool : public Tool {
 
     // Past this size a résumé text is refused.
     static constexpr std::size_t kMaxText = 1 << 20;
+    // A résumé or letter longer than this many pages is refused before it is drawn.
+    static constexpr int kMaxPages = 50;
 
     static const char* const kTemplate;
     static const std::vector<std::string>& weak();
