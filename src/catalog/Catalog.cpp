@@ -1,6 +1,11 @@
 // The registry's one list: every built tool, in the fixed catalogue order.
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/business/BusinessCalc.hpp"
+#include "tools/business/BusinessWriting.hpp"
+#include "tools/business/CareerCalc.hpp"
+#include "tools/business/InvoiceTool.hpp"
+#include "tools/business/ResumeTool.hpp"
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
 #include "tools/data/CSVJSON.hpp"
 #include "tools/data/CSVTool.hpp"
@@ -145,6 +150,9 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<RandomTool>());
     tools.push_back(std::make_unique<HealthTool>());
     tools.push_back(std::make_unique<CostTool>());
+    tools.push_back(std::make_unique<InvoiceTool>());
+    tools.push_back(std::make_unique<BusinessCalc>());
+    tools.push_back(std::make_unique<BusinessWriting>());
     tools.push_back(std::make_unique<CharacterLimits>());
     tools.push_back(std::make_unique<ThreadSplitter>());
     tools.push_back(std::make_unique<HashtagTool>());
@@ -162,6 +170,8 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<MediaInfo>());
     tools.push_back(std::make_unique<AudioVisual>());
     tools.push_back(std::make_unique<SoundGenerator>());
+    tools.push_back(std::make_unique<ResumeTool>());
+    tools.push_back(std::make_unique<CareerCalc>());
     tools.push_back(std::make_unique<ClipboardHistoryTool>());
     tools.push_back(std::make_unique<ShelfTool>());
     return tools;

@@ -136,6 +136,8 @@ icu::DateFormat::EStyle icuStyle(DateFormat::Style s) {
             return icu::DateFormat::kShort;
         case DateFormat::Style::medium:
             return icu::DateFormat::kMedium;
+        case DateFormat::Style::longStyle:
+            return icu::DateFormat::kLong;
     }
     return icu::DateFormat::kNone;
 }

@@ -32,7 +32,7 @@ class DateFormat {
     static std::string relative(double seconds, double reference);
     // A moment in the user's locale and zone in the locale's own styles for its date and time
     // parts; a part with style none is left out.
-    enum class Style { none, shortStyle, medium };
+    enum class Style { none, shortStyle, medium, longStyle };
     static std::string formatStyled(double seconds, Style date, Style time);
     // "5 min. ago", "in 2 hr." …: short units, the user's locale, the largest unit the distance
     // fills at least once, whole units toward the reference.

@@ -4,11 +4,13 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/uchar.h>
+#include <unicode/ucurr.h>
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -63,6 +65,36 @@ std::optional<std::string> formatFixed(double x, int fractionDigits, std::string
                          .roundingMode(UNUM_ROUND_HALFEVEN)
                          .grouping(UNUM_GROUPING_AUTO);
     FormattedNumber formatted = formatter.formatDouble(x, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out;
+    formatted.toString(status).toUTF8String(out);
+    if (U_FAILURE(status) || out.empty()) return std::nullopt;
+    return out;
+}
+
+std::string currencyCode(std::string_view localeId) {
+    UErrorCode status = U_ZERO_ERROR;
+    UChar code[4] = {};
+    const int32_t length = ucurr_forLocale(displayLocale(localeId).getName(), code, 4, &status);
+    if (U_FAILURE(status) || length != 3) return {};
+    std::string out;
+    for (int i = 0; i < 3; ++i) out += static_cast<char>(code[i]);
+    return out;
+}
+
+std::optional<std::string> formatCurrency(double x, std::string_view code,
+                                          std::string_view localeId) {
+    using namespace icu::number;
+    std::string iso = code.empty() ? currencyCode(localeId) : std::string(code);
+    if (iso.size() != 3 ||
+        !std::all_of(iso.begin(), iso.end(), [](char c) { return c > 0 && std::isalpha(c); }))
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString isoCode(iso.c_str(), 3, US_INV);
+    icu::CurrencyUnit unit(isoCode.getTerminatedBuffer(), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    FormattedNumber formatted =
+        NumberFormatter::withLocale(displayLocale(localeId)).unit(unit).formatDouble(x, status);
     if (U_FAILURE(status)) return std::nullopt;
     std::string out;
     formatted.toString(status).toUTF8String(out);

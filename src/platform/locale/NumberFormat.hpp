@@ -20,6 +20,17 @@ std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
 std::optional<std::string> formatFixed(double x, int fractionDigits,
                                        std::string_view localeId = {});
 
+// Money in the currency style of the locale for a three-letter ISO 4217 code: the locale decides
+// the symbol and its place, grouping, separators and the currency's fraction digits. An empty
+// code means the locale's own currency. Nothing when the code is not three letters or formatting
+// fails.
+std::optional<std::string> formatCurrency(double x, std::string_view currencyCode,
+                                          std::string_view localeId = {});
+
+// The three-letter code of the locale's currency ("EUR" for de_DE); empty when the locale names
+// no region with a currency. Same locale rules as formatDecimal.
+std::string currencyCode(std::string_view localeId = {});
+
 // A byte count the way file managers show file sizes: decimal units, "Zero KB", "512 bytes",
 // "102 KB" (no fraction), "21 MB" / "1.5 MB" (one fraction digit), "1.25 GB" and above (two).
 std::string formatByteCount(std::int64_t bytes, std::string_view localeId = {});

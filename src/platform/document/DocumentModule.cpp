@@ -1,0 +1,143 @@
+// The document module: Qt's rich-text layout paginated into its PDF writer, on the offscreen
+// platform. A program that has no Qt application yet gets one here, made once and kept; the
+// desktop program's own application is used as it is.
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QVariant>
+#include <cmath>
+#include <mutex>
+
+#include "platform/document/DocumentAbi.hpp"
+
+namespace quorvant::document {
+
+namespace {
+
+// Text is laid out in device units this many times finer than a point, so glyph positions are
+// not rounded to whole points.
+constexpr double kResolution = 1200;
+constexpr double kScale = kResolution / 72;
+
+// A document that never fetches anything: no network, no local files behind <img> or <link>.
+class SealedDocument : public QTextDocument {
+  protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+// The PDF's bytes, appended as they come: a QBuffer resizes its array to the exact size on every
+// write, which copies the whole file again each time.
+class AppendDevice : public QIODevice {
+  public:
+    explicit AppendDevice(std::string& out) : out_(out) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        out_.append(data, static_cast<std::size_t>(size));
+        return size;
+    }
+
+  private:
+    std::string& out_;
+};
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+bool ensureApplication() {
+    static std::once_flag made;
+    std::call_once(made, [] {
+        if (QCoreApplication::instance()) return;
+        qInstallMessageHandler(quiet);
+        static int argc = 3;
+        static char name[] = "quorvant", option[] = "-platform", platform[] = "offscreen";
+        static char* argv[] = {name, option, platform, nullptr};
+        // Kept for the life of the process: tearing Qt down while other threads may still lay
+        // out text is not worth the memory it gives back.
+        new QGuiApplication(argc, argv);
+    });
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void render(const std::string& page, double width, double height, double margin,
+            const Footer* footer, int maxPages, abi::Outcome& out) {
+    if (!ensureApplication()) {
+        out.failure = abi::Outcome::Failure::noPlatform;
+        return;
+    }
+    std::string bytes;
+    AppendDevice device(bytes);
+    QPdfWriter writer(&device);
+    writer.setResolution(static_cast<int>(kResolution));
+    writer.setCreator(QString());
+    writer.setPageLayout(QPageLayout(
+        QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+
+    const double band = footer ? 16 : 0;
+    const QSizeF area((width - 2 * margin) * kScale, (height - 2 * margin - band) * kScale);
+
+    SealedDocument document;
+    document.documentLayout()->setPaintDevice(&writer);
+    document.setDocumentMargin(0);
+    QFont base = document.defaultFont();
+    base.setHintingPreference(QFont::PreferNoHinting);
+    document.setDefaultFont(base);
+    document.setHtml(QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
+    document.setPageSize(QSizeF(std::max(area.width(), 1.0), std::max(area.height(), 1.0)));
+    const int count = std::max(document.pageCount(), 1);
+    if (count > maxPages) {
+        out.failure = abi::Outcome::Failure::tooManyPages;
+        return;
+    }
+
+    QFont footerFont("Helvetica");
+    footerFont.setPointSizeF(8);
+    footerFont.setWeight(QFont::DemiBold);
+    footerFont.setHintingPreference(QFont::PreferNoHinting);
+
+    QPainter painter(&writer);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) writer.newPage();
+        painter.save();
+        const double top = i * area.height();
+        painter.translate(margin * kScale, margin * kScale - top);
+        const QRectF clip(0, top, area.width(), area.height());
+        painter.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = clip;
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        if (footer) {
+            const QString text = QString::fromStdString((*footer)(i + 1, count));
+            painter.setFont(footerFont);
+            painter.setPen(QColor::fromRgbF(0.45f, 0.45f, 0.45f));
+            const QFontMetricsF metrics(footerFont, &writer);
+            const double baseline = (height - 0.5 * margin) * kScale - metrics.descent();
+            painter.drawText(QPointF(margin * kScale, baseline), text);
+        }
+    }
+    painter.end();
+    out.pdf.bytes = std::move(bytes);
+    out.pdf.pages = count;
+}
+
+std::mutex oneAtATime;
+
+}  // namespace
+
+}  // namespace quorvant::document
+
+extern "C" __attribute__((visibility("default"))) void quorvant_document_pdf(
+    const std::string* page, double width, double height, double margin,
+    const quorvant::document::Footer* footer, int maxPages, quorvant::document::abi::Outcome* out) {
+    std::lock_guard lock(quorvant::document::oneAtATime);
+    quorvant::document::render(*page, width, height, margin, footer, maxPages, *out);
+}

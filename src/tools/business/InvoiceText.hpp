@@ -1,0 +1,76 @@
+// The invoice's plain text: key lines, sender and recipient blocks and item lines read into a
+// document; its dates, totals and money text; the totals-only preview. Shared by the light tool
+// and the drawing module, which both start a run the same way.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/tool/ToolValues.hpp"
+
+namespace quorvant::invoice {
+
+// Past this many item lines an invoice is refused rather than drawn.
+inline constexpr std::size_t kMaxItems = 10000;
+
+struct Item {
+    double qty = 1;
+    std::string name;
+    double price = 0;
+    double total() const { return qty * price; }
+    bool operator==(const Item&) const = default;
+};
+
+struct Doc {
+    std::map<std::string, std::string> fields;
+    std::vector<std::string> from;
+    std::vector<std::string> to;
+    std::vector<Item> items;
+    double subtotal() const;
+};
+
+// The built-in sample, read when the input is blank. Its subtotal is 1670.
+extern const char* const kTemplate;
+
+// Reads the whole text; lines that are neither keys nor items are dropped or join an open block.
+// Throws ToolError.invalidInput only past kMaxItems items.
+Doc parse(std::string_view text);
+// One line as an item, or nothing.
+std::optional<Item> parseItem(std::string_view line);
+// "today", "<n> days" relative to `base`, else any date the timestamp reader knows.
+std::optional<double> date(const std::optional<std::string>& text, double base);
+
+// The figures every run works from, in the order a run derives them.
+struct Totals {
+    std::string currency;
+    double taxRate = 0;
+    double discountRate = 0;
+    double subtotal = 0;
+    double discount = 0;
+    double tax = 0;
+    double total = 0;
+};
+
+// The first half of every run: the text (or the sample), its document and totals.
+struct Prepared {
+    Doc doc;
+    Totals totals;
+};
+// Throws ToolError.invalidInput when the text has no item.
+Prepared prepare(const std::string& text, const Params& params);
+
+// The money text of a value in the run's currency, in the user's locale.
+std::string money(double value, const std::string& currency);
+
+// The totals as text lines (mode "preview").
+std::string preview(const Prepared& prepared, const Params& params);
+
+// `text` padded with spaces or cut to exactly `width` UTF-16 code units; a character that would
+// straddle the cut (a surrogate pair) is left out whole and a space takes its place.
+std::string padLabel(std::string_view text, std::size_t width = 40);
+
+}  // namespace quorvant::invoice
