@@ -49,7 +49,8 @@ TEST(SlugToolTest, LongTextsGiveTheSlugsOfTheirLines) {
     std::string text, expected;
     for (int i = 0; i < 3000; ++i) {
         text += block;
-        expected += (i ? "\n" : "") + blockSlug;
+        if (i) expected += '\n';
+        expected += blockSlug;
     }
     EXPECT_TRUE(tool.run(text, "dash", Params{}) == expected);
 
@@ -57,7 +58,8 @@ TEST(SlugToolTest, LongTextsGiveTheSlugsOfTheirLines) {
     std::string line, lineSlug;
     for (int i = 0; i < 20000; ++i) {
         line += i % 3 ? "M\u00FCller, " : "\u0395\u03BB\u03BB\u03AC\u03B4\u03B1 & ";
-        lineSlug += (i ? "_" : "") + std::string(i % 3 ? "muller" : "ellada_and");
+        if (i) lineSlug += '_';
+        lineSlug += i % 3 ? "muller" : "ellada_and";
     }
     EXPECT_TRUE(tool.run(line, "underscore", Params{}) == lineSlug);
 }
