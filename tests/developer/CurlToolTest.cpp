@@ -99,6 +99,14 @@ TEST(CurlToolTest, ReadsOptions) {
         EXPECT_EQ(r.body, c.body);
     });
     EXPECT_EQ(CurlTool::tokenize("a '' \"\" b"), (std::vector<std::string>{"a", "", "", "b"}));
+    // A line continuation is a space wherever it stands; an escaped backslash before a line
+    // feed still continues the line, and a continuation inside quotes stays in the word.
+    EXPECT_EQ(CurlTool::tokenize("a\\\nb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(CurlTool::tokenize("a\\\\\nb"), (std::vector<std::string>{"a b"}));
+    EXPECT_EQ(CurlTool::tokenize("'a\\\nb' \"c\\\nd\""), (std::vector<std::string>{"a b", "c d"}));
+    // The first word is read after quoting, however it is written.
+    EXPECT_EQ(CurlTool::parse("'cu'\"rl\" \\\n  host").url, "host");
+    EXPECT_EQ(CurlTool::parse("c\\url host").url, "host");
 }
 
 TEST(CurlToolTest, Errors) {

@@ -144,6 +144,35 @@ TEST(EncoderTest, ReadingInPiecesGivesTheWholeTextsResult) {
     EXPECT_EQ(test::outcome(encoder, encoder.run(text, "hexe"), "hexd", 4093), text);
 }
 
+// A stream that says how big it is, rightly or not: a file can change while it is read.
+class HintedStream : public test::PieceStream {
+  public:
+    HintedStream(std::string_view text, std::size_t piece, std::size_t hint)
+        : PieceStream(text, piece), hint_(hint) {}
+    std::size_t sizeHint() const override { return hint_; }
+
+  private:
+    std::size_t hint_;
+};
+
+TEST(EncoderTest, EncodingWritesTheSameWhateverSizeTheInputClaims) {
+    Encoder encoder;
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + " é\n";
+    for (std::string mode : {"b64e", "hexe"}) {
+        const std::string whole = encoder.run(text, mode);
+        for (std::size_t hint : {text.size(), std::size_t{1}, text.size() / 3, text.size() * 2}) {
+            for (std::size_t piece : {std::size_t{4093}, std::size_t{1} << 20}) {
+                HintedStream stream(text, piece, hint);
+                EXPECT_TRUE(encoder.runStream(stream, mode, encoder.defaultParams()) == whole)
+                    << mode << " with a hint of " << hint << " in pieces of " << piece;
+            }
+        }
+        HintedStream tiny("ab", 1, 2);
+        EXPECT_EQ(encoder.runStream(tiny, mode, encoder.defaultParams()), encoder.run("ab", mode));
+    }
+}
+
 TEST(EncoderTest, EscapesMarkupBytesEvenWithMarksOnThem) {
     // "<" with a combining long solidus must not reach markup unescaped.
     EXPECT_EQ(Encoder::encodeEntities("<\xCC\xB8"), "&lt;\xCC\xB8");

@@ -62,6 +62,13 @@ TEST(NumberBaseTest, ChoosesTheBaseByModeOrPrefix) {
         {"777", "8", "Decimal   511"},
         {"FfFf", "16", "Decimal   65535"},
         {"12", "whatever", "Decimal   12"},
+        // "_" and spaces count for nothing, even inside a prefix or after a sign.
+        {"0 x f_f", "auto", "Decimal   255"},
+        {"_0_b_1_0_1", "auto", "Decimal   5"},
+        {"- 0o17", "auto", "Decimal   -15"},
+        {"_+_5", "10", "Decimal   5"},
+        {"0 _1e", "auto", "Decimal   30"},
+        {"00000000000000000000000000000000000000000001", "10", "Decimal   1"},
         {"18446744073709551615", "10", "Decimal   18446744073709551615"},
         {"1111111111111111111111111111111111111111111111111111111111111111", "2",
          "Decimal   18446744073709551615"},
@@ -121,6 +128,8 @@ TEST(NumberBaseTest, InvalidNumbersQuoteTheRawInput) {
         {"++5", "10", "“++5” isn’t a valid base-10 number (max 64-bit)."},
         {"1\t2", "10", "“1\t2” isn’t a valid base-10 number (max 64-bit)."},
         {"١٢", "10", "“١٢” isn’t a valid base-10 number (max 64-bit)."},
+        {"0 x", "auto", "“0 x” isn’t a valid base-16 number (max 64-bit)."},
+        {"0 b 2", "auto", "“0 b 2” isn’t a valid base-2 number (max 64-bit)."},
     };
     for (auto [text, mode, message] : cases) {
         auto error = errorOf(tool, text, mode);

@@ -69,3 +69,23 @@ TEST(SQLFormatterTest, DeepNestingIsBounded) {
 }
 
 }  // namespace
+
+TEST(SQLFormatterTest, TokensAreStretchesOfTheTextAsWritten) {
+    using Tokens = std::vector<std::string>;
+    const std::pair<std::string, Tokens> cases[] = {
+        {"a'b c'd", {"a", "'b c'", "d"}},
+        {"x 'unterminated (", {"x", "'unterminated ("}},
+        {"f(a,b);", {"f", "(", "a", ",", "b", ")", ";"}},
+        {"\"\"``", {"\"\"", "``"}},
+        {" \u2028select\u00A0*\tfrom\r\nt ", {"select", "*", "from", "t"}},
+        {"", {}},
+    };
+    for (const auto& [text, tokens] : cases)
+        EXPECT_EQ(SQLFormatter::tokenize(text), tokens) << text;
+    // Keywords are raised where they stand; everything else, quoted text included, is kept.
+    SQLFormatter tool;
+    EXPECT_EQ(tool.run("  select 'from' , Max(x) from t  ", "minify", Params{}),
+              "SELECT 'from', MAX (x) FROM t");
+    EXPECT_EQ(tool.run("select a from t where x = 1 and y = 'b'  \n\n", "format", Params{}),
+              "SELECT a\nFROM t\nWHERE x = 1\n  AND y = 'b'");
+}

@@ -140,6 +140,26 @@ TEST(MathExprTest, NestingLimitAcceptsNineteenLevelsAndRefusesTwenty) {
     EXPECT_THROW(MathExpr::evaluate(std::string(100000, '-') + "1"), MathExpr::Err);
 }
 
+// Long expressions are split into characters as they are read; a character or a name that
+// straddles the point where one stretch ends must read as in a short text.
+TEST(MathExprTest, LongExpressionsReadAcrossStretches) {
+    std::string terms;
+    while (terms.size() < 200000) terms += "2×3÷2−1+";
+    const double count = static_cast<double>(terms.size() / std::string("2×3÷2−1+").size());
+    EXPECT_EQ(MathExpr::evaluate(terms + "0"), 2 * count);
+    // A combining mark after a digit makes one character that is not a plain digit.
+    std::string padded = std::string(70000, ' ') + "1+\u00E9\u0301";
+    try {
+        MathExpr::evaluate(padded);
+        ADD_FAILURE() << "an unknown name is refused";
+    } catch (const MathExpr::Err& e) {
+        EXPECT_STREQ(e.what(), "Unknown name “\u00E9\u0301”.");
+    }
+    std::string crlf = std::string(70000, '1') + "\r\n";
+    EXPECT_THROW(MathExpr::evaluate(crlf), MathExpr::Err);
+    EXPECT_EQ(MathExpr::evaluate(std::string(100000, ' ') + "Π×2"), 2 * 3.141592653589793);
+}
+
 TEST(MathExprTest, AnsAndExactValues) {
     EXPECT_EQ(MathExpr::evaluate("ans*2", 21), 42);
     EXPECT_EQ(MathExpr::evaluate("ANS", -3), -3);

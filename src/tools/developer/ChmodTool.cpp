@@ -56,6 +56,10 @@ std::string ChmodTool::run(const std::string& text, const std::string&, const Pa
         auto last = input.substr(input.size() - 3);
         for (int i = 0; i < 3; ++i) digits[i] = last[i] - '0';
     } else {
+        // Ten characters at most can be a mode: a longer text is refused without splitting all of
+        // it.
+        if (unicode::firstGraphemes(input, 11).size() < input.size())
+            throw ToolError::invalidInput(kUsage);
         auto chars = unicode::graphemes(input);
         if (chars.size() == 10) chars.erase(chars.begin());
         if (chars.size() != 9) throw ToolError::invalidInput(kUsage);

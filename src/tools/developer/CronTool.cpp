@@ -21,6 +21,9 @@ const std::vector<std::string> weekdayNames = {"sun", "mon", "tue", "wed", "thu"
 const char* const weekdayTitles[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
 constexpr int passLimit = 200000;
+// More bytes than any preset can take, even written with letters that lower to ASCII (the Kelvin
+// sign).
+constexpr std::size_t kPresetBytes = 64;
 
 // The non-empty pieces between `at`, at most `limit` of them: a reader that only looks at the
 // first few never holds a view of every piece of a huge text.
@@ -156,17 +159,27 @@ CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
 }
 
 std::vector<CronTool::Field> CronTool::parseExpression(std::string_view text) {
-    std::string expression = unicode::toLower(unicode::trim(text));
+    const std::string_view trimmed = unicode::trim(text);
     static const std::map<std::string, std::string> presets = {
         {"@yearly", "0 0 1 1 *"}, {"@annually", "0 0 1 1 *"}, {"@monthly", "0 0 1 * *"},
         {"@weekly", "0 0 * * 0"}, {"@daily", "0 0 * * *"},    {"@midnight", "0 0 * * *"},
         {"@hourly", "0 * * * *"}};
-    if (auto preset = presets.find(expression); preset != presets.end())
-        expression = preset->second;
+    // Lower case neither adds nor removes a space, so the fields are counted before the text is
+    // lowered: a long text that is no expression is refused without lowering all of it. A preset
+    // is a short word; only a short text is lowered to look it up.
+    std::string expression;
+    if (trimmed.size() <= kPresetBytes) {
+        expression = unicode::toLower(trimmed);
+        if (auto preset = presets.find(expression); preset != presets.end())
+            expression = preset->second;
+    }
     // One piece more than needed tells a sixth field apart.
-    std::vector<std::string_view> pieces = splitDropEmpty(expression, ' ', 6);
-    if (pieces.size() != 5)
+    const std::string_view counted =
+        trimmed.size() <= kPresetBytes ? std::string_view(expression) : trimmed;
+    if (splitDropEmpty(counted, ' ', 6).size() != 5)
         throw ToolError::invalidInput("Expected 5 fields: minute hour day month weekday.");
+    if (trimmed.size() > kPresetBytes) expression = unicode::toLower(trimmed);
+    std::vector<std::string_view> pieces = splitDropEmpty(expression, ' ', 6);
     return {parse(pieces[0], 0, 59, {}), parse(pieces[1], 0, 23, {}), parse(pieces[2], 1, 31, {}),
             parse(pieces[3], 1, 12, monthNames), parse(pieces[4], 0, 6, weekdayNames)};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "core/util/Base64.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -184,26 +185,22 @@ CurlTool::CurlTool()
                      {"httpie", "HTTPie"},
                      {"swift", "Swift URLSession"}}}) {}
 
-std::vector<std::string> CurlTool::tokenize(std::string_view input) {
-    std::string text;
-    text.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '\\' && i + 1 < input.size() && input[i + 1] == '\n') {
-            text += ' ';
-            ++i;
-        } else {
-            text += input[i];
-        }
-    }
-    std::vector<std::string> words;
+namespace {
+
+// Walks the words of a command line after shell quoting and hands each to `emit`, stopping when
+// it returns false: the first word alone tells a curl command apart, so other text is refused
+// without splitting all of it. A backslash before a line feed (a line continuation) reads as a
+// space where it stands.
+void forEachWord(std::string_view text, const std::function<bool(std::string&&)>& emit) {
     std::string word;
     bool started = false;
     char quote = 0;
     bool escaped = false;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = characterLength(text, i);
-        std::string_view ch(text.data() + i, n);
-        char c = text[i];
+        const bool continuation = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n';
+        std::size_t n = continuation ? 2 : characterLength(text, i);
+        std::string_view ch = continuation ? std::string_view(" ") : text.substr(i, n);
+        char c = ch[0];
         if (escaped) {
             word += ch;
             escaped = false;
@@ -217,8 +214,8 @@ std::vector<std::string> CurlTool::tokenize(std::string_view input) {
         } else if (c == '\'' || c == '"') {
             quote = c;
             started = true;
-        } else if (std::size_t space = spaceLength(std::string_view(text).substr(i))) {
-            if (started || !word.empty()) words.push_back(std::move(word));
+        } else if (std::size_t space = continuation ? 2 : spaceLength(text.substr(i))) {
+            if ((started || !word.empty()) && !emit(std::move(word))) return;
             word.clear();
             started = false;
             n = space;
@@ -227,14 +224,29 @@ std::vector<std::string> CurlTool::tokenize(std::string_view input) {
         }
         i += n;
     }
-    if (started || !word.empty()) words.push_back(std::move(word));
+    if (started || !word.empty()) emit(std::move(word));
+}
+
+}  // namespace
+
+std::vector<std::string> CurlTool::tokenize(std::string_view input) {
+    std::vector<std::string> words;
+    forEachWord(input, [&](std::string&& word) {
+        words.push_back(std::move(word));
+        return true;
+    });
     return words;
 }
 
 CurlTool::Req CurlTool::parse(std::string_view text) {
-    std::vector<std::string> words = tokenize(unicode::trim(text));
-    if (words.empty() || words[0] != "curl")
-        throw ToolError::invalidInput("Input must start with “curl”.");
+    text = unicode::trim(text);
+    bool isCurl = false;
+    forEachWord(text, [&](std::string&& word) {
+        isCurl = word == "curl";
+        return false;
+    });
+    if (!isCurl) throw ToolError::invalidInput("Input must start with “curl”.");
+    std::vector<std::string> words = tokenize(text);
     static const std::array<std::string_view, 7> skipped = {
         "-o", "--output", "-e", "--referer", "-m", "--max-time", "--connect-timeout"};
     Req req;

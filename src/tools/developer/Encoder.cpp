@@ -1,5 +1,7 @@
 #include "tools/developer/Encoder.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "base/Hex.hpp"
+#include "base/ResultLimit.hpp"
 #include "base/Utf8.hpp"
 #include "core/tool/TextPieces.hpp"
 #include "core/util/Base64.hpp"
@@ -312,8 +315,48 @@ std::string readAll(TextStream& text) {
     return out.take();
 }
 
+// Where an encoder writes. When the input says how big it is, the result's size is known: it is
+// reserved once and written in place, rather than collected in pieces and joined, which would
+// fill twice its size in fresh memory. Otherwise the pieces are joined at the end.
+class EncodedOutput {
+  public:
+    explicit EncodedOutput(std::size_t expected) : direct_(expected > 0) {
+        // Room for the encoders' last small step (one Base64 group) and for a final line feed,
+        // as joined pieces leave it.
+        if (!direct_) return;
+        text_.reserve(std::min<std::uint64_t>(expected, kMaxResultBytes) + 8);
+        // Fresh memory costs a page fault every four kilobytes, more than the encoding itself:
+        // asked for in huge pages where the system has them, it faults once every two megabytes.
+        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+        const auto at = reinterpret_cast<std::uintptr_t>(text_.data());
+        const auto begin = (at + kHuge - 1) & ~(kHuge - 1);
+        const auto end = (at + text_.capacity()) & ~(kHuge - 1);
+        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+
+    char* room(std::size_t bytes) {
+        if (!direct_) return pieces_.room(bytes);
+        used_ = text_.size();
+        text_.resize(used_ + bytes);
+        return text_.data() + used_;
+    }
+    void commit(std::size_t bytes) {
+        if (direct_)
+            text_.resize(used_ + bytes);
+        else
+            pieces_.commit(bytes);
+    }
+    std::string take() { return direct_ ? std::move(text_) : pieces_.take(); }
+
+  private:
+    bool direct_;
+    std::string text_;
+    std::size_t used_ = 0;
+    TextPieces pieces_;
+};
+
 std::string base64EncodeStream(TextStream& text) {
-    TextPieces out;
+    EncodedOutput out(base64::encodedLength(text.sizeHint()));
     std::vector<char> block(kBlock);
     std::size_t carried = 0;  // bytes short of a whole group, kept for the next block
     while (const std::size_t n = text.read(block.data() + carried, block.size() - carried)) {
@@ -334,7 +377,7 @@ std::string base64EncodeStream(TextStream& text) {
 }
 
 std::string hexEncodeStream(TextStream& text) {
-    TextPieces out;
+    EncodedOutput out(2 * text.sizeHint());
     std::vector<char> block(kBlock);
     while (const std::size_t n = text.read(block.data(), block.size())) {
         char* start = out.room(2 * n);

@@ -54,13 +54,25 @@ std::optional<std::int64_t> modeNumber(const std::string& mode) {
     return negative ? -value : value;
 }
 
+// "_" and spaces may stand anywhere in a number and are passed over where they stand, so a long
+// text is read in place and given up at its first wrong digit rather than copied first.
+bool isFiller(char c) {
+    return c == '_' || c == ' ';
+}
+
+std::size_t skipFiller(std::string_view text, std::size_t at) {
+    while (at < text.size() && isFiller(text[at])) ++at;
+    return at;
+}
+
 std::optional<std::uint64_t> readUnsigned(std::string_view text, int base) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
+    std::size_t at = skipFiller(text, 0);
+    if (at < text.size() && text[at] == '+') at = skipFiller(text, at + 1);
+    if (at == text.size()) return std::nullopt;
     std::uint64_t value = 0;
     const auto b = static_cast<std::uint64_t>(base);
-    for (char c : text) {
-        int d = digitValue(c);
+    for (; at < text.size(); at = skipFiller(text, at + 1)) {
+        int d = digitValue(text[at]);
         if (d >= base) return std::nullopt;
         auto digit = static_cast<std::uint64_t>(d);
         if (value > (UINT64_MAX - digit) / b) return std::nullopt;
@@ -97,33 +109,37 @@ NumberBase::NumberBase() : TextTool(makeDeclaration()) {}
 
 std::string NumberBase::run(const std::string& text, const std::string& mode,
                             const Params& params) const {
-    std::string cleaned;
-    for (char c : unicode::trim(text)) {
-        if (c != '_' && c != ' ') cleaned += c;
-    }
-    if (cleaned.empty()) return "";
+    std::string_view digits = unicode::trim(text);
+    std::size_t at = skipFiller(digits, 0);
+    if (at == digits.size()) return "";
+    digits.remove_prefix(at);
 
-    std::string_view digits = cleaned;
     bool negative = false;
     if (digits.front() == '-') {
         negative = true;
-        digits.remove_prefix(1);
+        digits.remove_prefix(skipFiller(digits, 1));
     }
 
     int base = 10;
     if (mode == "auto") {
-        std::string lower;
-        for (char c : digits) lower += lowerAscii(c);
-        if (lower.starts_with("0x")) {
-            base = 16;
-        } else if (lower.starts_with("0b")) {
-            base = 2;
-        } else if (lower.starts_with("0o")) {
-            base = 8;
+        std::size_t first = skipFiller(digits, 0);
+        std::size_t second = skipFiller(digits, first + 1);
+        if (second < digits.size() && digits[first] == '0') {
+            switch (lowerAscii(digits[second])) {
+                case 'x':
+                    base = 16;
+                    break;
+                case 'b':
+                    base = 2;
+                    break;
+                case 'o':
+                    base = 8;
+                    break;
+            }
         }
         if (base != 10) {
-            digits.remove_prefix(2);
-        } else if (lower.find_first_of("abcdef") != std::string::npos) {
+            digits.remove_prefix(second + 1);
+        } else if (digits.find_first_of("abcdefABCDEF") != std::string_view::npos) {
             base = 16;
         }
     } else if (auto n = modeNumber(mode)) {

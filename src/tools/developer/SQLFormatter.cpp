@@ -79,7 +79,7 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 constexpr std::size_t kIndentBudget = std::size_t{128} << 20;
 constexpr std::size_t kIndentPerToken = 8;
 
-std::string layOut(const std::vector<std::string>& tokens) {
+std::string layOut(const std::vector<std::string_view>& tokens) {
     std::string out;
     std::size_t depth = 0;
     std::size_t indentLeft = kIndentBudget + kIndentPerToken * tokens.size();
@@ -135,9 +135,9 @@ std::string layOut(const std::vector<std::string>& tokens) {
         }
         ++i;
     }
-    // Every line loses its trailing white space, then the whole loses blank ends.
-    std::string cleaned;
-    cleaned.reserve(out.size());
+    // Every line loses its trailing white space, then the whole loses blank ends; both in place,
+    // as the text only ever shortens.
+    std::size_t kept = 0;
     std::size_t start = 0;
     while (true) {
         std::size_t end = out.find('\n', start);
@@ -150,12 +150,65 @@ std::string layOut(const std::vector<std::string>& tokens) {
             if (n == 0) break;
             line.remove_suffix(n);
         }
-        cleaned += line;
+        std::copy(line.begin(), line.end(), out.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += line.size();
         if (end == std::string::npos) break;
-        cleaned += '\n';
+        out[kept++] = '\n';
         start = end + 1;
     }
-    return std::string(unicode::trim(cleaned));
+    out.resize(kept);
+    const std::string_view trimmed = unicode::trim(out);
+    const auto from = static_cast<std::size_t>(trimmed.data() - out.data());
+    out.resize(from + trimmed.size());
+    out.erase(0, from);
+    return out;
+}
+
+// The tokens of `text` as views into it: every token is a stretch of the text as written.
+std::vector<std::string_view> tokenViews(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::size_t begin = 0;
+    bool open = false;
+    char quote = 0;
+    auto flush = [&](std::size_t end) {
+        if (open && end > begin) tokens.push_back(text.substr(begin, end - begin));
+        open = false;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (quote) {
+            ++i;
+            if (c == quote) {
+                flush(i);
+                quote = 0;
+            }
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            flush(i);
+            begin = i++;
+            open = true;
+            quote = c;
+            continue;
+        }
+        if (std::size_t n = spaceLength(text.substr(i))) {
+            flush(i);
+            i += n;
+            continue;
+        }
+        if (c == '(' || c == ')' || c == ',' || c == ';') {
+            flush(i);
+            tokens.push_back(text.substr(i++, 1));
+            continue;
+        }
+        if (!open) {
+            begin = i;
+            open = true;
+        }
+        ++i;
+    }
+    flush(text.size());
+    return tokens;
 }
 
 }  // namespace
@@ -171,54 +224,21 @@ SQLFormatter::SQLFormatter()
 
 std::vector<std::string> SQLFormatter::tokenize(std::string_view text) {
     std::vector<std::string> tokens;
-    std::string current;
-    char quote = 0;
-    auto flush = [&] {
-        if (!current.empty()) tokens.push_back(std::move(current));
-        current.clear();
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        char c = text[i];
-        if (quote) {
-            current += c;
-            ++i;
-            if (c == quote) {
-                tokens.push_back(std::move(current));
-                current.clear();
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '`') {
-            flush();
-            current += c;
-            quote = c;
-            ++i;
-            continue;
-        }
-        if (std::size_t n = spaceLength(text.substr(i))) {
-            flush();
-            i += n;
-            continue;
-        }
-        if (c == '(' || c == ')' || c == ',' || c == ';') {
-            flush();
-            tokens.emplace_back(1, c);
-            ++i;
-            continue;
-        }
-        current += c;
-        ++i;
-    }
-    flush();
+    for (std::string_view token : tokenViews(text)) tokens.emplace_back(token);
     return tokens;
 }
 
 std::string SQLFormatter::run(const std::string& text, const std::string& mode,
                               const Params&) const {
-    std::vector<std::string> tokens = tokenize(text);
-    for (std::string& token : tokens)
-        if (keywordSet().count(lower(token))) token = upper(token);
+    // Tokens are views into one copy of the text, whose keywords are raised in place: a list of
+    // separate strings would take several times the text for short words.
+    std::string source = text;
+    const std::vector<std::string_view> tokens = tokenViews(source);
+    for (std::string_view token : tokens) {
+        if (!keywordSet().count(lower(token))) continue;
+        auto at = source.begin() + (token.data() - source.data());
+        for (char c : upper(token)) *at++ = c;
+    }
     if (mode == "minify") {
         std::string out;
         out.reserve(text.size());

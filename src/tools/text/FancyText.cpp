@@ -184,19 +184,27 @@ std::string toSmallCaps(std::string_view text) {
     return out;
 }
 
+// Each character turned, in reverse order. Written back to front into a result measured first,
+// so no list of the characters is ever held.
 std::string upsideDown(std::string_view text) {
-    std::vector<std::string_view> chars = unicode::graphemes(text);
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-        auto c = singleScalar(*it);
+    std::string scratch;
+    auto turned = [&](std::string_view ch) -> std::string_view {
+        auto c = singleScalar(ch);
         auto found = c ? upside().find(*c) : upside().end();
-        if (found != upside().end()) {
-            unicode::appendUtf8(out, found->second);
-        } else {
-            out.append(*it);
-        }
-    }
+        if (found == upside().end()) return ch;
+        scratch.clear();
+        unicode::appendUtf8(scratch, found->second);
+        return scratch;
+    };
+    std::size_t size = 0;
+    unicode::forEachGrapheme(text, [&](std::string_view ch) { size += turned(ch).size(); });
+    std::string out(size, '\0');
+    std::size_t end = size;
+    unicode::forEachGrapheme(text, [&](std::string_view ch) {
+        const std::string_view to = turned(ch);
+        end -= to.size();
+        std::copy(to.begin(), to.end(), out.begin() + static_cast<std::ptrdiff_t>(end));
+    });
     return out;
 }
 

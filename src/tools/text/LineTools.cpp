@@ -95,10 +95,13 @@ std::string LineTools::run(const std::string& text, const std::string& mode,
         return text::joinWith(paragraphs, "\n\n");
     }
     if (mode == "reverseText") {
-        std::vector<std::string_view> chars = unicode::graphemes(text);
-        std::string out;
-        out.reserve(text.size());
-        for (auto it = chars.rbegin(); it != chars.rend(); ++it) out.append(*it);
+        // Each character lands where its mirror place is, so no list of them is held.
+        std::string out(text.size(), '\0');
+        unicode::forEachGrapheme(text, [&](std::string_view ch) {
+            const auto offset = static_cast<std::size_t>(ch.data() - text.data());
+            std::copy(ch.begin(), ch.end(),
+                      out.end() - static_cast<std::ptrdiff_t>(offset + ch.size()));
+        });
         return out;
     }
 

@@ -29,21 +29,29 @@ ToolDeclaration diffDeclaration() {
 constexpr std::size_t kTraceBudget = std::size_t{32} << 20;
 constexpr std::size_t kWorkBudget = std::size_t{1} << 30;
 
-// Chunks between separator characters. The separator is one user-perceived character, so a line
+// Chunks between separator characters, kept as where each ends: a view of every word of a long
+// text would take twice the room. The separator is one user-perceived character, so a line
 // feed after a carriage return, or a space carrying a combining mark, does not split.
-std::vector<std::string_view> splitChunks(std::string_view text, char separator) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0, offset = 0;
-    unicode::forEachGrapheme(text, [&](std::string_view g) {
-        if (g.size() == 1 && g[0] == separator) {
-            out.push_back(text.substr(start, offset - start));
-            start = offset + 1;
-        }
-        offset += g.size();
-    });
-    out.push_back(text.substr(start));
-    return out;
-}
+class Chunks {
+  public:
+    Chunks(std::string_view text, char separator) : text_(text) {
+        std::size_t offset = 0;
+        unicode::forEachGrapheme(text, [&](std::string_view g) {
+            if (g.size() == 1 && g[0] == separator) ends_.push_back(offset);
+            offset += g.size();
+        });
+        ends_.push_back(text.size());
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends_[i - 1] + 1;
+        return text_.substr(start, ends_[i] - start);
+    }
+
+  private:
+    std::string_view text_;
+    std::vector<std::size_t> ends_;
+};
 
 struct Script {
     std::vector<bool> removed;   // by position in the old chunks
@@ -68,8 +76,15 @@ Script coarseEdit(const std::vector<int>& a, const std::vector<int>& b) {
 Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
     const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size());
     const long max = n + m;
-    std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
-    auto at = [&](long k) -> long& { return v[static_cast<std::size_t>(k + max + 1)]; };
+    // The trace budget ends the search long before round n + m on long texts: the diagonals
+    // are only ever needed as far as the last round that can run.
+    long rounds = 0;
+    while (rounds < max &&
+           static_cast<std::size_t>(rounds + 1) * static_cast<std::size_t>(rounds + 1) <=
+               kTraceBudget)
+        ++rounds;
+    std::vector<long> v(static_cast<std::size_t>(2 * rounds + 5), 0);
+    auto at = [&](long k) -> long& { return v[static_cast<std::size_t>(k + rounds + 2)]; };
     std::vector<std::vector<std::int32_t>> trace;
     std::size_t stored = 0, work = 0;
 
@@ -77,7 +92,7 @@ Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
     bool found = false;
     for (long d = 0; d <= max && !found; ++d) {
         // Only the diagonals -d..d matter in round d; keep those for the walk back.
-        trace.emplace_back(v.begin() + (max + 1 - d), v.begin() + (max + 1 + d + 1));
+        trace.emplace_back(v.begin() + (rounds + 2 - d), v.begin() + (rounds + 2 + d + 1));
         stored += static_cast<std::size_t>(2 * d + 1);
         if (stored > kTraceBudget || work > kWorkBudget) return coarseEdit(a, b);
         for (long k = -d; k <= d; k += 2) {
@@ -133,16 +148,17 @@ std::string TextDiff::run(const std::string& text, const std::string& mode,
                           const Params& params) const {
     const char separator = mode == "words" ? ' ' : '\n';
     const std::string& other = params["other"];
-    std::vector<std::string_view> oldChunks = splitChunks(text, separator);
-    std::vector<std::string_view> newChunks = splitChunks(other, separator);
+    const Chunks oldChunks(text, separator);
+    const Chunks newChunks(other, separator);
 
     // Chunks become numbers by their canonical form, so equivalent spellings compare equal.
     std::unordered_map<std::string, int> ids;
-    auto number = [&](const std::vector<std::string_view>& chunks) {
+    auto number = [&](const Chunks& chunks) {
         std::vector<int> out;
         out.reserve(chunks.size());
-        for (auto p : chunks)
-            out.push_back(ids.emplace(unicode::nfc(p), static_cast<int>(ids.size())).first->second);
+        for (std::size_t i = 0; i < chunks.size(); ++i)
+            out.push_back(
+                ids.emplace(unicode::nfc(chunks[i]), static_cast<int>(ids.size())).first->second);
         return out;
     };
     std::vector<int> a = number(oldChunks), b = number(newChunks);

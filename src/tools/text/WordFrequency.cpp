@@ -3,7 +3,9 @@
 #include "tools/text/WordFrequency.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,23 +88,63 @@ std::string topWords(std::string_view text, bool skipStopWords) {
     return text::joinWith(lines, "\n");
 }
 
-std::string repeatedPhrases(const std::vector<std::string>& tokens) {
-    std::unordered_map<std::string, std::int64_t> counts;
-    for (std::size_t n = 2; n <= 4; ++n) {
-        for (std::size_t i = 0; i + n <= tokens.size(); ++i) {
-            std::string phrase = tokens[i];
-            for (std::size_t k = 1; k < n; ++k) phrase += " " + tokens[i + k];
-            ++counts[std::move(phrase)];
-        }
+// Each distinct token once, and the text as the list of their numbers: a list of strings would
+// take several times the text for short words.
+struct TokenList {
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> ids;
+};
+
+TokenList tokenList(std::string_view text) {
+    TokenList list;
+    std::unordered_map<std::string, std::uint32_t> known;
+    unicode::forEachWord(text, [&](std::string_view word) {
+        auto [at, added] =
+            known.try_emplace(token(word), static_cast<std::uint32_t>(list.names.size()));
+        if (added) list.names.push_back(at->first);
+        list.ids.push_back(at->second);
+    });
+    return list;
+}
+
+// A phrase of two to four tokens by their numbers.
+struct Gram {
+    std::array<std::uint32_t, 4> ids{};
+    bool operator==(const Gram&) const = default;
+};
+
+struct GramHash {
+    std::size_t operator()(const Gram& g) const {
+        std::uint64_t h = 0;
+        for (std::uint32_t id : g.ids) h = (h ^ id) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
     }
+};
+
+std::string repeatedPhrases(const TokenList& tokens) {
     struct Entry {
         std::string phrase;
         std::int64_t count;
         std::size_t length;
     };
     std::vector<Entry> repeated;
-    for (auto& [phrase, count] : counts) {
-        if (count > 1) repeated.push_back({phrase, count, unicode::graphemeCount(phrase)});
+    // One length at a time: only the phrases of one length are ever counted at once.
+    const std::vector<std::uint32_t>& ids = tokens.ids;
+    for (std::size_t n = 2; n <= 4; ++n) {
+        std::unordered_map<Gram, std::int64_t, GramHash> counts;
+        for (std::size_t i = 0; i + n <= ids.size(); ++i) {
+            Gram gram;
+            std::copy(ids.begin() + static_cast<std::ptrdiff_t>(i),
+                      ids.begin() + static_cast<std::ptrdiff_t>(i + n), gram.ids.begin());
+            ++counts[gram];
+        }
+        for (const auto& [gram, count] : counts) {
+            if (count < 2) continue;
+            std::string phrase = tokens.names[gram.ids[0]];
+            for (std::size_t k = 1; k < n; ++k) (phrase += ' ') += tokens.names[gram.ids[k]];
+            const std::size_t length = unicode::graphemeCount(phrase);
+            repeated.push_back({std::move(phrase), count, length});
+        }
     }
     if (repeated.empty()) return "No repeated phrases.";
     // Count, then length; the text itself only keeps the order the same from run to run.
@@ -118,11 +160,12 @@ std::string repeatedPhrases(const std::vector<std::string>& tokens) {
     return text::joinWith(lines, "\n");
 }
 
-std::string doubledWords(const std::vector<std::string>& tokens) {
+std::string doubledWords(const TokenList& tokens) {
     std::vector<std::string> lines;
-    for (std::size_t i = 1; i < tokens.size(); ++i) {
-        if (tokens[i] == tokens[i - 1])
-            lines.push_back("\u201C" + tokens[i] + " " + tokens[i] + "\u201D");
+    for (std::size_t i = 1; i < tokens.ids.size(); ++i) {
+        if (tokens.ids[i] != tokens.ids[i - 1]) continue;
+        const std::string& word = tokens.names[tokens.ids[i]];
+        lines.push_back("\u201C" + word + " " + word + "\u201D");
     }
     if (lines.empty()) return "No doubled words.";
     return text::joinWith(lines, "\n");
@@ -141,8 +184,8 @@ std::vector<std::string> WordFrequency::tokens(std::string_view text) {
 std::string WordFrequency::run(const std::string& text, const std::string& mode,
                                const Params& params) const {
     if (mode == "words") return topWords(text, params.flag("stop"));
-    if (mode == "phrases") return repeatedPhrases(tokens(text));
-    if (mode == "doubled") return doubledWords(tokens(text));
+    if (mode == "phrases") return repeatedPhrases(tokenList(text));
+    if (mode == "doubled") return doubledWords(tokenList(text));
     throw ToolError::unknownMode(mode);
 }
 

@@ -27,55 +27,92 @@ struct Char {
     bool single;     // exactly one code point
 };
 
-struct Prepared {
-    std::string text;
-    std::vector<Char> chars;
+// The expression's user-perceived characters, found as the reader reaches them, so that a long
+// text that goes wrong early is never split whole. Lower-case ASCII without a CR LF pair is one
+// character a byte and needs no table at all.
+class Prepared {
+  public:
+    explicit Prepared(std::string_view input);
+
+    // Whether there is a character `i`; finds characters up to it when needed.
+    bool has(std::size_t i) {
+        if (bytes_) return i < text_.size();
+        while (i >= chars_.size() && segmentMore()) {
+        }
+        return i < chars_.size();
+    }
+    // Character `i`, which `has(i)` has found.
+    Char at(std::size_t i) const {
+        if (bytes_) {
+            return {static_cast<std::uint32_t>(i), 1, static_cast<unsigned char>(text_[i]), true};
+        }
+        return chars_[i];
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    bool segmentMore();
+
+    std::string text_;
+    bool bytes_ = false;
+    std::vector<Char> chars_;
+    std::size_t segmented_ = 0;
 };
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = s.find(from, at)) != std::string::npos) {
-        s.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
-
-void splitGraphemes(Prepared& p) {
-    const std::string& s = p.text;
-    unicode::forEachGrapheme(s, [&](std::string_view g) {
-        std::size_t i = 0;
-        char32_t c = unicode::decode(g, i);
-        p.chars.push_back({static_cast<std::uint32_t>(g.data() - s.data()),
-                           static_cast<std::uint32_t>(g.size()), c, i == g.size()});
-    });
-}
-
-Prepared prepare(std::string_view input) {
-    Prepared p;
-    if (unicode::isAscii(input)) {
-        p.text.assign(input);
-        for (char& c : p.text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        p.chars.reserve(p.text.size());
-        for (std::uint32_t i = 0; i < p.text.size(); ++i) {
-            // A carriage return and line feed form one character.
-            if (p.text[i] == '\r' && i + 1 < p.text.size() && p.text[i + 1] == '\n') {
-                p.chars.push_back({i, 2, '\r', false});
-                ++i;
-            } else {
-                p.chars.push_back({i, 1, static_cast<unsigned char>(p.text[i]), true});
+// The text with the typographic operators and π written as the parser reads them, in one pass.
+std::string plainOperators(std::string_view s) {
+    static constexpr std::pair<std::string_view, std::string_view> kPlain[] = {
+        {"×", "*"}, {"÷", "/"}, {"−", "-"}, {"π", "pi"}};
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        bool replaced = false;
+        if (static_cast<unsigned char>(s[i]) >= 0x80) {
+            for (const auto& [from, to] : kPlain) {
+                if (s.substr(i, from.size()) == from) {
+                    out += to;
+                    i += from.size();
+                    replaced = true;
+                    break;
+                }
             }
         }
-        return p;
+        if (!replaced) out += s[i++];
     }
-    p.text = unicode::toLower(input);
-    replaceAll(p.text, "×", "*");
-    replaceAll(p.text, "÷", "/");
-    replaceAll(p.text, "−", "-");
-    replaceAll(p.text, "π", "pi");
-    splitGraphemes(p);
-    return p;
+    return out;
+}
+
+Prepared::Prepared(std::string_view input) {
+    if (unicode::isAscii(input)) {
+        text_.assign(input);
+        for (char& c : text_) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        // A carriage return and line feed form one character; only then is a table needed.
+        bytes_ = text_.find("\r\n") == std::string::npos;
+        return;
+    }
+    text_ = plainOperators(unicode::toLower(input));
+}
+
+// Splits the next stretch of text, ending before an ASCII character that stands alone: no
+// character runs across such a point, so the pieces split as the whole text would.
+bool Prepared::segmentMore() {
+    constexpr std::size_t kStretch = 1 << 16;
+    if (segmented_ >= text_.size()) return false;
+    std::size_t end = std::min(text_.size(), segmented_ + kStretch);
+    while (end < text_.size() &&
+           !(static_cast<unsigned char>(text_[end]) < 0x80 && unicode::standsAlone(text_, end)))
+        ++end;
+    unicode::forEachGrapheme(
+        std::string_view(text_).substr(segmented_, end - segmented_), [&](std::string_view g) {
+            std::size_t i = 0;
+            char32_t c = unicode::decode(g, i);
+            chars_.push_back({static_cast<std::uint32_t>(g.data() - text_.data()),
+                              static_cast<std::uint32_t>(g.size()), c, i == g.size()});
+        });
+    segmented_ = end;
+    return true;
 }
 
 double factorialOf(double n) {
@@ -97,12 +134,12 @@ std::int64_t wholeArgument(double x) {
 
 class Parser {
   public:
-    Parser(const Prepared& p, double ans, bool degrees) : p_(p), ans_(ans), degrees_(degrees) {}
+    Parser(Prepared& p, double ans, bool degrees) : p_(p), ans_(ans), degrees_(degrees) {}
 
     double run() {
         double value = expr();
         skip();
-        if (pos_ < p_.chars.size()) throw Err("Unexpected " + quote::input(rest()) + ".");
+        if (!atEnd()) throw Err("Unexpected " + quote::input(rest()) + ".");
         return value;
     }
 
@@ -116,32 +153,30 @@ class Parser {
         int& depth;
     };
 
-    bool atEnd() const { return pos_ >= p_.chars.size(); }
-    bool is(char c) const {
-        return !atEnd() && p_.chars[pos_].single &&
-               p_.chars[pos_].first == static_cast<unsigned char>(c);
-    }
-    bool isLetterAt(std::size_t i) const {
-        return i < p_.chars.size() && unicode::isAlphabetic(p_.chars[i].first);
-    }
-    bool isNumberAt(std::size_t i) const {
-        if (i >= p_.chars.size()) return false;
-        char32_t c = p_.chars[i].first;
+    bool atEnd() { return !p_.has(pos_); }
+    bool is(char c) { return isCharAt(pos_, c); }
+    bool isLetterAt(std::size_t i) { return p_.has(i) && unicode::isAlphabetic(p_.at(i).first); }
+    bool isNumberAt(std::size_t i) {
+        if (!p_.has(i)) return false;
+        char32_t c = p_.at(i).first;
         if (c >= '0' && c <= '9') return true;
         if (c < 0x80) return false;
         return unicode::hasNumericType(c);
     }
-    bool isCharAt(std::size_t i, char c) const {
-        return i < p_.chars.size() && p_.chars[i].single &&
-               p_.chars[i].first == static_cast<unsigned char>(c);
+    bool isCharAt(std::size_t i, char c) {
+        if (!p_.has(i)) return false;
+        const Char ch = p_.at(i);
+        return ch.single && ch.first == static_cast<unsigned char>(c);
     }
     std::string slice(std::size_t from, std::size_t to) const {
         if (from >= to) return {};
-        std::uint32_t a = p_.chars[from].start;
-        std::uint32_t b = p_.chars[to - 1].start + p_.chars[to - 1].length;
-        return p_.text.substr(a, b - a);
+        const Char last = p_.at(to - 1);
+        std::uint32_t a = p_.at(from).start;
+        std::uint32_t b = last.start + last.length;
+        return p_.text().substr(a, b - a);
     }
-    std::string rest() const { return slice(pos_, p_.chars.size()); }
+    // The text from the current character to the end, which `atEnd` has found.
+    std::string_view rest() const { return std::string_view(p_.text()).substr(p_.at(pos_).start); }
 
     void skip() {
         while (is(' ')) ++pos_;
@@ -265,7 +300,7 @@ class Parser {
     double literal() {
         std::size_t start = pos_;
         while (isNumberAt(pos_) || is('.') || is('_')) ++pos_;
-        if (isCharAt(pos_, 'e') && pos_ + 1 < p_.chars.size() &&
+        if (isCharAt(pos_, 'e') && p_.has(pos_ + 1) &&
             (isNumberAt(pos_ + 1) || isCharAt(pos_ + 1, '-') || isCharAt(pos_ + 1, '+'))) {
             pos_ += 2;
             while (isNumberAt(pos_)) ++pos_;
@@ -378,7 +413,7 @@ class Parser {
         throw Err("Unknown function " + quote::input(name) + ".");
     }
 
-    const Prepared& p_;
+    Prepared& p_;
     std::size_t pos_ = 0;
     double ans_;
     bool degrees_;
@@ -388,7 +423,7 @@ class Parser {
 }  // namespace
 
 double evaluate(std::string_view text, double ans, bool degrees) {
-    Prepared prepared = prepare(text);
+    Prepared prepared(text);
     return Parser(prepared, ans, degrees).run();
 }
 
