@@ -34,6 +34,7 @@
 #include "tools/developer/URLTool.hpp"
 #include "tools/developer/UUIDTool.hpp"
 #include "tools/developer/XMLTool.hpp"
+#include "tools/images/ImageTools.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 #include "tools/security/PasswordStrength.hpp"
@@ -112,6 +113,10 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<StatisticsTool>());
     tools.push_back(std::make_unique<MockData>());
     tools.push_back(std::make_unique<AnnotateTool>());
+    tools.push_back(std::make_unique<ImageConvert>());
+    tools.push_back(std::make_unique<ImageResize>());
+    tools.push_back(std::make_unique<ImageCompress>());
+    tools.push_back(std::make_unique<ImageTransform>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
