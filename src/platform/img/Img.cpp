@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -37,6 +38,8 @@ void start() {
     static std::once_flag once;
     std::call_once(once, [] {
         vips_init("quorvant");
+        // Its worker threads end with the process, not abandoned mid-way in static destructors.
+        std::atexit([] { vips_shutdown(); });
         vips_cache_set_max(0);
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
         g_log_set_handler("GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING), quiet,
@@ -141,9 +144,9 @@ VImage header(const ImageSource& source, int index) {
 VImage normalised(VImage x) {
     if (x.get_typeof("icc-profile-data") != 0) {
         try {
-            x = x.icc_transform("srgb", VImage::option()
-                                            ->set("embedded", true)
-                                            ->set("intent", VIPS_INTENT_RELATIVE));
+            x = x.icc_transform(
+                "srgb",
+                VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE));
         } catch (const VError&) {
             vips_error_clear();  // a broken profile: the pixels are taken as they are
         }
@@ -174,12 +177,15 @@ struct Format {
 };
 
 const std::vector<Format>& formats() {
-    static const std::vector<Format> list = {
-        {"image/png", "png", "pngsave"},   {"image/jpeg", "jpeg", "jpegsave"},
-        {"image/heic", "heic", "heifsave"}, {"image/webp", "webp", "webpsave"},
-        {"image/tiff", "tiff", "tiffsave"}, {"image/gif", "gif", "gifsave"},
-        {"image/bmp", "bmp", "magicksave"}, {"image/jp2", "jp2", "jp2ksave"},
-        {"image/vnd.microsoft.icon", "ico", "pngsave"}};
+    static const std::vector<Format> list = {{"image/png", "png", "pngsave"},
+                                             {"image/jpeg", "jpeg", "jpegsave"},
+                                             {"image/heic", "heic", "heifsave"},
+                                             {"image/webp", "webp", "webpsave"},
+                                             {"image/tiff", "tiff", "tiffsave"},
+                                             {"image/gif", "gif", "gifsave"},
+                                             {"image/bmp", "bmp", "magicksave"},
+                                             {"image/jp2", "jp2", "jp2ksave"},
+                                             {"image/vnd.microsoft.icon", "ico", "pngsave"}};
     return list;
 }
 
@@ -215,8 +221,8 @@ ImageSource Img::source(const Path& file) {
         VImage first = VImage::new_from_file(
             name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         int count = hasPages(loader) ? std::max(1, intField(first, "n-pages", 1)) : 1;
-        return ImageSource(file, count,
-                           std::make_shared<const ImageSource::Header>(ImageSource::Header{loader}));
+        return ImageSource(
+            file, count, std::make_shared<const ImageSource::Header>(ImageSource::Header{loader}));
     } catch (const VError&) {
         vips_error_clear();
         throw cantRead(file);
@@ -305,12 +311,24 @@ std::set<std::string> Img::writableTypes() {
 
 ImageType Img::type(const std::string& extension) {
     static const std::map<std::string, std::string> byExtension = {
-        {"png", "image/png"},   {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},
-        {"jpe", "image/jpeg"},  {"jfif", "image/jpeg"}, {"heic", "image/heic"},
-        {"heif", "image/heic"}, {"hif", "image/heic"},  {"webp", "image/webp"},
-        {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"gif", "image/gif"},
-        {"bmp", "image/bmp"},   {"dib", "image/bmp"},   {"jp2", "image/jp2"},
-        {"j2k", "image/jp2"},   {"jpf", "image/jp2"},   {"jpx", "image/jp2"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"jpe", "image/jpeg"},
+        {"jfif", "image/jpeg"},
+        {"heic", "image/heic"},
+        {"heif", "image/heic"},
+        {"hif", "image/heic"},
+        {"webp", "image/webp"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"dib", "image/bmp"},
+        {"jp2", "image/jp2"},
+        {"j2k", "image/jp2"},
+        {"jpf", "image/jp2"},
+        {"jpx", "image/jp2"},
         {"ico", "image/vnd.microsoft.icon"}};
     std::string lower = extension;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -354,8 +372,8 @@ void Img::write(const Image& image, const Path& to, const ImageType& type,
         } else if (id == "image/jpeg") {
             x.jpegsave(path.c_str(), options->set("Q", q));
         } else if (id == "image/heic") {
-            x.heifsave(path.c_str(),
-                       options->set("Q", q)->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+            x.heifsave(path.c_str(), options->set("Q", q)->set("compression",
+                                                               VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
         } else if (id == "image/webp") {
             x.webpsave(path.c_str(), options->set("Q", q));
         } else if (id == "image/tiff") {
@@ -403,8 +421,8 @@ std::optional<Image> Img::flatten(const Image& image, Rgba background) {
     const VImage& in = unwrap(image);
     if (!in.has_alpha()) return image;
     VImage out = in.flatten(VImage::option()->set(
-        "background", std::vector<double>{double(background.r), double(background.g),
-                                          double(background.b)}));
+        "background",
+        std::vector<double>{double(background.r), double(background.g), double(background.b)}));
     return wrap(out.cast(VIPS_FORMAT_UCHAR));
 }
 
@@ -420,21 +438,21 @@ std::optional<Image> Img::rotate(const Image& image, double degrees) {
     // Any other angle: turned about the centre on a canvas of the image's own size, the corners
     // left transparent.
     VImage x = premultiplied(imgvips::withAlpha(in));
-    VImage turned = x.rotate(turn, VImage::option()
-                                       ->set("background", std::vector<double>{0, 0, 0, 0})
-                                       ->set("interpolate", vips::VInterpolate::new_from_name(
-                                                                "bicubic")));
+    VImage turned =
+        x.rotate(turn, VImage::option()
+                           ->set("background", std::vector<double>{0, 0, 0, 0})
+                           ->set("interpolate", vips::VInterpolate::new_from_name("bicubic")));
     const int left = (turned.width() - in.width()) / 2;
     const int top = (turned.height() - in.height()) / 2;
     VImage canvas = turned.embed(-left, -top, in.width(), in.height(),
                                  VImage::option()->set("extend", VIPS_EXTEND_BLACK));
-    return wrap(straight(canvas).copy(
-        VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+    return wrap(
+        straight(canvas).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
 
 Image Img::flip(const Image& image, bool horizontal) {
-    return wrap(unwrap(image).flip(horizontal ? VIPS_DIRECTION_HORIZONTAL
-                                              : VIPS_DIRECTION_VERTICAL));
+    return wrap(
+        unwrap(image).flip(horizontal ? VIPS_DIRECTION_HORIZONTAL : VIPS_DIRECTION_VERTICAL));
 }
 
 std::optional<Image> Img::crop(const Image& image, std::int64_t x, std::int64_t y,
@@ -461,25 +479,25 @@ std::optional<Image> Img::compose(const Image& image, std::int64_t width, std::i
                                         double(fill.a)};
     VImage out;
     if (!in.has_alpha() && fill.a == 255) {
-        out = in.embed(static_cast<int>(x), static_cast<int>(y), w, h,
-                       VImage::option()
-                           ->set("extend", VIPS_EXTEND_BACKGROUND)
-                           ->set("background", std::vector<double>(colour.begin(),
-                                                                   colour.begin() + 3)));
-    } else {
-        VImage placed = imgvips::withAlpha(in).embed(
+        out = in.embed(
             static_cast<int>(x), static_cast<int>(y), w, h,
             VImage::option()
                 ->set("extend", VIPS_EXTEND_BACKGROUND)
-                ->set("background", std::vector<double>{0, 0, 0, 0}));
+                ->set("background", std::vector<double>(colour.begin(), colour.begin() + 3)));
+    } else {
+        VImage placed =
+            imgvips::withAlpha(in).embed(static_cast<int>(x), static_cast<int>(y), w, h,
+                                         VImage::option()
+                                             ->set("extend", VIPS_EXTEND_BACKGROUND)
+                                             ->set("background", std::vector<double>{0, 0, 0, 0}));
         if (fill.a == 0) {
             out = placed;
         } else {
-            VImage base = VImage::black(w, h, VImage::option()->set("bands", 4))
-                              .linear(std::vector<double>{1, 1, 1, 1}, colour)
-                              .cast(VIPS_FORMAT_UCHAR)
-                              .copy(VImage::option()->set("interpretation",
-                                                          VIPS_INTERPRETATION_sRGB));
+            VImage base =
+                VImage::black(w, h, VImage::option()->set("bands", 4))
+                    .linear(std::vector<double>{1, 1, 1, 1}, colour)
+                    .cast(VIPS_FORMAT_UCHAR)
+                    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
             out = base.composite2(placed, VIPS_BLEND_MODE_OVER).cast(VIPS_FORMAT_UCHAR);
         }
     }
@@ -500,8 +518,8 @@ Image Img::clipRounded(const Image& image, double radius) {
     VImage covered = positive(distance * -1 + (r + 0.5));
     VImage coverage = (positive(covered * -1 + 1) * -1) + 1;
     VImage alpha = in[3] * coverage;
-    VImage out = VImage::bandjoin({in.extract_band(0, VImage::option()->set("n", 3)),
-                                   alpha.cast(VIPS_FORMAT_UCHAR)});
+    VImage out = VImage::bandjoin(
+        {in.extract_band(0, VImage::option()->set("n", 3)), alpha.cast(VIPS_FORMAT_UCHAR)});
     return wrap(out.cast(VIPS_FORMAT_UCHAR)
                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
@@ -533,8 +551,8 @@ Image Img::fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba
         vips_error_clear();
         throw ToolError::failed("Couldn\u2019t make the image.");
     }
-    return wrap(VImage(made).copy(
-        VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+    return wrap(
+        VImage(made).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
 
 }  // namespace quorvant

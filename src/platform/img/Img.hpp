@@ -40,7 +40,7 @@ class Image {
 // An image type: a MIME identifier, the extension files of it are written with, and the name
 // messages use.
 struct ImageType {
-    std::string identifier;  // "image/jpeg"
+    std::string identifier;          // "image/jpeg"
     std::string preferredExtension;  // "jpeg"
     bool operator==(const ImageType&) const = default;
 };
@@ -126,9 +126,8 @@ class Img {
                                      std::int64_t width, std::int64_t height);
     // A canvas of width × height filled with `fill`, the image drawn over it with its top-left
     // corner at (x, y) (negative values cut it).
-    static std::optional<Image> compose(const Image& image, std::int64_t width,
-                                        std::int64_t height, Rgba fill, std::int64_t x,
-                                        std::int64_t y);
+    static std::optional<Image> compose(const Image& image, std::int64_t width, std::int64_t height,
+                                        Rgba fill, std::int64_t x, std::int64_t y);
     // Transparent outside the rounded rectangle of the image's bounds with corner radius
     // `radius` pixels, kept within 0 and half the shorter side (a square at half is a circle).
     static Image clipRounded(const Image& image, double radius);

@@ -21,8 +21,8 @@ ToolResult compressImage(const ToolInput& input, const std::string& mode, const 
     Image image = shrink ? Img::load(file, static_cast<int>(cap)) : Img::load(file);
     const ImageType type = Img::type(mode);
     const double quality = imagework::number(params, "quality") / 100;
-    return ToolResult::makeFiles({imagework::writeOutput(image, file, "compressed", mode, type,
-                                                         quality, false, context)});
+    return ToolResult::makeFiles(
+        {imagework::writeOutput(image, file, "compressed", mode, type, quality, false, context)});
 }
 
 }  // namespace

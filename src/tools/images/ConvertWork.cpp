@@ -16,9 +16,8 @@ ToolResult convertImage(const ToolInput& input, const std::string& mode, const P
     const ImageType type = Img::type(mode);
     const double quality = imagework::number(params, "quality") / 100;
     // With metadata kept, the pixels are already upright, so the orientation written is 1.
-    return ToolResult::makeFiles({imagework::writeOutput(image, file, "converted", mode, type,
-                                                         quality, params.flag("keepMeta"),
-                                                         context)});
+    return ToolResult::makeFiles({imagework::writeOutput(
+        image, file, "converted", mode, type, quality, params.flag("keepMeta"), context)});
 }
 
 }  // namespace

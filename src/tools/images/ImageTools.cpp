@@ -16,8 +16,9 @@ InputKind imageFiles(bool multiple = true) {
 }
 
 std::set<std::string> own() {
-    return {"image/png", "image/jpeg", "image/heic", "image/webp",
-            "image/tiff", "image/gif", "image/bmp", "image/jp2", "image/vnd.microsoft.icon"};
+    return {"image/png",  "image/jpeg", "image/heic",
+            "image/webp", "image/tiff", "image/gif",
+            "image/bmp",  "image/jp2",  "image/vnd.microsoft.icon"};
 }
 
 std::mutex& overrideLock() {
@@ -41,8 +42,8 @@ std::vector<ToolMode> writableModes(const std::vector<ToolMode>& candidates) {
 
 const std::vector<ToolMode>& convertFormats() {
     static const std::vector<ToolMode> formats = {
-        {"png", "PNG"},   {"jpg", "JPEG"}, {"heic", "HEIC"}, {"webp", "WebP"},      {"tiff", "TIFF"},
-        {"gif", "GIF"},   {"bmp", "BMP"},  {"jp2", "JPEG 2000"}, {"ico", "ICO"}};
+        {"png", "PNG"}, {"jpg", "JPEG"}, {"heic", "HEIC"},     {"webp", "WebP"}, {"tiff", "TIFF"},
+        {"gif", "GIF"}, {"bmp", "BMP"},  {"jp2", "JPEG 2000"}, {"ico", "ICO"}};
     return formats;
 }
 
@@ -61,10 +62,10 @@ std::set<std::string> ImageFormats::writableTypes() {
 
 std::string ImageFormats::identifier(const std::string& extension) {
     static const std::map<std::string, std::string> ids = {
-        {"png", "image/png"},   {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
+        {"png", "image/png"},   {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},
         {"heic", "image/heic"}, {"heif", "image/heic"}, {"webp", "image/webp"},
         {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"gif", "image/gif"},
-        {"bmp", "image/bmp"},   {"jp2", "image/jp2"},  {"ico", "image/vnd.microsoft.icon"}};
+        {"bmp", "image/bmp"},   {"jp2", "image/jp2"},   {"ico", "image/vnd.microsoft.icon"}};
     auto it = ids.find(extension);
     return it == ids.end() ? "image/png" : it->second;
 }
@@ -76,8 +77,8 @@ void ImageFormats::setWritableForTesting(std::optional<std::set<std::string>> ty
 
 Path ImageFileTool::process(const Path& file, const std::string& mode, const Params& params,
                             const ToolContext& context) const {
-    ToolResult r = ToolModules::perform("image", id(), ToolInput::makeFiles({file}), mode, params,
-                                        context);
+    ToolResult r =
+        ToolModules::perform("image", id(), ToolInput::makeFiles({file}), mode, params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The image module returned no file.");
     return r.files().front();
@@ -114,17 +115,15 @@ ImageResize::ImageResize()
            .keywords = {"scale", "shrink", "dimensions", "width", "height", "batch resize",
                         "thumbnail"},
            .modes = {{"fit", "Fit within"}, {"percent", "Percent"}, {"exact", "Exact size"}},
-           .parameters = {P::number("max", "Longest side (px)", 1600, 1, 20000, 1,
-                                    std::set<std::string>{"fit"}),
-                          P::number("pct", "Scale %", 50, 1, 1000, 1,
-                                    std::set<std::string>{"percent"}),
-                          P::number("w", "Width", 1200, 1, 20000, 1,
-                                    std::set<std::string>{"exact"}),
-                          P::number("h", "Height", 630, 1, 20000, 1,
-                                    std::set<std::string>{"exact"}),
-                          P::choice("fill", "When ratio differs",
-                                    {{"crop", "Crop to fill"}, {"pad", "Pad"}, {"stretch", "Stretch"}},
-                                    "crop", std::set<std::string>{"exact"})},
+           .parameters =
+               {P::number("max", "Longest side (px)", 1600, 1, 20000, 1,
+                          std::set<std::string>{"fit"}),
+                P::number("pct", "Scale %", 50, 1, 1000, 1, std::set<std::string>{"percent"}),
+                P::number("w", "Width", 1200, 1, 20000, 1, std::set<std::string>{"exact"}),
+                P::number("h", "Height", 630, 1, 20000, 1, std::set<std::string>{"exact"}),
+                P::choice("fill", "When ratio differs",
+                          {{"crop", "Crop to fill"}, {"pad", "Pad"}, {"stretch", "Stretch"}},
+                          "crop", std::set<std::string>{"exact"})},
            .inputKind = imageFiles()}) {}
 
 ImageCompress::ImageCompress()
@@ -159,24 +158,19 @@ ImageTransform::ImageTransform()
                      {"border", "Border"},
                      {"crop", "Crop margins"},
                      {"trim", "Trim solid edges"}},
-           .parameters = {P::choice("deg", "Angle",
-                                    {{"90", "90\u00b0 right"}, {"180", "180\u00b0"},
-                                     {"270", "90\u00b0 left"}},
-                                    "90", std::set<std::string>{"rotate"}),
-                          P::number("radius", "Radius %", 8, 0, 50, 1,
-                                    std::set<std::string>{"rounded"}),
-                          P::number("width", "Width (px)", 24, 1, 2000, 1,
-                                    std::set<std::string>{"border"}),
-                          P::text("color", "Color", "#FFFFFF", "",
-                                  std::set<std::string>{"border"}),
-                          P::number("top", "Top %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
-                          P::number("right", "Right %", 10, 0, 49, 1,
-                                    std::set<std::string>{"crop"}),
-                          P::number("bottom", "Bottom %", 10, 0, 49, 1,
-                                    std::set<std::string>{"crop"}),
-                          P::number("left", "Left %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
-                          P::number("tolerance", "Tolerance", 12, 0, 128, 1,
-                                    std::set<std::string>{"trim"})},
+           .parameters =
+               {P::choice(
+                    "deg", "Angle",
+                    {{"90", "90\u00b0 right"}, {"180", "180\u00b0"}, {"270", "90\u00b0 left"}},
+                    "90", std::set<std::string>{"rotate"}),
+                P::number("radius", "Radius %", 8, 0, 50, 1, std::set<std::string>{"rounded"}),
+                P::number("width", "Width (px)", 24, 1, 2000, 1, std::set<std::string>{"border"}),
+                P::text("color", "Color", "#FFFFFF", "", std::set<std::string>{"border"}),
+                P::number("top", "Top %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
+                P::number("right", "Right %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
+                P::number("bottom", "Bottom %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
+                P::number("left", "Left %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
+                P::number("tolerance", "Tolerance", 12, 0, 128, 1, std::set<std::string>{"trim"})},
            .inputKind = imageFiles()}) {}
 
 ImageFilters::ImageFilters()
@@ -186,42 +180,39 @@ ImageFilters::ImageFilters()
            .category = ToolCategory::images,
            .summary = "Grayscale, sepia, film looks, blur, sharpen, pixelate, halftone, sketch "
                       "and color adjustments.",
-           .keywords = {"grayscale", "black and white", "sepia", "invert", "posterize",
-                        "threshold", "blur", "sharpen", "vignette", "pixelate", "pixel art",
-                        "halftone", "edges", "sketch", "comic", "duotone", "colorize",
-                        "brightness", "contrast", "saturation", "hue", "exposure", "gamma",
-                        "noise", "grain", "emboss", "color blindness"},
-           .modes = {{"mono", "Grayscale"},     {"noir", "Noir"},
-                     {"sepia", "Sepia"},        {"invert", "Invert"},
-                     {"chrome", "Chrome"},      {"fade", "Fade"},
-                     {"instant", "Instant"},    {"transfer", "Transfer"},
-                     {"posterize", "Posterize"}, {"threshold", "Threshold"},
-                     {"blur", "Blur"},          {"sharpen", "Sharpen"},
-                     {"vignette", "Vignette"},  {"pixelate", "Pixelate"},
-                     {"halftone", "Halftone"},  {"edges", "Edges"},
-                     {"sketch", "Sketch"},      {"comic", "Comic"},
-                     {"crystal", "Crystallize"}, {"emboss", "Emboss"},
-                     {"duotone", "Duotone"},    {"colorize", "Colorize"},
-                     {"grain", "Film grain"},   {"adjust", "Adjust"},
-                     {"cb", "Color blindness"}},
+           .keywords = {"grayscale", "black and white", "sepia",          "invert",
+                        "posterize", "threshold",       "blur",           "sharpen",
+                        "vignette",  "pixelate",        "pixel art",      "halftone",
+                        "edges",     "sketch",          "comic",          "duotone",
+                        "colorize",  "brightness",      "contrast",       "saturation",
+                        "hue",       "exposure",        "gamma",          "noise",
+                        "grain",     "emboss",          "color blindness"},
+           .modes =
+               {{"mono", "Grayscale"},      {"noir", "Noir"},         {"sepia", "Sepia"},
+                {"invert", "Invert"},       {"chrome", "Chrome"},     {"fade", "Fade"},
+                {"instant", "Instant"},     {"transfer", "Transfer"}, {"posterize", "Posterize"},
+                {"threshold", "Threshold"}, {"blur", "Blur"},         {"sharpen", "Sharpen"},
+                {"vignette", "Vignette"},   {"pixelate", "Pixelate"}, {"halftone", "Halftone"},
+                {"edges", "Edges"},         {"sketch", "Sketch"},     {"comic", "Comic"},
+                {"crystal", "Crystallize"}, {"emboss", "Emboss"},     {"duotone", "Duotone"},
+                {"colorize", "Colorize"},   {"grain", "Film grain"},  {"adjust", "Adjust"},
+                {"cb", "Color blindness"}},
            .parameters =
-               {P::number("amount", "Amount", 50, 0, 100, 1,
-                          std::set<std::string>{"sepia", "posterize", "threshold", "blur",
-                                                "sharpen", "vignette", "pixelate", "halftone",
-                                                "crystal", "grain"}),
+               {P::number(
+                    "amount", "Amount", 50, 0, 100, 1,
+                    std::set<std::string>{"sepia", "posterize", "threshold", "blur", "sharpen",
+                                          "vignette", "pixelate", "halftone", "crystal", "grain"}),
                 P::text("c1", "Shadows", "#1B1B3A", "", std::set<std::string>{"duotone"}),
                 P::text("c2", "Highlights", "#FFD166", "", std::set<std::string>{"duotone"}),
                 P::text("tint", "Color", "#0070F3", "", std::set<std::string>{"colorize"}),
                 P::number("brightness", "Brightness", 0, -100, 100, 1,
                           std::set<std::string>{"adjust"}),
-                P::number("contrast", "Contrast", 0, -100, 100, 1,
-                          std::set<std::string>{"adjust"}),
+                P::number("contrast", "Contrast", 0, -100, 100, 1, std::set<std::string>{"adjust"}),
                 P::number("saturation", "Saturation", 0, -100, 100, 1,
                           std::set<std::string>{"adjust"}),
                 P::number("hue", "Hue shift\u00b0", 0, -180, 180, 1,
                           std::set<std::string>{"adjust"}),
-                P::number("exposure", "Exposure", 0, -100, 100, 1,
-                          std::set<std::string>{"adjust"}),
+                P::number("exposure", "Exposure", 0, -100, 100, 1, std::set<std::string>{"adjust"}),
                 P::number("gamma", "Gamma", 100, 10, 300, 1, std::set<std::string>{"adjust"}),
                 P::number("temperature", "Warmth", 0, -100, 100, 1,
                           std::set<std::string>{"adjust"}),
@@ -238,8 +229,8 @@ ImageMetadata::ImageMetadata()
                       .title = "Image metadata",
                       .category = ToolCategory::images,
                       .summary = "View EXIF and GPS, or strip all metadata without re-encoding.",
-                      .keywords = {"exif", "gps", "location", "remove metadata", "privacy",
-                                   "strip", "camera", "viewer"},
+                      .keywords = {"exif", "gps", "location", "remove metadata", "privacy", "strip",
+                                   "camera", "viewer"},
                       .modes = {{"view", "View"}, {"strip", "Remove metadata"}},
                       .inputKind = imageFiles()}) {}
 
@@ -314,51 +305,48 @@ ImageSplit::ImageSplit()
                         "extract frames"},
            .modes = {{"grid", "Grid tiles"}, {"frames", "GIF frames"}},
            .parameters = {P::number("rows", "Rows", 1, 1, 20, 1, std::set<std::string>{"grid"}),
-                          P::number("cols", "Columns", 3, 1, 20, 1,
-                                    std::set<std::string>{"grid"})},
+                          P::number("cols", "Columns", 3, 1, 20, 1, std::set<std::string>{"grid"})},
            .inputKind = imageFiles()}) {}
 
 IconMaker::IconMaker()
-    : ImageFileTool(
-          {.id = "icons",
-           .title = "Icon maker",
-           .category = ToolCategory::images,
-           .summary = "Favicons, ICO, macOS ICNS and Xcode app icon sets from one image.",
-           .keywords = {"favicon", "ico", "icns", "app icon", "xcode", "asset catalog",
-                        "apple touch icon", "pwa"},
-           .modes = {{"favicon", "Favicon set"},
-                     {"icns", "macOS .icns"},
-                     {"appiconset", "Xcode AppIcon set"}},
-           .inputKind = imageFiles()}) {}
+    : ImageFileTool({.id = "icons",
+                     .title = "Icon maker",
+                     .category = ToolCategory::images,
+                     .summary = "Favicons, ICO, macOS ICNS and Xcode app icon sets from one image.",
+                     .keywords = {"favicon", "ico", "icns", "app icon", "xcode", "asset catalog",
+                                  "apple touch icon", "pwa"},
+                     .modes = {{"favicon", "Favicon set"},
+                               {"icns", "macOS .icns"},
+                               {"appiconset", "Xcode AppIcon set"}},
+                     .inputKind = imageFiles()}) {}
 
 ImageInspect::ImageInspect()
-    : ImagePlainTool(
-          {.id = "imginspect",
-           .title = "Image to text",
-           .category = ToolCategory::images,
-           .summary = "Data URI / Base64, dominant colors, ASCII art and dimensions.",
-           .keywords = {"base64", "data uri", "color palette", "extract colors", "dominant color",
-                        "ascii art", "dimensions", "size"},
-           .modes = {{"palette", "Color palette"},
-                     {"base64", "Data URI"},
-                     {"ascii", "ASCII art"},
-                     {"info", "Info"}},
-           .parameters = {P::number("colors", "Colors", 6, 2, 16, 1,
-                                    std::set<std::string>{"palette"}),
-                          P::number("width", "Characters wide", 80, 20, 300, 1,
-                                    std::set<std::string>{"ascii"})},
-           .inputKind = imageFiles(false)}) {}
+    : ImagePlainTool({.id = "imginspect",
+                      .title = "Image to text",
+                      .category = ToolCategory::images,
+                      .summary = "Data URI / Base64, dominant colors, ASCII art and dimensions.",
+                      .keywords = {"base64", "data uri", "color palette", "extract colors",
+                                   "dominant color", "ascii art", "dimensions", "size"},
+                      .modes = {{"palette", "Color palette"},
+                                {"base64", "Data URI"},
+                                {"ascii", "ASCII art"},
+                                {"info", "Info"}},
+                      .parameters = {P::number("colors", "Colors", 6, 2, 16, 1,
+                                               std::set<std::string>{"palette"}),
+                                     P::number("width", "Characters wide", 80, 20, 300, 1,
+                                               std::set<std::string>{"ascii"})},
+                      .inputKind = imageFiles(false)}) {}
 
 ImageCompare::ImageCompare()
-    : ImagePlainTool({.id = "imgcompare",
-                      .title = "Compare images",
-                      .category = ToolCategory::images,
-                      .summary = "Highlight pixel differences between two images and score how "
-                                 "similar they are.",
-                      .keywords = {"diff", "difference", "visual diff", "similar", "regression",
-                                   "compare"},
-                      .modes = {{"diff", "Difference"}},
-                      .inputKind = imageFiles()}) {}
+    : ImagePlainTool(
+          {.id = "imgcompare",
+           .title = "Compare images",
+           .category = ToolCategory::images,
+           .summary = "Highlight pixel differences between two images and score how "
+                      "similar they are.",
+           .keywords = {"diff", "difference", "visual diff", "similar", "regression", "compare"},
+           .modes = {{"diff", "Difference"}},
+           .inputKind = imageFiles()}) {}
 
 ImageGenerator::ImageGenerator()
     : ImagePlainTool(
@@ -375,20 +363,20 @@ ImageGenerator::ImageGenerator()
                      {"stripes", "Stripes"},
                      {"dots", "Dots"},
                      {"checker", "Checkerboard"}},
-           .parameters =
-               {P::number("w", "Width", 1200, 16, 8000, 1),
-                P::number("h", "Height", 630, 16, 8000, 1),
-                P::text("c1", "Color 1", "#EDEDED"),
-                P::text("c2", "Color 2", "#0070F3", "",
-                        std::set<std::string>{"gradient", "mesh", "stripes", "dots", "checker"}),
-                P::text("c3", "Color 3", "#7928CA", "", std::set<std::string>{"mesh"}),
-                P::text("c4", "Color 4", "#FF0080", "", std::set<std::string>{"mesh"}),
-                P::text("label", "Label", "", "Defaults to W \u00d7 H",
-                        std::set<std::string>{"placeholder"}),
-                P::number("angle", "Angle", 135, 0, 360, 1,
-                          std::set<std::string>{"gradient", "stripes"}),
-                P::number("scale", "Pattern size", 40, 2, 1000, 1,
-                          std::set<std::string>{"stripes", "dots", "checker", "noise"})},
+           .parameters = {P::number("w", "Width", 1200, 16, 8000, 1),
+                          P::number("h", "Height", 630, 16, 8000, 1),
+                          P::text("c1", "Color 1", "#EDEDED"),
+                          P::text("c2", "Color 2", "#0070F3", "",
+                                  std::set<std::string>{"gradient", "mesh", "stripes", "dots",
+                                                        "checker"}),
+                          P::text("c3", "Color 3", "#7928CA", "", std::set<std::string>{"mesh"}),
+                          P::text("c4", "Color 4", "#FF0080", "", std::set<std::string>{"mesh"}),
+                          P::text("label", "Label", "", "Defaults to W \u00d7 H",
+                                  std::set<std::string>{"placeholder"}),
+                          P::number("angle", "Angle", 135, 0, 360, 1,
+                                    std::set<std::string>{"gradient", "stripes"}),
+                          P::number("scale", "Pattern size", 40, 2, 1000, 1,
+                                    std::set<std::string>{"stripes", "dots", "checker", "noise"})},
            .inputKind = InputKind::none()}) {}
 
 QRCodeTool::QRCodeTool()
@@ -417,24 +405,23 @@ QRCodeTool::QRCodeTool()
                 P::choice("ec", "Error correction",
                           {{"M", "Medium"}, {"L", "Low"}, {"Q", "Quartile"}, {"H", "High"}}, "M"),
                 P::number("size", "Size (px)", 1024, 64, 4096, 1),
-                P::text("fg", "Color", "#000000"),
-                P::text("bg", "Background", "#FFFFFF")},
+                P::text("fg", "Color", "#000000"), P::text("bg", "Background", "#FFFFFF")},
            .inputKind = InputKind::text()}) {}
 
 BarcodeTool::BarcodeTool()
-    : ImagePlainTool({.id = "barcode",
-                      .title = "Barcode",
-                      .category = ToolCategory::utilities,
-                      .summary = "Code 128, EAN-13, EAN-8, UPC-A, PDF417 and Aztec barcodes.",
-                      .keywords = {"barcode", "ean", "upc", "code 128", "pdf417", "aztec",
-                                   "product", "label"},
-                      .modes = {{"code128", "Code 128"},
-                                {"ean13", "EAN-13"},
-                                {"ean8", "EAN-8"},
-                                {"upca", "UPC-A"},
-                                {"pdf417", "PDF417"},
-                                {"aztec", "Aztec"}},
-                      .parameters = {P::number("size", "Width (px)", 900, 100, 4000, 1)},
-                      .inputKind = InputKind::text()}) {}
+    : ImagePlainTool(
+          {.id = "barcode",
+           .title = "Barcode",
+           .category = ToolCategory::utilities,
+           .summary = "Code 128, EAN-13, EAN-8, UPC-A, PDF417 and Aztec barcodes.",
+           .keywords = {"barcode", "ean", "upc", "code 128", "pdf417", "aztec", "product", "label"},
+           .modes = {{"code128", "Code 128"},
+                     {"ean13", "EAN-13"},
+                     {"ean8", "EAN-8"},
+                     {"upca", "UPC-A"},
+                     {"pdf417", "PDF417"},
+                     {"aztec", "Aztec"}},
+           .parameters = {P::number("size", "Width (px)", 900, 100, 4000, 1)},
+           .inputKind = InputKind::text()}) {}
 
 }  // namespace quorvant

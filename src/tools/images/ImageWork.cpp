@@ -26,11 +26,11 @@ double number(const Params& params, const std::string& id) {
 }
 
 void checkExtensionMode(const std::string& mode) {
-    const bool plain = !mode.empty() && mode.size() <= 16 &&
-                       std::all_of(mode.begin(), mode.end(), [](unsigned char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  (c >= '0' && c <= '9');
-                       });
+    const bool plain =
+        !mode.empty() && mode.size() <= 16 &&
+        std::all_of(mode.begin(), mode.end(), [](unsigned char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
     if (!plain) throw ToolError::unknownMode(mode);
 }
 
@@ -53,10 +53,10 @@ void checkCanvas(std::int64_t width, std::int64_t height) {
 }
 
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
-                 const std::string& extension, const ImageType& type,
-                 std::optional<double> quality, bool keepMetadata, const ToolContext& context) {
+                 const std::string& extension, const ImageType& type, std::optional<double> quality,
+                 bool keepMetadata, const ToolContext& context) {
     Img::checkWritable(type);
-    const Path folder = context.outputDirectory ? *context.outputDirectory
+    const Path folder = context.outputDirectory        ? *context.outputDirectory
                         : source.parent_path().empty() ? Path(".")
                                                        : source.parent_path();
     // A chosen output folder that does not exist yet is made, as "-o out" asks.

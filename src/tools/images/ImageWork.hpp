@@ -31,7 +31,7 @@ void checkCanvas(std::int64_t width, std::int64_t height);
 // onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything. A failed
 // or cancelled write leaves nothing behind.
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
-                 const std::string& extension, const ImageType& type,
-                 std::optional<double> quality, bool keepMetadata, const ToolContext& context);
+                 const std::string& extension, const ImageType& type, std::optional<double> quality,
+                 bool keepMetadata, const ToolContext& context);
 
 }  // namespace quorvant::imagework
