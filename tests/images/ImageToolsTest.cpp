@@ -245,3 +245,28 @@ TEST_F(ImageToolsTest, ACancelledRunLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built program loads the module on the first image run, from beside itself.
+TEST_F(ImageToolsTest, ThroughTheCommandLine) {
+    const Path a = fixture("a.jpg", qt::solid(1000, 750, {200, 100, 50}));
+    const Path b = fixture("b.png", qt::solid(20, 10, {1, 2, 3, 4}));
+    const Path notImage = in_.write("c.png", "plain text");
+    const std::string out = (out_ / "out").string();
+    auto run = [&](std::vector<std::string> args) {
+        return qt::runProgram(QUORVANT_BIN, args, {.extraEnv = {"QUORVANT_MODULE_PATH="}});
+    };
+    qt::ProgramRun first = run({"run", "imgconvert.webp", "-p", "quality=80", a, b, "-o", out});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, out + "/a-converted.webp\n" + out + "/b-converted.webp\n");
+    qt::ProgramRun again = run({"run", "imgconvert.webp", a, notImage, "-o", out});
+    EXPECT_EQ(again.out, out + "/a-converted 2.webp\n");
+    EXPECT_NE(again.err.find("c.png: Can\u2019t read \u201cc.png\u201d as an image."),
+              std::string::npos)
+        << again.err;
+    qt::ProgramRun fitted = run({"run", "imgresize.fit", "-p", "max=800", a, "-o", out});
+    EXPECT_EQ(fitted.out, out + "/a-800x600.jpeg\n") << fitted.err;
+}
+
+}  // namespace
