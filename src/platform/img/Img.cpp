@@ -221,8 +221,11 @@ ImageSource Img::source(const Path& file) {
         VImage first = VImage::new_from_file(
             name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         int count = hasPages(loader) ? std::max(1, intField(first, "n-pages", 1)) : 1;
-        return ImageSource(
-            file, count, std::make_shared<const ImageSource::Header>(ImageSource::Header{loader}));
+        return ImageSource(file, count,
+                           std::make_shared<const ImageSource::Header>(
+                               ImageSource::Header{loader,
+                                                   {first.width(), first.height()},
+                                                   intField(first, VIPS_META_ORIENTATION, 1)}));
     } catch (const VError&) {
         vips_error_clear();
         throw cantRead(file);
@@ -231,6 +234,7 @@ ImageSource Img::source(const Path& file) {
 
 PixelSize Img::pixelSize(const ImageSource& source, int index) {
     if (index < 0 || index >= source.count()) return {};
+    if (index == 0) return source.header().first;
     try {
         VImage h = header(source, index);
         return {h.width(), h.height()};
@@ -242,15 +246,10 @@ PixelSize Img::pixelSize(const ImageSource& source, int index) {
 
 PixelSize Img::uprightSize(const Path& file) {
     ImageSource src = source(file);
-    try {
-        VImage h = header(src, 0);
-        int orientation = intField(h, VIPS_META_ORIENTATION, 1);
-        if (orientation >= 5 && orientation <= 8) return {h.height(), h.width()};
-        return {h.width(), h.height()};
-    } catch (const VError&) {
-        vips_error_clear();
-        throw cantDecode(file);
-    }
+    const PixelSize stored = src.header().first;
+    const int orientation = src.header().orientation;
+    if (orientation >= 5 && orientation <= 8) return {stored.height, stored.width};
+    return stored;
 }
 
 Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {

@@ -14,6 +14,9 @@ struct Image::Impl {
 
 struct ImageSource::Header {
     std::string loader;
+    // The first image's stored size and orientation, read once with the format.
+    PixelSize first;
+    int orientation = 1;
 };
 
 namespace imgvips {
