@@ -47,6 +47,7 @@
 #include "tools/files/FileSplitter.hpp"
 #include "tools/files/FileTypeDetector.hpp"
 #include "tools/files/FolderTool.hpp"
+#include "tools/images/ImageTools.hpp"
 #include "tools/media/MediaTools.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
@@ -126,6 +127,10 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<StatisticsTool>());
     tools.push_back(std::make_unique<MockData>());
     tools.push_back(std::make_unique<AnnotateTool>());
+    tools.push_back(std::make_unique<ImageConvert>());
+    tools.push_back(std::make_unique<ImageResize>());
+    tools.push_back(std::make_unique<ImageCompress>());
+    tools.push_back(std::make_unique<ImageTransform>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());

@@ -1,0 +1,52 @@
+// Drawing on bitmaps over cairo, pango and fontconfig: a canvas and one line of text. Positions
+// are given as the tools describe them, from the bottom-left corner with y upwards; the flip to
+// the library's top-left origin happens here, once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvant {
+
+// A colour with straight channels 0…1.
+struct DrawColor {
+    double r = 0, g = 0, b = 0, a = 1;
+};
+
+// An 8-bit RGBA bitmap, transparent at first, each side at least 1 pixel.
+class Canvas {
+  public:
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    int width() const;
+    int height() const;
+    // Straight RGBA bytes, top row first.
+    std::vector<std::uint8_t> rgba() const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+struct TextSize {
+    double width = 0;
+    double height = 0;  // ascent + descent
+};
+
+class Draw {
+  public:
+    // One line of `text` in the interface font (fontconfig's sans-serif) at `size` pixels, with a
+    // weight trait from −1 to 1 (0 regular, 0.3 semibold, 0.5 bold, 0.6 heavy), its box's
+    // lower-left corner at (x, y). Returns the line's size; with `measureOnly` draws nothing.
+    static TextSize text(Canvas& canvas, const std::string& text, double x, double y, double size,
+                         DrawColor color, double weight, bool measureOnly);
+};
+
+}  // namespace quorvant

@@ -1,0 +1,557 @@
+#include "platform/img/Img.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "base/ToolError.hpp"
+#include "platform/img/ImgVips.hpp"
+
+namespace quorvant {
+
+using vips::VError;
+using vips::VImage;
+
+int Image::width() const {
+    return imgvips::unwrap(*this).width();
+}
+int Image::height() const {
+    return imgvips::unwrap(*this).height();
+}
+bool Image::hasAlpha() const {
+    return imgvips::unwrap(*this).has_alpha();
+}
+
+namespace imgvips {
+
+namespace {
+
+void quiet(const char*, GLogLevelFlags, const char*, gpointer) {}
+
+}  // namespace
+
+void start() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vips_init("quorvant");
+        // Its worker threads end with the process, not abandoned mid-way in static destructors.
+        std::atexit([] { vips_shutdown(); });
+        vips_cache_set_max(0);
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
+        g_log_set_handler("GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING), quiet,
+                          nullptr);
+    });
+}
+
+VImage withAlpha(const VImage& image) {
+    return image.has_alpha() ? image : image.bandjoin_const({255});
+}
+
+std::vector<std::uint8_t> png(const VImage& image) {
+    try {
+        void* data = nullptr;
+        std::size_t size = 0;
+        image.write_to_buffer(".png", &data, &size, VImage::option()->set("strip", true));
+        std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(data),
+                                        static_cast<std::uint8_t*>(data) + size);
+        g_free(data);
+        return bytes;
+    } catch (const VError&) {
+        vips_error_clear();
+        return {};
+    }
+}
+
+}  // namespace imgvips
+
+namespace {
+
+using imgvips::unwrap;
+using imgvips::withinBudget;
+using imgvips::wrap;
+
+std::string nameOf(const Path& file) {
+    return file.filename().string();
+}
+
+ToolError cantRead(const Path& file) {
+    return ToolError::invalidInput("Can\u2019t read \u201c" + nameOf(file) + "\u201d as an image.");
+}
+
+ToolError cantDecode(const Path& file) {
+    return ToolError::invalidInput("Can\u2019t decode \u201c" + nameOf(file) + "\u201d.");
+}
+
+ToolError tooLarge(const Path& file, std::int64_t w, std::int64_t h) {
+    return ToolError::invalidInput("\u201c" + nameOf(file) + "\u201d is " + std::to_string(w) +
+                                   " \u00d7 " + std::to_string(h) +
+                                   " pixels; images up to 256 megapixels can be opened.");
+}
+
+// libvips reads options from a name ending in "[…]"; an empty option list keeps such a name whole.
+std::string vipsName(const Path& file, const std::string& options = {}) {
+    std::string name = file.string();
+    if (!options.empty()) return name + "[" + options + "]";
+    if (!name.empty() && name.back() == ']') name += "[]";
+    return name;
+}
+
+bool startsWith(const Path& file, std::string_view magic) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(magic.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return in.gcount() == static_cast<std::streamsize>(magic.size()) && head == magic;
+}
+
+// The image formats read here. ImageMagick stands in only for BMP and ICO, which libvips has no
+// reader of its own for; every other format it knows (PostScript, SVG, video…) stays closed.
+bool allowedLoader(const std::string& loader, const Path& file) {
+    static const std::set<std::string> own = {"jpegload", "pngload", "heifload", "webpload",
+                                              "tiffload", "gifload", "jp2kload", "jxlload"};
+    if (own.count(loader)) return true;
+    if (loader == "magickload")
+        return startsWith(file, "BM") || startsWith(file, std::string_view("\0\0\1\0", 4));
+    return false;
+}
+
+bool hasPages(const std::string& loader) {
+    return loader == "gifload" || loader == "tiffload" || loader == "heifload" ||
+           loader == "webpload" || loader == "magickload";
+}
+
+int intField(const VImage& image, const char* field, int otherwise) {
+    if (image.get_typeof(field) == 0) return otherwise;
+    try {
+        return image.get_int(field);
+    } catch (const VError&) {
+        vips_error_clear();
+        return otherwise;
+    }
+}
+
+VImage header(const ImageSource& source, int index) {
+    auto options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
+    if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
+    return VImage::new_from_file(vipsName(source.path()).c_str(), options);
+}
+
+// 8-bit sRGB with 3 bands, or 4 with alpha, whatever the file held (grey, 16-bit, CMYK, a
+// profile of its own).
+VImage normalised(VImage x) {
+    if (x.get_typeof("icc-profile-data") != 0) {
+        try {
+            x = x.icc_transform(
+                "srgb",
+                VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE));
+        } catch (const VError&) {
+            vips_error_clear();  // a broken profile: the pixels are taken as they are
+        }
+    }
+    if (x.interpretation() != VIPS_INTERPRETATION_sRGB || x.format() != VIPS_FORMAT_UCHAR) {
+        try {
+            x = x.colourspace(VIPS_INTERPRETATION_sRGB);
+        } catch (const VError&) {
+            vips_error_clear();
+        }
+    }
+    if (x.format() != VIPS_FORMAT_UCHAR) x = x.cast(VIPS_FORMAT_UCHAR);
+    if (x.bands() == 1) {
+        x = VImage::bandjoin({x, x, x});
+    } else if (x.bands() == 2) {
+        VImage grey = x[0];
+        x = VImage::bandjoin({grey, grey, grey, x[1]});
+    } else if (x.bands() > 4) {
+        x = x.extract_band(0, VImage::option()->set("n", 4));
+    }
+    return x.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+struct Format {
+    std::string identifier;
+    std::string preferredExtension;
+    std::string saver;  // the libvips operation that writes it
+};
+
+const std::vector<Format>& formats() {
+    static const std::vector<Format> list = {{"image/png", "png", "pngsave"},
+                                             {"image/jpeg", "jpeg", "jpegsave"},
+                                             {"image/heic", "heic", "heifsave"},
+                                             {"image/webp", "webp", "webpsave"},
+                                             {"image/tiff", "tiff", "tiffsave"},
+                                             {"image/gif", "gif", "gifsave"},
+                                             {"image/bmp", "bmp", "magicksave"},
+                                             {"image/jp2", "jp2", "jp2ksave"},
+                                             {"image/vnd.microsoft.icon", "ico", "pngsave"}};
+    return list;
+}
+
+const Format* formatOf(const std::string& identifier) {
+    for (const auto& f : formats())
+        if (f.identifier == identifier) return &f;
+    return nullptr;
+}
+
+VImage premultiplied(const VImage& x) {
+    return x.premultiply();
+}
+
+VImage straight(const VImage& x) {
+    return x.unpremultiply().cast(VIPS_FORMAT_UCHAR);
+}
+
+}  // namespace
+
+ImageSource Img::source(const Path& file) {
+    imgvips::start();
+    const std::string name = vipsName(file);
+    const char* found = vips_foreign_find_load(name.c_str());
+    if (!found) {
+        vips_error_clear();
+        throw cantRead(file);
+    }
+    // The answer is the loader's type name; the checks below use its short operation name.
+    const char* nickname = vips_nickname_find(g_type_from_name(found));
+    const std::string loader = nickname ? nickname : "";
+    if (!allowedLoader(loader, file)) throw cantRead(file);
+    try {
+        VImage first = VImage::new_from_file(
+            name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        int count = hasPages(loader) ? std::max(1, intField(first, "n-pages", 1)) : 1;
+        return ImageSource(file, count,
+                           std::make_shared<const ImageSource::Header>(
+                               ImageSource::Header{loader,
+                                                   {first.width(), first.height()},
+                                                   intField(first, VIPS_META_ORIENTATION, 1)}));
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantRead(file);
+    }
+}
+
+PixelSize Img::pixelSize(const ImageSource& source, int index) {
+    if (index < 0 || index >= source.count()) return {};
+    if (index == 0) return source.header().first;
+    try {
+        VImage h = header(source, index);
+        return {h.width(), h.height()};
+    } catch (const VError&) {
+        vips_error_clear();
+        return {};
+    }
+}
+
+PixelSize Img::uprightSize(const Path& file) {
+    ImageSource src = source(file);
+    const PixelSize stored = src.header().first;
+    const int orientation = src.header().orientation;
+    if (orientation >= 5 && orientation <= 8) return {stored.height, stored.width};
+    return stored;
+}
+
+Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
+    ImageSource src = source(file);
+    if (index < 0 || index >= src.count()) throw cantDecode(file);
+    PixelSize stored = pixelSize(src, index);
+    if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
+    if (!withinBudget(stored.width, stored.height))
+        throw tooLarge(file, stored.width, stored.height);
+    const bool paged = index > 0 && hasPages(src.header().loader);
+    try {
+        if (maxPixel && *maxPixel >= 1) {
+            VImage t = VImage::thumbnail(
+                vipsName(file, paged ? "page=" + std::to_string(index) : "").c_str(), *maxPixel,
+                VImage::option()->set("height", *maxPixel)->set("size", VIPS_SIZE_DOWN));
+            return wrap(normalised(t));
+        }
+        auto options = VImage::option();
+        if (paged) options->set("page", index);
+        VImage x = VImage::new_from_file(vipsName(file).c_str(), options);
+        return wrap(normalised(x.autorot()));
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(file);
+    }
+}
+
+Image Img::loadScaled(const Path& file, int width, int height) {
+    PixelSize stored = uprightSize(file);
+    if (!withinBudget(stored.width, stored.height))
+        throw tooLarge(file, stored.width, stored.height);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (!withinBudget(width, height)) throw tooLarge(file, width, height);
+    try {
+        VImage t = VImage::thumbnail(
+            vipsName(file).c_str(), width,
+            VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE));
+        return wrap(normalised(t));
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(file);
+    }
+}
+
+bool Img::canWrite(const std::string& identifier) {
+    imgvips::start();
+    const Format* f = formatOf(identifier);
+    return f && vips_type_find("VipsOperation", f->saver.c_str()) != 0;
+}
+
+std::set<std::string> Img::writableTypes() {
+    std::set<std::string> ids;
+    for (const auto& f : formats())
+        if (canWrite(f.identifier)) ids.insert(f.identifier);
+    return ids;
+}
+
+ImageType Img::type(const std::string& extension) {
+    static const std::map<std::string, std::string> byExtension = {
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"jpe", "image/jpeg"},
+        {"jfif", "image/jpeg"},
+        {"heic", "image/heic"},
+        {"heif", "image/heic"},
+        {"hif", "image/heic"},
+        {"webp", "image/webp"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"dib", "image/bmp"},
+        {"jp2", "image/jp2"},
+        {"j2k", "image/jp2"},
+        {"jpf", "image/jp2"},
+        {"jpx", "image/jp2"},
+        {"ico", "image/vnd.microsoft.icon"}};
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto it = byExtension.find(lower);
+    const Format* f = formatOf(it == byExtension.end() ? "image/png" : it->second);
+    return {f->identifier, f->preferredExtension};
+}
+
+void Img::checkWritable(const ImageType& type) {
+    if (canWrite(type.identifier)) return;
+    std::string name = type.preferredExtension.empty() ? type.identifier : type.preferredExtension;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    throw ToolError::unavailable("This computer can\u2019t write " + name + " images.");
+}
+
+void Img::write(const Image& image, const Path& to, const ImageType& type,
+                std::optional<double> quality, bool keepMetadata, std::stop_token stop,
+                const std::string& shownName) {
+    checkWritable(type);
+    const Format* format = formatOf(type.identifier);
+    const std::string shown = shownName.empty() ? nameOf(to) : shownName;
+    VImage x = unwrap(image);
+    const bool opaqueOnly = format->identifier == "image/jpeg" || format->identifier == "image/bmp";
+    if (opaqueOnly && x.has_alpha()) x = unwrap(*flatten(image, Rgba{255, 255, 255, 255}));
+    int q = 75;
+    if (quality) {
+        double scaled = std::isnan(*quality) ? 1 : std::clamp(*quality * 100, 1.0, 100.0);
+        q = static_cast<int>(std::lround(scaled));
+    }
+    // Stopping the run stops the encoder: libvips checks the flag as it computes each tile.
+    VipsImage* watched = x.get_image();
+    std::stop_callback kill(stop, [watched] { vips_image_set_kill(watched, TRUE); });
+    const std::string path = to.string() + (to.string().back() == ']' ? "[]" : "");
+    try {
+        auto options = VImage::option()->set("strip", !keepMetadata);
+        const std::string& id = format->identifier;
+        if (id == "image/png") {
+            x.pngsave(path.c_str(), options);
+        } else if (id == "image/jpeg") {
+            x.jpegsave(path.c_str(), options->set("Q", q));
+        } else if (id == "image/heic") {
+            x.heifsave(path.c_str(), options->set("Q", q)->set("compression",
+                                                               VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+        } else if (id == "image/webp") {
+            x.webpsave(path.c_str(), options->set("Q", q));
+        } else if (id == "image/tiff") {
+            x.tiffsave(path.c_str(), options);
+        } else if (id == "image/gif") {
+            x.gifsave(path.c_str(), options);
+        } else if (id == "image/bmp") {
+            x.magicksave(path.c_str(), options->set("format", "BMP"));
+        } else if (id == "image/jp2") {
+            x.jp2ksave(path.c_str(), options->set("Q", q));
+        } else {
+            delete options;
+            imgvips::writeIco(x, to);
+        }
+    } catch (const VError&) {
+        vips_error_clear();
+        vips_image_set_kill(watched, FALSE);
+        throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+    }
+    if (stop.stop_requested()) throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+}
+
+std::vector<std::uint8_t> Img::pngData(const Image& image) {
+    return imgvips::png(unwrap(image));
+}
+
+std::optional<Image> Img::resize(const Image& image, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (!withinBudget(width, height)) return std::nullopt;
+    const VImage& in = unwrap(image);
+    if (width == in.width() && height == in.height()) return image;
+    auto scale = [&](const VImage& x) {
+        return x.resize(static_cast<double>(width) / in.width(),
+                        VImage::option()->set("vscale", static_cast<double>(height) / in.height()));
+    };
+    VImage out = in.has_alpha() ? straight(scale(premultiplied(in))) : scale(in);
+    // The kernel rounds sizes its own way; the result has exactly the size asked for.
+    if (out.width() != width || out.height() != height)
+        out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return wrap(out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+}
+
+std::optional<Image> Img::flatten(const Image& image, Rgba background) {
+    const VImage& in = unwrap(image);
+    if (!in.has_alpha()) return image;
+    VImage out = in.flatten(VImage::option()->set(
+        "background",
+        std::vector<double>{double(background.r), double(background.g), double(background.b)}));
+    return wrap(out.cast(VIPS_FORMAT_UCHAR));
+}
+
+std::optional<Image> Img::rotate(const Image& image, double degrees) {
+    const VImage& in = unwrap(image);
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0) turn += 360;
+    if (turn == 0) return image;
+    if (turn == 90) return wrap(in.rot90());
+    if (turn == 180) return wrap(in.rot180());
+    if (turn == 270) return wrap(in.rot270());
+    if (!std::isfinite(turn)) return std::nullopt;
+    // Any other angle: turned about the centre on a canvas of the image's own size, the corners
+    // left transparent.
+    VImage x = premultiplied(imgvips::withAlpha(in));
+    VImage turned =
+        x.rotate(turn, VImage::option()
+                           ->set("background", std::vector<double>{0, 0, 0, 0})
+                           ->set("interpolate", vips::VInterpolate::new_from_name("bicubic")));
+    const int left = (turned.width() - in.width()) / 2;
+    const int top = (turned.height() - in.height()) / 2;
+    VImage canvas = turned.embed(-left, -top, in.width(), in.height(),
+                                 VImage::option()->set("extend", VIPS_EXTEND_BLACK));
+    return wrap(
+        straight(canvas).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+}
+
+Image Img::flip(const Image& image, bool horizontal) {
+    return wrap(
+        unwrap(image).flip(horizontal ? VIPS_DIRECTION_HORIZONTAL : VIPS_DIRECTION_VERTICAL));
+}
+
+std::optional<Image> Img::crop(const Image& image, std::int64_t x, std::int64_t y,
+                               std::int64_t width, std::int64_t height) {
+    const VImage& in = unwrap(image);
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(x + width, in.width());
+    const std::int64_t bottom = std::min<std::int64_t>(y + height, in.height());
+    if (width < 1 || height < 1 || right <= left || bottom <= top) return std::nullopt;
+    return wrap(in.extract_area(static_cast<int>(left), static_cast<int>(top),
+                                static_cast<int>(right - left), static_cast<int>(bottom - top)));
+}
+
+std::optional<Image> Img::compose(const Image& image, std::int64_t width, std::int64_t height,
+                                  Rgba fill, std::int64_t x, std::int64_t y) {
+    if (!withinBudget(width, height)) return std::nullopt;
+    const VImage& in = unwrap(image);
+    // Positions far outside the canvas draw nothing; kept within int for the library.
+    x = std::clamp<std::int64_t>(x, -in.width() - 1, width + 1);
+    y = std::clamp<std::int64_t>(y, -in.height() - 1, height + 1);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const std::vector<double> colour = {double(fill.r), double(fill.g), double(fill.b),
+                                        double(fill.a)};
+    VImage out;
+    if (!in.has_alpha() && fill.a == 255) {
+        out = in.embed(
+            static_cast<int>(x), static_cast<int>(y), w, h,
+            VImage::option()
+                ->set("extend", VIPS_EXTEND_BACKGROUND)
+                ->set("background", std::vector<double>(colour.begin(), colour.begin() + 3)));
+    } else {
+        VImage placed =
+            imgvips::withAlpha(in).embed(static_cast<int>(x), static_cast<int>(y), w, h,
+                                         VImage::option()
+                                             ->set("extend", VIPS_EXTEND_BACKGROUND)
+                                             ->set("background", std::vector<double>{0, 0, 0, 0}));
+        if (fill.a == 0) {
+            out = placed;
+        } else {
+            VImage base =
+                VImage::black(w, h, VImage::option()->set("bands", 4))
+                    .linear(std::vector<double>{1, 1, 1, 1}, colour)
+                    .cast(VIPS_FORMAT_UCHAR)
+                    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+            out = base.composite2(placed, VIPS_BLEND_MODE_OVER).cast(VIPS_FORMAT_UCHAR);
+        }
+    }
+    return wrap(out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+}
+
+Image Img::clipRounded(const Image& image, double radius) {
+    const VImage in = imgvips::withAlpha(unwrap(image));
+    const double w = in.width(), h = in.height();
+    const double r = std::clamp(std::isnan(radius) ? 0.0 : radius, 0.0, std::min(w, h) / 2);
+    // Coverage of each pixel's centre by the shape, with a one-pixel soft edge: the distance
+    // from the inner rectangle the corners are rounded around, against the radius.
+    auto positive = [](const VImage& v) { return (v + v.abs()) / 2; };
+    VImage xy = VImage::xyz(in.width(), in.height());
+    VImage dx = positive((xy[0] + (0.5 - w / 2)).abs() - (w / 2 - r));
+    VImage dy = positive((xy[1] + (0.5 - h / 2)).abs() - (h / 2 - r));
+    VImage distance = (dx * dx + dy * dy).pow(0.5);
+    VImage covered = positive(distance * -1 + (r + 0.5));
+    VImage coverage = (positive(covered * -1 + 1) * -1) + 1;
+    VImage alpha = in[3] * coverage;
+    VImage out = VImage::bandjoin(
+        {in.extract_band(0, VImage::option()->set("n", 3)), alpha.cast(VIPS_FORMAT_UCHAR)});
+    return wrap(out.cast(VIPS_FORMAT_UCHAR)
+                    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+}
+
+std::optional<std::vector<std::uint8_t>> Img::premultipliedRgba(const Image& image) {
+    const VImage& in = unwrap(image);
+    if (!withinBudget(in.width(), in.height())) return std::nullopt;
+    try {
+        VImage x = imgvips::withAlpha(in);
+        // Rounded, as a drawing context stores premultiplied channels.
+        VImage pre = (x.premultiply() + 0.5).cast(VIPS_FORMAT_UCHAR);
+        std::size_t size = 0;
+        void* data = pre.write_to_memory(&size);
+        std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(data),
+                                        static_cast<std::uint8_t*>(data) + size);
+        g_free(data);
+        return bytes;
+    } catch (const VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+Image Img::fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    imgvips::start();
+    VipsImage* made = vips_image_new_from_memory_copy(rgba.data(), rgba.size(), width, height, 4,
+                                                      VIPS_FORMAT_UCHAR);
+    if (!made) {
+        vips_error_clear();
+        throw ToolError::failed("Couldn\u2019t make the image.");
+    }
+    return wrap(
+        VImage(made).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+}
+
+}  // namespace quorvant

@@ -1,0 +1,141 @@
+// Reading, reshaping and writing raster images for every family that handles pictures, over
+// libvips. Images are 8-bit sRGB, upright, with an alpha band when the source had one; nothing
+// outside this layer sees a libvips type.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "base/Path.hpp"
+
+namespace quorvant {
+
+// A colour with straight (not premultiplied) channels, 0…255.
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// An immutable picture. Copies share the pixels; work on them is done lazily by the library and
+// finished when the image is written or its pixels are read.
+class Image {
+  public:
+    int width() const;
+    int height() const;
+    // Whether the image carries an alpha band (opaque or not).
+    bool hasAlpha() const;
+
+    struct Impl;
+    explicit Image(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+    const Impl& impl() const { return *impl_; }
+
+  private:
+    std::shared_ptr<const Impl> impl_;
+};
+
+// An image type: a MIME identifier, the extension files of it are written with, and the name
+// messages use.
+struct ImageType {
+    std::string identifier;          // "image/jpeg"
+    std::string preferredExtension;  // "jpeg"
+    bool operator==(const ImageType&) const = default;
+};
+
+// A readable image file: its format and the number of images it holds, read from its header.
+class ImageSource {
+  public:
+    const Path& path() const { return path_; }
+    int count() const { return count_; }
+
+    struct Header;
+    ImageSource(Path path, int count, std::shared_ptr<const Header> header)
+        : path_(std::move(path)), count_(count), header_(std::move(header)) {}
+    const Header& header() const { return *header_; }
+
+  private:
+    Path path_;
+    int count_;
+    std::shared_ptr<const Header> header_;
+};
+
+struct PixelSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+class Img {
+  public:
+    // The one pixel budget: no decoded image or canvas may hold more pixels than this.
+    static constexpr std::int64_t kPixelBudget = 256'000'000;
+
+    // Throws ToolError.invalidInput "Can’t read “name” as an image." when the file is no image
+    // this layer reads.
+    static ImageSource source(const Path& file);
+    // The stored size of image `index`, before orientation; 0 × 0 when unknown.
+    static PixelSize pixelSize(const ImageSource& source, int index);
+
+    // Image `index` of the file, turned upright, converted to 8-bit sRGB. With `maxPixel` (1 or
+    // more) it is decoded no larger than that on its longer side, never enlarged. Throws
+    // ToolError.invalidInput for an unreadable file ("Can’t read …"), an image that cannot be
+    // decoded ("Can’t decode “name”.") and one past the pixel budget.
+    static Image load(const Path& file, std::optional<int> maxPixel = {}, int index = 0);
+    // Image 0 of the file decoded straight to exactly `width` × `height` (upright), shrinking
+    // while decoding where the format allows. Same failures as `load`.
+    static Image loadScaled(const Path& file, int width, int height);
+    // The upright size of image 0, read from the header without decoding.
+    static PixelSize uprightSize(const Path& file);
+
+    // Writes the image as `type`. `quality` 0…1 is for lossy formats (others ignore it); with
+    // `keepMetadata` the source's metadata travels along with orientation 1, else none does.
+    // JPEG and BMP are flattened onto white when the image has alpha. Throws
+    // ToolError.unavailable "This computer can’t write X images." for a type that cannot be
+    // written and ToolError.failed "Couldn’t write name." (name of `shownName`, else of `to`).
+    // The stop token cancels the encoder; a cancelled write throws ToolError.failed as well.
+    static void write(const Image& image, const Path& to, const ImageType& type,
+                      std::optional<double> quality = {}, bool keepMetadata = false,
+                      std::stop_token stop = {}, const std::string& shownName = {});
+    // The PNG encoding; empty when encoding fails.
+    static std::vector<std::uint8_t> pngData(const Image& image);
+    // The MIME identifiers of the types `write` can write on this computer.
+    static std::set<std::string> writableTypes();
+    // The type of a filename extension (without the dot, any letter case); PNG when unknown.
+    static ImageType type(const std::string& extension);
+    // Whether a type of this identifier is written through our own encoder or an available
+    // library saver.
+    static bool canWrite(const std::string& identifier);
+    // Throws `write`'s ToolError.unavailable when the type cannot be written here.
+    static void checkWritable(const ImageType& type);
+
+    // `image` stretched to width × height (each at least 1); none when past the pixel budget.
+    static std::optional<Image> resize(const Image& image, int width, int height);
+    // `image` drawn over an opaque background, without alpha.
+    static std::optional<Image> flatten(const Image& image, Rgba background);
+
+    // Geometric operations; none when the result would be past the pixel budget.
+    // Turned clockwise by `degrees`: 90 and 270 swap the sides, every other angle keeps the
+    // canvas and leaves uncovered corners transparent.
+    static std::optional<Image> rotate(const Image& image, double degrees);
+    static Image flip(const Image& image, bool horizontal);
+    // The part inside (x, y, width, height), from the top-left corner, cut to the image; none when
+    // nothing of it lies inside.
+    static std::optional<Image> crop(const Image& image, std::int64_t x, std::int64_t y,
+                                     std::int64_t width, std::int64_t height);
+    // A canvas of width × height filled with `fill`, the image drawn over it with its top-left
+    // corner at (x, y) (negative values cut it).
+    static std::optional<Image> compose(const Image& image, std::int64_t width, std::int64_t height,
+                                        Rgba fill, std::int64_t x, std::int64_t y);
+    // Transparent outside the rounded rectangle of the image's bounds with corner radius
+    // `radius` pixels, kept within 0 and half the shorter side (a square at half is a circle).
+    static Image clipRounded(const Image& image, double radius);
+
+    // Row-major RGBA bytes, alpha premultiplied, top row first; none past the pixel budget.
+    static std::optional<std::vector<std::uint8_t>> premultipliedRgba(const Image& image);
+    // An image from straight RGBA bytes (width × height × 4).
+    static Image fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba);
+};
+
+}  // namespace quorvant

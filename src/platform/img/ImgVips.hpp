@@ -1,0 +1,50 @@
+// What the layer's own sources share about libvips: the image behind an Image, start-up, and the
+// pixel budget check. Included only inside this layer.
+#pragma once
+
+#include <vips/vips8>
+
+#include "platform/img/Img.hpp"
+
+namespace quorvant {
+
+struct Image::Impl {
+    vips::VImage image;
+};
+
+struct ImageSource::Header {
+    std::string loader;
+    // The first image's stored size and orientation, read once with the format.
+    PixelSize first;
+    int orientation = 1;
+};
+
+namespace imgvips {
+
+// Starts libvips once per process, quietly, with its operation cache off (a cached load would
+// hand out a file's old pixels after it changed).
+void start();
+
+inline Image wrap(vips::VImage image) {
+    return Image(std::make_shared<const Image::Impl>(Image::Impl{std::move(image)}));
+}
+inline const vips::VImage& unwrap(const Image& image) {
+    return image.impl().image;
+}
+
+inline bool withinBudget(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= Img::kPixelBudget &&
+           height <= Img::kPixelBudget / width;
+}
+
+// The image with straight alpha as four bands (an opaque alpha added when it had none).
+vips::VImage withAlpha(const vips::VImage& image);
+
+// Shared by the ICO writer: the PNG encoding, empty on failure.
+std::vector<std::uint8_t> png(const vips::VImage& image);
+
+// Writes an ICO file of one PNG entry, the image fitted into 256 × 256. Throws vips::VError.
+void writeIco(const vips::VImage& image, const Path& to);
+
+}  // namespace imgvips
+}  // namespace quorvant

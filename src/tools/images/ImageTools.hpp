@@ -1,0 +1,133 @@
+// The fifteen image tools' declarations. They are light: the catalogue links them, and the work
+// of each runs in libquorvant-image.so, loaded on the first run.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/module/ModuleTool.hpp"
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+class Image;
+
+// The image types the image module writes, as MIME identifiers: all nine formats the converter
+// offers. The catalogue cannot ask libvips without loading it, so this table stands in; the
+// module checks the real saver when it writes. Tests replace it to see the computed modes.
+class ImageFormats {
+  public:
+    static std::set<std::string> writableTypes();
+    // The identifier of a format's id used as a filename extension ("jpg" → "image/jpeg");
+    // PNG's for an id it does not know.
+    static std::string identifier(const std::string& extension);
+    // None restores the module's own table.
+    static void setWritableForTesting(std::optional<std::set<std::string>> types);
+};
+
+// A per-file image tool: the loop over files is the tool model's, each file's work is the
+// module's.
+class ImageFileTool : public EachFileTool {
+  public:
+    using EachFileTool::EachFileTool;
+    Path process(const Path& file, const std::string& mode, const Params& params,
+                 const ToolContext& context) const override;
+};
+
+// An image tool that handles its whole input in the module.
+class ImagePlainTool : public ModuleTool {
+  public:
+    explicit ImagePlainTool(ToolDeclaration declaration)
+        : ModuleTool("image", std::move(declaration)) {}
+};
+
+class ImageConvert : public ImageFileTool {
+  public:
+    ImageConvert();
+    // Worked out from the writable types on every read.
+    std::vector<ToolMode> modes() const override;
+    std::vector<ToolParameter> parameters() const override;
+};
+
+class ImageResize : public ImageFileTool {
+  public:
+    ImageResize();
+};
+
+class ImageCompress : public ImageFileTool {
+  public:
+    ImageCompress();
+    std::vector<ToolMode> modes() const override;
+};
+
+class ImageTransform : public ImageFileTool {
+  public:
+    ImageTransform();
+
+    struct Rect {
+        std::int64_t x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    // The smallest rectangle (top-left origin, y down) outside which every pixel matches the
+    // top-left one within `tolerance` on each premultiplied channel; never empty. None when the
+    // pixels cannot be read. Part of the image module's work.
+    static std::optional<Rect> trimRect(const Image& image, std::int64_t tolerance);
+};
+
+class ImageFilters : public ImageFileTool {
+  public:
+    ImageFilters();
+};
+
+class ImageMetadata : public ImagePlainTool {
+  public:
+    ImageMetadata();
+};
+
+class ImageWatermark : public ImageFileTool {
+  public:
+    ImageWatermark();
+};
+
+class ImageCombine : public ImagePlainTool {
+  public:
+    ImageCombine();
+};
+
+class ImageSplit : public ImageFileTool {
+  public:
+    ImageSplit();
+};
+
+class IconMaker : public ImageFileTool {
+  public:
+    IconMaker();
+};
+
+class ImageInspect : public ImagePlainTool {
+  public:
+    ImageInspect();
+};
+
+class ImageCompare : public ImagePlainTool {
+  public:
+    ImageCompare();
+};
+
+class ImageGenerator : public ImagePlainTool {
+  public:
+    ImageGenerator();
+};
+
+class QRCodeTool : public ImagePlainTool {
+  public:
+    QRCodeTool();
+};
+
+class BarcodeTool : public ImagePlainTool {
+  public:
+    BarcodeTool();
+};
+
+}  // namespace quorvant

@@ -1,0 +1,102 @@
+#include "tools/images/ImageWork.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "core/tool/OutputNaming.hpp"
+
+namespace quorvant::imagework {
+
+const Path& oneFile(const ToolInput& input) {
+    if (input.files().size() != 1) throw ToolError::invalidInput("Add one image file.");
+    return input.files().front();
+}
+
+double number(const Params& params, const std::string& id) {
+    const double v = params.number(id);
+    if (!std::isfinite(v)) return 0;
+    return std::clamp(v, -1e12, 1e12);
+}
+
+void checkExtensionMode(const std::string& mode) {
+    const bool plain =
+        !mode.empty() && mode.size() <= 16 &&
+        std::all_of(mode.begin(), mode.end(), [](unsigned char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    if (!plain) throw ToolError::unknownMode(mode);
+}
+
+ImageType redrawType(const Path& input) {
+    std::string ext = input.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ImageType type = Img::type(ext.empty() ? "png" : ext);
+    return Img::canWrite(type.identifier) ? type : Img::type("png");
+}
+
+void checkCanvas(std::int64_t width, std::int64_t height) {
+    const bool fits = width >= 1 && height >= 1 && width <= Img::kPixelBudget &&
+                      height <= Img::kPixelBudget / width;
+    if (!fits)
+        throw ToolError::invalidInput("A new image of " + std::to_string(width) + " \u00d7 " +
+                                      std::to_string(height) +
+                                      " pixels is more than the 256 megapixels allowed.");
+}
+
+Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
+                 const std::string& extension, const ImageType& type, std::optional<double> quality,
+                 bool keepMetadata, const ToolContext& context) {
+    Img::checkWritable(type);
+    const Path folder = context.outputDirectory        ? *context.outputDirectory
+                        : source.parent_path().empty() ? Path(".")
+                                                       : source.parent_path();
+    // A chosen output folder that does not exist yet is made, as "-o out" asks.
+    if (context.outputDirectory) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    const std::string planned =
+        OutputNaming::url(source, suffix, extension, folder).filename().string();
+    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw ToolError::failed("Couldn\u2019t create " + planned + ".");
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    try {
+        Img::write(image, temp, type, quality, keepMetadata, context.stop, planned);
+        context.checkCancelled();
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    // Another writer may take the planned name meanwhile: then the next free one is used.
+    for (;;) {
+        const Path target = OutputNaming::url(source, suffix, extension, folder);
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return target;
+        int err = errno;
+        if (err == EINVAL || err == ENOSYS) {
+            // A file system without the no-replace rename: a hard link is just as exclusive.
+            if (::link(temp.c_str(), target.c_str()) == 0) {
+                ::unlink(temp.c_str());
+                return target;
+            }
+            err = errno;
+        }
+        if (err != EEXIST) {
+            ::unlink(temp.c_str());
+            throw ToolError::failed("Couldn\u2019t write " + target.filename().string() + ".");
+        }
+    }
+}
+
+}  // namespace quorvant::imagework

@@ -1,0 +1,37 @@
+// What the image module's work shares: the one file of a per-file call, the output type of a
+// redrawn image, safe number reading and writing an output without overwriting anything.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/tool/ToolValues.hpp"
+#include "platform/img/Img.hpp"
+
+namespace quorvant::imagework {
+
+// The single file the per-file loop hands the module for one call.
+const Path& oneFile(const ToolInput& input);
+
+// A parameter's number, 0 when it is not finite, kept within ±10^12 so products with pixel
+// sizes stay exact.
+double number(const Params& params, const std::string& id);
+
+// A mode used as a file extension must be a plain word: never a path.
+void checkExtensionMode(const std::string& mode);
+
+// The input's own type when it can be written (its lower-cased extension, "png" without one),
+// else PNG.
+ImageType redrawType(const Path& input);
+
+// Refuses a new image of width × height past the pixel budget, naming the size.
+void checkCanvas(std::int64_t width, std::int64_t height);
+
+// Writes `image` under a temporary name in the output folder (or beside the input) and renames it
+// onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything. A failed
+// or cancelled write leaves nothing behind.
+Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
+                 const std::string& extension, const ImageType& type, std::optional<double> quality,
+                 bool keepMetadata, const ToolContext& context);
+
+}  // namespace quorvant::imagework

@@ -1,0 +1,272 @@
+// The convert, resize, compress and transform tools run through the loaded image module.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ImageFixtures.hpp"
+#include "TestSupport.hpp"
+#include "platform/img/Img.hpp"
+#include "tools/images/ImageTools.hpp"
+
+using namespace quorvant;
+namespace qt = quorvant::testing;
+using qt::ScratchDir;
+
+namespace {
+
+class ImageToolsTest : public ::testing::Test {
+  protected:
+    Path fixture(const std::string& name, const vips::VImage& image) {
+        const Path p = in_ / name;
+        qt::save(image, p.string());
+        return p;
+    }
+
+    Path run(const Tool& tool, const Path& file, const std::string& mode, Params params = {}) {
+        ToolContext context;
+        context.outputDirectory = out_.path();
+        ToolResult r = tool.perform(ToolInput::makeFiles({file}), mode, params, context);
+        EXPECT_TRUE(r.failures.empty());
+        return r.files().at(0);
+    }
+
+    std::string failure(const Tool& tool, const Path& file, const std::string& mode,
+                        Params params = {}) {
+        return qt::errorMessage([&] { run(tool, file, mode, std::move(params)); });
+    }
+
+    std::size_t outputs() const {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(out_.path()))
+            n += !e.is_directory();
+        return n;
+    }
+
+    ScratchDir in_;
+    ScratchDir out_;
+};
+
+std::string bytes(const Path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(ImageToolsTest, ConvertNamesOutputsAndNeverOverwrites) {
+    const Path a = fixture("a.jpg", qt::solid(40, 30, {200, 100, 50}));
+    ImageConvert convert;
+    EXPECT_EQ(run(convert, a, "webp", {{"quality", "80"}}).filename(), "a-converted.webp");
+    EXPECT_EQ(run(convert, a, "webp").filename(), "a-converted 2.webp");
+    EXPECT_EQ(run(convert, a, "png").filename(), "a-converted.png");
+    EXPECT_EQ(qt::open((out_ / "a-converted.webp").string()).width(), 40);
+    // Only finished files: no temporary names are left.
+    EXPECT_EQ(outputs(), 3u);
+    EXPECT_EQ(failure(convert, a, "../evil"), "a.jpg: Unknown mode \u201c../evil\u201d.");
+}
+
+TEST_F(ImageToolsTest, TransparencyTurnsWhiteOnlyWhereTheFormatHasNone) {
+    // Transparent red: where alpha survives, alpha is 0; flattened, the pixel is white.
+    const Path clear = fixture("clear.png", qt::solid(8, 8, {255, 0, 0, 0}));
+    ImageConvert convert;
+    for (const char* mode : {"jpg", "bmp"}) {
+        std::vector<double> px = qt::pixel(run(convert, clear, mode).string(), 4, 4);
+        EXPECT_GE(px.at(0), 250) << mode;
+        EXPECT_GE(px.at(1), 250) << mode;
+        EXPECT_GE(px.at(2), 250) << mode;
+    }
+    for (const char* mode : {"png", "tiff", "webp", "heic"}) {
+        std::vector<double> px = qt::pixel(run(convert, clear, mode).string(), 4, 4);
+        ASSERT_EQ(px.size(), 4u) << mode;
+        EXPECT_LE(px[3], 5) << mode;
+    }
+}
+
+TEST_F(ImageToolsTest, QualityWithACommaAndMetadataKeptOrNot) {
+    vips::VImage sideways = qt::coordinates(40, 20);
+    sideways.set(VIPS_META_ORIENTATION, 6);
+    const Path photo = fixture("photo.jpg", sideways);
+    ImageConvert convert;
+    const Path comma = run(convert, photo, "jpg", {{"quality", "1,5"}, {"keepMeta", "0"}});
+    const Path fifteen = run(convert, photo, "jpg", {{"quality", "15"}, {"keepMeta", "0"}});
+    const Path two = run(convert, photo, "jpg", {{"quality", "1.5"}, {"keepMeta", "0"}});
+    EXPECT_EQ(bytes(comma), bytes(fifteen));
+    EXPECT_NE(bytes(comma), bytes(two));
+
+    vips::VImage kept = qt::open(run(convert, photo, "jpg", {{"keepMeta", "on"}}).string());
+    EXPECT_EQ(kept.width(), 20);  // written upright…
+    EXPECT_NE(kept.get_typeof("exif-data"), 0u);
+    EXPECT_EQ(kept.get_int(VIPS_META_ORIENTATION), 1);  // …so viewers do not turn it again
+    vips::VImage dropped = qt::open(comma.string());
+    EXPECT_EQ(dropped.get_typeof("exif-data"), 0u);
+    EXPECT_EQ(dropped.width(), 20);
+
+    ImageCompress compress;
+    const Path small = run(compress, photo, "jpg", {{"max", "10"}});
+    EXPECT_EQ(small.filename(), "photo-compressed.jpg");
+    vips::VImage c = qt::open(small.string());
+    EXPECT_EQ(c.width(), 5);
+    EXPECT_EQ(c.height(), 10);
+    EXPECT_EQ(c.get_typeof("exif-data"), 0u);
+    EXPECT_EQ(qt::open(run(compress, photo, "webp", {{"max", "0"}}).string()).height(), 40);
+}
+
+TEST_F(ImageToolsTest, SizesOfResizeAndTransform) {
+    const Path odd = fixture("odd.png", qt::solid(101, 51, {10, 20, 30}));
+    const Path tiny = fixture("tiny.png", qt::solid(30, 30, {10, 20, 30}));
+    const Path photo = fixture("photo.jpg", qt::solid(400, 300, {10, 20, 30}));
+    const Path wide = fixture("wide.png", qt::coordinates(301, 300));
+    ImageResize resize;
+    ImageTransform transform;
+    struct Case {
+        const Tool& tool;
+        Path file;
+        std::string mode;
+        Params params;
+        std::string name;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {resize, odd, "percent", {{"pct", "50"}}, "odd-51x26.png", 51, 26},
+        {resize, tiny, "percent", {{"pct", "1"}}, "tiny-1x1.png", 1, 1},
+        {resize, photo, "fit", {{"max", "80"}}, "photo-80x60.jpeg", 80, 60},
+        {resize, tiny, "fit", {{"max", "1600"}}, "tiny-30x30.png", 30, 30},
+        {resize, photo, "exact", {{"w", "120"}, {"h", "63"}}, "photo-120x63.jpeg", 120, 63},
+        {resize, photo, "misspelt", {{"w", "50"}, {"h", "50"}}, "photo-50x50.jpeg", 50, 50},
+        {transform, wide, "square", {}, "wide-square.png", 300, 300},
+        {transform, photo, "circle", {}, "photo-circle.png", 300, 300},
+        {transform, photo, "crop", {{"left", "49"}, {"right", "49"}}, "photo-crop.jpeg", 8, 240},
+        {transform, photo, "rotate", {{"deg", "90"}}, "photo-rotate.jpeg", 300, 400},
+        {transform, photo, "rotate", {{"deg", "270"}}, "photo-rotate 2.jpeg", 300, 400},
+        {transform, photo, "rotate", {{"deg", "45"}}, "photo-rotate 3.jpeg", 400, 300},
+        {transform, photo, "border", {{"width", "24"}}, "photo-border.jpeg", 448, 348},
+        {transform, photo, "rounded", {{"radius", "80"}}, "photo-rounded.png", 400, 300},
+    };
+    for (const auto& c : cases) {
+        const Path out = run(c.tool, c.file, c.mode, c.params);
+        EXPECT_EQ(out.filename(), c.name) << c.mode;
+        vips::VImage made = qt::open(out.string());
+        EXPECT_EQ(made.width(), c.width) << c.name;
+        EXPECT_EQ(made.height(), c.height) << c.name;
+    }
+    // The square of 301 × 300 cuts its one extra column from the right.
+    EXPECT_EQ(qt::pixel((out_ / "wide-square.png").string(), 0, 0).at(0), 0);
+    EXPECT_EQ(qt::pixel((out_ / "wide-square.png").string(), 299, 0).at(0), 299 % 256);
+    // The circle is transparent in its corners, opaque in the middle; so are rounded corners
+    // whose radius was kept to 50 %.
+    EXPECT_EQ(qt::pixel((out_ / "photo-circle.png").string(), 0, 0).at(3), 0);
+    EXPECT_EQ(qt::pixel((out_ / "photo-circle.png").string(), 150, 150).at(3), 255);
+    EXPECT_EQ(qt::pixel((out_ / "photo-rounded.png").string(), 2, 2).at(3), 0);
+    EXPECT_EQ(qt::pixel((out_ / "photo-rounded.png").string(), 200, 150).at(3), 255);
+    // 45° leaves corners transparent, white once written as JPEG.
+    EXPECT_GE(qt::pixel((out_ / "photo-rotate 3.jpeg").string(), 1, 1).at(0), 250);
+}
+
+TEST_F(ImageToolsTest, PadLeavesWhiteBandsInJpegAndRotateTurnsClockwise) {
+    const Path square = fixture("sq.jpg", qt::solid(100, 100, {0, 0, 0}));
+    ImageResize resize;
+    const Path padded = run(resize, square, "exact", {{"w", "120"}, {"h", "63"}, {"fill", "pad"}});
+    EXPECT_GE(qt::pixel(padded.string(), 2, 30).at(0), 250);    // band on the left
+    EXPECT_LE(qt::pixel(padded.string(), 60, 30).at(0), 10);    // picture in the middle
+    EXPECT_GE(qt::pixel(padded.string(), 117, 30).at(0), 250);  // band on the right
+
+    // Top row red, the rest blue: turned right, the red row becomes the right-hand column.
+    const Path marked =
+        fixture("marked.png", qt::solid(40, 1, {255, 0, 0})
+                                  .join(qt::solid(40, 29, {0, 0, 255}), VIPS_DIRECTION_VERTICAL));
+    ImageTransform transform;
+    const Path turned = run(transform, marked, "rotate", {{"deg", "90"}});
+    EXPECT_EQ(qt::pixel(turned.string(), 29, 20).at(0), 255);
+    EXPECT_EQ(qt::pixel(turned.string(), 0, 20).at(0), 0);
+}
+
+TEST_F(ImageToolsTest, TrimRect) {
+    // White 20 × 10 with a black 4 × 5 box at (5, 2).
+    vips::VImage logo =
+        qt::solid(20, 10, {255, 255, 255, 255}).insert(qt::solid(4, 5, {0, 0, 0, 255}), 5, 2);
+    const Path file = fixture("logo.png", logo);
+    const Path white = fixture("white.png", qt::solid(20, 10, {255, 255, 255, 255}));
+    struct Case {
+        Path file;
+        std::int64_t tolerance;
+        ImageTransform::Rect rect;
+    };
+    const std::vector<Case> cases = {
+        {file, 12, {5, 2, 4, 5}},
+        {file, 255, {19, 9, 1, 1}},
+        {white, 0, {19, 9, 1, 1}},
+        {white, -1, {0, 0, 20, 10}},
+    };
+    for (const auto& c : cases) {
+        auto r = ImageTransform::trimRect(Img::load(c.file), c.tolerance);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, c.rect) << c.file.filename() << " " << c.tolerance;
+    }
+    ImageTransform transform;
+    vips::VImage trimmed = qt::open(run(transform, file, "trim").string());
+    EXPECT_EQ(trimmed.width(), 4);
+    EXPECT_EQ(trimmed.height(), 5);
+}
+
+TEST_F(ImageToolsTest, HostileSizesAreRefusedBeforeAnythingIsMade) {
+    const Path photo = fixture("p.png", qt::solid(40, 30, {1, 2, 3}));
+    ImageResize resize;
+    ImageTransform transform;
+    EXPECT_EQ(failure(resize, photo, "exact", {{"w", "100000"}, {"h", "100000"}}),
+              "p.png: A new image of 100000 \u00d7 100000 pixels is more than the 256 "
+              "megapixels allowed.");
+    EXPECT_EQ(failure(resize, photo, "percent", {{"pct", "1e9"}}),
+              "p.png: A new image of 400000000 \u00d7 300000000 pixels is more than the 256 "
+              "megapixels allowed.");
+    EXPECT_EQ(failure(transform, photo, "border", {{"width", "1e9"}}),
+              "p.png: A new image of 2000000040 \u00d7 2000000030 pixels is more than the 256 "
+              "megapixels allowed.");
+    EXPECT_EQ(outputs(), 0u);
+    // Numbers that are not finite read as 0: the smallest image, never a crash.
+    for (const char* pct : {"nan", "-inf", "inf"}) {
+        EXPECT_EQ(run(resize, photo, "percent", {{"pct", pct}}).filename().string().substr(0, 5),
+                  "p-1x1")
+            << pct;
+    }
+}
+
+TEST_F(ImageToolsTest, ACancelledRunLeavesNothing) {
+    const Path photo = fixture("p.png", qt::solid(40, 30, {1, 2, 3}));
+    std::stop_source stop;
+    stop.request_stop();
+    ToolContext context;
+    context.outputDirectory = out_.path();
+    context.stop = stop.get_token();
+    EXPECT_ANY_THROW(ImageConvert().perform(ToolInput::makeFiles({photo}), "png", {}, context));
+    EXPECT_EQ(outputs(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
+}
+
+}  // namespace
+
+namespace {
+
+// The built program loads the module on the first image run, from beside itself.
+TEST_F(ImageToolsTest, ThroughTheCommandLine) {
+    const Path a = fixture("a.jpg", qt::solid(1000, 750, {200, 100, 50}));
+    const Path b = fixture("b.png", qt::solid(20, 10, {1, 2, 3, 4}));
+    const Path notImage = in_.write("c.png", "plain text");
+    const std::string out = (out_ / "out").string();
+    auto run = [&](std::vector<std::string> args) {
+        return qt::runProgram(QUORVANT_BIN, args, {.extraEnv = {"QUORVANT_MODULE_PATH="}});
+    };
+    qt::ProgramRun first = run({"run", "imgconvert.webp", "-p", "quality=80", a, b, "-o", out});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, out + "/a-converted.webp\n" + out + "/b-converted.webp\n");
+    qt::ProgramRun again = run({"run", "imgconvert.webp", a, notImage, "-o", out});
+    EXPECT_EQ(again.out, out + "/a-converted 2.webp\n");
+    EXPECT_NE(again.err.find("c.png: Can\u2019t read \u201cc.png\u201d as an image."),
+              std::string::npos)
+        << again.err;
+    qt::ProgramRun fitted = run({"run", "imgresize.fit", "-p", "max=800", a, "-o", out});
+    EXPECT_EQ(fitted.out, out + "/a-800x600.jpeg\n") << fitted.err;
+}
+
+}  // namespace
