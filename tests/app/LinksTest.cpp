@@ -1,0 +1,316 @@
+// Links, launch arguments, opened items and the toolbox hand-offs, in process, against a
+// recording toolbox; requests run through the real catalogue on a worker.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.hpp"
+#include "PaletteTestSupport.hpp"
+#include "TestSupport.hpp"
+#include "app/links/Links.hpp"
+#include "app/links/RequestRunner.hpp"
+#include "app/links/ToolboxOpener.hpp"
+#include "core/headless/Headless.hpp"
+
+namespace quorvant::app {
+namespace {
+
+using quorvant::testing::ensureApp;
+using quorvant::testing::FakeClipboard;
+using quorvant::testing::ScratchDir;
+
+// Every call the toolbox got, written as one line each.
+class RecordingToolbox : public ToolboxOpener {
+  public:
+    void show() override { calls.push_back("show"); }
+    void open(const std::string& tool, const std::optional<std::string>& input,
+              const std::vector<Path>& files) override {
+        std::string line = "open " + tool + " [" + input.value_or("-") + "]";
+        for (const auto& f : files) line += " " + f.string();
+        calls.push_back(line);
+    }
+    void showDrop(const std::vector<Path>& files) override {
+        std::string line = "drop";
+        for (const auto& f : files) line += " " + f.string();
+        calls.push_back(line);
+    }
+    void prepareText(const std::string& input) override { calls.push_back("text " + input); }
+    std::vector<std::string> calls;
+};
+
+struct Harness {
+    Harness() {
+        ensureApp();
+        clipboard = std::make_shared<FakeClipboard>();
+        runner = std::make_unique<RequestRunner>(
+            RunnerSinks{.clipboard = clipboard,
+                        .toast = [this](const QString& m) { toasts << m; },
+                        .reveal = [this](const std::vector<Path>& f) { revealed = f; },
+                        .perform = {}});
+        links = std::make_unique<Links>(LinkSinks{
+            .toolbox = &toolbox,
+            .runner = runner.get(),
+            .clipboard = clipboard,
+            .showPalette = [this] { toolbox.calls.push_back("palette"); },
+            .toast = [this](const QString& m) { toasts << m; },
+            .openWindow =
+                [this](AppBridge::Window w, const std::string& mode, const std::vector<Path>& f) {
+                    std::string line =
+                        "window " + std::string(AppBridge::rawValue(w)) + " [" + mode + "]";
+                    for (const auto& p : f) line += " " + p.string();
+                    toolbox.calls.push_back(line);
+                    return false;
+                }});
+    }
+    // Waits for the toast of a run started by a link.
+    bool waitForToast() {
+        return QTest::qWaitFor([this] { return !toasts.isEmpty(); }, 20000);
+    }
+    RecordingToolbox toolbox;
+    std::shared_ptr<FakeClipboard> clipboard;
+    std::unique_ptr<RequestRunner> runner;
+    std::unique_ptr<Links> links;
+    QStringList toasts;
+    std::vector<Path> revealed;
+};
+
+TEST(LinksTest, ARunLinkPutsTheResultOnTheClipboard) {
+    for (const char* link :
+         {"quorvant://run?tool=case.upper&text=hello", "quorvant:case.upper?text=hello",
+          "quorvant:///case.upper?text=hello"}) {
+        Harness h;
+        h.links->handleLink(QString::fromUtf8(link));
+        ASSERT_TRUE(h.waitForToast()) << link;
+        EXPECT_EQ(h.toasts, QStringList{"Copied result"}) << link;
+        EXPECT_EQ(h.clipboard->text(), "HELLO") << link;
+        EXPECT_TRUE(h.toolbox.calls.empty());
+    }
+}
+
+TEST(LinksTest, ARunLinkWithoutTextWorksOnTheClipboard) {
+    Harness h;
+    h.clipboard->set("from the clipboard");
+    h.links->handleLink("quorvant://run?tool=case.upper");
+    ASSERT_TRUE(h.waitForToast());
+    EXPECT_EQ(h.toasts, QStringList{"Copied result"});
+    EXPECT_EQ(h.clipboard->text(), "FROM THE CLIPBOARD");
+}
+
+TEST(LinksTest, UnknownLinksAndFailuresAreToastsAndLeaveTheClipboard) {
+    Harness h;
+    h.clipboard->set("kept");
+    h.links->handleLink("quorvant://run?tool=case upper");
+    EXPECT_EQ(h.toasts, QStringList{"Unknown link: quorvant://run?tool=case upper"});
+    h.toasts.clear();
+    h.links->handleLink("quorvant://run?tool=nosuchtool&text=x");
+    ASSERT_TRUE(h.waitForToast());
+    ASSERT_EQ(h.toasts.size(), 1);
+    EXPECT_NE(h.toasts[0], "Copied result");
+    EXPECT_EQ(h.clipboard->text(), "kept");
+    EXPECT_EQ(h.clipboard->writes, 0);
+}
+
+// A click on a web page must not read or write the user's files or destroy data: such links open
+// for the user, filled in, and nothing runs.
+TEST(LinksTest, LinksThatTouchFilesOrDestroyDataOpenInsteadOfRunning) {
+    ScratchDir dir;
+    const auto notes = dir.write("notes.txt", "hello");
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    const std::string file = "file=" + notes.string();
+    const struct {
+        std::string link;
+        std::string call;
+    } cases[] = {
+        {"quorvant://run?tool=case.upper&" + file, "open case [-] " + notes.string()},
+        {"quorvant://run?tool=case.upper&text=hi&out=" + out.string(), "open case [hi]"},
+        {"quorvant://run?tool=pdfedit&" + file + "&out=" + out.string(),
+         "open pdfedit [-] " + notes.string()},
+        {"quorvant://run?tool=clipboard.clear", "open clipboard [-]"},
+        {"quorvant://run?tool=nosuch.thing&" + file, "open  [-] " + notes.string()},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.clipboard->set("kept");
+        h.links->handleLink(QString::fromStdString(c.link));
+        // Whatever a run would have done has had its time.
+        QTest::qWait(200);
+        EXPECT_EQ(h.toolbox.calls, std::vector<std::string>{c.call}) << c.link;
+        EXPECT_TRUE(h.toasts.isEmpty()) << c.link;
+        EXPECT_EQ(h.clipboard->writes, 0) << c.link;
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << c.link;
+    }
+    // The mode named decides: the clipboard history's harmless mode still runs.
+    EXPECT_FALSE(Links::needsTheUser(headless::Request::fromCommand("clipboard.list")));
+    EXPECT_TRUE(Links::needsTheUser(headless::Request::fromCommand("clipboard.clear")));
+}
+
+TEST(LinksTest, HostsOpenThePaletteOrTheToolbox) {
+    const struct {
+        const char* link;
+        std::vector<std::string> calls;
+    } cases[] = {
+        // The mode is not applied: the tool is selected with the text.
+        {"quorvant://open?tool=case.upper&text=Hi", {"open case [Hi]"}},
+        {"quorvant://open?tool=case&text=a%20b&text=second", {"open case [a b]"}},
+        {"quorvant://open?tool=nosuchtool&text=Hi", {"show"}},
+        {"quorvant://open", {"show"}},
+        {"quorvant://palette", {"palette"}},
+        {"QUORVANT://palette", {"palette"}},
+        {"quorvant://automation", {}},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.links->handleLink(QString::fromUtf8(c.link));
+        EXPECT_EQ(h.toolbox.calls, c.calls) << c.link;
+        EXPECT_TRUE(h.toasts.isEmpty()) << c.link;
+    }
+    // Host names are exact: in capitals it is no host of ours, and the link is read as a request.
+    Harness h;
+    h.links->handleLink("quorvant://PALETTE");
+    ASSERT_TRUE(h.waitForToast());
+    EXPECT_TRUE(h.toolbox.calls.empty());
+    EXPECT_NE(h.toasts[0], "Copied result");
+}
+
+TEST(LinksTest, LaunchArgumentsActInTheirOrder) {
+    const struct {
+        QStringList args;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {{"--drop", "/a", "/b", "--toolbox"}, {"drop /a /b", "show"}},
+        {{"--drop"}, {"drop"}},
+        {{"--annotate", "--toolbox"}, {"show", "window annotate []"}},
+        {{"--pdfedit", "/x.pdf", "--shelf"}, {"window pdfEditor [] /x.pdf", "window shelf []"}},
+        {{"--tool", "case", "--input", "hi"}, {"open case [hi]"}},
+        {{"--input", "hi", "--tool", "case"}, {"open case [hi]"}},
+        // Without --input (or with it last) the clipboard's text is the input.
+        {{"--tool", "case"}, {"open case [on the clipboard]"}},
+        {{"--tool", "case", "--input"}, {"open case [on the clipboard]"}},
+        {{"--tool", "nosuchtool", "--input", "hi"}, {}},
+        {{"--tool"}, {}},
+        {{"--palette", "--toolbox", "--palette"}, {"show", "palette"}},
+        {{"--clipboard", "--scan", "--automation", "--permissions"}, {}},
+        // Opened items: files together in order, links handled, web links and other schemes
+        // left alone.
+        {{"/home/u/a.txt", "https://example.org/", "mailto:x@example.org", "file:///tmp/b%20c.png",
+          "quorvant://palette"},
+         {"palette", "drop /home/u/a.txt /tmp/b c.png"}},
+        {{"--tool", "case", "--input", "/not/a/file"}, {"open case [/not/a/file]"}},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.clipboard->set("on the clipboard");
+        h.links->handleArguments(c.args);
+        EXPECT_EQ(h.toolbox.calls, c.calls) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(LinksTest, HandOffsFillTheToolbox) {
+    Harness h;
+    h.links->openInToolbox(std::string("only text"), std::nullopt);
+    h.links->openInToolbox(std::string("text"), std::vector<Path>{"/a", "/b"});
+    h.links->openInToolbox(std::nullopt, std::vector<Path>{});
+    h.links->openInToolbox(std::nullopt, std::nullopt);
+    h.links->handOffFiles({"/c"});
+    EXPECT_EQ(h.toolbox.calls,
+              (std::vector<std::string>{"text only text", "palette", "open  [text] /a /b", "show",
+                                        "show", "drop /c"}));
+}
+
+// Stands for the tool whose result the runner delivers; its run is stated by each case.
+class StubTool : public Tool {
+  public:
+    StubTool()
+        : Tool(ToolDeclaration{.id = "writer", .title = "Writer", .modes = {{"go", "Go"}}}) {}
+    ToolResult perform(const ToolInput&, const std::string&, const Params&,
+                       const ToolContext&) const override {
+        return ToolResult::makeFiles({});
+    }
+};
+
+TEST(LinksTest, TheRunnerAnnouncesFilesAndImages) {
+    ScratchDir dir;
+    const auto a = dir.write("a.txt"), b = dir.write("b.txt");
+    const struct {
+        std::vector<Path> files;
+        QString toast;
+        bool reveal;
+        std::vector<Path> revealed;
+    } cases[] = {
+        {{a, b}, "Saved 2 files", true, {a, b}},
+        {{a}, "Saved a.txt", true, {a}},
+        {{a}, "Saved a.txt", false, {}},
+        {{}, "Saved 0 files", true, {}},
+    };
+    const StubTool tool;
+    for (const auto& c : cases) {
+        Harness h;
+        RequestRunner runner(
+            RunnerSinks{.clipboard = h.clipboard,
+                        .toast = [&h](const QString& m) { h.toasts << m; },
+                        .reveal = [&h](const std::vector<Path>& f) { h.revealed = f; },
+                        .perform =
+                            [&](const headless::Request&) {
+                                return headless::RunResult{ToolResult::makeFiles(c.files), &tool};
+                            }});
+        std::optional<bool> delivered;
+        runner.run(headless::Request::fromCommand("writer"), c.reveal, false,
+                   [&](bool ok) { delivered = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 20000));
+        EXPECT_TRUE(*delivered);
+        EXPECT_EQ(h.toasts, QStringList{c.toast});
+        EXPECT_EQ(h.revealed, c.revealed);
+        EXPECT_EQ(h.clipboard->writes, 0);
+    }
+
+    // An image is saved, never over a file already there, and copied.
+    Harness h;
+    const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::filesystem::create_directories(dir / "out");
+    dir.write("out/writer.png", "already here");
+    RequestRunner runner(
+        RunnerSinks{.clipboard = h.clipboard,
+                    .toast = [&h](const QString& m) { h.toasts << m; },
+                    .reveal = {},
+                    .perform =
+                        [&](const headless::Request&) {
+                            return headless::RunResult{ToolResult::makeImage(png), &tool};
+                        }});
+    headless::Request request = headless::Request::fromCommand("writer");
+    request.outputDirectory = dir / "out";
+    bool done = false;
+    runner.run(request, true, false, [&](bool) { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    ASSERT_EQ(h.toasts.size(), 1);
+    EXPECT_TRUE(h.toasts[0].startsWith(QStringLiteral("Copied image \u00B7 saved writer")))
+        << h.toasts[0].toStdString();
+    EXPECT_NE(h.toasts[0], QStringLiteral("Copied image \u00B7 saved writer.png"));
+    EXPECT_EQ(h.clipboard->image, png);
+    std::ifstream kept(dir / "out/writer.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "already here");
+}
+
+TEST(LinksTest, QuietRunsOnlyReportFailures) {
+    Harness h;
+    std::optional<bool> delivered;
+    h.runner->run(headless::Request::fromCommand("case.upper"), true, true,
+                  [&](bool ok) { delivered = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 20000));
+    EXPECT_TRUE(*delivered);
+    EXPECT_TRUE(h.toasts.isEmpty());
+    delivered.reset();
+    h.runner->run(headless::Request::fromCommand("nosuchtool"), true, true,
+                  [&](bool ok) { delivered = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 20000));
+    EXPECT_FALSE(*delivered);
+    EXPECT_EQ(h.toasts.size(), 1);
+}
+
+}  // namespace
+}  // namespace quorvant::app
