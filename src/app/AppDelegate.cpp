@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/BuildInfo.hpp"
+#include "app/DBusSession.hpp"
 #include "app/LoginItem.hpp"
 #include "app/OnMain.hpp"
 #include "app/PanelColors.hpp"
@@ -16,6 +17,7 @@
 #include "app/design/Symbols.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/RequestRunner.hpp"
+#include "app/links/ServicesBus.hpp"
 #include "app/links/ToolboxOpener.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
@@ -45,6 +47,8 @@ AppDelegate::AppDelegate() : menu_(std::make_unique<QMenu>()) {
 
 AppDelegate::~AppDelegate() {
     AppBridge::setOpen({});
+    // Before the links and the runner it calls into.
+    delete services_;
 }
 
 void AppDelegate::launch() {
@@ -85,6 +89,12 @@ void AppDelegate::setUpLinks() {
                 const auto& open = AppBridge::open();
                 return open && open(window, mode, files);
             }});
+    // Other programs open and run through the session bus; without one (or with the name held
+    // by another copy of the program) the rest works as before.
+    if (sessionBusReachable()) {
+        services_ = new ServicesBus(*links_, *runner_, this);
+        services_->publish(QDBusConnection::sessionBus());
+    }
 }
 
 void AppDelegate::setUpStatusItem() {

@@ -23,6 +23,7 @@ namespace quorvant::app {
 class Links;
 class PaletteController;
 class RequestRunner;
+class ServicesBus;
 class ToolboxOpener;
 
 class AppDelegate : public QObject {
@@ -69,6 +70,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<ToolboxOpener> toolbox_;
     std::unique_ptr<RequestRunner> runner_;
     std::unique_ptr<Links> links_;
+    ServicesBus* services_ = nullptr;
 };
 
 }  // namespace quorvant::app

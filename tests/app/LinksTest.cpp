@@ -2,8 +2,16 @@
 // recording toolbox; requests run through the real catalogue on a worker.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +22,7 @@
 #include "TestSupport.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/RequestRunner.hpp"
+#include "app/links/ServicesBus.hpp"
 #include "app/links/ToolboxOpener.hpp"
 #include "core/headless/Headless.hpp"
 
@@ -23,6 +32,7 @@ namespace {
 using quorvant::testing::ensureApp;
 using quorvant::testing::FakeClipboard;
 using quorvant::testing::ScratchDir;
+using quorvant::testing::SessionBus;
 
 // Every call the toolbox got, written as one line each.
 class RecordingToolbox : public ToolboxOpener {
@@ -310,6 +320,117 @@ TEST(LinksTest, QuietRunsOnlyReportFailures) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 20000));
     EXPECT_FALSE(*delivered);
     EXPECT_EQ(h.toasts.size(), 1);
+}
+
+// Each method of the interface with its arguments' types and directions, from introspection XML.
+std::map<std::string, std::vector<std::string>> methodsOf(const QString& xml) {
+    std::map<std::string, std::vector<std::string>> methods;
+    QXmlStreamReader reader(xml);
+    bool ours = false;
+    std::string method;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"interface") {
+            ours = reader.attributes().value("name") == QLatin1String(ServicesBus::kInterface);
+        } else if (ours && reader.isStartElement() && reader.name() == u"method") {
+            method = reader.attributes().value("name").toString().toStdString();
+            methods[method];
+        } else if (ours && reader.isStartElement() && reader.name() == u"arg") {
+            const auto direction = reader.attributes().value("direction").toString();
+            methods[method].push_back((reader.attributes().value("type").toString() + " " +
+                                       (direction.isEmpty() ? QStringLiteral("in") : direction))
+                                          .toStdString());
+        } else if (reader.isEndElement() && reader.name() == u"interface") {
+            ours = false;
+        }
+    }
+    // Inputs in their order, then outputs in theirs, however the description interleaves them.
+    for (auto& [_, args] : methods) {
+        std::stable_partition(args.begin(), args.end(),
+                              [](const std::string& a) { return a.ends_with(" in"); });
+    }
+    return methods;
+}
+
+TEST(LinksTest, TheServicesAnswerOnTheSessionBus) {
+    ScratchDir dir;
+    SessionBus bus(dir.path());
+    ASSERT_TRUE(bus.running());
+    Harness h;
+    const QString address = QString::fromStdString(bus.address());
+    QDBusConnection server = QDBusConnection::connectToBus(address, "quorvant-services");
+    QDBusConnection client = QDBusConnection::connectToBus(address, "quorvant-services-client");
+    {
+        ServicesBus services(*h.links, *h.runner);
+        ASSERT_TRUE(services.publish(server));
+        // The name is ours alone: a second program can't take it over.
+        ServicesBus second(*h.links, *h.runner);
+        EXPECT_FALSE(second.publish(client));
+
+        // Asked without blocking: the object answers on this same thread.
+        const auto call = [&](const QString& method, const QVariantList& args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(
+                ServicesBus::kService, ServicesBus::kPath, ServicesBus::kInterface, method);
+            m.setArguments(args);
+            QDBusPendingCall pending = client.asyncCall(m, 20000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 25000));
+            return pending.reply();
+        };
+        const struct {
+            QString command, text;
+            bool ok;
+            QString answer;
+        } runs[] = {
+            {"case.upper", "hi", true, "HI"},
+            // A bare tool id runs the tool's first mode.
+            {"case", "Hi There", true, "hi there"},
+            {"pdfedit", "x", false, "Not a text tool."},
+            {"nosuchtool", "x", false, "Not a text tool."},
+            {"case.nosuchmode", "x", false, ""},
+        };
+        for (const auto& r : runs) {
+            const QDBusMessage reply = call("RunText", {r.command, r.text});
+            if (r.ok) {
+                ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << r.command.toStdString();
+                EXPECT_EQ(reply.arguments().value(0).toString(), r.answer);
+            } else {
+                ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage) << r.command.toStdString();
+                if (!r.answer.isEmpty()) {
+                    EXPECT_EQ(reply.errorMessage(), r.answer);
+                }
+                EXPECT_FALSE(reply.errorMessage().isEmpty());
+            }
+        }
+        EXPECT_TRUE(h.toasts.isEmpty());
+        EXPECT_EQ(h.clipboard->writes, 0);
+
+        call("OpenText", {QStringLiteral("some text")});
+        call("OpenFiles", {QStringList{"/a.pdf", "file:///b%20c.pdf", "relative.pdf"}});
+        call("OpenFiles", {QStringList{}});
+        EXPECT_EQ(h.toolbox.calls, (std::vector<std::string>{"text some text", "palette",
+                                                             "open  [-] /a.pdf /b c.pdf", "show"}));
+        call("RunFiles", {QStringLiteral("nosuchtool"), QStringList{"/a.pdf"}});
+        ASSERT_TRUE(h.waitForToast());
+        EXPECT_NE(h.toasts[0], "Copied result");
+
+        // What the shipped interface description says is what the object offers.
+        // Asked from another process, as a caller would.
+        QProcess introspect;
+        introspect.start("dbus-send", {"--bus=" + address, "--print-reply=literal",
+                                       "--dest=" + QLatin1String(ServicesBus::kService),
+                                       QLatin1String(ServicesBus::kPath),
+                                       "org.freedesktop.DBus.Introspectable.Introspect"});
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return introspect.state() == QProcess::NotRunning; }, 25000));
+        const QString live = QString::fromUtf8(introspect.readAllStandardOutput());
+        QFile shipped(QStringLiteral(QUORVANT_DATA_DIR "/org.quorvant.Quorvant.Services.xml"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        const auto declared = methodsOf(QString::fromUtf8(shipped.readAll()));
+        EXPECT_EQ(declared.size(), 4u);
+        EXPECT_EQ(methodsOf(live), declared) << live.toStdString();
+    }
+    QDBusConnection::disconnectFromBus("quorvant-services");
+    QDBusConnection::disconnectFromBus("quorvant-services-client");
 }
 
 }  // namespace
