@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "app/links/RequestRunner.hpp"
 #include "app/links/ServicesBus.hpp"
 #include "app/links/ToolboxOpener.hpp"
+#include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Headless.hpp"
 
 namespace quorvant::app {
@@ -431,6 +433,36 @@ TEST(LinksTest, TheServicesAnswerOnTheSessionBus) {
     }
     QDBusConnection::disconnectFromBus("quorvant-services");
     QDBusConnection::disconnectFromBus("quorvant-services-client");
+}
+
+// "Open With Quorvant" offers exactly the file types some tool takes, and links of our scheme.
+TEST(LinksTest, TheDesktopEntryOpensWhatTheToolsTake) {
+    std::set<std::string> expected{"x-scheme-handler/quorvant"};
+    for (const Tool* tool : ToolRegistry::tools()) {
+        for (const auto& type : tool->acceptedTypes()) {
+            // Abstract kinds ("image", "item") name no MIME type a file manager could match.
+            for (const auto& id : type.identifiers()) {
+                if (id.find('/') != std::string::npos) expected.insert(id);
+            }
+        }
+    }
+    std::ifstream entry(QUORVANT_DATA_DIR "/quorvant.desktop");
+    ASSERT_TRUE(entry);
+    std::set<std::string> declared;
+    std::string exec;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) == 0) exec = line;
+        if (line.rfind("MimeType=", 0) != 0) continue;
+        std::string list = line.substr(9);
+        for (std::size_t at = 0; at < list.size();) {
+            const auto semi = list.find(';', at);
+            declared.insert(list.substr(at, semi - at));
+            at = semi == std::string::npos ? list.size() : semi + 1;
+        }
+    }
+    EXPECT_EQ(declared, expected);
+    // Several files or links at once, as URLs.
+    EXPECT_EQ(exec, "Exec=quorvant %U");
 }
 
 }  // namespace
