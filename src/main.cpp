@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "app/links/LaunchHandOff.hpp"
 #include "base/ModuleLoader.hpp"
 #include "base/Utf8.hpp"
 #include "core/headless/Headless.hpp"
@@ -102,8 +104,21 @@ int runCommandLine(const std::vector<std::string>& args) {
     return result.code;
 }
 
-// The desktop program lives in its own module so that a command-line run never maps Qt.
+// The desktop program lives in its own module so that a command-line run never maps Qt. When it
+// already runs, the arguments go to it from here, before any of Qt is loaded. Paths are made
+// absolute first: the running program has a working folder of its own.
 int runDesktopProgram(int argc, char** argv) {
+    std::error_code ec;
+    const auto workingFolder = std::filesystem::current_path(ec);
+    std::vector<std::string> resolved(argv + 1, argv + argc);
+    if (!ec) resolved = quorvant::links::resolveLaunchArguments(resolved, workingFolder);
+    if (const auto folder = quorvant::links::instanceFolder()) {
+        if (quorvant::links::handOffToRunning(*folder, resolved)) return 0;
+    }
+    std::vector<char*> resolvedArgv{argv[0]};
+    for (auto& argument : resolved) resolvedArgv.push_back(argument.data());
+    resolvedArgv.push_back(nullptr);
+
     using AppEntry = int (*)(int, char**);
     auto& loader = quorvant::ModuleLoader::shared();
     if (!loader.locate("app")) {
@@ -118,7 +133,7 @@ int runDesktopProgram(int argc, char** argv) {
         say(std::string("Quorvant\u2019s desktop program couldn\u2019t be started: ") + e.what());
         return 1;
     }
-    return entry(argc, argv);
+    return entry(static_cast<int>(resolved.size()) + 1, resolvedArgv.data());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/BuildInfo.hpp"
+#include "app/DBusSession.hpp"
 #include "app/LoginItem.hpp"
 #include "app/OnMain.hpp"
 #include "app/PanelColors.hpp"
@@ -14,6 +15,10 @@
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
+#include "app/links/Links.hpp"
+#include "app/links/RequestRunner.hpp"
+#include "app/links/ServicesBus.hpp"
+#include "app/links/ToolboxOpener.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
 #include "app/toolpage/LaunchRun.hpp"
@@ -22,6 +27,20 @@
 
 namespace quorvant::app {
 
+namespace {
+
+// The toolbox window is not part of the program yet: what would open in it goes nowhere.
+class NoToolbox : public ToolboxOpener {
+  public:
+    void show() override {}
+    void open(const std::string&, const std::optional<std::string>&,
+              const std::vector<Path>&) override {}
+    void showDrop(const std::vector<Path>&) override {}
+    void prepareText(const std::string&) override {}
+};
+
+}  // namespace
+
 AppDelegate::AppDelegate() : menu_(std::make_unique<QMenu>()) {
     actions_["terminate"] = [] { QCoreApplication::quit(); };
     actions_["toggleLogin"] = [this] { toggleLogin(); };
@@ -29,10 +48,13 @@ AppDelegate::AppDelegate() : menu_(std::make_unique<QMenu>()) {
 
 AppDelegate::~AppDelegate() {
     AppBridge::setOpen({});
+    // Before the links and the runner it calls into.
+    delete services_;
 }
 
 void AppDelegate::launch() {
     setUpPalette();
+    setUpLinks();
     setUpStatusItem();
     // No window that a tool can ask for is part of the program yet.
     AppBridge::setOpen(
@@ -49,6 +71,31 @@ void AppDelegate::setUpPalette() {
     actions_["openPalette"] = [this] { palette_->show(); };
     if (auto combo = hotkeys::fromCarbon(49, 0x0300))
         paletteKey_ = hotkeys::HotKey::make(*combo, [this] { palette_->toggle(); });
+}
+
+void AppDelegate::setUpLinks() {
+    if (!toolbox_) toolbox_ = std::make_unique<NoToolbox>();
+    auto clipboard = std::make_shared<SystemClipboard>();
+    const auto toast = [](const QString& message) { Toast::show(message); };
+    runner_ = std::make_unique<RequestRunner>(RunnerSinks{
+        .clipboard = clipboard, .toast = toast, .reveal = revealInFiles, .perform = {}});
+    links_ = std::make_unique<Links>(LinkSinks{
+        .toolbox = toolbox_.get(),
+        .runner = runner_.get(),
+        .clipboard = clipboard,
+        .showPalette = [this] { palette_->show(); },
+        .toast = toast,
+        .openWindow =
+            [](AppBridge::Window window, const std::string& mode, const std::vector<Path>& files) {
+                const auto& open = AppBridge::open();
+                return open && open(window, mode, files);
+            }});
+    // Other programs open and run through the session bus; without one (or with the name held
+    // by another copy of the program) the rest works as before.
+    if (sessionBusReachable()) {
+        services_ = new ServicesBus(*links_, *runner_, this);
+        services_->publish(QDBusConnection::sessionBus());
+    }
 }
 
 void AppDelegate::setUpStatusItem() {
@@ -124,10 +171,9 @@ void AppDelegate::toggleLogin() {
 }
 
 void AppDelegate::handleArguments(const QStringList& arguments) {
-    // Launch arguments and links open windows; none of those windows is part of the program
-    // yet, so a later start only brings nothing new. A "--run" among them is kept for the first
-    // file tool shown next.
+    // A "--run" among the arguments is kept for the first file tool shown next.
     LaunchRun::arm(arguments);
+    if (links_) links_->handleArguments(arguments);
 }
 
 }  // namespace quorvant::app

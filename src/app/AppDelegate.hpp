@@ -20,7 +20,11 @@ class HotKey;
 
 namespace quorvant::app {
 
+class Links;
 class PaletteController;
+class RequestRunner;
+class ServicesBus;
+class ToolboxOpener;
 
 class AppDelegate : public QObject {
   public:
@@ -38,8 +42,10 @@ class AppDelegate : public QObject {
     // Runs the named menu action; false when the program has no such action.
     bool perform(const std::string& action);
 
-    // Arguments handed over by a later start of the program.
+    // Launch arguments, and those handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
+    // Links, launch arguments and the hand-offs into the toolbox.
+    Links* links() const { return links_.get(); }
 
     // Redraws the tray icon in the current appearance's ink.
     void refreshIcon();
@@ -54,12 +60,17 @@ class AppDelegate : public QObject {
     void menuNeedsUpdate();
     void toggleLogin();
     void setUpPalette();
+    void setUpLinks();
 
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* statusItem_ = nullptr;
     std::map<std::string, std::function<void()>> actions_;
     std::unique_ptr<PaletteController> palette_;
     std::unique_ptr<hotkeys::HotKey> paletteKey_;
+    std::unique_ptr<ToolboxOpener> toolbox_;
+    std::unique_ptr<RequestRunner> runner_;
+    std::unique_ptr<Links> links_;
+    ServicesBus* services_ = nullptr;
 };
 
 }  // namespace quorvant::app

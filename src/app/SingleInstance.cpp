@@ -1,5 +1,7 @@
 #include "app/SingleInstance.hpp"
 
+#include "app/links/LaunchHandOff.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -17,30 +19,13 @@ namespace quorvant::app {
 
 namespace {
 
-// A folder we made for ourselves: a real directory, owned by us, closed to everyone else.
-bool privateFolder(const std::filesystem::path& folder) {
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
-}
-
 constexpr char kAck = 'k';
 
 }  // namespace
 
 std::optional<std::filesystem::path> SingleInstance::socketFolder() {
-    std::filesystem::path folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        folder = std::filesystem::path(runtime) / "quorvant";
-    } else {
-        std::error_code ec;
-        const auto tmp = std::filesystem::temp_directory_path(ec);
-        if (ec) return std::nullopt;
-        folder = tmp / ("quorvant-" + std::to_string(::getuid()));
-    }
-    if (!privateFolder(folder)) return std::nullopt;
-    return folder;
+    // The same folder the starting process looks in before the desktop module loads.
+    return links::instanceFolder();
 }
 
 std::optional<std::filesystem::path> SingleInstance::socketPath() {

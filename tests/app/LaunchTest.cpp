@@ -121,6 +121,13 @@ TEST(LaunchTest, SecondStartHandsOverAndExits) {
     Outcome second = run({"quorvant://palette"}, env);
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(second.err, "");
+    // The hand-off happens before the desktop module loads: a start that could not load Qt at
+    // all still reaches the running program.
+    auto withoutQt = env;
+    withoutQt.push_back("LD_LIBRARY_PATH=" + brokenQt(dir));
+    Outcome third = run({"--toolbox"}, withoutQt);
+    EXPECT_EQ(third.code, 0) << third.err;
+    EXPECT_EQ(third.err, "");
     int status = 0;
     EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first one still runs
     ::kill(first, SIGTERM);

@@ -16,6 +16,7 @@
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "app/SingleInstance.hpp"
+#include "app/links/LaunchHandOff.hpp"
 
 namespace quorvant::app {
 namespace {
@@ -70,6 +71,52 @@ TEST(SingleInstanceTest, ASecondStartHandsItsArgumentsOver) {
     second.join();
     EXPECT_EQ(taken.load(), 1);
     EXPECT_EQ(received, (QStringList{"quorvant://palette", "x"}));
+}
+
+// The starting process hands over without Qt, in the same frames, and only to a lock owner.
+TEST(SingleInstanceTest, TheStartingProcessHandsOverWithoutQt) {
+    ensureApp();
+    const std::vector<std::string> args{"quorvant://run?tool=case.upper&text=\u00E9t\u00E9",
+                                        "/a b/c", ""};
+    QStringList qargs;
+    for (const auto& a : args) qargs << QString::fromStdString(a);
+    const QByteArray qt = SingleInstance::encode(qargs);
+    EXPECT_EQ(links::encodeFrame(args), std::string(qt.constData(), qt.size()));
+
+    ScratchDir runtime;
+    const auto socket = runtime.path() / "app.socket";
+    SingleInstance running;
+    QStringList received;
+    running.onArguments = [&received](const QStringList& a) { received = a; };
+    // Listening without the lock: nobody owns the program, so nothing is handed over.
+    ASSERT_TRUE(running.listen(socket));
+    EXPECT_FALSE(links::handOffToRunning(runtime.path(), args));
+    ASSERT_EQ(running.claim(SingleInstance::lockPath(socket)), SingleInstance::Claim::owner);
+
+    std::atomic<int> taken{-1};
+    std::thread second([&] { taken = links::handOffToRunning(runtime.path(), args) ? 1 : 0; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taken.load() != -1; }, 10000));
+    second.join();
+    EXPECT_EQ(taken.load(), 1);
+    EXPECT_EQ(received, qargs);
+}
+
+TEST(SingleInstanceTest, LaunchPathsResolveAgainstTheStartingFolder) {
+    const std::filesystem::path here = "/home/u/work";
+    const struct {
+        std::vector<std::string> in, out;
+    } cases[] = {
+        {{"notes.txt", "../b.png", "/abs/c"},
+         {"/home/u/work/notes.txt", "/home/u/b.png", "/abs/c"}},
+        {{"quorvant://open?tool=case", "file:///x/y", "https://e.org/a"},
+         {"quorvant://open?tool=case", "file:///x/y", "https://e.org/a"}},
+        {{"--drop", "a", "./b", "--toolbox", "c"},
+         {"--drop", "/home/u/work/a", "/home/u/work/b", "--toolbox", "/home/u/work/c"}},
+        {{"--tool", "case", "--input", "hi there"}, {"--tool", "case", "--input", "hi there"}},
+        {{"--annotate", "shot.png", "--pdfedit", "--toolbox"},
+         {"--annotate", "/home/u/work/shot.png", "--pdfedit", "--toolbox"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(links::resolveLaunchArguments(c.in, here), c.out);
 }
 
 TEST(SingleInstanceTest, AStaleSocketIsReplaced) {

@@ -8,8 +8,9 @@ data = sys.stdin.buffer.read()
 fields = struct.unpack(">25I", data[:100])
 header_size, width, height = fields[0], fields[4], fields[5]
 byte_order, bpp, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
-if bpp != 32:
-    sys.exit("only 32 bits per pixel dumps are read")
+# A root dump may say 24 bits per pixel while storing each pixel in 4 bytes, as windows do.
+if bpp not in (24, 32) or bytes_per_line < width * 4:
+    sys.exit("only dumps with 4 bytes per pixel are read")
 pixels = data[header_size + ncolors * 12:]
 rows = []
 for y in range(height):

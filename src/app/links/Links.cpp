@@ -1,0 +1,241 @@
+#include "app/links/Links.hpp"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <set>
+
+#include "app/links/RequestRunner.hpp"
+#include "app/links/ToolboxOpener.hpp"
+#include "app/palette/PaletteModel.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+#include "core/headless/Headless.hpp"
+#include "core/util/DestructiveModes.hpp"
+
+namespace quorvant::app {
+
+namespace {
+
+bool isFlag(const QString& argument) {
+    return argument.startsWith(QStringLiteral("--"));
+}
+
+Path localPath(const QString& text) {
+    return Path(text.toStdString());
+}
+
+// The scheme of an opened item in lower case; empty when it has none.
+QString schemeOf(const QString& item) {
+    const int colon = item.indexOf(u':');
+    if (colon <= 0 || !item.at(0).isLetter()) return {};
+    for (int i = 1; i < colon; ++i) {
+        const QChar c = item.at(i);
+        if (!c.isLetterOrNumber() && c != u'+' && c != u'-' && c != u'.') return {};
+    }
+    return item.left(colon).toLower();
+}
+
+struct LinkParts {
+    QString host;
+    QString query;
+    bool hasQuery = false;
+};
+
+// The host as written (QUrl would lower its case) and the raw query.
+LinkParts partsOf(const QString& link) {
+    LinkParts parts;
+    QString rest = link.mid(link.indexOf(u':') + 1);
+    if (const int hash = rest.indexOf(u'#'); hash >= 0) rest.truncate(hash);
+    if (const int q = rest.indexOf(u'?'); q >= 0) {
+        parts.query = rest.mid(q + 1);
+        parts.hasQuery = true;
+        rest.truncate(q);
+    }
+    if (rest.startsWith(QStringLiteral("//"))) {
+        const int slash = rest.indexOf(u'/', 2);
+        parts.host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+    }
+    return parts;
+}
+
+// The value of the first query item with exactly this name.
+std::optional<std::string> queryValue(const LinkParts& parts, const QString& name) {
+    if (!parts.hasQuery) return std::nullopt;
+    const QUrlQuery query(parts.query);
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == name) return value.toStdString();
+    }
+    return std::nullopt;
+}
+
+// The first occurrence of a flag counts.
+int flagAt(const QStringList& arguments, const QString& flag) {
+    return static_cast<int>(arguments.indexOf(flag));
+}
+
+const QStringList& operandFlags() {
+    static const QStringList flags{QStringLiteral("--tool"), QStringLiteral("--input")};
+    return flags;
+}
+
+struct WindowFlag {
+    QString flag;
+    AppBridge::Window window;
+};
+
+const std::vector<WindowFlag>& windowFlags() {
+    static const std::vector<WindowFlag> flags{
+        {QStringLiteral("--annotate"), AppBridge::Window::annotate},
+        {QStringLiteral("--pdfedit"), AppBridge::Window::pdfEditor},
+        {QStringLiteral("--recorder"), AppBridge::Window::recorder},
+        {QStringLiteral("--calendar"), AppBridge::Window::calendar},
+        {QStringLiteral("--shelf"), AppBridge::Window::shelf},
+    };
+    return flags;
+}
+
+}  // namespace
+
+Links::Links(LinkSinks sinks) : sinks_(std::move(sinks)) {}
+
+bool Links::needsTheUser(const headless::Request& request) {
+    if (!request.files.empty() || request.outputDirectory) return true;
+    const Tool* tool = ToolRegistry::tool(request.tool);
+    if (!tool) return false;
+    std::string mode;
+    if (request.mode) {
+        mode = *request.mode;
+    } else if (const auto modes = tool->modes(); !modes.empty()) {
+        mode = modes.front().id;
+    }
+    return isDestructiveMode(*tool, mode);
+}
+
+void Links::handleArguments(const QStringList& arguments) {
+    std::set<int> operands;
+    if (const int at = flagAt(arguments, QStringLiteral("--drop")); at >= 0) {
+        std::vector<Path> files;
+        for (int i = at + 1; i < arguments.size() && !isFlag(arguments[i]); ++i) {
+            files.push_back(localPath(arguments[i]));
+        }
+        sinks_.toolbox->showDrop(files);
+    }
+    if (const int at = flagAt(arguments, QStringLiteral("--tool")); at >= 0) {
+        if (at + 1 < arguments.size()) {
+            const std::string id = arguments[at + 1].toStdString();
+            if (ToolRegistry::tool(id)) {
+                std::string input;
+                const int inputAt = flagAt(arguments, QStringLiteral("--input"));
+                if (inputAt >= 0 && inputAt + 1 < arguments.size()) {
+                    input = arguments[inputAt + 1].toStdString();
+                } else {
+                    input = sinks_.clipboard->text().toStdString();
+                }
+                sinks_.toolbox->open(id, input, {});
+            }
+        }
+    }
+    if (arguments.contains(QStringLiteral("--toolbox"))) sinks_.toolbox->show();
+    if (arguments.contains(QStringLiteral("--palette"))) sinks_.showPalette();
+    // The clipboard panel, automation, scanner and permissions windows are not part of the
+    // program yet: their flags do nothing.
+    for (const auto& [flag, window] : windowFlags()) {
+        const int at = flagAt(arguments, flag);
+        if (at < 0) continue;
+        std::vector<Path> files;
+        if (at + 1 < arguments.size() && !isFlag(arguments[at + 1])) {
+            files.push_back(localPath(arguments[at + 1]));
+        }
+        if (sinks_.openWindow) sinks_.openWindow(window, "", files);
+    }
+
+    // Everything that no flag took is an opened item.
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--drop")) {
+            while (i + 1 < arguments.size() && !isFlag(arguments[i + 1])) operands.insert(++i);
+        } else if (operandFlags().contains(argument)) {
+            operands.insert(++i);
+        } else {
+            for (const auto& w : windowFlags()) {
+                if (argument == w.flag && i + 1 < arguments.size() && !isFlag(arguments[i + 1])) {
+                    operands.insert(++i);
+                }
+            }
+        }
+    }
+    QStringList items;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (!operands.count(i) && !isFlag(arguments[i])) items << arguments[i];
+    }
+    if (!items.isEmpty()) openItems(items);
+}
+
+void Links::openItems(const QStringList& items) {
+    std::vector<Path> files;
+    for (const QString& item : items) {
+        const QString scheme = schemeOf(item);
+        if (scheme == QStringLiteral("quorvant")) {
+            handleLink(item);
+        } else if (scheme == QStringLiteral("file")) {
+            const QUrl url(item);
+            if (url.isLocalFile()) files.push_back(localPath(url.toLocalFile()));
+        } else if (scheme.isEmpty() && item.startsWith(u'/')) {
+            files.push_back(localPath(item));
+        }
+        // Web links wait for the browser router; other schemes are not ours.
+    }
+    if (!files.empty()) handOffFiles(files);
+}
+
+void Links::handleLink(const QString& link) {
+    const LinkParts parts = partsOf(link);
+    if (parts.host == QStringLiteral("open")) {
+        std::string tool;
+        if (const auto value = queryValue(parts, QStringLiteral("tool"))) {
+            const auto id = headless::Request::fromCommand(*value).tool;
+            if (ToolRegistry::tool(id)) tool = id;
+        }
+        if (tool.empty()) {
+            sinks_.toolbox->show();
+        } else {
+            sinks_.toolbox->open(tool, queryValue(parts, QStringLiteral("text")), {});
+        }
+        return;
+    }
+    if (parts.host == QStringLiteral("palette")) {
+        sinks_.showPalette();
+        return;
+    }
+    // The automation window and the scanner are not part of the program yet.
+    if (parts.host == QStringLiteral("automation") || parts.host == QStringLiteral("scan")) return;
+
+    const auto request = headless::parseURL(link.toStdString());
+    if (!request) {
+        sinks_.toast(QStringLiteral("Unknown link: ") + link);
+        return;
+    }
+    if (needsTheUser(*request)) {
+        const std::string tool = ToolRegistry::tool(request->tool) ? request->tool : std::string();
+        sinks_.toolbox->open(tool, request->text, request->files);
+        return;
+    }
+    sinks_.runner->run(*request, true, false);
+}
+
+void Links::openInToolbox(const std::optional<std::string>& text,
+                          const std::optional<std::vector<Path>>& files) {
+    if (files && !files->empty()) {
+        sinks_.toolbox->open("", text, *files);
+    } else if (text) {
+        sinks_.toolbox->prepareText(*text);
+        sinks_.showPalette();
+    } else {
+        sinks_.toolbox->show();
+    }
+}
+
+void Links::handOffFiles(const std::vector<Path>& files) {
+    sinks_.toolbox->showDrop(files);
+}
+
+}  // namespace quorvant::app

@@ -1,0 +1,61 @@
+// How the program is driven from outside: launch arguments (also those a later start hands
+// over), quorvant: links, opened files, and the two hand-offs that put text and files into the
+// toolbox. GUI thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bridge/AppBridge.hpp"
+#include "core/headless/Request.hpp"
+
+namespace quorvant::app {
+
+class PaletteClipboard;
+class RequestRunner;
+class ToolboxOpener;
+
+struct LinkSinks {
+    ToolboxOpener* toolbox = nullptr;
+    const RequestRunner* runner = nullptr;
+    std::shared_ptr<PaletteClipboard> clipboard;
+    std::function<void()> showPalette;
+    std::function<void(const QString&)> toast;
+    // The window bridge: false for a window the program doesn't have.
+    AppBridge::Hook openWindow;
+};
+
+class Links {
+  public:
+    explicit Links(LinkSinks sinks);
+
+    // Launch arguments without the program name: the flags in their fixed order, then every
+    // argument that is neither a flag nor a flag's operand as an opened item.
+    void handleArguments(const QStringList& arguments);
+    // Opened items in order: quorvant: links are handled, files (paths or file: URLs) end up
+    // waiting in the toolbox together; web links and other schemes are left alone.
+    void openItems(const QStringList& items);
+    // One quorvant: link.
+    void handleLink(const QString& link);
+
+    // Open in toolbox: text and files from another program.
+    void openInToolbox(const std::optional<std::string>& text,
+                       const std::optional<std::vector<Path>>& files);
+    // File hand-off: files waiting for a tool.
+    void handOffFiles(const std::vector<Path>& files);
+
+    // A request from a link that could read or write the user's files (it names files or an
+    // output folder) or destroy data (a destructive mode): one click on a web page must not run
+    // it, so it opens for the user instead.
+    static bool needsTheUser(const headless::Request& request);
+
+  private:
+    LinkSinks sinks_;
+};
+
+}  // namespace quorvant::app
