@@ -2,10 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <chrono>
 #include <ctime>
 
 #include "app/palette/PaletteModel.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/search/FuzzyMatcher.hpp"
 
@@ -34,7 +38,7 @@ class BenchClipboard : public app::PaletteClipboard {
   public:
     std::vector<Path> files() const override { return files_; }
     QString text() const override { return text_; }
-    void writeText(const QString& t) override { text_ = t; }
+    void writeText(const app::ClipboardText& t) override { text_ = t.text; }
     void writeImage(const std::vector<std::uint8_t>&) override {}
     void writeFiles(const std::vector<Path>&) override {}
     std::vector<Path> files_;
@@ -60,7 +64,9 @@ BENCHMARK(BM_PaletteKeystroke)->Unit(benchmark::kMicrosecond);
 // While a tool runs on a large clipboard the GUI thread keeps turning: the longest stretch of
 // the GUI thread's own work between two turns of its event loop, from Return to the copy, in
 // milliseconds of that thread's CPU time (goal: at most 16), and the longest wall-clock gap, which
-// also counts time the system gave to other threads.
+// also counts time the system gave to other threads. The second argument picks the clipboard: 0 a
+// stand-in, 1 the desktop's own through Qt (run under Xvfb with QT_QPA_PLATFORM=xcb to include
+// the X server's side).
 namespace {
 
 double threadCpuMs() {
@@ -69,49 +75,115 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-}  // namespace
-
-static void BM_PaletteRunKeepsTheGuiThreadFree(benchmark::State& state) {
+// One application for every benchmark; offscreen unless a platform or a display is given.
+void ensureGuiApp() {
     static int argc = 1;
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
-    auto board = std::make_shared<BenchClipboard>();
-    board->text_ = QString(static_cast<qsizetype>(state.range(0)), u'a');
-    app::PaletteModel model(board, [](int, std::function<void()>) {});
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QGuiApplication(argc, argv);
+}
+
+// The longest stretch of the GUI thread between two turns of its event loop, in CPU and wall time.
+struct Stretches {
     double worstWall = 0, worstCpu = 0;
-    for (auto _ : state) {
-        model.prepare();
-        model.setQuery(QStringLiteral("case.upper"));
-        const auto command = model.selected();
-        if (!command) {
-            state.SkipWithError("no case.upper command");
-            return;
-        }
-        auto last = std::chrono::steady_clock::now();
-        double lastCpu = threadCpuMs();
-        auto turn = [&] {
-            const auto t = std::chrono::steady_clock::now();
-            const double cpu = threadCpuMs();
-            worstWall =
-                std::max(worstWall, std::chrono::duration<double, std::milli>(t - last).count());
-            worstCpu = std::max(worstCpu, cpu - lastCpu);
-            last = t;
-            lastCpu = cpu;
-        };
-        model.run(*command);
-        turn();
-        while (model.status().kind == app::PaletteStatus::Kind::running) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            turn();
-        }
+    std::chrono::steady_clock::time_point last;
+    double lastCpu = 0;
+    void start() {
+        last = std::chrono::steady_clock::now();
+        lastCpu = threadCpuMs();
     }
-    state.counters["max_gui_cpu_ms"] = worstCpu;
-    state.counters["max_gui_gap_ms"] = worstWall;
+    void turn() {
+        const auto t = std::chrono::steady_clock::now();
+        const double cpu = threadCpuMs();
+        worstWall =
+            std::max(worstWall, std::chrono::duration<double, std::milli>(t - last).count());
+        worstCpu = std::max(worstCpu, cpu - lastCpu);
+        last = t;
+        lastCpu = cpu;
+    }
+    void report(benchmark::State& state, const char* what) const {
+        state.counters[std::string("max_gui_cpu_ms") + what] = worstCpu;
+        state.counters[std::string("max_gui_gap_ms") + what] = worstWall;
+    }
+};
+
+std::shared_ptr<app::PaletteClipboard> clipboardFor(std::int64_t which, qsizetype size) {
+    const QString text(size, u'a');
+    if (which == 1) {
+        auto board = std::make_shared<app::SystemClipboard>();
+        board->writeText({text, text.toUtf8()});
+        return board;
+    }
+    auto board = std::make_shared<BenchClipboard>();
+    board->text_ = text;
+    return board;
+}
+
+// Runs case.upper on the clipboard once, turning the event loop until the copy.
+void runOnce(app::PaletteModel& model, Stretches& stretches) {
+    model.prepare();
+    model.setQuery(QStringLiteral("case.upper"));
+    const auto command = model.selected();
+    if (!command) return;
+    stretches.start();
+    model.run(*command);
+    stretches.turn();
+    while (model.status().kind == app::PaletteStatus::Kind::running) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        stretches.turn();
+    }
+}
+
+}  // namespace
+
+static void BM_PaletteRunKeepsTheGuiThreadFree(benchmark::State& state) {
+    ensureGuiApp();
+    auto board = clipboardFor(state.range(1), static_cast<qsizetype>(state.range(0)));
+    app::PaletteModel model(board, [](int, std::function<void()>) {});
+    Stretches stretches;
+    for (auto _ : state) runOnce(model, stretches);
+    stretches.report(state, "");
 }
 BENCHMARK(BM_PaletteRunKeepsTheGuiThreadFree)
-    ->Arg(1 << 20)
+    ->Args({1 << 20, 0})
+    ->Args({8 << 20, 0})
+    ->Args({8 << 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// Another program pasting the palette's 8 MB result (xclip on the same X server): the GUI
+// thread hands the text out in pieces; its longest stretch while it does. Needs the xcb platform
+// and xclip.
+static void BM_PaletteResultPastedElsewhere(benchmark::State& state) {
+    ensureGuiApp();
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xclip.isEmpty()) {
+        state.SkipWithError("needs the xcb platform and xclip");
+        return;
+    }
+    auto board = clipboardFor(1, static_cast<qsizetype>(state.range(0)));
+    app::PaletteModel model(board, [](int, std::function<void()>) {});
+    Stretches run, paste;
+    for (auto _ : state) {
+        runOnce(model, run);
+        QProcess reader;
+        reader.setStandardOutputFile(QProcess::nullDevice());
+        paste.start();
+        reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"),
+                             QStringLiteral("clipboard")});
+        while (reader.state() != QProcess::NotRunning) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            paste.turn();
+        }
+    }
+    run.report(state, "");
+    paste.report(state, "_paste");
+}
+BENCHMARK(BM_PaletteResultPastedElsewhere)
     ->Arg(8 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

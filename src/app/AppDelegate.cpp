@@ -42,8 +42,8 @@ void AppDelegate::launch() {
 void AppDelegate::setUpPalette() {
     palette_ = std::make_unique<PaletteController>(std::make_shared<SystemClipboard>());
     palette_->model().reveal = revealInFiles;
-    // Read once at start, as the colour scheme is, so the first hot key never waits on the bus.
-    palette_->setReduceMotion(desktopReducesMotion());
+    // Read at start, as the colour scheme is, so the first hot key never waits on the bus.
+    palette_->followDesktopMotion();
     // The toolbox window is not part of the program yet: the hand-off does nothing.
     palette_->model().onOpenInToolbox = [](const Command&) {};
     actions_["openPalette"] = [this] { palette_->show(); };

@@ -1,5 +1,5 @@
-// The desktop's colour-scheme preference read and followed over a private D-Bus session with a
-// stand-in for the settings portal.
+// Desktop settings read and followed over a private D-Bus session with a stand-in for the settings
+// portal: the colour scheme, and reduced motion for the palette.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -15,17 +15,23 @@
 #include <QTest>
 #include <QThread>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "AppTestSupport.hpp"
+#include "PaletteTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "app/DBusSession.hpp"
 #include "app/design/ColorScheme.hpp"
+#include "app/palette/PaletteController.hpp"
+#include "app/palette/PaletteView.hpp"
 
 namespace quorvant::design {
 namespace {
 
 using quorvant::testing::ensureApp;
+using quorvant::testing::FakeClipboard;
 using quorvant::testing::ScopedEnv;
 using quorvant::testing::ScratchDir;
 using quorvant::testing::SessionBus;
@@ -35,33 +41,77 @@ class FakePortal : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
   public:
-    uint value = 1;
+    std::map<std::pair<QString, QString>, QVariant> values;
   public slots:
     QDBusVariant Read(const QString& ns, const QString& key) {
-        if (ns != "org.freedesktop.appearance" || key != "color-scheme")
-            return QDBusVariant(QString());
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+        const auto it = values.find({ns, key});
+        if (it == values.end()) return QDBusVariant(QString());
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(it->second)));
     }
 };
 
-TEST(ColorSchemeBusTest, ReadsThePortalAndFollowsItsChanges) {
-    ScratchDir dir;
-    SessionBus bus(dir.path());
-    ASSERT_TRUE(bus.running());
-    ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    ensureApp();
+// A private session bus with the stand-in portal on its own connection and thread, as another
+// process would be.
+class PrivatePortal {
+  public:
+    explicit PrivatePortal(std::map<std::pair<QString, QString>, QVariant> values)
+        : bus_(dir_.path()), env_("DBUS_SESSION_BUS_ADDRESS", bus_.address()) {
+        ensureApp();
+        portal_.values = std::move(values);
+        thread_.start();
+        connection_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), "portal"));
+        portal_.moveToThread(&thread_);
+        ready_ = bus_.running() && connection_->isConnected() &&
+                 connection_->registerObject("/org/freedesktop/portal/desktop", &portal_,
+                                             QDBusConnection::ExportAllSlots) &&
+                 connection_->registerService("org.freedesktop.portal.Desktop");
+    }
+    ~PrivatePortal() {
+        connection_->unregisterObject("/org/freedesktop/portal/desktop");
+        connection_.reset();
+        QDBusConnection::disconnectFromBus("portal");
+        thread_.quit();
+        thread_.wait();
+    }
+    bool ready() const { return ready_; }
+    bool send(const QString& ns, const QString& key, const QVariant& value) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
+        signal << ns << key << QVariant::fromValue(QDBusVariant(value));
+        return connection_->send(signal);
+    }
 
-    // The portal lives on its own connection and thread, as another process would.
-    QThread portalThread;
-    portalThread.start();
-    QDBusConnection portalBus =
-        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "portal");
-    ASSERT_TRUE(portalBus.isConnected());
-    FakePortal portal;
-    portal.moveToThread(&portalThread);
-    ASSERT_TRUE(portalBus.registerObject("/org/freedesktop/portal/desktop", &portal,
-                                         QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(portalBus.registerService("org.freedesktop.portal.Desktop"));
+  private:
+    ScratchDir dir_;
+    SessionBus bus_;
+    ScopedEnv env_;
+    QThread thread_;
+    std::unique_ptr<QDBusConnection> connection_;
+    FakePortal portal_;
+    bool ready_ = false;
+};
+
+// Qt keeps its first session-bus connection for the life of the process, so every test that
+// reads the portal shares one bus.
+class PortalBusTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        portal_ =
+            new PrivatePortal({{{"org.freedesktop.appearance", "color-scheme"}, uint(1)},
+                               {{"org.gnome.desktop.interface", "enable-animations"}, false}});
+    }
+    static void TearDownTestSuite() {
+        delete portal_;
+        portal_ = nullptr;
+    }
+    static PrivatePortal* portal_;
+};
+PrivatePortal* PortalBusTest::portal_ = nullptr;
+
+TEST_F(PortalBusTest, TheColorSchemeFollowsThePortal) {
+    PrivatePortal& portal = *portal_;
+    ASSERT_TRUE(portal.ready());
 
     // Without the portal the light palette would decide; dark can only come from the portal.
     ASSERT_EQ(ColorScheme::decide(std::nullopt, QApplication::palette()), Appearance::light);
@@ -72,28 +122,40 @@ TEST(ColorSchemeBusTest, ReadsThePortalAndFollowsItsChanges) {
     scheme.start();
     EXPECT_EQ(Palette::current(), Appearance::dark);
 
-    QDBusMessage signal = QDBusMessage::createSignal(
-        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
-    signal << QString("org.freedesktop.appearance") << QString("color-scheme")
-           << QVariant::fromValue(QDBusVariant(uint(2)));
-    ASSERT_TRUE(portalBus.send(signal));
+    ASSERT_TRUE(portal.send("org.freedesktop.appearance", "color-scheme", uint(2)));
     EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::light; }, 5000));
     EXPECT_EQ(changes, 1);
 
     // Other settings leave the appearance alone.
-    QDBusMessage other = QDBusMessage::createSignal(
-        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
-    other << QString("org.freedesktop.appearance") << QString("accent-color")
-          << QVariant::fromValue(QDBusVariant(uint(1)));
-    portalBus.send(other);
+    portal.send("org.freedesktop.appearance", "accent-color", uint(1));
     QTest::qWait(200);
     EXPECT_EQ(Palette::current(), Appearance::light);
     EXPECT_EQ(changes, 1);
+}
 
-    portalBus.unregisterObject("/org/freedesktop/portal/desktop");
-    QDBusConnection::disconnectFromBus("portal");
-    portalThread.quit();
-    portalThread.wait();
+// The palette reads GNOME's animation setting at start and follows it while it runs: no fade
+// while the desktop asks for reduced motion.
+TEST_F(PortalBusTest, ThePaletteFollowsTheDesktopsReducedMotion) {
+    const QString ns = QStringLiteral("org.gnome.desktop.interface");
+    const QString key = QStringLiteral("enable-animations");
+    PrivatePortal& portal = *portal_;
+    ASSERT_TRUE(portal.ready());
+    app::PaletteController palette(std::make_shared<FakeClipboard>());
+    palette.followDesktopMotion();
+    palette.show();
+    EXPECT_TRUE(palette.view()->reduceMotion());
+
+    ASSERT_TRUE(portal.send(ns, key, true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !palette.view()->reduceMotion(); }, 5000));
+
+    // Another setting of the same namespace changes nothing.
+    portal.send(ns, QStringLiteral("cursor-blink"), false);
+    QTest::qWait(200);
+    EXPECT_FALSE(palette.view()->reduceMotion());
+
+    ASSERT_TRUE(portal.send(ns, key, false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return palette.view()->reduceMotion(); }, 5000));
+    palette.close();
 }
 
 // Restores a variable's value, or its absence, at the end of a test.

@@ -13,6 +13,7 @@
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
+#include "core/tool/Tool.hpp"
 
 namespace quorvant::design {
 namespace {
@@ -129,6 +130,16 @@ TEST(SymbolsTest, EveryNameDrawsInTheAskedColour) {
     }
     EXPECT_TRUE(Symbols::render("no.such.symbol", Qt::black, 16).isNull());
     EXPECT_TRUE(Symbols::fileFor("checkmark") == "check.svg");
+}
+
+// The palette draws each command's category symbol; a name missing from the table would leave the
+// row without its icon.
+TEST(SymbolsTest, EveryCategoryHasASymbol) {
+    ensureApp();
+    for (ToolCategory category : allCategories()) {
+        const std::string name(categorySymbol(category));
+        EXPECT_FALSE(Symbols::render(name, Qt::black, 13).isNull()) << name;
+    }
 }
 
 TEST(BrandTest, WithoutImagesTheStatusImageIsNothing) {

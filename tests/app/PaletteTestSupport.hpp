@@ -18,8 +18,8 @@ class FakeClipboard : public app::PaletteClipboard {
   public:
     std::vector<Path> files() const override { return files_; }
     QString text() const override { return text_; }
-    void writeText(const QString& t) override {
-        text_ = t;
+    void writeText(const app::ClipboardText& t) override {
+        text_ = t.text;
         files_.clear();
         ++writes;
     }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/StatusMenu.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/PaletteView.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant::app {
@@ -285,6 +287,35 @@ TEST(PaletteViewTest, StatusChangesFadeInUnlessMotionIsReduced) {
         f.field()->clear();
         f.palette.model().setQuery(QString());
     }
+}
+
+TEST(PaletteViewTest, ReducingMotionEndsAFadeUnderWay) {
+    Fixture f;
+    f.open(QStringLiteral(""));
+    f.palette.setReduceMotion(false);
+    f.type(QStringLiteral("upper"));
+    f.key(Qt::Key_Return);  // an error replaces the summary and starts to fade in
+    PaletteStatusText* status = f.palette.view()->statusText();
+    ASSERT_EQ(status->opacity(), 0.0);
+    f.palette.setReduceMotion(true);
+    EXPECT_EQ(status->opacity(), 1.0);
+}
+
+// A text result goes onto the desktop's clipboard in both forms made on the worker: this program
+// reads the text back, other programs get the UTF-8 bytes.
+TEST(PaletteViewTest, TheSystemClipboardHandsOutTheTextAndItsBytes) {
+    ensureApp();
+    const QString text = QStringLiteral("Cr\u00E8me \u2713 \U0001F600\nline two");
+    SystemClipboard board;
+    board.writeText({text, text.toUtf8()});
+    EXPECT_EQ(board.text(), text);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasText());
+    EXPECT_EQ(data->text(), text);
+    for (const char* format : {"text/plain", "text/plain;charset=utf-8"})
+        EXPECT_EQ(data->data(QString::fromLatin1(format)), text.toUtf8()) << format;
+    EXPECT_TRUE(board.files().empty());
 }
 
 TEST(PaletteViewTest, HoverHighlightsAndAClickRuns) {

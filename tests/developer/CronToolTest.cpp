@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "DevToolSupport.hpp"
 #include "ScopedZone.hpp"
 #include "tools/developer/CronTool.hpp"
 
 using namespace quorvant;
 using quorvant::testing::errorOf;
+using quorvant::testing::forEachCase;
 
 namespace {
 
@@ -127,9 +129,9 @@ TEST(CronToolTest, NextRunsWalkTheGregorianCalendar) {
         {"0 0 31 2 *", {2026, 1, 1, 0, 0}, {}},
         {", * * * *", {2026, 1, 1, 0, 0}, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CronTool::nextRuns(CronTool::parseExpression(c.expression), c.after, 5), c.runs)
-            << c.expression;
+    forEachCase(cases, &Case::expression, [](const Case& c) {
+        EXPECT_EQ(CronTool::nextRuns(CronTool::parseExpression(c.expression), c.after, 5), c.runs);
+    });
 }
 
 TEST(CronToolTest, RunListsFiveDatedLines) {
@@ -188,13 +190,13 @@ TEST(CronToolTest, NextRunsPassOverTimesAClockChangeSkips) {
           {2027, 3, 28, 2, 30},
           {2027, 3, 28, 3, 0}}},
     };
-    for (const Case& c : cases) {
+    auto name = [](const Case& c) { return std::string(c.zone) + " " + c.expression; };
+    forEachCase(cases, name, [](const Case& c) {
         quorvant::testing::ScopedZone zone(c.zone);
         EXPECT_EQ(CronTool::nextRuns(CronTool::parseExpression(c.expression), c.after, 5,
                                      CronTool::existsLocally),
-                  c.runs)
-            << c.zone << " " << c.expression;
-    }
+                  c.runs);
+    });
 }
 
 TEST(CronToolTest, RunListsFiveRunsAcrossAClockChange) {

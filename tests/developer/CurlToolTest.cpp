@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "DevToolSupport.hpp"
 #include "tools/developer/CurlTool.hpp"
 
 using namespace quorvant;
 using quorvant::testing::errorOf;
+using quorvant::testing::forEachCase;
 
 namespace {
 
@@ -85,17 +87,17 @@ TEST(CurlToolTest, ReadsOptions) {
         {"curl 'unclosed x", "GET", "unclosed x", {}, {}},
         {"curl -X", "GET", "", {}, {}},
     };
-    for (const Case& c : cases) {
+    forEachCase(cases, &Case::line, [](const Case& c) {
         if (c.url.empty()) {
             EXPECT_THROW(CurlTool::parse(c.line), ToolError);
-            continue;
+            return;
         }
         CurlTool::Req r = CurlTool::parse(c.line);
-        EXPECT_EQ(r.method, c.method) << c.line;
-        EXPECT_EQ(r.url, c.url) << c.line;
-        EXPECT_EQ(r.headers, c.headers) << c.line;
-        EXPECT_EQ(r.body, c.body) << c.line;
-    }
+        EXPECT_EQ(r.method, c.method);
+        EXPECT_EQ(r.url, c.url);
+        EXPECT_EQ(r.headers, c.headers);
+        EXPECT_EQ(r.body, c.body);
+    });
     EXPECT_EQ(CurlTool::tokenize("a '' \"\" b"), (std::vector<std::string>{"a", "", "", "b"}));
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "../TestStreams.hpp"
+#include "CaseTable.hpp"
 #include "tools/developer/Encoder.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 namespace {
 
@@ -39,9 +42,8 @@ TEST(EncoderTest, ConvertsTheWorkedExamples) {
         {"b64d", "w7w-Pw", "ü>?"},
     };
     Encoder encoder;
-    for (const auto& c : cases) {
-        EXPECT_EQ(encoder.run(c.input, c.mode), c.output) << c.mode << " " << c.input;
-    }
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(encoder.run(c.input, c.mode), c.output); });
     EXPECT_EQ(encoder.run("5pel5pys", "b64d"), "日本");
 }
 

@@ -2,11 +2,13 @@
 
 #include <chrono>
 
+#include "CaseTable.hpp"
 #include "DevToolSupport.hpp"
 #include "tools/developer/RegexTester.hpp"
 
 using namespace quorvant;
 using quorvant::testing::errorOf;
+using quorvant::testing::forEachCase;
 using quorvant::testing::runTool;
 
 namespace {
@@ -33,9 +35,11 @@ TEST(RegexTesterTest, ModesGiveTheDocumentedTexts) {
         {"nosuch", "", "abc", "Enter a pattern."},
     };
     RegexTester tool;
-    for (const Case& c : cases)
-        EXPECT_EQ(runTool(tool, c.input, c.mode, {{"pattern", c.pattern}}), c.output)
-            << c.mode << " " << c.pattern;
+    forEachCase(
+        cases, [](const Case& c) { return c.mode + " " + c.pattern; },
+        [&](const Case& c) {
+            EXPECT_EQ(runTool(tool, c.input, c.mode, {{"pattern", c.pattern}}), c.output);
+        });
 }
 
 TEST(RegexTesterTest, FlagsAcceptTheUsualYesWords) {

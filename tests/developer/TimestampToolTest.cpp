@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "CaseTable.hpp"
 #include "tools/developer/TimestampTool.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
 
 namespace {
 
@@ -169,12 +171,13 @@ TEST(TimestampToolTest, ReadsNumericDateTimesWhole) {
         {"America/New_York", "2026-03-08 02:30:00", 1772953200},
         {"America/New_York", "2026-03-08T02:30:15", 1772953200},
     };
-    for (const Case& c : cases) {
+    auto name = [](const Case& c) { return std::string(c.zone) + " " + c.text; };
+    forEachCase(cases, name, [](const Case& c) {
         ScopedEnv zone("TZ", c.zone);
         auto moment = TimestampTool::parse(c.text);
-        ASSERT_TRUE(moment.has_value()) << c.zone << " " << c.text;
-        EXPECT_DOUBLE_EQ(*moment, c.seconds) << c.zone << " " << c.text;
-    }
+        ASSERT_TRUE(moment.has_value());
+        EXPECT_DOUBLE_EQ(*moment, c.seconds);
+    });
     ScopedEnv zone("TZ", "America/New_York");
     EXPECT_EQ(line(TimestampTool().run("2026-03-04T14:05:09", "convert"), 2),
               "ISO 8601 UTC   2026-03-04T19:05:09.000Z");

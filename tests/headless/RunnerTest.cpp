@@ -203,6 +203,38 @@ TEST(RunnerTest, StreamInputRunsTheToolsStreamingPath) {
     EXPECT_EQ(ToolInput::makeText("x").stream(), nullptr);
 }
 
+// A window's command may come from a catalogue of its own: its tool runs as it is, through the
+// same steps, and a large text reaches it without being copied.
+TEST(RunnerTest, AToolInHandRunsThroughTheSameSteps) {
+    class Where : public TextTool {
+      public:
+        Where()
+            : TextTool(ToolDeclaration{.id = "where",
+                                       .title = "Where",
+                                       .category = ToolCategory::text,
+                                       .modes = {{"go", "Go"}},
+                                       .inputKind = InputKind::text()}) {}
+        std::string run(const std::string& text, const std::string& mode,
+                        const Params&) const override {
+            return mode + " " + std::to_string(reinterpret_cast<std::uintptr_t>(text.data()));
+        }
+    } where;
+    Request request;
+    request.tool = "not in the catalogue";
+    request.text = std::string(1 << 16, 'x');
+    const auto address = reinterpret_cast<std::uintptr_t>(request.text->data());
+    const RunResult r = run(Resolved{&where, "go"}, std::move(request));
+    EXPECT_EQ(r.tool, &where);
+    EXPECT_EQ(r.result.text(), "go " + std::to_string(address));
+
+    ScratchDir dir;
+    Request files;
+    files.files = {dir / "missing.pdf"};
+    const Resolved pdfedit = resolve(Request::fromCommand("pdfedit"));
+    EXPECT_EQ(message([&] { run(pdfedit, files); }),
+              "Not found: " + (dir / "missing.pdf").string());
+}
+
 TEST(RunnerTest, ParametersAreMergedOnce) {
     const Tool& tool = *ToolRegistry::tool("password");
     Params given{{"length", "8"}};

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "../TestStreams.hpp"
+#include "CaseTable.hpp"
 #include "tools/text/CaseConverter.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 namespace {
 
@@ -34,7 +37,8 @@ TEST(CaseConverterTest, EveryModeOnTheSampleSentence) {
         {"inverse", input, "THE QUICK BROWNfOX, xmlpARSER MP3 OF THE WEB. OK"},
     };
     CaseConverter tool;
-    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.mode;
+    forEachCase(cases, &Case::mode,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output); });
 }
 
 TEST(CaseConverterTest, EdgeCases) {
@@ -64,9 +68,8 @@ TEST(CaseConverterTest, EdgeCases) {
         {"upper", "e\u0301", "E\u0301"},
     };
     CaseConverter tool;
-    for (const auto& c : cases) {
-        EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.mode << " of " << c.input;
-    }
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output); });
     for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id, Params{}), "") << mode.id;
 }
 

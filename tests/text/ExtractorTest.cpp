@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
+#include "CaseTable.hpp"
 #include "core/tool/Tool.hpp"
 #include "platform/regex/Regex.hpp"
 #include "tools/text/DataDetectors.hpp"
 #include "tools/text/Extractor.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 TEST(ExtractorTest, PatternModes) {
     struct Case {
@@ -37,10 +40,9 @@ TEST(ExtractorTest, PatternModes) {
         {"hashtags", "#\u212B #\u00C5", "#\u212B\n#\u00C5", false},
     };
     Extractor tool;
-    for (const auto& c : cases) {
-        EXPECT_EQ(tool.run(c.input, c.mode, Params{{"unique", c.unique ? "1" : "0"}}), c.output)
-            << c.mode << ": " << c.input;
-    }
+    forEachCase(cases, modeAndInput, [&](const Case& c) {
+        EXPECT_EQ(tool.run(c.input, c.mode, Params{{"unique", c.unique ? "1" : "0"}}), c.output);
+    });
     for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id), "") << mode.id;
     EXPECT_THROW(tool.run("x", "colors"), ToolError);
 }

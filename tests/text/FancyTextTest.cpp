@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/FancyText.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 TEST(FancyTextTest, Styles) {
     struct Case {
@@ -41,8 +44,8 @@ TEST(FancyTextTest, Styles) {
         {"plain", "\u338F \u216B \u2474 \u00BD", "kg XII (1) 1\u20442"},  // any compatibility form
     };
     FancyText tool;
-    for (const auto& c : cases)
-        EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode), c.output); });
 }
 
 TEST(FancyTextTest, EveryStyleRoundTripsToPlain) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "TestSupport.hpp"
 #include "tools/text/FindReplace.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
 
 TEST(FindReplaceTest, Replaces) {
     struct Case {
@@ -30,10 +32,12 @@ TEST(FindReplaceTest, Replaces) {
         {"plain", "\u00C9t\u00E9 \u00E9t\u00E9", "\u00E9t\u00E9", "x", "0", "x x"},
     };
     FindReplace tool;
-    for (const auto& c : cases) {
-        Params p{{"find", c.find}, {"replace", c.replace}, {"case", c.matchCase}};
-        EXPECT_EQ(tool.run(c.input, c.mode, p), c.output) << c.mode << " " << c.find;
-    }
+    forEachCase(
+        cases, [](const Case& c) { return std::string(c.mode) + " " + c.find; },
+        [&](const Case& c) {
+            Params p{{"find", c.find}, {"replace", c.replace}, {"case", c.matchCase}};
+            EXPECT_EQ(tool.run(c.input, c.mode, p), c.output);
+        });
 }
 
 TEST(FindReplaceTest, Errors) {

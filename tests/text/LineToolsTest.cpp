@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "CaseTable.hpp"
 #include "tools/text/LineTools.hpp"
 #include "tools/text/Lines.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 namespace {
 
@@ -57,9 +60,8 @@ TEST(LineToolsTest, Modes) {
         {"sortLength", "bb\na\n", {}, "\na\nbb"},
         {"sortLength", "e\u0301e\u0301\nabc", {}, "e\u0301e\u0301\nabc"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(runLines(c.input, c.mode, c.params), c.output) << c.mode << ": " << c.input;
-    }
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(runLines(c.input, c.mode, c.params), c.output); });
 }
 
 TEST(LineToolsTest, EmptyText) {

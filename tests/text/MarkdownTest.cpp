@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/Markdown.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
 
 namespace {
 
@@ -12,7 +14,8 @@ struct Case {
 };
 
 void expectAll(const std::vector<Case>& cases) {
-    for (const auto& c : cases) EXPECT_EQ(Markdown::html(c.markdown), c.html) << c.markdown;
+    forEachCase(cases, &Case::markdown,
+                [](const Case& c) { EXPECT_EQ(Markdown::html(c.markdown), c.html); });
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/MarkdownTool.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 TEST(MarkdownToolTest, Modes) {
     struct Case {
@@ -33,8 +36,8 @@ TEST(MarkdownToolTest, Modes) {
         {"toText", "<https://x.org>", "https://x.org"},
     };
     MarkdownTool tool;
-    for (const auto& c : cases)
-        EXPECT_EQ(tool.run(c.input, c.mode), c.output) << c.mode << ": " << c.input;
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode), c.output); });
     for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id), "") << mode.id;
 }
 

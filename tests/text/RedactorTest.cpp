@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
+#include "CaseTable.hpp"
 #include "core/headless/Headless.hpp"
 #include "tools/text/Redactor.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 namespace {
 
@@ -39,8 +42,8 @@ TEST(RedactorTest, Labels) {
         {"card 4111-1111-1111-1111-x", "card [CARD]-x"},
     };
     Redactor tool;
-    for (const auto& c : cases)
-        EXPECT_EQ(tool.run(c.input, "label", finders()), c.output) << c.input;
+    forEachCase(cases, &Case::input,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, "label", finders()), c.output); });
     EXPECT_EQ(tool.run("me@example.com 4111 1111 1111 1111", "label", finders("0")),
               "me@example.com 4111 1111 1111 1111");
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -75,18 +78,21 @@ TEST(RedactorTest, MissingFindersAreNamedNotSkipped) {
          "Postal addresses cannot be found on this computer. Turn off \u201cAddresses\u201d to "
          "redact the rest."},
     };
-    for (const auto& c : cases) {
+    auto name = [](const Case& c) {
+        return std::string("names ") + c.names + ", addresses " + c.addresses;
+    };
+    forEachCase(cases, name, [&](const Case& c) {
         Params p = finders();
         p.set("names", c.names);
         p.set("addresses", c.addresses);
         try {
             tool.run("Jane Doe lives at 1 Main St, jane@example.com", "label", p);
-            FAIL() << c.names << c.addresses;
+            FAIL();
         } catch (const ToolError& e) {
             EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
             EXPECT_STREQ(e.what(), c.message);
         }
-    }
+    });
 }
 
 // Findings from different finders that overlap become one range, so no part of either is left
@@ -106,8 +112,8 @@ TEST(RedactorTest, OverlappingFindingsMergeWhole) {
         {"card 4111 1111 1111 1111 ok", "label", "card [CARD] ok"},
     };
     Redactor tool;
-    for (const auto& c : cases)
-        EXPECT_EQ(tool.run(c.input, c.mode, finders()), c.output) << c.input << " " << c.mode;
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, finders()), c.output); });
 }
 
 // With its defaults the tool redacts what it can find here; the finders it lacks are off, and

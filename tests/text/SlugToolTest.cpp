@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/SlugTool.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
 
 TEST(SlugToolTest, Slugs) {
     struct Case {
@@ -28,5 +30,6 @@ TEST(SlugToolTest, Slugs) {
         {"dash", "\r\n", ""},
     };
     SlugTool tool;
-    for (const auto& c : cases) EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.input;
+    forEachCase(cases, &Case::input,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output); });
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/TextCleaner.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 TEST(TextCleanerTest, Modes) {
     struct Case {
@@ -31,8 +34,8 @@ TEST(TextCleanerTest, Modes) {
          " 1  1\n 2  2\n 3  3\n 4  4\n 5  5\n 6  6\n 7  7\n 8  8\n 9  9\n10  "},
     };
     TextCleaner tool;
-    for (const auto& c : cases)
-        EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output) << c.mode << ": " << c.input;
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output); });
 }
 
 TEST(TextCleanerTest, EmptyTextAndUnknownMode) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/TextDiff.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
 
 TEST(TextDiffTest, Reports) {
     struct Case {
@@ -27,10 +29,12 @@ TEST(TextDiffTest, Reports) {
         {"other", "a\nb", "a\nc", "1 added, 1 removed\n\n  a\n- b\n+ c"},
     };
     TextDiff tool;
-    for (const auto& c : cases) {
-        EXPECT_EQ(tool.run(c.oldText, c.mode, Params{{"other", c.newText}}), c.report)
-            << c.mode << ": " << c.oldText << " | " << c.newText;
-    }
+    auto name = [](const Case& c) {
+        return std::string(c.mode) + ": " + c.oldText + " | " + c.newText;
+    };
+    forEachCase(cases, name, [&](const Case& c) {
+        EXPECT_EQ(tool.run(c.oldText, c.mode, Params{{"other", c.newText}}), c.report);
+    });
 }
 
 TEST(TextDiffTest, TiesFollowTheGreedyPath) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/UnicodeInspector.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
+using quorvant::testing::modeAndInput;
 
 namespace {
 
@@ -41,8 +44,8 @@ TEST(UnicodeInspectorTest, Modes) {
         {"invisible", "a\u200B\uFEFF\u00AD\r\u00A0\u2007\u202F\uE000b", "ab"},
         {"invisible", "a\tb\nc d", "a\tb\nc d"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(runInspector(c.input, c.mode), c.output) << c.mode << ": " << c.input;
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(runInspector(c.input, c.mode), c.output); });
 }
 
 TEST(UnicodeInspectorTest, InspectListsAtMostTwoThousandScalars) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CaseTable.hpp"
 #include "tools/text/WordFrequency.hpp"
 
 using namespace quorvant;
+using quorvant::testing::forEachCase;
 
 namespace {
 
@@ -46,8 +48,9 @@ TEST(WordFrequencyTest, TopWords) {
         {"", {}, ""},
         {"the of and", {}, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(runFrequency(c.text, "words", c.params), c.output) << c.text;
+    forEachCase(cases, &Case::text, [&](const Case& c) {
+        EXPECT_EQ(runFrequency(c.text, "words", c.params), c.output);
+    });
 }
 
 TEST(WordFrequencyTest, KeepsTheFiftyMostUsed) {
@@ -75,8 +78,9 @@ TEST(WordFrequencyTest, PhrasesAndDoubledWords) {
         {"doubled", "The. the", "\u201Cthe the\u201D"},
         {"doubled", "", "No doubled words."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(runFrequency(c.text, c.mode), c.output) << c.mode << ": " << c.text;
+    forEachCase(
+        cases, [](const Case& c) { return std::string(c.mode) + ": " + c.text; },
+        [&](const Case& c) { EXPECT_EQ(runFrequency(c.text, c.mode), c.output); });
 }
 
 TEST(WordFrequencyTest, TokensAreLowerCasedWords) {

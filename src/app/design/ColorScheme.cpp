@@ -1,31 +1,13 @@
 #include "app/design/ColorScheme.hpp"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QWidget>
-
-#include "app/DBusSession.hpp"
 
 namespace quorvant::design {
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.portal.Desktop";
-constexpr const char* kPath = "/org/freedesktop/portal/desktop";
-constexpr const char* kInterface = "org.freedesktop.portal.Settings";
-constexpr const char* kNamespace = "org.freedesktop.appearance";
-constexpr const char* kKey = "color-scheme";
-
-// The portal wraps the value in one or two variants depending on its version.
-std::optional<unsigned> unwrap(QVariant value) {
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() &&
-                        value.userType() == qMetaTypeId<QDBusVariant>();
-         ++depth) {
-        value = value.value<QDBusVariant>().variant();
-    }
+std::optional<unsigned> number(const QVariant& value) {
     bool ok = false;
     const unsigned n = value.toUInt(&ok);
     return ok ? std::optional<unsigned>(n) : std::nullopt;
@@ -40,29 +22,14 @@ Appearance ColorScheme::decide(std::optional<unsigned> portalValue, const QPalet
 }
 
 void ColorScheme::start() {
-    std::optional<unsigned> value;
-    // Asking Qt for the session bus when there is none would start one (dbus-launch) that
-    // outlives the program; without a bus the palette decides.
-    QDBusConnection bus =
-        app::sessionBusReachable() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Read");
-        call << QString(kNamespace) << QString(kKey);
-        // A short wait: a missing portal must not hold up the start.
-        QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            value = unwrap(reply.arguments().first());
-        }
-        bus.connect(kService, kPath, kInterface, "SettingChanged", this,
-                    SLOT(settingChanged(QString, QString, QDBusVariant)));
-    }
-    apply(decide(value, QApplication::palette()));
-}
-
-void ColorScheme::settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-    if (ns != QLatin1String(kNamespace) || key != QLatin1String(kKey)) return;
-    apply(decide(unwrap(value.variant()), QApplication::palette()));
-    if (onChange) onChange();
+    setting_.onChange = [this](const QVariant& value) {
+        apply(decide(number(value), QApplication::palette()));
+        if (onChange) onChange();
+    };
+    // A short wait: a missing portal must not hold up the start. Without an answer the palette
+    // decides.
+    const std::optional<QVariant> value = setting_.start(500);
+    apply(decide(value ? number(*value) : std::nullopt, QApplication::palette()));
 }
 
 void ColorScheme::apply(Appearance appearance) {

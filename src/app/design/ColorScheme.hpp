@@ -7,9 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/PortalSetting.hpp"
 #include "app/design/Palette.hpp"
-
-class QDBusVariant;
 
 namespace quorvant::design {
 
@@ -30,8 +29,9 @@ class ColorScheme : public QObject {
     // Called after a change of the desktop's preference has been applied.
     std::function<void()> onChange;
 
-  private slots:
-    void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+  private:
+    app::PortalSetting setting_{QStringLiteral("org.freedesktop.appearance"),
+                                QStringLiteral("color-scheme")};
 };
 
 // Widgets that take colours from the palette into Qt's own palette roles (text fields) refresh

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -14,15 +13,17 @@ namespace quorvant::design {
 namespace {
 
 // Our symbol names, kept from the design, to the shipped icon files.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kSymbols = {{
+// Rows are only ever added; the array takes its length from them.
+constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"square.grid.2x2", "grid-2x2.svg"},
     {"checkmark", "check.svg"},
     {"chevron.up.chevron.down", "chevrons-up-down.svg"},
     {"magnifyingglass", "search.svg"},
     {"sparkle", "sparkle.svg"},
+    // The tool categories' symbols, drawn beside each command in the palette.
     {"textformat", "type.svg"},
     {"chevron.left.forwardslash.chevron.right", "code-xml.svg"},
-    {"tablecells", "table-2.svg"},
+    {"tablecells", "table.svg"},
     {"photo", "image.svg"},
     {"doc.richtext", "file-text.svg"},
     {"paintpalette", "palette.svg"},
@@ -32,8 +33,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kSymbols
     {"bubble.left", "message-circle.svg"},
     {"lock", "lock.svg"},
     {"play.rectangle", "square-play.svg"},
-    {"person.text.rectangle", "contact.svg"},
+    {"person.text.rectangle", "id-card.svg"},
     {"laptopcomputer", "laptop.svg"},
+    // Result views.
+    {"doc.on.doc", "copy.svg"},
+    {"star.fill", "star-fill.svg"},
+    // The tool page.
     {"arrow.clockwise", "rotate-cw.svg"},
     {"exclamationmark.circle.fill", "circle-alert.svg"},
     {"info.circle", "info.svg"},
@@ -44,7 +49,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kSymbols
     {"arrow.down.circle", "circle-arrow-down.svg"},
     {"exclamationmark.triangle", "triangle-alert.svg"},
     {"doc", "file.svg"},
-}};
+};
 
 }  // namespace
 

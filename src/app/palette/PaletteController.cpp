@@ -3,9 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,7 +11,6 @@
 #include <QWindow>
 #include <cstring>
 
-#include "app/DBusSession.hpp"
 #include "app/palette/PaletteView.hpp"
 
 namespace quorvant::app {
@@ -50,26 +46,6 @@ void keepAboveOnAllWorkspaces(QWidget* window) {
 }
 
 }  // namespace
-
-bool desktopReducesMotion() {
-    if (!sessionBusReachable()) return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
-    // A short wait: a missing portal must not hold up the first opening.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-    QVariant v = reply.arguments().first();
-    // The portal wraps the value in one or two variants depending on its version.
-    for (int i = 0; i < 2 && v.canConvert<QDBusVariant>(); ++i)
-        v = v.value<QDBusVariant>().variant();
-    if (v.typeId() != QMetaType::Bool) return false;
-    return !v.toBool();
-}
 
 // ---- PalettePanel
 
@@ -150,6 +126,17 @@ void PaletteController::toggle() {
 void PaletteController::setReduceMotion(bool reduce) {
     reduceMotion_ = reduce;
     if (view_) view_->setReduceMotion(reduce);
+}
+
+void PaletteController::followDesktopMotion() {
+    animations_ = std::make_unique<PortalSetting>(QStringLiteral("org.gnome.desktop.interface"),
+                                                  QStringLiteral("enable-animations"));
+    // Only a plain false turns animations off; anything else leaves them on.
+    auto reduces = [](const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toBool(); };
+    animations_->onChange = [this, reduces](const QVariant& v) { setReduceMotion(reduces(v)); };
+    // A short wait: a missing portal must not hold up the program's start.
+    const std::optional<QVariant> value = animations_->start(300);
+    setReduceMotion(value && reduces(*value));
 }
 
 void PaletteController::position() {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/PortalSetting.hpp"
 #include "app/palette/PaletteModel.hpp"
 
 namespace quorvant::app {
@@ -49,6 +50,10 @@ class PaletteController : public QObject {
     void toggle();
     // Status changes fade unless the desktop asks for reduced motion.
     void setReduceMotion(bool reduce);
+    // Reads whether the desktop asks for reduced motion (GNOME's enable-animations off, through
+    // the settings portal) and follows changes of it from then on; animations stay on when
+    // nothing answers.
+    void followDesktopMotion();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,10 +68,7 @@ class PaletteController : public QObject {
     PalettePanel* panel_ = nullptr;
     PaletteView* view_ = nullptr;
     bool reduceMotion_ = false;
+    std::unique_ptr<PortalSetting> animations_;
 };
-
-// Whether the desktop asks for reduced motion (GNOME's enable-animations off, read through the
-// settings portal); animations stay on when nothing answers.
-bool desktopReducesMotion();
 
 }  // namespace quorvant::app

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/catalog/ToolRegistry.hpp"
+#include "core/headless/Runner.hpp"
 #include "core/intent/Intent.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/unicode/Segments.hpp"
@@ -47,22 +48,26 @@ int paletteHeight(int count) {
     return std::min(count, 8) * 36 + 98;
 }
 
-std::jthread runCommandOnWorker(const Command& command, std::function<ToolInput()> makeInput,
+std::jthread runCommandOnWorker(const Command& command,
+                                std::function<headless::Request()> makeRequest,
                                 std::function<void(const RunOutcome&)> done) {
-    const Tool* tool = command.tool;
-    std::string mode = command.mode.id;
-    return std::jthread([tool, mode = std::move(mode), makeInput = std::move(makeInput),
+    headless::Resolved resolved{command.tool, command.mode.id};
+    return std::jthread([resolved = std::move(resolved), makeRequest = std::move(makeRequest),
                          done = std::move(done)](std::stop_token stop) {
         RunOutcome outcome;
         try {
-            const ToolInput input = makeInput();
-            // The palette always runs with the tool's defaults, never with saved values.
-            const Params params = tool->mergedParams({});
-            ToolContext context;
-            context.stop = stop;
-            outcome.result = tool->perform(input, mode, params, context);
-            if (outcome.result->kind() == ToolResult::Kind::text)
-                outcome.text = QString::fromStdString(outcome.result->text());
+            // The palette always runs with the tool's defaults, never with saved values: the
+            // request carries no parameters.
+            headless::RunOptions options;
+            options.stop = stop;
+            outcome.result = headless::run(resolved, makeRequest(), options).result;
+            if (outcome.result->kind() == ToolResult::Kind::text) {
+                // Both forms the clipboard hands out are made here; the tool's own string is
+                // freed here too, so the GUI thread only swaps shared buffers.
+                const std::string text = std::move(*outcome.result).takeText();
+                outcome.text.utf8 = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+                outcome.text.text = QString::fromUtf8(outcome.text.utf8);
+            }
         } catch (const Cancelled&) {
             outcome.cancelled = true;
         } catch (const std::exception& e) {
@@ -232,7 +237,7 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
     const Tool& tool = *command.tool;
     const QString source = text ? *text : clipboard_;
     const InputKind kind = tool.inputKind();
-    std::function<ToolInput()> input = [] { return ToolInput::makeNone(); };
+    std::function<headless::Request()> request = [] { return headless::Request(); };
     switch (kind.kind) {
         case InputKind::Kind::files: {
             std::vector<Path> accepted;
@@ -243,7 +248,11 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
                 onOpenInToolbox(command);
                 return;
             }
-            input = [accepted] { return ToolInput::makeFiles(accepted); };
+            request = [accepted] {
+                headless::Request r;
+                r.files = accepted;
+                return r;
+            };
             break;
         }
         case InputKind::Kind::text:
@@ -252,7 +261,11 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
                 return;
             }
             // QString shares its text across threads; the UTF-8 copy is made on the worker.
-            input = [source] { return ToolInput::makeText(source.toStdString()); };
+            request = [source] {
+                headless::Request r;
+                r.text = source.toStdString();
+                return r;
+            };
             break;
         case InputKind::Kind::none:
             break;
@@ -260,15 +273,16 @@ void PaletteModel::run(const Command& command, std::optional<QString> text) {
     setStatus(PaletteStatus::running(QString::fromStdString(command.title())));
     const std::uint64_t id = beginTask();
     QPointer<PaletteModel> self(this);
-    worker_ = runCommandOnWorker(command, std::move(input), [self, id](const RunOutcome& outcome) {
-        // A model gone, or a run replaced by a newer one, leaves no trace.
-        if (!self || self->task_ != id || outcome.cancelled) return;
-        if (outcome.result) {
-            self->deliver(outcome, id);
-        } else {
-            self->setStatus(PaletteStatus::failed(outcome.error));
-        }
-    });
+    worker_ =
+        runCommandOnWorker(command, std::move(request), [self, id](const RunOutcome& outcome) {
+            // A model gone, or a run replaced by a newer one, leaves no trace.
+            if (!self || self->task_ != id || outcome.cancelled) return;
+            if (outcome.result) {
+                self->deliver(outcome, id);
+            } else {
+                self->setStatus(PaletteStatus::failed(outcome.error));
+            }
+        });
 }
 
 void PaletteModel::clipboardChangedTo(QString text) {
@@ -282,7 +296,7 @@ void PaletteModel::deliver(const RunOutcome& outcome, std::uint64_t run) {
     switch (result.kind()) {
         case ToolResult::Kind::text:
             board_->writeText(outcome.text);
-            clipboardChangedTo(outcome.text);
+            clipboardChangedTo(outcome.text.text);
             setStatus(PaletteStatus::copied(QStringLiteral("Copied")));
             break;
         case ToolResult::Kind::image:

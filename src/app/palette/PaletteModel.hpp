@@ -3,6 +3,7 @@
 // clipboard. No widgets here; the panel and the view observe it through its signals.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -13,9 +14,17 @@
 #include <vector>
 
 #include "app/Scheduler.hpp"
+#include "core/headless/Request.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant::app {
+
+// A text result made ready for the clipboard on the worker: the text, and its UTF-8 bytes that
+// other programs ask for when they paste, so the GUI thread converts and copies nothing.
+struct ClipboardText {
+    QString text;
+    QByteArray utf8;
+};
 
 // What the palette reads from and writes to the desktop's clipboard.
 class PaletteClipboard {
@@ -24,7 +33,7 @@ class PaletteClipboard {
     // Local files only; anything else on the clipboard is not a file.
     virtual std::vector<Path> files() const = 0;
     virtual QString text() const = 0;
-    virtual void writeText(const QString& text) = 0;
+    virtual void writeText(const ClipboardText& text) = 0;
     virtual void writeImage(const std::vector<std::uint8_t>& png) = 0;
     virtual void writeFiles(const std::vector<Path>& files) = 0;
 };
@@ -59,16 +68,19 @@ int paletteHeight(int count);
 
 // How one run on the worker ended: a result, an error's sentence, or cancelled.
 struct RunOutcome {
+    // For a text result, its kind only: the text itself travels in `text`.
     std::optional<ToolResult> result;
-    QString text;  // a text result, already converted on the worker
+    ClipboardText text;
     QString error;
     bool cancelled = false;
 };
 
-// Runs `command` with the tool's own defaults on a worker thread, on the input that `makeInput`
-// builds there (so a large clipboard is converted off the GUI thread); `done` is called on the
-// GUI thread with the outcome. Requesting stop on the returned thread cancels the run.
-std::jthread runCommandOnWorker(const Command& command, std::function<ToolInput()> makeInput,
+// Runs `command` through the runner with the tool's own defaults on a worker thread, on the
+// text or files that `makeRequest` puts in a request there (so a large clipboard is converted off
+// the GUI thread); `done` is called on the GUI thread with the outcome. Requesting stop on the
+// returned thread cancels the run.
+std::jthread runCommandOnWorker(const Command& command,
+                                std::function<headless::Request()> makeRequest,
                                 std::function<void(const RunOutcome&)> done);
 
 class PaletteModel : public QObject {

@@ -112,6 +112,8 @@ PaletteView::PaletteView(PaletteModel& model, QWidget* parent) : QWidget(parent)
 
 void PaletteView::setReduceMotion(bool reduce) {
     reduceMotion_ = reduce;
+    // A fade under way when motion is reduced ends at once.
+    if (reduce) status_->settle();
 }
 
 QString PaletteView::statusShown() const {
@@ -357,6 +359,13 @@ void PaletteStatusText::statusChanged() {
         opacity_ = 0;
         fade_->start();
     }
+    update();
+}
+
+void PaletteStatusText::settle() {
+    if (fade_->state() == QAbstractAnimation::Stopped) return;
+    fade_->stop();
+    opacity_ = 1;
     update();
 }
 

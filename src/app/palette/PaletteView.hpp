@@ -89,6 +89,8 @@ class PaletteStatusText : public QWidget {
   public:
     PaletteStatusText(PaletteModel& model, const bool& reduceMotion, QWidget* parent = nullptr);
     void statusChanged();
+    // Shows the status fully now, ending a fade under way.
+    void settle();
     qreal opacity() const { return opacity_; }
 
   protected:

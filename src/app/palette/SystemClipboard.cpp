@@ -27,8 +27,34 @@ QString SystemClipboard::text() const {
     return QGuiApplication::clipboard()->text();
 }
 
-void SystemClipboard::writeText(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
+namespace {
+
+// Text whose two forms were made on the worker: this program reads the QString, every other
+// program gets the UTF-8 bytes as they are. QMimeData's own text would be converted to UTF-8 on
+// the GUI thread at each paste, megabytes at a time.
+class PreparedText : public QMimeData {
+  public:
+    explicit PreparedText(ClipboardText text) : text_(std::move(text)) {}
+    QStringList formats() const override {
+        return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
+    }
+    bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
+
+  protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (!hasFormat(mimeType)) return {};
+        if (type.id() == QMetaType::QString) return text_.text;
+        return text_.utf8;
+    }
+
+  private:
+    ClipboardText text_;
+};
+
+}  // namespace
+
+void SystemClipboard::writeText(const ClipboardText& text) {
+    QGuiApplication::clipboard()->setMimeData(new PreparedText(text));
 }
 
 void SystemClipboard::writeImage(const std::vector<std::uint8_t>& png) {

@@ -9,7 +9,7 @@ class SystemClipboard : public PaletteClipboard {
   public:
     std::vector<Path> files() const override;
     QString text() const override;
-    void writeText(const QString& text) override;
+    void writeText(const ClipboardText& text) override;
     void writeImage(const std::vector<std::uint8_t>& png) override;
     // As a file manager's copy: text/uri-list, and GNOME's list that file managers paste from.
     void writeFiles(const std::vector<Path>& files) override;

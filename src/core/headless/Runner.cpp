@@ -80,7 +80,10 @@ Resolved resolve(const Request& request) {
 }
 
 RunResult run(const Request& request, const RunOptions& options) {
-    const Resolved resolved = resolve(request);
+    return run(resolve(request), request, options);
+}
+
+RunResult run(const Resolved& resolved, Request request, const RunOptions& options) {
     const Tool& tool = *resolved.tool;
     // Lives until `perform` returns: a stream input only borrows it.
     std::unique_ptr<TextStream> stream;
@@ -88,7 +91,7 @@ RunResult run(const Request& request, const RunOptions& options) {
     switch (tool.inputKind().kind) {
         case InputKind::Kind::text:
             if (request.text) {
-                input = ToolInput::makeText(*request.text);
+                input = ToolInput::makeText(std::move(*request.text));
             } else if (options.stdinStream && (stream = options.stdinStream())) {
                 input = tool.readsStream(resolved.mode) ? ToolInput::makeStream(*stream)
                                                         : ToolInput::makeText(readAll(*stream));

@@ -44,6 +44,10 @@ struct RunResult {
     const Tool* tool;
 };
 RunResult run(const Request& request, const RunOptions& options = {});
+// The same steps for a tool already in hand (a command picked in a window, which may come from a
+// catalogue of its own); the request's tool and mode are not looked at. Its text is moved into
+// the run rather than copied.
+RunResult run(const Resolved& resolved, Request request, const RunOptions& options = {});
 RunResult run(const Request& request, const StdinSupplier& stdinSupplier,
               std::function<void(double)> progress = {}, const StdinStream& stdinStream = {});
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/Strings.hpp"
+
 namespace quorvant {
 
 namespace {
@@ -21,11 +23,7 @@ std::string lastComponent(const std::filesystem::path& p) {
 std::string lowerExtension(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {};
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
+    return asciiLower(std::string_view(name).substr(dot + 1));
 }
 
 }  // namespace

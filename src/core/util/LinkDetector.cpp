@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/Strings.hpp"
+
 namespace quorvant::links {
 
 namespace {
@@ -16,13 +18,10 @@ bool isDigit(char c) {
 bool isAlnum(char c) {
     return isAlpha(c) || isDigit(c);
 }
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiLower(x) == asciiLower(y);
+           });
 }
 
 // Characters that continue a word a link cannot start inside of (an e-mail's local part, a

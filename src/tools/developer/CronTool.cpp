@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "base/Strings.hpp"
 #include "core/util/Quote.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -45,15 +46,6 @@ long long decimal(std::string_view s) {
         v = v * 10 + (c - '0');
     }
     return v;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
 }
 
 std::string listOf(const std::set<int>& values) {
@@ -286,7 +278,7 @@ std::string CronTool::run(const std::string& text, const std::string&, const Par
         }
     }
     std::string out = join(phrases, ", ");
-    out[0] = static_cast<char>(out[0] - 'a' + 'A');  // every phrase starts with a lower-case letter
+    out[0] = asciiUpper(out[0]);  // every phrase starts with a lower-case letter
     out += ".\n\nNext runs\n";
 
     DateFormat::LocalDay now = DateFormat::localDay(static_cast<double>(std::time(nullptr)));

@@ -1,5 +1,5 @@
 // The date reader the timestamp tool and the date and time-zone tools share for free date text.
-// It is the timestamp tool's own reader, defined beside it.
+// It lives beside the timestamp tool, which reads its dates with it.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Letter-case conversion as a plain function, for the families that name things in a case style
-// (type names, hashtags). It is the case tool's own conversion, defined beside it.
+// (type names, hashtags). The case tool runs its modes through it.
 #pragma once
 
 #include <string>

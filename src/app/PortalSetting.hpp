@@ -1,0 +1,35 @@
+// One value of the desktop's settings portal (org.freedesktop.portal.Settings): read once and
+// followed through the portal's SettingChanged signal, so a window can react while it runs.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class QDBusVariant;
+
+namespace quorvant::app {
+
+class PortalSetting : public QObject {
+    Q_OBJECT
+  public:
+    PortalSetting(QString ns, QString key, QObject* parent = nullptr);
+
+    // Reads the value, waiting at most `timeoutMs` so a missing portal never holds anything up,
+    // and watches for changes from then on. Nothing when no portal answers; without a session
+    // bus it never touches D-Bus.
+    std::optional<QVariant> start(int timeoutMs);
+
+    // Called on the GUI thread with each new value of this setting, unwrapped.
+    std::function<void(const QVariant&)> onChange;
+
+  private slots:
+    void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+
+  private:
+    QString ns_, key_;
+};
+
+}  // namespace quorvant::app
