@@ -16,6 +16,7 @@
 #include "app/design/Symbols.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "platform/hotkeys/HotKey.hpp"
@@ -31,7 +32,15 @@ AppDelegate::~AppDelegate() {
     AppBridge::setOpen({});
 }
 
+void AppDelegate::showToolbox() {
+    if (!toolboxWindow_) toolboxWindow_ = std::make_unique<ToolboxWindow>(*toolboxState_);
+    toolboxWindow_->present();
+}
+
 void AppDelegate::launch() {
+    toolboxModel_ = std::make_unique<ToolboxModel>(std::make_shared<Defaults>());
+    toolboxState_ = std::make_unique<ToolboxState>(*toolboxModel_);
+    actions_["openToolbox"] = [this] { showToolbox(); };
     setUpPalette();
     setUpStatusItem();
     // No window that a tool can ask for is part of the program yet.
@@ -44,8 +53,14 @@ void AppDelegate::setUpPalette() {
     palette_->model().reveal = revealInFiles;
     // Read at start, as the colour scheme is, so the first hot key never waits on the bus.
     palette_->followDesktopMotion();
-    // The toolbox window is not part of the program yet: the hand-off does nothing.
-    palette_->model().onOpenInToolbox = [](const Command&) {};
+    palette_->model().onOpenInToolbox = [this](const Command& command) {
+        // Read before closing: the palette's clipboard is what the command gets as input.
+        const QString text = palette_->model().clipboard();
+        const std::vector<Path> files = palette_->model().clipboardFiles();
+        palette_->close();
+        toolboxState_->open(command, text, files);
+        showToolbox();
+    };
     actions_["openPalette"] = [this] { palette_->show(); };
     if (auto combo = hotkeys::fromCarbon(49, 0x0300))
         paletteKey_ = hotkeys::HotKey::make(*combo, [this] { palette_->toggle(); });

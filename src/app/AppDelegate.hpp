@@ -21,6 +21,9 @@ class HotKey;
 namespace quorvant::app {
 
 class PaletteController;
+class ToolboxModel;
+class ToolboxState;
+class ToolboxWindow;
 
 class AppDelegate : public QObject {
   public:
@@ -49,6 +52,12 @@ class AppDelegate : public QObject {
     // Whether the palette's global hot key is registered.
     bool paletteKeyRegistered() const { return paletteKey_ != nullptr; }
 
+    // The toolbox's state, made at launch; its window, made on first use.
+    ToolboxState& toolbox() const { return *toolboxState_; }
+    ToolboxWindow* toolboxWindow() const { return toolboxWindow_.get(); }
+    // Makes the toolbox window on first use, then brings it to the front.
+    void showToolbox();
+
   private:
     void setUpStatusItem();
     void menuNeedsUpdate();
@@ -60,6 +69,9 @@ class AppDelegate : public QObject {
     std::map<std::string, std::function<void()>> actions_;
     std::unique_ptr<PaletteController> palette_;
     std::unique_ptr<hotkeys::HotKey> paletteKey_;
+    std::unique_ptr<ToolboxModel> toolboxModel_;
+    std::unique_ptr<ToolboxState> toolboxState_;
+    std::unique_ptr<ToolboxWindow> toolboxWindow_;
 };
 
 }  // namespace quorvant::app
