@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -296,6 +297,63 @@ TEST(Toolbox, RestartBringsBackWhatWasOnShow) {
     view.resize(1200, 800);
     EXPECT_EQ(view.toolPage(), nullptr);
     EXPECT_EQ(view.breadcrumb(), QStringList{QStringLiteral("Images")});
+}
+
+TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
+    ScratchDir dir;
+    std::vector<Path> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(dir / ("f" + std::to_string(i) + ".json"));
+        std::ofstream(files.back()) << "{}";
+    }
+    WindowFixture f;
+    f.type("x");  // waiting files win over a search
+    f.state.setDropped({files[0]});
+    EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Dropped files")});
+    EXPECT_EQ(f.view->pageTitle(), QStringLiteral("f0.json"));
+    const auto taking = ToolRegistry::tools(std::vector<Path>{files[0]});
+    const QString line = taking.empty()       ? QStringLiteral("No tool opens this file type.")
+                         : taking.size() == 1 ? QStringLiteral("1 tool can open it. Pick one.")
+                                              : QString::number(taking.size()) +
+                                                    QStringLiteral(" tools can open it. Pick one.");
+    EXPECT_EQ(f.view->pageLine(), line);
+    shot(f.window.get(), "drop-suggestions");
+
+    auto moreLine = [&]() -> QString {
+        for (auto* l : f.view->currentPage()->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("and "))) return l->text();
+        return {};
+    };
+    struct Case {
+        std::size_t count;
+        const char* more;
+    };
+    for (const Case c : {Case{6, ""}, Case{7, "and 1 more"}, Case{8, "and 2 more"}}) {
+        f.state.setDropped({files.begin(), files.begin() + long(c.count)});
+        EXPECT_EQ(f.view->pageTitle(), QString::number(c.count) + QStringLiteral(" files"));
+        EXPECT_EQ(moreLine(), QString::fromUtf8(c.more)) << c.count;
+    }
+    // Removing a row lets go of every entry of that file; Cancel lets go of all of them.
+    f.state.setDropped({files[0], files[1], files[0]});
+    auto removes = f.view->currentPage()->findChildren<QAbstractButton*>();
+    QAbstractButton* firstRemove = nullptr;
+    for (auto* b : removes)
+        if (b->accessibleName() == QStringLiteral("Remove")) {
+            firstRemove = b;
+            break;
+        }
+    ASSERT_TRUE(firstRemove);
+    QTest::mouseClick(firstRemove, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.state.dropped(), std::vector<Path>{files[1]});
+    QAbstractButton* cancel = nullptr;
+    for (auto* b : f.view->currentPage()->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("Cancel")) cancel = b;
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.state.dropped().empty());
+    EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Search")});
 }
 
 TEST(Toolbox, PaletteCtrlReturnOpensTheCommandWithTheClipboard) {

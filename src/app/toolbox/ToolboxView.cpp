@@ -21,6 +21,7 @@
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
 #include "app/toolbox/ToolSymbols.hpp"
+#include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
@@ -711,6 +712,8 @@ QStringList ToolboxView::breadcrumb() const {
 
 void ToolboxView::showPage(QWidget* page) {
     if (page_ == page) return;
+    // The drop suggestions are few and built anew each time; the list pages stay.
+    if (page_ && page_ == page) return;
     if (page_) {
         contentLayout_->removeWidget(page_);
         if (page_ == category_ || page_ == search_)
@@ -728,6 +731,10 @@ void ToolboxView::showPage(QWidget* page) {
 }
 
 void ToolboxView::syncPage() {
+    if (!state_.dropped().empty()) {
+        showPage(dropPage());
+        return;
+    }
     if (!state_.search().isEmpty()) {
         showPage(searchPage());
         return;
@@ -843,13 +850,146 @@ Page* ToolboxView::searchPage() {
     return search_;
 }
 
+namespace {
+
+// One waiting file: its picture, name and description, and a button that lets it go.
+class DropRow : public QWidget {
+  public:
+    DropRow(const Path& file, std::function<void()> remove, QWidget* parent) : QWidget(parent) {
+        setFixedHeight(56);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 8, 12, 8);
+        row->setSpacing(12);
+        row->addWidget(new FileThumb(file, 36, this));
+        auto* words = new QVBoxLayout;
+        words->setSpacing(2);
+        auto* name = makeText(QString::fromStdString(file.filename().string()), kMedium, 13,
+                              Token::gray1000, this);
+        name->setMinimumWidth(1);
+        words->addWidget(name);
+        words->addWidget(makeText(FileMeta::describe(file), kRegular, 11, Token::gray900, this));
+        row->addLayout(words, 1);
+        auto* x = new HoverButton(this);
+        x->symbol = QStringLiteral("xmark");
+        x->symbolSize = 12;
+        x->ink = Token::gray900;
+        x->setFixedSize(24, 24);
+        x->setToolTip(QStringLiteral("Remove from the list (the file isn\u2019t touched)"));
+        x->setAccessibleName(QStringLiteral("Remove"));
+        QObject::connect(x, &QAbstractButton::clicked, this, std::move(remove));
+        row->addWidget(x);
+    }
+};
+
+}  // namespace
+
+Page* ToolboxView::dropPage() {
+    const auto files = state_.dropped();
+    auto* page = new Page(this);
+    auto* header = new QWidget(page);
+    auto* words = new QVBoxLayout(header);
+    words->setContentsMargins(0, 0, 0, 0);
+    words->setSpacing(4);
+    const QString title = files.size() == 1
+                              ? QString::fromStdString(files.front().filename().string())
+                              : QString::number(files.size()) + QStringLiteral(" files");
+    dropTitle_ = makeText({}, kSemiBold, 24, Token::gray1000, header);
+    dropTitle_->setMinimumWidth(1);
+    dropTitle_->setText(dropTitle_->fontMetrics().elidedText(title, Qt::ElideMiddle, 700));
+    dropTitle_->setToolTip(title);
+    const auto tools = ToolRegistry::tools(files);
+    QString line = QStringLiteral("No tool opens this file type.");
+    if (!tools.empty())
+        line = QString::number(tools.size()) +
+               (tools.size() == 1 ? QStringLiteral(" tool can open ")
+                                  : QStringLiteral(" tools can open ")) +
+               (files.size() == 1 ? QStringLiteral("it") : QStringLiteral("these")) +
+               QStringLiteral(". Pick one.");
+    dropLine_ = makeText(line, kRegular, 13, Token::gray900, header, true);
+    words->addWidget(dropTitle_);
+    words->addWidget(dropLine_);
+    page->addWidget(header);
+
+    auto* card = new SectionCard(QStringLiteral("Files"), false, page);
+    card->setSubtitle(FileSummary::text(files));
+    auto* cancel =
+        new design::Button(QStringLiteral("Cancel"), design::ButtonStyle::Kind::ghost, card);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { state_.setDropped({}); });
+    card->trailing()->addWidget(cancel);
+    auto* list = new QWidget(card);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (std::size_t i = 0; i < files.size() && i < 6; ++i) {
+        if (i > 0) {
+            auto* rule = new QWidget(list);
+            rule->setFixedHeight(1);
+            fill(rule, Token::border);
+            rows->addWidget(rule);
+        }
+        const Path file = files[i];
+        rows->addWidget(new DropRow(
+            file,
+            [this, file] {
+                auto left = state_.dropped();
+                std::erase(left, file);
+                state_.setDropped(std::move(left));
+            },
+            list));
+    }
+    if (files.size() > 6) {
+        auto* more = makeText(QStringLiteral("and %1 more").arg(files.size() - 6), kRegular, 11,
+                              Token::gray900, list);
+        more->setContentsMargins(16, 0, 16, 0);
+        more->setFixedHeight(36);
+        rows->addWidget(more);
+    }
+    card->setContent(list);
+    page->addWidget(card);
+
+    for (ToolCategory c : allCategories()) {
+        std::vector<QWidget*> cards;
+        auto* group = new QWidget(page);
+        for (const Tool* t : tools) {
+            if (t->category() != c) continue;
+            auto* tc = new ToolCard(*t, false, nullptr);
+            connect(tc, &QAbstractButton::clicked, this, [this, t] { state_.open(*t); });
+            cards.push_back(tc);
+        }
+        if (cards.empty()) {
+            delete group;
+            continue;
+        }
+        auto* col = new QVBoxLayout(group);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(8);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        heading->addWidget(new design::Icon(qs(categorySymbol(c)), 12, group));
+        heading->addWidget(new design::Label(qs(categoryTitle(c)), group));
+        heading->addStretch(1);
+        col->addLayout(heading);
+        auto* grid = new QWidget(group);
+        auto* layout = new CardGridLayout(true, grid);
+        for (QWidget* w : cards) w->setParent(grid);
+        layout->setCards(cards);
+        col->addWidget(grid);
+        page->addWidget(group);
+    }
+    page->column()->addStretch(1);
+    drop_ = page;
+    return page;
+}
+
 QString ToolboxView::pageTitle() const {
+    if (page_ && page_ == drop_) return dropTitle_->toolTip();
     if (page_ == search_) return searchTitle_->text();
     if (page_ == category_) return categoryTitle_->text();
     return {};
 }
 
 QString ToolboxView::pageLine() const {
+    if (page_ && page_ == drop_) return dropLine_->text();
     if (page_ == search_) return searchLine_->text();
     if (page_ == category_) return categoryLine_->text();
     return {};

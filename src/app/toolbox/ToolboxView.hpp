@@ -113,6 +113,7 @@ class ToolboxView : public QWidget {
     void showPage(QWidget* page);
     Page* categoryPage();
     Page* searchPage();
+    Page* dropPage();
     ToolCard* cardFor(std::map<std::string, ToolCard*>& cache, const Tool& tool, bool withCategory);
 
     ToolboxState& state_;
@@ -148,6 +149,9 @@ class ToolboxView : public QWidget {
     QLabel* searchLine_ = nullptr;
     QWidget* searchGrid_ = nullptr;
     std::map<std::string, ToolCard*> categoryCards_, searchCards_;
+    Page* drop_ = nullptr;
+    QLabel* dropTitle_ = nullptr;
+    QLabel* dropLine_ = nullptr;
 };
 
 }  // namespace quorvant::app
