@@ -399,6 +399,11 @@ TEST(ToolSymbols, EveryToolAndCategoryHasAShippedIcon) {
     for (const char* own :
          {"sidebar.left", "chevron.right", "xmark.circle.fill", "arrow.right", "magnifyingglass"})
         EXPECT_TRUE(shipped(own)) << own;
+    // The category of programs that act on this computer reads so, its id unchanged.
+    EXPECT_EQ(categoryTitle(ToolCategory::mac), "Computer");
+    EXPECT_EQ(categoryBlurb(ToolCategory::mac),
+              QStringLiteral(
+                  "Windows, clipboard, timers, system actions and cleanup for your computer."));
     // A tool the table does not know is drawn with its category's symbol.
     ImageTool later;
     EXPECT_EQ(ToolSymbols::symbol(later), categorySymbol(ToolCategory::images));
