@@ -521,6 +521,10 @@ ToolboxView::ToolboxView(ToolboxState& state, ToolPageOptions pageOptions, QWidg
 ToolboxView::~ToolboxView() = default;
 
 void ToolboxView::setCollapsed(bool collapsed) {
+    if (collapsed == collapsed_) {
+        state_.model().defaults().set(collapsedKey, collapsed);
+        return;
+    }
     collapsed_ = collapsed;
     state_.model().defaults().set(collapsedKey, collapsed);
     syncSidebar();
@@ -550,8 +554,20 @@ void ToolboxView::sync() {
         searchEdit_->setText(state_.search());
         emit searchEdit_->textChanged(state_.search());
     }
-    syncSidebar();
-    syncTopBar();
+    // A keystroke in the search changes only the page: the sidebar and the crumbs are rebuilt
+    // only when what they show changes.
+    const bool listing = state_.search().isEmpty() && state_.dropped().empty();
+    std::string sideKey = std::to_string(listing) + std::string(categoryId(state_.category())) +
+                          "|" + state_.toolID().value_or("") + "|";
+    for (const auto& id : state_.recent()) sideKey += id + ",";
+    if (sideKey != sidebarKey_) syncSidebar();
+    const std::string barKey = std::to_string(state_.dropped().empty()) +
+                               std::to_string(state_.search().isEmpty()) + sideKey;
+    if (barKey != topBarKey_) {
+        topBarKey_ = barKey;
+        syncTopBar();
+    }
+    sidebarKey_ = sideKey;
     syncPage();
 }
 

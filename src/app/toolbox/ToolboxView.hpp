@@ -121,6 +121,7 @@ class ToolboxView : public QWidget {
     bool collapsed_ = false;
     bool lastRail_ = false;
     bool lastNarrow_ = false;
+    std::string sidebarKey_, topBarKey_;
 
     QWidget* sidebar_;
     QVBoxLayout* sidebarLayout_;
