@@ -21,22 +21,48 @@
 #include "app/links/ToolboxOpener.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/toolbox/ToolboxState.hpp"
+#include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "core/bridge/AppBridge.hpp"
+#include "core/catalog/ToolRegistry.hpp"
 #include "platform/hotkeys/HotKey.hpp"
 
 namespace quorvant::app {
 
 namespace {
 
-// The toolbox window is not part of the program yet: what would open in it goes nowhere.
-class NoToolbox : public ToolboxOpener {
+// Links, launch arguments and hand-offs reach the toolbox window through this.
+class WindowToolbox : public ToolboxOpener {
   public:
-    void show() override {}
-    void open(const std::string&, const std::optional<std::string>&,
-              const std::vector<Path>&) override {}
-    void showDrop(const std::vector<Path>&) override {}
-    void prepareText(const std::string&) override {}
+    WindowToolbox(AppDelegate& app, ToolboxState& state) : app_(app), state_(state) {}
+    void show() override { app_.showToolbox(); }
+    void open(const std::string& tool, const std::optional<std::string>& input,
+              const std::vector<Path>& files) override {
+        // "case.upper" names the tool; the mode the user last chose stays.
+        const Tool* found =
+            tool.empty() ? nullptr : ToolRegistry::tool(tool.substr(0, tool.find('.')));
+        if (input) state_.model().setInput(QString::fromStdString(*input));
+        if (found) {
+            state_.open(*found);
+            if (!files.empty()) state_.model().setFiles(files);
+        } else if (!files.empty()) {
+            state_.setDropped(files);
+        }
+        app_.showToolbox();
+    }
+    void showDrop(const std::vector<Path>& files) override {
+        state_.setDropped(files);
+        app_.showToolbox();
+    }
+    void prepareText(const std::string& input) override {
+        state_.model().setInput(QString::fromStdString(input));
+        state_.setToolID(std::nullopt);
+    }
+
+  private:
+    AppDelegate& app_;
+    ToolboxState& state_;
 };
 
 }  // namespace
@@ -52,7 +78,15 @@ AppDelegate::~AppDelegate() {
     delete services_;
 }
 
+void AppDelegate::showToolbox() {
+    if (!toolboxWindow_) toolboxWindow_ = std::make_unique<ToolboxWindow>(*toolboxState_);
+    toolboxWindow_->present();
+}
+
 void AppDelegate::launch() {
+    toolboxModel_ = std::make_unique<ToolboxModel>(std::make_shared<Defaults>());
+    toolboxState_ = std::make_unique<ToolboxState>(*toolboxModel_);
+    actions_["openToolbox"] = [this] { showToolbox(); };
     setUpPalette();
     setUpLinks();
     setUpStatusItem();
@@ -66,15 +100,21 @@ void AppDelegate::setUpPalette() {
     palette_->model().reveal = revealInFiles;
     // Read at start, as the colour scheme is, so the first hot key never waits on the bus.
     palette_->followDesktopMotion();
-    // The toolbox window is not part of the program yet: the hand-off does nothing.
-    palette_->model().onOpenInToolbox = [](const Command&) {};
+    palette_->model().onOpenInToolbox = [this](const Command& command) {
+        // Read before closing: the palette's clipboard is what the command gets as input.
+        const QString text = palette_->model().clipboard();
+        const std::vector<Path> files = palette_->model().clipboardFiles();
+        palette_->close();
+        toolboxState_->open(command, text, files);
+        showToolbox();
+    };
     actions_["openPalette"] = [this] { palette_->show(); };
     if (auto combo = hotkeys::fromCarbon(49, 0x0300))
         paletteKey_ = hotkeys::HotKey::make(*combo, [this] { palette_->toggle(); });
 }
 
 void AppDelegate::setUpLinks() {
-    if (!toolbox_) toolbox_ = std::make_unique<NoToolbox>();
+    if (!toolbox_) toolbox_ = std::make_unique<WindowToolbox>(*this, *toolboxState_);
     auto clipboard = std::make_shared<SystemClipboard>();
     const auto toast = [](const QString& message) { Toast::show(message); };
     runner_ = std::make_unique<RequestRunner>(RunnerSinks{

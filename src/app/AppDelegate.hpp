@@ -25,6 +25,9 @@ class PaletteController;
 class RequestRunner;
 class ServicesBus;
 class ToolboxOpener;
+class ToolboxModel;
+class ToolboxState;
+class ToolboxWindow;
 
 class AppDelegate : public QObject {
   public:
@@ -55,6 +58,12 @@ class AppDelegate : public QObject {
     // Whether the palette's global hot key is registered.
     bool paletteKeyRegistered() const { return paletteKey_ != nullptr; }
 
+    // The toolbox's state, made at launch; its window, made on first use.
+    ToolboxState& toolbox() const { return *toolboxState_; }
+    ToolboxWindow* toolboxWindow() const { return toolboxWindow_.get(); }
+    // Makes the toolbox window on first use, then brings it to the front.
+    void showToolbox();
+
   private:
     void setUpStatusItem();
     void menuNeedsUpdate();
@@ -71,6 +80,9 @@ class AppDelegate : public QObject {
     std::unique_ptr<RequestRunner> runner_;
     std::unique_ptr<Links> links_;
     ServicesBus* services_ = nullptr;
+    std::unique_ptr<ToolboxModel> toolboxModel_;
+    std::unique_ptr<ToolboxState> toolboxState_;
+    std::unique_ptr<ToolboxWindow> toolboxWindow_;
 };
 
 }  // namespace quorvant::app

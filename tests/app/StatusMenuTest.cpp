@@ -111,10 +111,11 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     emit menu->aboutToShow();
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "", "Settings", "", "Quit Quorvant"}));
+    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Settings", "",
+                                   "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
-    QMenu* settings = menu->actions().at(2)->menu();
+    QMenu* settings = menu->actions().at(3)->menu();
     ASSERT_NE(settings, nullptr);
     QAction* login = settings->actions().first();
     QAction* version = settings->actions().last();
@@ -132,7 +133,7 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     EXPECT_TRUE(LoginItem::isEnabled());
 
     emit menu->aboutToShow();  // fresh rows, fresh check mark
-    settings = menu->actions().at(2)->menu();
+    settings = menu->actions().at(3)->menu();
     EXPECT_TRUE(settings->actions().first()->isChecked());
     settings->actions().first()->trigger();
     EXPECT_FALSE(std::filesystem::exists(entry));

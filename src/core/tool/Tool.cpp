@@ -31,7 +31,7 @@ constexpr std::array<CategoryInfo, 15> kCategories = {{
     {ToolCategory::security, "security", "Security", "lock"},
     {ToolCategory::media, "media", "Media", "play.rectangle"},
     {ToolCategory::career, "career", "Career", "person.text.rectangle"},
-    {ToolCategory::mac, "mac", "Mac", "laptopcomputer"},
+    {ToolCategory::mac, "mac", "Computer", "laptopcomputer"},
     {ToolCategory::ai, "ai", "AI", "sparkle"},
 }};
 

@@ -1,0 +1,1027 @@
+#include "app/toolbox/ToolboxView.hpp"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "app/design/Brand.hpp"
+#include "app/design/Controls.hpp"
+#include "app/design/Palette.hpp"
+#include "app/design/Symbols.hpp"
+#include "app/design/Typeface.hpp"
+#include "app/toolbox/ToolSymbols.hpp"
+#include "app/toolpage/FileWords.hpp"
+#include "app/toolpage/PageParts.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+
+namespace quorvant::app {
+
+using design::Face;
+using design::Token;
+
+namespace {
+
+constexpr int kRegular = static_cast<int>(Face::regular);
+constexpr int kMedium = static_cast<int>(Face::medium);
+constexpr int kSemiBold = static_cast<int>(Face::semiBold);
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void fill(QWidget* w, Token token) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, design::Palette::resolve(token, w));
+    w->setPalette(pal);
+}
+
+void paintSymbol(QPainter& p, const QRectF& box, const QString& name, const QColor& color,
+                 qreal size) {
+    const QPixmap pm =
+        design::Symbols::render(name.toStdString(), color, size, p.device()->devicePixelRatioF());
+    if (pm.isNull()) return;
+    const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
+    p.drawPixmap(QPointF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2), pm);
+}
+
+// A sidebar row (symbol, title, count) or, in the rail, the symbol alone with the title as its
+// tooltip.
+class SidebarEntry : public QAbstractButton {
+  public:
+    SidebarEntry(const QString& symbol, const QString& title, std::optional<int> count,
+                 bool selected, bool rail, QWidget* parent)
+        : QAbstractButton(parent),
+          symbol_(symbol),
+          count_(count),
+          selected_(selected),
+          rail_(rail) {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(rail ? 38 : 34);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (rail) {
+            setToolTip(title);
+            setAccessibleName(title);
+        }
+    }
+    bool selected() const { return selected_; }
+
+  protected:
+    void enterEvent(QEnterEvent*) override {
+        hovering_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        hovering_ = false;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect();
+        if (selected_ || hovering_ || isDown())
+            paintBox(p, r, 8, tokenColor(selected_ ? Token::gray200 : Token::gray100, this));
+        const QColor ink = tokenColor(selected_ ? Token::gray1000 : Token::gray900, this);
+        if (rail_) {
+            paintSymbol(p, r, symbol_, ink, 15);
+            return;
+        }
+        paintSymbol(p, QRectF(10, 0, 18, r.height()), symbol_, ink, 13);
+        QRectF textBox(10 + 18 + 12, 0, r.width() - 40 - 10, r.height());
+        if (count_) {
+            p.setFont(design::Typeface::font(Face::regular, 11));
+            p.setPen(tokenColor(Token::gray900, this));
+            const QString n = QString::number(*count_);
+            p.drawText(QRectF(0, 0, r.width() - 10, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       n);
+            textBox.setRight(r.width() - 10 - p.fontMetrics().horizontalAdvance(n) - 4);
+        }
+        p.setFont(design::Typeface::font(selected_ ? Face::medium : Face::regular, 13));
+        p.setPen(tokenColor(Token::gray1000, this));
+        p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
+    }
+
+  private:
+    QString symbol_;
+    std::optional<int> count_;
+    bool selected_, rail_;
+    bool hovering_ = false;
+};
+
+// A borderless button with the hover fill: the sidebar toggle, the crumbs, the clear button.
+class HoverButton : public QAbstractButton {
+  public:
+    HoverButton(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+    QString symbol;
+    qreal symbolSize = 14;
+    Token ink = Token::gray1000;
+    bool current = false;
+    bool fillOnHover = true;
+
+    QSize sizeHint() const override {
+        if (!symbol.isEmpty()) return {28, 28};
+        const QFont f = design::Typeface::font(current ? Face::medium : Face::regular, 13);
+        return {QFontMetrics(f).horizontalAdvance(text()) + 12, 26};
+    }
+
+  protected:
+    void enterEvent(QEnterEvent*) override {
+        hovering_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        hovering_ = false;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (fillOnHover && isEnabled() && (isDown() || hovering_))
+            paintBox(p, rect(), 6, tokenColor(isDown() ? Token::gray200 : Token::gray100, this));
+        if (!symbol.isEmpty()) {
+            paintSymbol(p, rect(), symbol, tokenColor(ink, this), symbolSize);
+            return;
+        }
+        p.setFont(design::Typeface::font(current ? Face::medium : Face::regular, 13));
+        p.setPen(tokenColor(current ? Token::gray1000 : Token::gray900, this));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+  private:
+    bool hovering_ = false;
+};
+
+// The search field's rounded box: a blue ring while the field inside has the focus.
+class SearchBox : public QWidget {
+  public:
+    SearchBox(QWidget* parent) : QWidget(parent) { setFixedHeight(34); }
+    QLineEdit* edit = nullptr;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool focused = edit && edit->hasFocus();
+        paintBox(p, rect(), 8, tokenColor(Token::background200, this),
+                 std::pair{focused ? 2.0 : 1.0,
+                           tokenColor(focused ? Token::blue : Token::border, this)});
+    }
+};
+
+// Escape in the search field empties it and leaves the focus where it is.
+class EscapeClears : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            static_cast<QLineEdit*>(watched)->setText({});
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            static_cast<QWidget*>(watched)->parentWidget()->update();
+        return false;
+    }
+};
+
+class CardTitle : public QLabel {
+  public:
+    using QLabel::QLabel;
+};
+
+QString toolsLine(std::size_t n, const char* word) {
+    return QString::number(n) + QStringLiteral(" ") + QLatin1String(word) +
+           (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ToolCard
+
+ToolCard::ToolCard(const Tool& tool, bool showCategory, QWidget* parent)
+    : QAbstractButton(parent), tool_(tool) {
+    setCursor(Qt::PointingHandCursor);
+    setText(QString::fromStdString(tool.title()));
+    setAccessibleName(text());
+    setMinimumHeight(168);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(12);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(new IconTile(qs(ToolSymbols::symbol(tool)), 32, this), 0, Qt::AlignTop);
+    top->addStretch(1);
+    if (showCategory)
+        top->addWidget(
+            makeText(qs(categoryTitle(tool.category())), kRegular, 11, Token::gray900, this), 0,
+            Qt::AlignTop);
+    arrow_ = new design::Icon(QStringLiteral("arrow.right"), 11, this);
+    top->addWidget(arrow_, 0, Qt::AlignTop);
+    col->addLayout(top);
+
+    auto* words = new QVBoxLayout;
+    words->setSpacing(4);
+    words->addWidget(makeText(text(), kSemiBold, 14, Token::gray1000, this, true));
+    auto* summary =
+        makeText(QString::fromStdString(tool.summary()), kRegular, 13, Token::gray900, this, true);
+    // Always two lines high, whatever the summary needs.
+    summary->setFixedHeight(2 * summary->fontMetrics().lineSpacing());
+    summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    words->addWidget(summary);
+    col->addLayout(words);
+
+    const auto modeTitles = chips();
+    if (!modeTitles.isEmpty()) {
+        // The row keeps each chip whole and is clipped at the card's width.
+        auto* strip = new QWidget(this);
+        strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        strip->setFixedHeight(20);
+        int x = 0;
+        const QColor ground = tokenColor(Token::background200, this);
+        const QColor edge = tokenColor(Token::border, this);
+        const auto rgba = [](const QColor& c) {
+            return QStringLiteral("rgba(%1,%2,%3,%4)")
+                .arg(c.red())
+                .arg(c.green())
+                .arg(c.blue())
+                .arg(c.alpha());
+        };
+        // Placed one after another at their own width, without a layout to squeeze them.
+        auto place = [&x](QLabel* label) {
+            label->setFixedSize(label->sizeHint().width(), 20);
+            label->move(x, 0);
+            x += label->width() + 4;
+        };
+        for (const QString& t : modeTitles) {
+            auto* chip = makeText(t, kRegular, 11, Token::gray900, strip);
+            chip->setObjectName(QStringLiteral("chip"));
+            chip->setContentsMargins(6, 0, 6, 0);
+            chip->setStyleSheet(
+                QStringLiteral("QLabel#chip{background:%1;border:1px solid %2;border-radius:4px;}")
+                    .arg(rgba(ground), rgba(edge)));
+            place(chip);
+        }
+        if (!moreModes().isEmpty())
+            place(makeText(moreModes(), kRegular, 11, Token::gray900, strip));
+        col->addWidget(strip);
+    }
+    col->addStretch(1);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrow_->setVisible(false);
+}
+
+QStringList ToolCard::chips() const {
+    const auto modes = tool_.modes();
+    QStringList out;
+    if (modes.size() < 2) return out;
+    for (std::size_t i = 0; i < modes.size() && i < 3; ++i)
+        out << QString::fromStdString(modes[i].title);
+    return out;
+}
+
+QString ToolCard::moreModes() const {
+    const auto n = tool_.modes().size();
+    return n >= 4 ? QStringLiteral("+") + QString::number(n - 3) : QString();
+}
+
+void ToolCard::enterEvent(QEnterEvent*) {
+    hovering_ = true;
+    arrow_->setVisible(true);
+    update();
+}
+
+void ToolCard::leaveEvent(QEvent*) {
+    hovering_ = false;
+    arrow_->setVisible(false);
+    update();
+}
+
+void ToolCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 0, -1, -2);
+    // A soft shadow under the card, deeper while hovered.
+    QColor shade(0, 0, 0, hovering_ ? 20 : 10);
+    paintBox(p, r.translated(0, hovering_ ? 2 : 1), 12, shade);
+    paintBox(p, r, 12, tokenColor(Token::surface, this),
+             std::pair{1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)});
+}
+
+// ---------------------------------------------------------------- CardGridLayout
+
+CardGridLayout::CardGridLayout(bool centred, QWidget* parent) : QLayout(parent), centred_(centred) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+CardGridLayout::~CardGridLayout() {
+    for (auto* item : items_) delete item;
+}
+
+int CardGridLayout::columns(int width) {
+    return std::max(1, (width + spacing) / (minColumn + spacing));
+}
+
+void CardGridLayout::setCards(const std::vector<QWidget*>& cards) {
+    std::set<QWidget*> keep(cards.begin(), cards.end());
+    for (auto* item : items_) {
+        if (!keep.count(item->widget())) item->widget()->hide();
+        delete item;
+    }
+    items_.clear();
+    for (QWidget* card : cards) {
+        items_.push_back(new QWidgetItem(card));
+        card->show();
+    }
+    invalidate();
+}
+
+void CardGridLayout::addItem(QLayoutItem* item) {
+    items_.push_back(item);
+}
+
+QLayoutItem* CardGridLayout::itemAt(int i) const {
+    return i >= 0 && i < count() ? items_[std::size_t(i)] : nullptr;
+}
+
+QLayoutItem* CardGridLayout::takeAt(int i) {
+    if (i < 0 || i >= count()) return nullptr;
+    QLayoutItem* item = items_[std::size_t(i)];
+    items_.erase(items_.begin() + i);
+    return item;
+}
+
+QSize CardGridLayout::sizeHint() const {
+    return {minColumn, heightForWidth(minColumn)};
+}
+
+QSize CardGridLayout::minimumSize() const {
+    return {minColumn, 0};
+}
+
+int CardGridLayout::heightForWidth(int width) const {
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+void CardGridLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int CardGridLayout::arrange(const QRect& rect, bool apply) const {
+    if (items_.empty()) return 0;
+    const int cols = std::min<int>(columns(rect.width()), int(items_.size()));
+    const int maxCols = columns(rect.width());
+    const int cell = std::min(maxColumn, (rect.width() - spacing * (maxCols - 1)) / maxCols);
+    const int used = cols * cell + spacing * (cols - 1);
+    const int left = rect.x() + (centred_ ? (rect.width() - used) / 2 : 0);
+    int y = rect.y();
+    for (std::size_t start = 0; start < items_.size(); start += std::size_t(cols)) {
+        int rowHeight = 0;
+        const std::size_t end = std::min(items_.size(), start + std::size_t(cols));
+        for (std::size_t i = start; i < end; ++i) {
+            QLayoutItem* item = items_[i];
+            const int h = std::max(item->minimumSize().height(), item->hasHeightForWidth()
+                                                                     ? item->heightForWidth(cell)
+                                                                     : item->sizeHint().height());
+            rowHeight = std::max(rowHeight, h);
+        }
+        if (apply) {
+            for (std::size_t i = start; i < end; ++i)
+                items_[i]->setGeometry(
+                    QRect(left + int(i - start) * (cell + spacing), y, cell, rowHeight));
+        }
+        y += rowHeight + spacing;
+    }
+    return y - spacing - rect.y();
+}
+
+// ---------------------------------------------------------------- ToolboxView
+
+ToolboxView::ToolboxView(ToolboxState& state, ToolPageOptions pageOptions, QWidget* parent)
+    : QWidget(parent), state_(state), pageOptions_(std::move(pageOptions)) {
+    setMinimumSize(620, 500);
+    if (auto v = state_.model().defaults().value(collapsedKey); v && v->boolean())
+        collapsed_ = *v->boolean();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    sidebar_ = new QWidget(this);
+    fill(sidebar_, Token::background100);
+    sidebarLayout_ = new QVBoxLayout(sidebar_);
+    sidebarLayout_->setSpacing(0);
+    row->addWidget(sidebar_);
+
+    auto* rule = new QWidget(this);
+    rule->setFixedWidth(1);
+    fill(rule, Token::border);
+    row->addWidget(rule);
+
+    auto* right = new QWidget(this);
+    fill(right, Token::background200);
+    contentLayout_ = new QVBoxLayout(right);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->setSpacing(0);
+    row->addWidget(right, 1);
+
+    // Top bar: toggle, separator, breadcrumb.
+    auto* bar = new QWidget(right);
+    bar->setFixedHeight(52);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 0, 16, 0);
+    barRow->setSpacing(8);
+    auto* toggle = new HoverButton(bar);
+    toggle->symbol = QStringLiteral("sidebar.left");
+    toggle->setFixedSize(28, 28);
+    toggle_ = toggle;
+    connect(toggle_, &QAbstractButton::clicked, this, [this] { setCollapsed(!collapsed_); });
+    barRow->addWidget(toggle_);
+    auto* sep = new QWidget(bar);
+    sep->setFixedSize(1, 16);
+    fill(sep, Token::border);
+    barRow->addSpacing(4);
+    barRow->addWidget(sep);
+    barRow->addSpacing(4);
+    crumbs_ = new QHBoxLayout;
+    crumbs_->setSpacing(4);
+    barRow->addLayout(crumbs_);
+    barRow->addStretch(1);
+    contentLayout_->addWidget(bar);
+
+    // Search field, kept across every change so it keeps its focus and cursor.
+    auto* box = new SearchBox(sidebar_);
+    searchBox_ = box;
+    auto* boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(10, 0, 10, 0);
+    boxRow->setSpacing(8);
+    boxRow->addWidget(new design::Icon(QStringLiteral("magnifyingglass"), 12, box));
+    searchEdit_ = new QLineEdit(box);
+    box->edit = searchEdit_;
+    searchEdit_->setFrame(false);
+    searchEdit_->setFont(design::Typeface::font(Face::regular, 13));
+    searchEdit_->setPlaceholderText(
+        QStringLiteral("Search %1 tools").arg(ToolRegistry::tools().size()));
+    searchEdit_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;}"));
+    searchEdit_->installEventFilter(new EscapeClears(searchEdit_));
+    boxRow->addWidget(searchEdit_, 1);
+    auto* clear = new HoverButton(box);
+    clear->symbol = QStringLiteral("xmark.circle.fill");
+    clear->symbolSize = 12;
+    clear->ink = Token::gray900;
+    clear->fillOnHover = false;
+    clear->setFixedSize(16, 16);
+    clear->setToolTip(QStringLiteral("Clear"));
+    connect(clear, &QAbstractButton::clicked, searchEdit_, [this] { searchEdit_->clear(); });
+    auto* hint = new design::KeyHint(QStringLiteral("Ctrl+F"), QString(), box);
+    boxRow->addWidget(clear);
+    boxRow->addWidget(hint);
+    searchTrailing_ = clear;
+    connect(searchEdit_, &QLineEdit::textChanged, this, [this, clear, hint](const QString& t) {
+        clear->setVisible(!t.isEmpty());
+        hint->setVisible(t.isEmpty());
+        state_.setSearch(t);
+    });
+    clear->hide();
+
+    auto keys = [this](const QKeySequence& seq, auto fn) {
+        auto* s = new QShortcut(seq, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, fn);
+        return s;
+    };
+    keys(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { setCollapsed(!collapsed_); });
+    keys(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { expandAndSearch(false); });
+    keys(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] {
+        // Only a tool's page has a category to go back to.
+        if (state_.dropped().empty() && state_.search().isEmpty() && state_.shownTool())
+            state_.showCategory(state_.category());
+    });
+    (void)keys;
+
+    connect(&state_, &ToolboxState::changed, this, [this] { sync(); });
+    lastRail_ = rail();
+    sync();
+}
+
+ToolboxView::~ToolboxView() = default;
+
+void ToolboxView::setCollapsed(bool collapsed) {
+    if (collapsed == collapsed_) {
+        state_.model().defaults().set(collapsedKey, collapsed);
+        return;
+    }
+    collapsed_ = collapsed;
+    state_.model().defaults().set(collapsedKey, collapsed);
+    syncSidebar();
+    syncTopBar();
+}
+
+void ToolboxView::expandAndSearch(bool isNarrow) {
+    if (collapsed_ && !isNarrow) setCollapsed(false);
+    // After the widened sidebar is laid out; in the rail there is no field to focus.
+    QTimer::singleShot(0, this, [this] {
+        if (!rail()) searchEdit_->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
+void ToolboxView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (rail() != lastRail_) syncSidebar();
+    if (narrow() != lastNarrow_) {
+        lastNarrow_ = narrow();
+        syncTopBar();
+    }
+}
+
+void ToolboxView::sync() {
+    if (searchEdit_->text() != state_.search()) {
+        const QSignalBlocker block(searchEdit_);
+        searchEdit_->setText(state_.search());
+        emit searchEdit_->textChanged(state_.search());
+    }
+    // A keystroke in the search changes only the page: the sidebar and the crumbs are rebuilt
+    // only when what they show changes.
+    const bool listing = state_.search().isEmpty() && state_.dropped().empty();
+    std::string sideKey = std::to_string(listing) + std::string(categoryId(state_.category())) +
+                          "|" + state_.toolID().value_or("") + "|";
+    for (const auto& id : state_.recent()) sideKey += id + ",";
+    if (sideKey != sidebarKey_) syncSidebar();
+    const std::string barKey = std::to_string(state_.dropped().empty()) +
+                               std::to_string(state_.search().isEmpty()) + sideKey;
+    if (barKey != topBarKey_) {
+        topBarKey_ = barKey;
+        syncTopBar();
+    }
+    sidebarKey_ = sideKey;
+    syncPage();
+}
+
+void ToolboxView::syncSidebar() {
+    const bool isRail = rail();
+    lastRail_ = isRail;
+    sidebar_->setFixedWidth(isRail ? 80 : 248);
+    const int side = isRail ? 12 : 16;
+    sidebarLayout_->setContentsMargins(side, 52, side, 0);
+
+    if (brand_) discard(brand_);
+    if (entries_) discard(entries_);
+    while (sidebarLayout_->count()) delete sidebarLayout_->takeAt(0);
+
+    if (isRail) {
+        auto* mark = new QLabel(sidebar_);
+        if (const auto& image = design::Brand::mark()) {
+            const QImage tinted =
+                design::Brand::tinted(*image, tokenColor(Token::gray1000, sidebar_));
+            mark->setPixmap(QPixmap::fromImage(
+                tinted.scaledToHeight(24 * devicePixelRatio(), Qt::SmoothTransformation)));
+        }
+        mark->setAlignment(Qt::AlignCenter);
+        brand_ = mark;
+    } else {
+        auto* logo = new QWidget(sidebar_);
+        auto* l = new QHBoxLayout(logo);
+        l->setContentsMargins(8, 0, 8, 0);
+        l->addWidget(new design::BrandLogo(24, logo));
+        l->addStretch(1);
+        brand_ = logo;
+    }
+    sidebarLayout_->addWidget(brand_);
+    sidebarLayout_->addSpacing(24);
+
+    entries_ = new QWidget(sidebar_);
+    auto* outer = new QVBoxLayout(entries_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const bool listing = state_.search().isEmpty() && state_.dropped().empty();
+    if (isRail) {
+        searchBox_->hide();
+        auto* find =
+            new SidebarEntry(QStringLiteral("magnifyingglass"), QStringLiteral("Search  Ctrl+F"),
+                             std::nullopt, false, true, entries_);
+        connect(find, &QAbstractButton::clicked, this, [this] { expandAndSearch(narrow()); });
+        outer->addWidget(find);
+        outer->addSpacing(12);
+    } else {
+        sidebarLayout_->addWidget(searchBox_);
+        searchBox_->show();
+        sidebarLayout_->addSpacing(24);
+    }
+
+    auto* scroll = new QScrollArea(entries_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* col = new QVBoxLayout(list);
+    col->setContentsMargins(0, 0, 0, 16);
+    col->setSpacing(2);
+    auto sectionLabel = [&](const QString& text) {
+        auto* label = makeText(text, kMedium, 11, Token::gray900, list);
+        label->setContentsMargins(8, 0, 8, 4);
+        col->addWidget(label);
+    };
+    if (!isRail) {
+        std::vector<const Tool*> recent;
+        for (const auto& id : state_.recent())
+            if (const Tool* t = ToolRegistry::tool(id)) recent.push_back(t);
+        if (!recent.empty()) {
+            sectionLabel(QStringLiteral("Recent"));
+            for (const Tool* t : recent) {
+                const bool selected = listing && state_.toolID() == t->id();
+                auto* e = new SidebarEntry(qs(ToolSymbols::symbol(*t)),
+                                           QString::fromStdString(t->title()), std::nullopt,
+                                           selected, false, list);
+                connect(e, &QAbstractButton::clicked, this, [this, t] {
+                    // Waiting files are dropped rather than handed to a tool picked here.
+                    state_.setDropped({});
+                    state_.open(*t);
+                });
+                col->addWidget(e);
+            }
+            col->addSpacing(16);
+        }
+        sectionLabel(QStringLiteral("Categories"));
+    }
+    for (ToolCategory c : allCategories()) {
+        const bool selected = listing && state_.category() == c;
+        auto* e = new SidebarEntry(
+            qs(categorySymbol(c)), qs(categoryTitle(c)),
+            isRail ? std::nullopt : std::optional<int>(int(ToolRegistry::tools(c).size())),
+            selected, isRail, list);
+        connect(e, &QAbstractButton::clicked, this, [this, c] {
+            state_.setDropped({});
+            state_.showCategory(c);
+        });
+        col->addWidget(e);
+    }
+    col->addStretch(1);
+    scroll->setWidget(list);
+    outer->addWidget(scroll, 1);
+    sidebarLayout_->addWidget(entries_, 1);
+}
+
+void ToolboxView::syncTopBar() {
+    const bool canExpand = !narrow();
+    lastNarrow_ = narrow();
+    auto* toggle = static_cast<HoverButton*>(toggle_);
+    toggle->setEnabled(canExpand);
+    toggle->ink = canExpand ? Token::gray1000 : Token::gray700;
+    toggle->setToolTip(!canExpand ? QStringLiteral("Widen the window to show the sidebar")
+                       : rail()   ? QStringLiteral("Show sidebar (Ctrl+Alt+S)")
+                                  : QStringLiteral("Hide sidebar (Ctrl+Alt+S)"));
+    toggle->update();
+
+    while (QLayoutItem* item = crumbs_->takeAt(0)) {
+        if (item->widget()) discard(item->widget());
+        delete item;
+    }
+    QWidget* bar = toggle_->parentWidget();
+    auto crumb = [&](const QString& title, bool current, std::function<void()> action) {
+        auto* b = new HoverButton(bar);
+        b->setText(title);
+        b->current = current;
+        b->setEnabled(!current);
+        b->setFixedHeight(26);
+        if (action) connect(b, &QAbstractButton::clicked, this, action);
+        crumbs_->addWidget(b);
+    };
+    if (!state_.dropped().empty()) {
+        crumb(QStringLiteral("Dropped files"), true, nullptr);
+    } else if (!state_.search().isEmpty()) {
+        crumb(QStringLiteral("Search"), true, nullptr);
+    } else {
+        const Tool* tool = state_.shownTool();
+        const ToolCategory c = state_.category();
+        crumb(qs(categoryTitle(c)), tool == nullptr, [this, c] { state_.showCategory(c); });
+        if (tool) {
+            crumbs_->addWidget(new design::Icon(QStringLiteral("chevron.right"), 9, bar));
+            crumb(QString::fromStdString(tool->title()), true, nullptr);
+        }
+    }
+}
+
+QStringList ToolboxView::breadcrumb() const {
+    QStringList out;
+    for (int i = 0; i < crumbs_->count(); ++i)
+        if (auto* b = qobject_cast<QAbstractButton*>(crumbs_->itemAt(i)->widget()))
+            out << b->text();
+    return out;
+}
+
+void ToolboxView::showPage(QWidget* page) {
+    if (page_ == page) return;
+    // The drop suggestions are few and built anew each time; the list pages stay.
+    if (page_ && page_ == page) return;
+    if (page_) {
+        contentLayout_->removeWidget(page_);
+        if (page_ == category_ || page_ == search_)
+            page_->hide();
+        else
+            discard(page_);
+    }
+    if (page_ == toolPage_ && page != toolPage_) {
+        toolPage_ = nullptr;
+        pageTool_.clear();
+    }
+    page_ = page;
+    contentLayout_->addWidget(page_, 1);
+    page_->show();
+}
+
+void ToolboxView::syncPage() {
+    if (!state_.dropped().empty()) {
+        showPage(dropPage());
+        return;
+    }
+    if (!state_.search().isEmpty()) {
+        showPage(searchPage());
+        return;
+    }
+    if (const Tool* tool = state_.shownTool()) {
+        // One page per tool: another tool, or coming back from a search, builds it anew.
+        if (toolPage_ && pageTool_ == tool->id() && page_ == toolPage_) return;
+        auto* page = new ToolPage(*tool, state_.model(), pageOptions_, this);
+        showPage(page);
+        toolPage_ = page;
+        pageTool_ = tool->id();
+        return;
+    }
+    showPage(categoryPage());
+}
+
+ToolCard* ToolboxView::cardFor(std::map<std::string, ToolCard*>& cache, const Tool& tool,
+                               bool withCategory) {
+    auto it = cache.find(tool.id());
+    if (it != cache.end()) return it->second;
+    auto* card = new ToolCard(tool, withCategory);
+    connect(card, &QAbstractButton::clicked, this, [this, &tool] { state_.open(tool); });
+    cache[tool.id()] = card;
+    return card;
+}
+
+Page* ToolboxView::categoryPage() {
+    if (!category_) {
+        category_ = new Page(this);
+        auto* header = new QWidget(category_);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 8, 0, 0);
+        row->setSpacing(16);
+        categoryTileHost_ = header;
+        auto* words = new QVBoxLayout;
+        words->setSpacing(4);
+        categoryTitle_ = makeText({}, kSemiBold, 24, Token::gray1000, header);
+        QFont f = categoryTitle_->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
+        categoryTitle_->setFont(f);
+        categoryLine_ = makeText({}, kRegular, 13, Token::gray900, header, true);
+        words->addWidget(categoryTitle_);
+        words->addWidget(categoryLine_);
+        row->addLayout(words, 1);
+        category_->addWidget(header);
+        categoryGrid_ = new QWidget(category_);
+        new CardGridLayout(false, categoryGrid_);
+        category_->addWidget(categoryGrid_);
+        categoryEmpty_ = makeText({}, kRegular, 13, Token::gray900, category_, true);
+        category_->addWidget(categoryEmpty_);
+        category_->column()->addStretch(1);
+    }
+    const ToolCategory c = state_.category();
+    const auto tools = ToolRegistry::tools(c);
+    if (categoryTile_) discard(categoryTile_);
+    categoryTile_ = new IconTile(qs(categorySymbol(c)), 48, categoryTileHost_);
+    static_cast<QHBoxLayout*>(categoryTileHost_->layout())->insertWidget(0, categoryTile_);
+    categoryTitle_->setText(qs(categoryTitle(c)));
+    categoryLine_->setText(toolsLine(tools.size(), "tool") + QStringLiteral(" \u00B7 ") +
+                           categoryBlurb(c));
+    std::vector<QWidget*> cards;
+    for (const Tool* t : tools) cards.push_back(cardFor(categoryCards_, *t, false));
+    for (QWidget* card : cards) card->setParent(categoryGrid_);
+    static_cast<CardGridLayout*>(categoryGrid_->layout())->setCards(cards);
+    categoryGrid_->setVisible(!tools.empty());
+    categoryEmpty_->setText(QStringLiteral("No ") + qs(categoryTitle(c)).toLower() +
+                            QStringLiteral(" tools yet. They\u2019re on the roadmap."));
+    categoryEmpty_->setVisible(tools.empty());
+    category_->verticalScrollBar()->setValue(0);
+    return category_;
+}
+
+Page* ToolboxView::searchPage() {
+    if (!search_) {
+        search_ = new Page(this);
+        auto* header = new QWidget(search_);
+        auto* words = new QVBoxLayout(header);
+        words->setContentsMargins(0, 0, 0, 0);
+        words->setSpacing(4);
+        searchTitle_ = makeText({}, kSemiBold, 24, Token::gray1000, header);
+        QFont f = searchTitle_->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
+        searchTitle_->setFont(f);
+        searchTitle_->setMinimumWidth(1);
+        searchLine_ = makeText({}, kRegular, 13, Token::gray900, header, true);
+        words->addWidget(searchTitle_);
+        words->addWidget(searchLine_);
+        search_->addWidget(header);
+        searchGrid_ = new QWidget(search_);
+        new CardGridLayout(true, searchGrid_);
+        search_->addWidget(searchGrid_);
+        search_->column()->addStretch(1);
+    }
+    const QString text = state_.search();
+    std::vector<QWidget*> cards;
+    std::set<std::string> seen;
+    for (const Command& c : ToolRegistry::search(text.toStdString(), 200)) {
+        if (!seen.insert(c.tool->id()).second) continue;
+        cards.push_back(cardFor(searchCards_, *c.tool, true));
+    }
+    for (QWidget* card : cards)
+        if (card->parentWidget() != searchGrid_) card->setParent(searchGrid_);
+    static_cast<CardGridLayout*>(searchGrid_->layout())->setCards(cards);
+    const QString title = QStringLiteral("Results for \u201C") + text + QStringLiteral("\u201D");
+    searchTitle_->setText(title);
+    searchTitle_->setToolTip(title);
+    searchLine_->setText(
+        cards.empty()
+            ? QStringLiteral("No tools match. Try a shorter word, like \u201Cpdf\u201D or "
+                             "\u201Cresize\u201D.")
+            : toolsLine(cards.size(), "tool"));
+    searchGrid_->setVisible(!cards.empty());
+    return search_;
+}
+
+namespace {
+
+// One waiting file: its picture, name and description, and a button that lets it go.
+class DropRow : public QWidget {
+  public:
+    DropRow(const Path& file, std::function<void()> remove, QWidget* parent) : QWidget(parent) {
+        setFixedHeight(56);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 8, 12, 8);
+        row->setSpacing(12);
+        row->addWidget(new FileThumb(file, 36, this));
+        auto* words = new QVBoxLayout;
+        words->setSpacing(2);
+        auto* name = makeText(QString::fromStdString(file.filename().string()), kMedium, 13,
+                              Token::gray1000, this);
+        name->setMinimumWidth(1);
+        words->addWidget(name);
+        words->addWidget(makeText(FileMeta::describe(file), kRegular, 11, Token::gray900, this));
+        row->addLayout(words, 1);
+        auto* x = new HoverButton(this);
+        x->symbol = QStringLiteral("xmark");
+        x->symbolSize = 12;
+        x->ink = Token::gray900;
+        x->setFixedSize(24, 24);
+        x->setToolTip(QStringLiteral("Remove from the list (the file isn\u2019t touched)"));
+        x->setAccessibleName(QStringLiteral("Remove"));
+        QObject::connect(x, &QAbstractButton::clicked, this, std::move(remove));
+        row->addWidget(x);
+    }
+};
+
+}  // namespace
+
+Page* ToolboxView::dropPage() {
+    const auto files = state_.dropped();
+    auto* page = new Page(this);
+    auto* header = new QWidget(page);
+    auto* words = new QVBoxLayout(header);
+    words->setContentsMargins(0, 0, 0, 0);
+    words->setSpacing(4);
+    const QString title = files.size() == 1
+                              ? QString::fromStdString(files.front().filename().string())
+                              : QString::number(files.size()) + QStringLiteral(" files");
+    dropTitle_ = makeText({}, kSemiBold, 24, Token::gray1000, header);
+    dropTitle_->setMinimumWidth(1);
+    dropTitle_->setText(dropTitle_->fontMetrics().elidedText(title, Qt::ElideMiddle, 700));
+    dropTitle_->setToolTip(title);
+    const auto tools = ToolRegistry::tools(files);
+    QString line = QStringLiteral("No tool opens this file type.");
+    if (!tools.empty())
+        line = QString::number(tools.size()) +
+               (tools.size() == 1 ? QStringLiteral(" tool can open ")
+                                  : QStringLiteral(" tools can open ")) +
+               (files.size() == 1 ? QStringLiteral("it") : QStringLiteral("these")) +
+               QStringLiteral(". Pick one.");
+    dropLine_ = makeText(line, kRegular, 13, Token::gray900, header, true);
+    words->addWidget(dropTitle_);
+    words->addWidget(dropLine_);
+    page->addWidget(header);
+
+    auto* card = new SectionCard(QStringLiteral("Files"), false, page);
+    card->setSubtitle(FileSummary::text(files));
+    auto* cancel =
+        new design::Button(QStringLiteral("Cancel"), design::ButtonStyle::Kind::ghost, card);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { state_.setDropped({}); });
+    card->trailing()->addWidget(cancel);
+    auto* list = new QWidget(card);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (std::size_t i = 0; i < files.size() && i < 6; ++i) {
+        if (i > 0) {
+            auto* rule = new QWidget(list);
+            rule->setFixedHeight(1);
+            fill(rule, Token::border);
+            rows->addWidget(rule);
+        }
+        const Path file = files[i];
+        rows->addWidget(new DropRow(
+            file,
+            [this, file] {
+                auto left = state_.dropped();
+                std::erase(left, file);
+                state_.setDropped(std::move(left));
+            },
+            list));
+    }
+    if (files.size() > 6) {
+        auto* more = makeText(QStringLiteral("and %1 more").arg(files.size() - 6), kRegular, 11,
+                              Token::gray900, list);
+        more->setContentsMargins(16, 0, 16, 0);
+        more->setFixedHeight(36);
+        rows->addWidget(more);
+    }
+    card->setContent(list);
+    page->addWidget(card);
+
+    for (ToolCategory c : allCategories()) {
+        std::vector<QWidget*> cards;
+        auto* group = new QWidget(page);
+        for (const Tool* t : tools) {
+            if (t->category() != c) continue;
+            auto* tc = new ToolCard(*t, false, nullptr);
+            connect(tc, &QAbstractButton::clicked, this, [this, t] { state_.open(*t); });
+            cards.push_back(tc);
+        }
+        if (cards.empty()) {
+            delete group;
+            continue;
+        }
+        auto* col = new QVBoxLayout(group);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(8);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        heading->addWidget(new design::Icon(qs(categorySymbol(c)), 12, group));
+        heading->addWidget(new design::Label(qs(categoryTitle(c)), group));
+        heading->addStretch(1);
+        col->addLayout(heading);
+        auto* grid = new QWidget(group);
+        auto* layout = new CardGridLayout(true, grid);
+        for (QWidget* w : cards) w->setParent(grid);
+        layout->setCards(cards);
+        col->addWidget(grid);
+        page->addWidget(group);
+    }
+    page->column()->addStretch(1);
+    drop_ = page;
+    return page;
+}
+
+QString ToolboxView::pageTitle() const {
+    if (page_ && page_ == drop_) return dropTitle_->toolTip();
+    if (page_ == search_) return searchTitle_->text();
+    if (page_ == category_) return categoryTitle_->text();
+    return {};
+}
+
+QString ToolboxView::pageLine() const {
+    if (page_ && page_ == drop_) return dropLine_->text();
+    if (page_ == search_) return searchLine_->text();
+    if (page_ == category_) return categoryLine_->text();
+    return {};
+}
+
+ToolCard* ToolboxView::card(const std::string& toolID) const {
+    const auto& cache = page_ == search_ ? searchCards_ : categoryCards_;
+    if (page_ != search_ && page_ != category_) return nullptr;
+    auto it = cache.find(toolID);
+    return it != cache.end() && !it->second->isHidden() ? it->second : nullptr;
+}
+
+QAbstractButton* ToolboxView::sidebarEntry(const QString& title) const {
+    for (auto* b : sidebar_->findChildren<QAbstractButton*>())
+        if (b->text() == title && b->isVisibleTo(sidebar_)) return b;
+    return nullptr;
+}
+
+}  // namespace quorvant::app

@@ -1,0 +1,158 @@
+// The toolbox window: a sidebar (search, recent tools, the categories; an icon rail when narrow
+// or collapsed), a top bar with the sidebar toggle and the breadcrumb, and one content page:
+// search results, the open tool's page or a category page of tool cards.
+#pragma once
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/toolbox/ToolboxState.hpp"
+#include "app/toolpage/ToolPage.hpp"
+
+class QLabel;
+class QLineEdit;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace quorvant::app {
+
+class Page;
+
+// One tool on a list page: its symbol, title, summary and first modes; a click opens it.
+class ToolCard : public QAbstractButton {
+  public:
+    ToolCard(const Tool& tool, bool showCategory, QWidget* parent = nullptr);
+    const Tool& tool() const { return tool_; }
+    bool hovering() const { return hovering_; }
+    // The mode chips' titles, and the "+N" after them (empty when all show).
+    QStringList chips() const;
+    QString moreModes() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool hitButton(const QPoint&) const override { return true; }
+
+  private:
+    const Tool& tool_;
+    bool hovering_ = false;
+    QWidget* arrow_;
+};
+
+// Cards in as many columns as fit at 260 each (none wider than 480), 12 apart.
+class CardGridLayout : public QLayout {
+  public:
+    static constexpr int minColumn = 260, maxColumn = 480, spacing = 12;
+    explicit CardGridLayout(bool centred, QWidget* parent = nullptr);
+    ~CardGridLayout() override;
+    static int columns(int width);
+    // Replaces the laid-out cards without deleting any; the ones left out are hidden.
+    void setCards(const std::vector<QWidget*>& cards);
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int i) const override;
+    QLayoutItem* takeAt(int i) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+
+  private:
+    int arrange(const QRect& rect, bool apply) const;
+    std::vector<QLayoutItem*> items_;
+    bool centred_;
+};
+
+class ToolboxView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr const char* collapsedKey = "toolbox.sidebarCollapsed";
+    static constexpr int narrowBelow = 860;
+
+    explicit ToolboxView(ToolboxState& state, ToolPageOptions pageOptions = {},
+                         QWidget* parent = nullptr);
+    ~ToolboxView() override;
+
+    ToolboxState& state() const { return state_; }
+    bool collapsed() const { return collapsed_; }
+    void setCollapsed(bool collapsed);
+    bool narrow() const { return width() < narrowBelow; }
+    bool rail() const { return narrow() || collapsed_; }
+    void expandAndSearch(bool narrow);
+
+    // ---- what shows, for the shell and tests
+    QLineEdit* searchField() const { return searchEdit_; }
+    QAbstractButton* sidebarToggle() const { return toggle_; }
+    QWidget* sidebar() const { return sidebar_; }
+    ToolPage* toolPage() const { return toolPage_; }
+    QWidget* currentPage() const { return page_; }
+    QStringList breadcrumb() const;
+    // The sidebar's entry (row or rail button) with this title; null when none shows.
+    QAbstractButton* sidebarEntry(const QString& title) const;
+    // The visible card of this tool on the page that shows; null when none.
+    ToolCard* card(const std::string& toolID) const;
+    QString pageTitle() const;
+    QString pageLine() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void sync();
+    void syncSidebar();
+    void syncTopBar();
+    void syncPage();
+    void showPage(QWidget* page);
+    Page* categoryPage();
+    Page* searchPage();
+    Page* dropPage();
+    ToolCard* cardFor(std::map<std::string, ToolCard*>& cache, const Tool& tool, bool withCategory);
+
+    ToolboxState& state_;
+    ToolPageOptions pageOptions_;
+    bool collapsed_ = false;
+    bool lastRail_ = false;
+    bool lastNarrow_ = false;
+    std::string sidebarKey_, topBarKey_;
+
+    QWidget* sidebar_;
+    QVBoxLayout* sidebarLayout_;
+    QWidget* brand_ = nullptr;
+    QWidget* searchBox_;
+    QLineEdit* searchEdit_;
+    QWidget* searchTrailing_ = nullptr;
+    QWidget* entries_ = nullptr;
+    QAbstractButton* toggle_;
+    QHBoxLayout* crumbs_;
+    QVBoxLayout* contentLayout_;
+    QWidget* page_ = nullptr;
+    ToolPage* toolPage_ = nullptr;
+    std::string pageTool_;
+
+    // The list pages stay and are updated in place; their cards are kept per tool id.
+    Page* category_ = nullptr;
+    QLabel* categoryTitle_ = nullptr;
+    QLabel* categoryLine_ = nullptr;
+    QWidget* categoryTile_ = nullptr;
+    QWidget* categoryTileHost_ = nullptr;
+    QWidget* categoryGrid_ = nullptr;
+    QLabel* categoryEmpty_ = nullptr;
+    Page* search_ = nullptr;
+    QLabel* searchTitle_ = nullptr;
+    QLabel* searchLine_ = nullptr;
+    QWidget* searchGrid_ = nullptr;
+    std::map<std::string, ToolCard*> categoryCards_, searchCards_;
+    Page* drop_ = nullptr;
+    QLabel* dropTitle_ = nullptr;
+    QLabel* dropLine_ = nullptr;
+};
+
+}  // namespace quorvant::app

@@ -1,0 +1,413 @@
+// The toolbox window with its real widgets on the offscreen platform: the tray row, the sidebar,
+// category pages, search as you type, the tool page inside the window, the rail, the palette's
+// hand-off, a restart over the same settings file, and a shipped icon for every tool symbol.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <set>
+
+#include "ToolPageTestSupport.hpp"
+#include "app/AppData.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/design/Controls.hpp"
+#include "app/design/Symbols.hpp"
+#include "app/palette/PaletteController.hpp"
+#include "app/palette/PaletteView.hpp"
+#include "app/toolbox/ToolSymbols.hpp"
+#include "app/toolbox/ToolboxWindow.hpp"
+#include "app/toolpage/PageParts.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+
+namespace quorvant::app {
+namespace {
+
+using namespace quorvant::testing;
+
+void shot(QWidget* w, const char* name) {
+    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+    QCoreApplication::processEvents();
+    w->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/toolbox-%1.png").arg(QLatin1String(name)));
+}
+
+const Tool& tool(const char* id) {
+    const Tool* t = ToolRegistry::tool(id);
+    if (!t) throw std::runtime_error(id);
+    return *t;
+}
+
+// The window over a scratch settings file, its tool pages on a manual clock.
+struct WindowFixture : ModelFixture {
+    ToolboxState state{model};
+    std::unique_ptr<ToolboxWindow> window;
+    ToolboxView* view = nullptr;
+    explicit WindowFixture(QSize size = {1200, 800}) {
+        ToolPageOptions options;
+        options.scheduler = clock.scheduler();
+        window = std::make_unique<ToolboxWindow>(state, options);
+        view = window->view();
+        window->present();
+        window->resize(size);
+        QCoreApplication::processEvents();
+    }
+    void type(const QString& text) { QTest::keyClicks(view->searchField(), text); }
+};
+
+TEST(Toolbox, TrayRowOpensTheWindowAndATextToolRunsInIt) {
+    ensureApp();
+    ScratchDir config;
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    AppDelegate delegate;
+    delegate.launch();
+    QMenu* menu = delegate.statusMenu();
+    emit menu->aboutToShow();
+    QAction* open = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Open toolbox")) open = a;
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->shortcut().toString(), QStringLiteral("Ctrl+T"));
+    open->trigger();
+    ToolboxWindow* window = delegate.toolboxWindow();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvant"));
+    EXPECT_EQ(window->size(), QSize(960, 640));
+    ToolboxView* view = window->view();
+    window->resize(1200, 800);
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(view->sidebarEntry(QStringLiteral("Text")), Qt::LeftButton);
+    EXPECT_EQ(view->pageTitle(), QStringLiteral("Text"));
+    EXPECT_TRUE(view->pageLine().contains(QStringLiteral(
+        " tools \u00B7 Change case, clean up, count, compare and extract from text.")));
+    EXPECT_EQ(view->breadcrumb(), QStringList{QStringLiteral("Text")});
+    ToolCard* caseCard = view->card("case");
+    ASSERT_TRUE(caseCard);
+    shot(window, "category-page");
+    QTest::mouseClick(caseCard, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ToolPage* page = view->toolPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->tool().id(), "case");
+    EXPECT_EQ(view->breadcrumb(), (QStringList{QStringLiteral("Text"), QStringLiteral("Case")}));
+    auto* chip = page->findChild<QAbstractButton*>(QStringLiteral("mode.upper"));
+    ASSERT_TRUE(chip);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QTest::keyClicks(page->inputEditor()->editor(), "hi");
+    auto output = [&] {
+        auto* e =
+            page->outputCard()->findChild<design::TextEditor*>(QStringLiteral("outputEditor"));
+        return e ? e->text() : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return output() == QStringLiteral("HI"); }))
+        << output().toStdString();
+    shot(window, "tool-page");
+
+    // A search covers the tool; Escape brings the same tool back, built anew.
+    view->searchField()->setFocus();
+    QTest::keyClicks(view->searchField(), "pdf");
+    EXPECT_EQ(view->pageTitle(), QStringLiteral("Results for \u201Cpdf\u201D"));
+    EXPECT_EQ(view->breadcrumb(), QStringList{QStringLiteral("Search")});
+    EXPECT_EQ(view->toolPage(), nullptr);
+    shot(window, "search-results");
+    QTest::keyClick(view->searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(view->toolPage());
+    EXPECT_EQ(view->toolPage()->tool().id(), "case");
+    EXPECT_EQ(view->toolPage()->inputEditor()->text(), QStringLiteral("hi"));
+
+    // Ctrl+[ goes to the category page; Ctrl+Alt+S collapses to the rail.
+    QTest::keyClick(window, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(view->toolPage(), nullptr);
+    EXPECT_EQ(view->pageTitle(), QStringLiteral("Text"));
+    EXPECT_FALSE(view->rail());
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(view->rail());
+    EXPECT_EQ(view->sidebar()->width(), 80);
+    shot(window, "rail");
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(view->rail());
+    window->hide();
+}
+
+TEST(Toolbox, SearchListsEachToolOnceAndKeepsItsCards) {
+    WindowFixture f;
+    f.type("js");
+    ToolCard* first = f.view->card("json");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(f.view->pageLine().endsWith(QStringLiteral(" tools")));
+    // A tool with several matching modes is one card, and the count counts tools.
+    std::set<std::string> ids;
+    for (const Command& c : ToolRegistry::search("js", 200)) ids.insert(c.tool->id());
+    EXPECT_EQ(f.view->pageLine(), QString::number(ids.size()) + QStringLiteral(" tools"));
+    f.type("o");  // "jso": the same card object, laid out again
+    EXPECT_EQ(f.view->card("json"), first);
+    f.view->searchField()->clear();
+    f.type(" ");
+    EXPECT_EQ(f.view->pageTitle(), QStringLiteral("Results for \u201C \u201D"));
+    EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Search")});
+    f.view->searchField()->clear();
+    f.type("zzqqxxv");
+    EXPECT_EQ(
+        f.view->pageLine(),
+        QStringLiteral(
+            "No tools match. Try a shorter word, like \u201Cpdf\u201D or \u201Cresize\u201D."));
+    EXPECT_EQ(f.view->card("json"), nullptr);
+    // A card in a result names its category; the same tool on its category page does not.
+    f.view->searchField()->clear();
+    f.state.showCategory(ToolCategory::text);
+    ASSERT_TRUE(f.view->card("case"));
+    EXPECT_EQ(f.view->card("case")->chips(), (QStringList{tool("case").modes()[0].title.c_str(),
+                                                          tool("case").modes()[1].title.c_str(),
+                                                          tool("case").modes()[2].title.c_str()}));
+}
+
+TEST(Toolbox, RailFollowsWidthAndCollapse) {
+    WindowFixture f;
+    struct Case {
+        int width;
+        bool collapsed, rail, toggleEnabled;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {859, false, true, false, "Widen the window to show the sidebar"},
+        {860, false, false, true, "Hide sidebar (Ctrl+Alt+S)"},
+        {860, true, true, true, "Show sidebar (Ctrl+Alt+S)"},
+        {859, true, true, false, "Widen the window to show the sidebar"},
+    };
+    for (const auto& c : cases) {
+        f.view->setCollapsed(c.collapsed);
+        f.window->resize(c.width, 700);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f.view->width(), c.width);
+        EXPECT_EQ(f.view->rail(), c.rail) << c.width << c.collapsed;
+        EXPECT_EQ(f.view->sidebar()->width(), c.rail ? 80 : 248);
+        EXPECT_EQ(f.view->sidebarToggle()->isEnabled(), c.toggleEnabled);
+        EXPECT_EQ(f.view->sidebarToggle()->toolTip(), QString::fromUtf8(c.tooltip));
+        // The rail has no recent rows or labels, only icons with their titles as tooltips.
+        EXPECT_EQ(f.view->sidebarEntry(QStringLiteral("Text"))->toolTip().isEmpty(), !c.rail);
+    }
+    // The rail's search button widens the sidebar when the width allows it.
+    f.view->setCollapsed(true);
+    f.window->resize(1000, 700);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f.view->sidebarEntry(QStringLiteral("Search  Ctrl+F")), Qt::LeftButton);
+    EXPECT_FALSE(f.view->collapsed());
+    EXPECT_FALSE(f.view->rail());
+}
+
+// Takes PDFs only.
+class PdfTool : public Tool {
+  public:
+    PdfTool()
+        : Tool({.id = "testpdfs",
+                .title = "Test PDFs",
+                .category = ToolCategory::pdf,
+                .modes = {{"go", "Go"}},
+                .inputKind = InputKind::files({FileType::pdf()}, true)}) {}
+    ToolResult perform(const ToolInput&, const std::string&, const Params&,
+                       const ToolContext&) const override {
+        return ToolResult::makeText("");
+    }
+};
+
+TEST(Toolbox, OpeningRemembersRecentToolsAndHandsWaitingFilesOn) {
+    ModelFixture f;
+    ToolboxState s(f.model);
+    s.open(tool("case"));
+    s.open(tool("slug"));
+    s.open(tool("case"));
+    EXPECT_EQ(s.recent(), (std::vector<std::string>{"case", "slug"}));
+    for (const char* id : {"json", "yaml", "csv", "uuid", "hash"}) s.open(tool(id));
+    EXPECT_EQ(s.recent(), (std::vector<std::string>{"hash", "uuid", "csv", "yaml", "json"}));
+
+    // Waiting files: the tool takes those it accepts, and the rest are let go.
+    PdfTool pdfs;
+    ScratchDir dir;
+    const Path a = dir / "a.pdf", b = dir / "b.txt", c = dir / "c.pdf";
+    for (const auto& p : {a, b, c}) std::ofstream(p) << "x";
+    s.setDropped({a, b, c});
+    s.open(pdfs);
+    EXPECT_EQ(f.model.files(), (std::vector<Path>{a, c}));
+    EXPECT_TRUE(s.dropped().empty());
+    f.model.setInput(QStringLiteral("kept"));
+    s.open(tool("case"));  // nothing waiting: input and files stay
+    EXPECT_EQ(f.model.input(), QStringLiteral("kept"));
+    EXPECT_EQ(f.model.files(), (std::vector<Path>{a, c}));
+
+    // A command replaces the input, even with nothing, and leaves waiting files alone.
+    s.setDropped({a});
+    s.setSearch(QStringLiteral("x"));
+    s.open(Command{&tool("case"), tool("case").modes()[1]}, QString(), {});
+    EXPECT_EQ(f.model.input(), QString());
+    EXPECT_EQ(f.model.modes().at("case"), tool("case").modes()[1].id);
+    EXPECT_EQ(s.dropped().size(), 1u);
+    EXPECT_TRUE(s.search().isEmpty());
+
+    s.setSearch(QStringLiteral("x"));
+    s.showCategory(ToolCategory::data);
+    EXPECT_FALSE(s.toolID());
+    EXPECT_FALSE(f.defaults->value(ToolboxState::toolKey));
+    EXPECT_TRUE(s.search().isEmpty());
+}
+
+TEST(Toolbox, RestartBringsBackWhatWasOnShow) {
+    ScratchDir dir;
+    const auto file = dir / "defaults.json";
+    {
+        WindowFixture f;
+        f.window.reset();
+        f.state.open(tool("slug"));
+        f.state.open(tool("case"));
+        f.model.setMode("case", "upper");
+        f.model.setValue(tool("cidr"), tool("cidr").parameters().at(0), "20");
+        ToolboxWindow window(f.state);
+        window.present();
+        window.resize(1000, 700);
+        QCoreApplication::processEvents();
+        window.hide();
+        std::filesystem::copy_file(f.defaults->file(), file);
+    }
+    auto defaults = std::make_shared<Defaults>(file);
+    ToolboxModel model(defaults);
+    ToolboxState state(model);
+    EXPECT_EQ(state.category(), ToolCategory::text);
+    EXPECT_EQ(state.toolID(), std::optional<std::string>("case"));
+    EXPECT_EQ(state.recent(), (std::vector<std::string>{"case", "slug"}));
+    EXPECT_EQ(model.modes().at("case"), "upper");
+    EXPECT_EQ(model.value(tool("cidr"), tool("cidr").parameters().at(0)), "20");
+    ToolboxWindow window(state);
+    window.present();
+    EXPECT_EQ(window.size(), QSize(1000, 700));
+    ASSERT_TRUE(window.view()->toolPage());
+    EXPECT_EQ(window.view()->toolPage()->tool().id(), "case");
+    window.hide();
+
+    // Only the exact ids count: "Images" starts on the text category.
+    defaults->set(ToolboxState::categoryKey, std::string("Images"));
+    EXPECT_EQ(ToolboxState(model).category(), ToolCategory::text);
+    defaults->set(ToolboxState::categoryKey, std::string("images"));
+    EXPECT_EQ(ToolboxState(model).category(), ToolCategory::images);
+    // A stored tool of another category shows that category's page with one crumb.
+    ToolboxState other(model);
+    ToolboxView view(other);
+    view.resize(1200, 800);
+    EXPECT_EQ(view.toolPage(), nullptr);
+    EXPECT_EQ(view.breadcrumb(), QStringList{QStringLiteral("Images")});
+}
+
+TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
+    ScratchDir dir;
+    std::vector<Path> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(dir / ("f" + std::to_string(i) + ".json"));
+        std::ofstream(files.back()) << "{}";
+    }
+    WindowFixture f;
+    f.type("x");  // waiting files win over a search
+    f.state.setDropped({files[0]});
+    EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Dropped files")});
+    EXPECT_EQ(f.view->pageTitle(), QStringLiteral("f0.json"));
+    const auto taking = ToolRegistry::tools(std::vector<Path>{files[0]});
+    const QString line = taking.empty()       ? QStringLiteral("No tool opens this file type.")
+                         : taking.size() == 1 ? QStringLiteral("1 tool can open it. Pick one.")
+                                              : QString::number(taking.size()) +
+                                                    QStringLiteral(" tools can open it. Pick one.");
+    EXPECT_EQ(f.view->pageLine(), line);
+    shot(f.window.get(), "drop-suggestions");
+
+    auto moreLine = [&]() -> QString {
+        for (auto* l : f.view->currentPage()->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("and "))) return l->text();
+        return {};
+    };
+    struct Case {
+        std::size_t count;
+        const char* more;
+    };
+    for (const Case c : {Case{6, ""}, Case{7, "and 1 more"}, Case{8, "and 2 more"}}) {
+        f.state.setDropped({files.begin(), files.begin() + long(c.count)});
+        EXPECT_EQ(f.view->pageTitle(), QString::number(c.count) + QStringLiteral(" files"));
+        EXPECT_EQ(moreLine(), QString::fromUtf8(c.more)) << c.count;
+    }
+    // Removing a row lets go of every entry of that file; Cancel lets go of all of them.
+    f.state.setDropped({files[0], files[1], files[0]});
+    auto removes = f.view->currentPage()->findChildren<QAbstractButton*>();
+    QAbstractButton* firstRemove = nullptr;
+    for (auto* b : removes)
+        if (b->accessibleName() == QStringLiteral("Remove")) {
+            firstRemove = b;
+            break;
+        }
+    ASSERT_TRUE(firstRemove);
+    QTest::mouseClick(firstRemove, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.state.dropped(), std::vector<Path>{files[1]});
+    QAbstractButton* cancel = nullptr;
+    for (auto* b : f.view->currentPage()->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("Cancel")) cancel = b;
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.state.dropped().empty());
+    EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Search")});
+}
+
+TEST(Toolbox, PaletteCtrlReturnOpensTheCommandWithTheClipboard) {
+    ensureApp();
+    ScratchDir config;
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
+    AppDelegate delegate;
+    delegate.launch();
+    PaletteController& palette = *delegate.palette();
+    palette.show();
+    QTest::keyClicks(palette.view()->searchField(), "Case: UPPERCASE");
+    ASSERT_TRUE(palette.model().selected());
+    ASSERT_EQ(palette.model().selected()->id(), "case.upper");
+    QTest::keyClick(palette.view()->searchField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(palette.isShown());
+    ToolboxWindow* window = delegate.toolboxWindow();
+    ASSERT_TRUE(window && window->isVisible());
+    ToolPage* page = window->view()->toolPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->tool().id(), "case");
+    EXPECT_EQ(page->modeID(), "upper");
+    EXPECT_EQ(page->inputEditor()->text(), QStringLiteral("hello"));
+    window->hide();
+}
+
+TEST(ToolSymbols, EveryToolAndCategoryHasAShippedIcon) {
+    ensureApp();
+    auto shipped = [](std::string_view name) {
+        const auto file = design::Symbols::fileFor(name);
+        return !file.empty() && std::filesystem::exists(dataFile("icons", std::string(file)));
+    };
+    // Every row of the table, also of tools still to come, names a shipped icon.
+    ASSERT_EQ(ToolSymbols::listedIDs().size(), 143u);
+    for (auto id : ToolSymbols::listedIDs()) EXPECT_TRUE(shipped(ToolSymbols::listed(id))) << id;
+    for (const Tool* t : ToolRegistry::tools()) {
+        const auto listed = ToolSymbols::listed(t->id());
+        EXPECT_FALSE(listed.empty()) << t->id();
+        EXPECT_TRUE(shipped(listed)) << t->id() << " " << listed;
+        EXPECT_EQ(ToolSymbols::symbol(*t), listed) << t->id();
+    }
+    for (ToolCategory c : allCategories()) EXPECT_TRUE(shipped(categorySymbol(c))) << categoryId(c);
+    for (const char* own :
+         {"sidebar.left", "chevron.right", "xmark.circle.fill", "arrow.right", "magnifyingglass"})
+        EXPECT_TRUE(shipped(own)) << own;
+    // The category of programs that act on this computer reads so, its id unchanged.
+    EXPECT_EQ(categoryTitle(ToolCategory::mac), "Computer");
+    EXPECT_EQ(categoryBlurb(ToolCategory::mac),
+              QStringLiteral(
+                  "Windows, clipboard, timers, system actions and cleanup for your computer."));
+    // A tool the table does not know is drawn with its category's symbol.
+    ImageTool later;
+    EXPECT_EQ(ToolSymbols::symbol(later), categorySymbol(ToolCategory::images));
+}
+
+}  // namespace
+}  // namespace quorvant::app
