@@ -3,7 +3,9 @@
 // for each kind of picture. Screenshots go to the build folder as toolpage-visual-*.png.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QThread>
 
@@ -172,6 +174,23 @@ TEST(ToolPageVisual, FrequencyBarsGrowUnlessMotionIsReduced) {
     EXPECT_LT(bars->shown(), 1);
     for (int i = 0; i < 100 && bars->shown() < 1; ++i) f.clock.fire();
     EXPECT_EQ(bars->shown(), 1);
+
+    // Copying redraws the header; the bars stay as they are instead of growing again.
+    QAbstractButton* copy = f.page->button(QStringLiteral("Copy output"));
+    ASSERT_TRUE(copy);
+    copy->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.page->copied());
+    EXPECT_EQ(f.view<results::BarList>(), bars);
+    EXPECT_EQ(bars->shown(), 1);
+    EXPECT_TRUE(bars->isVisibleTo(f.page.get()));
+
+    // A new result gets a new picture; the old one goes.
+    QPointer<QWidget> old(bars);
+    f.runAgain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    ASSERT_TRUE(f.view<results::BarList>());
 }
 
 TEST(ToolPageVisual, ToolsWithPicturesOfTheirOwn) {
@@ -211,6 +230,12 @@ TEST(ToolPageVisual, MarkdownPreviewsAndRegexCountsItsMatches) {
         ASSERT_TRUE(preview);
         ASSERT_FALSE(preview->labels().empty());
         EXPECT_TRUE(preview->labels().front()->text().contains(QStringLiteral("Notes")));
+        // Side by side, a long preview scrolls inside the output card.
+        ASSERT_TRUE(f.page->split());
+        auto* scroll =
+            f.page->outputCard()->findChild<QScrollArea*>(QStringLiteral("outputScroll"));
+        ASSERT_TRUE(scroll);
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(preview));
         toolPageShot(f.page.get(), "visual-markdown");
     }
     VisualFixture f;

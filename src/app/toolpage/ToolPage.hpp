@@ -169,6 +169,10 @@ class ToolPage : public QWidget {
     design::TextEditor* editor_ = nullptr;
     QString editorSent_;  // the text the input editor last gave the model
     design::TextEditor* rawEditor_ = nullptr;
+    // The picture of the shown text result, kept across redraws (a copy flash, an edit) so it
+    // keeps its scroll position and does not animate again; made anew for each result.
+    QWidget* visual_ = nullptr;
+    std::shared_ptr<const results::VisualOutput> visualFor_;
     QString rawShown_;  // the text the raw output editor shows
     std::vector<ParamControl*> controls_;
 };

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -627,6 +628,15 @@ void ToolPage::buildOutput() {
         rawEditor_->setParent(this);
     }
     const RunState& s = runner_->state();
+    if (visual_) {
+        visual_->hide();
+        if (visualFor_ == s.visual) {
+            visual_->setParent(this);
+        } else {
+            discard(visual_);
+            visual_ = nullptr;
+        }
+    }
     outputCard_->setSubtitle(outputSubtitle());
     clearLayout(outputCard_->trailing());
     auto* trailing = new QWidget(outputCard_);
@@ -644,7 +654,7 @@ void ToolPage::buildOutput() {
             showRaw_ = i == 1;
             buildOutput();
         };
-        tl->addWidget(sw);
+        tl->addWidget(sw, 0, Qt::AlignVCenter);
     }
     if (!(split_ && tool_.inputKind().isFiles())) {
         if (QWidget* run = makeRunButton()) {
@@ -721,17 +731,23 @@ void ToolPage::buildOutput() {
             }
             body = inset;
         } else if (!rawEditorShown()) {
-            results::Env env;
-            env.scheduler = schedule_;
-            env.copy = [](const QString& text) {
-                QClipboard* board = QGuiApplication::clipboard();
-                board->clear();
-                board->setText(text);
-            };
-            env.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-            env.reduceMotion = options_.reduceMotion;
-            body = s.visual->build(env, content);
-            body->setObjectName(QStringLiteral("visualOutput"));
+            if (!visual_) {
+                results::Env env;
+                env.scheduler = schedule_;
+                env.copy = [](const QString& text) {
+                    QClipboard* board = QGuiApplication::clipboard();
+                    board->clear();
+                    board->setText(text);
+                };
+                env.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+                env.reduceMotion = options_.reduceMotion;
+                visual_ = s.visual->build(env);
+                visual_->setObjectName(QStringLiteral("visualOutput"));
+                visualFor_ = s.visual;
+            }
+            visual_->setParent(content);
+            visual_->show();
+            body = visual_;
         } else {
             auto* editor = rawEditor(content, QStringLiteral("No output"), s.text);
             const long long lines = s.text.count(u'\n') + 1;
@@ -844,7 +860,23 @@ void ToolPage::buildOutput() {
         cl->addWidget(list);
     }
     if (!fills) cl->addStretch(1);
-    outputCard_->setContent(content);
+    // Side by side the card is as tall as the window, so a long picture of a text result scrolls
+    // inside it; the raw editor and the panes scroll on their own.
+    QWidget* placed = content;
+    if (split_ && !rawEditorShown() && tool_.inputKind().kind == InputKind::Kind::text &&
+        panes().empty()) {
+        auto* scroll = new QScrollArea(outputCard_);
+        scroll->setObjectName(QStringLiteral("outputScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(content);
+        // The card draws the background; the scroll area would fill it with the window colour.
+        content->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        placed = scroll;
+    }
+    outputCard_->setContent(placed);
     content->show();
 }
 
