@@ -213,7 +213,8 @@ TEST(ToolPageVisual, ToolsWithPicturesOfTheirOwn) {
     }
     {
         VisualFixture f;
-        f.run("strength", "check", QStringLiteral("correct horse battery staple"));
+        // Reduced motion: the meter is drawn full at once for the screenshot.
+        f.run("strength", "check", QStringLiteral("correct horse battery staple"), {}, true);
         auto* strength = f.view<results::StrengthResult>();
         ASSERT_TRUE(strength);
         EXPECT_FALSE(strength->verdict().isEmpty());
