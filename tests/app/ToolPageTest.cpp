@@ -14,6 +14,7 @@
 #include "ToolPageTestSupport.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Controls.hpp"
+#include "app/results/ShapeViews.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
@@ -47,9 +48,14 @@ struct PageFixture : ModelFixture {
         clock.fire();
         return waitUntil([&] { return !page->runner().working(); });
     }
+    // The text the output shows: the raw editor's, or the value of a one-line result, which
+    // shows as a large value.
     QString outputText() const {
         auto* e =
             page->outputCard()->findChild<design::TextEditor*>(QStringLiteral("outputEditor"));
+        if (e && e->isVisibleTo(page.get())) return e->text();
+        for (QWidget* w : page->outputCard()->findChildren<QWidget*>())
+            if (auto* hero = dynamic_cast<results::HeroValue*>(w)) return hero->valueText()->text();
         return e ? e->text() : QString();
     }
     QString outputSubtitle() const { return page->outputCard()->subtitle().value_or(QString()); }

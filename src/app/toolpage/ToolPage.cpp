@@ -241,7 +241,7 @@ void ToolPage::autoRun(bool debounce) {
         runner_->reset();
         return;
     }
-    runner_->run(tool_, input(), modeID(), params(), debounce);
+    runner_->run(tool_, input(), modeID(), params(), debounce, visualChooser());
 }
 
 void ToolPage::runNow() {
@@ -251,7 +251,7 @@ void ToolPage::runNow() {
     }
     // Per-file tools run through the same runner until the batch view exists: the tool itself
     // goes through the files one by one and reports its progress.
-    runner_->run(tool_, input(), modeID(), params(), false);
+    runner_->run(tool_, input(), modeID(), params(), false, visualChooser());
 }
 
 void ToolPage::chooseFiles() {

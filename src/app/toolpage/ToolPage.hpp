@@ -44,9 +44,7 @@ struct ToolPageOptions {
     // Shows files selected in the file manager; opens one file with its application.
     std::function<void(const std::vector<Path>&)> reveal;
     std::function<void(const Path&)> open;
-    // A rich view of a text result, when one exists; none for now, so the raw text shows.
-    std::function<QWidget*(const std::string& toolID, const std::string& mode, const QString& text)>
-        visualView;
+    // The desktop's reduce-motion setting: result views then draw their end state at once.
     bool reduceMotion = false;
 };
 
@@ -95,6 +93,10 @@ class ToolPage : public QWidget {
     const std::vector<QString>& history() const { return history_; }
     bool copied() const { return copied_; }
     std::optional<QString> outputSubtitle() const;
+    // A rich view exists for the current text result; the output shows it unless the user
+    // chose "Text".
+    bool visualAvailable() const;
+    bool rawEditorShown() const;
     std::optional<QString> inputSubtitle() const;
     QString runButtonTitle() const;  // empty: no run button
     SectionCard* inputCard() const { return inputCard_; }
@@ -124,6 +126,7 @@ class ToolPage : public QWidget {
     void buildInput();
     void refreshInput();
     void buildOutput();
+    ToolRunner::ChooseVisual visualChooser() const;
     design::TextEditor* rawEditor(QWidget* parent, const QString& placeholder, const QString& text);
     QWidget* makeRunButton();
     void addCopyButtons(QWidget* trailing);
@@ -166,6 +169,10 @@ class ToolPage : public QWidget {
     design::TextEditor* editor_ = nullptr;
     QString editorSent_;  // the text the input editor last gave the model
     design::TextEditor* rawEditor_ = nullptr;
+    // The picture of the shown text result, kept across redraws (a copy flash, an edit) so it
+    // keeps its scroll position and does not animate again; made anew for each result.
+    QWidget* visual_ = nullptr;
+    std::shared_ptr<const results::VisualOutput> visualFor_;
     QString rawShown_;  // the text the raw output editor shows
     std::vector<ParamControl*> controls_;
 };

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,8 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cmath>
@@ -25,6 +28,7 @@
 #include "app/design/Controls.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
+#include "app/results/VisualOutput.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
@@ -578,6 +582,44 @@ design::TextEditor* ToolPage::rawEditor(QWidget* parent, const QString& placehol
     return rawEditor_;
 }
 
+ToolRunner::ChooseVisual ToolPage::visualChooser() const {
+    // Everything the choice needs is copied now; the worker reads no page state.
+    results::VisualOutput::Request request;
+    request.toolID = tool_.id();
+    request.mode = modeID();
+    request.params = params();
+    for (const auto& p : visibleParams()) request.paramOrder.push_back(p.id);
+    const RunInput in = input();
+    return [request = std::move(request),
+            text = in.kind == ToolInput::Kind::text ? in.text : QString()](
+               const std::string& output) mutable {
+        request.output = output;
+        request.input = text.toStdString();
+        return std::make_shared<const results::VisualOutput>(
+            results::VisualOutput::choose(std::move(request)));
+    };
+}
+
+bool ToolPage::visualAvailable() const {
+    const RunState& s = runner_->state();
+    return s.kind == RunState::Kind::done && s.result->kind() == ToolResult::Kind::text &&
+           s.visual && s.visual->available();
+}
+
+bool ToolPage::rawEditorShown() const {
+    const RunState& s = runner_->state();
+    switch (s.kind) {
+        case RunState::Kind::done:
+            return s.result->kind() == ToolResult::Kind::text && (showRaw_ || !visualAvailable());
+        case RunState::Kind::failed:
+            return false;
+        case RunState::Kind::running:
+        case RunState::Kind::idle:
+            break;
+    }
+    return runsLiveNow() && tool_.inputKind().kind == InputKind::Kind::text;
+}
+
 void ToolPage::buildOutput() {
     if (!outputCard_) return;
     // The shared raw editor leaves the old content before that goes.
@@ -586,6 +628,15 @@ void ToolPage::buildOutput() {
         rawEditor_->setParent(this);
     }
     const RunState& s = runner_->state();
+    if (visual_) {
+        visual_->hide();
+        if (visualFor_ == s.visual) {
+            visual_->setParent(this);
+        } else {
+            discard(visual_);
+            visual_ = nullptr;
+        }
+    }
     outputCard_->setSubtitle(outputSubtitle());
     clearLayout(outputCard_->trailing());
     auto* trailing = new QWidget(outputCard_);
@@ -596,19 +647,14 @@ void ToolPage::buildOutput() {
     const bool textOrNone = !tool_.inputKind().isFiles();
     if (showingExample() && live) tl->addWidget(new ExampleBadge(trailing));
 
-    QWidget* visual = nullptr;
-    if (s.kind == RunState::Kind::done && s.result->kind() == ToolResult::Kind::text &&
-        options_.visualView) {
-        visual = options_.visualView(tool_.id(), modeID(), s.text);
-    }
-    if (visual) {
+    if (visualAvailable()) {
         auto* sw = new Segmented({QStringLiteral("Visual"), QStringLiteral("Text")},
                                  showRaw_ ? 1 : 0, trailing);
         sw->onSelect = [this](int i) {
             showRaw_ = i == 1;
             buildOutput();
         };
-        tl->addWidget(sw);
+        tl->addWidget(sw, 0, Qt::AlignVCenter);
     }
     if (!(split_ && tool_.inputKind().isFiles())) {
         if (QWidget* run = makeRunButton()) {
@@ -684,10 +730,24 @@ void ToolPage::buildOutput() {
                 il->addWidget(row);
             }
             body = inset;
-        } else if (visual && !showRaw_) {
-            visual->setParent(content);
-            body = visual;
-            visual = nullptr;
+        } else if (!rawEditorShown()) {
+            if (!visual_) {
+                results::Env env;
+                env.scheduler = schedule_;
+                env.copy = [](const QString& text) {
+                    QClipboard* board = QGuiApplication::clipboard();
+                    board->clear();
+                    board->setText(text);
+                };
+                env.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+                env.reduceMotion = options_.reduceMotion;
+                visual_ = s.visual->build(env);
+                visual_->setObjectName(QStringLiteral("visualOutput"));
+                visualFor_ = s.visual;
+            }
+            visual_->setParent(content);
+            visual_->show();
+            body = visual_;
         } else {
             auto* editor = rawEditor(content, QStringLiteral("No output"), s.text);
             const long long lines = s.text.count(u'\n') + 1;
@@ -770,7 +830,6 @@ void ToolPage::buildOutput() {
             body = inset;
         }
     }
-    if (visual) discard(visual);
     if (body) cl->addWidget(body, fills ? 1 : 0);
     if (isOneOf(tool_.id(), kHistoryTools) && history_.size() >= 2) {
         auto* list = column(content, 0, 8);
@@ -801,7 +860,23 @@ void ToolPage::buildOutput() {
         cl->addWidget(list);
     }
     if (!fills) cl->addStretch(1);
-    outputCard_->setContent(content);
+    // Side by side the card is as tall as the window, so a long picture of a text result scrolls
+    // inside it; the raw editor and the panes scroll on their own.
+    QWidget* placed = content;
+    if (split_ && !rawEditorShown() && tool_.inputKind().kind == InputKind::Kind::text &&
+        panes().empty()) {
+        auto* scroll = new QScrollArea(outputCard_);
+        scroll->setObjectName(QStringLiteral("outputScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(content);
+        // The card draws the background; the scroll area would fill it with the window colour.
+        content->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        placed = scroll;
+    }
+    outputCard_->setContent(placed);
     content->show();
 }
 

@@ -64,25 +64,28 @@ void ToolRunner::reset() {
 }
 
 void ToolRunner::run(const Tool& tool, RunInput input, std::string mode, Params params,
-                     bool debounce) {
+                     bool debounce, ChooseVisual chooseVisual) {
     cancelCurrent();
     const std::uint64_t id = current_;
     working_ = true;
     if (state_.running() || !debounce) publish(RunState{RunState::Kind::running});
     if (!debounce) {
-        start(id, &tool, std::move(input), std::move(mode), std::move(params));
+        start(id, &tool, std::move(input), std::move(mode), std::move(params),
+              std::move(chooseVisual));
         return;
     }
     QPointer<ToolRunner> self(this);
-    schedule_(debounceMs, [self, id, tool = &tool, input = std::move(input), mode = std::move(mode),
-                           params = std::move(params)]() mutable {
-        if (!self || self->current_ != id) return;
-        self->start(id, tool, std::move(input), std::move(mode), std::move(params));
-    });
+    schedule_(debounceMs,
+              [self, id, tool = &tool, input = std::move(input), mode = std::move(mode),
+               params = std::move(params), chooseVisual = std::move(chooseVisual)]() mutable {
+                  if (!self || self->current_ != id) return;
+                  self->start(id, tool, std::move(input), std::move(mode), std::move(params),
+                              std::move(chooseVisual));
+              });
 }
 
 void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::string mode,
-                       Params params) {
+                       Params params, ChooseVisual chooseVisual) {
     stop_ = std::stop_source();
     QPointer<ToolRunner> self(this);
     ToolContext context;
@@ -98,7 +101,8 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
     // Detached: a tool call that has started is never interrupted, only its outcome dropped, and
     // the GUI thread never waits for it.
     std::thread([self, id, tool, input = std::move(input), mode = std::move(mode),
-                 params = std::move(params), context = std::move(context)]() mutable {
+                 params = std::move(params), context = std::move(context),
+                 chooseVisual = std::move(chooseVisual)]() mutable {
         RunState outcome;
         bool cancelled = false;
         try {
@@ -108,6 +112,13 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
             if (result->kind() == ToolResult::Kind::text) {
                 outcome.text = QString::fromStdString(result->text());
                 outcome.characters = characterCount(outcome.text);
+                // A view that cannot be chosen leaves the raw text; the run itself succeeded.
+                if (chooseVisual) {
+                    try {
+                        outcome.visual = chooseVisual(result->text());
+                    } catch (const std::exception&) {
+                    }
+                }
             }
             outcome.result = std::move(result);
         } catch (const Cancelled&) {

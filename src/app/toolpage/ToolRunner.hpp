@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -16,6 +17,10 @@
 #include "core/tool/Tool.hpp"
 
 namespace quorvant::app {
+
+namespace results {
+class VisualOutput;
+}
 
 // The page's input, kept as the editor's text until the worker needs it, so a large text is
 // converted off the GUI thread.
@@ -39,7 +44,9 @@ struct RunState {
     std::shared_ptr<const ToolResult> result;  // done
     QString text;                              // done with text: the text, converted already
     std::size_t characters = 0;                // done with text: its user-perceived characters
-    QString message;                           // failed
+    // done with text: the rich view chosen for it, when the request asked for one
+    std::shared_ptr<const results::VisualOutput> visual;
+    QString message;  // failed
 
     bool running() const { return kind == Kind::running; }
 };
@@ -62,8 +69,13 @@ class ToolRunner : public QObject {
 
     // Cancels the previous request and starts this one: at once, or after 120 ms when
     // `debounce`. A debounced request leaves a shown outcome in place until its own arrives.
-    // `tool` must outlive the run (catalogue tools live for the whole process).
-    void run(const Tool& tool, RunInput input, std::string mode, Params params, bool debounce);
+    // `tool` must outlive the run (catalogue tools live for the whole process). `chooseVisual`,
+    // when given, picks the rich view of a text result on the worker, so the GUI thread never
+    // parses the text.
+    using ChooseVisual =
+        std::function<std::shared_ptr<const results::VisualOutput>(const std::string& text)>;
+    void run(const Tool& tool, RunInput input, std::string mode, Params params, bool debounce,
+             ChooseVisual chooseVisual = {});
     // Cancels the request in flight and clears the outcome.
     void reset();
 
@@ -71,7 +83,8 @@ class ToolRunner : public QObject {
     void stateChanged();
 
   private:
-    void start(std::uint64_t id, const Tool* tool, RunInput input, std::string mode, Params params);
+    void start(std::uint64_t id, const Tool* tool, RunInput input, std::string mode, Params params,
+               ChooseVisual chooseVisual);
     void publish(RunState state);
     void cancelCurrent();
 
