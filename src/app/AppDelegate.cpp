@@ -79,7 +79,12 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::showToolbox() {
-    if (!toolboxWindow_) toolboxWindow_ = std::make_unique<ToolboxWindow>(*toolboxState_);
+    if (!toolboxWindow_) {
+        // Tool pages follow the desktop's reduce-motion setting as the palette last read it.
+        ToolPageOptions options;
+        options.reduceMotion = palette_ && palette_->reduceMotion();
+        toolboxWindow_ = std::make_unique<ToolboxWindow>(*toolboxState_, std::move(options));
+    }
     toolboxWindow_->present();
 }
 

@@ -50,6 +50,7 @@ class PaletteController : public QObject {
     void toggle();
     // Status changes fade unless the desktop asks for reduced motion.
     void setReduceMotion(bool reduce);
+    bool reduceMotion() const { return reduceMotion_; }
     // Reads whether the desktop asks for reduced motion (GNOME's enable-animations off, through
     // the settings portal) and follows changes of it from then on; animations stay on when
     // nothing answers.
