@@ -26,7 +26,22 @@ QColor withOpacity(QColor c, double opacity) {
     return c;
 }
 
-// Fill of a rounded shape with an optional stroke kept inside its edge.
+// Sets Qt's palette roles of an embedded text widget from the tokens.
+void colourText(QWidget* w, const QWidget* owner) {
+    QPalette pal = w->palette();
+    const QColor text = Palette::resolve(Token::gray1000, owner);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::PlaceholderText, Palette::resolve(Token::gray700, owner));
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Window, Qt::transparent);
+    pal.setColor(QPalette::Highlight, withOpacity(Palette::resolve(Token::blue, owner), 0.3));
+    pal.setColor(QPalette::HighlightedText, text);
+    w->setPalette(pal);
+}
+
+}  // namespace
+
 void drawBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
              std::optional<std::pair<qreal, QColor>> stroke) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -43,22 +58,6 @@ void drawBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
                           std::max<qreal>(0, radius - w / 2));
     }
 }
-
-// Sets Qt's palette roles of an embedded text widget from the tokens.
-void colourText(QWidget* w, const QWidget* owner) {
-    QPalette pal = w->palette();
-    const QColor text = Palette::resolve(Token::gray1000, owner);
-    pal.setColor(QPalette::Text, text);
-    pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::PlaceholderText, Palette::resolve(Token::gray700, owner));
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Window, Qt::transparent);
-    pal.setColor(QPalette::Highlight, withOpacity(Palette::resolve(Token::blue, owner), 0.3));
-    pal.setColor(QPalette::HighlightedText, text);
-    w->setPalette(pal);
-}
-
-}  // namespace
 
 // ---- ButtonStyle
 

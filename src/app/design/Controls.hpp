@@ -19,6 +19,10 @@ class QVariantAnimation;
 
 namespace quorvant::design {
 
+// Fills a rounded rectangle with an optional stroke drawn inside its edge.
+void drawBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
+             std::optional<std::pair<qreal, QColor>> stroke = std::nullopt);
+
 class ButtonStyle {
   public:
     enum class Kind { primary, secondary, ghost };

@@ -1,4 +1,5 @@
 #include "app/results/ResultKit.hpp"
+#include <QVBoxLayout>
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -178,6 +179,13 @@ void tween(QWidget* owner, const Scheduler& scheduler, int durationMs, bool inst
     }
     frame(QPointer<QWidget>(owner), scheduler, durationMs, 0,
           std::make_shared<std::function<void(double)>>(std::move(step)));
+}
+
+QVBoxLayout* column(QWidget* owner, int margin, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 }  // namespace quorvant::app::results

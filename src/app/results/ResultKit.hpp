@@ -21,6 +21,8 @@
 class QPainter;
 class QUrl;
 
+class QVBoxLayout;
+
 namespace quorvant::app::results {
 
 using design::Face;
@@ -43,6 +45,8 @@ QColor colorFromHex(std::string_view text);
 
 QString qs(std::string_view text);
 QColor tokenColor(Token token, const QWidget* widget);
+// A vertical layout on `owner` with even margins.
+QVBoxLayout* column(QWidget* owner, int margin, int spacing);
 QFont faceFont(Face face, qreal size);
 // User-perceived characters (grapheme clusters).
 int characterCount(const QString& text);

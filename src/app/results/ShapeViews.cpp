@@ -15,13 +15,6 @@ namespace quorvant::app::results {
 
 namespace {
 
-QVBoxLayout* column(QWidget* owner, int margin, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 void heightForWidthPolicy(QWidget* w) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -17,13 +17,6 @@ namespace quorvant::app::results {
 
 namespace {
 
-QVBoxLayout* column(QWidget* owner, int margin, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // A fixed-size widget drawn by a function.
 class Painted : public QWidget {
   public:

@@ -92,7 +92,7 @@ class SidebarEntry : public QAbstractButton {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
         if (selected_ || hovering_ || isDown())
-            paintBox(p, r, 8, tokenColor(selected_ ? Token::gray200 : Token::gray100, this));
+            drawBox(p, r, 8, tokenColor(selected_ ? Token::gray200 : Token::gray100, this));
         const QColor ink = tokenColor(selected_ ? Token::gray1000 : Token::gray900, this);
         if (rail_) {
             paintSymbol(p, r, symbol_, ink, 15);
@@ -150,7 +150,7 @@ class HoverButton : public QAbstractButton {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (fillOnHover && isEnabled() && (isDown() || hovering_))
-            paintBox(p, rect(), 6, tokenColor(isDown() ? Token::gray200 : Token::gray100, this));
+            drawBox(p, rect(), 6, tokenColor(isDown() ? Token::gray200 : Token::gray100, this));
         if (!symbol.isEmpty()) {
             paintSymbol(p, rect(), symbol, tokenColor(ink, this), symbolSize);
             return;
@@ -175,7 +175,7 @@ class SearchBox : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool focused = edit && edit->hasFocus();
-        paintBox(p, rect(), 8, tokenColor(Token::background200, this),
+        drawBox(p, rect(), 8, tokenColor(Token::background200, this),
                  std::pair{focused ? 2.0 : 1.0,
                            tokenColor(focused ? Token::blue : Token::border, this)});
     }
@@ -316,8 +316,8 @@ void ToolCard::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(1, 0, -1, -2);
     // A soft shadow under the card, deeper while hovered.
     QColor shade(0, 0, 0, hovering_ ? 20 : 10);
-    paintBox(p, r.translated(0, hovering_ ? 2 : 1), 12, shade);
-    paintBox(p, r, 12, tokenColor(Token::surface, this),
+    drawBox(p, r.translated(0, hovering_ ? 2 : 1), 12, shade);
+    drawBox(p, r, 12, tokenColor(Token::surface, this),
              std::pair{1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)});
 }
 

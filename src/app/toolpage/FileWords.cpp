@@ -206,8 +206,8 @@ void FileThumb::paintEvent(QPaintEvent*) {
         if (!pm.isNull()) p.drawPixmap(QPointF(m, m), pm);
     }
     p.setClipping(false);
-    paintBox(p, QRectF(rect()), 6, Qt::transparent,
-             std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, QRectF(rect()), 6, Qt::transparent,
+            std::make_pair(1.0, tokenColor(Token::border, this)));
 }
 
 }  // namespace quorvant::app

@@ -21,21 +21,6 @@ namespace quorvant::app {
 using design::Palette;
 using design::Token;
 
-void paintBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
-              std::optional<std::pair<qreal, QColor>> stroke) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(rect, radius, radius);
-    if (stroke) {
-        const qreal w = stroke->first;
-        p.setPen(QPen(stroke->second, w));
-        p.setBrush(Qt::NoBrush);
-        const qreal r = std::max<qreal>(0, radius - w / 2);
-        p.drawRoundedRect(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
-    }
-}
-
 QColor tokenColor(Token token, const QWidget* widget, double opacity) {
     QColor c = Palette::resolve(token, widget);
     c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
@@ -180,8 +165,8 @@ void SectionCard::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 8));
     p.drawRoundedRect(r.translated(0, 1.5), 12, 12);
-    paintBox(p, r, 12, tokenColor(Token::surface, this),
-             std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, r, 12, tokenColor(Token::surface, this),
+            std::make_pair(1.0, tokenColor(Token::border, this)));
     if (auto* rule = findChild<QWidget*>(QStringLiteral("rule"))) {
         p.fillRect(QRectF(r.left() + 0.5, rule->y(), r.width() - 1, 1),
                    tokenColor(Token::border, this));
@@ -198,8 +183,8 @@ IconTile::IconTile(const QString& symbol, qreal size, QWidget* parent)
 void IconTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r(0, 0, size_, size_);
-    paintBox(p, r, cornerRadius(size_), tokenColor(Token::background200, this),
-             std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, r, cornerRadius(size_), tokenColor(Token::background200, this),
+            std::make_pair(1.0, tokenColor(Token::border, this)));
     const qreal s = size_ * 0.42;
     const QPixmap pm = design::Symbols::render(
         symbol_.toStdString(), tokenColor(Token::gray1000, this), s, devicePixelRatioF());
@@ -212,8 +197,8 @@ Inset::Inset(QWidget* parent) : QWidget(parent) {}
 
 void Inset::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintBox(p, QRectF(rect()), 8, tokenColor(Token::background200, this),
-             std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, QRectF(rect()), 8, tokenColor(Token::background200, this),
+            std::make_pair(1.0, tokenColor(Token::border, this)));
 }
 
 // ---- ExampleBadge
@@ -230,8 +215,8 @@ QSize ExampleBadge::sizeHint() const {
 
 void ExampleBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintBox(p, QRectF(rect()), 9, tokenColor(Token::gray100, this),
-             std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, QRectF(rect()), 9, tokenColor(Token::gray100, this),
+            std::make_pair(1.0, tokenColor(Token::border, this)));
     p.setFont(design::Typeface::font(design::Face::medium, 11));
     p.setPen(tokenColor(Token::gray900, this));
     p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Example"));
@@ -371,17 +356,17 @@ void WorkingBar::paintEvent(QPaintEvent*) {
     const qreal labelWidth = std::max<qreal>(60, QFontMetricsF(font).horizontalAdvance(label_));
     const qreal w = std::max<qreal>(0, width() - labelWidth - 12);
     const QRectF track(0, (height() - 6) / 2.0, w, 6);
-    paintBox(p, track, 3, tokenColor(Token::gray200, this));
+    drawBox(p, track, 3, tokenColor(Token::gray200, this));
     p.save();
     QPainterPath clip;
     clip.addRoundedRect(track, 3, 3);
     p.setClipPath(clip);
     if (value_) {
-        paintBox(p, QRectF(track.topLeft(), QSizeF(fillWidth(*value_, w), 6)), 3,
-                 tokenColor(done_ ? Token::green : Token::blue, this));
+        drawBox(p, QRectF(track.topLeft(), QSizeF(fillWidth(*value_, w), 6)), 3,
+                tokenColor(done_ ? Token::green : Token::blue, this));
     } else {
-        paintBox(p, QRectF(track.left() + sweep_ * w, track.top(), 0.35 * w, 6), 3,
-                 tokenColor(Token::blue, this));
+        drawBox(p, QRectF(track.left() + sweep_ * w, track.top(), 0.35 * w, 6), 3,
+                tokenColor(Token::blue, this));
     }
     p.restore();
     p.setFont(font);

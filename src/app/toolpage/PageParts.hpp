@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
 
 class QLabel;
@@ -17,9 +18,7 @@ class QHBoxLayout;
 
 namespace quorvant::app {
 
-// Fills a rounded rectangle with an optional stroke drawn inside its edge.
-void paintBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
-              std::optional<std::pair<qreal, QColor>> stroke = std::nullopt);
+using design::drawBox;
 QColor tokenColor(design::Token token, const QWidget* widget, double opacity = 1.0);
 // A label in one of the faces at a fixed size and colour.
 QLabel* makeText(const QString& text, int face, qreal size, design::Token color,

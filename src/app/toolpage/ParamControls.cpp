@@ -55,8 +55,8 @@ class StepButton : public QAbstractButton {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintBox(p, QRectF(rect()), 6, tokenColor(Token::background100, this),
-                 std::make_pair(1.0, tokenColor(Token::border, this)));
+        drawBox(p, QRectF(rect()), 6, tokenColor(Token::background100, this),
+                std::make_pair(1.0, tokenColor(Token::border, this)));
         const QPixmap pm = design::Symbols::render(
             symbol_.toStdString(), tokenColor(Token::gray1000, this), 12, devicePixelRatioF());
         if (!pm.isNull()) p.drawPixmap(QPointF(8, 8), pm);
@@ -98,11 +98,10 @@ void Chip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r(rect());
     if (selected_) {
-        paintBox(p, r, l.radius, tokenColor(Token::gray1000, this));
+        drawBox(p, r, l.radius, tokenColor(Token::gray1000, this));
     } else {
-        paintBox(p, r, l.radius,
-                 tokenColor(hovering_ ? Token::gray100 : Token::background100, this),
-                 std::make_pair(1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)));
+        drawBox(p, r, l.radius, tokenColor(hovering_ ? Token::gray100 : Token::background100, this),
+                std::make_pair(1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)));
     }
     p.setFont(Typeface::font(selected_ ? Face::medium : Face::regular, l.font));
     p.setPen(tokenColor(selected_ ? Token::background100 : Token::gray1000, this));
@@ -141,8 +140,8 @@ class Segment : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (selected_) {
-            paintBox(p, QRectF(rect()), 4, tokenColor(Token::surface, this),
-                     std::make_pair(1.0, tokenColor(Token::border, this)));
+            drawBox(p, QRectF(rect()), 4, tokenColor(Token::surface, this),
+                    std::make_pair(1.0, tokenColor(Token::border, this)));
         }
         p.setFont(Typeface::font(Face::medium, 11));
         p.setPen(tokenColor(selected_ ? Token::gray1000 : Token::gray900, this));
@@ -160,7 +159,7 @@ class SegmentedFrame : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintBox(p, QRectF(rect()), 6, tokenColor(Token::gray100, this));
+        drawBox(p, QRectF(rect()), 6, tokenColor(Token::gray100, this));
     }
 };
 
@@ -229,8 +228,8 @@ void Slider::paintEvent(QPaintEvent*) {
     if (!isEnabled()) p.setOpacity(0.5);
     const double w = width();
     const double x = thumbCentre(value_, w, range_);
-    paintBox(p, QRectF(0, 8, w, 4), 2, tokenColor(Token::gray200, this));
-    paintBox(p, QRectF(0, 8, x, 4), 2, tokenColor(Token::gray1000, this));
+    drawBox(p, QRectF(0, 8, w, 4), 2, tokenColor(Token::gray200, this));
+    drawBox(p, QRectF(0, 8, x, 4), 2, tokenColor(Token::gray1000, this));
     const double scale = dragging_ ? 1.15 : hovering_ ? 1.07 : 1.0;
     const double d = 14 * scale;
     const QRectF thumb(x - d / 2, 10 - d / 2, d, d);
@@ -375,9 +374,9 @@ QWidget* NumberControl::makeField(std::optional<int> width) {
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
             const bool focus = line && line->hasFocus();
-            paintBox(p, QRectF(rect()), 6, tokenColor(Token::background200, this),
-                     std::make_pair(focus ? 2.0 : 1.0,
-                                    tokenColor(focus ? Token::blue : Token::border, this)));
+            drawBox(p, QRectF(rect()), 6, tokenColor(Token::background200, this),
+                    std::make_pair(focus ? 2.0 : 1.0,
+                                   tokenColor(focus ? Token::blue : Token::border, this)));
         }
     };
     auto* box = new FieldBox(this);
@@ -563,10 +562,10 @@ void ColorWell::setColor(QColor color) {
 
 void ColorWell::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintBox(p, QRectF(rect()), 6, tokenColor(Token::background100, this),
-             std::make_pair(1.0, tokenColor(Token::border, this)));
-    paintBox(p, QRectF(rect()).adjusted(5, 5, -5, -5), 3, color_,
-             std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, QRectF(rect()), 6, tokenColor(Token::background100, this),
+            std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, QRectF(rect()).adjusted(5, 5, -5, -5), 3, color_,
+            std::make_pair(1.0, tokenColor(Token::border, this)));
 }
 
 // ---- ParamControl

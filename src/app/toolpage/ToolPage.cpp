@@ -535,8 +535,8 @@ QWidget* ToolPage::buildActionBar() {
       protected:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
-            paintBox(p, QRectF(rect()).adjusted(0, 0, 0, -2), 12, tokenColor(Token::surface, this),
-                     std::make_pair(1.0, tokenColor(Token::border, this)));
+            drawBox(p, QRectF(rect()).adjusted(0, 0, 0, -2), 12, tokenColor(Token::surface, this),
+                    std::make_pair(1.0, tokenColor(Token::border, this)));
         }
     };
     auto* bar = new Bar(this);

@@ -172,8 +172,8 @@ class ImageResult : public QWidget {
         p.setRenderHint(QPainter::SmoothPixmapTransform, image_.width() >= 128);
         p.drawImage(target, image_);
         p.setClipping(false);
-        paintBox(p, QRectF(rect()), 8, Qt::transparent,
-                 std::make_pair(1.0, tokenColor(Token::border, this)));
+        drawBox(p, QRectF(rect()), 8, Qt::transparent,
+                std::make_pair(1.0, tokenColor(Token::border, this)));
     }
     void mousePressEvent(QMouseEvent* e) override { pressAt_ = e->position().toPoint(); }
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -764,8 +764,8 @@ void ToolPage::buildOutput() {
           protected:
             void paintEvent(QPaintEvent*) override {
                 QPainter p(this);
-                paintBox(p, QRectF(rect()), 8, tokenColor(Token::red, this, 0.08),
-                         std::make_pair(1.0, tokenColor(Token::red, this, 0.4)));
+                drawBox(p, QRectF(rect()), 8, tokenColor(Token::red, this, 0.08),
+                        std::make_pair(1.0, tokenColor(Token::red, this, 0.4)));
                 const QPixmap pm =
                     design::Symbols::render("exclamationmark.circle.fill",
                                             tokenColor(Token::red, this), 16, devicePixelRatioF());
