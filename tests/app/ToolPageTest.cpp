@@ -50,14 +50,7 @@ struct PageFixture : ModelFixture {
     }
     // The text the output shows: the raw editor's, or the value of a one-line result, which
     // shows as a large value.
-    QString outputText() const {
-        auto* e =
-            page->outputCard()->findChild<design::TextEditor*>(QStringLiteral("outputEditor"));
-        if (e && e->isVisibleTo(page.get())) return e->text();
-        for (QWidget* w : page->outputCard()->findChildren<QWidget*>())
-            if (auto* hero = dynamic_cast<results::HeroValue*>(w)) return hero->valueText()->text();
-        return e ? e->text() : QString();
-    }
+    QString outputText() const { return shownOutput(*page); }
     QString outputSubtitle() const { return page->outputCard()->subtitle().value_or(QString()); }
 };
 

@@ -17,10 +17,26 @@
 #include "AppTestSupport.hpp"
 #include "ManualClock.hpp"
 #include "TestSupport.hpp"
+#include "app/design/Controls.hpp"
+#include "app/results/ShapeViews.hpp"
+#include "app/toolpage/PageParts.hpp"
+#include "app/toolpage/ToolPage.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
 #include "core/util/DestructiveModes.hpp"
 
 namespace quorvant::testing {
+
+// What a tool page shows as its result, read as a person would: the raw editor when it is on
+// show, else the large value a one-line result is drawn as.
+inline QString shownOutput(const app::ToolPage& page) {
+    auto* editor =
+        page.outputCard()->findChild<design::TextEditor*>(QStringLiteral("outputEditor"));
+    if (editor && editor->isVisibleTo(&page)) return editor->text();
+    for (QWidget* w : page.outputCard()->findChildren<QWidget*>())
+        if (auto* hero = dynamic_cast<app::results::HeroValue*>(w))
+            return hero->valueText()->text();
+    return editor ? editor->text() : QString();
+}
 
 // Processes events until `done` holds or five seconds pass; the outcome of a worker arrives as
 // a queued call, so the test waits for it instead of sleeping a fixed time.

@@ -98,11 +98,7 @@ TEST(Toolbox, TrayRowOpensTheWindowAndATextToolRunsInIt) {
     ASSERT_TRUE(chip);
     QTest::mouseClick(chip, Qt::LeftButton);
     QTest::keyClicks(page->inputEditor()->editor(), "hi");
-    auto output = [&] {
-        auto* e =
-            page->outputCard()->findChild<design::TextEditor*>(QStringLiteral("outputEditor"));
-        return e ? e->text() : QString();
-    };
+    auto output = [&] { return shownOutput(*page); };
     EXPECT_TRUE(waitUntil([&] { return output() == QStringLiteral("HI"); }))
         << output().toStdString();
     shot(window, "tool-page");

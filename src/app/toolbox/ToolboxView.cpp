@@ -176,8 +176,8 @@ class SearchBox : public QWidget {
         p.setRenderHint(QPainter::Antialiasing);
         const bool focused = edit && edit->hasFocus();
         drawBox(p, rect(), 8, tokenColor(Token::background200, this),
-                 std::pair{focused ? 2.0 : 1.0,
-                           tokenColor(focused ? Token::blue : Token::border, this)});
+                std::pair{focused ? 2.0 : 1.0,
+                          tokenColor(focused ? Token::blue : Token::border, this)});
     }
 };
 
@@ -318,7 +318,7 @@ void ToolCard::paintEvent(QPaintEvent*) {
     QColor shade(0, 0, 0, hovering_ ? 20 : 10);
     drawBox(p, r.translated(0, hovering_ ? 2 : 1), 12, shade);
     drawBox(p, r, 12, tokenColor(Token::surface, this),
-             std::pair{1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)});
+            std::pair{1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)});
 }
 
 // ---------------------------------------------------------------- CardGridLayout
