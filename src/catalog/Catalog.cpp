@@ -49,6 +49,7 @@
 #include "tools/files/FolderTool.hpp"
 #include "tools/images/ImageTools.hpp"
 #include "tools/media/MediaTools.hpp"
+#include "tools/pdf/PdfTools.hpp"
 #include "tools/security/BasicAuthTool.hpp"
 #include "tools/security/PasswordGenerator.hpp"
 #include "tools/security/PasswordStrength.hpp"
@@ -132,6 +133,10 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ImageCompress>());
     tools.push_back(std::make_unique<ImageTransform>());
     tools.push_back(std::make_unique<PDFEditorTool>());
+    tools.push_back(std::make_unique<PDFMerge>());
+    tools.push_back(std::make_unique<PDFPages>());
+    tools.push_back(std::make_unique<PDFToImages>());
+    tools.push_back(std::make_unique<ImagesToPDF>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<PaletteTool>());

@@ -399,6 +399,32 @@ std::vector<std::uint8_t> Img::pngData(const Image& image) {
     return imgvips::png(unwrap(image));
 }
 
+std::vector<std::uint8_t> Img::jpegData(const Image& image, double quality) {
+    VImage x = unwrap(image);
+    if (x.has_alpha()) x = unwrap(*flatten(image, Rgba{255, 255, 255, 255}));
+    const double scaled = std::isnan(quality) ? 1 : std::clamp(quality * 100, 1.0, 100.0);
+    void* data = nullptr;
+    std::size_t size = 0;
+    try {
+        x.write_to_buffer(
+            ".jpg", &data, &size,
+            VImage::option()->set("strip", true)->set("Q", static_cast<int>(std::lround(scaled))));
+    } catch (const VError&) {
+        vips_error_clear();
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(data),
+                                    static_cast<std::uint8_t*>(data) + size);
+    g_free(data);
+    return bytes;
+}
+
+Image Img::withResolution(const Image& image, double dpi) {
+    // libvips keeps resolution in pixels per millimetre.
+    const double perMm = std::isfinite(dpi) && dpi > 0 ? dpi / 25.4 : 1.0 / 25.4;
+    return wrap(unwrap(image).copy(VImage::option()->set("xres", perMm)->set("yres", perMm)));
+}
+
 std::optional<Image> Img::resize(const Image& image, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);

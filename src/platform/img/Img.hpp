@@ -100,6 +100,10 @@ class Img {
                       std::stop_token stop = {}, const std::string& shownName = {});
     // The PNG encoding; empty when encoding fails.
     static std::vector<std::uint8_t> pngData(const Image& image);
+    // The JPEG encoding at `quality` 0…1 (flattened onto white first); empty when encoding fails.
+    static std::vector<std::uint8_t> jpegData(const Image& image, double quality);
+    // The image with `dpi` recorded as its resolution, which `write` stores where the format can.
+    static Image withResolution(const Image& image, double dpi);
     // The MIME identifiers of the types `write` can write on this computer.
     static std::set<std::string> writableTypes();
     // The type of a filename extension (without the dot, any letter case); PNG when unknown.

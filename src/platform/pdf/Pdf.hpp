@@ -1,0 +1,157 @@
+// PDF documents for the PDF tools: qpdf opens, unlocks, copies, rotates and saves pages; poppler
+// renders them and reads their text; cairo draws new pages. Nothing outside this layer sees a
+// type of those libraries. Objects here are not thread-safe: each lives in one run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Path.hpp"
+
+// cairo's drawing context, for overlays drawn on redrawn pages.
+struct _cairo;
+
+namespace quorvant {
+
+// A size in points (1/72 inch).
+struct PdfSize {
+    double width = 0;
+    double height = 0;
+};
+
+// An opened PDF, unlocked when it was locked.
+class PdfDocument {
+  public:
+    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when the file is no readable
+    // PDF, and "“name” is password protected. Enter its password." when it is locked and the
+    // password (tried only when not empty) does not open it.
+    static PdfDocument open(const Path& file, const std::string& password);
+
+    int pageCount() const;
+    // The visible size: the crop box, its sides swapped when the page is turned by 90 or 270.
+    PdfSize pageSize(int index) const;
+    // The page's /Rotate as stored (inherited values included).
+    int rotation(int index) const;
+    void setRotation(int index, int degrees);
+    // Writes the document, unencrypted. Throws ToolError.failed "Couldn’t write name." with
+    // `shownName`.
+    void save(const Path& to, const std::string& shownName);
+
+    struct Impl;
+    explicit PdfDocument(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    const std::shared_ptr<Impl>& impl() const { return impl_; }
+
+  private:
+    std::shared_ptr<Impl> impl_;
+};
+
+// A new document put together from pages of opened ones. Sources stay referenced until the
+// builder is gone, since their page contents are read only when it is saved.
+class PdfBuilder {
+  public:
+    PdfBuilder();
+    ~PdfBuilder();
+    PdfBuilder(const PdfBuilder&) = delete;
+    PdfBuilder& operator=(const PdfBuilder&) = delete;
+
+    int pageCount() const;
+    // Appends a copy of a source page; a page copied twice gives two independent pages. An index
+    // the source has no page for, or a page that cannot be copied, is skipped (false).
+    bool appendPage(const PdfDocument& source, int index);
+    // Appends every page of a PDF held in memory (one made by PdfImagePages, say).
+    void appendDocumentData(std::string bytes);
+    // An outline entry pointing at the top-left corner of page `index`, after the others.
+    void addBookmark(const std::string& title, int index);
+    // Throws ToolError.failed "Couldn’t write name." with `shownName`.
+    void save(const Path& to, const std::string& shownName);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// An 8-bit picture with RGBA bytes, alpha premultiplied, top row first; with `jpeg`, those bytes
+// are the picture's JPEG encoding and are embedded unchanged.
+struct PdfPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> jpeg;
+};
+
+// A rectangle on a page, from the bottom-left corner, y upward, in points.
+struct PdfRect {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// New PDF pages that show pictures, drawn by cairo: into a file, or one page into memory.
+class PdfImagePages {
+  public:
+    // Returns none when the file cannot be created.
+    static std::unique_ptr<PdfImagePages> create(const Path& file);
+    ~PdfImagePages();
+
+    // A page of `page` size showing the picture in `place`.
+    void addPage(PdfSize page, PdfRect place, const PdfPicture& picture);
+    // Completes the file; false when it could not be written.
+    bool finish();
+
+    // One page exactly as many points as the picture has pixels, as PDF bytes.
+    static std::string onePage(const PdfPicture& picture);
+
+    struct Impl;
+    explicit PdfImagePages(std::unique_ptr<Impl> impl);
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The pixel size of a page rendered at `dpi`: the visible size × dpi / 72, truncated, at least 1.
+// None when that is not finite or beyond 2^31.
+struct PdfPixelSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+std::optional<PdfPixelSize> pdfPixelSize(PdfSize visible, double dpi);
+
+// Rendering and text through poppler, opened after PdfDocument::open has accepted the file and
+// the password.
+class PdfRenderer {
+  public:
+    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it.
+    static PdfRenderer open(const Path& file, const std::string& password);
+    ~PdfRenderer();
+    PdfRenderer(PdfRenderer&&) noexcept;
+
+    int pageCount() const;
+    // The visible size as poppler sees it.
+    std::optional<PdfSize> pageSize(int index) const;
+    // The page over opaque white at `dpi`; none when it cannot be rendered. The caller checks the
+    // pixel size against its budget first.
+    std::optional<PdfPicture> render(int index, double dpi) const;
+    // The page's text in reading order.
+    std::string text(int index) const;
+
+    struct Impl;
+
+  private:
+    explicit PdfRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Draws over one redrawn page: cairo's context, the page size, the page number (from 1) and the
+// page count. Page coordinates: origin bottom-left, y upward, points.
+using PdfOverlay = std::function<void(_cairo* context, PdfSize size, int number, int count)>;
+
+// Writes every page of `source` upright at its visible size into a new file, annotation
+// appearances (filled form fields, comments) flattened into the page first, with the overlay
+// drawn over each page. Text stays text. Throws ToolError.failed "Can’t read pages." and
+// "Couldn’t write name." with `shownName`.
+void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
+               const PdfOverlay& overlay);
+
+}  // namespace quorvant

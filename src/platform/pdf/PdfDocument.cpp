@@ -1,0 +1,219 @@
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
+#include <set>
+
+#include "base/ToolError.hpp"
+#include "platform/pdf/PdfQpdf.hpp"
+
+namespace quorvant {
+
+namespace pdfqpdf {
+
+std::shared_ptr<QPDF> newQpdf() {
+    auto q = std::make_shared<QPDF>();
+    // The tools say what went wrong in their own words; qpdf's warnings would only be noise.
+    q->setSuppressWarnings(true);
+    return q;
+}
+
+PdfSize visibleSize(QPDFPageObjectHelper page) {
+    QPDFObjectHandle box = page.getCropBox(false, false);
+    PdfSize size;
+    if (box.isRectangle()) {
+        auto r = box.getArrayAsRectangle();
+        size = {std::fabs(r.urx - r.llx), std::fabs(r.ury - r.lly)};
+    }
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    const long long degrees = rotate.isInteger() ? rotate.getIntValue() : 0;
+    if (degrees % 180 != 0) std::swap(size.width, size.height);
+    return size;
+}
+
+void write(QPDF& q, const Path& to, const std::string& shownName,
+           const std::string& minimumVersion) {
+    try {
+        QPDFWriter w(q, to.c_str());
+        w.setPreserveEncryption(false);
+        if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
+        w.write();
+    } catch (const std::exception&) {
+        throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
+    }
+}
+
+}  // namespace pdfqpdf
+
+namespace {
+
+std::string cannotOpen(const Path& file) {
+    return "Can\u2019t open \u201c" + file.filename().string() + "\u201d as a PDF.";
+}
+
+}  // namespace
+
+PdfDocument PdfDocument::open(const Path& file, const std::string& password) {
+    auto impl = std::make_shared<Impl>();
+    impl->qpdf = pdfqpdf::newQpdf();
+    try {
+        // A locked file is tried with the password only when one is given.
+        impl->qpdf->processFile(file.c_str(), password.empty() ? nullptr : password.c_str());
+        impl->pages = QPDFPageDocumentHelper(*impl->qpdf).getAllPages();
+    } catch (const QPDFExc& e) {
+        if (e.getErrorCode() == qpdf_e_password)
+            throw ToolError::invalidInput("\u201c" + file.filename().string() +
+                                          "\u201d is password protected. Enter its password.");
+        throw ToolError::invalidInput(cannotOpen(file));
+    } catch (const std::exception&) {
+        throw ToolError::invalidInput(cannotOpen(file));
+    }
+    return PdfDocument(std::move(impl));
+}
+
+int PdfDocument::pageCount() const {
+    return static_cast<int>(impl_->pages.size());
+}
+
+PdfSize PdfDocument::pageSize(int index) const {
+    try {
+        return pdfqpdf::visibleSize(impl_->pages.at(index));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+int PdfDocument::rotation(int index) const {
+    try {
+        QPDFObjectHandle r = impl_->pages.at(index).getAttribute("/Rotate", false);
+        return r.isInteger() ? static_cast<int>(r.getIntValue()) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void PdfDocument::setRotation(int index, int degrees) {
+    try {
+        impl_->pages.at(index).getObjectHandle().replaceKey("/Rotate",
+                                                            QPDFObjectHandle::newInteger(degrees));
+    } catch (const std::exception&) {
+        // A page the document cannot give is left as it is.
+    }
+}
+
+void PdfDocument::save(const Path& to, const std::string& shownName) {
+    pdfqpdf::write(*impl_->qpdf, to, shownName, {});
+}
+
+struct PdfBuilder::Impl {
+    std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
+    // Sources whose pages were copied: qpdf reads their streams when the output is written.
+    std::vector<std::shared_ptr<PdfDocument::Impl>> sources;
+    std::vector<std::pair<std::string, int>> bookmarks;
+    // Source pages already copied: qpdf hands out the same copy when asked again.
+    std::set<std::pair<const void*, QPDFObjGen>> copied;
+    std::string version = "1.3";
+    int pages = 0;
+
+    void noteVersion(QPDF& q) {
+        std::string v = q.getPDFVersion();
+        if (v > version) version = v;
+    }
+};
+
+PdfBuilder::PdfBuilder() : impl_(std::make_unique<Impl>()) {
+    impl_->out->emptyPDF();
+}
+
+PdfBuilder::~PdfBuilder() = default;
+
+int PdfBuilder::pageCount() const {
+    return impl_->pages;
+}
+
+bool PdfBuilder::appendPage(const PdfDocument& source, int index) {
+    const auto& src = source.impl();
+    if (index < 0 || index >= static_cast<int>(src->pages.size())) return false;
+    try {
+        if (!src->inheritedPushed) {
+            src->qpdf->pushInheritedAttributesToPage();
+            src->inheritedPushed = true;
+        }
+        // qpdf copies a foreign page once; asking again gives the same copy, which may not stand
+        // in the page tree twice, so later copies are shallow copies of it.
+        QPDFObjectHandle copy = impl_->out->copyForeignObject(src->pages[index].getObjectHandle());
+        if (!impl_->copied.insert({src.get(), copy.getObjGen()}).second)
+            copy = impl_->out->makeIndirectObject(copy.shallowCopy());
+        QPDFPageDocumentHelper(*impl_->out).addPage(QPDFPageObjectHelper(copy), false);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (impl_->sources.empty() || impl_->sources.back() != src) impl_->sources.push_back(src);
+    impl_->noteVersion(*src->qpdf);
+    ++impl_->pages;
+    return true;
+}
+
+void PdfBuilder::appendDocumentData(std::string bytes) {
+    auto impl = std::make_shared<PdfDocument::Impl>();
+    impl->qpdf = pdfqpdf::newQpdf();
+    impl->data = std::move(bytes);
+    try {
+        impl->qpdf->processMemoryFile("picture", impl->data.data(), impl->data.size());
+        impl->pages = QPDFPageDocumentHelper(*impl->qpdf).getAllPages();
+    } catch (const std::exception&) {
+        return;
+    }
+    PdfDocument doc(impl);
+    for (int i = 0; i < doc.pageCount(); ++i) appendPage(doc, i);
+}
+
+void PdfBuilder::addBookmark(const std::string& title, int index) {
+    impl_->bookmarks.emplace_back(title, index);
+}
+
+void PdfBuilder::save(const Path& to, const std::string& shownName) {
+    QPDF& out = *impl_->out;
+    if (!impl_->bookmarks.empty()) {
+        try {
+            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(out).getAllPages();
+            QPDFObjectHandle root =
+                out.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+            std::vector<QPDFObjectHandle> items;
+            for (const auto& [title, index] : impl_->bookmarks) {
+                if (index < 0 || index >= static_cast<int>(pages.size())) continue;
+                QPDFObjectHandle page = pages[index].getObjectHandle();
+                double top = 0;
+                QPDFObjectHandle media = pages[index].getMediaBox(false);
+                if (media.isRectangle()) top = media.getArrayAsRectangle().ury;
+                QPDFObjectHandle dest = QPDFObjectHandle::newArray(
+                    {page, QPDFObjectHandle::newName("/XYZ"), QPDFObjectHandle::newReal(0.0, 0),
+                     QPDFObjectHandle::newReal(top, 2), QPDFObjectHandle::newNull()});
+                QPDFObjectHandle item = out.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+                item.replaceKey("/Parent", root);
+                item.replaceKey("/Dest", dest);
+                items.push_back(item);
+            }
+            if (!items.empty()) {
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    if (i > 0) items[i].replaceKey("/Prev", items[i - 1]);
+                    if (i + 1 < items.size()) items[i].replaceKey("/Next", items[i + 1]);
+                }
+                root.replaceKey("/First", items.front());
+                root.replaceKey("/Last", items.back());
+                root.replaceKey("/Count",
+                                QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
+                out.getRoot().replaceKey("/Outlines", root);
+            }
+        } catch (const std::exception&) {
+            throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
+        }
+    }
+    pdfqpdf::write(out, to, shownName, impl_->version);
+}
+
+}  // namespace quorvant

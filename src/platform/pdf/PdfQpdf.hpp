@@ -1,0 +1,34 @@
+// What the layer's own sources share about qpdf: the document behind a PdfDocument, page sizes
+// and writing. Included only inside this layer.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pdf/Pdf.hpp"
+
+namespace quorvant {
+
+struct PdfDocument::Impl {
+    std::shared_ptr<QPDF> qpdf;
+    std::vector<QPDFPageObjectHelper> pages;
+    // The file's bytes when it was opened from memory: qpdf reads them until it is gone.
+    std::string data;
+    bool inheritedPushed = false;
+};
+
+namespace pdfqpdf {
+
+std::shared_ptr<QPDF> newQpdf();
+// The crop box, its sides swapped for a page turned by 90 or 270.
+PdfSize visibleSize(QPDFPageObjectHelper page);
+// Writes unencrypted, at least at `minimumVersion` when given. Throws ToolError.failed.
+void write(QPDF& q, const Path& to, const std::string& shownName,
+           const std::string& minimumVersion);
+
+}  // namespace pdfqpdf
+}  // namespace quorvant

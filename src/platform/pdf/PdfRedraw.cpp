@@ -1,0 +1,96 @@
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "base/ToolError.hpp"
+#include "platform/pdf/PdfQpdf.hpp"
+
+namespace quorvant {
+
+namespace {
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The overlay of one page drawn by cairo into a one-page PDF of the page's size.
+std::string overlayPage(const PdfOverlay& overlay, PdfSize size, int number, int count) {
+    std::string bytes;
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(appendTo, &bytes, size.width, size.height);
+    cairo_t* cr = cairo_create(surface);
+    // Overlays draw in page coordinates: origin at the bottom-left corner, y upward.
+    cairo_translate(cr, 0, size.height);
+    cairo_scale(cr, 1, -1);
+    overlay(cr, size, number, count);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok ? bytes : std::string();
+}
+
+}  // namespace
+
+void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
+               const PdfOverlay& overlay) {
+    QPDF& in = *source.impl()->qpdf;
+    std::vector<QPDFPageObjectHelper> pages;
+    try {
+        // Drawing a page shows its content only: filled form fields and comments live in
+        // annotations, so their appearances become page content first (made where missing).
+        QPDFAcroFormDocumentHelper(in).generateAppearancesIfNeeded();
+        QPDFPageDocumentHelper(in).flattenAnnotations();
+        pages = QPDFPageDocumentHelper(in).getAllPages();
+    } catch (const std::exception&) {
+        throw ToolError::failed("Can\u2019t read pages.");
+    }
+    std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
+    out->emptyPDF();
+    // Overlay documents stay open until the output is written: qpdf copies their streams then.
+    std::vector<std::shared_ptr<PdfDocument::Impl>> overlays;
+    const int count = static_cast<int>(pages.size());
+    for (int n = 1; n <= count; ++n) {
+        try {
+            QPDFPageObjectHelper page = pages[n - 1];
+            const PdfSize size = pdfqpdf::visibleSize(page);
+            const QPDFObjectHandle::Rectangle rect(0, 0, size.width, size.height);
+            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+            QPDFObjectHandle target = out->makeIndirectObject(QPDFObjectHandle::newDictionary());
+            target.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+            target.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(rect));
+            target.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+            target.getKey("/Resources").replaceKey("/XObject", xobjects);
+            QPDFPageObjectHelper placed(target);
+
+            QPDFObjectHandle form = out->copyForeignObject(page.getFormXObjectForPage(true));
+            xobjects.replaceKey("/Fx0", form);
+            std::string content = placed.placeFormXObject(form, "/Fx0", rect, false, true, true);
+
+            if (overlay) {
+                auto drawn = std::make_shared<PdfDocument::Impl>();
+                drawn->data = overlayPage(overlay, size, n, count);
+                drawn->qpdf = pdfqpdf::newQpdf();
+                drawn->qpdf->processMemoryFile("overlay", drawn->data.data(), drawn->data.size());
+                auto overlayPages = QPDFPageDocumentHelper(*drawn->qpdf).getAllPages();
+                if (!overlayPages.empty()) {
+                    QPDFObjectHandle top =
+                        out->copyForeignObject(overlayPages.front().getFormXObjectForPage(true));
+                    xobjects.replaceKey("/Fx1", top);
+                    content += "\n" + placed.placeFormXObject(top, "/Fx1", rect, false, true, true);
+                }
+                overlays.push_back(std::move(drawn));
+            }
+            target.replaceKey("/Contents", out->newStream(content));
+            QPDFPageDocumentHelper(*out).addPage(placed, false);
+        } catch (const std::exception&) {
+            // A page that cannot be drawn is left out, as drawing would leave it blank.
+        }
+    }
+    pdfqpdf::write(*out, to, shownName, in.getPDFVersion());
+}
+
+}  // namespace quorvant

@@ -1,0 +1,125 @@
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "base/ToolError.hpp"
+#include "platform/pdf/Pdf.hpp"
+
+namespace quorvant {
+
+namespace {
+
+void quiet(const std::string&, void*) {}
+
+void startPoppler() {
+    static std::once_flag once;
+    // poppler reports every oddity of a damaged file on standard error; the tools speak for
+    // themselves.
+    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+}
+
+}  // namespace
+
+std::optional<PdfPixelSize> pdfPixelSize(PdfSize visible, double dpi) {
+    const double scale = dpi / 72;
+    const double w = std::trunc(scale * visible.width);
+    const double h = std::trunc(scale * visible.height);
+    constexpr double limit = 2147483647.0;
+    if (!std::isfinite(w) || !std::isfinite(h) || w > limit || h > limit) return std::nullopt;
+    return PdfPixelSize{std::max<std::int64_t>(1, static_cast<std::int64_t>(w)),
+                        std::max<std::int64_t>(1, static_cast<std::int64_t>(h))};
+}
+
+struct PdfRenderer::Impl {
+    std::unique_ptr<poppler::document> doc;
+};
+
+PdfRenderer::PdfRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfRenderer::~PdfRenderer() = default;
+PdfRenderer::PdfRenderer(PdfRenderer&&) noexcept = default;
+
+PdfRenderer PdfRenderer::open(const Path& file, const std::string& password) {
+    startPoppler();
+    auto impl = std::make_unique<Impl>();
+    impl->doc.reset(poppler::document::load_from_file(file.string(), password, password));
+    if (!impl->doc || impl->doc->is_locked())
+        throw ToolError::invalidInput("Can\u2019t open \u201c" + file.filename().string() +
+                                      "\u201d as a PDF.");
+    return PdfRenderer(std::move(impl));
+}
+
+int PdfRenderer::pageCount() const {
+    return impl_->doc->pages();
+}
+
+std::optional<PdfSize> PdfRenderer::pageSize(int index) const {
+    if (index < 0 || index >= pageCount()) return std::nullopt;
+    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    if (!page) return std::nullopt;
+    poppler::rectf r = page->page_rect(poppler::crop_box);
+    PdfSize size{std::fabs(r.width()), std::fabs(r.height())};
+    const auto o = page->orientation();
+    if (o == poppler::page::landscape || o == poppler::page::seascape)
+        std::swap(size.width, size.height);
+    return size;
+}
+
+std::optional<PdfPicture> PdfRenderer::render(int index, double dpi) const {
+    std::optional<PdfSize> size = pageSize(index);
+    if (!size) return std::nullopt;
+    std::optional<PdfPixelSize> pixels = pdfPixelSize(*size, dpi);
+    if (!pixels) return std::nullopt;
+    const int w = static_cast<int>(pixels->width);
+    const int h = static_cast<int>(pixels->height);
+    PdfPicture picture;
+    picture.width = w;
+    picture.height = h;
+    // At no resolution at all the page draws nothing: what is left is the white paper.
+    if (!(dpi > 0)) {
+        picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 255);
+        return picture;
+    }
+    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    if (!page) return std::nullopt;
+    poppler::page_renderer renderer;
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    renderer.set_paper_color(0xffffffff);
+    renderer.set_image_format(poppler::image::format_argb32);
+    poppler::image image = renderer.render_page(page.get(), dpi, dpi, 0, 0, w, h);
+    if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
+    // poppler may make the slice smaller at the edge; the paper fills the rest.
+    picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 255);
+    const int rows = std::min(h, image.height());
+    const int cols = std::min(w, image.width());
+    const char* data = image.const_data();
+    for (int y = 0; y < rows; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(
+            data + static_cast<std::size_t>(y) * image.bytes_per_row());
+        std::uint8_t* dst = picture.rgba.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < cols; ++x) {
+            const std::uint32_t px = src[x];
+            dst[x * 4 + 0] = static_cast<std::uint8_t>(px >> 16);
+            dst[x * 4 + 1] = static_cast<std::uint8_t>(px >> 8);
+            dst[x * 4 + 2] = static_cast<std::uint8_t>(px);
+            dst[x * 4 + 3] = 255;
+        }
+    }
+    return picture;
+}
+
+std::string PdfRenderer::text(int index) const {
+    if (index < 0 || index >= pageCount()) return {};
+    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    if (!page) return {};
+    poppler::byte_array utf8 = page->text().to_utf8();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+}  // namespace quorvant

@@ -1,0 +1,151 @@
+// PDF to images (pages rendered by poppler, written by the image layer) and images to PDF (each
+// image re-encoded as JPEG and embedded as it is on a page of its own).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/module/ModuleWork.hpp"
+#include "platform/img/Img.hpp"
+#include "platform/pdf/Pdf.hpp"
+#include "tools/pdf/PdfUtil.hpp"
+#include "tools/pdf/PdfWork.hpp"
+
+namespace quorvant {
+
+namespace {
+
+const Path& oneFile(const ToolInput& input) {
+    if (input.files().size() != 1) throw ToolError::invalidInput("Add one PDF file.");
+    return input.files().front();
+}
+
+// The mode names the image type and the extension: a plain word, never part of a path.
+void checkFormatMode(const std::string& mode) {
+    const bool plain =
+        !mode.empty() && mode.size() <= 16 &&
+        std::all_of(mode.begin(), mode.end(), [](unsigned char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    if (!plain) throw ToolError::unknownMode(mode);
+}
+
+std::string fmtNumber(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+ToolResult toImages(const ToolInput& input, const std::string& mode, const Params& params,
+                    const ToolContext& context) {
+    const Path& file = oneFile(input);
+    checkFormatMode(mode);
+    PdfDocument doc = PdfDocument::open(file, params["password"]);
+    const std::vector<int> pages = PDFUtil::ranges(params["pages"], doc.pageCount());
+    const ImageType type = Img::type(mode);
+    Img::checkWritable(type);
+    const double dpi = pdfwork::number(params, "dpi");
+    PdfRenderer renderer = PdfRenderer::open(file, params["password"]);
+    // Every page must fit the pixel budget before anything is rendered or written.
+    for (int index : pages) {
+        std::optional<PdfSize> size = renderer.pageSize(index);
+        if (!size) continue;
+        std::optional<PdfPixelSize> px = pdfPixelSize(*size, dpi);
+        const bool fits =
+            px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
+        if (!fits)
+            throw ToolError::invalidInput(
+                "Page " + std::to_string(index + 1) + " at " + fmtNumber(dpi) +
+                " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
+    }
+    Path folder = pdfwork::writeNewFolder(file, "pages", context, [&](const Path& temp) {
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            context.checkCancelled();
+            const int index = pages[k];
+            std::optional<PdfPicture> picture = renderer.render(index, dpi);
+            if (picture) {
+                char name[48];
+                std::snprintf(name, sizeof name, "page-%03d.", index + 1);
+                const std::string fileName = name + mode;
+                Image image = Img::withResolution(
+                    Img::fromRgba(picture->width, picture->height, picture->rgba), dpi);
+                picture.reset();
+                Img::write(image, temp / fileName, type, 0.9, false, context.stop, fileName);
+            }
+            context.report(static_cast<double>(k + 1) / static_cast<double>(pages.size()));
+        }
+    });
+    return ToolResult::makeFiles({folder});
+}
+
+struct Placement {
+    PdfSize page;
+    PdfRect place;
+};
+
+// Where an image of `points` size goes: on a paper page inset by the margin, scaled to fit and
+// centred; else on a page of its own size.
+Placement placement(const std::string& mode, const Params& params, PdfSize points, int pixelWidth,
+                    int pixelHeight) {
+    std::optional<PdfSize> paper = PDFUtil::pageSize(params["size"]);
+    if (mode != "paper" || !paper) return {points, {0, 0, points.width, points.height}};
+    PdfSize page = *paper;
+    const std::string& orient = params["orient"];
+    if (orient == "landscape" || (orient == "auto" && pixelWidth > pixelHeight))
+        std::swap(page.width, page.height);
+    const double margin = pdfwork::number(params, "margin");
+    const double cw = page.width - 2 * margin;
+    const double ch = page.height - 2 * margin;
+    // A margin that leaves no room leaves the page blank.
+    if (!(cw > 0) || !(ch > 0)) return {page, {}};
+    const double scale = std::min(cw / points.width, ch / points.height);
+    const double w = points.width * scale;
+    const double h = points.height * scale;
+    return {page, {margin + (cw - w) / 2, margin + (ch - h) / 2, w, h}};
+}
+
+ToolResult fromImages(const ToolInput& input, const std::string& mode, const Params& params,
+                      const ToolContext& context) {
+    const auto& files = input.files();
+    if (files.empty()) throw ToolError::invalidInput("Add images.");
+    const double quality = pdfwork::number(params, "quality") / 100;
+    Path written =
+        pdfwork::writeNewFile(files.front(), "images", "pdf", context, [&](const Path& temp) {
+            std::unique_ptr<PdfImagePages> pdf = PdfImagePages::create(temp);
+            if (!pdf) throw ToolError::failed("Can\u2019t create PDF.");
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                context.checkCancelled();
+                Image image = Img::load(files[i]);
+                if (std::optional<Image> flat = Img::flatten(image, Rgba{255, 255, 255, 255}))
+                    image = *flat;
+                PdfPicture picture;
+                picture.width = image.width();
+                picture.height = image.height();
+                picture.jpeg = Img::jpegData(image, quality);
+                // Without a JPEG the pixels themselves go into the page.
+                if (picture.jpeg.empty()) {
+                    std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+                    if (!rgba)
+                        throw ToolError::invalidInput("Can\u2019t decode \u201c" +
+                                                      files[i].filename().string() + "\u201d.");
+                    picture.rgba = std::move(*rgba);
+                }
+                const PdfSize points{picture.width * 72.0 / 150, picture.height * 72.0 / 150};
+                const Placement where =
+                    placement(mode, params, points, picture.width, picture.height);
+                pdf->addPage(where.page, where.place, picture);
+                context.report(static_cast<double>(i + 1) / static_cast<double>(files.size()));
+            }
+            if (!pdf->finish())
+                throw ToolError::failed(
+                    "Couldn\u2019t write " +
+                    pdfwork::plannedName(files.front(), "images", "pdf", context) + ".");
+        });
+    return ToolResult::makeFiles({written});
+}
+
+}  // namespace
+
+QUORVANT_MODULE_WORK("pdf2img", toImages);
+QUORVANT_MODULE_WORK("img2pdf", fromImages);
+
+}  // namespace quorvant

@@ -1,0 +1,354 @@
+#include "tools/pdf/PdfTools.hpp"
+
+#include "core/module/ToolModules.hpp"
+
+namespace quorvant {
+
+namespace {
+
+using P = ToolParameter;
+
+ModeSet only(std::set<std::string> modes) {
+    return modes;
+}
+
+P password() {
+    return P::secret("password", "Password (if locked)");
+}
+
+InputKind pdfAndImages() {
+    return InputKind::files({FileType::pdf(), FileType::image()}, true);
+}
+
+}  // namespace
+
+const InputKind& pdfType() {
+    static const InputKind kind = InputKind::files({FileType::pdf()}, true);
+    return kind;
+}
+
+const std::vector<ToolMode>& paperSizes() {
+    static const std::vector<ToolMode> sizes = {
+        {"a4", "A4"}, {"letter", "US Letter"}, {"a5", "A5"}, {"a3", "A3"}, {"legal", "Legal"}};
+    return sizes;
+}
+
+Path PdfFileTool::process(const Path& file, const std::string& mode, const Params& params,
+                          const ToolContext& context) const {
+    ToolResult r =
+        ToolModules::perform("pdf", id(), ToolInput::makeFiles({file}), mode, params, context);
+    if (r.kind() != ToolResult::Kind::files || r.files().empty())
+        throw ToolError::failed("The PDF module returned no file.");
+    return r.files().front();
+}
+
+ToolResult PdfPlainTool::perform(const ToolInput& input, const std::string& mode,
+                                 const Params& params, const ToolContext& context) const {
+    if (!mergeDefaults_) return ModuleTool::perform(input, mode, params, context);
+    Params storage;
+    return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
+}
+
+PDFMerge::PDFMerge()
+    : PdfPlainTool({.id = "pdfmerge",
+                    .title = "Merge PDFs",
+                    .category = ToolCategory::pdf,
+                    .summary = "Combine PDFs and images into one PDF, in the order you add them.",
+                    .keywords = {"combine", "join", "append", "concatenate", "merge"},
+                    .modes = {{"merge", "Merge"}},
+                    .parameters = {P::toggle("bookmarks", "Add a bookmark per file", true)},
+                    .inputKind = pdfAndImages()},
+                   // Merging reads the given values alone: a missing "bookmarks" keeps them.
+                   false) {}
+
+PDFPages::PDFPages()
+    : PdfPlainTool(
+          {.id = "pdfpages",
+           .title = "Organize pages",
+           .category = ToolCategory::pdf,
+           .summary = "Split, extract, delete, reorder, rotate, reverse, duplicate or interleave "
+                      "pages.",
+           .keywords = {"split", "extract pages", "delete pages", "remove pages", "reorder",
+                        "rotate", "reverse", "odd", "even", "duplicate", "interleave", "scans",
+                        "every n pages", "page ranges"},
+           .modes = {{"split", "Split"},
+                     {"extract", "Extract pages"},
+                     {"delete", "Delete pages"},
+                     {"reorder", "Reorder"},
+                     {"rotate", "Rotate"},
+                     {"reverse", "Reverse"},
+                     {"duplicate", "Duplicate pages"},
+                     {"interleave", "Interleave scans"}},
+           .parameters =
+               {P::choice("how", "Split",
+                          {{"each", "Every page"}, {"n", "Every N pages"}, {"ranges", "By ranges"}},
+                          "each", only({"split"})),
+                P::number("n", "N", 2, 1, 10000, 1, only({"split"})),
+                P::text("pages", "Pages", "1-3", "1-3, 5, 8-, odd, even",
+                        only({"split", "extract", "delete", "rotate", "duplicate"})),
+                P::text("order", "New order", "", "3, 1, 2, 4-", only({"reorder"})),
+                P::choice(
+                    "angle", "Angle",
+                    {{"90", "90\u00b0 right"}, {"180", "180\u00b0"}, {"270", "90\u00b0 left"}},
+                    "90", only({"rotate"})),
+                P::toggle("backReversed", "Back pages are in reverse order", true,
+                          only({"interleave"})),
+                password()},
+           .inputKind = pdfType()}) {}
+
+PDFToImages::PDFToImages()
+    : PdfFileTool({.id = "pdf2img",
+                   .title = "PDF to images",
+                   .category = ToolCategory::pdf,
+                   .summary = "Render pages as PNG, JPEG, HEIC or TIFF at any DPI, or pull out "
+                              "embedded images.",
+                   .keywords = {"pdf to png", "pdf to jpg", "render", "export pages",
+                                "extract images", "thumbnail"},
+                   .modes = {{"png", "PNG"}, {"jpg", "JPEG"}, {"heic", "HEIC"}, {"tiff", "TIFF"}},
+                   .parameters = {P::number("dpi", "DPI", 150, 36, 1200, 1),
+                                  P::text("pages", "Pages", "all", "all, 1-3, 5"), password()},
+                   .inputKind = pdfType()}) {}
+
+ToolResult PDFToImages::perform(const ToolInput& input, const std::string& mode,
+                                const Params& params, const ToolContext& context) const {
+    Params storage;
+    const Params& merged = withDefaults(params, storage);
+    const auto& files = input.files();
+    if (files.empty()) throw ToolError::invalidInput("Add one or more files.");
+    std::vector<Path> outputs;
+    std::vector<std::string> failures;
+    const double n = static_cast<double>(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        context.checkCancelled();
+        // Pages report their share of this file's part of the run.
+        ToolContext each = context;
+        if (context.progress)
+            each.progress = [&context, i, n](double f) {
+                context.report((static_cast<double>(i) + f) / n);
+            };
+        try {
+            outputs.push_back(process(files[i], mode, merged, each));
+        } catch (const std::exception& e) {
+            failures.push_back(files[i].filename().string() + ": " + e.what());
+        }
+        context.report(static_cast<double>(i + 1) / n);
+    }
+    if (outputs.empty()) throw ToolError::failed(failures.front());
+    ToolResult result = ToolResult::makeFiles(std::move(outputs));
+    result.failures = std::move(failures);
+    return result;
+}
+
+ImagesToPDF::ImagesToPDF()
+    : PdfPlainTool(
+          {.id = "img2pdf",
+           .title = "Images to PDF",
+           .category = ToolCategory::pdf,
+           .summary = "One PDF from many images. Fit each page to the image, or place on A4 / "
+                      "Letter.",
+           .keywords = {"jpg to pdf", "png to pdf", "photos to pdf", "scan", "combine images",
+                        "heic to pdf"},
+           .modes = {{"fit", "Page fits image"}, {"paper", "Paper size"}},
+           .parameters =
+               {P::choice("size", "Paper", paperSizes(), "a4", only({"paper"})),
+                P::choice("orient", "Orientation",
+                          {{"auto", "Auto"}, {"portrait", "Portrait"}, {"landscape", "Landscape"}},
+                          "auto", only({"paper"})),
+                P::number("margin", "Margin (pt)", 24, 0, 200, 1, only({"paper"})),
+                P::number("quality", "JPEG quality %", 85, 10, 100, 1)},
+           .inputKind = InputKind::files({FileType::image()}, true)}) {}
+
+DocumentToPDF::DocumentToPDF()
+    : PdfFileTool({.id = "doc2pdf",
+                   .title = "Documents to PDF",
+                   .category = ToolCategory::pdf,
+                   .summary = "Word (.docx), RTF, ODT, HTML, Markdown and plain text to PDF.",
+                   .keywords = {"word to pdf", "docx to pdf", "rtf", "odt", "html to pdf",
+                                "markdown to pdf", "text to pdf", "convert"},
+                   .modes = {{"convert", "Convert"}},
+                   .parameters = {P::choice("size", "Paper", paperSizes(), "a4"),
+                                  P::toggle("numbers", "Page numbers", true)},
+                   .inputKind = InputKind::files({FileType::text(), FileType::mime("text/rtf"),
+                                                  FileType::html(), FileType::item()},
+                                                 true)}) {}
+
+PDFCompress::PDFCompress()
+    : PdfFileTool(
+          {.id = "pdfcompress",
+           .title = "Compress PDF",
+           .category = ToolCategory::pdf,
+           .summary = "Shrink PDFs by re-encoding images. Keep text, or rasterize "
+                      "everything for scans.",
+           .keywords = {"reduce size", "smaller pdf", "optimize", "shrink", "email size", "mb"},
+           .modes = {{"balanced", "Balanced"}, {"strong", "Strong (rasterize)"}},
+           .parameters = {P::number("dpi", "Image DPI", 120, 50, 300, 1, only({"strong"})),
+                          P::number("quality", "JPEG quality %", 60, 10, 95, 1, only({"strong"})),
+                          password()},
+           .inputKind = pdfType()}) {}
+
+PDFSecurity::PDFSecurity()
+    : PdfPlainTool(
+          {.id = "pdfsecure",
+           .title = "Protect or unlock PDF",
+           .category = ToolCategory::pdf,
+           .summary = "Add a password (AES), remove a known password, or restrict printing and "
+                      "copying.",
+           .keywords = {"password", "encrypt", "protect", "unlock", "decrypt", "remove password",
+                        "permissions", "restrict"},
+           .modes = {{"protect", "Protect"}, {"unlock", "Unlock"}, {"restrict", "Restrict"}},
+           .parameters = {P::secret("user", "Open password", only({"protect"})),
+                          P::secret("owner", "Owner password", only({"protect", "restrict"})),
+                          P::secret("current", "Current password", only({"unlock", "restrict"})),
+                          P::toggle("print", "Allow printing", true, only({"protect", "restrict"})),
+                          P::toggle("copy", "Allow copying", false, only({"protect", "restrict"})),
+                          P::toggle("edit", "Allow editing", false, only({"protect", "restrict"}))},
+           .inputKind = pdfType()}) {}
+
+PDFStamp::PDFStamp()
+    : PdfFileTool(
+          {.id = "pdfstamp",
+           .title = "Stamp PDF",
+           .category = ToolCategory::pdf,
+           .summary = "Watermarks, page numbers, headers and footers, Bates numbers and date "
+                      "stamps.",
+           .keywords = {"watermark", "page numbers", "header", "footer", "bates", "date stamp",
+                        "confidential", "draft", "number pages"},
+           .modes = {{"watermark", "Watermark"},
+                     {"numbers", "Page numbers"},
+                     {"headerfooter", "Header and footer"},
+                     {"bates", "Bates numbering"},
+                     {"date", "Date stamp"}},
+           .parameters = {P::text("text", "Text", "CONFIDENTIAL", "", only({"watermark"})),
+                          P::number("opacity", "Opacity %", 15, 3, 100, 1, only({"watermark"})),
+                          P::number("angle", "Angle", 45, -90, 90, 1, only({"watermark"})),
+                          P::text("format", "Format", "Page {n} of {total}", "{n} and {total}",
+                                  only({"numbers"})),
+                          P::choice("pos", "Position",
+                                    {{"bc", "Bottom center"},
+                                     {"br", "Bottom right"},
+                                     {"bl", "Bottom left"},
+                                     {"tc", "Top center"},
+                                     {"tr", "Top right"},
+                                     {"tl", "Top left"}},
+                                    "bc", only({"numbers", "bates", "date"})),
+                          P::number("start", "Start at", 1, 0, 10000000, 1,
+                                    only({"numbers", "bates"})),
+                          P::text("header", "Header", "", "Left | Center | Right",
+                                  only({"headerfooter"})),
+                          P::text("footer", "Footer", "| {n} |", "Left | Center | Right",
+                                  only({"headerfooter"})),
+                          P::text("prefix", "Prefix", "ABC", "", only({"bates"})),
+                          P::number("digits", "Digits", 6, 1, 12, 1, only({"bates"})),
+                          P::text("dateFormat", "Date format", "yyyy-MM-dd", "", only({"date"})),
+                          P::number("size", "Font size", 10, 5, 200, 1), password()},
+           .inputKind = pdfType()}) {}
+
+PDFLayout::PDFLayout()
+    : PdfFileTool(
+          {.id = "pdflayout",
+           .title = "PDF layout",
+           .category = ToolCategory::pdf,
+           .summary = "N-up, booklet imposition, resize to A4 / Letter, add margins, or crop "
+                      "white space.",
+           .keywords = {"n-up", "2 up", "4 up", "booklet", "imposition", "resize pages", "a4",
+                        "letter", "margins", "crop", "white space", "trim"},
+           .modes = {{"nup", "N-up"},
+                     {"booklet", "Booklet"},
+                     {"resize", "Resize pages"},
+                     {"margins", "Add margins"},
+                     {"autocrop", "Crop white space"}},
+           .parameters =
+               {P::choice("per", "Pages per sheet",
+                          {{"2", "2"}, {"4", "4"}, {"6", "6"}, {"9", "9"}}, "2", only({"nup"})),
+                P::choice("size", "Paper", paperSizes(), "a4", only({"nup", "booklet", "resize"})),
+                P::number("margin", "Margin (pt)", 36, 0, 300, 1, only({"margins"})), password()},
+           .inputKind = pdfType()}) {}
+
+PDFSign::PDFSign()
+    : PdfPlainTool(
+          {.id = "pdfsign",
+           .title = "Sign PDF",
+           .category = ToolCategory::pdf,
+           .summary = "Place a typed signature, or a signature image you add alongside the PDF.",
+           .keywords = {"signature", "sign", "e-sign", "initials", "fill and sign"},
+           .modes = {{"typed", "Typed"}, {"image", "Signature image"}},
+           .parameters =
+               {P::text("name", "Name", "Alex Morgan", "", only({"typed"})),
+                P::toggle("date", "Add date", true),
+                P::text("page", "Page", "last", "last or a number"),
+                P::choice("pos", "Position",
+                          {{"br", "Bottom right"}, {"bl", "Bottom left"}, {"bc", "Bottom center"}},
+                          "br"),
+                P::number("width", "Width (pt)", 180, 40, 500, 1)},
+           .inputKind = pdfAndImages()}) {}
+
+PDFOCR::PDFOCR()
+    : PdfFileTool(
+          {.id = "pdfocr",
+           .title = "Make PDF searchable",
+           .category = ToolCategory::pdf,
+           .summary = "OCR scanned PDFs and images on-device, adding an invisible, "
+                      "selectable text layer.",
+           .keywords = {"ocr", "scan", "searchable", "text recognition", "scanned pdf",
+                        "copy text"},
+           .modes = {{"accurate", "Accurate"}, {"fast", "Fast"}},
+           .parameters = {P::number("dpi", "Scan DPI", 200, 72, 400, 1),
+                          P::text("langs", "Languages", "en-US", "en-US, de-DE, fr-FR\u2026")},
+           .inputKind = pdfAndImages()}) {}
+
+PDFRedact::PDFRedact()
+    : PdfFileTool(
+          {.id = "pdfredact",
+           .title = "Redact PDF",
+           .category = ToolCategory::pdf,
+           .summary = "Black out words, emails and numbers. Affected pages are flattened so the "
+                      "text is truly gone.",
+           .keywords = {"redact", "black out", "censor", "remove text", "privacy", "pii", "legal"},
+           .modes = {{"terms", "Words and phrases"}, {"pii", "Emails, phones, card numbers"}},
+           .parameters = {P::text("terms", "Find", "",
+                                  "Comma-separated: Alex Morgan, Northwind Ltd, 555-1234",
+                                  only({"terms"})),
+                          P::toggle("case", "Match case", false, only({"terms"})),
+                          P::number("dpi", "Flatten DPI", 200, 100, 400, 1), password()},
+           .inputKind = pdfType()}) {}
+
+PDFCompare::PDFCompare()
+    : PdfPlainTool({.id = "pdfcompare",
+                    .title = "Compare PDFs",
+                    .category = ToolCategory::pdf,
+                    .summary = "Text differences between two PDFs, or a visual overlay of changed "
+                               "pixels.",
+                    .keywords = {"diff", "compare", "changes", "versions", "redline", "overlay"},
+                    .modes = {{"text", "Text"}, {"visual", "Visual overlay"}},
+                    .inputKind = InputKind::files({FileType::pdf()}, true)}) {}
+
+PDFMetadataTool::PDFMetadataTool()
+    : PdfFileTool(
+          {.id = "pdfmeta",
+           .title = "PDF metadata",
+           .category = ToolCategory::pdf,
+           .summary = "Edit title, author, subject and keywords, or remove all metadata.",
+           .keywords = {"title", "author", "properties", "remove metadata", "strip", "privacy",
+                        "producer"},
+           .modes = {{"edit", "Edit"}, {"strip", "Remove all"}},
+           .parameters = {P::text("title", "Title", "", "", only({"edit"})),
+                          P::text("author", "Author", "", "", only({"edit"})),
+                          P::text("subject", "Subject", "", "", only({"edit"})),
+                          P::text("keywords", "Keywords", "", "", only({"edit"})), password()},
+           .inputKind = pdfType()}) {}
+
+PDFInfo::PDFInfo()
+    : PdfPlainTool(
+          {.id = "pdfinfo",
+           .title = "PDF text and info",
+           .category = ToolCategory::pdf,
+           .summary = "Extract text, count words, list fonts, page sizes, metadata and structure.",
+           .keywords = {"pdf to text", "extract text", "word count", "fonts", "page size",
+                        "inspector", "metadata", "version", "page count"},
+           .modes = {{"text", "Extract text"},
+                     {"info", "Inspect"},
+                     {"markdown", "Text as Markdown"}},
+           .parameters = {password()},
+           .inputKind = InputKind::files({FileType::pdf()}, false)}) {}
+
+}  // namespace quorvant

@@ -1,0 +1,118 @@
+// The fifteen PDF tools' declarations. They are light: the catalogue links them, and the work of
+// each runs in libquorvant-pdf.so, loaded on the first run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/module/ModuleTool.hpp"
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+// The input kind of the PDF tools that read PDFs one at a time: PDF files, several at once.
+const InputKind& pdfType();
+// The paper sizes offered by the tools that lay out pages, in this order.
+const std::vector<ToolMode>& paperSizes();
+
+// A per-file PDF tool: the loop over files is the tool model's, each file's work the module's.
+class PdfFileTool : public EachFileTool {
+  public:
+    using EachFileTool::EachFileTool;
+    Path process(const Path& file, const std::string& mode, const Params& params,
+                 const ToolContext& context) const override;
+};
+
+// A PDF tool that handles its whole input in the module.
+// With `mergeDefaults`, the declared defaults are laid under the given values before the module
+// sees them.
+class PdfPlainTool : public ModuleTool {
+  public:
+    explicit PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults = true)
+        : ModuleTool("pdf", std::move(declaration)), mergeDefaults_(mergeDefaults) {}
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+
+  private:
+    bool mergeDefaults_;
+};
+
+class PDFMerge : public PdfPlainTool {
+  public:
+    PDFMerge();
+};
+
+class PDFPages : public PdfPlainTool {
+  public:
+    PDFPages();
+};
+
+class PDFToImages : public PdfFileTool {
+  public:
+    PDFToImages();
+    // The tool model's loop over files, with progress reported as each page is done.
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+};
+
+class ImagesToPDF : public PdfPlainTool {
+  public:
+    ImagesToPDF();
+};
+
+class DocumentToPDF : public PdfFileTool {
+  public:
+    DocumentToPDF();
+};
+
+class PDFCompress : public PdfFileTool {
+  public:
+    PDFCompress();
+};
+
+class PDFSecurity : public PdfPlainTool {
+  public:
+    PDFSecurity();
+};
+
+class PDFStamp : public PdfFileTool {
+  public:
+    PDFStamp();
+};
+
+class PDFLayout : public PdfFileTool {
+  public:
+    PDFLayout();
+};
+
+class PDFSign : public PdfPlainTool {
+  public:
+    PDFSign();
+};
+
+class PDFOCR : public PdfFileTool {
+  public:
+    PDFOCR();
+};
+
+class PDFRedact : public PdfFileTool {
+  public:
+    PDFRedact();
+};
+
+class PDFCompare : public PdfPlainTool {
+  public:
+    PDFCompare();
+};
+
+class PDFMetadataTool : public PdfFileTool {
+  public:
+    PDFMetadataTool();
+};
+
+class PDFInfo : public PdfPlainTool {
+  public:
+    PDFInfo();
+};
+
+}  // namespace quorvant

@@ -1,0 +1,77 @@
+#include "tools/pdf/PdfWork.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/tool/OutputNaming.hpp"
+
+namespace quorvant::pdfwork {
+
+double number(const Params& params, const std::string& id) {
+    const double v = params.number(id);
+    if (!std::isfinite(v)) return 0;
+    return std::clamp(v, -1e12, 1e12);
+}
+
+Path outputFolder(const Path& source, const ToolContext& context) {
+    if (context.outputDirectory) {
+        std::error_code ec;
+        std::filesystem::create_directories(*context.outputDirectory, ec);
+        return *context.outputDirectory;
+    }
+    return source.parent_path().empty() ? Path(".") : source.parent_path();
+}
+
+std::string plannedName(const Path& source, const std::string& suffix, const std::string& extension,
+                        const ToolContext& context) {
+    return OutputNaming::url(source, suffix, extension, outputFolder(source, context))
+        .filename()
+        .string();
+}
+
+Path writeNewFile(const Path& source, const std::string& suffix, const std::string& extension,
+                  const ToolContext& context, const std::function<void(const Path&)>& write) {
+    const Path folder = outputFolder(source, context);
+    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw ToolError::failed("Couldn\u2019t write " +
+                                plannedName(source, suffix, extension, context) + ".");
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    try {
+        write(temp);
+        context.checkCancelled();
+        return OutputNaming::placeNew(temp, source, suffix, extension, folder);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+Path writeNewFolder(const Path& source, const std::string& suffix, const ToolContext& context,
+                    const std::function<void(const Path&)>& fill) {
+    const Path folder = outputFolder(source, context);
+    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    if (!::mkdtemp(temp.data())) {
+        std::error_code ec(errno, std::generic_category());
+        throw ToolError::failed(ec.message());
+    }
+    ::chmod(temp.c_str(), 0755);
+    try {
+        fill(temp);
+        context.checkCancelled();
+        return OutputNaming::placeNew(temp, source, suffix, "", folder);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(temp, ec);
+        throw;
+    }
+}
+
+}  // namespace quorvant::pdfwork

@@ -1,0 +1,147 @@
+// The fifteen PDF tools' declarations: ids, modes, parameters and where they show, input kinds.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/catalog/ToolRegistry.hpp"
+#include "tools/pdf/PdfTools.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+std::vector<std::unique_ptr<Tool>> allFifteen() {
+    std::vector<std::unique_ptr<Tool>> t;
+    t.push_back(std::make_unique<PDFMerge>());
+    t.push_back(std::make_unique<PDFPages>());
+    t.push_back(std::make_unique<PDFToImages>());
+    t.push_back(std::make_unique<ImagesToPDF>());
+    t.push_back(std::make_unique<DocumentToPDF>());
+    t.push_back(std::make_unique<PDFCompress>());
+    t.push_back(std::make_unique<PDFSecurity>());
+    t.push_back(std::make_unique<PDFStamp>());
+    t.push_back(std::make_unique<PDFLayout>());
+    t.push_back(std::make_unique<PDFSign>());
+    t.push_back(std::make_unique<PDFOCR>());
+    t.push_back(std::make_unique<PDFRedact>());
+    t.push_back(std::make_unique<PDFCompare>());
+    t.push_back(std::make_unique<PDFMetadataTool>());
+    t.push_back(std::make_unique<PDFInfo>());
+    return t;
+}
+
+// Parameters are handed out as copies.
+std::optional<ToolParameter> param(const Tool& tool, const std::string& id) {
+    for (const auto& p : tool.parameters())
+        if (p.id == id) return p;
+    return std::nullopt;
+}
+
+std::set<std::string> shownIn(const Tool& tool, const std::string& id) {
+    std::set<std::string> modes;
+    for (const auto& m : tool.modes())
+        if (param(tool, id)->showsIn(m.id)) modes.insert(m.id);
+    return modes;
+}
+
+std::vector<std::string> options(const ToolParameter& p) {
+    std::vector<std::string> ids;
+    for (const auto& o : std::get<ToolParameter::Choice>(p.kind).options) ids.push_back(o.id);
+    return ids;
+}
+
+TEST(PdfDeclarationsTest, IdsModesAndTheSharedPasswordParameter) {
+    const auto tools = allFifteen();
+    const std::vector<std::pair<std::string, std::size_t>> idsAndModes = {
+        {"pdfmerge", 1},    {"pdfpages", 8},  {"pdf2img", 4},    {"img2pdf", 2},   {"doc2pdf", 1},
+        {"pdfcompress", 2}, {"pdfsecure", 3}, {"pdfstamp", 5},   {"pdflayout", 5}, {"pdfsign", 2},
+        {"pdfocr", 2},      {"pdfredact", 2}, {"pdfcompare", 2}, {"pdfmeta", 2},   {"pdfinfo", 3}};
+    ASSERT_EQ(tools.size(), idsAndModes.size());
+    const std::set<std::string> withPassword = {"pdfpages",  "pdf2img",   "pdfcompress", "pdfstamp",
+                                                "pdflayout", "pdfredact", "pdfmeta",     "pdfinfo"};
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        const Tool& t = *tools[i];
+        EXPECT_EQ(t.id(), idsAndModes[i].first);
+        EXPECT_EQ(t.modes().size(), idsAndModes[i].second) << t.id();
+        EXPECT_EQ(t.category(), ToolCategory::pdf);
+        EXPECT_FALSE(t.runsLive()) << t.id();
+        const std::optional<ToolParameter> pw = param(t, "password");
+        EXPECT_EQ(pw.has_value(), withPassword.count(t.id()) > 0) << t.id();
+        if (pw) {
+            EXPECT_EQ(pw->title, "Password (if locked)");
+            EXPECT_TRUE(std::holds_alternative<ToolParameter::Secret>(pw->kind));
+            EXPECT_EQ(pw->defaultValue, "");
+            EXPECT_FALSE(pw->modes.has_value()) << t.id();
+            EXPECT_EQ(t.parameters().back().id, "password")
+                << t.id() << ": the password comes last";
+        }
+    }
+}
+
+TEST(PdfDeclarationsTest, WhereParametersShow) {
+    PDFSecurity secure;
+    EXPECT_EQ(shownIn(secure, "user"), (std::set<std::string>{"protect"}));
+    EXPECT_EQ(shownIn(secure, "owner"), (std::set<std::string>{"protect", "restrict"}));
+    EXPECT_EQ(shownIn(secure, "current"), (std::set<std::string>{"unlock", "restrict"}));
+    EXPECT_EQ(param(secure, "print")->defaultValue, "1");
+    EXPECT_EQ(param(secure, "copy")->defaultValue, "0");
+    EXPECT_EQ(param(secure, "edit")->defaultValue, "0");
+
+    PDFStamp stamp;
+    EXPECT_EQ(shownIn(stamp, "pos"), (std::set<std::string>{"numbers", "bates", "date"}));
+    EXPECT_EQ(shownIn(stamp, "start"), (std::set<std::string>{"numbers", "bates"}));
+    const auto angleParam = param(stamp, "angle");
+    const auto* angle = angleParam->numberKind();
+    EXPECT_EQ(angle->min, -90);
+    EXPECT_EQ(angle->max, 90);
+    EXPECT_EQ(param(stamp, "angle")->defaultValue, "45");
+    EXPECT_EQ(param(stamp, "footer")->defaultValue, "| {n} |");
+
+    PDFPages pages;
+    EXPECT_EQ(shownIn(pages, "pages"),
+              (std::set<std::string>{"split", "extract", "delete", "rotate", "duplicate"}));
+    EXPECT_EQ(options(*param(pages, "angle")), (std::vector<std::string>{"90", "180", "270"}));
+    EXPECT_EQ(param(pages, "backReversed")->defaultValue, "1");
+
+    const std::vector<std::string> papers = {"a4", "letter", "a5", "a3", "legal"};
+    ImagesToPDF img2pdf;
+    DocumentToPDF doc2pdf;
+    PDFLayout layout;
+    for (const Tool* t : std::vector<const Tool*>{&img2pdf, &doc2pdf, &layout}) {
+        EXPECT_EQ(options(*param(*t, "size")), papers) << t->id();
+        EXPECT_EQ(param(*t, "size")->defaultValue, "a4") << t->id();
+    }
+    EXPECT_EQ(shownIn(img2pdf, "size"), (std::set<std::string>{"paper"}));
+    EXPECT_EQ(shownIn(doc2pdf, "size"), (std::set<std::string>{"convert"}));
+}
+
+TEST(PdfDeclarationsTest, WhatEachToolAccepts) {
+    PDFInfo info;
+    PDFCompare compare;
+    EXPECT_FALSE(info.inputKind().multiple);
+    EXPECT_TRUE(compare.inputKind().multiple);
+    PDFMerge merge;
+    PDFSign sign;
+    PDFOCR ocr;
+    ImagesToPDF img2pdf;
+    DocumentToPDF doc2pdf;
+    for (const Tool* t : std::vector<const Tool*>{&merge, &sign, &ocr}) {
+        EXPECT_TRUE(t->accepts("scan.png")) << t->id();
+        EXPECT_TRUE(t->accepts("doc.pdf")) << t->id();
+    }
+    EXPECT_TRUE(img2pdf.accepts("scan.png"));
+    EXPECT_FALSE(img2pdf.accepts("doc.pdf"));
+    EXPECT_TRUE(doc2pdf.accepts("anything.zzz"));
+    PDFPages pages;
+    EXPECT_TRUE(pages.accepts("doc.pdf"));
+    EXPECT_FALSE(pages.accepts("scan.png"));
+}
+
+TEST(PdfDeclarationsTest, ToolsWithWorkAreInTheRegistryInOrder) {
+    std::vector<std::string> ids;
+    for (const Tool* t : ToolRegistry::tools())
+        if (t->category() == ToolCategory::pdf && t->id() != "pdfedit") ids.push_back(t->id());
+    EXPECT_EQ(ids, (std::vector<std::string>{"pdfmerge", "pdfpages", "pdf2img", "img2pdf"}));
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// Merge, organise pages, PDF to images and images to PDF through the loaded PDF module.
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <filesystem>
+
+#include "PdfFixtures.hpp"
+#include "TestSupport.hpp"
+#include "images/ImageFixtures.hpp"
+#include "tools/pdf/PdfTools.hpp"
+
+using namespace quorvant;
+namespace qt = quorvant::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bookmark titles with the page (from 1) each points at.
+std::vector<std::pair<std::string, int>> bookmarks(const Path& pdf) {
+    QPDF q;
+    q.processFile(pdf.c_str());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
+    QPDFOutlineDocumentHelper outlines(q);
+    std::vector<std::pair<std::string, int>> out;
+    for (auto& o : outlines.getTopLevelOutlines()) {
+        int number = 0;
+        QPDFObjectHandle page = o.getDestPage();
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].getObjectHandle().getObjGen() == page.getObjGen()) number = int(i) + 1;
+        out.emplace_back(o.getTitle(), number);
+    }
+    return out;
+}
+
+std::vector<std::string> names(const Path& folder) {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(folder)) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+}
+
+class PdfToolsTest : public ::testing::Test {
+  protected:
+    ToolResult run(const Tool& tool, std::vector<Path> files, const std::string& mode,
+                   Params params = {}) {
+        ToolContext context;
+        context.outputDirectory = out_.path();
+        return tool.perform(ToolInput::makeFiles(std::move(files)), mode, params, context);
+    }
+    Path one(const Tool& tool, std::vector<Path> files, const std::string& mode,
+             Params params = {}) {
+        ToolResult r = run(tool, std::move(files), mode, std::move(params));
+        EXPECT_TRUE(r.failures.empty()) << r.failures.front();
+        return r.files().at(0);
+    }
+    std::string failure(const Tool& tool, std::vector<Path> files, const std::string& mode,
+                        Params params = {}) {
+        return qt::errorMessage([&] { run(tool, std::move(files), mode, std::move(params)); });
+    }
+    Path pdf(const std::string& name, int pages, const std::string& label = "P") {
+        return qt::makePdf(in_ / name, pages, label);
+    }
+    Path picture(const std::string& name, int w, int h, std::vector<double> colour) {
+        const Path p = in_ / name;
+        qt::save(qt::solid(w, h, std::move(colour)), p.string());
+        return p;
+    }
+
+    qt::ScratchDir in_;
+    qt::ScratchDir out_;
+};
+
+TEST_F(PdfToolsTest, MergeKeepsOrderWithABookmarkPerFile) {
+    const Path a = pdf("a.pdf", 3, "A");
+    const Path photo = picture("photo.jpg", 120, 80, {200, 30, 30});
+    const Path b = pdf("b.pdf", 2, "B");
+    PDFMerge merge;
+    const Path out = one(merge, {a, photo, b}, "merge");
+    EXPECT_EQ(out.filename(), "a-merged.pdf");
+    const std::vector<std::string> texts = qt::pageTexts(out);
+    EXPECT_EQ(texts, (std::vector<std::string>{"A1", "A2", "A3", "", "B1", "B2"}));
+    EXPECT_EQ(bookmarks(out),
+              (std::vector<std::pair<std::string, int>>{{"a", 1}, {"photo", 4}, {"b", 5}}));
+    // An image page has one point per pixel.
+    PdfDocument merged = PdfDocument::open(out, "");
+    EXPECT_NEAR(merged.pageSize(3).width, 120, 0.01);
+    EXPECT_NEAR(merged.pageSize(3).height, 80, 0.01);
+
+    EXPECT_TRUE(bookmarks(one(merge, {a, b}, "merge", {{"bookmarks", "0"}})).empty());
+    EXPECT_EQ(bookmarks(one(merge, {a, b}, "merge", {{"bookmarks", "false"}})).size(), 2u);
+    EXPECT_EQ(one(merge, {photo, b}, "merge").filename(), "photo-merged.pdf");
+    EXPECT_EQ(one(merge, {a}, "merge").filename(), "a-merged 4.pdf");
+}
+
+TEST_F(PdfToolsTest, MergeStopsAtALockedFileAndWritesNothing) {
+    const Path a = pdf("a.pdf", 1);
+    const Path locked = qt::lockPdf(pdf("plain.pdf", 1), in_ / "locked.pdf", "pw");
+    PDFMerge merge;
+    EXPECT_EQ(failure(merge, {a, locked}, "merge"),
+              "\u201clocked.pdf\u201d is password protected. Enter its password.");
+    EXPECT_EQ(failure(merge, {}, "merge"), "Add PDFs to merge.");
+    EXPECT_TRUE(names(out_.path()).empty());
+}
+
+TEST_F(PdfToolsTest, SplitGroupsAndNamesEachFile) {
+    const Path doc = pdf("doc.pdf", 10);
+    struct Case {
+        Params params;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {{{"how", "each"}},
+         {"page-1.pdf", "page-10.pdf", "page-2.pdf", "page-3.pdf", "page-4.pdf", "page-5.pdf",
+          "page-6.pdf", "page-7.pdf", "page-8.pdf", "page-9.pdf"}},
+        {{{"how", "n"}, {"n", "3"}},
+         {"page-10.pdf", "pages-1-3.pdf", "pages-4-6.pdf", "pages-7-9.pdf"}},
+        {{{"how", "ranges"}, {"pages", "1-3, 5; 8-"}},
+         {"page-5.pdf", "pages-1-3.pdf", "pages-8-10.pdf"}},
+        {{{"how", "ranges"}, {"pages", "odd"}}, {"pages-1-9.pdf"}},
+        // The same group twice: the second file takes the counter instead of replacing the first.
+        {{{"how", "ranges"}, {"pages", "1, 1"}}, {"page-1 2.pdf", "page-1.pdf"}},
+    };
+    PDFPages tool;
+    for (const auto& c : cases) {
+        const Path folder = one(tool, {doc}, "split", c.params);
+        EXPECT_EQ(names(folder), c.files) << c.params.values.begin()->second;
+        fs::remove_all(folder);
+    }
+    const Path reversed = one(tool, {doc}, "split", {{"how", "ranges"}, {"pages", "5-3"}});
+    EXPECT_EQ(reversed.filename(), "doc-split");
+    EXPECT_EQ(qt::pageTexts(reversed / "pages-5-3.pdf"), qt::labels("P", {5, 4, 3}));
+    EXPECT_EQ(one(tool, {doc}, "split", {{"how", "n"}, {"n", "0"}}).filename(), "doc-split 2");
+    // A bad range writes no folder at all.
+    EXPECT_EQ(failure(tool, {doc}, "split", {{"how", "ranges"}, {"pages", "1; 11"}}),
+              "Page \u201c11\u201d is outside 1\u201310.");
+    EXPECT_EQ(names(out_.path()), (std::vector<std::string>{"doc-split", "doc-split 2"}));
+}
+
+TEST_F(PdfToolsTest, PageModesOnTenPages) {
+    const Path doc = pdf("doc.pdf", 10);
+    struct Case {
+        std::string mode;
+        Params params;
+        std::string file;
+        std::vector<int> pages;
+    };
+    const std::vector<Case> cases = {
+        {"extract", {{"pages", "3, 1"}}, "doc-extracted.pdf", {3, 1}},
+        {"delete", {{"pages", "even"}}, "doc-trimmed.pdf", {1, 3, 5, 7, 9}},
+        {"reorder", {{"order", "3, 1"}}, "doc-reordered.pdf", {3, 1, 2, 4, 5, 6, 7, 8, 9, 10}},
+        {"reorder", {}, "doc-reordered 2.pdf", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"reverse", {}, "doc-reversed.pdf", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"duplicate",
+         {{"pages", "1-2"}},
+         "doc-duplicated.pdf",
+         {1, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"duplicate",
+         {{"pages", "1, 1"}},
+         "doc-duplicated 2.pdf",
+         {1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    PDFPages tool;
+    for (const auto& c : cases) {
+        const Path out = one(tool, {doc}, c.mode, c.params);
+        EXPECT_EQ(out.filename(), c.file);
+        EXPECT_EQ(qt::pageTexts(out), qt::labels("P", c.pages)) << c.mode;
+    }
+    for (const char* all : {"1-10", "all", "1-"})
+        EXPECT_EQ(failure(tool, {doc}, "delete", {{"pages", all}}),
+                  "That would delete every page.");
+    EXPECT_EQ(failure(tool, {doc}, "shuffle"), "Unknown mode \u201cshuffle\u201d.");
+    EXPECT_EQ(failure(tool, {}, "extract"), "Add a PDF.");
+    // Two inputs: one output each, in input order.
+    const Path other = pdf("other.pdf", 2);
+    ToolResult two = run(tool, {doc, other}, "reverse");
+    ASSERT_EQ(two.files().size(), 2u);
+    EXPECT_EQ(two.files()[1].filename(), "other-reversed.pdf");
+}
+
+TEST_F(PdfToolsTest, RotateTurnsOnlyByQuarterTurns) {
+    PdfDocument source = PdfDocument::open(pdf("doc.pdf", 3), "");
+    source.setRotation(1, 270);
+    source.save(in_ / "turned.pdf", "turned.pdf");
+    PDFPages tool;
+    const Path out = one(tool, {in_ / "turned.pdf"}, "rotate", {{"pages", "2"}});
+    EXPECT_EQ(out.filename(), "turned-rotated.pdf");
+    PdfDocument rotated = PdfDocument::open(out, "");
+    EXPECT_EQ(rotated.rotation(0), 0);
+    EXPECT_EQ(rotated.rotation(1), 0);
+    EXPECT_EQ(
+        PdfDocument::open(one(tool, {out}, "rotate", {{"pages", "all"}, {"angle", "-90"}}), "")
+            .rotation(2),
+        -90);
+    for (const char* angle : {"45", "1", "1e300", "-135"})
+        EXPECT_EQ(failure(tool, {out}, "rotate", {{"angle", angle}}),
+                  "Pages can only turn by a multiple of 90\u00b0.")
+            << angle;
+}
+
+TEST_F(PdfToolsTest, InterleaveFrontsAndBacks) {
+    PDFPages tool;
+    const Path fronts = pdf("fronts.pdf", 3, "F");
+    const Path backs3 = pdf("backs.pdf", 3, "B");
+    const Path backs2 = pdf("short.pdf", 2, "B");
+    struct Case {
+        Path backs;
+        std::string reversed;
+        std::vector<std::string> pages;
+    };
+    const std::vector<Case> cases = {
+        {backs3, "1", {"F1", "B3", "F2", "B2", "F3", "B1"}},
+        {backs3, "0", {"F1", "B1", "F2", "B2", "F3", "B3"}},
+        {backs2, "1", {"F1", "B2", "F2", "B1", "F3"}},
+    };
+    for (const auto& c : cases) {
+        const Path out = one(tool, {fronts, c.backs}, "interleave", {{"backReversed", c.reversed}});
+        EXPECT_EQ(qt::pageTexts(out), c.pages);
+    }
+    EXPECT_EQ(one(tool, {fronts, backs3}, "interleave").filename(), "fronts-interleaved 4.pdf");
+    EXPECT_EQ(failure(tool, {fronts}, "interleave"), "Add two PDFs: fronts, then backs.");
+}
+
+TEST_F(PdfToolsTest, PagesOpenLockedFilesWithThePassword) {
+    const Path locked = qt::lockPdf(pdf("plain.pdf", 2), in_ / "locked.pdf", "pw");
+    PDFPages tool;
+    EXPECT_EQ(failure(tool, {locked}, "reverse"),
+              "\u201clocked.pdf\u201d is password protected. Enter its password.");
+    const Path out = one(tool, {locked}, "reverse", {{"password", "pw"}});
+    // Outputs are not locked.
+    EXPECT_EQ(PdfDocument::open(out, "").pageCount(), 2);
+}
+
+TEST_F(PdfToolsTest, PagesToImagesInAFolderWithTheirResolution) {
+    const Path report = pdf("report.pdf", 3);
+    PDFToImages tool;
+    const Path folder = one(tool, {report}, "png");
+    EXPECT_EQ(folder.filename(), "report-pages");
+    EXPECT_EQ(names(folder),
+              (std::vector<std::string>{"page-001.png", "page-002.png", "page-003.png"}));
+    vips::VImage page = qt::open((folder / "page-001.png").string());
+    EXPECT_EQ(page.width(), 1275);
+    EXPECT_EQ(page.height(), 1650);
+    EXPECT_NEAR(page.xres() * 25.4, 150, 0.05);
+    EXPECT_NEAR(page.yres() * 25.4, 150, 0.05);
+
+    const Path second = one(tool, {report}, "jpg", {{"pages", "3, 1"}, {"dpi", "36"}});
+    EXPECT_EQ(second.filename(), "report-pages 2");
+    EXPECT_EQ(names(second), (std::vector<std::string>{"page-001.jpg", "page-003.jpg"}));
+    EXPECT_EQ(qt::open((second / "page-003.jpg").string()).width(), 306);
+    EXPECT_EQ(
+        qt::open((one(tool, {report}, "tiff", {{"pages", "1"}, {"dpi", "1,0"}}) / "page-001.tiff")
+                     .string())
+            .width(),
+        85);
+}
+
+TEST_F(PdfToolsTest, PagesToImagesRefusesBeforeWritingAnything) {
+    const Path report = pdf("report.pdf", 2);
+    const Path locked = qt::lockPdf(report, in_ / "locked.pdf", "pw");
+    PDFToImages tool;
+    const std::vector<std::pair<Params, std::string>> cases = {
+        {{{"dpi", "100000"}},
+         "report.pdf: Page 1 at 100000 dpi is more than the 256 megapixels an image may have. "
+         "Choose a lower DPI."},
+        {{{"dpi", "1e300"}},
+         "report.pdf: Page 1 at 1e+12 dpi is more than the 256 megapixels an image may have. "
+         "Choose a lower DPI."},
+        {{{"pages", "4"}}, "report.pdf: Page \u201c4\u201d is outside 1\u20132."},
+    };
+    for (const auto& [params, message] : cases)
+        EXPECT_EQ(failure(tool, {report}, "png", params), message);
+    EXPECT_EQ(failure(tool, {locked}, "png"),
+              "locked.pdf: \u201clocked.pdf\u201d is password protected. Enter its password.");
+    EXPECT_TRUE(names(out_.path()).empty());
+}
+
+TEST_F(PdfToolsTest, PagesToImagesCancelledLeavesNoFolder) {
+    const Path report = pdf("report.pdf", 3);
+    PDFToImages tool;
+    std::stop_source stop;
+    std::vector<double> progress;
+    ToolContext context;
+    context.outputDirectory = out_.path();
+    context.stop = stop.get_token();
+    context.progress = [&](double f) {
+        progress.push_back(f);
+        stop.request_stop();
+    };
+    qt::errorMessage([&] { tool.perform(ToolInput::makeFiles({report}), "png", {}, context); });
+    // Progress came from within the file, page by page, before the stop was seen.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_NEAR(progress.front(), 1.0 / 3, 1e-9);
+    EXPECT_TRUE(names(out_.path()).empty());
+}
+
+TEST_F(PdfToolsTest, ImagesToPdfFitsPagesOrPlacesThemOnPaper) {
+    const Path photo = picture("photo.png", 300, 200, {200, 0, 0});
+    const Path scan = picture("scan.jpg", 200, 300, {0, 0, 200});
+    ImagesToPDF tool;
+    const Path fit = one(tool, {photo, scan}, "fit");
+    EXPECT_EQ(fit.filename(), "photo-images.pdf");
+    PdfDocument fitted = PdfDocument::open(fit, "");
+    ASSERT_EQ(fitted.pageCount(), 2);
+    EXPECT_NEAR(fitted.pageSize(0).width, 144, 0.01);
+    EXPECT_NEAR(fitted.pageSize(0).height, 96, 0.01);
+
+    struct Case {
+        Params params;
+        double width, height;
+    };
+    const std::vector<Case> cases = {
+        {{}, 841.89, 595.28},
+        {{{"orient", "portrait"}}, 595.28, 841.89},
+        {{{"size", "letter"}, {"orient", "landscape"}}, 792, 612},
+        {{{"size", "tabloid"}}, 144, 96},
+        {{{"margin", "1e9"}}, 841.89, 595.28},
+    };
+    for (const auto& c : cases) {
+        PdfDocument paper = PdfDocument::open(one(tool, {photo}, "paper", c.params), "");
+        EXPECT_NEAR(paper.pageSize(0).width, c.width, 0.01);
+        EXPECT_NEAR(paper.pageSize(0).height, c.height, 0.01);
+    }
+    // A4 landscape, the picture 793.89 × 529.26 with its lower left corner at (24, 33.01).
+    PdfRenderer r = PdfRenderer::open(one(tool, {photo}, "paper"), "");
+    std::optional<PdfPicture> shown = r.render(0, 72);
+    ASSERT_TRUE(shown);
+    auto red = [&](int x, int y) {
+        const std::uint8_t* p = shown->rgba.data() + (std::size_t(y) * shown->width + x) * 4;
+        return p[0] > 150 && p[1] < 60;
+    };
+    EXPECT_FALSE(red(22, 297));
+    EXPECT_TRUE(red(26, 297));
+    EXPECT_TRUE(red(815, 297));
+    EXPECT_FALSE(red(820, 297));
+    EXPECT_FALSE(red(420, 31));
+    EXPECT_TRUE(red(420, 35));
+    EXPECT_TRUE(red(420, 560));
+    EXPECT_FALSE(red(420, 564));
+}
+
+TEST_F(PdfToolsTest, ImagesToPdfEmbedsJpegOverWhite) {
+    const Path clear = picture("clear.png", 30, 20, {255, 0, 0, 0});
+    ImagesToPDF tool;
+    const Path out = one(tool, {clear}, "fit", {{"quality", "abc"}});
+    PdfRenderer r = PdfRenderer::open(out, "");
+    std::optional<PdfPicture> shown = r.render(0, 150);
+    ASSERT_TRUE(shown);
+    const std::uint8_t* mid = shown->rgba.data() + (std::size_t(10) * shown->width + 15) * 4;
+    EXPECT_GE(mid[0], 240);
+    EXPECT_GE(mid[1], 240);
+    EXPECT_GE(mid[2], 240);
+    qt::ProgramRun images = qt::runProgram("/usr/bin/pdfimages", {"-list", out.string()});
+    EXPECT_NE(images.out.find("jpeg"), std::string::npos) << images.out;
+}
+
+TEST_F(PdfToolsTest, ImagesToPdfLeavesNoPartFileWhenAnImageFails) {
+    const Path photo = picture("photo.png", 30, 20, {200, 0, 0});
+    const Path broken = in_ / "broken.jpg";
+    std::ofstream(broken) << "not a picture";
+    ImagesToPDF tool;
+    EXPECT_EQ(failure(tool, {photo, broken}, "fit"),
+              "Can\u2019t read \u201cbroken.jpg\u201d as an image.");
+    EXPECT_EQ(failure(tool, {}, "fit"), "Add images.");
+    EXPECT_TRUE(names(out_.path()).empty());
+}
+
+}  // namespace
