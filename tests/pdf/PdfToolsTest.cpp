@@ -242,6 +242,7 @@ TEST_F(PdfToolsTest, PagesToImagesInAFolderWithTheirResolution) {
     vips::VImage page = qt::open((folder / "page-001.png").string());
     EXPECT_EQ(page.width(), 1275);
     EXPECT_EQ(page.height(), 1650);
+    EXPECT_EQ(page.bands(), 3);
     EXPECT_NEAR(page.xres() * 25.4, 150, 0.05);
     EXPECT_NEAR(page.yres() * 25.4, 150, 0.05);
 

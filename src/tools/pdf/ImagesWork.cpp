@@ -66,9 +66,12 @@ ToolResult toImages(const ToolInput& input, const std::string& mode, const Param
                 char name[48];
                 std::snprintf(name, sizeof name, "page-%03d.", index + 1);
                 const std::string fileName = name + mode;
-                Image image = Img::withResolution(
-                    Img::fromRgba(picture->width, picture->height, picture->rgba), dpi);
+                Image image = Img::fromRgba(picture->width, picture->height, picture->rgba);
                 picture.reset();
+                // The page is opaque: the files carry no alpha band.
+                if (std::optional<Image> flat = Img::flatten(image, Rgba{255, 255, 255, 255}))
+                    image = *flat;
+                image = Img::withResolution(image, dpi);
                 Img::write(image, temp / fileName, type, 0.9, false, context.stop, fileName);
             }
             context.report(static_cast<double>(k + 1) / static_cast<double>(pages.size()));
