@@ -80,7 +80,8 @@ void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& sho
                     QPDFObjectHandle top =
                         out->copyForeignObject(overlayPages.front().getFormXObjectForPage(true));
                     xobjects.replaceKey("/Fx1", top);
-                    content += "\n" + placed.placeFormXObject(top, "/Fx1", rect, false, true, true);
+                    content.push_back('\n');
+                    content.append(placed.placeFormXObject(top, "/Fx1", rect, false, true, true));
                 }
                 overlays.push_back(std::move(drawn));
             }
