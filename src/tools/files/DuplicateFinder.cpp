@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <map>
@@ -30,7 +32,10 @@ namespace {
 // A file as the walk found it: where it is, the folder it was found in (so that it can be
 // opened by its name there) and its status.
 struct Listed {
-    Path path;
+    // Kept as plain text, with where its name starts: a path object for each of many files
+    // would cost more than the walk itself.
+    std::string path;
+    std::size_t nameAt = 0;
     std::int64_t size = 0;
     double created = std::numeric_limits<double>::infinity();
     bool known = false;  // the status was read
@@ -43,9 +48,19 @@ struct Listed {
 constexpr std::size_t kGiven = std::numeric_limits<std::size_t>::max();
 
 struct Listing {
-    std::vector<Path> folders;
+    std::vector<std::string> folders;
     std::vector<Listed> files;
 };
+
+// `name` inside `folder`, as a path object would join them.
+std::string within(const std::string& folder, const char* name) {
+    std::string out;
+    out.reserve(folder.size() + 1 + std::strlen(name));
+    out += folder;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
 
 void setStatus(Listed& l, const struct statx& sx) {
     l.known = true;
@@ -59,7 +74,7 @@ void setStatus(Listed& l, const struct statx& sx) {
 // Depth first through one folder, by descriptor so that a folder renamed meanwhile cannot lead
 // the walk elsewhere; links are never followed. With `withStatus`, each file's status is read
 // beside its folder's descriptor, which is far cheaper than by its whole path later.
-void walk(int dirFd, const Path& folder, Listing& out, bool withStatus,
+void walk(int dirFd, const std::string& folder, Listing& out, bool withStatus,
           const std::stop_token& stop) {
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
@@ -82,7 +97,8 @@ void walk(int dirFd, const Path& folder, Listing& out, bool withStatus,
             type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
         if (type == DT_REG) {
-            Listed l{.path = folder / name, .folder = folderIndex};
+            Listed l{.path = within(folder, name), .folder = folderIndex};
+            l.nameAt = l.path.size() - std::strlen(name);
             struct statx sx {};
             if (withStatus && ::statx(::dirfd(dir), name, AT_SYMLINK_NOFOLLOW,
                                       STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
@@ -93,7 +109,7 @@ void walk(int dirFd, const Path& folder, Listing& out, bool withStatus,
                 ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) continue;
             try {
-                walk(child, folder / name, out, withStatus, stop);
+                walk(child, within(folder, name), out, withStatus, stop);
             } catch (...) {
                 ::closedir(dir);
                 throw;
@@ -107,7 +123,7 @@ Listing list(const std::vector<Path>& items, bool withStatus, const std::stop_to
     Listing out;
     for (const Path& item : items) {
         if (!files::isFolderItself(item)) {
-            Listed l{.path = item, .folder = kGiven};
+            Listed l{.path = item.native(), .folder = kGiven};
             if (withStatus) {
                 const files::ItemStatus st = files::itemStatus(item, true);
                 l.known = st.exists;
@@ -123,16 +139,14 @@ Listing list(const std::vector<Path>& items, bool withStatus, const std::stop_to
         if (fd < 0) continue;
         std::string native = item.native();
         while (native.size() > 1 && native.back() == '/') native.pop_back();
-        walk(fd, Path(native), out, withStatus, stop);
+        walk(fd, native, out, withStatus, stop);
     }
     return out;
 }
 
-// Files whose first 4 KiB differ cannot share a digest, so a larger file is read whole only
-// when another of its size agrees there; a file up to 64 KiB is read whole at once, which
-// costs about as much as reading its start.
+// Files whose first 4 KiB differ cannot share a digest: a larger file is read whole only when
+// another of its size agrees there. Most files of a shared size are read in part.
 constexpr std::size_t kLead = 4096;
-constexpr std::int64_t kWholeAtOnce = 64 << 10;
 
 // Hashes files on a few threads: opening and reading many small files is mostly waiting on the
 // kernel, which several threads do side by side. A file in a walked folder is opened by its
@@ -227,10 +241,12 @@ class Hasher {
                     std::size_t want = kBuffer;
                     if (limit != 0) want = std::min(want, limit - total);
                     if (want == 0) break;
-                    const std::size_t got = files::readUpTo(fd.get(), buffer(), want, file.path);
+                    const ssize_t got = ::read(fd.get(), buffer(), want);
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got < 0) return {};  // an unreadable file joins no group
                     if (got == 0) break;
-                    d.update(crypto::ByteView(buffer(), got));
-                    total += got;
+                    d.update(crypto::ByteView(buffer(), static_cast<std::size_t>(got)));
+                    total += static_cast<std::size_t>(got);
                 }
                 auto bytes = d.finish();
                 if (!bytes) return {};
@@ -249,7 +265,7 @@ class Hasher {
         }
 
         files::FileDescriptor open(const Listed& file) {
-            if (file.folder == kGiven) return files::openRegularForReading(file.path);
+            if (file.folder == kGiven) return files::openRegularForReading(Path(file.path));
             if (file.folder != folder_) {
                 if (folderFd_ >= 0) ::close(folderFd_);
                 folder_ = file.folder;
@@ -259,7 +275,7 @@ class Hasher {
             if (folderFd_ < 0) return files::FileDescriptor();
             // O_NONBLOCK: a FIFO put in the file's place must not hold the run up.
             files::FileDescriptor fd(
-                ::openat(folderFd_, file.path.filename().c_str(),
+                ::openat(folderFd_, file.path.c_str() + file.nameAt,
                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
             struct stat st {};
             if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -297,7 +313,7 @@ std::vector<Path> DuplicateFinder::enumerate(const std::vector<Path>& items, std
     Listing listing = list(items, false, stop);
     std::vector<Path> out;
     out.reserve(listing.files.size());
-    for (Listed& l : listing.files) out.push_back(std::move(l.path));
+    for (Listed& l : listing.files) out.emplace_back(std::move(l.path));
     return out;
 }
 
@@ -327,14 +343,14 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
         bySize[l.size].push_back(index);
     }
 
-    // Small files are read whole at once; of larger ones, first the start of each, then the
-    // whole of those whose start another shares.
+    // Files up to 4 KiB are read whole at once; of larger ones, first the start of each, then
+    // the whole of those whose start another shares.
     std::vector<std::size_t> whole, leads;
     std::size_t total = 0;
     for (const auto& [size, members] : bySize) {
         if (members.size() < 2) continue;
         total += members.size();
-        auto& stage = size > kWholeAtOnce ? leads : whole;
+        auto& stage = size > static_cast<std::int64_t>(kLead) ? leads : whole;
         stage.insert(stage.end(), members.begin(), members.end());
     }
     Hasher hasher(listing, context);
@@ -393,7 +409,7 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
         reclaimable += kept.size * static_cast<std::int64_t>(group.size() - 1);
         lines.push_back(locale::formatByteCount(kept.size) + " \u00d7 " +
                         std::to_string(group.size()));
-        lines.push_back("  keep  " + kept.path.string());
+        lines.push_back("  keep  " + kept.path);
         // Before anything of the group goes to the Trash, the kept copy must still hold the same
         // bytes: a file changed or removed since it was hashed would leave no copy at all.
         bool keptHolds = false;
@@ -407,16 +423,16 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
                 context.checkCancelled();
                 if (keptHolds) {
                     try {
-                        trash::trashItem(other.path);
+                        trash::trashItem(Path(other.path));
                         ++moved;
                         freed += other.size;
                     } catch (const ToolError&) {
                         // Left where it is; the header counts only what moved.
                     }
                 }
-                lines.push_back("  trash  " + other.path.string());
+                lines.push_back("  trash  " + other.path);
             } else {
-                lines.push_back("  dupe   " + other.path.string());
+                lines.push_back("  dupe   " + other.path);
             }
         }
     }
