@@ -4,6 +4,8 @@
 # other), duplicates of 20,000 files (fdupes -r, jdupes -r), zipping, unzipping and tar
 # extraction (zip -r, unzip, bsdtar), folder sizes (du -d1) and splitting (split -b).
 # Usage: bench/files-vs-peers.sh [build folder]   (default: build/release)
+# BIG_MB sets the size of the file hashed and split (default 1024); RUNS the runs of each
+# program (default 5). The files go to TMPDIR (about four times BIG_MB plus 1.7 GB).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$top/build/release}
@@ -13,9 +15,9 @@ trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8 TZ=UTC HOME="$work/home" XDG_DATA_HOME="$work/home/data"
 mkdir -p "$work/home"
 
-# A 1 GiB file of random bytes, and a tree of 20,000 small files where every fourth file has a
+# A file of random bytes (1 GiB unless BIG_MB says otherwise), and a tree of 20,000 small files where every fourth file has a
 # twin, the rest share sizes but not contents (the case that makes both sides read files).
-head -c $((1 << 30)) /dev/urandom > "$work/big.bin"
+head -c $((${BIG_MB:-1024} << 20)) /dev/urandom > "$work/big.bin"
 python3 - "$work/tree" <<'PY'
 import os, sys, random
 root = sys.argv[1]

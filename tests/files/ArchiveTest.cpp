@@ -2,6 +2,8 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "FilesTestSupport.hpp"
 #include "tools/files/ArchiveLimits.hpp"
 #include "tools/files/ArchiveTool.hpp"
@@ -196,6 +198,54 @@ TEST(Archive, LimitsOfOneExtraction) {
     for (int i = 0; i < 1'000'000; ++i) entries.countEntry();
     EXPECT_EQ(errorMessage([&] { entries.countEntry(); }),
               "The archive holds more than 1,000,000 entries.");
+}
+
+// The compression method of each member, from the local headers of a zip file.
+static std::map<std::string, int> zipMethods(const Path& zip) {
+    const std::string z = readAll(zip);
+    auto u16 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(z[at]) |
+                                (static_cast<unsigned char>(z[at + 1]) << 8));
+    };
+    std::map<std::string, int> out;
+    for (std::size_t at = 0; at + 30 <= z.size() && z.compare(at, 4, "PK\x03\x04") == 0;) {
+        const std::size_t nameLength = static_cast<std::size_t>(u16(at + 26));
+        const std::size_t extra = static_cast<std::size_t>(u16(at + 28));
+        out[z.substr(at + 30, nameLength)] = u16(at + 8);
+        // Members are written with a data descriptor: find the next header past this one.
+        const std::size_t next = z.find("PK\x03\x04", at + 30 + nameLength + extra);
+        if (next == std::string::npos) break;
+        at = next;
+    }
+    return out;
+}
+
+// What deflate shrinks is deflated; what it cannot (random bytes, as in photos and videos) is
+// stored; both come back as they were.
+TEST(Archive, StoresWhatDeflateCannotShrink) {
+    ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i % 17) + " of the report\n";
+    std::string noise(100000, '\0');
+    std::uint32_t x = 2026;
+    for (char& c : noise) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    dir.write("F/report.txt", text);
+    dir.write("F/noise.bin", noise);
+    dir.write("F/empty", "");
+    ArchiveTool tool;
+    const auto zipped = runTool(tool, {dir / "F"}, "zip").files();
+    ASSERT_EQ(zipped.size(), 1u);
+    const auto methods = zipMethods(zipped.front());
+    EXPECT_EQ(methods.at("F/report.txt"), 8);  // deflated
+    EXPECT_EQ(methods.at("F/noise.bin"), 0);   // stored
+    EXPECT_LT(readAll(zipped.front()).size(), noise.size() + text.size() / 10);
+    const auto out = runTool(tool, zipped, "unzip").files();
+    EXPECT_EQ(readAll(out.front() / "F/report.txt"), text);
+    EXPECT_EQ(readAll(out.front() / "F/noise.bin"), noise);
+    EXPECT_EQ(readAll(out.front() / "F/empty"), "");
 }
 
 TEST(Archive, NeverZipsItsOwnOutput) {

@@ -37,6 +37,48 @@ TEST(DuplicateFinder, GroupsBySizeThenContent) {
     EXPECT_EQ(text.find("different"), std::string::npos) << text;
 }
 
+// Hundreds of files of one size across folders, read by several threads: twins in different
+// folders form groups, files that share their first 4 KiB but not their end do not, and a file
+// given by itself joins the group of its twin in a folder.
+TEST(DuplicateFinder, ManyFilesOfOneSizeAcrossFolders) {
+    ScratchDir dir;
+    auto noise = [](std::uint32_t seed) {
+        std::string s(10000, '\0');
+        for (char& c : s) {
+            seed = seed * 1664525u + 1013904223u;
+            c = static_cast<char>(seed >> 24);
+        }
+        return s;
+    };
+    auto folder = [](int i) { return "tree/d" + std::to_string(i % 6) + "/"; };
+    for (int k = 0; k < 20; ++k) {
+        dir.write(folder(k) + "twin" + std::to_string(k) + "a", noise(1000 + k));
+        dir.write(folder(k + 3) + "twin" + std::to_string(k) + "b", noise(1000 + k));
+    }
+    for (int i = 0; i < 40; ++i) {
+        std::string same = noise(7);
+        same.back() = static_cast<char>(i);
+        dir.write(folder(i) + "lead" + std::to_string(i), same);
+    }
+    for (int i = 0; i < 240; ++i) dir.write(folder(i) + "one" + std::to_string(i), noise(5000 + i));
+    const Path given = dir.write("given", noise(1005));
+
+    const std::string text = duplicates({dir / "tree", given});
+    EXPECT_EQ(text.substr(0, text.find(" \u00b7")), "20 duplicate groups") << text;
+    EXPECT_EQ(text.find("lead"), std::string::npos) << text;
+    EXPECT_EQ(text.find("one"), std::string::npos) << text;
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_NE(text.find("/twin" + std::to_string(k) + "a"), std::string::npos) << k;
+        EXPECT_NE(text.find("/twin" + std::to_string(k) + "b"), std::string::npos) << k;
+    }
+    const std::size_t at = text.find(given.string());
+    ASSERT_NE(at, std::string::npos) << text;
+    // The group holding the given file is the one of twin 5, three files strong.
+    const std::size_t header = text.rfind("\u00d7", at);
+    EXPECT_EQ(text.substr(header, text.find('\n', header) - header), "\u00d7 3");
+    EXPECT_NE(text.find("twin5", header), std::string::npos);
+}
+
 TEST(DuplicateFinder, MinimumSizeBoundaries) {
     ScratchDir dir;
     const Path a = dir.write("a", pattern(1024, 'a'));

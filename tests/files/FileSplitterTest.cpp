@@ -78,6 +78,13 @@ TEST(FileSplitter, SmallAndHugePartSizes) {
     }
     EXPECT_EQ(
         runTool(tool, {dir.write("exact", bytes(MiB))}, "split", {{"mb", "1"}}).files().size(), 1u);
+    // Parts are made only for bytes that are there: a name past the last part may be taken.
+    const Path two = dir.write("sub/two", bytes(2 * MiB));
+    dir.write("sub/two.part003", "mine");
+    const auto parts = runTool(tool, {two}, "split", {{"mb", "1"}}).files();
+    EXPECT_EQ(names(parts), (std::vector<std::string>{"two.part001", "two.part002"}));
+    EXPECT_EQ(readAll(parts[0]) + readAll(parts[1]), readAll(two));
+    EXPECT_EQ(readAll(dir / "sub/two.part003"), "mine");
     EXPECT_EQ(errorMessage([&] { runTool(tool, {}, "join"); }), "Add a file.");
 }
 

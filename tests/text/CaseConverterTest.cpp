@@ -73,6 +73,33 @@ TEST(CaseConverterTest, EdgeCases) {
     for (const auto& mode : tool.modes()) EXPECT_EQ(tool.run("", mode.id, Params{}), "") << mode.id;
 }
 
+// Title case goes space by space and the joined styles word by word through one result; the
+// outputs are those of the whole-text versions, over lines of mixed scripts and marks.
+TEST(CaseConverterTest, StreamedStylesOverMixedText) {
+    const Case cases[] = {
+        {"title", "  the \u00c9LAN of\nTHE war  ", "  The \u00c9lan Of\nthe War  "},
+        {"title", "a\nthe b of", "A\nthe B of"},
+        {"title", "\u00dfig deal \u00dfig", "SSig Deal SSig"},
+        {"title", "\u0301e of the", "\u0301e of the"},
+        {"title", "THE OF AND", "The of and"},
+        {"title", "e\u0301cole de la VIE", "E\u0301cole De La Vie"},
+        {"title", "\U0001F600 the end", "\U0001F600 the End"},
+        {"title", "\u01c6ungla and \u01c4", "\u01c4ungla and \u01c4"},
+        {"title", "the \u03a3\u039f\u03a6\u039f\u03a3 \u03a3",
+         "The \u03a3\u03bf\u03c6\u03bf\u03c2 \u03a3"},
+        {"snake", "abc\nZ\u00fcrichStra\u00dfe caf\u00e9R\u00e9sum\u00e9\nfooBar na\u00efveX12",
+         "abc_z\u00fcrich_stra\u00dfe_caf\u00e9_r\u00e9sum\u00e9_foo_bar_na\u00efve_x_12"},
+        {"camel", "abc\nZ\u00fcrichStra\u00dfe caf\u00e9R\u00e9sum\u00e9\nfooBar na\u00efveX12",
+         "abcZ\u00fcrichStra\u00dfeCaf\u00e9R\u00e9sum\u00e9FooBarNa\u00efveX12"},
+        {"train", "\u00e9cole\u0301 NORMALE sup\u00c9rieure \U0001F600x",
+         "\u00c9cole\u0301-Normale-Sup-\u00c9rieure-X"},
+        {"path", "\u0130stanbul \u01c6ungla \u00dfIG", "i\u0307stanbul/\u01c6ungla/\u00df/ig"},
+    };
+    CaseConverter tool;
+    forEachCase(cases, modeAndInput,
+                [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, Params{}), c.output); });
+}
+
 TEST(CaseConverterTest, WordsSplitAtCaseAndDigitChanges) {
     using V = std::vector<std::string>;
     const std::pair<std::string, V> cases[] = {

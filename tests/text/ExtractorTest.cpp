@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "CaseTable.hpp"
 #include "core/tool/Tool.hpp"
@@ -108,6 +112,62 @@ TEST(ExtractorTest, ManyDatesAndTimes) {
     ASSERT_EQ(found.size(), 60000u);
     for (std::size_t i = 0; i < found.size(); ++i)
         ASSERT_EQ(found[i], i % 2 == 0 ? "2026-01-05" : "10:30") << i;
+}
+
+// Dates are searched only where a word opens as one can; the items are those of a search that
+// tries every position, over texts made to trip that up: case, folding (the long s of
+// "ſunday", the dotted İ, the ﬆ ligature), digits of other scripts, marks and joiners before
+// a word, underscores, malformed UTF-8 and words cut off at the end of the text.
+TEST(ExtractorTest, DatesFromWordOpeningsAreThoseOfEveryPosition) {
+    std::vector<std::string> texts = {
+        "Meet on MARCH 4, 2026 AT 3PM or the 4TH OF JULY, next FRIDAY, TODAY at noon.",
+        "\u017Funday, \u017Fept 3 and \u0130n 3 days, \u0131n 3 days, \uFB06 3",
+        "\uFF12\uFF10\uFF12\uFF16-01-05 \u0662\u0660\u0662\u0666-01-05 \u0663:\u0664\u0665pm",
+        "x\u03012026-01-05 \u200D2026-01-05 \u00AD10:30 _2026-01-05 a2026-01-05 \u00e92026",
+        "\xFF"
+        "2026-01-05 \xE2\x82"
+        "2026-01-05 \xC3tomorrow \xF0\x9F\x98mid"
+        "night",
+        "2026-01-05T10:30:00.123+02:00 12/31/99 3/4/2026 2026/3/4 in 12 minutes 5 years ago",
+        "Mon, Jan 5 sept. 3 Sept 3 the 3rd of March 2026 dec. 31st, 1999",
+        "day after tomorrow, last weekend, this month, coming Sunday, 11 a.m. at 10",
+        "Ma",
+        "at",
+        "2026-01-0",
+        "tomorrow",
+        "the",
+        "\u017F",
+        "\u1E9E\u00DF 12:00 \u212Aelvin MAY 2026 m\u0307ay 2026",
+    };
+    // Word soups of date parts and near misses, the same every run.
+    const std::vector<std::string> parts = {
+        "March",    "mar.",      "4",     "04",       "2026",        "-",       "/",      ".",
+        ":",        "30",        "pm",    "a.m.",     " ",           "  ",      ", ",     "at",
+        "the",      "of",        "next",  "Friday",   "\u017Funday", "\u0130n", "in",     "days",
+        "ago",      "noon",      "_",     "x",        "\u0301",      "\u00e9",  "\uFF13", "\n",
+        "tomorrow", "day after", "\xFF",  "\xE2\x82", "today",       "10",      "12",     "31st",
+        "T",        "Z",         "+01:00"};
+    std::uint32_t seed = 2026;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const std::uint32_t count = 1 + next() % 24;
+        for (std::uint32_t k = 0; k < count; ++k) text += parts[(next() >> 8) % parts.size()];
+        texts.push_back(text);
+    }
+    auto items = [](const std::vector<Detection>& found) {
+        std::vector<std::tuple<std::size_t, std::size_t, std::string>> out;
+        for (const auto& d : found) out.emplace_back(d.begin, d.end, d.text);
+        return out;
+    };
+    std::size_t nonEmpty = 0;
+    for (const std::string& text : texts) {
+        const auto everywhere = detectors::dates(text, detectors::DateScan::everyPosition);
+        ASSERT_EQ(items(detectors::dates(text)), items(everywhere))
+            << ::testing::PrintToString(text);
+        nonEmpty += everywhere.empty() ? 0 : 1;
+    }
+    EXPECT_GT(nonEmpty, texts.size() / 4);  // the soups do hold dates
 }
 
 TEST(ExtractorTest, SharedPrimitives) {

@@ -180,6 +180,59 @@ class OffsetMapper {
     std::int32_t byte_ = 0;
 };
 
+// Walks the UTF-8 text forward to turn byte offsets into UTF-16 offsets, taking toUtf16's
+// steps; an offset inside a sequence stands for the sequence. Restarts only when asked for an
+// offset behind its cursor.
+class UnitMapper {
+  public:
+    explicit UnitMapper(std::string_view text)
+        : s_(reinterpret_cast<const std::uint8_t*>(text.data())),
+          length_(static_cast<std::int32_t>(text.size())) {}
+
+    struct Scalar {
+        std::int32_t unit = 0;  // where it starts in UTF-16
+        std::size_t begin = 0;  // where it starts and ends in the UTF-8 text
+        std::size_t end = 0;
+    };
+
+    // The scalar at (or around) byte `offset`; at the end of the text, an empty one.
+    Scalar scalarAt(std::size_t offset) {
+        if (offset < static_cast<std::size_t>(byte_)) {
+            unit_ = 0;
+            byte_ = 0;
+        }
+        const auto target = static_cast<std::int32_t>(std::min<std::size_t>(offset, length_));
+        for (;;) {
+            // Eight ASCII bytes are eight units.
+            if (target - byte_ >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, s_ + byte_, 8);
+                if (!(word & 0x8080808080808080u)) {
+                    unit_ += 8;
+                    byte_ += 8;
+                    continue;
+                }
+            }
+            if (byte_ >= length_)
+                return {unit_, static_cast<std::size_t>(byte_), static_cast<std::size_t>(byte_)};
+            std::int32_t next = byte_;
+            UChar32 c;
+            U8_NEXT(s_, next, length_, c);
+            if (next > target) {
+                return {unit_, static_cast<std::size_t>(byte_), static_cast<std::size_t>(next)};
+            }
+            unit_ += (c >= 0x10000) ? 2 : 1;
+            byte_ = next;
+        }
+    }
+
+  private:
+    const std::uint8_t* s_;
+    std::int32_t length_;
+    std::int32_t unit_ = 0;
+    std::int32_t byte_ = 0;
+};
+
 [[noreturn]] void throwFor(UErrorCode status, const char* timeOut = timeOutMessage) {
     if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW ||
         status == U_REGEX_STOPPED_BY_CALLER) {
@@ -250,6 +303,16 @@ class Matcher {
         budget_->attempt = 0;
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->find(status);
+        if (U_FAILURE(status)) throwFor(status, timeOut_);
+        return found;
+    }
+
+    // A match that begins exactly at `unit`, as a search would try it there: look-behind and
+    // word boundaries see the whole text.
+    bool lookingAt(std::int32_t unit) {
+        budget_->attempt = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher_->lookingAt(static_cast<std::int64_t>(unit), status);
         if (U_FAILURE(status)) throwFor(status, timeOut_);
         return found;
     }
@@ -391,6 +454,39 @@ void Regex::forEachMatch(std::string_view text, const std::function<bool(const M
     OffsetScratch scratch;
     while (m.find()) {
         if (!onMatch(readMatch(*m, text, mapper, scratch, groupText))) break;
+    }
+}
+
+struct Subject::Units {
+    icu::UnicodeString units;
+};
+
+Subject::Subject(std::string_view text)
+    : text_(text), units_(std::make_unique<Units>(Units{toUtf16(text)})) {}
+
+Subject::~Subject() = default;
+
+void Regex::forEachMatchFrom(const Subject& subject,
+                             const std::function<std::size_t(std::size_t)>& nextStart,
+                             const std::function<bool(const Match&)>& onMatch,
+                             GroupText groupText) const {
+    const std::string_view text = subject.text();
+    Matcher m(*impl_);
+    m.reset(subject.units_->units);
+    OffsetMapper mapper(text);
+    UnitMapper starts(text);
+    OffsetScratch scratch;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t at = nextStart(from);
+        if (at == std::string_view::npos || at > text.size()) break;
+        const UnitMapper::Scalar scalar = starts.scalarAt(at);
+        // A search goes on where the last match ended, or one character on from an empty one.
+        from = std::max(scalar.end, at + 1);
+        if (!m.lookingAt(scalar.unit)) continue;
+        const Match match = readMatch(*m, text, mapper, scratch, groupText);
+        if (!onMatch(match)) break;
+        const Group& whole = match.groups.front();
+        if (whole.end > whole.begin) from = whole.end;
     }
 }
 

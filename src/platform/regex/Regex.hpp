@@ -65,6 +65,25 @@ struct Match {
     bool matched(std::size_t index) const { return index < groups.size() && groups[index].matched; }
 };
 
+// A text made ready once for searches by several patterns. The text must outlive it.
+class Subject {
+  public:
+    // Throws ToolError::invalidInput for a text too long to search.
+    explicit Subject(std::string_view text);
+    ~Subject();
+    Subject(const Subject&) = delete;
+    Subject& operator=(const Subject&) = delete;
+
+    std::string_view text() const { return text_; }
+
+    struct Units;
+
+  private:
+    friend class Regex;
+    std::string_view text_;
+    std::unique_ptr<Units> units_;
+};
+
 class Regex {
   public:
     // Throws ToolError::invalidInput naming the problem when the pattern does not compile.
@@ -84,6 +103,16 @@ class Regex {
     // groups carry their offsets but no copies of their text.
     void forEachMatch(std::string_view text, const std::function<bool(const Match&)>& onMatch,
                       GroupText groupText = GroupText::copied) const;
+    // The same matches for a caller that knows where they can begin: only the byte offsets
+    // that `nextStart` gives are tried. nextStart(from) returns the first offset at or after
+    // `from` where a match could begin, or std::string_view::npos when none can; `from` only
+    // grows from one call to the next. The engine on
+    // its own tries every position, which on a long text is most of the time a rarely matching
+    // pattern takes. A match that begins anywhere else is missed.
+    void forEachMatchFrom(const Subject& subject,
+                          const std::function<std::size_t(std::size_t)>& nextStart,
+                          const std::function<bool(const Match&)>& onMatch,
+                          GroupText groupText = GroupText::copied) const;
     bool contains(std::string_view text) const;
     // True when the whole text matches.
     bool matchesWhole(std::string_view text) const;

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "base/Strings.hpp"
 #include "core/module/ModuleWork.hpp"
@@ -72,13 +74,18 @@ class ZipWriter {
         // higher trim threshold the allocator hands it back to the kernel and faults it in again
         // for every file, which costs more than compressing a small file.
         ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        // Output goes out in large blocks, the last one unpadded.
         if (!a_ || archive_write_set_format_zip(a_.get()) != ARCHIVE_OK ||
             archive_write_zip_set_compression_deflate(a_.get()) != ARCHIVE_OK ||
             archive_write_set_options(a_.get(), "zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
+            archive_write_set_bytes_per_block(a_.get(), kBlock) != ARCHIVE_OK ||
+            archive_write_set_bytes_in_last_block(a_.get(), 1) != ARCHIVE_OK ||
             archive_write_open_fd(a_.get(), fd) != ARCHIVE_OK) {
             archiveFailed("write", shownAs_, a_.get());
         }
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+        probeOut_.resize(deflateBound(nullptr, kProbe));
+        probing_ = deflateInit2(&probe_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         struct stat own {};
         if (::fstat(fd, &own) == 0) own_ = {own.st_dev, own.st_ino};
     }
@@ -100,6 +107,7 @@ class ZipWriter {
         archive_entry_set_gid(entry.get(), 0);
         archive_entry_set_perm(entry.get(), st.st_mode & 0777);
         files::FileDescriptor in;
+        std::size_t first = 0;  // bytes of the file already read
         if (S_ISLNK(st.st_mode)) {
             std::string target(4096, '\0');
             ssize_t n = ::readlink(item.c_str(), target.data(), target.size());
@@ -109,20 +117,28 @@ class ZipWriter {
             archive_entry_set_size(entry.get(), 0);
         } else if (S_ISREG(st.st_mode)) {
             in = files::openRegularForReading(item);
+            first = files::readUpTo(in.get(), buffer_.get(), kPiece, item);
         } else {
             archive_entry_set_size(entry.get(), 0);
         }
-        if (archive_write_header(a_.get(), entry.get()) != ARCHIVE_OK)
+        // What deflate cannot shrink (photos, videos, archives, random bytes) is stored as it
+        // is: compressing it again takes most of the time and makes it no smaller.
+        const bool store = in && !compresses(buffer_.get(), first);
+        if ((store ? archive_write_zip_set_compression_store(a_.get())
+                   : archive_write_zip_set_compression_deflate(a_.get())) != ARCHIVE_OK ||
+            archive_write_header(a_.get(), entry.get()) != ARCHIVE_OK)
             archiveFailed("write", shownAs_, a_.get());
         if (in) {
-            for (;;) {
+            for (std::size_t got = first; got > 0;
+                 got = files::readUpTo(in.get(), buffer_.get(), kPiece, item)) {
                 context_.checkCancelled();
-                std::size_t got = files::readUpTo(in.get(), buffer_.get(), kPiece, item);
-                if (got == 0) break;
                 if (archive_write_data(a_.get(), buffer_.get(), got) < 0)
                     archiveFailed("write", shownAs_, a_.get());
             }
         }
+        // The entry is closed before the next one's compression is chosen.
+        if (archive_write_finish_entry(a_.get()) != ARCHIVE_OK)
+            archiveFailed("write", shownAs_, a_.get());
         if (S_ISDIR(st.st_mode)) {
             std::vector<std::string> names;
             if (DIR* dir = ::opendir(item.c_str())) {
@@ -143,13 +159,39 @@ class ZipWriter {
         if (archive_write_close(a_.get()) != ARCHIVE_OK) archiveFailed("write", shownAs_, a_.get());
     }
 
+    ~ZipWriter() {
+        if (probing_) deflateEnd(&probe_);
+    }
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
   private:
     static constexpr std::size_t kPiece = 1 << 20;
+    static constexpr int kBlock = 1 << 18;
+    // How much of a file's start the fastest deflate tries before the file is compressed.
+    static constexpr std::size_t kProbe = 8 << 10;
+
+    // Whether the fastest deflate makes the start of the data any smaller.
+    bool compresses(const std::uint8_t* data, std::size_t size) {
+        if (!probing_ || size == 0) return true;
+        const std::size_t probe = std::min(size, kProbe);
+        if (deflateReset(&probe_) != Z_OK) return true;
+        probe_.next_in = const_cast<Bytef*>(data);
+        probe_.avail_in = static_cast<uInt>(probe);
+        probe_.next_out = probeOut_.data();
+        probe_.avail_out = static_cast<uInt>(probeOut_.size());
+        if (deflate(&probe_, Z_FINISH) != Z_STREAM_END) return true;
+        return probe_.total_out < probe;
+    }
+
     WriteArchive a_;
     Path shownAs_;
     const ToolContext& context_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::pair<dev_t, ino_t> own_{0, 0};
+    z_stream probe_{};
+    bool probing_ = false;
+    std::vector<Bytef> probeOut_;
 };
 
 // A hidden file beside the output, removed unless the run keeps it.

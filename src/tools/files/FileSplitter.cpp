@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/tool/OutputNaming.hpp"
@@ -37,6 +38,75 @@ void closeChecked(files::FileDescriptor& fd, const Path& path) {
     if (::close(fd.release()) != 0) files::fail("write", path, errno);
 }
 
+// Whether the input holds a byte at `offset`.
+bool hasData(int in, std::uint64_t offset, const Path& from) {
+    std::uint8_t byte = 0;
+    for (;;) {
+        const ssize_t n = ::pread(in, &byte, 1, static_cast<off_t>(offset));
+        if (n >= 0) return n > 0;
+        if (errno != EINTR) files::fail("read", from, errno);
+    }
+}
+
+// Copies bytes from the input at an offset to the end of the output. The kernel copies them
+// itself (copy_file_range) where the file systems allow, so they never pass through this
+// process; elsewhere they go through a buffer.
+class Copier {
+  public:
+    // Copies up to `size` bytes and moves `offset` past them; fewer only at the end of the input.
+    std::uint64_t copy(int in, std::uint64_t& offset, int out, std::uint64_t size, const Path& from,
+                       const Path& to, const ToolContext& context) {
+        std::uint64_t copied = 0;
+        while (copied < size) {
+            context.checkCancelled();
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, kStep));
+            std::size_t got = 0;
+            if (inKernel_) {
+                auto at = static_cast<loff_t>(offset);
+                const ssize_t n = ::copy_file_range(in, &at, out, nullptr, want, 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n == 0 && !hasData(in, offset, from)) break;
+                if (n <= 0) {
+                    // Not for these files (or a failure the buffered copy reports by name).
+                    inKernel_ = false;
+                    continue;
+                }
+                got = static_cast<std::size_t>(n);
+            } else {
+                got =
+                    throughBuffer(in, offset, out, std::min(want, FileSplitter::kPiece), from, to);
+                if (got == 0) break;
+            }
+            offset += got;
+            copied += got;
+        }
+        return copied;
+    }
+
+  private:
+    // Steps between checks for cancelling.
+    static constexpr std::uint64_t kStep = 64 << 20;
+
+    std::size_t throughBuffer(int in, std::uint64_t offset, int out, std::size_t size,
+                              const Path& from, const Path& to) {
+        if (!buffer_)
+            buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(FileSplitter::kPiece);
+        for (;;) {
+            const ssize_t n = ::pread(in, buffer_.get(), size, static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                files::fail("read", from, errno);
+            }
+            files::writeAll(out, buffer_.get(), static_cast<std::size_t>(n), to);
+            return static_cast<std::size_t>(n);
+        }
+    }
+
+    bool inKernel_ = true;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
 ToolResult split(const std::vector<Path>& inputs, const Params& params, const Path& folder,
                  const ToolContext& context) {
     double mb = params.number("mb");
@@ -53,29 +123,25 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
     const double total = st.exists && st.size > 0 ? static_cast<double>(st.size) : 1.0;
     const std::string name = files::displayName(source);
 
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FileSplitter::kPiece);
+    Copier copier;
+    std::uint64_t offset = 0;
     Written written;
     for (std::uint64_t k = 1;; ++k) {
         context.checkCancelled();
-        std::size_t got =
-            files::readUpTo(in.get(), buffer.get(),
-                            std::min<std::uint64_t>(partSize, FileSplitter::kPiece), source);
-        if (got == 0) break;
+        // A part is made only for bytes that are there: no empty last part.
+        if (!hasData(in.get(), offset, source)) break;
         const Path part = folder / FileSplitter::partName(name, k);
         files::FileDescriptor out = createExclusive(part);
         written.paths.push_back(part);
-        std::uint64_t inPart = 0;
-        for (;;) {
-            files::writeAll(out.get(), buffer.get(), got, part);
-            inPart += got;
-            if (inPart >= partSize) break;
-            context.checkCancelled();
-            got = files::readUpTo(in.get(), buffer.get(),
-                                  std::min<std::uint64_t>(partSize - inPart, FileSplitter::kPiece),
-                                  source);
-            if (got == 0) break;
-        }
+        const std::uint64_t got =
+            copier.copy(in.get(), offset, out.get(), partSize, source, part, context);
         closeChecked(out, part);
+        if (got == 0) {
+            // The file shrank meanwhile.
+            ::unlink(part.c_str());
+            written.paths.pop_back();
+            break;
+        }
         context.report(
             std::min(static_cast<double>(k) * static_cast<double>(partSize) / total, 1.0));
     }
@@ -99,16 +165,12 @@ ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,
     Written written;
     files::FileDescriptor out = createExclusive(temp);
     written.paths.push_back(temp);
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FileSplitter::kPiece);
+    Copier copier;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         files::FileDescriptor in = files::openRegularForReading(ordered[i]);
-        for (;;) {
-            context.checkCancelled();
-            std::size_t got =
-                files::readUpTo(in.get(), buffer.get(), FileSplitter::kPiece, ordered[i]);
-            if (got == 0) break;
-            files::writeAll(out.get(), buffer.get(), got, preferred);
-        }
+        std::uint64_t offset = 0;
+        copier.copy(in.get(), offset, out.get(), std::numeric_limits<std::uint64_t>::max(),
+                    ordered[i], preferred, context);
         context.report(static_cast<double>(i + 1) / static_cast<double>(ordered.size()));
     }
     closeChecked(out, preferred);

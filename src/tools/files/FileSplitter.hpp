@@ -1,5 +1,6 @@
 // The "split" tool: one file cut into numbered parts of a fixed size, and parts joined back in
-// name order. Both stream in 1 MiB pieces and create every file exclusively.
+// name order. Both copy in the kernel where they can (else in 1 MiB pieces) and create every
+// file exclusively.
 #pragma once
 
 #include "core/tool/Tool.hpp"

@@ -9,7 +9,6 @@
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/CaseConverter.hpp"
-#include "tools/text/Lines.hpp"
 
 namespace quorvant {
 
@@ -137,7 +136,6 @@ class WordSplitter {
 template <typename Emit>
 void forEachWord(std::string_view text, Emit&& emit) {
     // A line feed separates words and is never lowercase, so lines split independently.
-    std::vector<std::string_view> words;
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t lf = std::min(text.find('\n', start), text.size());
         const std::string_view line = text.substr(start, lf - start);
@@ -151,14 +149,11 @@ void forEachWord(std::string_view text, Emit&& emit) {
             splitter.end();
             continue;
         }
-        // What `emit` does with a word may segment text itself, which would disturb the
-        // segmentation of this line under way: the line's words are handed over after it.
-        words.clear();
-        auto collect = [&](std::string_view w) { words.push_back(w); };
-        WordSplitter<decltype(collect)> splitter(collect);
+        // What `emit` does with a word may segment text itself: it does so with a break
+        // iterator of its own, so each word is handed over as soon as it is known.
+        WordSplitter<Emit> splitter(emit);
         unicode::forEachGrapheme(line, [&](std::string_view g) { splitter.push(g, classify(g)); });
         splitter.end();
-        for (std::string_view w : words) emit(w);
     }
 }
 
@@ -171,18 +166,31 @@ std::vector<std::string> CaseConverter::words(std::string_view text) {
 }
 
 std::string CaseConverter::titleCase(std::string_view text) {
-    std::vector<std::string_view> chunks = text::splitAll(text, " ");
-    std::vector<std::string> out;
-    out.reserve(chunks.size());
+    // Space by space into one result: a list of the words and of their cased copies would take
+    // many times the text's size on a long text.
+    std::string out;
+    out.reserve(text.size());
     bool seenWord = false;
-    for (auto chunk : chunks) {
-        std::string low = unicode::toLower(chunk);
+    for (std::size_t start = 0;;) {
+        const std::size_t space = text.find(' ', start);
+        const std::string_view chunk =
+            text.substr(start, space == std::string_view::npos ? space : space - start);
+        const std::string low = unicode::toLower(chunk);
         bool minor = false;
         for (auto m : kMinorWords) minor |= low == m;
-        out.push_back(!seenWord || !minor ? unicode::upperFirst(low) : low);
+        if (!seenWord || !minor) {
+            const std::size_t first = unicode::firstGraphemeLength(low);
+            out += unicode::toUpper(std::string_view(low).substr(0, first));
+            out.append(low, first);
+        } else {
+            out += low;
+        }
         if (!chunk.empty()) seenWord = true;
+        if (space == std::string_view::npos) break;
+        out += ' ';
+        start = space + 1;
     }
-    return text::joinWith(out, " ");
+    return out;
 }
 
 std::string CaseConverter::sentenceCase(std::string_view text) {

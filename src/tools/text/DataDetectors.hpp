@@ -14,7 +14,10 @@ namespace quorvant::detectors {
 std::vector<Detection> links(std::string_view text);
 // Dates and times as people write them: ISO and numeric dates, month names, weekdays,
 // relative days and clock times; a date and the time written right after it are one item.
-std::vector<Detection> dates(std::string_view text);
+// `everyPosition` lets the engine try each place in the text in turn, where the usual scan
+// tries only where a word opens as a date can: the same items, found much more slowly.
+enum class DateScan { openings, everyPosition };
+std::vector<Detection> dates(std::string_view text, DateScan scan = DateScan::openings);
 // E-mail addresses, as the pattern [A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,} finds them
 // from left to right, found in one pass without backtracking; typed as links.
 std::vector<Detection> emailAddresses(std::string_view text);

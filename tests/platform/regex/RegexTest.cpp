@@ -219,5 +219,66 @@ TEST(Regex, MatchesWithOffsetsOnly) {
     EXPECT_EQ(spans, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {3, 4}}));
 }
 
+// Searching only from given starts finds what the engine's own search finds when every start
+// is given, byte by byte (inside multi-byte characters too), with look-behind and word
+// boundaries seeing the text before the start, empty matches, surrogate pairs and malformed
+// UTF-8; given only some starts, it finds the matches that begin there.
+TEST(Regex, MatchesFromGivenStarts) {
+    struct Case {
+        const char* pattern;
+        std::string text;
+    };
+    const Case cases[] = {
+        {R"(\b\d+)", "a12 34 5x6 \u00e97 8"},
+        {R"((?<![\w@])@\w+)", "@a b@c @\u00e9t\u00e9 @@d"},
+        {"x*", "axbxx\u00e9x"},
+        {R"(\b(?:at\s+)?\d{1,2}pm\b)", "at 3pm, at  11pm and 3pmx"},
+        {"\U0001F600+|b", "a\U0001F600\U0001F600b\U0001F600"},
+        {R"(\w+)",
+         "ab\xFF"
+         "cd\xE2\x82"
+         "ef \xC3"},
+        {R"((?i)stra(ss|\u00df)e)", "STRASSE stra\u00dfe Stra\u1E9Ee"},
+    };
+    auto spans = [](const std::vector<Match>& found) {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        for (const auto& m : found) out.emplace_back(m.groups[0].begin, m.groups[0].end);
+        return out;
+    };
+    for (const auto& c : cases) {
+        const Regex regex(c.pattern);
+        std::vector<Match> fromEvery;
+        const Subject subject(c.text);
+        regex.forEachMatchFrom(
+            subject, [](std::size_t from) { return from; },
+            [&](const Match& m) {
+                fromEvery.push_back(m);
+                return true;
+            });
+        const std::vector<Match> all = regex.allMatches(c.text);
+        ASSERT_EQ(spans(fromEvery), spans(all)) << c.pattern;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(fromEvery[i].text(), all[i].text()) << c.pattern;
+            EXPECT_EQ(fromEvery[i].groups[0].begin16, all[i].groups[0].begin16) << c.pattern;
+        }
+    }
+    // Only the given starts are tried, and the caller can stop the search.
+    const Regex digits(R"(\d+)");
+    const std::string text = "1 22 333 4444";
+    std::vector<std::string> found;
+    const Subject subject(text);
+    digits.forEachMatchFrom(
+        subject,
+        [&](std::size_t from) {
+            const std::size_t space = text.find(' ', from);
+            return space == std::string::npos ? space : space + 1;
+        },
+        [&](const Match& m) {
+            found.push_back(m.text());
+            return found.size() < 2;
+        });
+    EXPECT_EQ(found, (std::vector<std::string>{"22", "333"}));
+}
+
 }  // namespace
 }  // namespace quorvant::regex
