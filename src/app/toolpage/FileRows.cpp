@@ -634,13 +634,14 @@ ResultGalleryView::ResultGalleryView(ResultGalleryModel* model, QWidget* parent)
 }
 
 int ResultGalleryView::columnsFor(int width) const {
-    return std::max(1, (width + spacing) / (minColumn + spacing));
+    return std::max(1, width / (minColumn + spacing));
 }
 
 QSize ResultGalleryView::cellFor(int width) const {
     const int n = columnsFor(width);
-    // Each cell carries the spacing on its trailing and bottom edges.
-    const int w = std::max(minColumn, (width + spacing) / n);
+    // Each cell carries the spacing on its trailing and bottom edges; the cells of a row fit
+    // the width exactly, or the view would wrap a row early.
+    const int w = std::max(minColumn + spacing, width / n);
     const int tile = w - spacing;
     return {w, 8 + (tile - 16) + 8 + 16 + 8 + 16 + 8 + spacing};
 }

@@ -422,6 +422,9 @@ void ToolPage::relayout(bool force) {
     if (!force && arrangement_ && *arrangement_ == a) return;
     arrangement_ = a;
     split_ = a.split;
+    // The file rows put their badges under the names in the narrow column, and the empty target
+    // fills it: the zone is drawn for the arrangement it lands in.
+    if (acceptedRows_ && acceptedRows_->compact != split_) buildInput();
     const bool text = tool_.inputKind().kind == InputKind::Kind::text;
     const bool textNoPanes = text && panes().empty();
     const bool showSettings = tool_.modes().size() > 1 || !optionParams().empty();
@@ -581,6 +584,8 @@ void ToolPage::refreshActionBar() {
     if (old->parentWidget() && old->parentWidget()->layout()) {
         delete old->parentWidget()->layout()->replaceWidget(old, actionBar_);
     }
+    // Taken into the column, the new bar is hidden like any widget given a new parent.
+    actionBar_->setVisible(split_);
     discard(old);
 }
 

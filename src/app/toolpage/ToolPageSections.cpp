@@ -436,6 +436,7 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
     zone->setObjectName(QStringLiteral("fileZone"));
     auto* zl = static_cast<QVBoxLayout*>(zone->layout());
     dropTargets_.clear();
+    acceptedRows_->compact = split_;
     auto choose = [this] { chooseFiles(); };
     if (model_.files().empty()) {
         auto* target = new DropTarget(kind.types, kind.multiple, false, split_, choose, zone);
@@ -445,7 +446,6 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
     } else {
         const auto accepted = acceptedFiles();
         acceptedRows_->setFiles(accepted);
-        acceptedRows_->compact = split_;
         auto* list = new FileListView(acceptedRows_, zone);
         list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         list->setFixedHeight(list->sizeHint().height());
@@ -494,7 +494,9 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
                 if (!pm.isNull()) p.drawPixmap(QPointF(0.5, 0.5), pm);
             }
         };
-        hl->addWidget(new Warning(header));
+        auto* warning = new Warning(header);
+        warning->setFixedSize(12, 12);
+        hl->addWidget(warning, 0, Qt::AlignVCenter);
         const QString what = unsupported.size() == 1
                                  ? QStringLiteral("this file")
                                  : QStringLiteral("these %1 files").arg(unsupported.size());
@@ -632,6 +634,7 @@ void ToolPage::buildPreview() {
         l->addWidget(makeText(QStringLiteral("Updating\u2026"), int(Face::regular), 11,
                               Token::gray900, working));
         previewCard_->trailing()->addWidget(working);
+        working->show();
     }
     const int height = split_ ? 460 : 320;
     auto* content = column(previewCard_, 0, 12);
