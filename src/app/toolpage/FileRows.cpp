@@ -437,7 +437,7 @@ FileListView::FileListView(FileListModel* model, QWidget* parent)
 
 QSize FileListView::sizeHint() const {
     // Tall enough for ten rows; longer lists scroll inside.
-    const int rows = std::min(10, model_->rowCount());
+    const int rows = std::min(10, model_ ? model_->rowCount() : 0);
     return {300, rows * kRowHeight};
 }
 
@@ -656,7 +656,7 @@ QSize ResultGalleryView::cell() const {
 
 int ResultGalleryView::heightForWidth(int width) const {
     const int n = columnsFor(width);
-    const int rows = (model_->rowCount() + n - 1) / n;
+    const int rows = ((model_ ? model_->rowCount() : 0) + n - 1) / n;
     return rows * cellFor(width).height();
 }
 

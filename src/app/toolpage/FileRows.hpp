@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QImage>
 #include <QListView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <map>
@@ -119,7 +120,8 @@ class FileListView : public QListView {
     bool viewportEvent(QEvent* event) override;
 
   private:
-    FileListModel* model_;
+    // The page owns the rows; they may go before the view does.
+    QPointer<FileListModel> model_;
 };
 
 // The gallery of a batch's results: tiles with the result's picture, name and size change.
@@ -164,7 +166,7 @@ class ResultGalleryView : public QListView {
   private:
     int columnsFor(int width) const;
     QSize cellFor(int width) const;
-    ResultGalleryModel* model_;
+    QPointer<ResultGalleryModel> model_;
 };
 
 }  // namespace quorvant::app

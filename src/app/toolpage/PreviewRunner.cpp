@@ -17,14 +17,18 @@ const std::set<std::string>& PreviewRunner::tools() {
 }
 
 PreviewRunner::PreviewRunner(Scheduler scheduler, Path base, QObject* parent)
-    : QObject(parent),
-      schedule_(orTimer(std::move(scheduler))),
-      base_(base.empty() ? PreviewFolder::privateBase() : std::move(base)) {}
+    : QObject(parent), schedule_(orTimer(std::move(scheduler))), base_(std::move(base)) {}
 
 PreviewRunner::~PreviewRunner() = default;
 
+const Path& PreviewRunner::base() const {
+    // Found (and made) on first use, so pages of tools without previews make no folder.
+    if (base_.empty()) base_ = PreviewFolder::privateBase();
+    return base_;
+}
+
 Path PreviewRunner::root() const {
-    return base_.empty() ? Path() : base_ / PreviewFolder::rootName;
+    return base().empty() ? Path() : base() / PreviewFolder::rootName;
 }
 
 void PreviewRunner::update(const Tool& tool, std::optional<Path> file, std::string mode,
@@ -48,7 +52,7 @@ void PreviewRunner::start(std::uint64_t id, const Tool* tool, Path file, std::st
     // Earlier previews go; a folder that is no longer private to us is not written into.
     const std::string name =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-    const auto folder = PreviewFolder::fresh(base_, name);
+    const auto folder = PreviewFolder::fresh(base(), name);
     if (!folder) {
         publish({State::Kind::failed,
                  {},

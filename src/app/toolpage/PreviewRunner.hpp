@@ -47,9 +47,10 @@ class PreviewRunner : public QObject {
   private:
     void start(std::uint64_t id, const Tool* tool, Path file, std::string mode, Params params);
     void publish(State state);
+    const Path& base() const;
 
     Scheduler schedule_;
-    Path base_;
+    mutable Path base_;
     State state_;
     std::uint64_t current_ = 0;
 };
