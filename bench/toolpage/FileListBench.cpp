@@ -42,11 +42,19 @@ class TimedApp : public QApplication {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         --depth_;
-        if (recording) stretches.push_back(ms);
+        if (recording) {
+            stretches.push_back(ms);
+            if (ms > 16 && slow.size() < 12)
+                slow.push_back(QStringLiteral("%1 ms: event %2 to %3")
+                                   .arg(ms, 0, 'f', 1)
+                                   .arg(int(event->type()))
+                                   .arg(QString::fromLatin1(receiver->metaObject()->className())));
+        }
         return r;
     }
     bool recording = false;
     std::vector<double> stretches;
+    QStringList slow;  // the first stretches over the goal, to tell where they come from
 
   private:
     int depth_ = 0;
@@ -140,6 +148,7 @@ int main(int argc, char** argv) {
         pump();
         app.recording = true;
         app.stretches.clear();
+        app.slow.clear();
         QMimeData data;
         data.setUrls(urls);
         const QPointF at(600, 450);
@@ -158,6 +167,7 @@ int main(int argc, char** argv) {
         pump(50);
         app.recording = false;
         report("tool page: drop 1,000 files + scroll", app.stretches);
+        for (const QString& line : app.slow) std::printf("  %s\n", qPrintable(line));
     }
     fs::remove_all(folder);
     return 0;
