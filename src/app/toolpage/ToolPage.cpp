@@ -19,6 +19,8 @@
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/toolpage/FileRows.hpp"
+#include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/PageParts.hpp"
@@ -82,6 +84,8 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
       options_(std::move(options)),
       schedule_(orTimer(options_.scheduler)),
       runner_(std::make_unique<ToolRunner>(options_.scheduler)),
+      batch_(std::make_unique<BatchRunner>()),
+      preview_(std::make_unique<PreviewRunner>(options_.scheduler, options_.previewBase)),
       alive_(std::make_shared<bool>(true)) {
     if (!options_.chooseFiles) options_.chooseFiles = openDialog;
     if (!options_.askSavePath) options_.askSavePath = saveDialog;
@@ -96,6 +100,12 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
     if (auto it = model_.paramValues().find(tool_.id()); it != model_.paramValues().end())
         lastValues_ = it->second;
 
+    if (tool_.inputKind().isFiles()) {
+        acceptedRows_ = new FileListModel(this);
+        acceptedRows_->status = [this](const Path& f) { return batch_->status(f); };
+        unsupportedRows_ = new FileListModel(this);
+        unsupportedRows_->setNote(QStringLiteral("Not supported here"));
+    }
     header_ = buildHeader();
     buildSettings();
     buildInput();
@@ -114,15 +124,10 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
     connect(runner_.get(), &ToolRunner::stateChanged, this, [this] {
         captureHistory();
         buildOutput();
-        if (actionBar_) {
-            auto* old = actionBar_;
-            actionBar_ = buildActionBar();
-            if (old->parentWidget() && old->parentWidget()->layout()) {
-                delete old->parentWidget()->layout()->replaceWidget(old, actionBar_);
-            }
-            discard(old);
-        }
+        refreshActionBar();
     });
+    connect(batch_.get(), &BatchRunner::changed, this, [this] { batchChanged(); });
+    connect(preview_.get(), &PreviewRunner::stateChanged, this, [this] { buildPreview(); });
 }
 
 ToolPage::~ToolPage() {
@@ -135,6 +140,8 @@ ToolPage::~ToolPage() {
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     model_.disconnect(this);
     runner_->disconnect(this);
+    batch_->disconnect(this);
+    preview_->disconnect(this);
 }
 
 // ---- derived values
@@ -219,7 +226,19 @@ bool ToolPage::hasControls() const {
 }
 
 bool ToolPage::busy() const {
-    return runner_->state().running();
+    return runner_->state().running() || batch_->active();
+}
+
+bool ToolPage::runsBatches() const {
+    return dynamic_cast<const EachFileTool*>(&tool_) != nullptr;
+}
+
+std::vector<Path> ToolPage::unsupportedFiles() const {
+    std::vector<Path> out = skipped_;
+    for (const auto& f : model_.files()) {
+        if (!tool_.accepts(f)) out.push_back(f);
+    }
+    return out;
 }
 
 bool ToolPage::runsLiveNow() const {
@@ -249,9 +268,18 @@ void ToolPage::runNow() {
         chooseFiles();
         return;
     }
-    // Per-file tools run through the same runner until the batch view exists: the tool itself
-    // goes through the files one by one and reports its progress.
+    if (runsBatches()) {
+        batch_->run(tool_, acceptedFiles(), modeID(), params());
+        return;
+    }
     runner_->run(tool_, input(), modeID(), params(), false, visualChooser());
+}
+
+void ToolPage::refreshPreview() {
+    if (!PreviewRunner::tools().count(tool_.id())) return;
+    const auto accepted = acceptedFiles();
+    preview_->update(tool_, accepted.empty() ? std::nullopt : std::optional<Path>(accepted.front()),
+                     modeID(), params());
 }
 
 void ToolPage::chooseFiles() {
@@ -287,6 +315,7 @@ void ToolPage::add(const std::vector<Path>& offered, bool multiple) {
     }
     if (files != model_.files()) model_.setFiles(files);
     runner_->reset();
+    batch_->reset();
     buildInput();
     relayout(true);
 }
@@ -299,6 +328,7 @@ void ToolPage::showEvent(QShowEvent* event) {
     shown_ = true;
     relayout(true);
     autoRun(false);
+    refreshPreview();
     // "--run" starts the first file tool shown after the launch or hand-off that carried it,
     // once; pages opened later wait for the user.
     if (tool_.inputKind().isFiles() && LaunchRun::take()) {
@@ -314,6 +344,7 @@ void ToolPage::modeMaybeChanged() {
     if (mode == lastMode_) return;
     lastMode_ = mode;
     autoRun(true);
+    refreshPreview();
     buildSettings();
     buildInput();
     buildOutput();
@@ -341,6 +372,7 @@ void ToolPage::paramValuesMaybeChanged() {
     if (now == lastValues_) return;
     lastValues_ = std::move(now);
     autoRun(true);
+    refreshPreview();
     for (ParamControl* c : controls_) c->refresh();
 }
 
@@ -350,8 +382,10 @@ void ToolPage::filesChanged() {
         return;
     }
     runner_->reset();
+    batch_->reset();
     buildInput();
     relayout(true);
+    refreshPreview();
 }
 
 // ---- layout
@@ -388,16 +422,28 @@ void ToolPage::relayout(bool force) {
     if (!force && arrangement_ && *arrangement_ == a) return;
     arrangement_ = a;
     split_ = a.split;
+    // The file rows put their badges under the names in the narrow column, and the empty target
+    // fills it: the zone is drawn for the arrangement it lands in.
+    if (acceptedRows_ && acceptedRows_->compact != split_) buildInput();
     const bool text = tool_.inputKind().kind == InputKind::Kind::text;
     const bool textNoPanes = text && panes().empty();
     const bool showSettings = tool_.modes().size() > 1 || !optionParams().empty();
     const bool filesTool = tool_.inputKind().isFiles();
+    const bool wantPreview =
+        PreviewRunner::tools().count(tool_.id()) > 0 && !acceptedFiles().empty();
+    if (wantPreview && !previewCard_) {
+        previewCard_ = new SectionCard(QStringLiteral("Live preview"), true, this);
+        previewCard_->setObjectName(QStringLiteral("previewCard"));
+    } else if (!wantPreview && previewCard_) {
+        discard(previewCard_);
+        previewCard_ = nullptr;
+    }
 
     // Sections move into the new arrangement; the old containers go.
     QWidget* old = body_;
     for (QWidget* w :
          {header_, static_cast<QWidget*>(settingsCard_), static_cast<QWidget*>(inputCard_),
-          static_cast<QWidget*>(outputCard_), actionBar_}) {
+          static_cast<QWidget*>(previewCard_), static_cast<QWidget*>(outputCard_), actionBar_}) {
         if (w) w->setParent(this);
     }
     if (old) {
@@ -428,6 +474,7 @@ void ToolPage::relayout(bool force) {
             page->addWidget(pair(inputCard_, outputCard_, a.row, a.row ? 16 : 24, 1));
         } else {
             if (inputCard_ && inputCard_->property("wanted").toBool()) page->addWidget(inputCard_);
+            if (previewCard_) page->addWidget(previewCard_);
             page->addWidget(outputCard_);
         }
         page->column()->addStretch(1);
@@ -475,6 +522,7 @@ void ToolPage::relayout(bool force) {
             innerColumn->setSpacing(16);
             if (filesTool) {
                 if (model_.files().empty()) innerColumn->addWidget(inputCard_);
+                if (previewCard_) innerColumn->addWidget(previewCard_);
                 innerColumn->addWidget(outputCard_);
             } else if (textNoPanes) {
                 innerColumn->addWidget(pair(inputCard_, outputCard_, a.row, 16, 1));
@@ -500,6 +548,8 @@ void ToolPage::relayout(bool force) {
     body_->show();
     // Cards shown in a fixed-height column fill it in the side-by-side arrangement.
     buildOutput();
+    // The comparison is 460 high side by side, 320 stacked.
+    if (previewCard_) buildPreview();
 }
 
 QWidget* ToolPage::buildHeader() {
@@ -525,6 +575,18 @@ QWidget* ToolPage::buildHeader() {
                                Token::gray900, header, true));
     row->addLayout(titles, 1);
     return header;
+}
+
+void ToolPage::refreshActionBar() {
+    if (!actionBar_) return;
+    auto* old = actionBar_;
+    actionBar_ = buildActionBar();
+    if (old->parentWidget() && old->parentWidget()->layout()) {
+        delete old->parentWidget()->layout()->replaceWidget(old, actionBar_);
+    }
+    // Taken into the column, the new bar is hidden like any widget given a new parent.
+    actionBar_->setVisible(split_);
+    discard(old);
 }
 
 QWidget* ToolPage::buildActionBar() {
@@ -613,7 +675,15 @@ ParamControl* ToolPage::paramControl(const std::string& id) const {
 // ---- drops of files on a file tool's page: local files only, in drop order
 
 void ToolPage::dragEnterEvent(QDragEnterEvent* event) {
-    if (tool_.inputKind().isFiles() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (tool_.inputKind().isFiles() && event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        setDropTargeted(true);
+    }
+}
+
+void ToolPage::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    setDropTargeted(false);
 }
 
 void ToolPage::dropEvent(QDropEvent* event) {
@@ -622,7 +692,14 @@ void ToolPage::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
     }
     event->acceptProposedAction();
+    setDropTargeted(false);
     add(files, tool_.inputKind().multiple);
+}
+
+void ToolPage::setDropTargeted(bool targeted) {
+    dropTargeted_ = targeted;
+    // Only the empty target and the add-more row react; a single file's row stays as it is.
+    for (DropTarget* t : dropTargets_) t->setTargeted(targeted);
 }
 
 }  // namespace quorvant::app

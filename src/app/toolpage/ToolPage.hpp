@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/Scheduler.hpp"
+#include "app/toolpage/BatchRunner.hpp"
+#include "app/toolpage/PreviewRunner.hpp"
 #include "app/toolpage/ToolRunner.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
 
@@ -32,6 +34,9 @@ namespace quorvant::app {
 
 class SectionCard;
 class ParamControl;
+class FileListModel;
+class BatchSection;
+class DropTarget;
 
 // What a host may change about the page; every part has a working default.
 struct ToolPageOptions {
@@ -46,6 +51,8 @@ struct ToolPageOptions {
     std::function<void(const Path&)> open;
     // The desktop's reduce-motion setting: result views then draw their end state at once.
     bool reduceMotion = false;
+    // The private folder that holds the live previews' folder; empty: the user's own.
+    Path previewBase;
 };
 
 class ToolPage : public QWidget {
@@ -62,6 +69,8 @@ class ToolPage : public QWidget {
     const Tool& tool() const { return tool_; }
     ToolboxModel& model() const { return model_; }
     ToolRunner& runner() const { return *runner_; }
+    BatchRunner& batch() const { return *batch_; }
+    PreviewRunner& preview() const { return *preview_; }
 
     // ---- values derived from the tool and the model, afresh on every read
     std::string modeID() const;
@@ -83,6 +92,15 @@ class ToolPage : public QWidget {
     void runNow();
     void chooseFiles();
     void add(const std::vector<Path>& files, bool multiple);
+    // Asks for a new live preview of the first accepted file (preview tools only).
+    void refreshPreview();
+    // The tool works file by file, so runs go through the batch runner.
+    bool runsBatches() const;
+    // Files offered to the page that its tool cannot open, by name.
+    const std::vector<Path>& skipped() const { return skipped_; }
+    // Every file listed as one the tool cannot open: the skipped ones, then the rest of the list.
+    std::vector<Path> unsupportedFiles() const;
+    bool dropTargeted() const { return dropTargeted_; }
 
     // ---- layout: side by side from 1000 wide when the tool has controls or is a text tool
     // without panes.
@@ -102,6 +120,10 @@ class ToolPage : public QWidget {
     SectionCard* inputCard() const { return inputCard_; }
     SectionCard* outputCard() const { return outputCard_; }
     SectionCard* settingsCard() const { return settingsCard_; }
+    // The live preview's card; null for tools without one or without files.
+    SectionCard* previewCard() const { return previewCard_; }
+    std::optional<QString> previewSubtitle() const;
+    BatchSection* batchSection() const { return batchSection_; }
     design::TextEditor* inputEditor() const { return editor_; }
     ParamControl* paramControl(const std::string& id) const;
     // The visible button with this title, anywhere on the page.
@@ -111,6 +133,7 @@ class ToolPage : public QWidget {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
@@ -126,6 +149,11 @@ class ToolPage : public QWidget {
     void buildInput();
     void refreshInput();
     void buildOutput();
+    void buildPreview();
+    void batchChanged();
+    void refreshActionBar();
+    void setDropTargeted(bool targeted);
+    QWidget* buildFileZone(QWidget* parent);
     ToolRunner::ChooseVisual visualChooser() const;
     design::TextEditor* rawEditor(QWidget* parent, const QString& placeholder, const QString& text);
     QWidget* makeRunButton();
@@ -146,12 +174,15 @@ class ToolPage : public QWidget {
     ToolPageOptions options_;
     Scheduler schedule_;
     std::unique_ptr<ToolRunner> runner_;
+    std::unique_ptr<BatchRunner> batch_;
+    std::unique_ptr<PreviewRunner> preview_;
     std::shared_ptr<bool> alive_;
 
     bool showRaw_ = false;
     std::vector<QString> history_;
     bool copied_ = false;
     std::vector<Path> skipped_;
+    bool dropTargeted_ = false;
     bool split_ = false;
     bool shown_ = false;
     std::optional<Arrangement> arrangement_;
@@ -165,6 +196,13 @@ class ToolPage : public QWidget {
     SectionCard* settingsCard_ = nullptr;
     SectionCard* inputCard_ = nullptr;
     SectionCard* outputCard_ = nullptr;
+    SectionCard* previewCard_ = nullptr;
+    // The file rows keep their descriptions and pictures across rebuilds of the input.
+    FileListModel* acceptedRows_ = nullptr;
+    FileListModel* unsupportedRows_ = nullptr;
+    std::vector<DropTarget*> dropTargets_;
+    // The batch's progress and gallery, kept across redraws of the output.
+    BatchSection* batchSection_ = nullptr;
     QWidget* actionBar_ = nullptr;
     design::TextEditor* editor_ = nullptr;
     QString editorSent_;  // the text the input editor last gave the model

@@ -28,7 +28,10 @@
 #include "app/design/Controls.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
+#include "app/results/Chips.hpp"
 #include "app/results/VisualOutput.hpp"
+#include "app/toolpage/FileRows.hpp"
+#include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
@@ -381,42 +384,7 @@ void ToolPage::buildInput() {
             card->trailing()->addWidget(clearAll);
             card->trailing()->addWidget(more);
         }
-        auto* list = column(card, 0, 0);
-        const auto accepted = acceptedFiles();
-        if (model_.files().empty()) {
-            auto* target = column(list, 32, 12);
-            auto* tile = new IconTile(QStringLiteral("arrow.down.doc"), 44, target);
-            target->layout()->addWidget(tile);
-            target->layout()->setAlignment(tile, Qt::AlignHCenter);
-            auto* drop = makeText(
-                QStringLiteral("Drop %1 here").arg(FileKinds::noun(kind.types, kind.multiple)),
-                int(Face::semiBold), 14, Token::gray1000, target);
-            drop->setAlignment(Qt::AlignHCenter);
-            target->layout()->addWidget(drop);
-            auto* choose = new Button(kind.multiple ? QStringLiteral("Choose files\u2026")
-                                                    : QStringLiteral("Choose a file\u2026"),
-                                      ButtonStyle::Kind::secondary, target);
-            connect(choose, &QAbstractButton::clicked, this, [this] { chooseFiles(); });
-            target->layout()->addWidget(choose);
-            target->layout()->setAlignment(choose, Qt::AlignHCenter);
-            list->layout()->addWidget(target);
-        }
-        for (const auto& f : accepted) {
-            auto* row = new QWidget(list);
-            row->setFixedHeight(60);
-            auto* l = new QHBoxLayout(row);
-            l->setContentsMargins(16, 0, 16, 0);
-            l->setSpacing(12);
-            l->addWidget(new FileThumb(f, 40, row));
-            auto* text = column(row, 0, 2);
-            text->layout()->addWidget(makeText(QString::fromStdString(f.filename().string()),
-                                               int(Face::medium), 13, Token::gray1000, text));
-            text->layout()->addWidget(
-                makeText(FileMeta::describe(f), int(Face::regular), 11, Token::gray900, text));
-            l->addWidget(text, 1);
-            list->layout()->addWidget(row);
-        }
-        card->setContent(list);
+        card->setContent(buildFileZone(card));
     }
     if (inputCard_) discard(inputCard_);
     inputCard_ = card;
@@ -460,9 +428,297 @@ void ToolPage::refreshInput() {
     }
 }
 
+// ---- the file zone: the drop target or the rows, and the files the tool cannot open
+
+QWidget* ToolPage::buildFileZone(QWidget* parent) {
+    const InputKind kind = tool_.inputKind();
+    auto* zone = column(parent, 0, 0);
+    zone->setObjectName(QStringLiteral("fileZone"));
+    auto* zl = static_cast<QVBoxLayout*>(zone->layout());
+    dropTargets_.clear();
+    acceptedRows_->compact = split_;
+    auto choose = [this] { chooseFiles(); };
+    if (model_.files().empty()) {
+        auto* target = new DropTarget(kind.types, kind.multiple, false, split_, choose, zone);
+        target->setTargeted(dropTargeted_);
+        dropTargets_.push_back(target);
+        zl->addWidget(target, split_ ? 1 : 0);
+    } else {
+        const auto accepted = acceptedFiles();
+        acceptedRows_->setFiles(accepted);
+        auto* list = new FileListView(acceptedRows_, zone);
+        list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        list->setFixedHeight(list->sizeHint().height());
+        list->remove = [this](const Path& file) {
+            auto files = model_.files();
+            std::erase(files, file);
+            model_.setFiles(std::move(files));
+        };
+        list->open = [this](const Path& file) { options_.open(file); };
+        list->reveal = [this](const Path& file) { options_.reveal({file}); };
+        list->setVisible(!accepted.empty());
+        zl->addWidget(list);
+        if (kind.multiple) {
+            auto* more = new DropTarget(kind.types, true, true, false, choose, zone);
+            more->setTargeted(dropTargeted_);
+            dropTargets_.push_back(more);
+            zl->addWidget(more);
+        }
+    }
+    const auto unsupported = unsupportedFiles();
+    if (!unsupported.empty()) {
+        auto* rule = new QWidget(zone);
+        rule->setFixedHeight(1);
+        rule->setAutoFillBackground(true);
+        QPalette pal = rule->palette();
+        pal.setColor(QPalette::Window, tokenColor(Token::border, this));
+        rule->setPalette(pal);
+        zl->addWidget(rule);
+        auto* header = new QWidget(zone);
+        header->setObjectName(QStringLiteral("unsupportedHeader"));
+        header->setFixedHeight(40);
+        auto* hl = new QHBoxLayout(header);
+        hl->setContentsMargins(16, 0, 16, 0);
+        hl->setSpacing(8);
+        class Warning : public QWidget {
+          public:
+            using QWidget::QWidget;
+            QSize sizeHint() const override { return {12, 12}; }
+
+          protected:
+            void paintEvent(QPaintEvent*) override {
+                QPainter p(this);
+                const QPixmap pm =
+                    design::Symbols::render("exclamationmark.triangle",
+                                            tokenColor(Token::red, this), 11, devicePixelRatioF());
+                if (!pm.isNull()) p.drawPixmap(QPointF(0.5, 0.5), pm);
+            }
+        };
+        auto* warning = new Warning(header);
+        warning->setFixedSize(12, 12);
+        hl->addWidget(warning, 0, Qt::AlignVCenter);
+        const QString what = unsupported.size() == 1
+                                 ? QStringLiteral("this file")
+                                 : QStringLiteral("these %1 files").arg(unsupported.size());
+        auto* text =
+            makeText(QStringLiteral("Skipped \u2014 ") + QString::fromStdString(tool_.title()) +
+                         QStringLiteral(" can\u2019t open ") + what,
+                     int(Face::medium), 11, Token::gray1000, header);
+        text->setObjectName(QStringLiteral("unsupportedTitle"));
+        text->setMinimumWidth(1);
+        hl->addWidget(text, 1);
+        auto* dismiss = new Button(QStringLiteral("Dismiss"), ButtonStyle::Kind::ghost, header);
+        connect(dismiss, &QAbstractButton::clicked, this, [this] {
+            skipped_.clear();
+            std::vector<Path> keep = acceptedFiles();
+            if (keep != model_.files()) {
+                model_.setFiles(std::move(keep));
+            } else {
+                buildInput();
+                relayout(true);
+            }
+        });
+        hl->addWidget(dismiss);
+        zl->addWidget(header);
+        unsupportedRows_->setFiles(unsupported);
+        auto* list = new FileListView(unsupportedRows_, zone);
+        list->setObjectName(QStringLiteral("unsupportedList"));
+        list->separators = false;
+        list->opacity = 0.7;
+        list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        list->setFixedHeight(list->sizeHint().height());
+        list->remove = [this](const Path& file) {
+            std::erase(skipped_, file);
+            auto files = model_.files();
+            if (std::find(files.begin(), files.end(), file) != files.end()) {
+                std::erase(files, file);
+                model_.setFiles(std::move(files));
+            } else {
+                buildInput();
+                relayout(true);
+            }
+        };
+        list->open = [this](const Path& file) { options_.open(file); };
+        zl->addWidget(list);
+    }
+    return zone;
+}
+
+// ---- live preview
+
+std::optional<QString> ToolPage::previewSubtitle() const {
+    const auto accepted = acceptedFiles();
+    if (!PreviewRunner::tools().count(tool_.id()) || accepted.empty()) return std::nullopt;
+    QString text = QStringLiteral("Updates as you change settings \u2014 drag to compare ") +
+                   QString::fromStdString(accepted.front().filename().string());
+    if (accepted.size() >= 2)
+        text +=
+            QStringLiteral(" \u00B7 the other %1 get the same settings").arg(accepted.size() - 1);
+    return text;
+}
+
+namespace {
+
+// A small spinner, drawn at 70 % of the control's size.
+class Spinner : public QWidget {
+  public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(12, 12);
+        timer_ = startTimer(50);
+    }
+
+  protected:
+    void timerEvent(QTimerEvent*) override {
+        angle_ = (angle_ + 30) % 360;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setPen(QPen(tokenColor(Token::gray300, this), 1.5));
+        p.drawEllipse(r);
+        p.setPen(QPen(tokenColor(Token::gray900, this), 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r, -angle_ * 16, 100 * 16);
+    }
+
+  private:
+    int timer_ = 0;
+    int angle_ = 90;
+};
+
+// The checkerboard with a spinner while no preview is there yet.
+class PreviewPlaceholder : public QWidget {
+  public:
+    PreviewPlaceholder(int height, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("previewPlaceholder"));
+        setFixedHeight(height);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* l = new QVBoxLayout(this);
+        l->addWidget(new Spinner(this), 0, Qt::AlignCenter);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 8, 8);
+        p.setClipPath(clip);
+        p.fillRect(rect(), tokenColor(Token::background100, this));
+        for (const QPoint& at : Checkerboard::cells(width(), height()))
+            p.fillRect(QRect(at, QSize(8, 8)), tokenColor(Token::gray100, this));
+        p.setClipping(false);
+        drawBox(p, QRectF(rect()), 8, Qt::transparent,
+                std::make_pair(1.0, tokenColor(Token::border, this)));
+    }
+};
+
+}  // namespace
+
+void ToolPage::buildPreview() {
+    if (!previewCard_) return;
+    const auto accepted = acceptedFiles();
+    const Path file = accepted.empty() ? dirs::temporary() : accepted.front();
+    previewCard_->setSubtitle(previewSubtitle());
+    clearLayout(previewCard_->trailing());
+    const PreviewRunner::State& state = preview_->state();
+    using K = PreviewRunner::State::Kind;
+    if (state.kind == K::working) {
+        auto* working = new QWidget(previewCard_);
+        working->setObjectName(QStringLiteral("previewWorking"));
+        auto* l = new QHBoxLayout(working);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(8);
+        l->addWidget(new Spinner(working), 0, Qt::AlignVCenter);
+        l->addWidget(makeText(QStringLiteral("Updating\u2026"), int(Face::regular), 11,
+                              Token::gray900, working));
+        previewCard_->trailing()->addWidget(working);
+        working->show();
+    }
+    const int height = split_ ? 460 : 320;
+    auto* content = column(previewCard_, 0, 12);
+    auto* cl = static_cast<QVBoxLayout*>(content->layout());
+    switch (state.kind) {
+        case K::failed: {
+            auto* message =
+                makeText(state.message, int(Face::regular), 13, Token::red, content, true);
+            message->setObjectName(QStringLiteral("previewFailure"));
+            cl->addWidget(message);
+            break;
+        }
+        case K::idle:
+        case K::working:
+            cl->addWidget(new PreviewPlaceholder(height, content));
+            break;
+        case K::ready: {
+            cl->addWidget(new BeforeAfter(file, state.file, height, content));
+            auto* figures = new QWidget(content);
+            figures->setObjectName(QStringLiteral("previewFigures"));
+            auto* row = new QHBoxLayout(figures);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(16);
+            row->addWidget(
+                makePreviewStat(QStringLiteral("Before"), FileMeta::describe(file), figures));
+            row->addWidget(new design::Icon(QStringLiteral("arrow.right"), 11, figures), 0,
+                           Qt::AlignVCenter);
+            row->addWidget(
+                makePreviewStat(QStringLiteral("After"), FileMeta::describe(state.file), figures));
+            row->addStretch(1);
+            const SizePill pill = SizePill::of(file, state.file);
+            auto* p =
+                new results::Pill(pill.text, pill.smaller ? Token::green : Token::gray900, figures);
+            p->setObjectName(QStringLiteral("sizePill"));
+            row->addWidget(p, 0, Qt::AlignVCenter);
+            cl->addWidget(figures);
+            if ((tool_.id() == "imgcompress" || tool_.id() == "imgconvert") &&
+                SizeDelta::bytes(file) < SizeDelta::bytes(state.file)) {
+                auto* warning = new QWidget(content);
+                warning->setObjectName(QStringLiteral("sizeWarning"));
+                auto* wl = new QHBoxLayout(warning);
+                wl->setContentsMargins(0, 0, 0, 0);
+                wl->setSpacing(8);
+                wl->addWidget(new design::Icon(QStringLiteral("info.circle"), 11, warning), 0,
+                              Qt::AlignTop);
+                wl->addWidget(makeText(QStringLiteral("This one comes out bigger than the "
+                                                      "original \u2014 it was already well "
+                                                      "compressed. Lower the quality to shrink "
+                                                      "it."),
+                                       int(Face::regular), 11, Token::gray900, warning, true),
+                              1);
+                cl->addWidget(warning);
+            }
+            break;
+        }
+    }
+    previewCard_->setContent(content);
+    content->show();
+}
+
+// ---- batches
+
+void ToolPage::batchChanged() {
+    if (acceptedRows_) acceptedRows_->statusesChanged();
+    buildOutput();
+    refreshActionBar();
+}
+
 // ---- output
 
 std::optional<QString> ToolPage::outputSubtitle() const {
+    if (runsBatches() && !batch_->order().empty()) {
+        const std::size_t n = batch_->order().size();
+        if (batch_->active())
+            return QStringLiteral("Processing %1 of %2\u2026")
+                .arg(std::min(batch_->finished() + 1, n))
+                .arg(n);
+        QString text = QStringLiteral("%1 of %2 saved next to the originals")
+                           .arg(batch_->succeeded().size())
+                           .arg(n);
+        if (const std::size_t failed = batch_->failures(); failed > 0)
+            text += QStringLiteral(" \u00B7 %1 failed").arg(failed);
+        return text;
+    }
     const RunState& s = runner_->state();
     switch (s.kind) {
         case RunState::Kind::running:
@@ -496,11 +752,14 @@ std::optional<QString> ToolPage::outputSubtitle() const {
 
 QString ToolPage::runButtonTitle() const {
     const InputKind kind = tool_.inputKind();
+    if (runsBatches() && batch_->active()) return QStringLiteral("Stop");
     if (!runsLiveNow() || kind.isFiles()) {
         if (busy()) return QStringLiteral("Running\u2026");
         if (kind.isFiles()) {
             const auto n = acceptedFiles().size();
             if (n == 0) return QStringLiteral("Add files to run");
+            if (PreviewRunner::tools().count(tool_.id()))
+                return QStringLiteral("Save ") + plural(n, "file");
             return QStringLiteral("Run on ") + plural(n, "file");
         }
         return QStringLiteral("Run");
@@ -514,6 +773,12 @@ QWidget* ToolPage::makeRunButton() {
     const QString title = runButtonTitle();
     if (title.isEmpty()) return nullptr;
     const bool generate = title == QStringLiteral("Generate new");
+    if (title == QStringLiteral("Stop")) {
+        auto* stop = new Button(title, ButtonStyle::Kind::secondary, this);
+        stop->setObjectName(QStringLiteral("runButton"));
+        connect(stop, &QAbstractButton::clicked, this, [this] { batch_->cancel(); });
+        return stop;
+    }
     auto* b = new Button(
         title, generate ? ButtonStyle::Kind::secondary : ButtonStyle::Kind::primary, this);
     b->setObjectName(QStringLiteral("runButton"));
@@ -524,6 +789,17 @@ QWidget* ToolPage::makeRunButton() {
 
 void ToolPage::addCopyButtons(QWidget* trailing) {
     auto* row = trailing->layout();
+    if (runsBatches()) {
+        const auto done = batch_->succeeded();
+        if (done.empty() || batch_->active()) return;
+        std::vector<Path> outputs;
+        for (const auto& pair : done) outputs.push_back(pair.second);
+        auto* b =
+            new Button(QStringLiteral("Show in Files"), ButtonStyle::Kind::secondary, trailing);
+        connect(b, &QAbstractButton::clicked, this, [this, outputs] { options_.reveal(outputs); });
+        row->addWidget(b);
+        return;
+    }
     const RunState& s = runner_->state();
     if (s.kind != RunState::Kind::done || showingExample()) return;
     const auto result = s.result;
@@ -628,6 +904,10 @@ void ToolPage::buildOutput() {
         rawEditor_->setParent(this);
     }
     const RunState& s = runner_->state();
+    if (batchSection_) {
+        batchSection_->hide();
+        batchSection_->setParent(this);
+    }
     if (visual_) {
         visual_->hide();
         if (visualFor_ == s.visual) {
@@ -668,7 +948,18 @@ void ToolPage::buildOutput() {
 
     auto* content = column(outputCard_, 12, 12);
     auto* cl = static_cast<QVBoxLayout*>(content->layout());
-    if (s.running() && !(s.fraction == std::nullopt && live && textOrNone)) {
+    const bool batchShown = runsBatches() && !batch_->order().empty();
+    if (batchShown) {
+        if (!batchSection_) {
+            batchSection_ = new BatchSection(this);
+            batchSection_->open = [this](const Path& f) { options_.open(f); };
+            batchSection_->reveal = [this](const Path& f) { options_.reveal({f}); };
+        }
+        batchSection_->update(*batch_);
+        batchSection_->setParent(content);
+        cl->addWidget(batchSection_);
+        batchSection_->show();
+    } else if (s.running() && !(s.fraction == std::nullopt && live && textOrNone)) {
         const QString label =
             s.fraction
                 ? QStringLiteral("%1%").arg(static_cast<long long>(std::trunc(*s.fraction * 100)))
@@ -677,7 +968,9 @@ void ToolPage::buildOutput() {
     }
     QWidget* body = nullptr;
     bool fills = false;
-    if (s.kind == RunState::Kind::done) {
+    if (batchShown) {
+        // The batch section stands for the result.
+    } else if (s.kind == RunState::Kind::done) {
         const auto& result = *s.result;
         if (result.kind() == ToolResult::Kind::image) {
             const auto& png = result.image();
