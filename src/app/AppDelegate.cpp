@@ -85,15 +85,16 @@ double secondsNow() {
 // The program's own login entry for the tour's "Open at login".
 LoginSwitch loginEntry() {
     return {.isEnabled = [] { return LoginItem::isEnabled(); },
-            .set = [](bool on) {
-                if (!on) {
-                    LoginItem::disable();
-                    return;
-                }
-                std::error_code ec;
-                const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-                if (!ec) LoginItem::enable(exe);
-            }};
+            .set =
+                [](bool on) {
+                    if (!on) {
+                        LoginItem::disable();
+                        return;
+                    }
+                    std::error_code ec;
+                    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+                    if (!ec) LoginItem::enable(exe);
+                }};
 }
 
 }  // namespace
@@ -184,10 +185,9 @@ void AppDelegate::setModuleHooks(Module module, std::function<void()> start,
 void AppDelegate::applyModules() {
     // Read as stored now: another window or process may have switched one since.
     const Defaults stored(defaults_->file());
-    static const Module order[] = {Module::clipboard,     Module::cpuMeter,
-                                   Module::shelfShake,    Module::windowKeys,
-                                   Module::expander,      Module::reverseScroll,
-                                   Module::menuBarHider,  Module::folderActions};
+    static const Module order[] = {
+        Module::clipboard, Module::cpuMeter,      Module::shelfShake,   Module::windowKeys,
+        Module::expander,  Module::reverseScroll, Module::menuBarHider, Module::folderActions};
     for (Module m : order) {
         auto it = moduleHooks_.find(m);
         if (it == moduleHooks_.end()) continue;

@@ -107,8 +107,9 @@ TEST(Onboarding, FirstStartChooseCloseHalfWayAndResumeFromTheTray) {
     EXPECT_EQ(p.primaryText(), QStringLiteral("Skip for now"));
     auto* list = p.view()->findChild<PermissionList*>();
     ASSERT_TRUE(list);
-    EXPECT_EQ(labelText(named(list, QStringLiteral("inputMonitoring")), QStringLiteral("neededFor")),
-              QStringLiteral("Needed for Text expander, which you turned on."));
+    EXPECT_EQ(
+        labelText(named(list, QStringLiteral("inputMonitoring")), QStringLiteral("neededFor")),
+        QStringLiteral("Needed for Text expander, which you turned on."));
     EXPECT_TRUE(p.delegate->permissionCenter().watching());
     // The first allowed permission turns "Skip for now" into "Continue".
     (*p.answers)[Permission::automation] = {Sensed::yes, {}};
@@ -152,7 +153,8 @@ TEST(Onboarding, TheFinishFlagOpensTheSummaryAndFinishingWritesEveryModule) {
     EXPECT_EQ(labelText(p.view(), QStringLiteral("stepTitle")), QStringLiteral("Done"));
     EXPECT_EQ(labelText(p.view(), QStringLiteral("stepCounter")), QStringLiteral("Step 4 of 4"));
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(named(p.view(), QStringLiteral("progress%1").arg(i))->property("done").toBool());
+        EXPECT_TRUE(
+            named(p.view(), QStringLiteral("progress%1").arg(i))->property("done").toBool());
     EXPECT_EQ(labelText(named(p.view(), QStringLiteral("modulesRow")), QStringLiteral("value")),
               QStringLiteral("Text expander"));
     EXPECT_EQ(labelText(named(p.view(), QStringLiteral("permissionsRow")), QStringLiteral("value")),
@@ -196,8 +198,7 @@ TEST(Onboarding, SeedingAndTheFirstStep) {
     ensureApp();
     ScratchDir dir;
     Defaults d(dir / "d.json");
-    PermissionCenter center(d, std::make_unique<FakeProbes>(std::make_shared<ProbeAnswers>()),
-                            {});
+    PermissionCenter center(d, std::make_unique<FakeProbes>(std::make_shared<ProbeAnswers>()), {});
     setOn(d, Module::folderActions, true);
     OnboardingModel fromFlags(d, center, {}, Step::welcome, {});
     EXPECT_EQ(fromFlags.modules(), std::set<Module>{Module::folderActions});
@@ -236,10 +237,11 @@ TEST(Onboarding, SeedingAndTheFirstStep) {
     int registrations = 0;
     bool enabled = true;
     LoginSwitch login{.isEnabled = [&] { return enabled; },
-                      .set = [&](bool on) {
-                          ++registrations;
-                          enabled = on;
-                      }};
+                      .set =
+                          [&](bool on) {
+                              ++registrations;
+                              enabled = on;
+                          }};
     OnboardingModel tour(d, center, login, Step::finish, {});
     tour.go(+1);
     EXPECT_EQ(tour.step(), Step::finish);
@@ -264,8 +266,8 @@ TEST(Onboarding, PicturesOfEveryPageInBothAppearances) {
     p.view()->model().setChosen(Module::expander, true);
     const char* names[] = {"welcome", "modules", "permissions", "finish"};
     for (auto appearance : {design::Appearance::light, design::Appearance::dark}) {
-        const QString suffix =
-            appearance == design::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString suffix = appearance == design::Appearance::dark ? QStringLiteral("dark")
+                                                                      : QStringLiteral("light");
         design::Palette::force(p.tour(), appearance);
         while (p.view()->model().step() != Step::welcome) p.view()->model().go(-1);
         p.view()->rebuild();

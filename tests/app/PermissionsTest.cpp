@@ -236,8 +236,8 @@ TEST(PermissionsWindow, RowsFollowTheInjectedStates) {
     }
 
     // "Allow" asks for it through the centre.
-    auto* allow = named<QAbstractButton>(named(w, QStringLiteral("calendars")),
-                                         QStringLiteral("action"));
+    auto* allow =
+        named<QAbstractButton>(named(w, QStringLiteral("calendars")), QStringLiteral("action"));
     ASSERT_TRUE(allow);
     QTest::mouseClick(allow, Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -308,7 +308,8 @@ TEST(Launch, PermissionsFlagAndTrayRowsOpenTheirWindows) {
     QStringList rows;
     for (QAction* a : settings->actions())
         if (!a->isSeparator()) rows << a->text();
-    EXPECT_TRUE(rows.contains(QStringLiteral("Permissions\u2026"))) << rows.join(u'|').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Permissions\u2026")))
+        << rows.join(u'|').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Show welcome tour\u2026")));
     for (QAction* a : settings->actions()) {
         if (a->text() == QStringLiteral("Permissions\u2026")) a->trigger();
@@ -357,7 +358,8 @@ TEST(Modules, TheBrowserSwitchOnAtLaunchIsNotAppliedAgain) {
     delegate.launch();
     EXPECT_TRUE(delegate.routerWasOn());
     int asked = 0;
-    delegate.setModuleHooks(Module::browserRouter, [&] { ++asked; }, [&] { ++asked; });
+    delegate.setModuleHooks(
+        Module::browserRouter, [&] { ++asked; }, [&] { ++asked; });
     delegate.applyModules();
     EXPECT_EQ(asked, 0);
 }

@@ -20,10 +20,14 @@ std::optional<Step> stepFromRaw(long long raw) {
 
 QString stepTitle(Step step) {
     switch (step) {
-        case Step::welcome: return QStringLiteral("Welcome");
-        case Step::modules: return QStringLiteral("Modules");
-        case Step::permissions: return QStringLiteral("Permissions");
-        case Step::finish: return QStringLiteral("Done");
+        case Step::welcome:
+            return QStringLiteral("Welcome");
+        case Step::modules:
+            return QStringLiteral("Modules");
+        case Step::permissions:
+            return QStringLiteral("Permissions");
+        case Step::finish:
+            return QStringLiteral("Done");
     }
     return {};
 }

@@ -94,18 +94,19 @@ class ModuleRow : public QWidget {
         texts->setSpacing(2);
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(textLabel(this, moduleTitle(offered.module), Face::medium, 13,
-                                  Token::gray1000),
-                        0, Qt::AlignVCenter);
+        line->addWidget(
+            textLabel(this, moduleTitle(offered.module), Face::medium, 13, Token::gray1000), 0,
+            Qt::AlignVCenter);
         if (offered.badge) {
             auto* badge = new Box(Token::gray100, -1, true, this);
             badge->setObjectName(QStringLiteral("needs"));
             badge->setFixedHeight(18);
             auto* b = new QHBoxLayout(badge);
             b->setContentsMargins(6, 0, 6, 0);
-            b->addWidget(textLabel(badge, QStringLiteral("Needs ") + title(*offered.badge).toLower(),
-                                   Face::regular, 11, Token::gray900),
-                         0, Qt::AlignVCenter);
+            b->addWidget(
+                textLabel(badge, QStringLiteral("Needs ") + title(*offered.badge).toLower(),
+                          Face::regular, 11, Token::gray900),
+                0, Qt::AlignVCenter);
             line->addWidget(badge, 0, Qt::AlignVCenter);
         }
         line->addStretch(1);
@@ -198,11 +199,11 @@ QScrollArea* scroller(QWidget* parent, QWidget* content, bool indicators) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(indicators ? Qt::ScrollBarAsNeeded
-                                                  : Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    scroll->setVerticalScrollBarPolicy(indicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    // After setWidget, which turns the content's own background on.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -293,10 +294,14 @@ QWidget* OnboardingView::makeHeader() {
 
 QWidget* OnboardingView::makePage() {
     switch (model_.step()) {
-        case Step::welcome: return welcomePage();
-        case Step::modules: return modulePage();
-        case Step::permissions: return permissionsPage();
-        case Step::finish: return finishPage();
+        case Step::welcome:
+            return welcomePage();
+        case Step::modules:
+            return modulePage();
+        case Step::permissions:
+            return permissionsPage();
+        case Step::finish:
+            return finishPage();
     }
     return new QWidget(this);
 }
@@ -411,8 +416,8 @@ QWidget* OnboardingView::finishPage() {
                                    Face::regular, 13, Token::gray900, true));
         h->addLayout(texts, 1);
         h->addSpacing(8);
-        auto* review = new design::Button(QStringLiteral("Review"), ButtonStyle::Kind::secondary,
-                                          row);
+        auto* review =
+            new design::Button(QStringLiteral("Review"), ButtonStyle::Kind::secondary, row);
         review->setObjectName(QStringLiteral("review"));
         review->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QObject::connect(review, &QAbstractButton::clicked, this, [this] { model_.go(-1); });

@@ -35,8 +35,8 @@ SymbolView::SymbolView(const QString& name, qreal size, Token color, QSize frame
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const qreal ratio = devicePixelRatioF();
-    QPixmap pm = design::Symbols::render(name_.toStdString(), Palette::resolve(color_, this),
-                                         size_, ratio);
+    QPixmap pm =
+        design::Symbols::render(name_.toStdString(), Palette::resolve(color_, this), size_, ratio);
     if (pm.isNull()) return;
     const QSizeF drawn = QSizeF(pm.size()) / pm.devicePixelRatio();
     p.drawPixmap(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), pm);
@@ -55,6 +55,7 @@ class WrapLabel : public QLabel {
   protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
+        laidOut_ = true;
         const int h = heightForWidth(width());
         if (h != height_) {
             height_ = h;
@@ -64,10 +65,12 @@ class WrapLabel : public QLabel {
 
   private:
     QSize fitted(QSize size) const {
-        if (width() > 0) size.setHeight(heightForWidth(width()));
+        // Before a layout gave it a width, its default one says nothing.
+        if (laidOut_ && width() > 0) size.setHeight(heightForWidth(width()));
         return size;
     }
     int height_ = -1;
+    bool laidOut_ = false;
 };
 
 }  // namespace

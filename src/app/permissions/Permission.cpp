@@ -33,8 +33,7 @@ const std::array<Row, 9>& rows() {
          "Asks Files and the desktop to do things like empty the Trash or switch dark mode.",
          "Empty Trash \u00B7 Toggle dark mode \u00B7 Computer actions"},
         {Permission::calendars, "calendars", "Calendars", "calendar", false,
-         "Shows today\u2019s events in the tray calendar. Read only.",
-         "Calendar and world clock"},
+         "Shows today\u2019s events in the tray calendar. Read only.", "Calendar and world clock"},
         {Permission::microphone, "microphone", "Microphone", "mic", false,
          "Records voice memos and narration for screen recordings.",
          "Recorder \u00B7 Voice memo \u00B7 Dictation"},
@@ -97,9 +96,12 @@ const std::vector<Module>& modulesNeeding(Permission permission) {
                                                    Module::expander, Module::reverseScroll};
     static const std::vector<Module> input{Module::expander};
     switch (permission) {
-        case Permission::accessibility: return accessibility;
-        case Permission::inputMonitoring: return input;
-        default: return none;
+        case Permission::accessibility:
+            return accessibility;
+        case Permission::inputMonitoring:
+            return input;
+        default:
+            return none;
     }
 }
 
@@ -109,15 +111,24 @@ bool needsRelaunch(Permission permission) {
 
 QString moduleTitle(Module module) {
     switch (module) {
-        case Module::clipboard: return QStringLiteral("Clipboard history");
-        case Module::cpuMeter: return QStringLiteral("CPU meter");
-        case Module::windowKeys: return QStringLiteral("Window shortcuts");
-        case Module::shelfShake: return QStringLiteral("Shake for shelf");
-        case Module::expander: return QStringLiteral("Text expander");
-        case Module::reverseScroll: return QStringLiteral("Reverse scroll");
-        case Module::menuBarHider: return QStringLiteral("Menu bar hider");
-        case Module::folderActions: return QStringLiteral("Folder actions");
-        case Module::browserRouter: return QStringLiteral("Browser picker");
+        case Module::clipboard:
+            return QStringLiteral("Clipboard history");
+        case Module::cpuMeter:
+            return QStringLiteral("CPU meter");
+        case Module::windowKeys:
+            return QStringLiteral("Window shortcuts");
+        case Module::shelfShake:
+            return QStringLiteral("Shake for shelf");
+        case Module::expander:
+            return QStringLiteral("Text expander");
+        case Module::reverseScroll:
+            return QStringLiteral("Reverse scroll");
+        case Module::menuBarHider:
+            return QStringLiteral("Menu bar hider");
+        case Module::folderActions:
+            return QStringLiteral("Folder actions");
+        case Module::browserRouter:
+            return QStringLiteral("Browser picker");
     }
     return {};
 }

@@ -41,9 +41,12 @@ QVBoxLayout* bare(QWidget* owner) {
 
 QString PermissionBadge::label(PermissionState state) {
     switch (state) {
-        case PermissionState::granted: return QStringLiteral("Allowed");
-        case PermissionState::notAsked: return QStringLiteral("Not set");
-        case PermissionState::denied: return QStringLiteral("Off");
+        case PermissionState::granted:
+            return QStringLiteral("Allowed");
+        case PermissionState::notAsked:
+            return QStringLiteral("Not set");
+        case PermissionState::denied:
+            return QStringLiteral("Off");
     }
     return {};
 }
@@ -57,7 +60,7 @@ PermissionBadge::PermissionBadge(PermissionState state, QWidget* parent) : QWidg
     auto* row = new QHBoxLayout(capsule);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(5);
-    const Token dot = state == PermissionState::granted   ? Token::green
+    const Token dot = state == PermissionState::granted  ? Token::green
                       : state == PermissionState::denied ? Token::red
                                                          : Token::gray700;
     auto* circle = new Box(dot, -1, false, capsule);
@@ -82,8 +85,8 @@ QString PermissionRow::neededForText(const std::vector<Module>& neededBy) {
 PermissionRow::PermissionRow(Permission permission, std::vector<Module> neededBy,
                              PermissionCenter& center, QWidget* parent)
     : QWidget(parent), permission_(permission) {
-    setObjectName(QString::fromLatin1(rawValue(permission).data(),
-                                      int(rawValue(permission).size())));
+    setObjectName(
+        QString::fromLatin1(rawValue(permission).data(), int(rawValue(permission).size())));
     const PermissionState state = center.state(permission);
     auto* outer = bare(this);
     auto* card = new Box(Token::background100, 8, true, this);
@@ -134,9 +137,9 @@ PermissionRow::PermissionRow(Permission permission, std::vector<Module> neededBy
     } else {
         const bool settings =
             state == PermissionState::denied || permission == Permission::fullDisk;
-        auto* button = new design::Button(
-            settings ? QStringLiteral("Open Settings") : QStringLiteral("Allow"),
-            design::ButtonStyle::Kind::secondary, card);
+        auto* button =
+            new design::Button(settings ? QStringLiteral("Open Settings") : QStringLiteral("Allow"),
+                               design::ButtonStyle::Kind::secondary, card);
         button->setObjectName(QStringLiteral("action"));
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QObject::connect(button, &QAbstractButton::clicked, card,
@@ -229,18 +232,16 @@ void PermissionSummary::rebuild() {
     count->setObjectName(QStringLiteral("count"));
     row->addWidget(count);
     if (!center_.pendingRelaunch().empty()) {
-        row->addWidget(textLabel(content, QStringLiteral("\u00B7"), Face::regular, 11,
-                                 Token::gray700));
+        row->addWidget(
+            textLabel(content, QStringLiteral("\u00B7"), Face::regular, 11, Token::gray700));
         auto* reopen = new QPushButton(QStringLiteral("Reopen Quorvant to apply"), content);
         reopen->setObjectName(QStringLiteral("reopen"));
         reopen->setFlat(true);
         reopen->setCursor(Qt::PointingHandCursor);
         reopen->setFont(design::Typeface::font(Face::medium, 11));
-        reopen->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                .arg(design::Palette::resolve(Token::blue, content).name()));
-        QObject::connect(reopen, &QPushButton::clicked, content,
-                         [this] { center_.relaunch(); });
+        reopen->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                                  .arg(design::Palette::resolve(Token::blue, content).name()));
+        QObject::connect(reopen, &QPushButton::clicked, content, [this] { center_.relaunch(); });
         row->addWidget(reopen);
     }
     row->addStretch(1);

@@ -32,8 +32,8 @@ PermissionsView::PermissionsView(PermissionCenter& center, const Defaults& defau
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
     titleLabel->setFont(font);
     head->addWidget(titleLabel);
-    head->addWidget(textLabel(header, QStringLiteral("Allow only what you use."), Face::regular,
-                              13, Token::gray900, true));
+    head->addWidget(textLabel(header, QStringLiteral("Allow only what you use."), Face::regular, 13,
+                              Token::gray900, true));
     head->addSpacing(4);
     head->addWidget(new PermissionSummary(center, header));
     column->addWidget(header);
@@ -43,15 +43,16 @@ PermissionsView::PermissionsView(PermissionCenter& center, const Defaults& defau
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget(this);
-    inner->setAutoFillBackground(false);
     auto* innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(32, 24, 32, 24);
     list_ = new PermissionList(center, PermissionList::switchedOn(defaults), inner);
     innerLayout->addWidget(list_);
     innerLayout->addStretch(1);
     scroll->setWidget(inner);
+    // After setWidget, which turns the content's own background on.
+    inner->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 }
 

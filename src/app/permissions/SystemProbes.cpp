@@ -51,8 +51,7 @@ class BusChecks : public QObject {
                 QStringLiteral("org.freedesktop.portal.Desktop"),
                 QStringLiteral("/org/freedesktop/portal/desktop"),
                 QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-            get << QStringLiteral("org.freedesktop.portal.Screenshot")
-                << QStringLiteral("version");
+            get << QStringLiteral("org.freedesktop.portal.Screenshot") << QStringLiteral("version");
             watch(bus.asyncCall(get),
                   [this](const QDBusMessage&, bool ok) { set(screenshotPortal, ok); });
         }
@@ -64,8 +63,7 @@ class BusChecks : public QObject {
         return there;
     }
 
-    void watch(const QDBusPendingCall& call,
-               std::function<void(const QDBusMessage&, bool)> done) {
+    void watch(const QDBusPendingCall& call, std::function<void(const QDBusMessage&, bool)> done) {
         ++pending_;
         auto* watcher = new QDBusPendingCallWatcher(call, this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -118,7 +116,8 @@ class SystemProbes : public PermissionProbes {
                 if (!x.reachable) return no("Window shortcuts need an X11 session.");
                 if (!x.windowManager)
                     return no("Window shortcuts need a window manager that follows EWMH.");
-                if (!x.xtest) return no("Window shortcuts need the X server\u2019s XTEST extension.");
+                if (!x.xtest)
+                    return no("Window shortcuts need the X server\u2019s XTEST extension.");
                 return {Sensed::yes, {}};
             }
             case Permission::screenRecording:

@@ -6,24 +6,33 @@ namespace quorvant {
 
 const std::array<Module, 9>& allModules() {
     static const std::array<Module, 9> all{
-        Module::clipboard,     Module::cpuMeter,     Module::windowKeys,
-        Module::shelfShake,    Module::expander,     Module::reverseScroll,
-        Module::menuBarHider,  Module::folderActions, Module::browserRouter,
+        Module::clipboard,    Module::cpuMeter,      Module::windowKeys,
+        Module::shelfShake,   Module::expander,      Module::reverseScroll,
+        Module::menuBarHider, Module::folderActions, Module::browserRouter,
     };
     return all;
 }
 
 std::string_view rawValue(Module module) {
     switch (module) {
-        case Module::clipboard: return "clipboard";
-        case Module::cpuMeter: return "cpuMeter";
-        case Module::windowKeys: return "windowKeys";
-        case Module::shelfShake: return "shelfShake";
-        case Module::expander: return "expander";
-        case Module::reverseScroll: return "reverseScroll";
-        case Module::menuBarHider: return "menuBarHider";
-        case Module::folderActions: return "folderActions";
-        case Module::browserRouter: return "browserRouter";
+        case Module::clipboard:
+            return "clipboard";
+        case Module::cpuMeter:
+            return "cpuMeter";
+        case Module::windowKeys:
+            return "windowKeys";
+        case Module::shelfShake:
+            return "shelfShake";
+        case Module::expander:
+            return "expander";
+        case Module::reverseScroll:
+            return "reverseScroll";
+        case Module::menuBarHider:
+            return "menuBarHider";
+        case Module::folderActions:
+            return "folderActions";
+        case Module::browserRouter:
+            return "browserRouter";
     }
     return {};
 }

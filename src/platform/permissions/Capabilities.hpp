@@ -37,8 +37,8 @@ class XProbe {
 
 enum class Device { none, usable, refused };
 
-// A video capture device under `dev` (video0, video1 …): usable when the user may open one for reading and writing,
-// refused when they exist but none opens, none when there are none.
+// A video capture device under `dev` (video0, video1 …): usable when the user may open one for
+// reading and writing, refused when they exist but none opens, none when there are none.
 Device videoDevice(const std::filesystem::path& dev = "/dev");
 
 // Whether the sound system lists a capture stream (ALSA's "/proc/asound/pcm").
