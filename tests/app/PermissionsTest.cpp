@@ -14,6 +14,7 @@
 #include "PermissionsTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
+#include "app/SingleInstance.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
 #include "app/links/Links.hpp"
@@ -397,6 +398,22 @@ TEST(Links, PermissionsFlagAndTheTourStepAreNoOpenedItems) {
     // After the flag, anything but a step name is opened as usual.
     links.handleArguments({QStringLiteral("--onboarding"), QStringLiteral("/tmp/notes.txt")});
     EXPECT_EQ(opener.calls, std::vector<std::string>{"drop"});
+}
+
+// Before a relaunch the running program stops answering, so the new start waits for the lock
+// instead of handing its start over to the instance that is quitting.
+TEST(Relaunch, StoppingToListenLeavesNoSocketToHandOverTo) {
+    ensureApp();
+    ScratchDir runtime;
+    const auto socket = runtime.path() / "app.socket";
+    SingleInstance running;
+    ASSERT_EQ(running.claim(SingleInstance::lockPath(socket)), SingleInstance::Claim::owner);
+    ASSERT_TRUE(running.listen(socket));
+    running.stopListening();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(SingleInstance::handOff(socket, {"--toolbox"}));
+    SingleInstance second;
+    EXPECT_EQ(second.claim(SingleInstance::lockPath(socket)), SingleInstance::Claim::running);
 }
 
 }  // namespace
