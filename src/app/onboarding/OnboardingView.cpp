@@ -449,8 +449,8 @@ QWidget* OnboardingView::makeFooter() {
         auto* back = new design::Button(QStringLiteral("Back"), ButtonStyle::Kind::ghost, bar);
         back->setObjectName(QStringLiteral("back"));
         QObject::connect(back, &QAbstractButton::clicked, this, [this] { model_.go(-1); });
-        // The ghost button's label sits 12 further left, in line with the page text.
-        h->addSpacing(-12);
+        // The ghost button sits 12 further left, so its label lines up with the page text.
+        h->setContentsMargins(32 - 12, 0, 32, 0);
         h->addWidget(back, 0, Qt::AlignVCenter);
         back_ = back;
     }
