@@ -101,14 +101,15 @@ XServer XProbe::query() {
     return x.known;
 }
 
-Device videoDevice(const fs::path& dev) {
+Device videoDevice(const fs::path& dev, const fs::path& classFolder) {
     Device found = Device::none;
     std::error_code ec;
-    for (fs::directory_iterator it(dev, ec), end; !ec && it != end; it.increment(ec)) {
+    // The kernel's list of video devices is short; /dev itself holds hundreds of entries.
+    for (fs::directory_iterator it(classFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind("video", 0) != 0) continue;
         // Asked without opening it, which on some cameras already lights the LED.
-        if (::access(it->path().c_str(), R_OK | W_OK) == 0) return Device::usable;
+        if (::access((dev / name).c_str(), R_OK | W_OK) == 0) return Device::usable;
         found = Device::refused;
     }
     return found;

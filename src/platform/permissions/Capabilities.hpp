@@ -37,9 +37,11 @@ class XProbe {
 
 enum class Device { none, usable, refused };
 
-// A video capture device under `dev` (video0, video1 …): usable when the user may open one for
-// reading and writing, refused when they exist but none opens, none when there are none.
-Device videoDevice(const std::filesystem::path& dev = "/dev");
+// A video capture device (video0, video1 … as the kernel lists them in `classFolder`) in
+// `dev`: usable when the user may open one for reading and writing, refused when they exist but
+// none may be opened, none when there are none.
+Device videoDevice(const std::filesystem::path& dev = "/dev",
+                   const std::filesystem::path& classFolder = "/sys/class/video4linux");
 
 // Whether the sound system lists a capture stream (ALSA's "/proc/asound/pcm").
 bool captureSource(const std::filesystem::path& pcmList = "/proc/asound/pcm");
