@@ -3,8 +3,11 @@
 # bare Qt Widgets program that shows a tray icon. Both are timed from spawn to the moment their
 # event loop is about to run (quorvant: its single-instance socket appears; the peer: it writes
 # a marker file at the same point), then left idle for two seconds before RSS is read.
+# Then, on an X server of its own (Xvfb with openbox), the idle RSS of the tray program once the
+# welcome tour, the palette and the toolbox were each opened and closed (goal: 60 MB or less).
 # Usage: bench/app-startup.sh [build folder] [runs]   (default: build/release, 10)
-# Without DISPLAY or WAYLAND_DISPLAY both run on Qt's offscreen platform.
+# Without DISPLAY or WAYLAND_DISPLAY both run on Qt's offscreen platform. The program runs over
+# settings of its own in which the welcome tour was done.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$top/build/release}
@@ -38,6 +41,9 @@ CPP
 g++ -O2 -fPIC "$work/peer.cpp" -o "$work/peer" $(pkg-config --cflags --libs Qt6Widgets)
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
 q="$build/bin/quorvant"
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/Quorvant"
+printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
@@ -76,3 +82,48 @@ for i in $(seq "$runs"); do
 done
 report "quorvant (tray program)" "$work/quorvant.txt"
 report "bare Qt Widgets + tray" "$work/peer.txt"
+
+# ---- After use, on an X server of its own.
+for tool in Xvfb openbox xdotool; do
+    command -v "$tool" >/dev/null || { echo "after use: skipped (no $tool)"; exit 0; }
+done
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+(
+    export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb HOME=$work/home
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+    mkdir -p "$HOME"
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    runtime="$work/runtime-after"; mkdir -m 700 "$runtime"
+    export XDG_RUNTIME_DIR=$runtime
+    "$q" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 600); do [ -S "$runtime/quorvant/app.socket" ] && break; sleep 0.05; done
+    sleep 2
+    launch_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    # close <window name>: the window manager's own close (Alt+F4), as a person would.
+    close() {
+        local id
+        for _ in $(seq 100); do
+            id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
+            sleep 0.1
+        done
+        [ -n "$id" ] || { echo "no window \"$1\"" >&2; return 1; }
+        xdotool windowactivate --sync "$id" key alt+F4
+        sleep 0.5
+    }
+    "$q" --onboarding welcome; sleep 1; close "Welcome to Quorvant"
+    # Closing the tour opens the toolbox.
+    close Quorvant
+    "$q" --palette; sleep 1; xdotool key Escape; sleep 0.5
+    "$q" --toolbox; sleep 1; close Quorvant
+    sleep 2
+    after_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    printf '%-28s idle RSS %8s kB after launch, %8s kB after the tour, palette and toolbox\n' \
+        "quorvant (tray program)" "$launch_rss" "$after_rss"
+    kill "$pid" "$wm"; wait 2>/dev/null || true
+)
+kill "$xvfb"; wait "$xvfb" 2>/dev/null || true

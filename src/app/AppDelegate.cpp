@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <filesystem>
 
 #include "app/BuildInfo.hpp"
@@ -19,14 +20,21 @@
 #include "app/links/RequestRunner.hpp"
 #include "app/links/ServicesBus.hpp"
 #include "app/links/ToolboxOpener.hpp"
+#include "app/onboarding/OnboardingView.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/permissions/PermissionCenter.hpp"
+#include "app/permissions/PermissionsWindow.hpp"
+#include "app/permissions/Relaunch.hpp"
+#include "app/permissions/SystemProbes.hpp"
 #include "app/toolbox/ToolboxState.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "core/store/Defaults.hpp"
 #include "platform/hotkeys/HotKey.hpp"
+#include "platform/windows/ActiveWindow.hpp"
 
 namespace quorvant::app {
 
@@ -67,7 +75,32 @@ class WindowToolbox : public ToolboxOpener {
 
 }  // namespace
 
-AppDelegate::AppDelegate() : menu_(std::make_unique<QMenu>()) {
+namespace {
+
+double secondsNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// The program's own login entry for the tour's "Open at login".
+LoginSwitch loginEntry() {
+    return {.isEnabled = [] { return LoginItem::isEnabled(); },
+            .set =
+                [](bool on) {
+                    if (!on) {
+                        LoginItem::disable();
+                        return;
+                    }
+                    std::error_code ec;
+                    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+                    if (!ec) LoginItem::enable(exe);
+                }};
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate()
+    : menu_(std::make_unique<QMenu>()), defaults_(std::make_shared<Defaults>()) {
     actions_["terminate"] = [] { QCoreApplication::quit(); };
     actions_["toggleLogin"] = [this] { toggleLogin(); };
 }
@@ -76,6 +109,124 @@ AppDelegate::~AppDelegate() {
     AppBridge::setOpen({});
     // Before the links and the runner it calls into.
     delete services_;
+    // The windows show the centre's state: they go before it.
+    onboardingWindow_.reset();
+    permissionsWindow_.reset();
+}
+
+void AppDelegate::setPermissionProbes(std::unique_ptr<PermissionProbes> probes) {
+    probes_ = std::move(probes);
+}
+
+void AppDelegate::setUpPermissions() {
+    actions_["openPermissions"] = [this] { showPermissions(); };
+    actions_["openOnboarding"] = [this] { showOnboarding(); };
+}
+
+// Made on first use: a start that shows neither window never probes anything.
+PermissionCenter& AppDelegate::permissionCenter() {
+    if (!permissionCenter_) {
+        if (!probes_) probes_ = systemProbes();
+        permissionCenter_ = std::make_unique<PermissionCenter>(
+            *defaults_, std::move(probes_),
+            PermissionSinks{.toast = [](const QString& message) { Toast::show(message); },
+                            .relaunch = [this] { relaunch(); },
+                            .now = {},
+                            .scheduler = {}});
+    }
+    return *permissionCenter_;
+}
+
+void AppDelegate::relaunch() {
+    if (beforeRelaunch) beforeRelaunch();
+    relaunchProgram();
+    QCoreApplication::quit();
+}
+
+void AppDelegate::showPermissions() {
+    if (!permissionsWindow_)
+        permissionsWindow_ = std::make_unique<PermissionsWindow>(permissionCenter(), *defaults_);
+    permissionsWindow_->show();
+}
+
+void AppDelegate::showOnboarding(const QStringList& arguments) {
+    if (onboardingWindow_ && onboardingWindow_->isVisible()) {
+        onboardingWindow_->raise();
+        onboardingWindow_->activateWindow();
+        return;
+    }
+    const Step first = OnboardingModel::firstStep(arguments, *defaults_);
+    auto model = std::make_unique<OnboardingModel>(
+        *defaults_, permissionCenter(), loginEntry(), first, [this] {
+            defaults_->set(OnboardingModel::onboardedKey, Json(true));
+            applyModules();
+            if (onboardingWindow_) onboardingWindow_->close();
+            showToolbox();
+        });
+    // A new tour replaces the closed one, which starts again from the stored state.
+    onboardingWindow_ = std::make_unique<OnboardingWindow>(std::move(model));
+    // Closing it half-way ends the automatic showing; the choices wait for the next opening.
+    onboardingWindow_->onClose = [this] {
+        onMain([this] {
+            defaults_->set(OnboardingModel::onboardedKey, Json(true));
+            showToolbox();
+        });
+    };
+    onboardingWindow_->show();
+    onboardingWindow_->raise();
+    onboardingWindow_->activateWindow();
+}
+
+void AppDelegate::setModuleHooks(Module module, std::function<void()> start,
+                                 std::function<void()> stop) {
+    moduleHooks_[module] = {std::move(start), std::move(stop)};
+}
+
+void AppDelegate::applyModules() {
+    // Read as stored now: another window or process may have switched one since.
+    const Defaults stored(defaults_->file());
+    static const Module order[] = {
+        Module::clipboard, Module::cpuMeter,      Module::shelfShake,   Module::windowKeys,
+        Module::expander,  Module::reverseScroll, Module::menuBarHider, Module::folderActions};
+    for (Module m : order) {
+        auto it = moduleHooks_.find(m);
+        if (it == moduleHooks_.end()) continue;
+        const auto& hook = isOn(stored, m) ? it->second.start : it->second.stop;
+        if (hook) hook();
+    }
+    // Becoming the default browser asks the desktop: only a change of the switch does that.
+    const bool router = isOn(stored, Module::browserRouter);
+    if (router != routerWasOn()) {
+        routerWasOn_ = router;
+        auto it = moduleHooks_.find(Module::browserRouter);
+        if (it != moduleHooks_.end()) {
+            const auto& hook = router ? it->second.start : it->second.stop;
+            if (hook) hook();
+        }
+    }
+}
+
+bool AppDelegate::toggleModule(const std::string& name) {
+    const auto module = moduleNamed(name);
+    if (!module) return false;
+    setOn(*defaults_, *module, !isOn(*defaults_, *module));
+    applyModules();
+    return true;
+}
+
+void AppDelegate::finishLaunching(const QStringList& arguments) {
+    handleArguments(arguments);
+    const auto onboarded = defaults_->value(OnboardingModel::onboardedKey);
+    const bool done = onboarded && onboarded->boolean() && *onboarded->boolean();
+    if (!done || arguments.contains(QStringLiteral("--onboarding"))) {
+        showOnboarding(arguments);
+    } else if (const auto askedAt = defaults_->value(PermissionCenter::askedAtKey);
+               askedAt && askedAt->number() && secondsNow() - *askedAt->number() < 600) {
+        // Back in the window the user asked from, e.g. after reopening for a new permission.
+        showPermissions();
+    }
+    defaults_->remove(PermissionCenter::askedAtKey);
+    launched_ = true;
 }
 
 void AppDelegate::showToolbox() {
@@ -89,15 +240,21 @@ void AppDelegate::showToolbox() {
 }
 
 void AppDelegate::launch() {
-    toolboxModel_ = std::make_unique<ToolboxModel>(std::make_shared<Defaults>());
+    toolboxModel_ = std::make_unique<ToolboxModel>(defaults_);
     toolboxState_ = std::make_unique<ToolboxState>(*toolboxModel_);
     actions_["openToolbox"] = [this] { showToolbox(); };
-    setUpPalette();
-    setUpLinks();
+    setUpPermissions();
     setUpStatusItem();
+    setUpPalette();
+    // Snapping and pasting act on the program the user was in before ours.
+    activeWindow_ = windows::ActiveWindowWatch::start();
+    setUpLinks();
     // No window that a tool can ask for is part of the program yet.
     AppBridge::setOpen(
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
+    // The browser switch as it was at launch, so this first application never asks the desktop.
+    routerWasOn_ = isOn(*defaults_, Module::browserRouter);
+    applyModules();
 }
 
 void AppDelegate::setUpPalette() {
@@ -129,6 +286,7 @@ void AppDelegate::setUpLinks() {
         .runner = runner_.get(),
         .clipboard = clipboard,
         .showPalette = [this] { palette_->show(); },
+        .showPermissions = [this] { showPermissions(); },
         .toast = toast,
         .openWindow =
             [](AppBridge::Window window, const std::string& mode, const std::vector<Path>& files) {
@@ -219,6 +377,8 @@ void AppDelegate::handleArguments(const QStringList& arguments) {
     // A "--run" among the arguments is kept for the first file tool shown next.
     LaunchRun::arm(arguments);
     if (links_) links_->handleArguments(arguments);
+    // At start the tour is the launch's to decide; a later start hands "--onboarding" over here.
+    if (launched_ && arguments.contains(QStringLiteral("--onboarding"))) showOnboarding(arguments);
 }
 
 }  // namespace quorvant::app

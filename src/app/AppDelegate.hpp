@@ -7,20 +7,34 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/StatusMenu.hpp"
+#include "core/store/Modules.hpp"
 
 class QMenu;
 class QSystemTrayIcon;
+
+namespace quorvant {
+class Defaults;
+}
 
 namespace quorvant::hotkeys {
 class HotKey;
 }
 
+namespace quorvant::windows {
+class ActiveWindowWatch;
+}
+
 namespace quorvant::app {
 
 class Links;
+class OnboardingWindow;
+class PermissionCenter;
+class PermissionProbes;
+class PermissionsWindow;
 class PaletteController;
 class RequestRunner;
 class ServicesBus;
@@ -34,8 +48,39 @@ class AppDelegate : public QObject {
     AppDelegate();
     ~AppDelegate() override;
 
-    // Makes the tray icon with its menu and sets the window bridge.
+    // Probes to use instead of this computer's (tests); before launch().
+    void setPermissionProbes(std::unique_ptr<PermissionProbes> probes);
+    // Makes the tray icon with its menu, the palette, links and the window bridge, then brings
+    // the background modules in line with their switches.
     void launch();
+    // The rest of the start: the launch arguments, then the welcome tour when it was never
+    // finished (or "--onboarding" asks for it), else the Permissions window after a request less
+    // than ten minutes old.
+    void finishLaunching(const QStringList& arguments);
+    // Set by the entry: stops the single-instance socket so a new start does not hand over to
+    // this one while it quits.
+    std::function<void()> beforeRelaunch;
+
+    // The settings every window of the program shares.
+    Defaults& defaults() const { return *defaults_; }
+
+    // Background modules: each module fills in its start and stop when it lands; applying runs
+    // them for all nine from the switches as stored now.
+    void setModuleHooks(Module module, std::function<void()> start, std::function<void()> stop);
+    void applyModules();
+    // Flips one module's switch and applies; false for a name that is no module.
+    bool toggleModule(const std::string& name);
+    // The browser switch as last applied (first read at launch).
+    bool routerWasOn() const { return routerWasOn_.value_or(false); }
+
+    // The permission centre, made on first use.
+    PermissionCenter& permissionCenter();
+    // Made on the first showPermissions().
+    PermissionsWindow* permissionsWindow() const { return permissionsWindow_.get(); }
+    void showPermissions();
+    // The welcome tour, at the step `arguments` name after "--onboarding", else where it was left.
+    void showOnboarding(const QStringList& arguments = {});
+    OnboardingWindow* onboardingWindow() const { return onboardingWindow_.get(); }
 
     // The menu's rows as they would show now.
     std::vector<MenuEntry> menuEntries() const;
@@ -70,6 +115,8 @@ class AppDelegate : public QObject {
     void toggleLogin();
     void setUpPalette();
     void setUpLinks();
+    void setUpPermissions();
+    void relaunch();
 
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* statusItem_ = nullptr;
@@ -83,6 +130,18 @@ class AppDelegate : public QObject {
     std::unique_ptr<ToolboxModel> toolboxModel_;
     std::unique_ptr<ToolboxState> toolboxState_;
     std::unique_ptr<ToolboxWindow> toolboxWindow_;
+    std::shared_ptr<Defaults> defaults_;
+    struct ModuleHooks {
+        std::function<void()> start, stop;
+    };
+    std::map<Module, ModuleHooks> moduleHooks_;
+    std::optional<bool> routerWasOn_;
+    std::unique_ptr<PermissionProbes> probes_;
+    std::unique_ptr<PermissionCenter> permissionCenter_;
+    std::unique_ptr<PermissionsWindow> permissionsWindow_;
+    std::unique_ptr<OnboardingWindow> onboardingWindow_;
+    bool launched_ = false;
+    std::unique_ptr<windows::ActiveWindowWatch> activeWindow_;
 };
 
 }  // namespace quorvant::app

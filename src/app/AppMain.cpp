@@ -124,6 +124,7 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
         say("Quorvant is running, but this desktop shows no tray icons, so its menu can\u2019t be "
             "reached yet.");
     }
-    delegate.handleArguments(arguments);
+    delegate.beforeRelaunch = [&instance] { instance.stopListening(); };
+    delegate.finishLaunching(arguments);
     return QApplication::exec();
 }

@@ -39,13 +39,18 @@ std::filesystem::path SingleInstance::lockPath(const std::filesystem::path& sock
 }
 
 SingleInstance::~SingleInstance() {
+    stopListening();
+    // Closing the descriptor releases the lock for the next start.
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void SingleInstance::stopListening() {
     if (server_ && socket_) {
         server_->close();
         std::error_code ec;
         std::filesystem::remove(*socket_, ec);
+        socket_.reset();
     }
-    // Closing the descriptor releases the lock for the next start.
-    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& lockFile) {

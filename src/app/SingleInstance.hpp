@@ -47,6 +47,10 @@ class SingleInstance : public QObject {
     // done and the answer is false.
     bool listen(const std::filesystem::path& socket);
 
+    // Stops answering later starts and removes the socket, keeping the lock: a start from now on
+    // waits for this process to end instead of handing over to it.
+    void stopListening();
+
     // Called on the GUI thread with each hand-off from a process of the same user.
     std::function<void(const QStringList&)> onArguments;
 

@@ -49,6 +49,12 @@ std::vector<std::string> minimalEnv(std::vector<std::string> extra) {
     return extra;
 }
 
+// Settings of a program that was set up before (HOME is the scratch folder): no welcome tour.
+void markOnboarded(const ScratchDir& dir) {
+    std::filesystem::create_directories(dir / ".config" / "Quorvant");
+    std::ofstream(dir / ".config" / "Quorvant" / "defaults.json") << "{\"onboarded\": true}\n";
+}
+
 // A folder of files named like Qt's libraries that cannot be loaded.
 std::string brokenQt(const ScratchDir& dir) {
     for (const char* lib : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6",
@@ -105,6 +111,7 @@ TEST(LaunchTest, SecondStartHandsOverAndExits) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "runtime");
     ::chmod((dir / "runtime").c_str(), 0700);
+    markOnboarded(dir);
     const auto env =
         minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
                     "HOME=" + dir.path().string()});
@@ -140,6 +147,7 @@ TEST(LaunchTest, WithoutASessionBusNoneIsStarted) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "runtime");
     ::chmod((dir / "runtime").c_str(), 0700);
+    markOnboarded(dir);
     // No DBUS_SESSION_BUS_ADDRESS and no bus socket in the runtime folder: a session without a
     // bus, where libdbus would otherwise autolaunch one through dbus-launch.
     const auto env = minimalEnv({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(),
@@ -176,6 +184,7 @@ TEST(LaunchTest, StartsAtTheSameMomentLeaveOneRunning) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "runtime");
     ::chmod((dir / "runtime").c_str(), 0700);
+    markOnboarded(dir);
     const auto env =
         minimalEnv({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
                     "HOME=" + dir.path().string()});

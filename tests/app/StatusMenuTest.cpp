@@ -117,7 +117,13 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
     QMenu* settings = menu->actions().at(3)->menu();
     ASSERT_NE(settings, nullptr);
-    QAction* login = settings->actions().first();
+    // The row by its title: the permissions and tour rows come before it.
+    const auto loginRow = [](QMenu* m) {
+        for (QAction* a : m->actions())
+            if (a->text() == QStringLiteral("Open at login")) return a;
+        return m->actions().first();
+    };
+    QAction* login = loginRow(settings);
     QAction* version = settings->actions().last();
     EXPECT_EQ(login->text(), QStringLiteral("Open at login"));
     EXPECT_FALSE(login->isChecked());
@@ -134,8 +140,8 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
 
     emit menu->aboutToShow();  // fresh rows, fresh check mark
     settings = menu->actions().at(3)->menu();
-    EXPECT_TRUE(settings->actions().first()->isChecked());
-    settings->actions().first()->trigger();
+    EXPECT_TRUE(loginRow(settings)->isChecked());
+    loginRow(settings)->trigger();
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 

@@ -136,8 +136,10 @@ void Links::handleArguments(const QStringList& arguments) {
     }
     if (arguments.contains(QStringLiteral("--toolbox"))) sinks_.toolbox->show();
     if (arguments.contains(QStringLiteral("--palette"))) sinks_.showPalette();
-    // The clipboard panel, automation, scanner and permissions windows are not part of the
-    // program yet: their flags do nothing.
+    // The clipboard panel, automation and scanner windows are not part of the program yet:
+    // their flags do nothing.
+    if (arguments.contains(QStringLiteral("--permissions")) && sinks_.showPermissions)
+        sinks_.showPermissions();
     for (const auto& [flag, window] : windowFlags()) {
         const int at = flagAt(arguments, flag);
         if (at < 0) continue;
@@ -155,6 +157,11 @@ void Links::handleArguments(const QStringList& arguments) {
             while (i + 1 < arguments.size() && !isFlag(arguments[i + 1])) operands.insert(++i);
         } else if (operandFlags().contains(argument)) {
             operands.insert(++i);
+        } else if (argument == QStringLiteral("--onboarding")) {
+            // The tour's step, read by the program's start; never an opened item.
+            static const QStringList steps{QStringLiteral("welcome"), QStringLiteral("modules"),
+                                           QStringLiteral("permissions"), QStringLiteral("finish")};
+            if (i + 1 < arguments.size() && steps.contains(arguments[i + 1])) operands.insert(++i);
         } else {
             for (const auto& w : windowFlags()) {
                 if (argument == w.flag && i + 1 < arguments.size() && !isFlag(arguments[i + 1])) {

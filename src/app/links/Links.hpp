@@ -25,6 +25,7 @@ struct LinkSinks {
     const RequestRunner* runner = nullptr;
     std::shared_ptr<PaletteClipboard> clipboard;
     std::function<void()> showPalette;
+    std::function<void()> showPermissions;
     std::function<void(const QString&)> toast;
     // The window bridge: false for a window the program doesn't have.
     AppBridge::Hook openWindow;
