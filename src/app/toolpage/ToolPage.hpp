@@ -62,6 +62,9 @@ class ToolPage : public QWidget {
     const Tool& tool() const { return tool_; }
     ToolboxModel& model() const { return model_; }
     ToolRunner& runner() const { return *runner_; }
+    // Result views built from now on draw their end state at once when set.
+    void setReduceMotion(bool reduce) { options_.reduceMotion = reduce; }
+    bool reduceMotion() const { return options_.reduceMotion; }
 
     // ---- values derived from the tool and the model, afresh on every read
     std::string modeID() const;
