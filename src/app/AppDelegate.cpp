@@ -235,6 +235,11 @@ void AppDelegate::showToolbox() {
         ToolPageOptions options;
         options.reduceMotion = palette_ && palette_->reduceMotion();
         toolboxWindow_ = std::make_unique<ToolboxWindow>(*toolboxState_, std::move(options));
+        // …and its changes from then on, the open page included.
+        if (palette_)
+            palette_->onReduceMotionChanged = [this](bool reduce) {
+                if (toolboxWindow_) toolboxWindow_->view()->setReduceMotion(reduce);
+            };
     }
     toolboxWindow_->present();
 }

@@ -437,15 +437,25 @@ TEST(LinksTest, TheServicesAnswerOnTheSessionBus) {
 
 // "Open With Quorvant" offers exactly the file types some tool takes, and links of our scheme.
 TEST(LinksTest, TheDesktopEntryOpensWhatTheToolsTake) {
+    // The abstract kind "image" stands for the image files the image module reads (the formats
+    // of src/platform/img); other abstract kinds ("item") name nothing a file manager matches.
+    const std::set<std::string> images{"image/png",  "image/jpeg", "image/heic",
+                                       "image/webp", "image/tiff", "image/gif",
+                                       "image/bmp",  "image/jp2",  "image/vnd.microsoft.icon"};
     std::set<std::string> expected{"x-scheme-handler/quorvant"};
+    bool takesImages = false;
     for (const Tool* tool : ToolRegistry::tools()) {
         for (const auto& type : tool->acceptedTypes()) {
-            // Abstract kinds ("image", "item") name no MIME type a file manager could match.
             for (const auto& id : type.identifiers()) {
                 if (id.find('/') != std::string::npos) expected.insert(id);
+                if (id == "image") {
+                    takesImages = true;
+                    expected.insert(images.begin(), images.end());
+                }
             }
         }
     }
+    EXPECT_TRUE(takesImages);
     std::ifstream entry(QUORVANT_DATA_DIR "/quorvant.desktop");
     ASSERT_TRUE(entry);
     std::set<std::string> declared;

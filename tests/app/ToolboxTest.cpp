@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <set>
 
@@ -129,6 +130,34 @@ TEST(Toolbox, TrayRowOpensTheWindowAndATextToolRunsInIt) {
     window->hide();
 }
 
+TEST(Toolbox, ToolPagesFollowReduceMotionWhileOpen) {
+    ensureApp();
+    ScratchDir config;
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    AppDelegate delegate;
+    delegate.launch();
+    delegate.palette()->setReduceMotion(false);
+    delegate.showToolbox();
+    ToolboxWindow* window = delegate.toolboxWindow();
+    ASSERT_TRUE(window);
+    window->view()->state().open(tool("case"));
+    ASSERT_TRUE(window->view()->toolPage());
+    EXPECT_FALSE(window->view()->toolPage()->reduceMotion());
+    // The desktop's setting changes while the page shows: that page and the next follow it.
+    delegate.palette()->setReduceMotion(true);
+    EXPECT_TRUE(window->view()->toolPage()->reduceMotion());
+    QPointer<ToolPage> first = window->view()->toolPage();
+    window->view()->state().open(tool("slug"));
+    // The page let go of goes now, while the model it reads is still there.
+    QCoreApplication::sendPostedEvents(first, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(window->view()->toolPage());
+    EXPECT_TRUE(window->view()->toolPage()->reduceMotion());
+    delegate.palette()->setReduceMotion(false);
+    EXPECT_FALSE(window->view()->toolPage()->reduceMotion());
+    window->hide();
+}
+
 TEST(Toolbox, SearchListsEachToolOnceAndKeepsItsCards) {
     WindowFixture f;
     f.type("js");
@@ -159,6 +188,65 @@ TEST(Toolbox, SearchListsEachToolOnceAndKeepsItsCards) {
     EXPECT_EQ(f.view->card("case")->chips(), (QStringList{tool("case").modes()[0].title.c_str(),
                                                           tool("case").modes()[1].title.c_str(),
                                                           tool("case").modes()[2].title.c_str()}));
+}
+
+// A tool with the given mode titles.
+class ModesTool : public Tool {
+  public:
+    explicit ModesTool(std::vector<ToolMode> modes)
+        : Tool({.id = "testmodes",
+                .title = "Test modes",
+                .category = ToolCategory::text,
+                .summary = "Has as many modes as the test needs.",
+                .modes = std::move(modes),
+                .inputKind = InputKind::text()}) {}
+    ToolResult perform(const ToolInput&, const std::string&, const Params&,
+                       const ToolContext&) const override {
+        return ToolResult::makeText("");
+    }
+};
+
+TEST(Toolbox, CardShowsTheChipsThatFitWholeAndCountsTheRest) {
+    ensureApp();
+    const std::string wide(8, 'W');
+    struct Case {
+        std::vector<ToolMode> modes;
+        int width;
+        QStringList chips;
+        const char* more;
+    };
+    const Case cases[] = {
+        {{{"a", "One"}}, 260, {}, ""},  // one mode: no row
+        {{{"a", "One"}, {"b", "Two"}, {"c", "Three"}}, 260, {"One", "Two", "Three"}, ""},
+        {{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}, {"e", "E"}, {"f", "F"}, {"g", "G"}},
+         260,
+         {"A", "B", "C"},
+         "+4"},
+        // The third chip does not fit a narrow card: it gives way to the count.
+        {{{"a", wide}, {"b", wide}, {"c", wide}}, 260, {wide.c_str(), wide.c_str()}, "+1"},
+        {{{"a", wide}, {"b", wide}, {"c", wide}, {"d", "D"}},
+         260,
+         {wide.c_str(), wide.c_str()},
+         "+2"},
+        // A wide card has room for all three.
+        {{{"a", wide}, {"b", wide}, {"c", wide}, {"d", "D"}},
+         480,
+         {wide.c_str(), wide.c_str(), wide.c_str()},
+         "+1"},
+    };
+    for (const auto& c : cases) {
+        ModesTool t(c.modes);
+        ToolCard card(t, false);
+        EXPECT_EQ(card.chips(c.width), c.chips) << c.modes.size() << " at " << c.width;
+        EXPECT_EQ(card.moreModes(c.width), QString::fromUtf8(c.more))
+            << c.modes.size() << " at " << c.width;
+        // Never lower than the least card height, and the same for the same width.
+        EXPECT_GE(card.heightForWidth(c.width), ToolCard::minHeight);
+        EXPECT_EQ(card.heightForWidth(c.width), card.heightForWidth(c.width));
+    }
+    // A card with a two-line summary and no modes keeps the least height.
+    ModesTool plain(std::vector<ToolMode>{{"a", "One"}});
+    EXPECT_EQ(ToolCard(plain, false).heightForWidth(260), ToolCard::minHeight);
 }
 
 TEST(Toolbox, RailFollowsWidthAndCollapse) {

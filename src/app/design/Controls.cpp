@@ -8,10 +8,16 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QThread>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
+#include <thread>
 
 #include "app/design/Brand.hpp"
 #include "app/design/Symbols.hpp"
@@ -57,6 +63,31 @@ void drawBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
         p.drawRoundedRect(inner, std::max<qreal>(0, radius - w / 2),
                           std::max<qreal>(0, radius - w / 2));
     }
+}
+
+void drawCachedBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
+                   std::optional<std::pair<qreal, QColor>> stroke) {
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("box|%1|%2|%3|%4|%5|%6|%7")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(radius)
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(stroke ? stroke->first : 0.0)
+                            .arg(stroke ? stroke->second.rgba() : 0u, 0, 16)
+                            .arg(dpr);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm =
+            QPixmap(QSize(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr))));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter into(&pm);
+        drawBox(into, QRectF(QPointF(0, 0), rect.size()), radius, fill, stroke);
+        into.end();
+        QPixmapCache::insert(key, pm);
+    }
+    p.drawPixmap(rect.topLeft(), pm);
 }
 
 // ---- ButtonStyle
@@ -193,13 +224,55 @@ TextEditor::TextEditor(const QString& placeholder, bool editable, QWidget* paren
     applyAppearance();
 }
 
+TextEditor::~TextEditor() {
+    // The inner editor outlives this object's members: it lets go of a prepared document first.
+    if (document_) editor_->setDocument(nullptr);
+}
+
 QString TextEditor::text() const {
     return editor_->toPlainText();
 }
 
 void TextEditor::setText(const QString& text) {
-    constant_ = text;
     if (editor_->toPlainText() != text) editor_->setPlainText(text);
+}
+
+TextEditor::Look TextEditor::look() const {
+    const QTextDocument* doc = editor_->document();
+    return {doc->defaultFont().toString(), doc->defaultTextOption(), doc->documentMargin()};
+}
+
+std::shared_ptr<QTextDocument> TextEditor::prepare(const QString& text, const Look& look) {
+    // Freeing a large document takes as long as showing it: when the last owner lets go on the
+    // thread the document belongs to, the document leaves that thread and is freed on one of its
+    // own. Nothing else refers to it by then.
+    std::shared_ptr<QTextDocument> doc(new QTextDocument, [](QTextDocument* d) {
+        if (d->thread() != QThread::currentThread()) {
+            delete d;
+            return;
+        }
+        d->moveToThread(nullptr);
+        std::thread([d] { delete d; }).detach();
+    });
+    doc->setUndoRedoEnabled(false);
+    // The same font, wrapping and margin as the editor's own document, so that taking this one
+    // over changes nothing that would lay the text out again.
+    QFont font;
+    font.fromString(look.font);
+    doc->setDefaultFont(font);
+    doc->setDefaultTextOption(look.option);
+    doc->setDocumentMargin(look.margin);
+    doc->setPlainText(text);
+    return doc;
+}
+
+void TextEditor::setDocument(std::shared_ptr<QTextDocument> document) {
+    if (!document || document == document_) return;
+    // Laid out here: a layout made on the worker would measure text with that thread's fonts.
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    editor_->setDocument(document.get());
+    // The document shown before goes only now, once the editor has let go of it.
+    document_ = std::move(document);
 }
 
 bool TextEditor::focused() const {

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QTextOption>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +18,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QTextDocument;
 class QVariantAnimation;
 
 namespace quorvant::design {
@@ -22,6 +26,10 @@ namespace quorvant::design {
 // Fills a rounded rectangle with an optional stroke drawn inside its edge.
 void drawBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
              std::optional<std::pair<qreal, QColor>> stroke = std::nullopt);
+// The same box, drawn once into a pixmap kept for its size and colours and copied from then on:
+// for the many equal boxes of a page (cards, chips, tiles) that repaint together.
+void drawCachedBox(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
+                   std::optional<std::pair<qreal, QColor>> stroke = std::nullopt);
 
 class ButtonStyle {
   public:
@@ -69,9 +77,25 @@ class KeyHint : public QWidget {
 
 class TextEditor : public QWidget, public Themed {
   public:
+    // How the editor sets out its text: read on the GUI thread, used on any. The font goes as
+    // its description: a font object shares state that only one thread may resolve.
+    struct Look {
+        QString font;
+        QTextOption option;
+        qreal margin = 0;
+    };
+
     TextEditor(const QString& placeholder, bool editable, QWidget* parent = nullptr);
+    ~TextEditor() override;
     QString text() const;
     void setText(const QString& text);
+    Look look() const;
+    // A document holding `text` as an editor of this look would, built on the calling thread (a
+    // worker), which then moves it to the GUI thread: showing it there costs a fraction of
+    // putting a large text into the editor. Nothing here resolves a font.
+    static std::shared_ptr<QTextDocument> prepare(const QString& text, const Look& look);
+    // Shows a prepared document holding `text`; the editor keeps it alive while it shows.
+    void setDocument(std::shared_ptr<QTextDocument> document);
     bool editable() const { return editable_; }
     bool focused() const;
     std::function<void(const QString&)> onTextChanged;
@@ -85,7 +109,7 @@ class TextEditor : public QWidget, public Themed {
   private:
     QPlainTextEdit* editor_;
     bool editable_;
-    QString constant_;  // what a read-only editor keeps showing
+    std::shared_ptr<QTextDocument> document_;  // a prepared document on show, if any
 };
 
 class Label : public QWidget {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <cmath>
 #include <utility>
@@ -183,6 +184,15 @@ QPixmap Symbols::render(std::string_view name, const QColor& color, qreal size,
                         qreal devicePixelRatio) {
     const std::string_view file = fileFor(name);
     if (file.empty() || size <= 0) return {};
+    // Views draw their symbols on every paint: reading and parsing the file each time would
+    // cost a frame when a page of cards repaints.
+    const QString key = QStringLiteral("symbol|%1|%2|%3|%4")
+                            .arg(QLatin1String(name.data(), qsizetype(name.size())))
+                            .arg(color.rgba(), 0, 16)
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     const auto path = app::dataFile("icons", std::string(file));
     if (path.empty()) return {};
     QFile in(QString::fromStdString(path.string()));
@@ -201,6 +211,7 @@ QPixmap Symbols::render(std::string_view name, const QColor& color, qreal size,
     renderer.render(&painter, QRectF(0, 0, side, side));
     painter.end();
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

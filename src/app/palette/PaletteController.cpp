@@ -126,6 +126,7 @@ void PaletteController::toggle() {
 void PaletteController::setReduceMotion(bool reduce) {
     reduceMotion_ = reduce;
     if (view_) view_->setReduceMotion(reduce);
+    if (onReduceMotionChanged) onReduceMotionChanged(reduce);
 }
 
 void PaletteController::followDesktopMotion() {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/PortalSetting.hpp"
@@ -51,6 +52,8 @@ class PaletteController : public QObject {
     // Status changes fade unless the desktop asks for reduced motion.
     void setReduceMotion(bool reduce);
     bool reduceMotion() const { return reduceMotion_; }
+    // Told each value the setting takes, for the other windows that follow it.
+    std::function<void(bool)> onReduceMotionChanged;
     // Reads whether the desktop asks for reduced motion (GNOME's enable-animations off, through
     // the settings portal) and follows changes of it from then on; animations stay on when
     // nothing answers.

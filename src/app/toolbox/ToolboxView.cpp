@@ -10,9 +10,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStaticText>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "app/design/Brand.hpp"
@@ -211,102 +214,175 @@ QString toolsLine(std::size_t n, const char* word) {
 
 // ---------------------------------------------------------------- ToolCard
 
+namespace {
+
+constexpr int kTile = 32, kGap = 12, kChipHeight = 20, kChipGap = 4, kChipPad = 6;
+constexpr int kArrowFrame = 16, kArrowSize = 11, kTopRowSpacing = 6;
+// A card not laid out yet is measured as the widest a grid cell gets.
+constexpr int kWidestCard = 480;
+
+// The text broken into lines `width` wide; with maxLines, the last allowed line takes the rest
+// and is cut short at its end.
+std::vector<QString> breakLines(const QString& text, const QFont& font, qreal width,
+                                int maxLines = 0) {
+    std::vector<QString> lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && int(lines.size()) == maxLines - 1) {
+            lines.push_back(QFontMetricsF(font).elidedText(text.mid(line.textStart()).trimmed(),
+                                                           Qt::ElideRight, width));
+            break;
+        }
+        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStaticText staticText(const QString& text, const QFont& font) {
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.prepare(QTransform(), font);
+    return st;
+}
+
+QFont titleFont() {
+    return design::Typeface::font(Face::semiBold, 14);
+}
+QFont summaryFont() {
+    return design::Typeface::font(Face::regular, 13);
+}
+QFont smallFont() {
+    return design::Typeface::font(Face::regular, 11);
+}
+
+}  // namespace
+
+// Everything the card draws, measured for one width.
+struct ToolCard::Layout {
+    int width = 0;
+    int height = 0;
+    std::vector<QStaticText> title, summary;
+    qreal titleLine = 0, summaryLine = 0;
+    QStaticText category;
+    struct Chip {
+        QStaticText text;
+        qreal width;
+    };
+    std::vector<Chip> chips;
+    QStringList chipTitles;
+    QString more;
+    QStaticText moreText;
+};
+
 ToolCard::ToolCard(const Tool& tool, bool showCategory, QWidget* parent)
-    : QAbstractButton(parent), tool_(tool) {
+    : QAbstractButton(parent), tool_(tool), showCategory_(showCategory) {
     setCursor(Qt::PointingHandCursor);
     setText(QString::fromStdString(tool.title()));
     setAccessibleName(text());
-    setMinimumHeight(168);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(12);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    top->addWidget(new IconTile(qs(ToolSymbols::symbol(tool)), 32, this), 0, Qt::AlignTop);
-    top->addStretch(1);
-    if (showCategory)
-        top->addWidget(
-            makeText(qs(categoryTitle(tool.category())), kRegular, 11, Token::gray900, this), 0,
-            Qt::AlignTop);
-    arrow_ = new design::Icon(QStringLiteral("arrow.right"), 11, this);
-    top->addWidget(arrow_, 0, Qt::AlignTop);
-    col->addLayout(top);
+    setAccessibleDescription(QString::fromStdString(tool.summary()));
+    setMinimumHeight(minHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    const auto modes = tool.modes();
+    if (modes.size() >= 2)
+        for (const auto& m : modes) modeTitles_ << QString::fromStdString(m.title);
+}
 
-    auto* words = new QVBoxLayout;
-    words->setSpacing(4);
-    words->addWidget(makeText(text(), kSemiBold, 14, Token::gray1000, this, true));
-    auto* summary =
-        makeText(QString::fromStdString(tool.summary()), kRegular, 13, Token::gray900, this, true);
-    // Always two lines high, whatever the summary needs.
-    summary->setFixedHeight(2 * summary->fontMetrics().lineSpacing());
-    summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    words->addWidget(summary);
-    col->addLayout(words);
+ToolCard::~ToolCard() = default;
 
-    const auto modeTitles = chips();
-    if (!modeTitles.isEmpty()) {
-        // The row keeps each chip whole and is clipped at the card's width.
-        auto* strip = new QWidget(this);
-        strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        strip->setFixedHeight(20);
-        int x = 0;
-        const QColor ground = tokenColor(Token::background200, this);
-        const QColor edge = tokenColor(Token::border, this);
-        const auto rgba = [](const QColor& c) {
-            return QStringLiteral("rgba(%1,%2,%3,%4)")
-                .arg(c.red())
-                .arg(c.green())
-                .arg(c.blue())
-                .arg(c.alpha());
+const ToolCard::Layout& ToolCard::layoutFor(int width) const {
+    if (width <= 0) width = kWidestCard;
+    for (const auto& l : layouts_)
+        if (l->width == width) return *l;
+    auto l = std::make_unique<Layout>();
+    l->width = width;
+    const qreal inner = width - 2 * margin;
+
+    const QFont tf = titleFont(), sf = summaryFont(), small = smallFont();
+    l->titleLine = QFontMetricsF(tf).lineSpacing();
+    l->summaryLine = QFontMetricsF(sf).lineSpacing();
+    for (const QString& line : breakLines(text(), tf, inner))
+        l->title.push_back(staticText(line, tf));
+    for (const QString& line : breakLines(QString::fromStdString(tool_.summary()), sf, inner, 2))
+        l->summary.push_back(staticText(line, sf));
+    if (showCategory_) l->category = staticText(qs(categoryTitle(tool_.category())), small);
+
+    qreal y =
+        margin + kTile + kGap + qreal(l->title.size()) * l->titleLine + 4 + 2 * l->summaryLine;
+    if (!modeTitles_.isEmpty()) {
+        // The first three modes as chips, as many as fit whole; the "+N" after them counts
+        // every mode left out and must fit too.
+        const QFontMetricsF fm(small);
+        std::vector<qreal> widths;
+        for (int i = 0; i < modeTitles_.size() && i < 3; ++i)
+            widths.push_back(std::ceil(fm.horizontalAdvance(modeTitles_[i])) + 2 * kChipPad);
+        const int total = int(modeTitles_.size());
+        auto moreFor = [&](int shown) {
+            return shown < total ? QStringLiteral("+") + QString::number(total - shown) : QString();
         };
-        // Placed one after another at their own width, without a layout to squeeze them.
-        auto place = [&x](QLabel* label) {
-            label->setFixedSize(label->sizeHint().width(), 20);
-            label->move(x, 0);
-            x += label->width() + 4;
-        };
-        for (const QString& t : modeTitles) {
-            auto* chip = makeText(t, kRegular, 11, Token::gray900, strip);
-            chip->setObjectName(QStringLiteral("chip"));
-            chip->setContentsMargins(6, 0, 6, 0);
-            chip->setStyleSheet(
-                QStringLiteral("QLabel#chip{background:%1;border:1px solid %2;border-radius:4px;}")
-                    .arg(rgba(ground), rgba(edge)));
-            place(chip);
+        int shown = int(widths.size());
+        for (; shown > 0; --shown) {
+            qreal used = 0;
+            for (int i = 0; i < shown; ++i) used += widths[std::size_t(i)] + (i ? kChipGap : 0);
+            const QString more = moreFor(shown);
+            if (!more.isEmpty()) used += kChipGap + fm.horizontalAdvance(more);
+            if (used <= inner) break;
         }
-        if (!moreModes().isEmpty())
-            place(makeText(moreModes(), kRegular, 11, Token::gray900, strip));
-        col->addWidget(strip);
+        for (int i = 0; i < shown; ++i) {
+            l->chips.push_back({staticText(modeTitles_[i], small), widths[std::size_t(i)]});
+            l->chipTitles << modeTitles_[i];
+        }
+        l->more = moreFor(shown);
+        if (!l->more.isEmpty()) l->moreText = staticText(l->more, small);
+        y += kGap + kChipHeight;
     }
-    col->addStretch(1);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    arrow_->setVisible(false);
+    l->height = std::max(minHeight, int(std::ceil(y)) + margin);
+
+    if (layouts_.size() >= 3) layouts_.pop_back();
+    layouts_.insert(layouts_.begin(), std::move(l));
+    return *layouts_.front();
 }
 
 QStringList ToolCard::chips() const {
-    const auto modes = tool_.modes();
-    QStringList out;
-    if (modes.size() < 2) return out;
-    for (std::size_t i = 0; i < modes.size() && i < 3; ++i)
-        out << QString::fromStdString(modes[i].title);
-    return out;
+    return chips(width());
 }
 
 QString ToolCard::moreModes() const {
-    const auto n = tool_.modes().size();
-    return n >= 4 ? QStringLiteral("+") + QString::number(n - 3) : QString();
+    return moreModes(width());
+}
+
+QStringList ToolCard::chips(int width) const {
+    return layoutFor(width).chipTitles;
+}
+
+QString ToolCard::moreModes(int width) const {
+    return layoutFor(width).more;
+}
+
+int ToolCard::heightForWidth(int width) const {
+    return layoutFor(width).height;
+}
+
+QSize ToolCard::sizeHint() const {
+    return {CardGridLayout::minColumn, heightForWidth(CardGridLayout::minColumn)};
+}
+
+QSize ToolCard::minimumSizeHint() const {
+    return {CardGridLayout::minColumn, minHeight};
 }
 
 void ToolCard::enterEvent(QEnterEvent*) {
     hovering_ = true;
-    arrow_->setVisible(true);
     update();
 }
 
 void ToolCard::leaveEvent(QEvent*) {
     hovering_ = false;
-    arrow_->setVisible(false);
     update();
 }
 
@@ -316,9 +392,55 @@ void ToolCard::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(1, 0, -1, -2);
     // A soft shadow under the card, deeper while hovered.
     QColor shade(0, 0, 0, hovering_ ? 20 : 10);
-    drawBox(p, r.translated(0, hovering_ ? 2 : 1), 12, shade);
-    drawBox(p, r, 12, tokenColor(Token::surface, this),
-            std::pair{1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)});
+    design::drawCachedBox(p, r.translated(0, hovering_ ? 2 : 1), 12, shade);
+    design::drawCachedBox(
+        p, r, 12, tokenColor(Token::surface, this),
+        std::pair{1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)});
+
+    const Layout& l = layoutFor(width());
+    // Top row: the tile at the left; the arrow (only while hovered) at the right, with the
+    // category name before the place it takes.
+    IconTile::paint(p, QPointF(margin, margin), qs(ToolSymbols::symbol(tool_)), kTile, this);
+    const qreal arrowLeft = width() - margin - kArrowFrame;
+    if (hovering_)
+        paintSymbol(p, QRectF(arrowLeft, margin, kArrowFrame, kArrowFrame),
+                    QStringLiteral("arrow.right"), tokenColor(Token::gray900, this), kArrowSize);
+    const QColor secondary = tokenColor(Token::gray900, this);
+    p.setPen(secondary);
+    if (showCategory_)
+        p.drawStaticText(QPointF(arrowLeft - kTopRowSpacing - l.category.size().width(), margin),
+                         l.category);
+
+    qreal y = margin + kTile + kGap;
+    p.setPen(tokenColor(Token::gray1000, this));
+    for (const QStaticText& line : l.title) {
+        p.drawStaticText(QPointF(margin, y), line);
+        y += l.titleLine;
+    }
+    y += 4;
+    p.setPen(secondary);
+    for (std::size_t i = 0; i < l.summary.size(); ++i)
+        p.drawStaticText(QPointF(margin, y + qreal(i) * l.summaryLine), l.summary[i]);
+    y += 2 * l.summaryLine;
+    if (modeTitles_.isEmpty()) return;
+
+    y += kGap;
+    qreal x = margin;
+    const QColor ground = tokenColor(Token::background200, this);
+    const QColor edge = tokenColor(Token::border, this);
+    for (const auto& chip : l.chips) {
+        design::drawCachedBox(p, QRectF(x, y, chip.width, kChipHeight), 4, ground,
+                              std::pair{1.0, edge});
+        p.setPen(secondary);
+        p.drawStaticText(QPointF(x + kChipPad, y + (kChipHeight - chip.text.size().height()) / 2),
+                         chip.text);
+        x += chip.width + kChipGap;
+    }
+    if (!l.more.isEmpty()) {
+        p.setPen(secondary);
+        p.drawStaticText(QPointF(x, y + (kChipHeight - l.moreText.size().height()) / 2),
+                         l.moreText);
+    }
 }
 
 // ---------------------------------------------------------------- CardGridLayout
@@ -529,6 +651,11 @@ void ToolboxView::setCollapsed(bool collapsed) {
     state_.model().defaults().set(collapsedKey, collapsed);
     syncSidebar();
     syncTopBar();
+}
+
+void ToolboxView::setReduceMotion(bool reduce) {
+    pageOptions_.reduceMotion = reduce;
+    if (toolPage_) toolPage_->setReduceMotion(reduce);
 }
 
 void ToolboxView::expandAndSearch(bool isNarrow) {

@@ -24,14 +24,27 @@ namespace quorvant::app {
 class Page;
 
 // One tool on a list page: its symbol, title, summary and first modes; a click opens it.
+// Drawn whole by the card itself, without child widgets: a search shows and lays out many cards
+// per keystroke, and the texts are measured once per width.
 class ToolCard : public QAbstractButton {
   public:
+    static constexpr int minHeight = 168, margin = 16;
     ToolCard(const Tool& tool, bool showCategory, QWidget* parent = nullptr);
+    ~ToolCard() override;
     const Tool& tool() const { return tool_; }
     bool hovering() const { return hovering_; }
-    // The mode chips' titles, and the "+N" after them (empty when all show).
+    // The mode chips that fit whole at the card's width, and the "+N" after them that counts
+    // the modes left out (empty when every mode shows).
     QStringList chips() const;
     QString moreModes() const;
+    // The same for a card of this width.
+    QStringList chips(int width) const;
+    QString moreModes(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -40,9 +53,14 @@ class ToolCard : public QAbstractButton {
     bool hitButton(const QPoint&) const override { return true; }
 
   private:
+    struct Layout;
+    const Layout& layoutFor(int width) const;
+
     const Tool& tool_;
+    bool showCategory_;
     bool hovering_ = false;
-    QWidget* arrow_;
+    QStringList modeTitles_;
+    mutable std::vector<std::unique_ptr<Layout>> layouts_;  // the last few widths asked for
 };
 
 // Cards in as many columns as fit at 260 each (none wider than 480), 12 apart.
@@ -87,6 +105,8 @@ class ToolboxView : public QWidget {
     bool narrow() const { return width() < narrowBelow; }
     bool rail() const { return narrow() || collapsed_; }
     void expandAndSearch(bool narrow);
+    // The desktop's reduce-motion setting, for the page on show and those built later.
+    void setReduceMotion(bool reduce);
 
     // ---- what shows, for the shell and tests
     QLineEdit* searchField() const { return searchEdit_; }

@@ -182,13 +182,18 @@ IconTile::IconTile(const QString& symbol, qreal size, QWidget* parent)
 
 void IconTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QRectF r(0, 0, size_, size_);
-    drawBox(p, r, cornerRadius(size_), tokenColor(Token::background200, this),
-            std::make_pair(1.0, tokenColor(Token::border, this)));
-    const qreal s = size_ * 0.42;
+    paint(p, QPointF(0, 0), symbol_, size_, this);
+}
+
+void IconTile::paint(QPainter& p, const QPointF& at, const QString& symbol, qreal size,
+                     const QWidget* widget) {
+    const QRectF r(at, QSizeF(size, size));
+    design::drawCachedBox(p, r, cornerRadius(size), tokenColor(Token::background200, widget),
+                          std::make_pair(1.0, tokenColor(Token::border, widget)));
+    const qreal s = size * 0.42;
     const QPixmap pm = design::Symbols::render(
-        symbol_.toStdString(), tokenColor(Token::gray1000, this), s, devicePixelRatioF());
-    if (!pm.isNull()) p.drawPixmap(QPointF((size_ - s) / 2, (size_ - s) / 2), pm);
+        symbol.toStdString(), tokenColor(Token::gray1000, widget), s, widget->devicePixelRatioF());
+    if (!pm.isNull()) p.drawPixmap(at + QPointF((size - s) / 2, (size - s) / 2), pm);
 }
 
 // ---- Inset

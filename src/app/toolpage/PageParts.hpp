@@ -13,6 +13,7 @@
 #include "app/design/Palette.hpp"
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -77,6 +78,9 @@ class IconTile : public QWidget {
   public:
     IconTile(const QString& symbol, qreal size, QWidget* parent = nullptr);
     static qreal cornerRadius(qreal size) { return size > 36 ? 8 : 6; }
+    // Draws a tile at `at` in the colours of `widget`, for views that paint their own tiles.
+    static void paint(QPainter& p, const QPointF& at, const QString& symbol, qreal size,
+                      const QWidget* widget);
 
   protected:
     void paintEvent(QPaintEvent*) override;

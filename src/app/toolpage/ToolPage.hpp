@@ -71,6 +71,9 @@ class ToolPage : public QWidget {
     ToolRunner& runner() const { return *runner_; }
     BatchRunner& batch() const { return *batch_; }
     PreviewRunner& preview() const { return *preview_; }
+    // Result views built from now on draw their end state at once when set.
+    void setReduceMotion(bool reduce) { options_.reduceMotion = reduce; }
+    bool reduceMotion() const { return options_.reduceMotion; }
 
     // ---- values derived from the tool and the model, afresh on every read
     std::string modeID() const;

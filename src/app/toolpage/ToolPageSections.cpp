@@ -847,11 +847,19 @@ design::TextEditor* ToolPage::rawEditor(QWidget* parent, const QString& placehol
     if (!rawEditor_) {
         rawEditor_ = new design::TextEditor(placeholder, false, this);
         rawEditor_->setObjectName(QStringLiteral("outputEditor"));
+        // From now on a text result comes with its document set out on the worker.
+        runner_->setPrepareDocument([look = rawEditor_->look()](const QString& result) {
+            return design::TextEditor::prepare(result, look);
+        });
     }
     rawEditor_->setParent(parent);
     rawEditor_->editor()->setPlaceholderText(placeholder);
     if (!text.isSharedWith(rawShown_) && !(text.isEmpty() && rawShown_.isEmpty())) {
-        rawEditor_->editor()->setPlainText(text);
+        const RunState& s = runner_->state();
+        if (s.document && text.isSharedWith(s.text))
+            rawEditor_->setDocument(s.document);
+        else
+            rawEditor_->editor()->setPlainText(text);
         rawShown_ = text;
     }
     rawEditor_->show();
@@ -1043,7 +1051,7 @@ void ToolPage::buildOutput() {
             body = visual_;
         } else {
             auto* editor = rawEditor(content, QStringLiteral("No output"), s.text);
-            const long long lines = s.text.count(u'\n') + 1;
+            const auto lines = static_cast<long long>(s.lines);
             editor->setMinimumHeight(
                 split_ ? 200 : static_cast<int>(std::clamp<long long>(lines * 18 + 24, 200, 520)));
             body = editor;

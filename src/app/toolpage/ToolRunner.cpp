@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTextDocument>
 #include <thread>
 
 #include "app/OnMain.hpp"
+#include "app/results/VisualOutput.hpp"
 #include "platform/unicode/Segments.hpp"
 
 namespace quorvant::app {
@@ -102,7 +104,8 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
     // the GUI thread never waits for it.
     std::thread([self, id, tool, input = std::move(input), mode = std::move(mode),
                  params = std::move(params), context = std::move(context),
-                 chooseVisual = std::move(chooseVisual)]() mutable {
+                 chooseVisual = std::move(chooseVisual), prepare = prepare_,
+                 gui = thread()]() mutable {
         RunState outcome;
         bool cancelled = false;
         try {
@@ -112,6 +115,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
             if (result->kind() == ToolResult::Kind::text) {
                 outcome.text = QString::fromStdString(result->text());
                 outcome.characters = characterCount(outcome.text);
+                outcome.lines = static_cast<std::size_t>(outcome.text.count(u'\n')) + 1;
                 // A view that cannot be chosen leaves the raw text; the run itself succeeded.
                 if (chooseVisual) {
                     try {
@@ -119,6 +123,8 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
                     } catch (const std::exception&) {
                     }
                 }
+                if (prepare && !(outcome.visual && outcome.visual->available()))
+                    outcome.document = prepare(outcome.text);
             }
             outcome.result = std::move(result);
         } catch (const Cancelled&) {
@@ -129,6 +135,8 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
         }
         if (context.cancelled()) cancelled = true;
         if (cancelled) return;
+        // Made here, the document belongs to this thread until it is handed over.
+        if (outcome.document) outcome.document->moveToThread(gui);
         postToMain([self, id, outcome = std::move(outcome)]() mutable {
             if (!self || self->current_ != id) return;
             self->working_ = false;

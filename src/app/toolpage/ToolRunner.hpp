@@ -16,6 +16,8 @@
 #include "app/Scheduler.hpp"
 #include "core/tool/Tool.hpp"
 
+class QTextDocument;
+
 namespace quorvant::app {
 
 namespace results {
@@ -44,8 +46,12 @@ struct RunState {
     std::shared_ptr<const ToolResult> result;  // done
     QString text;                              // done with text: the text, converted already
     std::size_t characters = 0;                // done with text: its user-perceived characters
+    std::size_t lines = 0;                     // done with text: its lines
     // done with text: the rich view chosen for it, when the request asked for one
     std::shared_ptr<const results::VisualOutput> visual;
+    // done with text and no rich view: the text set out for the raw editor, when the runner was
+    // asked to prepare documents
+    std::shared_ptr<QTextDocument> document;
     QString message;  // failed
 
     bool running() const { return kind == Kind::running; }
@@ -78,6 +84,10 @@ class ToolRunner : public QObject {
              ChooseVisual chooseVisual = {});
     // Cancels the request in flight and clears the outcome.
     void reset();
+    // Sets out a text result without a rich view in a document on the worker, so the GUI thread
+    // only swaps it in; called there, the document is then handed to the GUI thread.
+    using PrepareDocument = std::function<std::shared_ptr<QTextDocument>(const QString& text)>;
+    void setPrepareDocument(PrepareDocument prepare) { prepare_ = std::move(prepare); }
 
   signals:
     void stateChanged();
@@ -95,6 +105,7 @@ class ToolRunner : public QObject {
     std::uint64_t current_ = 0;
     std::stop_source stop_;
     bool working_ = false;
+    PrepareDocument prepare_;
 };
 
 }  // namespace quorvant::app
