@@ -221,9 +221,9 @@ Target targetOf(const std::string& format, const Path& file, int channels) {
 inline int32_t saturated32(float x) {
     if (!(x == x)) return 0;  // not a number
     const double scaled = std::clamp(static_cast<double>(x), -1.0, 1.0) * 8388608.0;
-    const auto whole =
-        static_cast<int32_t>(std::clamp(std::nearbyint(scaled), -8388608.0, 8388607.0));
-    return static_cast<int32_t>(static_cast<uint32_t>(whole) << 8);
+    // Rounded half away from zero, then the one value past the top folded back to it.
+    const auto whole = static_cast<int32_t>(scaled + (scaled >= 0 ? 0.5 : -0.5));
+    return static_cast<int32_t>(static_cast<uint32_t>(std::min(whole, 8388607)) << 8);
 }
 
 inline float saturatedFloat(float x) {

@@ -93,7 +93,9 @@ double SoundSynth::noise() {
 
 double SoundSynth::value(double t, double& right) {
     if (mode_ == Mode::tone) {
-        const double p = std::fmod(t * freq_, 1.0);
+        // The remainder of division by 1, exactly as fmod gives it, at a fraction of its cost.
+        const double x = t * freq_;
+        const double p = x - std::trunc(x);
         double v;
         if (shape_ == Shape::square)
             v = p < 0.5 ? 1 : -1;
