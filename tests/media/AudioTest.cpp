@@ -513,6 +513,8 @@ TEST_F(AudioWorkTest, ModesNameTheirFilesAndWriteTheirFormats) {
         {"convert", {{"format", "alac"}}, song, "song-converted.m4a", "alac"},
         {"convert", {{"format", "aiff"}}, song, "song-converted.aif", "pcm_s24be"},
         {"convert", {{"format", "caf"}}, song, "song-converted.caf", "pcm_s24le"},
+        // Any other name is PCM in the container of that extension.
+        {"convert", {{"format", "w64"}}, song, "song-converted.w64", "pcm_s24le"},
         {"trim", {{"start", "0:00.5"}}, song, "song-trimmed.aif", "pcm_s24be"},
         {"volume", {{"gain", "-6"}}, song, "song-louder.aif", "pcm_s24be"},
         {"reverse", {}, clip, "clip-reversed.m4a", "aac"},
@@ -534,6 +536,13 @@ TEST_F(AudioWorkTest, ModesNameTheirFilesAndWriteTheirFormats) {
         FAIL();
     } catch (const ToolError& e) {
         EXPECT_STREQ(e.what(), "End must be after start.");
+    }
+    try {
+        run("audio", "convert", {song}, {{"format", "zzz"}});
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Couldn\u2019t write the sound: no audio format is called \u201czzz\u201d.");
     }
     try {
         run("audio", "zzz", {song});

@@ -57,10 +57,14 @@ std::string groupedThousands(std::int64_t n) {
 // first frame's rate and channel count.
 class Collector {
   public:
+    // `keep`: how many channels to hold (0 = all); `expected`: the frames the stream says it has,
+    // reserved up front so the arrays are not copied as they grow.
+    Collector(int keep, std::int64_t expected) : keep_(keep), expected_(expected) {}
+
     void add(const AVFrame* frame) {
         if (frame->nb_samples <= 0) return;
         if (!resampler_ || frame->format != inFormat_ || frame->sample_rate != inRate_ ||
-            av_channel_layout_compare(&frame->ch_layout, &inLayout_.layout) != 0)
+            av_channel_layout_compare(&frame->ch_layout, &frameLayout_.layout) != 0)
             configure(frame);
         const int room = swr_get_out_samples(resampler_.get(), frame->nb_samples);
         if (room < 0) fail("Couldn\u2019t read the sound", room);
@@ -80,6 +84,11 @@ class Collector {
     void configure(const AVFrame* frame) {
         const int channels = frame->ch_layout.nb_channels;
         if (channels <= 0 || frame->sample_rate <= 0) throw ToolError::unavailable(kUnreadable);
+        // The frame's layout as given, to notice a change; the resampler needs one with an
+        // order.
+        av_channel_layout_uninit(&frameLayout_.layout);
+        if (av_channel_layout_copy(&frameLayout_.layout, &frame->ch_layout) < 0)
+            throw std::bad_alloc();
         av_channel_layout_uninit(&inLayout_.layout);
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&inLayout_.layout, channels);
@@ -91,7 +100,13 @@ class Collector {
             // The first frame fixes the sound's rate and channels; its own layout passes
             // through unchanged, so no channel is mixed away.
             sound_.rate = inRate_;
-            sound_.channels.assign(static_cast<std::size_t>(channels), {});
+            const int kept = keep_ > 0 ? std::min(keep_, channels) : channels;
+            sound_.channels.assign(static_cast<std::size_t>(kept), {});
+            spare_.assign(static_cast<std::size_t>(channels - kept), {});
+            const std::int64_t reserve =
+                std::clamp<std::int64_t>(expected_ + 4096, 0, kMaxSamples / kept);
+            for (auto& channel : sound_.channels)
+                channel.reserve(static_cast<std::size_t>(reserve));
             av_channel_layout_uninit(&outLayout_.layout);
             if (av_channel_layout_copy(&outLayout_.layout, &inLayout_.layout) < 0)
                 throw std::bad_alloc();
@@ -109,13 +124,18 @@ class Collector {
     }
 
     void convert(uint8_t* const* in, int count, int room) {
-        const std::size_t channels = sound_.channels.size();
-        checkSoundSize(static_cast<int>(channels), sound_.frames() + room);
-        std::vector<uint8_t*> out(channels);
+        const std::size_t kept = sound_.channels.size();
+        checkSoundSize(static_cast<int>(kept), sound_.frames() + room);
+        std::vector<uint8_t*> out(kept + spare_.size());
         const auto at = static_cast<std::size_t>(sound_.frames());
-        for (std::size_t c = 0; c < channels; ++c) {
+        for (std::size_t c = 0; c < kept; ++c) {
             sound_.channels[c].resize(at + static_cast<std::size_t>(room));
             out[c] = reinterpret_cast<uint8_t*>(sound_.channels[c].data() + at);
+        }
+        // Channels not kept are converted into scratch space and dropped.
+        for (std::size_t c = 0; c < spare_.size(); ++c) {
+            spare_[c].resize(static_cast<std::size_t>(room));
+            out[kept + c] = reinterpret_cast<uint8_t*>(spare_[c].data());
         }
         const int got =
             swr_convert(resampler_.get(), out.data(), room, const_cast<const uint8_t**>(in), count);
@@ -123,13 +143,16 @@ class Collector {
         for (auto& channel : sound_.channels) channel.resize(at + static_cast<std::size_t>(got));
     }
 
+    int keep_ = 0;
+    std::int64_t expected_ = 0;
     Sound sound_;
+    std::vector<std::vector<float>> spare_;
     Resampler resampler_;
     int inFormat_ = -1, inRate_ = 0;
-    LayoutHolder inLayout_, outLayout_;
+    LayoutHolder frameLayout_, inLayout_, outLayout_;
 };
 
-Sound decode(AVFormatContext* in, const std::stop_token& stop) {
+Sound decode(AVFormatContext* in, const std::stop_token& stop, int keep) {
     const AVCodec* decoder = nullptr;
     const int index = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) throw ToolError::unavailable(kUnreadable);
@@ -144,6 +167,17 @@ Sound decode(AVFormatContext* in, const std::stop_token& stop) {
         if (frames * channels > static_cast<double>(kMaxSamples) * 1.01)
             checkSoundSize(channels, static_cast<std::int64_t>(std::min(frames, 1e15)));
     }
+    double expectedSeconds = 0;
+    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
+        expectedSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    else if (in->duration > 0 && in->duration != AV_NOPTS_VALUE)
+        expectedSeconds = static_cast<double>(in->duration) / AV_TIME_BASE;
+    // A damaged or hostile header may claim any length: no codec stores more than about 256
+    // samples in a byte, so the file's size caps what is reserved.
+    const int64_t bytes = in->pb ? avio_size(in->pb) : -1;
+    const double expected =
+        std::min({expectedSeconds * par->sample_rate, 1e15,
+                  bytes > 0 ? static_cast<double>(bytes) * 256 / channels : 0.0});
     Codec codec(avcodec_alloc_context3(decoder));
     if (!codec) throw std::bad_alloc();
     if (avcodec_parameters_to_context(codec.get(), par) < 0)
@@ -152,7 +186,7 @@ Sound decode(AVFormatContext* in, const std::stop_token& stop) {
     codec->thread_count = 0;
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0) throw ToolError::unavailable(kUnreadable);
 
-    Collector collector;
+    Collector collector(keep, expected > 0 ? static_cast<std::int64_t>(expected) : 0);
     Packet packet = makePacket();
     Frame frame = makeFrame();
     auto drain = [&] {
@@ -189,7 +223,8 @@ Sound decode(AVFormatContext* in, const std::stop_token& stop) {
         // A stream without a single frame is silence of no length at the stated rate.
         Sound empty;
         empty.rate = par->sample_rate;
-        empty.channels.assign(static_cast<std::size_t>(channels), {});
+        empty.channels.assign(
+            static_cast<std::size_t>(keep > 0 ? std::min(keep, channels) : channels), {});
         return empty;
     }
     return collector.take();
@@ -202,18 +237,21 @@ struct Target {
     bool deep = false;  // 24 bits per sample
 };
 
-Target targetOf(const std::string& format, const Path& file, int channels) {
+Target targetOf(const std::string& format, int channels) {
     if (format == "m4a") return {"ipod", "aac", channels == 1 ? 128000 : 256000, false};
     if (format == "alac") return {"ipod", "alac", 0, true};
     if (format == "flac") return {"flac", "flac", 0, true};
     if (format == "aiff") return {"aiff", "pcm_s24be", 0, true};
     if (format == "wav") return {"wav", "pcm_s24le", 0, true};
     if (format == "caf") return {"caf", "pcm_s24le", 0, true};
-    // Any other name is linear PCM in whatever container the file's extension names.
-    const AVOutputFormat* guessed = av_guess_format(nullptr, file.c_str(), nullptr);
+    // Any other name is linear PCM in the container that names it as its extension (the file
+    // itself is a temporary one without an extension).
+    const std::string named = "sound." + format;
+    const AVOutputFormat* guessed =
+        format.empty() ? nullptr : av_guess_format(nullptr, named.c_str(), nullptr);
     if (!guessed)
-        throw ToolError::failed("Couldn\u2019t write \u201c" + file.filename().string() +
-                                "\u201d: no audio format is known by that extension.");
+        throw ToolError::failed("Couldn\u2019t write the sound: no audio format is called \u201c" +
+                                format + "\u201d.");
     return {guessed->name, "pcm_s24le", 0, true};
 }
 
@@ -252,7 +290,7 @@ Sound makeSound(int rate, int channels, std::int64_t frames) {
     return s;
 }
 
-Sound readSound(const Path& file, const std::stop_token& stop) {
+Sound readSound(const Path& file, const std::stop_token& stop, int keepChannels) {
     Input input;
     try {
         input = openInput(file, &stop);
@@ -260,7 +298,7 @@ Sound readSound(const Path& file, const std::stop_token& stop) {
         checkStop(stop);
         throw ToolError::unavailable(kUnreadable);
     }
-    return decode(input.get(), stop);
+    return decode(input.get(), stop, keepChannels);
 }
 
 Sound readSoundBytes(std::string_view bytes) {
@@ -270,7 +308,7 @@ Sound readSoundBytes(std::string_view bytes) {
     } catch (const ToolError&) {
         throw ToolError::unavailable(kUnreadable);
     }
-    return decode(input->get(), {});
+    return decode(input->get(), {}, 0);
 }
 
 std::string soundExtension(const std::string& format) {
@@ -310,7 +348,7 @@ struct SoundWriter::Impl {
         if (rate <= 0 || channelCount <= 0)
             throw ToolError::failed("Couldn\u2019t write the sound: it has no channels.");
         channels = channelCount;
-        const Target target = targetOf(format, file, channels);
+        const Target target = targetOf(format, channels);
         AVFormatContext* raw = nullptr;
         int rc = avformat_alloc_output_context2(&raw, nullptr, target.muxer.c_str(), file.c_str());
         if (rc < 0 || !raw) fail("Couldn\u2019t write the sound", rc < 0 ? rc : AVERROR_BUG);

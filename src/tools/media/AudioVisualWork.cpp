@@ -22,7 +22,8 @@ ToolResult performAudioVisual(const ToolInput& input, const std::string& mode, c
     const Path& file = files.front();
     av::Sound sound;
     try {
-        sound = av::readSound(file, context.stop);
+        // Only the first channel is drawn.
+        sound = av::readSound(file, context.stop, 1);
     } catch (const av::Stopped&) {
         throw Cancelled();
     }

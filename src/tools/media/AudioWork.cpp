@@ -73,6 +73,15 @@ ToolResult joinFiles(const std::vector<Path>& files, const Params& params,
         }
         sounds.push_back(std::move(sound));
         names.push_back(file.filename().string());
+        // The joined length only grows with each file, so a join past the limit stops here
+        // rather than after reading every file into memory.
+        std::int64_t frames = 0;
+        for (const Sound& s : sounds) frames += s.frames();
+        const std::int64_t overlap =
+            audioedit::framesOf(params.number("crossfade"), sounds.front().rate);
+        if (overlap >= 0 && overlap <= frames)
+            av::checkSoundSize(sounds.front().channelCount(),
+                               frames - overlap * static_cast<std::int64_t>(sounds.size() - 1));
         context.report(static_cast<double>(sounds.size()) / (n + 1));
     }
     const Sound joined = audioedit::join(sounds, params.number("crossfade"), names);
