@@ -625,6 +625,9 @@ Sound stretch(const Sound& sound, double tempo, double pitch, const std::stop_to
     Sound out;
     out.rate = sound.rate;
     out.channels.assign(static_cast<std::size_t>(channels), {});
+    // Room for the stretched length and a block, so the arrays are not copied as they grow.
+    const auto expected = static_cast<std::size_t>(static_cast<double>(sound.frames()) / tempo);
+    for (auto& channel : out.channels) channel.reserve(expected + 8192);
     Frame got = makeFrame();
     auto drain = [&] {
         for (;;) {
