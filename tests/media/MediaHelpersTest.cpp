@@ -418,7 +418,7 @@ TEST(MediaDeclarationsTest, SixToolsInRegistryOrderWithTheirDefaults) {
     EXPECT_EQ(MediaInfo().inputKind().types.size(), 9u);
     EXPECT_TRUE(MediaInfo().parameters().empty());
     const SoundGenerator tones;
-    EXPECT_TRUE(tones.runsLive());
+    EXPECT_FALSE(tones.runsLive());  // each run writes a new file: never live
     EXPECT_FALSE(video.runsLive());
     EXPECT_EQ(tones.parameters().size(), 11u);
     for (const auto& p : video.parameters()) EXPECT_TRUE(p.modes && p.modes->size() == 1) << p.id;

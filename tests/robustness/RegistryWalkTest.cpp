@@ -71,6 +71,11 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
             const std::string name = tool->id() + "." + mode.id;
             headless::Request base = headless::Request::fromCommand(name);
             base.outputDirectory = out_.path();
+            // Generated sound is kept to 50 ms (unless its length is the value under test),
+            // so the walk stays quick.
+            for (const auto& p : tool->parameters())
+                if (p.id == "seconds" && tool->inputKind().kind == InputKind::Kind::none)
+                    base.params["seconds"] = "0.05";
 
             switch (tool->inputKind().kind) {
                 case InputKind::Kind::text:

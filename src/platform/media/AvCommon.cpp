@@ -1,6 +1,7 @@
 #include "platform/media/AvCommon.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -67,6 +68,89 @@ Input openInput(const Path& file, const std::stop_token* stop) {
         throw ToolError::invalidInput("\u201c" + name + "\u201d can\u2019t be read: " + reason(rc));
     }
     return input;
+}
+
+namespace {
+
+int readMemory(void* opaque, uint8_t* buffer, int size) {
+    auto* m = static_cast<MemoryInput::Reader*>(opaque);
+    std::size_t left = m->bytes.size() - m->at;
+    if (left == 0) return AVERROR_EOF;
+    std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(size));
+    std::memcpy(buffer, m->bytes.data() + m->at, n);
+    m->at += n;
+    return static_cast<int>(n);
+}
+
+int64_t seekMemory(void* opaque, int64_t offset, int whence) {
+    auto* m = static_cast<MemoryInput::Reader*>(opaque);
+    const auto size = static_cast<int64_t>(m->bytes.size());
+    if (whence == AVSEEK_SIZE) return size;
+    int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = static_cast<int64_t>(m->at);
+            break;
+        case SEEK_END:
+            base = size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    if (offset > size || offset < -size) return AVERROR(EINVAL);
+    int64_t to = base + offset;
+    if (to < 0 || to > size) return AVERROR(EINVAL);
+    m->at = static_cast<std::size_t>(to);
+    return to;
+}
+
+}  // namespace
+
+MemoryInput::MemoryInput(std::string_view bytes) : reader_{bytes} {
+    silenceLog();
+    constexpr int kBuffer = 4096;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    if (!buffer) throw std::bad_alloc();
+    io_ = avio_alloc_context(buffer, kBuffer, 0, &reader_, readMemory, nullptr, seekMemory);
+    if (!io_) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+        throw std::bad_alloc();
+    }
+    raw->pb = io_;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* options = nullptr;
+    // Bytes in memory name no other file or address to open.
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    int rc = avformat_open_input(&raw, nullptr, nullptr, &options);
+    av_dict_free(&options);
+    if (rc >= 0) {
+        input_.reset(raw);
+        rc = avformat_find_stream_info(raw, nullptr);
+    }
+    if (rc < 0) {
+        input_.reset();
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+        throw ToolError::invalidInput("The data can\u2019t be read: " + reason(rc));
+    }
+}
+
+MemoryInput::~MemoryInput() {
+    // The context reads through the reader, so it closes first.
+    input_.reset();
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
 }
 
 int quarterTurns(const AVStream* stream) {

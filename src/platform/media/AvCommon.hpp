@@ -5,6 +5,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,6 +57,27 @@ Packet makePacket();
 // Opens a file for reading with its streams' parameters found; `stop` may end slow reads. The
 // token must outlive the context. ToolError.invalidInput naming the file on failure.
 Input openInput(const Path& file, const std::stop_token* stop);
+
+// Bytes in memory opened as a media input with its streams' parameters found; nothing else is
+// opened from them. ToolError.invalidInput "The data can’t be read: …" on failure.
+class MemoryInput {
+  public:
+    explicit MemoryInput(std::string_view bytes);
+    ~MemoryInput();
+    MemoryInput(const MemoryInput&) = delete;
+    MemoryInput& operator=(const MemoryInput&) = delete;
+    AVFormatContext* get() const { return input_.get(); }
+
+    struct Reader {
+        std::string_view bytes;
+        std::size_t at = 0;
+    };
+
+  private:
+    Reader reader_;
+    AVIOContext* io_ = nullptr;
+    Input input_;
+};
 
 // The interrupt callback's opaque: a stop token that outlives the context.
 int interrupted(void* opaque);

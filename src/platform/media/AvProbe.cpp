@@ -116,54 +116,6 @@ Probe describe(const AVFormatContext* c) {
     return out;
 }
 
-struct MemoryReader {
-    std::string_view bytes;
-    std::size_t at = 0;
-};
-
-int readMemory(void* opaque, uint8_t* buffer, int size) {
-    auto* m = static_cast<MemoryReader*>(opaque);
-    std::size_t left = m->bytes.size() - m->at;
-    if (left == 0) return AVERROR_EOF;
-    std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(size));
-    std::memcpy(buffer, m->bytes.data() + m->at, n);
-    m->at += n;
-    return static_cast<int>(n);
-}
-
-int64_t seekMemory(void* opaque, int64_t offset, int whence) {
-    auto* m = static_cast<MemoryReader*>(opaque);
-    const auto size = static_cast<int64_t>(m->bytes.size());
-    if (whence == AVSEEK_SIZE) return size;
-    int64_t base = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET:
-            base = 0;
-            break;
-        case SEEK_CUR:
-            base = static_cast<int64_t>(m->at);
-            break;
-        case SEEK_END:
-            base = size;
-            break;
-        default:
-            return AVERROR(EINVAL);
-    }
-    if (offset > size || offset < -size) return AVERROR(EINVAL);
-    int64_t to = base + offset;
-    if (to < 0 || to > size) return AVERROR(EINVAL);
-    m->at = static_cast<std::size_t>(to);
-    return to;
-}
-
-struct AvioFree {
-    void operator()(AVIOContext* io) const {
-        if (!io) return;
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-
 }  // namespace
 
 Probe probe(const Path& file) {
@@ -172,33 +124,8 @@ Probe probe(const Path& file) {
 }
 
 Probe probeBytes(std::string_view bytes) {
-    silenceLog();
-    MemoryReader reader{bytes};
-    constexpr int kBuffer = 4096;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-    if (!buffer) throw std::bad_alloc();
-    std::unique_ptr<AVIOContext, AvioFree> io(
-        avio_alloc_context(buffer, kBuffer, 0, &reader, readMemory, nullptr, seekMemory));
-    if (!io) {
-        av_free(buffer);
-        throw std::bad_alloc();
-    }
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) throw std::bad_alloc();
-    raw->pb = io.get();
-    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-    AVDictionary* options = nullptr;
-    // Bytes in memory name no other file or address to open.
-    av_dict_set(&options, "protocol_whitelist", "none", 0);
-    int rc = avformat_open_input(&raw, nullptr, nullptr, &options);
-    av_dict_free(&options);
-    if (rc < 0) throw ToolError::invalidInput("The data can\u2019t be read: " + reason(rc));
-    Input input(raw);
-    rc = avformat_find_stream_info(raw, nullptr);
-    if (rc < 0) throw ToolError::invalidInput("The data can\u2019t be read: " + reason(rc));
-    Probe out = describe(input.get());
-    input.reset();
-    return out;
+    MemoryInput input(bytes);
+    return describe(input.get());
 }
 
 }  // namespace quorvant::av

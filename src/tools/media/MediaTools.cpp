@@ -265,7 +265,9 @@ SoundGenerator::SoundGenerator()
                 ToolParameter::number("beats", "Beats per bar", 4, 1, 12, 1, only({"metronome"})),
                 ToolParameter::number("seconds", "Length (s)", 10, 1, 3600, 1),
                 ToolParameter::number("volume", "Volume %", 50, 1, 100, 1)},
+           // Every run writes a new file, up to an hour long: a live preview would leave one
+           // behind for each change of a control.
            .inputKind = InputKind::none(),
-           .runsLive = true}) {}
+           .runsLive = false}) {}
 
 }  // namespace quorvant

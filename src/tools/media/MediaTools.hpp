@@ -21,6 +21,8 @@ class VideoFrames : public ModuleTool {
     VideoFrames();
 };
 
+// Audio convert, trim, fade, normalize, volume, speed and pitch, reverse, channels, silence
+// removal and join.
 class AudioTool : public ModuleTool {
   public:
     AudioTool();
@@ -35,11 +37,13 @@ class MediaInfo : public ModuleTool {
     static std::string fourcc(std::uint32_t code);
 };
 
+// A waveform or spectrogram picture of a sound.
 class AudioVisual : public ModuleTool {
   public:
     AudioVisual();
 };
 
+// Tones, noise, sweeps, binaural beats, DTMF and metronome clicks as WAV files.
 class SoundGenerator : public ModuleTool {
   public:
     SoundGenerator();
