@@ -96,6 +96,14 @@ VImage matrixImage(const ImgEffects::Matrix& m) {
                                m[2][1], m[2][2]);
 }
 
+// An image owning a copy of the bytes: the library reads them lazily, after the vector is gone.
+VImage copied(const std::vector<std::uint8_t>& data, int width, int height, int bands) {
+    VipsImage* made = vips_image_new_from_memory_copy(data.data(), data.size(), width, height,
+                                                      bands, VIPS_FORMAT_UCHAR);
+    if (!made) throw vips::VError();
+    return VImage(made);
+}
+
 // A table of 256 entries per channel applied to the stored values.
 VImage curves(const VImage& rgb8, const std::array<std::function<double(double)>, 3>& channel) {
     std::vector<std::uint8_t> table(256 * 3);
@@ -104,8 +112,7 @@ VImage curves(const VImage& rgb8, const std::array<std::function<double(double)>
             const double y = std::clamp(channel[c](v / 255.0), 0.0, 1.0);
             table[v * 3 + c] = static_cast<std::uint8_t>(std::lround(y * 255));
         }
-    VImage lut = VImage::new_from_memory(table.data(), table.size(), 256, 1, 3, VIPS_FORMAT_UCHAR);
-    return rgb8.maplut(lut.copy_memory());
+    return rgb8.maplut(copied(table, 256, 1, 3));
 }
 
 // An S-shaped curve through the middle grey: k above 1 adds contrast.
@@ -362,8 +369,7 @@ Image ImgEffects::crystallize(const Image& image, double radius) {
                         &src[(static_cast<std::size_t>(sy) * W + sx) * 4], 4);
         }
     }
-    VImage made =
-        VImage::new_from_memory(out.data(), out.size(), W, H, 4, VIPS_FORMAT_UCHAR).copy_memory();
+    VImage made = copied(out, W, H, 4);
     if (!alpha) made = made.extract_band(0, VImage::option()->set("n", 3));
     return wrap(srgb(made));
 }

@@ -11,10 +11,18 @@ ToolResult filterImage(const ToolInput& input, const std::string& mode, const Pa
                        const ToolContext& context) {
     const Path& file = imagework::oneFile(input);
     Image image = Img::load(file);
-    Image filtered = ImageFilters::apply(mode, image, params);
+    std::optional<Image> filtered;
+    try {
+        filtered = ImageFilters::apply(mode, image, params);
+    } catch (const ToolError&) {
+        throw;
+    } catch (const std::exception&) {
+        // The library's own failure, from pixels that could not be decoded or computed.
+        throw ToolError::failed("Filter failed.");
+    }
     const ImageType type = imagework::redrawType(file);
     return ToolResult::makeFiles({imagework::writeOutput(
-        filtered, file, mode, type.preferredExtension, type, 0.92, false, context)});
+        *filtered, file, mode, type.preferredExtension, type, 0.92, false, context)});
 }
 
 }  // namespace
