@@ -132,6 +132,10 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ImageResize>());
     tools.push_back(std::make_unique<ImageCompress>());
     tools.push_back(std::make_unique<ImageTransform>());
+    tools.push_back(std::make_unique<ImageFilters>());
+    tools.push_back(std::make_unique<ImageWatermark>());
+    tools.push_back(std::make_unique<ImageSplit>());
+    tools.push_back(std::make_unique<IconMaker>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<PDFMerge>());
     tools.push_back(std::make_unique<PDFPages>());

@@ -1,11 +1,12 @@
 // In sanitizer builds the leak checker leaves out what the font and text libraries keep until the
 // process ends (fontconfig's caches, pango's and cairo's font caches, Qt's font database): every
-// program that lists the catalogue can draw or lay out a document. Weak, so a test program's own
+// program that lists the catalogue can draw or lay out a document. The HEVC encoder behind HEIC
+// output keeps a few blocks of its own the same way. Weak, so a test program's own
 // list still wins.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib-2.0.so\nleak:"
-           "libQt6Gui.so\n";
+           "libQt6Gui.so\nleak:libx265.so\n";
 }
 
 extern "C" __attribute__((weak)) const char* __lsan_default_options() {

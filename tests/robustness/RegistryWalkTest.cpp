@@ -63,6 +63,16 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
     auto emptyPdf = out_.write("empty.pdf", "");
     auto folder = out_ / "a folder";
     std::filesystem::create_directories(folder);
+    // A real 3 × 2 picture with a half-transparent and a clear pixel: image tools get past
+    // reading it, so their parameters size real work.
+    auto tinyPng = out_.write(
+        "tiny.png",
+        std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
+                    "\x00\x03\x00\x00\x00\x02\x08\x06\x00\x00\x00\x9d\x74\x66\x1a\x00\x00\x00"
+                    "\x15\x49\x44\x41\x54\x78\x9c\x63\x38\x91\x62\xf4\x9f\xeb\x4e\x54\x03\x03"
+                    "\x08\x20\x73\x00\x7c\xa1\x08\x3b\xb2\x91\x0a\xe4\x00\x00\x00\x00\x49\x45"
+                    "\x4e\x44\xae\x42\x60\x82",
+                    78));
 
     for (const Tool* tool : ToolRegistry::tools()) {
         // Tools that act on this computer itself are walked only as far as their declarations.
@@ -113,7 +123,19 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
                     r.files = {emptyPng};
                     r.params[p.id] = value;
                     attempt(r, name + " with " + p.id + " " + label);
+                    if (tool->category() == ToolCategory::images &&
+                        tool->inputKind().kind == InputKind::Kind::files &&
+                        (!p.modes || p.modes->count(mode.id))) {
+                        r.files = {tinyPng};
+                        attempt(r, name + " on a small picture with " + p.id + " " + label);
+                    }
                 }
+            }
+            if (tool->category() == ToolCategory::images &&
+                tool->inputKind().kind == InputKind::Kind::files) {
+                auto r = base;
+                r.files = {tinyPng};
+                attempt(r, name + " on a small picture");
             }
             auto r = base;
             r.text = "x";

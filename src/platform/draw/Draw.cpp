@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace quorvant {
@@ -13,12 +14,31 @@ struct Canvas::Impl {
     cairo_surface_t* surface = nullptr;
     int width = 1;
     int height = 1;
+    // The tools' transform, in their coordinates (origin bottom-left, y upwards).
+    cairo_matrix_t user;
 };
 
 Canvas::Canvas(int width, int height) : impl_(std::make_unique<Impl>()) {
     impl_->width = std::max(width, 1);
     impl_->height = std::max(height, 1);
     impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, impl_->width, impl_->height);
+    cairo_matrix_init_identity(&impl_->user);
+}
+
+bool Canvas::valid() const {
+    return cairo_surface_status(impl_->surface) == CAIRO_STATUS_SUCCESS;
+}
+
+void Canvas::translate(double dx, double dy) {
+    cairo_matrix_translate(&impl_->user, dx, dy);
+}
+
+void Canvas::rotate(double radians) {
+    cairo_matrix_rotate(&impl_->user, radians);
+}
+
+void Canvas::resetTransform() {
+    cairo_matrix_init_identity(&impl_->user);
 }
 
 Canvas::~Canvas() {
@@ -75,10 +95,21 @@ std::mutex& textLock() {
     return lock;
 }
 
-}  // namespace
+// Sets the context to the tools' coordinates with the canvas's transform, then to a box whose
+// top-left corner is the origin and whose y runs downwards, as the library lays out text and
+// pictures: the box of `height` with its lower-left corner at (x, y).
+void enterBox(cairo_t* cr, Canvas& canvas, double x, double y, double height) {
+    cairo_matrix_t flip, m;
+    cairo_matrix_init(&flip, 1, 0, 0, -1, 0, canvas.height());
+    cairo_matrix_multiply(&m, &canvas.impl().user, &flip);
+    cairo_set_matrix(cr, &m);
+    cairo_translate(cr, x, y + height);
+    cairo_scale(cr, 1, -1);
+}
 
-TextSize Draw::text(Canvas& canvas, const std::string& text, double x, double y, double size,
-                    DrawColor color, double weight, bool measureOnly) {
+// Lays out one line; `draw` (when given) renders it with the context set to its box.
+TextSize line(Canvas& canvas, const std::string& text, double x, double y, double size,
+              double weight, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
     std::lock_guard guard(textLock());
     cairo_t* cr = cairo_create(canvas.impl().surface);
     PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -92,16 +123,92 @@ TextSize Draw::text(Canvas& canvas, const std::string& text, double x, double y,
     pango_layout_get_extents(layout, nullptr, &logical);
     TextSize measured{static_cast<double>(logical.width) / PANGO_SCALE,
                       static_cast<double>(logical.height) / PANGO_SCALE};
-    if (!measureOnly) {
-        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-        // (x, y) is the box's lower-left corner counted from the bottom.
-        cairo_move_to(cr, x, canvas.height() - y - measured.height);
-        pango_cairo_show_layout(cr, layout);
+    if (draw) {
+        enterBox(cr, canvas, x, y, measured.height);
+        cairo_move_to(cr, 0, 0);
+        draw(cr, layout);
     }
     pango_font_description_free(font);
     g_object_unref(layout);
     cairo_destroy(cr);
     return measured;
+}
+
+}  // namespace
+
+TextSize Draw::text(Canvas& canvas, const std::string& text, double x, double y, double size,
+                    DrawColor color, double weight, bool measureOnly) {
+    if (measureOnly) return line(canvas, text, x, y, size, weight, {});
+    return line(canvas, text, x, y, size, weight, [&](cairo_t* cr, PangoLayout* layout) {
+        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+        pango_cairo_show_layout(cr, layout);
+    });
+}
+
+void Draw::textRepeated(Canvas& canvas, const std::string& text, double size, DrawColor color,
+                        double weight, const std::function<bool(double& x, double& y)>& next) {
+    line(canvas, text, 0, 0, size, weight, [&](cairo_t* cr, PangoLayout* layout) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+        double x = 0, y = 0;
+        while (next(x, y)) {
+            enterBox(cr, canvas, x, y, height);
+            cairo_move_to(cr, 0, 0);
+            pango_cairo_show_layout(cr, layout);
+        }
+    });
+}
+
+void Draw::textOutline(Canvas& canvas, const std::string& text, double x, double y, double size,
+                       DrawColor color, double weight, double lineWidth) {
+    line(canvas, text, x, y, size, weight, [&](cairo_t* cr, PangoLayout* layout) {
+        pango_cairo_layout_path(cr, layout);
+        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+        cairo_set_line_width(cr, std::max(lineWidth, 0.0));
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    });
+}
+
+void Draw::image(Canvas& canvas, const std::vector<std::uint8_t>& premultipliedRgba, int width,
+                 int height, double x, double y) {
+    if (width < 1 || height < 1 ||
+        premultipliedRgba.size() < static_cast<std::size_t>(width) * height * 4)
+        return;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
+        unsigned char* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        for (int row = 0; row < height; ++row) {
+            for (int col = 0; col < width; ++col) {
+                const std::uint8_t* p =
+                    &premultipliedRgba[(static_cast<std::size_t>(row) * width + col) * 4];
+                const std::uint32_t px = static_cast<std::uint32_t>(p[3]) << 24 |
+                                         static_cast<std::uint32_t>(p[0]) << 16 |
+                                         static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+                std::memcpy(data + row * stride + col * 4, &px, 4);
+            }
+        }
+        cairo_surface_mark_dirty(picture);
+        cairo_t* cr = cairo_create(canvas.impl().surface);
+        enterBox(cr, canvas, x, y, height);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(picture);
+}
+
+void Draw::fillRect(Canvas& canvas, double x, double y, double width, double height,
+                    DrawColor color) {
+    cairo_t* cr = cairo_create(canvas.impl().surface);
+    enterBox(cr, canvas, x, y, height);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_fill(cr);
+    cairo_destroy(cr);
 }
 
 }  // namespace quorvant

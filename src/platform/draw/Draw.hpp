@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ class Canvas {
 
     int width() const;
     int height() const;
+    // Whether the bitmap could be made (the library refuses sides past 32767 pixels).
+    bool valid() const;
+
+    // Later drawing is moved by (dx, dy), or turned counter-clockwise by `radians` about the
+    // current origin, on top of what is set already; `resetTransform` goes back to none.
+    void translate(double dx, double dy);
+    void rotate(double radians);
+    void resetTransform();
     // Straight RGBA bytes, top row first.
     std::vector<std::uint8_t> rgba() const;
 
@@ -47,6 +56,19 @@ class Draw {
     // lower-left corner at (x, y). Returns the line's size; with `measureOnly` draws nothing.
     static TextSize text(Canvas& canvas, const std::string& text, double x, double y, double size,
                          DrawColor color, double weight, bool measureOnly);
+    // The line drawn with its box's lower-left corner at each point `next` gives, until it
+    // returns false; laid out once for all of them.
+    static void textRepeated(Canvas& canvas, const std::string& text, double size, DrawColor color,
+                             double weight, const std::function<bool(double& x, double& y)>& next);
+    // The same line's outline stroked `lineWidth` pixels wide (half of it outside the letters).
+    static void textOutline(Canvas& canvas, const std::string& text, double x, double y,
+                            double size, DrawColor color, double weight, double lineWidth);
+    // A picture of width × height from premultiplied RGBA bytes (top row first), its lower-left
+    // corner at (x, y), blended over what is there.
+    static void image(Canvas& canvas, const std::vector<std::uint8_t>& premultipliedRgba, int width,
+                      int height, double x, double y);
+    static void fillRect(Canvas& canvas, double x, double y, double width, double height,
+                         DrawColor color);
 };
 
 }  // namespace quorvant

@@ -1,4 +1,4 @@
-// ICO files of our own: one entry holding a PNG, which every reader since Windows Vista takes.
+// ICO files of our own: entries holding PNGs, which every reader since Windows Vista takes.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -52,3 +52,38 @@ void writeIco(const vips::VImage& image, const Path& to) {
 }
 
 }  // namespace quorvant::imgvips
+
+namespace quorvant {
+
+std::vector<std::uint8_t> Img::icoData(const std::vector<Image>& images) {
+    if (images.empty() || images.size() > 0xffff) return {};
+    std::vector<std::vector<std::uint8_t>> entries;
+    for (const Image& image : images) {
+        if (image.width() > 256 || image.height() > 256) return {};
+        entries.push_back(imgvips::png(imgvips::unwrap(image)));
+        if (entries.back().empty()) return {};
+    }
+    std::string out;
+    imgvips::put16(out, 0);  // reserved
+    imgvips::put16(out, 1);  // an icon
+    imgvips::put16(out, static_cast<unsigned>(images.size()));
+    std::uint64_t offset = 6 + 16 * images.size();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int w = images[i].width(), h = images[i].height();
+        out.push_back(static_cast<char>(w >= 256 ? 0 : w));
+        out.push_back(static_cast<char>(h >= 256 ? 0 : h));
+        out.push_back(0);         // no palette
+        out.push_back(0);         // reserved
+        imgvips::put16(out, 1);   // colour planes
+        imgvips::put16(out, 32);  // bits per pixel
+        imgvips::put32(out, static_cast<std::uint32_t>(entries[i].size()));
+        imgvips::put32(out, static_cast<std::uint32_t>(offset));
+        offset += entries[i].size();
+        if (offset > 0xffffffffu) return {};
+    }
+    std::vector<std::uint8_t> bytes(out.begin(), out.end());
+    for (const auto& e : entries) bytes.insert(bytes.end(), e.begin(), e.end());
+    return bytes;
+}
+
+}  // namespace quorvant

@@ -252,6 +252,23 @@ PixelSize Img::uprightSize(const Path& file) {
     return stored;
 }
 
+Image Img::loadStored(const ImageSource& source, int index) {
+    const Path& file = source.path();
+    if (index < 0 || index >= source.count()) throw cantDecode(file);
+    PixelSize stored = pixelSize(source, index);
+    if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
+    if (!withinBudget(stored.width, stored.height))
+        throw tooLarge(file, stored.width, stored.height);
+    try {
+        auto options = VImage::option();
+        if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
+        return wrap(normalised(VImage::new_from_file(vipsName(file).c_str(), options)));
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(file);
+    }
+}
+
 Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
     ImageSource src = source(file);
     if (index < 0 || index >= src.count()) throw cantDecode(file);
@@ -547,6 +564,24 @@ Image Img::clipRounded(const Image& image, double radius) {
         {in.extract_band(0, VImage::option()->set("n", 3)), alpha.cast(VIPS_FORMAT_UCHAR)});
     return wrap(out.cast(VIPS_FORMAT_UCHAR)
                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+}
+
+Image Img::blur(const Image& image, double sigma) {
+    if (!(sigma > 0)) return image;
+    const VImage& in = unwrap(image);
+    // Past a few times the image's size a wider blur changes nothing visible: the kernel stays
+    // within what the library can build.
+    sigma = std::min(sigma, std::max(in.width(), in.height()) / 2.0 + 1);
+    // The margin the kernel reaches, filled with copies of the edge pixels.
+    const int reach = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const bool alpha = in.has_alpha();
+    VImage x = alpha ? premultiplied(in) : in;
+    VImage wide = x.embed(reach, reach, in.width() + 2 * reach, in.height() + 2 * reach,
+                          VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    VImage blurred = wide.gaussblur(sigma, VImage::option()->set("min_ampl", 0.01))
+                         .extract_area(reach, reach, in.width(), in.height());
+    VImage out = alpha ? straight(blurred) : blurred.cast(VIPS_FORMAT_UCHAR);
+    return wrap(out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
 
 std::optional<std::vector<std::uint8_t>> Img::premultipliedRgba(const Image& image) {

@@ -88,6 +88,9 @@ class Img {
     static Image loadScaled(const Path& file, int width, int height);
     // The upright size of image 0, read from the header without decoding.
     static PixelSize uprightSize(const Path& file);
+    // Image `index` of the source as stored, without turning it upright, in 8-bit sRGB. Same
+    // failures as `load`.
+    static Image loadStored(const ImageSource& source, int index);
 
     // Writes the image as `type`. `quality` 0…1 is for lossy formats (others ignore it); with
     // `keepMetadata` the source's metadata travels along with orientation 1, else none does.
@@ -104,6 +107,12 @@ class Img {
     static std::vector<std::uint8_t> jpegData(const Image& image, double quality);
     // The image with `dpi` recorded as its resolution, which `write` stores where the format can.
     static Image withResolution(const Image& image, double dpi);
+    // An ICO file holding each image as a PNG entry (each at most 256 × 256 pixels); empty when
+    // an image is larger or cannot be encoded.
+    static std::vector<std::uint8_t> icoData(const std::vector<Image>& images);
+    // An ICNS file holding each image as a PNG entry; the images are squares of 16, 32, 64, 128,
+    // 256, 512 or 1024 pixels, one of each at most. Empty for any other size or a failed encoding.
+    static std::vector<std::uint8_t> icnsData(const std::vector<Image>& images);
     // The MIME identifiers of the types `write` can write on this computer.
     static std::set<std::string> writableTypes();
     // The type of a filename extension (without the dot, any letter case); PNG when unknown.
@@ -135,6 +144,9 @@ class Img {
     // Transparent outside the rounded rectangle of the image's bounds with corner radius
     // `radius` pixels, kept within 0 and half the shorter side (a square at half is a circle).
     static Image clipRounded(const Image& image, double radius);
+    // A Gaussian blur of standard deviation `sigma` pixels (none at 0 or below), of the same size:
+    // the edge pixels are taken as extending outwards, so no dark or transparent fringe creeps in.
+    static Image blur(const Image& image, double sigma);
 
     // Row-major RGBA bytes, alpha premultiplied, top row first; none past the pixel budget.
     static std::optional<std::vector<std::uint8_t>> premultipliedRgba(const Image& image);

@@ -78,6 +78,11 @@ class ImageTransform : public ImageFileTool {
 class ImageFilters : public ImageFileTool {
   public:
     ImageFilters();
+    // The image with the mode's look, the same size; reads the parameters as given (no defaults
+    // merged). Throws ToolError.unknownMode for a mode that is not one of the 25, and
+    // ToolError.invalidInput for an amount outside 0–100 in the modes that use it. Part of the
+    // image module's work.
+    static Image apply(const std::string& mode, const Image& image, const Params& params);
 };
 
 class ImageMetadata : public ImagePlainTool {

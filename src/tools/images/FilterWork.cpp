@@ -1,0 +1,32 @@
+// The filter tool's work: each image with one look, written in its own format.
+#include "core/module/ModuleWork.hpp"
+#include "tools/images/ImageTools.hpp"
+#include "tools/images/ImageWork.hpp"
+
+namespace quorvant {
+
+namespace {
+
+ToolResult filterImage(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) {
+    const Path& file = imagework::oneFile(input);
+    Image image = Img::load(file);
+    std::optional<Image> filtered;
+    try {
+        filtered = ImageFilters::apply(mode, image, params);
+    } catch (const ToolError&) {
+        throw;
+    } catch (const std::exception&) {
+        // The library's own failure, from pixels that could not be decoded or computed.
+        throw ToolError::failed("Filter failed.");
+    }
+    const ImageType type = imagework::redrawType(file);
+    return ToolResult::makeFiles({imagework::writeOutput(
+        *filtered, file, mode, type.preferredExtension, type, 0.92, false, context)});
+}
+
+}  // namespace
+
+}  // namespace quorvant
+
+QUORVANT_MODULE_WORK("imgfilter", quorvant::filterImage);

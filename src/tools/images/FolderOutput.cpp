@@ -1,0 +1,99 @@
+#include "tools/images/FolderOutput.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/tool/OutputNaming.hpp"
+
+namespace quorvant::imagework {
+
+namespace {
+
+// Writes all bytes and closes the file; false on any failure.
+bool writeAndClose(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
+// Writes all bytes to a new file, never one that exists; false on any failure.
+bool writeAll(const Path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd >= 0 && writeAndClose(fd, bytes);
+}
+
+}  // namespace
+
+Path outputFolder(const Path& source, const ToolContext& context) {
+    if (context.outputDirectory) {
+        std::error_code ec;
+        std::filesystem::create_directories(*context.outputDirectory, ec);
+        return *context.outputDirectory;
+    }
+    return source.parent_path().empty() ? Path(".") : source.parent_path();
+}
+
+TemporaryFolder::TemporaryFolder(const Path& source, const ToolContext& context)
+    : source_(source), folder_(outputFolder(source, context)) {
+    std::string temp = (folder_ / ".quorvant-output-XXXXXX").string();
+    if (!::mkdtemp(temp.data()))
+        throw ToolError::failed("Couldn\u2019t create a folder in " + folder_.filename().string() +
+                                ".");
+    ::chmod(temp.c_str(), 0755);
+    path_ = temp;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (placed_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TemporaryFolder::writeFile(const std::string& name, std::string_view bytes) const {
+    const Path file = path_ / name;
+    if (!writeAll(file, bytes)) {
+        ::unlink(file.c_str());
+        throw ToolError::failed("Couldn\u2019t write " + name + ".");
+    }
+}
+
+Path TemporaryFolder::place(const std::string& suffix, const std::string& extension) {
+    Path placed = OutputNaming::placeNew(path_, source_, suffix, extension, folder_);
+    placed_ = true;
+    return placed;
+}
+
+Path writeBytesOutput(std::string_view bytes, const Path& source, const std::string& suffix,
+                      const std::string& extension, const ToolContext& context) {
+    const Path folder = outputFolder(source, context);
+    const std::string planned =
+        OutputNaming::url(source, suffix, extension, folder).filename().string();
+    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw ToolError::failed("Couldn\u2019t create " + planned + ".");
+    ::fchmod(fd, 0644);
+    try {
+        if (!writeAndClose(fd, bytes))
+            throw ToolError::failed("Couldn\u2019t write " + planned + ".");
+        context.checkCancelled();
+        return OutputNaming::placeNew(temp, source, suffix, extension, folder);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+}  // namespace quorvant::imagework

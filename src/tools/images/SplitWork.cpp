@@ -1,0 +1,83 @@
+// The split tool's work: an image cut into a grid of PNG tiles, or every frame of an animation as
+// PNG files, in a new folder per image. The image is read before any folder exists, and the
+// folder appears only when it is complete.
+#include <cstdio>
+
+#include "core/module/ModuleWork.hpp"
+#include "tools/images/FolderOutput.hpp"
+#include "tools/images/ImageTools.hpp"
+#include "tools/images/ImageWork.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr std::int64_t kMostCuts = 20;
+
+std::string counted(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void writePng(const Image& image, const Path& to, const ToolContext& context) {
+    Img::write(image, to, Img::type("png"), std::nullopt, false, context.stop);
+    context.checkCancelled();
+}
+
+Path splitFrames(const Path& file, const ToolContext& context) {
+    const ImageSource source = Img::source(file);
+    imagework::TemporaryFolder folder(file, context);
+    for (int i = 0; i < source.count(); ++i) {
+        context.checkCancelled();
+        std::optional<Image> frame;
+        try {
+            frame = Img::loadStored(source, i);
+        } catch (const ToolError&) {
+            continue;  // a frame that cannot be decoded leaves its number out
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%03d.png", i + 1);
+        writePng(*frame, folder.path() / name, context);
+    }
+    return folder.place("frames", std::string());
+}
+
+Path splitGrid(const Path& file, const std::string& suffix, const Params& params,
+               const ToolContext& context) {
+    Image image = Img::load(file);
+    const std::int64_t W = image.width(), H = image.height();
+    const std::int64_t rows = std::max<std::int64_t>(params.integer("rows"), 1);
+    const std::int64_t cols = std::max<std::int64_t>(params.integer("cols"), 1);
+    if (rows > kMostCuts || cols > kMostCuts)
+        throw ToolError::invalidInput("An image can be cut into at most 20 rows and 20 columns.");
+    const std::int64_t tw = W / cols, th = H / rows;
+    // A tile of no pixels cannot be cut: an empty folder would look like success.
+    if (tw == 0 || th == 0)
+        throw ToolError::invalidInput("A " + std::to_string(W) + " \u00d7 " + std::to_string(H) +
+                                      " image is too small for " + counted(rows, "row", "rows") +
+                                      " and " + counted(cols, "column", "columns") + ".");
+    imagework::TemporaryFolder folder(file, context);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        for (std::int64_t c = 0; c < cols; ++c) {
+            context.checkCancelled();
+            std::optional<Image> tile = Img::crop(image, c * tw, r * th, tw, th);
+            if (!tile) continue;
+            const std::int64_t n = r * cols + c + 1;
+            writePng(*tile, folder.path() / ("tile-" + std::to_string(n) + ".png"), context);
+        }
+    }
+    return folder.place(suffix, std::string());
+}
+
+ToolResult splitImage(const ToolInput& input, const std::string& mode, const Params& params,
+                      const ToolContext& context) {
+    const Path& file = imagework::oneFile(input);
+    if (mode == "frames") return ToolResult::makeFiles({splitFrames(file, context)});
+    return ToolResult::makeFiles(
+        {splitGrid(file, mode == "grid" ? "tiles" : "frames", params, context)});
+}
+
+}  // namespace
+
+}  // namespace quorvant
+
+QUORVANT_MODULE_WORK("imgsplit", quorvant::splitImage);
