@@ -86,8 +86,11 @@ class Img {
     // Image 0 of the file decoded straight to exactly `width` × `height` (upright), shrinking
     // while decoding where the format allows. Same failures as `load`.
     static Image loadScaled(const Path& file, int width, int height);
+    // The same from a source already opened: its header is not read again.
+    static Image loadScaled(const ImageSource& source, int width, int height);
     // The upright size of image 0, read from the header without decoding.
     static PixelSize uprightSize(const Path& file);
+    static PixelSize uprightSize(const ImageSource& source);
 
     // Writes the image as `type`. `quality` 0…1 is for lossy formats (others ignore it); with
     // `keepMetadata` the source's metadata travels along with orientation 1, else none does.
