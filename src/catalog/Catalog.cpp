@@ -131,6 +131,10 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ImageResize>());
     tools.push_back(std::make_unique<ImageCompress>());
     tools.push_back(std::make_unique<ImageTransform>());
+    tools.push_back(std::make_unique<ImageMetadata>());
+    tools.push_back(std::make_unique<ImageCombine>());
+    tools.push_back(std::make_unique<ImageInspect>());
+    tools.push_back(std::make_unique<ImageCompare>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());

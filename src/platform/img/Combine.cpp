@@ -8,12 +8,12 @@
 
 namespace quorvant {
 
-using vips::VError;
-using vips::VImage;
 using imgvips::unwrap;
 using imgvips::withAlpha;
 using imgvips::withinBudget;
 using imgvips::wrap;
+using vips::VError;
+using vips::VImage;
 
 namespace {
 
@@ -100,14 +100,11 @@ std::optional<Image> Img::tile(const std::vector<Image>& tiles, int columns, int
     std::vector<VImage> parts;
     for (const auto& t : tiles) parts.push_back(withAlpha(unwrap(t)));
     const std::vector<double> bg = colour(background, 4);
-    VImage grid = VImage::arrayjoin(parts, VImage::option()
-                                               ->set("across", columns)
-                                               ->set("shim", gap)
-                                               ->set("background", bg));
-    VImage out = grid.embed(gap, gap, static_cast<int>(W), static_cast<int>(H),
-                            VImage::option()
-                                ->set("extend", VIPS_EXTEND_BACKGROUND)
-                                ->set("background", bg));
+    VImage grid = VImage::arrayjoin(
+        parts, VImage::option()->set("across", columns)->set("shim", gap)->set("background", bg));
+    VImage out =
+        grid.embed(gap, gap, static_cast<int>(W), static_cast<int>(H),
+                   VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", bg));
     return wrap(srgb(out));
 }
 
@@ -119,8 +116,8 @@ void Img::writeGif(const std::vector<Image>& frames, const Path& to, int delayMs
         std::vector<VImage> parts;
         for (const auto& f : frames) parts.push_back(withAlpha(unwrap(f)));
         const int pageHeight = parts.front().height();
-        VImage strip = srgb(VImage::arrayjoin(parts, VImage::option()->set("across", 1)))
-                           .copy_memory();
+        VImage strip =
+            srgb(VImage::arrayjoin(parts, VImage::option()->set("across", 1))).copy_memory();
         VipsImage* raw = strip.get_image();
         vips_image_set_int(raw, "page-height", pageHeight);
         vips_image_set_int(raw, "loop", std::max(loop, 0));
@@ -143,10 +140,10 @@ std::optional<Img::Difference> Img::difference(const Image& first, const Image& 
         if (a.width() != b.width() || a.height() != b.height()) return std::nullopt;
         // Linear light, alpha premultiplied, as a compositor sees the pictures.
         auto linear = [](const VImage& x) {
-            VImage rgb = x.extract_band(0, VImage::option()->set("n", 3))
-                             .copy(VImage::option()->set("interpretation",
-                                                         VIPS_INTERPRETATION_sRGB))
-                             .colourspace(VIPS_INTERPRETATION_scRGB);
+            VImage rgb =
+                x.extract_band(0, VImage::option()->set("n", 3))
+                    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+                    .colourspace(VIPS_INTERPRETATION_scRGB);
             return rgb * (x[3] / 255.0);
         };
         const VImage diff = (linear(a) - linear(b)).abs();
@@ -167,16 +164,15 @@ std::optional<Img::Difference> Img::difference(const Image& first, const Image& 
                 .extract_band(0, VImage::option()->set("n", 3))
                 .cast(VIPS_FORMAT_FLOAT) /
             255.0;
-        auto grey = [](const VImage& x) {
-            return x[0] * 0.2125 + x[1] * 0.7154 + x[2] * 0.0721;
-        };
+        auto grey = [](const VImage& x) { return x[0] * 0.2125 + x[1] * 0.7154 + x[2] * 0.0721; };
         auto clamp01 = [](const VImage& x) {
             VImage low = (x < 0.0).ifthenelse(x * 0, x);
             return (low > 1.0).ifthenelse(low * 0 + 1, low);
         };
         const VImage mask = clamp01((grey(encoded) - 0.5) * 4 + 0.5);
         // The first picture in grey, brighter and with less contrast.
-        const VImage straightA = a.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_FLOAT) / 255.0;
+        const VImage straightA =
+            a.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_FLOAT) / 255.0;
         const VImage faded = clamp01((grey(straightA) + 0.2 - 0.5) * 0.6 + 0.5);
         const VImage keep = mask * -1 + 1;
         const VImage r = faded * keep + mask * 1.0;

@@ -1,11 +1,11 @@
 #include "platform/img/Metadata.hpp"
 
-#include <exiv2/exiv2.hpp>
 #include <lcms2.h>
+#include <exiv2/exiv2.hpp>
 
 #include <charconv>
-#include <fstream>
 #include <cmath>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -124,7 +124,8 @@ MetaValue valueOf(const Exiv2::Metadatum& md, const Exiv2::ExifData* exif) {
             list.list.push_back(numberText(static_cast<double>(md.toFloat(i))));
         return list;
     }
-    if (t == Exiv2::undefined || t == Exiv2::comment) return MetaValue::ofText(trimmed(md.print(exif)));
+    if (t == Exiv2::undefined || t == Exiv2::comment)
+        return MetaValue::ofText(trimmed(md.print(exif)));
     return MetaValue::ofText(trimmed(md.toString()));
 }
 
@@ -154,9 +155,8 @@ void readExif(const Exiv2::ExifData& exif, MetaDict& out) {
         // Pointers to other directories are the file's structure, not properties.
         if (name == "ExifTag" || name == "GPSTag" || name == "InteroperabilityTag") continue;
         MetaValue value;
-        if (std::string(group) == "{GPS}" &&
-            (name == "Latitude" || name == "Longitude" || name == "DestLatitude" ||
-             name == "DestLongitude")) {
+        if (std::string(group) == "{GPS}" && (name == "Latitude" || name == "Longitude" ||
+                                              name == "DestLatitude" || name == "DestLongitude")) {
             std::optional<double> d = degrees(md);
             if (!d) continue;
             value = MetaValue::ofNumber(*d);
@@ -286,7 +286,8 @@ MetaDict Metadata::properties(const Path& file) {
         out.emplace_back("ColorModel", MetaValue::ofText(colorModel(h.interpretation())));
         // libvips reports 1 pixel per millimetre when the file records no resolution.
         if (h.xres() > 0 && h.xres() != 1.0) {
-            out.emplace_back("DPIWidth", MetaValue::ofNumber(std::round(h.xres() * 25.4 * 100) / 100));
+            out.emplace_back("DPIWidth",
+                             MetaValue::ofNumber(std::round(h.xres() * 25.4 * 100) / 100));
             out.emplace_back("DPIHeight",
                              MetaValue::ofNumber(std::round(h.yres() * 25.4 * 100) / 100));
         }
@@ -317,16 +318,40 @@ namespace {
 // Tags of a TIFF's first directory that describe how the pixels are stored: they stay in any
 // TIFF and are no metadata about the picture or the person.
 bool structural(const std::string& tag) {
-    static const std::set<std::string> tags = {
-        "NewSubfileType",  "SubfileType",       "ImageWidth",       "ImageLength",
-        "BitsPerSample",   "Compression",       "PhotometricInterpretation",
-        "FillOrder",       "StripOffsets",      "Orientation",      "SamplesPerPixel",
-        "RowsPerStrip",    "StripByteCounts",   "XResolution",      "YResolution",
-        "PlanarConfiguration", "ResolutionUnit", "Predictor",       "ColorMap",
-        "TileWidth",       "TileLength",        "TileOffsets",      "TileByteCounts",
-        "ExtraSamples",    "SampleFormat",      "JPEGTables",       "YCbCrCoefficients",
-        "YCbCrSubSampling", "YCbCrPositioning", "ReferenceBlackWhite", "InterColorProfile",
-        "TransferFunction", "WhitePoint",       "PrimaryChromaticities"};
+    static const std::set<std::string> tags = {"NewSubfileType",
+                                               "SubfileType",
+                                               "ImageWidth",
+                                               "ImageLength",
+                                               "BitsPerSample",
+                                               "Compression",
+                                               "PhotometricInterpretation",
+                                               "FillOrder",
+                                               "StripOffsets",
+                                               "Orientation",
+                                               "SamplesPerPixel",
+                                               "RowsPerStrip",
+                                               "StripByteCounts",
+                                               "XResolution",
+                                               "YResolution",
+                                               "PlanarConfiguration",
+                                               "ResolutionUnit",
+                                               "Predictor",
+                                               "ColorMap",
+                                               "TileWidth",
+                                               "TileLength",
+                                               "TileOffsets",
+                                               "TileByteCounts",
+                                               "ExtraSamples",
+                                               "SampleFormat",
+                                               "JPEGTables",
+                                               "YCbCrCoefficients",
+                                               "YCbCrSubSampling",
+                                               "YCbCrPositioning",
+                                               "ReferenceBlackWhite",
+                                               "InterColorProfile",
+                                               "TransferFunction",
+                                               "WhitePoint",
+                                               "PrimaryChromaticities"};
     return tags.count(tag) > 0;
 }
 

@@ -31,9 +31,9 @@ Rgba background(const std::string& text) {
 }
 
 Path folderFor(const Path& first, const ToolContext& context) {
-    const Path folder = context.outputDirectory         ? *context.outputDirectory
+    const Path folder = context.outputDirectory       ? *context.outputDirectory
                         : first.parent_path().empty() ? Path(".")
-                                                        : first.parent_path();
+                                                      : first.parent_path();
     if (context.outputDirectory) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
@@ -66,9 +66,9 @@ Path stitch(const std::vector<Image>& images, const std::vector<Path>& files, bo
     for (std::size_t k = 0; k < images.size(); ++k) {
         const std::int64_t end = std::max(truncated(ends[k]), start + 1);
         const int size = static_cast<int>(end - start);
-        std::optional<Image> scaled =
-            horizontal ? Img::resize(images[k], size, static_cast<int>(t))
-                       : Img::resize(images[k], static_cast<int>(t), size);
+        std::optional<Image> scaled = horizontal
+                                          ? Img::resize(images[k], size, static_cast<int>(t))
+                                          : Img::resize(images[k], static_cast<int>(t), size);
         if (!scaled) throw ToolError::failed("Couldn\u2019t combine the images.");
         parts.push_back(*scaled);
         start = end;
@@ -172,8 +172,8 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
         tiles.push_back(*tile);
         if (sprite) {
             const std::int64_t left = (i % columns) * cell, top = (i / columns) * cell;
-            const std::string name = slug.run(files[static_cast<std::size_t>(i)].stem().string(),
-                                              "dash", Params{});
+            const std::string name =
+                slug.run(files[static_cast<std::size_t>(i)].stem().string(), "dash", Params{});
             rules.push_back(".sprite-" + name + " { width: " + std::to_string(cell) +
                             "px; height: " + std::to_string(cell) + "px; background-position: -" +
                             std::to_string(left) + "px -" + std::to_string(top) + "px; }");
@@ -196,8 +196,8 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
                            DrawColor{0.2, 0.2, 0.2, 1}, 0.3, false);
             }
             const Image labels = Img::fromRgba(strip.width(), strip.height(), strip.rgba());
-            sheet = Img::overlay(*sheet, labels, 0,
-                                 static_cast<int>(gap + row * (tileH + gap) + cell));
+            sheet =
+                Img::overlay(*sheet, labels, 0, static_cast<int>(gap + row * (tileH + gap) + cell));
         }
     }
     const ImageType png = Img::type("png");
@@ -230,8 +230,8 @@ Path animate(const std::vector<Image>& images, const std::vector<Path>& files, s
     ::fchmod(fd, 0644);
     ::close(fd);
     try {
-        GIF::write(images, temp, delayMs / 1000, static_cast<int>(std::min<std::int64_t>(cell, 1 << 30)),
-                   0, context.stop);
+        GIF::write(images, temp, delayMs / 1000,
+                   static_cast<int>(std::min<std::int64_t>(cell, 1 << 30)), 0, context.stop);
         context.checkCancelled();
         return OutputNaming::placeNew(temp, files.front(), "animated", "gif", folder);
     } catch (...) {
@@ -265,8 +265,7 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
     }
     if (mode == "grid" || mode == "sprite")
         return ToolResult::makeFiles(cells(images, files, mode == "sprite", cell, gap, bg,
-                                           params.flag("labels"), params.integer("cols"),
-                                           context));
+                                           params.flag("labels"), params.integer("cols"), context));
     if (mode == "gif")
         return ToolResult::makeFiles(
             {animate(images, files, cell, imagework::number(params, "delay"), context)});

@@ -76,7 +76,7 @@ void ImageFormats::setWritableForTesting(std::optional<std::set<std::string>> ty
 }
 
 ToolResult ImagePlainTool::perform(const ToolInput& input, const std::string& mode,
-                                  const Params& params, const ToolContext& context) const {
+                                   const Params& params, const ToolContext& context) const {
     Params storage;
     return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }

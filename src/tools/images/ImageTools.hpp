@@ -94,8 +94,8 @@ class ImageMetadata : public ImagePlainTool {
     // A nested property table as lines: keys in code-point order, groups under their name
     // without braces ("GPS · LatitudeRef: S"), values cut to 200 characters. Part of the image
     // module's work.
-    static std::vector<std::string> flatten(const std::vector<std::pair<std::string, MetaValue>>& dict,
-                                            const std::string& prefix);
+    static std::vector<std::string> flatten(
+        const std::vector<std::pair<std::string, MetaValue>>& dict, const std::string& prefix);
 };
 
 class ImageWatermark : public ImageFileTool {

@@ -17,59 +17,6 @@
 
 namespace quorvant {
 
-std::vector<ImageInspect::PaletteEntry> ImageInspect::palette(
-    const std::vector<std::uint8_t>& rgba, std::int64_t k) {
-    struct Sample {
-        double r, g, b;
-    };
-    std::vector<Sample> samples;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-        if (rgba[i + 3] > 128) samples.push_back({double(rgba[i]), double(rgba[i + 1]), double(rgba[i + 2])});
-    if (samples.empty() || k < 1) return {};
-    const std::size_t n = samples.size();
-    const std::size_t m = static_cast<std::size_t>(std::min<std::int64_t>(k, static_cast<std::int64_t>(n)));
-    std::vector<Sample> centres(m);
-    for (std::size_t i = 0; i < m; ++i) centres[i] = samples[n * i / m];
-    std::vector<std::size_t> owner(n, 0), count(m, 0);
-    for (int round = 0; round < 12; ++round) {
-        std::vector<Sample> sums(m, Sample{0, 0, 0});
-        std::fill(count.begin(), count.end(), 0);
-        for (std::size_t s = 0; s < n; ++s) {
-            std::size_t best = 0;
-            double bestD = INFINITY;
-            for (std::size_t c = 0; c < m; ++c) {
-                const double dr = samples[s].r - centres[c].r, dg = samples[s].g - centres[c].g,
-                             db = samples[s].b - centres[c].b;
-                const double d = dr * dr + dg * dg + db * db;
-                if (d < bestD) {  // a tie keeps the lower index
-                    bestD = d;
-                    best = c;
-                }
-            }
-            owner[s] = best;
-            ++count[best];
-            sums[best].r += samples[s].r;
-            sums[best].g += samples[s].g;
-            sums[best].b += samples[s].b;
-        }
-        for (std::size_t c = 0; c < m; ++c) {
-            if (count[c] == 0) continue;
-            const double q = static_cast<double>(count[c]);
-            centres[c] = {sums[c].r / q, sums[c].g / q, sums[c].b / q};
-        }
-    }
-    std::vector<std::size_t> order;
-    for (std::size_t c = 0; c < m; ++c)
-        if (count[c] > 0) order.push_back(c);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return count[a] > count[b]; });
-    std::vector<PaletteEntry> out;
-    for (std::size_t c : order)
-        out.push_back({centres[c].r / 255, centres[c].g / 255, centres[c].b / 255,
-                       static_cast<double>(count[c]) / static_cast<double>(n)});
-    return out;
-}
-
 namespace {
 
 constexpr std::int64_t kMaxBase64File = 64LL * 1024 * 1024;
@@ -85,8 +32,11 @@ std::string lowerExtension(const Path& file) {
 std::string mimeType(const Path& file) {
     const std::string ext = lowerExtension(file);
     static const std::vector<std::pair<std::string, std::string>> others = {
-        {"svg", "image/svg+xml"}, {"svgz", "image/svg+xml"}, {"avif", "image/avif"},
-        {"jxl", "image/jxl"},     {"psd", "image/vnd.adobe.photoshop"}};
+        {"svg", "image/svg+xml"},
+        {"svgz", "image/svg+xml"},
+        {"avif", "image/avif"},
+        {"jxl", "image/jxl"},
+        {"psd", "image/vnd.adobe.photoshop"}};
     for (const auto& [e, mime] : others)
         if (e == ext) return mime;
     return Img::type(ext.empty() ? "png" : ext).identifier;
@@ -152,13 +102,16 @@ std::string ascii(const Path& file, std::int64_t width) {
     const Image image = Img::load(file, 600);
     const double w = image.width(), h = image.height();
     const auto rows = static_cast<std::int64_t>(h * static_cast<double>(width) / w * 0.5);
-    const std::int64_t cols = std::max<std::int64_t>(width, 1), lines = std::max<std::int64_t>(rows, 1);
+    const std::int64_t cols = std::max<std::int64_t>(width, 1),
+                       lines = std::max<std::int64_t>(rows, 1);
     if (lines > Img::kPixelBudget / cols)
         throw ToolError::invalidInput("ASCII art of " + std::to_string(cols) + " \u00d7 " +
                                       std::to_string(lines) +
                                       " characters is more than the 256 million allowed.");
-    std::optional<Image> small = Img::resize(image, static_cast<int>(cols), static_cast<int>(lines));
-    std::optional<std::vector<std::uint8_t>> px = small ? Img::premultipliedRgba(*small) : std::nullopt;
+    std::optional<Image> small =
+        Img::resize(image, static_cast<int>(cols), static_cast<int>(lines));
+    std::optional<std::vector<std::uint8_t>> px =
+        small ? Img::premultipliedRgba(*small) : std::nullopt;
     if (!px) throw ToolError::failed("Couldn\u2019t sample the image.");
     static const char ramp[] = " .:-=+*#%@";
     std::string out;
@@ -195,8 +148,9 @@ std::string info(const Path& file) {
     char mp[64];
     std::snprintf(mp, sizeof mp, "%.2f",
                   static_cast<double>(size.width) * static_cast<double>(size.height) / 1e6);
-    std::string dpiText = MetaValue::ofNumber(dpi && dpi->kind == MetaValue::Kind::number ? dpi->number : 72)
-                              .description();
+    std::string dpiText =
+        MetaValue::ofNumber(dpi && dpi->kind == MetaValue::Kind::number ? dpi->number : 72)
+            .description();
     if (dpiText.find_first_of(".e") == std::string::npos) dpiText += ".0";
     std::vector<std::string> lines = {
         file.filename().string(),
@@ -209,10 +163,9 @@ std::string info(const Path& file) {
         label("Frames") + std::to_string(source.count()),
         label("Color model") + text("ColorModel", "?"),
         label("Profile") + text("ProfileName", "none"),
-        label("Bit depth") +
-            std::to_string(depth && depth->kind == MetaValue::Kind::number
-                               ? static_cast<std::int64_t>(depth->number)
-                               : 0),
+        label("Bit depth") + std::to_string(depth && depth->kind == MetaValue::Kind::number
+                                                ? static_cast<std::int64_t>(depth->number)
+                                                : 0),
         label("DPI") + dpiText,
         label("Has alpha") +
             (alpha && alpha->kind == MetaValue::Kind::number && alpha->number != 0 ? "yes" : "no")};

@@ -11,43 +11,10 @@
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/img/Metadata.hpp"
-#include "platform/unicode/Segments.hpp"
 #include "tools/images/ImageTools.hpp"
 #include "tools/images/ImageWork.hpp"
 
 namespace quorvant {
-
-std::vector<std::string> ImageMetadata::flatten(const MetaDict& dict, const std::string& prefix) {
-    std::vector<const std::pair<std::string, MetaValue>*> sorted;
-    for (const auto& entry : dict) sorted.push_back(&entry);
-    // Byte order of UTF-8 is code-point order: "{GPS}" comes after every plain key.
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::vector<std::string> lines;
-    for (const auto* entry : sorted) {
-        const auto& [key, value] = *entry;
-        if (value.kind == MetaValue::Kind::group) {
-            std::string inner = prefix;
-            if (inner.empty()) {
-                inner = key;
-                inner.erase(std::remove_if(inner.begin(), inner.end(),
-                                           [](char c) { return c == '{' || c == '}'; }),
-                            inner.end());
-            }
-            for (auto& line : flatten(value.group, inner)) lines.push_back(std::move(line));
-            continue;
-        }
-        std::string text = value.description();
-        std::size_t count = 0, cut = text.size();
-        unicode::forEachGrapheme(text, [&](std::string_view g) {
-            if (count++ == 200 && cut == text.size())
-                cut = static_cast<std::size_t>(g.data() - text.data());
-        });
-        text.resize(cut);
-        lines.push_back((prefix.empty() ? "" : prefix + " \u00b7 ") + key + ": " + text);
-    }
-    return lines;
-}
 
 namespace {
 
@@ -103,9 +70,9 @@ class TempFile {
 
 Path strip(const Path& file, const ToolContext& context) {
     (void)Img::source(file);
-    const Path folder = context.outputDirectory        ? *context.outputDirectory
+    const Path folder = context.outputDirectory      ? *context.outputDirectory
                         : file.parent_path().empty() ? Path(".")
-                                                       : file.parent_path();
+                                                     : file.parent_path();
     if (context.outputDirectory) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
