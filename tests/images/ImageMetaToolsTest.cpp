@@ -273,8 +273,10 @@ TEST_F(ImageMetaToolsTest, CombineSizes) {
     EXPECT_EQ(failure(combine, {a}, "mosaic"), "Unknown mode \u201cmosaic\u201d.");
     EXPECT_EQ(failure(combine, {a, b}, "grid", {{"cell", "0"}}),
               "The cell size must be at least 1 pixel.");
-    EXPECT_NE(failure(combine, {a, b}, "grid", {{"cell", "100000"}, {"cols", "50"}})
-                  .find("256 megapixels"),
+    for (const Params& huge : std::vector<Params>{
+             {{"cell", "100000"}, {"cols", "50"}}, {{"cell", "1e300"}}, {{"gap", "1e300"}}})
+        EXPECT_NE(failure(combine, {a, b}, "grid", huge).find("256 megapixels"), std::string::npos);
+    EXPECT_NE(failure(combine, {a, b}, "horizontal", {{"gap", "1e300"}}).find("256 megapixels"),
               std::string::npos);
 }
 

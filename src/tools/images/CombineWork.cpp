@@ -15,7 +15,7 @@
 #include "tools/design/RGB.hpp"
 #include "tools/images/Gif.hpp"
 #include "tools/images/ImageWork.hpp"
-#include "tools/text/SlugTool.hpp"
+#include "tools/text/Slug.hpp"
 
 namespace quorvant {
 
@@ -155,7 +155,6 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
     const Rgba fill = sprite ? Rgba{0, 0, 0, 0} : bg;
     std::vector<Image> tiles;
     std::vector<std::string> rules;
-    const SlugTool slug;
     for (std::int64_t i = 0; i < n; ++i) {
         context.checkCancelled();
         const Image& image = images[static_cast<std::size_t>(i)];
@@ -172,8 +171,7 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
         tiles.push_back(*tile);
         if (sprite) {
             const std::int64_t left = (i % columns) * cell, top = (i / columns) * cell;
-            const std::string name =
-                slug.run(files[static_cast<std::size_t>(i)].stem().string(), "dash", Params{});
+            const std::string name = dashSlug(files[static_cast<std::size_t>(i)].stem().string());
             rules.push_back(".sprite-" + name + " { width: " + std::to_string(cell) +
                             "px; height: " + std::to_string(cell) + "px; background-position: -" +
                             std::to_string(left) + "px -" + std::to_string(top) + "px; }");
@@ -249,6 +247,8 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
     const bool full = mode == "horizontal" || mode == "vertical";
     const std::int64_t cell = params.integer("cell");
     if (!full && cell < 1) throw ToolError::invalidInput("The cell size must be at least 1 pixel.");
+    // A cell past the budget on its own is refused before any product of sizes is formed.
+    if (!full && cell > Img::kPixelBudget) imagework::checkCanvas(cell, cell);
     const int maxPixel = static_cast<int>(std::min<std::int64_t>(cell, 1 << 30));
     std::vector<Image> images;
     for (const auto& file : files) {
@@ -257,7 +257,8 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
         // now, so a sheet of many photos holds only small pictures.
         images.push_back(full ? Img::load(file) : Img::decoded(Img::load(file, maxPixel), file));
     }
-    const std::int64_t gap = std::max<std::int64_t>(params.integer("gap"), 0);
+    // Any gap past the budget's side makes a refused canvas; kept there so sums stay exact.
+    const std::int64_t gap = std::clamp<std::int64_t>(params.integer("gap"), 0, Img::kPixelBudget);
     const Rgba bg = background(params["bg"]);
     if (full) {
         return ToolResult::makeFiles(
