@@ -92,7 +92,11 @@ std::string paletteText(const Path& file, std::int64_t k) {
         c.a = 1;
         char share[32];
         std::snprintf(share, sizeof share, "%4.1f", e.share * 100);
-        out += (out.empty() ? "" : "\n") + c.hex() + "  " + share + "%";
+        if (!out.empty()) out += '\n';
+        out += c.hex();
+        out += "  ";
+        out += share;
+        out += '%';
     }
     return out;
 }
