@@ -133,9 +133,13 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ImageCompress>());
     tools.push_back(std::make_unique<ImageTransform>());
     tools.push_back(std::make_unique<ImageFilters>());
+    tools.push_back(std::make_unique<ImageMetadata>());
     tools.push_back(std::make_unique<ImageWatermark>());
+    tools.push_back(std::make_unique<ImageCombine>());
     tools.push_back(std::make_unique<ImageSplit>());
     tools.push_back(std::make_unique<IconMaker>());
+    tools.push_back(std::make_unique<ImageInspect>());
+    tools.push_back(std::make_unique<ImageCompare>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<PDFMerge>());
     tools.push_back(std::make_unique<PDFPages>());

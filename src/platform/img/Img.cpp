@@ -245,9 +245,12 @@ PixelSize Img::pixelSize(const ImageSource& source, int index) {
 }
 
 PixelSize Img::uprightSize(const Path& file) {
-    ImageSource src = source(file);
-    const PixelSize stored = src.header().first;
-    const int orientation = src.header().orientation;
+    return uprightSize(source(file));
+}
+
+PixelSize Img::uprightSize(const ImageSource& source) {
+    const PixelSize stored = source.header().first;
+    const int orientation = source.header().orientation;
     if (orientation >= 5 && orientation <= 8) return {stored.height, stored.width};
     return stored;
 }
@@ -295,7 +298,12 @@ Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
 }
 
 Image Img::loadScaled(const Path& file, int width, int height) {
-    PixelSize stored = uprightSize(file);
+    return loadScaled(source(file), width, height);
+}
+
+Image Img::loadScaled(const ImageSource& source, int width, int height) {
+    const Path& file = source.path();
+    PixelSize stored = uprightSize(source);
     if (!withinBudget(stored.width, stored.height))
         throw tooLarge(file, stored.width, stored.height);
     width = std::max(width, 1);

@@ -77,6 +77,8 @@ class Img {
     static ImageSource source(const Path& file);
     // The stored size of image `index`, before orientation; 0 × 0 when unknown.
     static PixelSize pixelSize(const ImageSource& source, int index);
+    // The MIME type of the format the file was read as ("image/jpeg"), whatever its name says.
+    static std::string mimeType(const ImageSource& source);
 
     // Image `index` of the file, turned upright, converted to 8-bit sRGB. With `maxPixel` (1 or
     // more) it is decoded no larger than that on its longer side, never enlarged. Throws
@@ -86,11 +88,14 @@ class Img {
     // Image 0 of the file decoded straight to exactly `width` × `height` (upright), shrinking
     // while decoding where the format allows. Same failures as `load`.
     static Image loadScaled(const Path& file, int width, int height);
+    // The same from a source already opened: its header is not read again.
+    static Image loadScaled(const ImageSource& source, int width, int height);
     // The upright size of image 0, read from the header without decoding.
     static PixelSize uprightSize(const Path& file);
     // Image `index` of the source as stored, without turning it upright, in 8-bit sRGB. Same
     // failures as `load`.
     static Image loadStored(const ImageSource& source, int index);
+    static PixelSize uprightSize(const ImageSource& source);
 
     // Writes the image as `type`. `quality` 0…1 is for lossy formats (others ignore it); with
     // `keepMetadata` the source's metadata travels along with orientation 1, else none does.
@@ -152,6 +157,33 @@ class Img {
     static std::optional<std::vector<std::uint8_t>> premultipliedRgba(const Image& image);
     // An image from straight RGBA bytes (width × height × 4).
     static Image fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba);
+
+    // Decoded into memory now, so later work never goes back to the file (and a damaged file
+    // fails here). Throws ToolError.invalidInput "Can’t decode “name”." naming `file`.
+    static Image decoded(const Image& image, const Path& file);
+    // `top` drawn over `base` with its top-left corner at (x, y); the size stays the base's.
+    static Image overlay(const Image& base, const Image& top, int x, int y);
+    // The images side by side (or stacked, the first on top) with `gap` pixels of `background`
+    // between them, each drawn over the background; none past the pixel budget.
+    static std::optional<Image> join(const std::vector<Image>& images, bool horizontal, int gap,
+                                     Rgba background);
+    // Tiles of one size in rows of `columns`, left to right and top to bottom, `gap` pixels
+    // between and around them; empty places show `background`. None past the pixel budget.
+    static std::optional<Image> tile(const std::vector<Image>& tiles, int columns, int gap,
+                                     Rgba background);
+    // An animated GIF of frames of one size, each shown `delayMs` milliseconds, played `loop`
+    // times (0 for ever). Throws ToolError.failed "Couldn’t write GIF.".
+    static void writeGif(const std::vector<Image>& frames, const Path& to, int delayMs, int loop,
+                         std::stop_token stop = {});
+
+    struct Difference {
+        Image highlight;    // the first picture faded to grey, differences in red
+        double similarity;  // 0…100
+    };
+    // Two pictures of one size compared in linear light: the similarity is 100 less the mean
+    // absolute difference of the channels, turned back into sRGB, in per cent. None when the
+    // pixels cannot be read.
+    static std::optional<Difference> difference(const Image& a, const Image& b);
 };
 
 }  // namespace quorvant

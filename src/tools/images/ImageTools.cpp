@@ -75,6 +75,12 @@ void ImageFormats::setWritableForTesting(std::optional<std::set<std::string>> ty
     overridden() = std::move(types);
 }
 
+ToolResult ImagePlainTool::perform(const ToolInput& input, const std::string& mode,
+                                   const Params& params, const ToolContext& context) const {
+    Params storage;
+    return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
+}
+
 Path ImageFileTool::process(const Path& file, const std::string& mode, const Params& params,
                             const ToolContext& context) const {
     ToolResult r =

@@ -2,9 +2,12 @@
 // of each runs in libquorvant-image.so, loaded on the first run.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/module/ModuleTool.hpp"
 #include "core/tool/Tool.hpp"
@@ -40,6 +43,9 @@ class ImagePlainTool : public ModuleTool {
   public:
     explicit ImagePlainTool(ToolDeclaration declaration)
         : ModuleTool("image", std::move(declaration)) {}
+    // The module gets the given values laid over the declared defaults.
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
 };
 
 class ImageConvert : public ImageFileTool {
@@ -85,9 +91,16 @@ class ImageFilters : public ImageFileTool {
     static Image apply(const std::string& mode, const Image& image, const Params& params);
 };
 
+struct MetaValue;
+
 class ImageMetadata : public ImagePlainTool {
   public:
     ImageMetadata();
+    // A nested property table as lines: keys in code-point order, groups under their name
+    // without braces ("GPS · LatitudeRef: S"), values cut to 200 characters. Part of the image
+    // module's work.
+    static std::vector<std::string> flatten(
+        const std::vector<std::pair<std::string, MetaValue>>& dict, const std::string& prefix);
 };
 
 class ImageWatermark : public ImageFileTool {
@@ -113,6 +126,15 @@ class IconMaker : public ImageFileTool {
 class ImageInspect : public ImagePlainTool {
   public:
     ImageInspect();
+
+    struct PaletteEntry {
+        double red = 0, green = 0, blue = 0;  // the cluster's centre, 0…1
+        double share = 0;                     // 0…1
+    };
+    // k-means over the opaque pixels (alpha above 128) of premultiplied RGBA bytes, seeded
+    // evenly through the scan, 12 rounds; largest share first. Part of the image module's work.
+    static std::vector<PaletteEntry> palette(const std::vector<std::uint8_t>& premultipliedRgba,
+                                             std::int64_t k);
 };
 
 class ImageCompare : public ImagePlainTool {

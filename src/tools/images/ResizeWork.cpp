@@ -17,7 +17,9 @@ std::int64_t rounded(double x) {
 ToolResult resizeImage(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) {
     const Path& file = imagework::oneFile(input);
-    const PixelSize upright = Img::uprightSize(file);
+    // The header is read once; every decode below starts from it.
+    const ImageSource source = Img::source(file);
+    const PixelSize upright = Img::uprightSize(source);
     const double W = static_cast<double>(upright.width), H = static_cast<double>(upright.height);
     std::int64_t nw = 1, nh = 1;
     std::optional<Image> made;
@@ -35,7 +37,7 @@ ToolResult resizeImage(const ToolInput& input, const std::string& mode, const Pa
         nh = std::max<std::int64_t>(nh, 1);
         imagework::checkCanvas(nw, nh);
         // Decoded straight to the new size: formats that can shrink while decoding do.
-        made = Img::loadScaled(file, static_cast<int>(nw), static_cast<int>(nh));
+        made = Img::loadScaled(source, static_cast<int>(nw), static_cast<int>(nh));
     } else {
         nw = std::max<std::int64_t>(params.integer("w"), 1);
         nh = std::max<std::int64_t>(params.integer("h"), 1);
@@ -43,12 +45,12 @@ ToolResult resizeImage(const ToolInput& input, const std::string& mode, const Pa
         const std::string& fill = params["fill"];
         const double w = static_cast<double>(nw), h = static_cast<double>(nh);
         if (fill == "stretch") {
-            made = Img::loadScaled(file, static_cast<int>(nw), static_cast<int>(nh));
+            made = Img::loadScaled(source, static_cast<int>(nw), static_cast<int>(nh));
         } else if (fill == "pad") {
             const double s = std::min(w / W, h / H);
             const std::int64_t sw = std::clamp<std::int64_t>(rounded(W * s), 1, nw);
             const std::int64_t sh = std::clamp<std::int64_t>(rounded(H * s), 1, nh);
-            Image scaled = Img::loadScaled(file, static_cast<int>(sw), static_cast<int>(sh));
+            Image scaled = Img::loadScaled(source, static_cast<int>(sw), static_cast<int>(sh));
             // Centred; an odd pixel left over goes to the top band.
             const std::int64_t bottom = (nh - sh) / 2;
             made = Img::compose(scaled, nw, nh, Rgba{0, 0, 0, 0}, (nw - sw) / 2, nh - sh - bottom);

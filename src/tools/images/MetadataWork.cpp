@@ -1,0 +1,127 @@
+// The metadata tool's work: every property of each picture as lines with a warning for a
+// recorded location, or copies with all metadata removed and the encoded pixels untouched.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/module/ModuleWork.hpp"
+#include "core/tool/OutputNaming.hpp"
+#include "platform/img/Metadata.hpp"
+#include "tools/images/ImageTools.hpp"
+#include "tools/images/ImageWork.hpp"
+
+namespace quorvant {
+
+namespace {
+
+std::string block(const Path& file) {
+    const MetaDict properties = Metadata::properties(file);
+    std::vector<std::string> lines = {file.filename().string(), ""};
+    for (int i = 0; i < 30; ++i) lines[1] += "\u2500";
+    if (const MetaValue* gps = metaFind(properties, "{GPS}");
+        gps && gps->kind == MetaValue::Kind::group) {
+        const MetaValue* lat = metaFind(gps->group, "Latitude");
+        const MetaValue* lon = metaFind(gps->group, "Longitude");
+        if (lat && lon && lat->kind == MetaValue::Kind::number &&
+            lon->kind == MetaValue::Kind::number) {
+            auto ref = [&](const char* key) {
+                const MetaValue* r = metaFind(gps->group, key);
+                return r && r->kind == MetaValue::Kind::text ? r->text : std::string();
+            };
+            const double la = ref("LatitudeRef") == "S" ? -lat->number : lat->number;
+            const double lo = ref("LongitudeRef") == "W" ? -lon->number : lon->number;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.5f, %.5f", la, lo);
+            lines.push_back("\u26a0\ufe0e Location: " + std::string(buf));
+        }
+    }
+    for (auto& line : ImageMetadata::flatten(properties, "")) lines.push_back(std::move(line));
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
+// A private file in the output folder for a copy being made; removed unless `keep` is called.
+class TempFile {
+  public:
+    explicit TempFile(const Path& folder) {
+        std::string name = (folder / ".quorvant-output-XXXXXX").string();
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) throw ToolError::failed("Couldn\u2019t write to " + folder.string() + ".");
+        ::fchmod(fd, 0644);
+        ::close(fd);
+        path_ = name;
+    }
+    ~TempFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const Path& path() const { return path_; }
+    void keep() { path_.clear(); }
+
+  private:
+    Path path_;
+};
+
+Path strip(const Path& file, const ToolContext& context) {
+    (void)Img::source(file);
+    const Path folder = context.outputDirectory      ? *context.outputDirectory
+                        : file.parent_path().empty() ? Path(".")
+                                                     : file.parent_path();
+    if (context.outputDirectory) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    std::string ext = file.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    TempFile temp(folder);
+    std::error_code ec;
+    std::filesystem::copy_file(file, temp.path(), std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (ec) throw ToolError::failed("Can\u2019t write " + file.filename().string() + ".");
+    // The encoded pixels are kept as they are; when the format cannot be rewritten that way, or
+    // anything is left, the picture is encoded again from its upright pixels without metadata.
+    if (!Metadata::stripInPlace(temp.path())) {
+        const Image image = Img::load(file);
+        const ImageType type = imagework::redrawType(file);
+        Img::write(image, temp.path(), type, 0.95, false, context.stop,
+                   file.stem().string() + "-clean." + ext);
+    }
+    context.checkCancelled();
+    const Path placed = OutputNaming::placeNew(temp.path(), file, "clean", ext, folder);
+    temp.keep();
+    return placed;
+}
+
+ToolResult metadata(const ToolInput& input, const std::string& mode, const Params&,
+                    const ToolContext& context) {
+    const std::vector<Path> files =
+        input.kind() == ToolInput::Kind::files ? input.files() : std::vector<Path>{};
+    if (files.empty()) throw ToolError::invalidInput("Add an image.");
+    if (mode == "view") {
+        std::string text;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            context.checkCancelled();
+            text += (i ? "\n\n" : "") + block(files[i]);
+        }
+        return ToolResult::makeText(std::move(text));
+    }
+    std::vector<Path> written;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        context.checkCancelled();
+        written.push_back(strip(files[i], context));
+        context.report(static_cast<double>(i + 1) / static_cast<double>(files.size()));
+    }
+    return ToolResult::makeFiles(std::move(written));
+}
+
+}  // namespace
+
+}  // namespace quorvant
+
+QUORVANT_MODULE_WORK("imgmeta", quorvant::metadata);
