@@ -131,6 +131,9 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ImageResize>());
     tools.push_back(std::make_unique<ImageCompress>());
     tools.push_back(std::make_unique<ImageTransform>());
+    tools.push_back(std::make_unique<ImageGenerator>());
+    tools.push_back(std::make_unique<QRCodeTool>());
+    tools.push_back(std::make_unique<BarcodeTool>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());

@@ -7,13 +7,9 @@
 #include <cstring>
 #include <mutex>
 
-namespace quorvant {
+#include "platform/draw/CanvasCairo.hpp"
 
-struct Canvas::Impl {
-    cairo_surface_t* surface = nullptr;
-    int width = 1;
-    int height = 1;
-};
+namespace quorvant {
 
 Canvas::Canvas(int width, int height) : impl_(std::make_unique<Impl>()) {
     impl_->width = std::max(width, 1);

@@ -131,6 +131,9 @@ class Img {
     // Transparent outside the rounded rectangle of the image's bounds with corner radius
     // `radius` pixels, kept within 0 and half the shorter side (a square at half is a circle).
     static Image clipRounded(const Image& image, double radius);
+    // A Gaussian blur of standard deviation `sigma` pixels with the edge pixels repeated outwards,
+    // so the borders do not darken; same size as the image.
+    static Image gaussianBlur(const Image& image, double sigma);
 
     // Row-major RGBA bytes, alpha premultiplied, top row first; none past the pixel budget.
     static std::optional<std::vector<std::uint8_t>> premultipliedRgba(const Image& image);
