@@ -131,14 +131,12 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ImageResize>());
     tools.push_back(std::make_unique<ImageCompress>());
     tools.push_back(std::make_unique<ImageTransform>());
-    tools.push_back(std::make_unique<ImageGenerator>());
-    tools.push_back(std::make_unique<QRCodeTool>());
-    tools.push_back(std::make_unique<BarcodeTool>());
     tools.push_back(std::make_unique<PDFEditorTool>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<PaletteTool>());
     tools.push_back(std::make_unique<CSSGenerator>());
+    tools.push_back(std::make_unique<ImageGenerator>());
     tools.push_back(std::make_unique<AspectRatioTool>());
     tools.push_back(std::make_unique<FileHash>());
     tools.push_back(std::make_unique<FileTypeDetector>());
@@ -158,6 +156,8 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<RandomTool>());
     tools.push_back(std::make_unique<HealthTool>());
     tools.push_back(std::make_unique<CostTool>());
+    tools.push_back(std::make_unique<QRCodeTool>());
+    tools.push_back(std::make_unique<BarcodeTool>());
     tools.push_back(std::make_unique<InvoiceTool>());
     tools.push_back(std::make_unique<BusinessCalc>());
     tools.push_back(std::make_unique<BusinessWriting>());

@@ -56,6 +56,23 @@ std::vector<std::uint8_t> Canvas::rgba() const {
     return out;
 }
 
+std::vector<std::uint8_t> Canvas::png() const {
+    std::vector<std::uint8_t> out;
+    if (!ok()) return out;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+        bytes->insert(bytes->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(impl_->surface, append, &out) != CAIRO_STATUS_SUCCESS)
+        out.clear();
+    return out;
+}
+
+bool Canvas::ok() const {
+    return cairo_surface_status(impl_->surface) == CAIRO_STATUS_SUCCESS;
+}
+
 namespace {
 
 PangoWeight pangoWeight(double weight) {

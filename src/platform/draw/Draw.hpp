@@ -27,6 +27,10 @@ class Canvas {
     int height() const;
     // Straight RGBA bytes, top row first.
     std::vector<std::uint8_t> rgba() const;
+    // The picture as an 8-bit RGBA PNG file's bytes; empty when encoding fails.
+    std::vector<std::uint8_t> png() const;
+    // Whether the bitmap could be made (cairo refuses sides past 32,767 pixels).
+    bool ok() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

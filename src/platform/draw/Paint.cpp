@@ -39,6 +39,10 @@ bool Painter::ok() const {
     return cairo_status(impl_->cr) == CAIRO_STATUS_SUCCESS;
 }
 
+void Painter::setSmoothing(bool on) {
+    cairo_set_antialias(impl_->cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
 void Painter::translate(double x, double y) {
     cairo_translate(impl_->cr, x, y);
 }

@@ -17,6 +17,8 @@ class Painter {
 
     // Whether drawing still works (cairo turns every later call into nothing after a failure).
     bool ok() const;
+    // Shapes on whole pixels need no smoothing: with it off, edges stay crisp.
+    void setSmoothing(bool on);
 
     // Later shapes are drawn about the point (x, y) turned by `degrees`, counter-clockwise as the
     // picture is seen; both add to what was set before.

@@ -88,20 +88,33 @@ ToolResult generatedSymbol(const std::string& text, const Generator& generator,
     const std::int64_t W = std::max<std::int64_t>(std::llround(std::min(w * sx, 1e12)), 1);
     const std::int64_t H = std::max<std::int64_t>(std::llround(std::min(h * sy, 1e12)), 1);
     imagework::checkCanvas(W, H);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(W * H) * 4, 255);
-    std::vector<int> column(static_cast<std::size_t>(W));
-    for (std::int64_t x = 0; x < W; ++x)
-        column[static_cast<std::size_t>(x)] =
-            std::min(static_cast<int>(static_cast<double>(x) / sx), w - 1);
-    for (std::int64_t y = 0; y < H; ++y) {
-        const int my = std::min(static_cast<int>(static_cast<double>(y) / sy), h - 1);
-        std::uint8_t* row = &rgba[static_cast<std::size_t>(y * W) * 4];
-        for (std::int64_t x = 0; x < W; ++x) {
-            if (!matrix.get(column[static_cast<std::size_t>(x)], my)) continue;
-            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
+    if (W > 32767 || H > 32767) throw ToolError::failed("Render failed.");
+    // Nearest-neighbour scaling: pixel X shows module floor(X / s), so module i covers the
+    // pixels from ceil(i·s) up to, not including, ceil((i + 1)·s).
+    auto edge = [](std::int64_t i, double s) { return std::ceil(static_cast<double>(i) * s); };
+    Canvas canvas(static_cast<int>(W), static_cast<int>(H));
+    Painter painter(canvas);
+    painter.setSmoothing(false);
+    const double fullHeight = static_cast<double>(H);
+    painter.fillRect(0, 0, static_cast<double>(W), fullHeight, {1, 1, 1, 1});
+    for (int my = 0; my < h; ++my) {
+        const double y0 = std::min(edge(my, sy), fullHeight);
+        const double y1 = std::min(edge(my + 1, sy), fullHeight);
+        for (int mx = 0; mx < w;) {
+            if (!matrix.get(mx, my)) {
+                ++mx;
+                continue;
+            }
+            // One rectangle per run of dark modules.
+            int end = mx + 1;
+            while (end < w && matrix.get(end, my)) ++end;
+            const double x0 = edge(mx, sx), x1 = std::min(edge(end, sx), static_cast<double>(W));
+            painter.fillRect(x0, fullHeight - y1, x1 - x0, y1 - y0, {0, 0, 0, 1});
+            mx = end;
         }
     }
-    return codepictures::pngResult(static_cast<int>(W), static_cast<int>(H), rgba);
+    if (!painter.ok()) throw ToolError::failed("Render failed.");
+    return codepictures::pngResult(canvas);
 }
 
 ToolResult makeBarcode(const ToolInput& input, const std::string& mode, const Params& given,

@@ -21,7 +21,9 @@ ToolResult pngResult(int width, int height, const std::vector<std::uint8_t>& str
 }
 
 ToolResult pngResult(const Canvas& canvas) {
-    return pngResult(canvas.width(), canvas.height(), canvas.rgba());
+    std::vector<std::uint8_t> png = canvas.png();
+    if (png.empty()) throw ToolError::failed("Render failed.");
+    return ToolResult::makeImage(std::move(png));
 }
 
 }  // namespace quorvant::codepictures

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 const DrawColor kBlack{0, 0, 0, 1};
-// Past this pattern size a tile would cost more than drawing the few shapes that show.
+// Past this pattern size a tile would cost more than drawing the few dots or squares that show.
 constexpr std::int64_t kLargestTile = 1024;
 
 [[noreturn]] void cannotGenerate() {
@@ -58,7 +58,7 @@ void gradient(Painter& painter, const Params& params, double W, double H) {
                                W / 2 + std::cos(theta) * r, H / 2 - std::sin(theta) * r, c1, c2);
 }
 
-ToolResult mesh(Canvas& canvas, Painter& painter, const Params& params, double W, double H) {
+ToolResult mesh(const Params& params, double W, double H) {
     struct Anchor {
         const char* id;
         double fx, fy;
@@ -66,15 +66,26 @@ ToolResult mesh(Canvas& canvas, Painter& painter, const Params& params, double W
     // From the bottom-left corner, y upwards.
     constexpr Anchor anchors[] = {
         {"c1", 0.15, 0.2}, {"c2", 0.85, 0.25}, {"c3", 0.3, 0.85}, {"c4", 0.8, 0.8}};
-    painter.fillRect(0, 0, W, H, codepictures::colour(params["c1"]).value_or(kBlack));
-    const double R = 0.7 * std::max(W, H);
+    // The blur leaves no detail finer than a few pixels of a picture drawn `shrink` times smaller,
+    // so the mesh is drawn and softened at that size and enlarged at the end.
+    const double sigma = std::max(W, H) / 20;
+    const double shrink = std::max(1.0, std::min(sigma / 8, std::min(W, H) / 2));
+    const double w = std::max(1.0, std::round(W / shrink)),
+                 h = std::max(1.0, std::round(H / shrink));
+    Canvas canvas(static_cast<int>(w), static_cast<int>(h));
+    Painter painter(canvas);
+    painter.fillRect(0, 0, w, h, codepictures::colour(params["c1"]).value_or(kBlack));
+    const double R = 0.7 * std::max(w, h);
     for (const Anchor& a : anchors) {
         const DrawColor c = codepictures::colour(params[a.id]).value_or(kBlack);
-        painter.fillRadialGradient(a.fx * W, a.fy * H, R, c, {c.r, c.g, c.b, 0});
+        painter.fillRadialGradient(a.fx * w, a.fy * h, R, c, {c.r, c.g, c.b, 0});
     }
     if (!painter.ok()) cannotGenerate();
     const Image drawn = Img::fromRgba(canvas.width(), canvas.height(), canvas.rgba());
-    std::vector<std::uint8_t> png = Img::pngData(Img::gaussianBlur(drawn, std::max(W, H) / 20));
+    const std::optional<Image> full = Img::resize(Img::gaussianBlur(drawn, sigma / shrink),
+                                                  static_cast<int>(W), static_cast<int>(H));
+    if (!full) cannotGenerate();
+    std::vector<std::uint8_t> png = Img::pngData(*full);
     if (png.empty()) cannotGenerate();
     return ToolResult::makeImage(std::move(png));
 }
@@ -102,6 +113,12 @@ ToolResult noise(std::int64_t W, std::int64_t H, std::int64_t P, const ToolConte
         const double fy = v - static_cast<double>(j);
         std::uint8_t* row = &rgba[static_cast<std::size_t>(y * W) * 4];
         for (std::int64_t x = 0; x < W; ++x) {
+            if (P == 40) {
+                // One lattice value per pixel: nothing to blend.
+                row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = latticeValue(x, y);
+                row[x * 4 + 3] = 255;
+                continue;
+            }
             const double u = static_cast<double>(x) * step;
             const std::int64_t i = static_cast<std::int64_t>(std::floor(u));
             const double fx = u - static_cast<double>(i);
@@ -122,14 +139,9 @@ void stripes(Painter& painter, const Params& params, double W, double H, std::in
     const double p = static_cast<double>(P);
     painter.translate(W / 2, H / 2);
     painter.rotate(angleOf(params));
-    // Stripes P / 2 wide at x = −L, −L + P, …, below L.
-    if (P <= kLargestTile) {
-        Canvas tile(static_cast<int>(P), 1);
-        Painter(tile).fillRect(0, 0, p / 2, 1, c2);
-        painter.fillRepeating(tile, -L, 0);
-    } else {
-        for (double x = -L; x < L; x += p) painter.fillRect(x, -L, p / 2, 2 * L, c2);
-    }
+    // Stripes P / 2 wide at x = −L, −L + P, …, below L: at most 2L / 2 of them, since cairo keeps
+    // a side under 32,768 pixels.
+    for (double x = -L; x < L; x += p) painter.fillRect(x, -L, p / 2, 2 * L, c2);
 }
 
 void dots(Painter& painter, double W, double H, std::int64_t P, DrawColor c2) {
@@ -173,6 +185,7 @@ ToolResult generateImage(const ToolInput&, const std::string& mode, const Params
     imagework::checkCanvas(w, h);
     const std::int64_t P = std::max<std::int64_t>(params.integer("scale"), 2);
     if (mode == "noise") return noise(w, h, P, context);
+    if (mode == "mesh") return mesh(params, static_cast<double>(w), static_cast<double>(h));
 
     // Cairo draws up to 32,767 pixels a side.
     if (w > 32767 || h > 32767) cannotGenerate();
@@ -183,8 +196,6 @@ ToolResult generateImage(const ToolInput&, const std::string& mode, const Params
         placeholder(canvas, painter, params, W, H);
     } else if (mode == "gradient") {
         gradient(painter, params, W, H);
-    } else if (mode == "mesh") {
-        return mesh(canvas, painter, params, W, H);
     } else {
         painter.fillRect(0, 0, W, H, codepictures::colour(params["c1"]).value_or(kBlack));
         const DrawColor c2 = codepictures::colour(params["c2"]).value_or(kBlack);

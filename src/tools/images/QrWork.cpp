@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/module/ModuleWork.hpp"
+#include "platform/draw/Paint.hpp"
 #include "tools/images/CodePictures.hpp"
 #include "tools/images/CodeText.hpp"
 #include "tools/images/ImageTools.hpp"
@@ -24,10 +25,6 @@ QRecLevel level(const std::string& value) {
     if (value == "H") return QR_ECLEVEL_H;
     // An unknown level would otherwise surface as "too long", a false reason.
     throw ToolError::invalidInput("Error correction must be L, M, Q or H.");
-}
-
-std::uint8_t byte(double v) {
-    return static_cast<std::uint8_t>(v * 255 + 0.5);
 }
 
 ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params& given,
@@ -59,23 +56,23 @@ ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params&
     imagework::checkCanvas(side * scale, side * scale);
     const int px = static_cast<int>(side * scale);
 
-    const std::array<std::uint8_t, 4> margin = {byte(bg.r), byte(bg.g), byte(bg.b), byte(bg.a)};
-    const std::array<std::uint8_t, 4> light = {byte(bg.r), byte(bg.g), byte(bg.b), 255};
-    const std::array<std::uint8_t, 4> dark = {byte(fg.r), byte(fg.g), byte(fg.b), 255};
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(px) * px * 4);
-    const std::int64_t start = kQuietModules * scale;
-    for (int y = 0; y < px; ++y) {
-        std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * px * 4];
-        const std::int64_t my = (y - start) / scale;
-        const bool inRows = y >= start && my < n;
-        for (int x = 0; x < px; ++x) {
-            const std::int64_t mx = (x - start) / scale;
-            const std::array<std::uint8_t, 4>* c = &margin;
-            if (inRows && x >= start && mx < n) c = (code->data[my * n + mx] & 1) ? &dark : &light;
-            std::copy(c->begin(), c->end(), row + x * 4);
-        }
-    }
-    return codepictures::pngResult(px, px, rgba);
+    // The margin keeps the background's alpha; the symbol's own area is opaque.
+    Canvas canvas(px, px);
+    Painter painter(canvas);
+    painter.setSmoothing(false);
+    const double m = static_cast<double>(scale);
+    const double top = static_cast<double>(px) - static_cast<double>(kQuietModules * scale);
+    painter.fillRect(0, 0, px, px, bg);
+    painter.fillRect(kQuietModules * m, kQuietModules * m, static_cast<double>(n) * m,
+                     static_cast<double>(n) * m, {bg.r, bg.g, bg.b, 1});
+    // Module (x, y) counts from the top-left corner; drawing counts y up from the bottom.
+    for (std::int64_t y = 0; y < n; ++y)
+        for (std::int64_t x = 0; x < n; ++x)
+            if (code->data[y * n + x] & 1)
+                painter.fillRect(static_cast<double>(kQuietModules + x) * m,
+                                 top - static_cast<double>(y + 1) * m, m, m, {fg.r, fg.g, fg.b, 1});
+    if (!painter.ok()) throw ToolError::failed("Render failed.");
+    return codepictures::pngResult(canvas);
 }
 
 }  // namespace
