@@ -149,6 +149,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<PaletteTool>());
     tools.push_back(std::make_unique<CSSGenerator>());
+    tools.push_back(std::make_unique<ImageGenerator>());
     tools.push_back(std::make_unique<AspectRatioTool>());
     tools.push_back(std::make_unique<FileHash>());
     tools.push_back(std::make_unique<FileTypeDetector>());
@@ -168,6 +169,8 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<RandomTool>());
     tools.push_back(std::make_unique<HealthTool>());
     tools.push_back(std::make_unique<CostTool>());
+    tools.push_back(std::make_unique<QRCodeTool>());
+    tools.push_back(std::make_unique<BarcodeTool>());
     tools.push_back(std::make_unique<InvoiceTool>());
     tools.push_back(std::make_unique<BusinessCalc>());
     tools.push_back(std::make_unique<BusinessWriting>());

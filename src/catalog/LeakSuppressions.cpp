@@ -6,7 +6,10 @@
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib-2.0.so\nleak:"
-           "libQt6Gui.so\nleak:libx265.so\n";
+           "libQt6Gui.so\nleak:libx265.so\n"
+           // The loader's tables for modules opened at run time, kept until the process ends;
+           // found only when thread-local storage is not read as roots (the fuzz runs).
+           "leak:_dl_resize_dtv\nleak:add_to_global_resize\n";
 }
 
 extern "C" __attribute__((weak)) const char* __lsan_default_options() {

@@ -8,15 +8,9 @@
 #include <functional>
 #include <mutex>
 
-namespace quorvant {
+#include "platform/draw/CanvasCairo.hpp"
 
-struct Canvas::Impl {
-    cairo_surface_t* surface = nullptr;
-    int width = 1;
-    int height = 1;
-    // The tools' transform, in their coordinates (origin bottom-left, y upwards).
-    cairo_matrix_t user;
-};
+namespace quorvant {
 
 Canvas::Canvas(int width, int height) : impl_(std::make_unique<Impl>()) {
     impl_->width = std::max(width, 1);
@@ -77,6 +71,19 @@ std::vector<std::uint8_t> Canvas::rgba() const {
             o[3] = static_cast<std::uint8_t>(a);
         }
     }
+    return out;
+}
+
+std::vector<std::uint8_t> Canvas::png() const {
+    std::vector<std::uint8_t> out;
+    if (!valid()) return out;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+        bytes->insert(bytes->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(impl_->surface, append, &out) != CAIRO_STATUS_SUCCESS)
+        out.clear();
     return out;
 }
 

@@ -36,6 +36,8 @@ class Canvas {
     void resetTransform();
     // Straight RGBA bytes, top row first.
     std::vector<std::uint8_t> rgba() const;
+    // The picture as an 8-bit RGBA PNG file's bytes; empty when encoding fails.
+    std::vector<std::uint8_t> png() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

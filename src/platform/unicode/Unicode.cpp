@@ -143,6 +143,10 @@ bool isDecimalDigit(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
+int digitValue(char32_t c) {
+    return u_charDigitValue(static_cast<UChar32>(c));
+}
+
 std::size_t decimalDigitLength(std::string_view s) {
     if (s.empty()) return 0;
     std::size_t pos = 0;

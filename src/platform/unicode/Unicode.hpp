@@ -31,6 +31,8 @@ bool isPrivateUse(char32_t c);    // Co
 bool isLetter(char32_t c);        // general category L
 bool isAlphanumeric(char32_t c);  // general categories L, M and N: letters, marks and numbers
 bool isDecimalDigit(char32_t c);  // Nd, decimal digits of every script
+// The value 0…9 of a decimal digit of any script; −1 for every other scalar.
+int digitValue(char32_t c);
 // Byte length of the decimal digit (any script) that starts `s`, or 0.
 std::size_t decimalDigitLength(std::string_view s);
 
