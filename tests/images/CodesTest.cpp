@@ -175,6 +175,10 @@ TEST(BarcodePictures, SizesAndReadBack) {
 
     EXPECT_EQ(runTool(tool, " \n ", "ean13").text(), "");
     EXPECT_EQ(failure(tool, "caf\u00e9", "code128"), "Can\u2019t encode that text in code128.");
+    // Past the largest symbol's capacity the Aztec encoder is not even tried (it would search
+    // for minutes).
+    EXPECT_EQ(failure(tool, std::string(200000, 'a'), "aztec"),
+              "Can\u2019t encode that text in aztec.");
     EXPECT_EQ(failure(tool, "1", "qr"), "Unknown mode \u201cqr\u201d.");
     EXPECT_EQ(failure(tool, "ABC", "code128", {{"size", "99999999"}})
                   .rfind("A new image of 99999999 \u00d7 ", 0),

@@ -18,7 +18,8 @@ namespace {
 // A hang guard, not a speed goal: generous enough for a slow, busy machine under the sanitizers.
 constexpr auto kSlowRun = std::chrono::seconds(30);
 
-class RegistryWalkTest : public ::testing::Test {
+// Each tool is a case of its own, so the walk can be spread over several test processes.
+class RegistryWalkTest : public ::testing::TestWithParam<std::size_t> {
   protected:
     void SetUp() override {
         // Nothing the walk writes may reach the real home folder.
@@ -56,7 +57,9 @@ std::vector<std::pair<std::string, std::string>> hostileNumbers() {
             {"inf", "inf"},    {"empty", ""}};
 }
 
-TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
+TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
+    const std::vector<const Tool*>& tools = ToolRegistry::tools();
+    if (GetParam() >= tools.size()) GTEST_SKIP() << "no tool at " << GetParam();
     auto wrongType = out_.write("wrong.type.zzz", "not what any tool wants");
     auto empty = out_.write("empty.txt", "");
     auto emptyPng = out_.write("empty.png", "");
@@ -74,9 +77,10 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
                     "\x4e\x44\xae\x42\x60\x82",
                     78));
 
-    for (const Tool* tool : ToolRegistry::tools()) {
+    {
+        const Tool* tool = tools[GetParam()];
         // Tools that act on this computer itself are walked only as far as their declarations.
-        if (tool->actsOnComputer()) continue;
+        if (tool->actsOnComputer()) return;
         for (const auto& mode : tool->modes()) {
             const std::string name = tool->id() + "." + mode.id;
             headless::Request base = headless::Request::fromCommand(name);
@@ -144,5 +148,8 @@ TEST_F(RegistryWalkTest, EveryToolAndModeSurvivesHostileInput) {
         }
     }
 }
+
+// One case per place in the catalogue (143 tools), a few to spare.
+INSTANTIATE_TEST_SUITE_P(EveryTool, RegistryWalkTest, ::testing::Range<std::size_t>(0, 150));
 
 }  // namespace

@@ -71,6 +71,10 @@ ToolResult generatedSymbol(const std::string& text, const Generator& generator,
     if (generator.format == ZXing::BarcodeFormat::Code128 &&
         !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 128; }))
         throw ToolError::invalidInput(refused);
+    // The largest Aztec symbol holds 3,832 digits; the encoder's search over longer texts runs for
+    // minutes and takes gigabytes before it gives up.
+    if (generator.format == ZXing::BarcodeFormat::Aztec && text.size() > 3832)
+        throw ToolError::invalidInput(refused);
     ZXing::BitMatrix matrix;
     try {
         matrix = ZXing::MultiFormatWriter(generator.format)

@@ -82,8 +82,8 @@ ToolResult mesh(const Params& params, double W, double H) {
     }
     if (!painter.ok()) cannotGenerate();
     const Image drawn = Img::fromRgba(canvas.width(), canvas.height(), canvas.rgba());
-    const std::optional<Image> full = Img::resize(Img::blur(drawn, sigma / shrink),
-                                                  static_cast<int>(W), static_cast<int>(H));
+    const std::optional<Image> full =
+        Img::resize(Img::blur(drawn, sigma / shrink), static_cast<int>(W), static_cast<int>(H));
     if (!full) cannotGenerate();
     std::vector<std::uint8_t> png = Img::pngData(*full);
     if (png.empty()) cannotGenerate();
