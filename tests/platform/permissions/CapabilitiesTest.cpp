@@ -28,7 +28,9 @@ TEST(Capabilities, VideoDevicesUsableClosedOrAbsent) {
     std::filesystem::create_directories(sys / "video0");
     touch(dev / "video0", 0000);
     // Root opens anything: the closed case can only be seen as another user.
-    if (::geteuid() != 0) EXPECT_EQ(videoDevice(dev, sys), Device::refused);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(videoDevice(dev, sys), Device::refused);
+    }
     std::filesystem::create_directories(sys / "video1");
     touch(dev / "video1", 0600);
     EXPECT_EQ(videoDevice(dev, sys), Device::usable);
