@@ -407,24 +407,30 @@ void ToolCard::paintEvent(QPaintEvent*) {
                     QStringLiteral("arrow.right"), tokenColor(Token::gray900, this), kArrowSize);
     const QColor secondary = tokenColor(Token::gray900, this);
     p.setPen(secondary);
+    // A static text is drawn in the painter's font (a different one lays it out again), so each
+    // group sets the font it was measured with.
+    p.setFont(smallFont());
     if (showCategory_)
         p.drawStaticText(QPointF(arrowLeft - kTopRowSpacing - l.category.size().width(), margin),
                          l.category);
 
     qreal y = margin + kTile + kGap;
     p.setPen(tokenColor(Token::gray1000, this));
+    p.setFont(titleFont());
     for (const QStaticText& line : l.title) {
         p.drawStaticText(QPointF(margin, y), line);
         y += l.titleLine;
     }
     y += 4;
     p.setPen(secondary);
+    p.setFont(summaryFont());
     for (std::size_t i = 0; i < l.summary.size(); ++i)
         p.drawStaticText(QPointF(margin, y + qreal(i) * l.summaryLine), l.summary[i]);
     y += 2 * l.summaryLine;
     if (modeTitles_.isEmpty()) return;
 
     y += kGap;
+    p.setFont(smallFont());
     qreal x = margin;
     const QColor ground = tokenColor(Token::background200, this);
     const QColor edge = tokenColor(Token::border, this);
