@@ -38,7 +38,9 @@ SH
 cat >"$work/p-ean.sh" <<SH
 i=0; while IFS= read -r n; do i=\$((i+1)); zint -b EANX -d "\$n" -o "$work/out/p\$i.png"; done <"$work/numbers"
 SH
-prepare="rm -rf $work/out && mkdir -p $work/out"
+# Each quorvant run writes into a folder of its own, made beforehand (a missing -o folder is an
+# error for a result image).
+prepare="rm -rf $work/out && mkdir -p $work/out && cd $work/out && seq -f q%g 1 $count | xargs mkdir"
 
 hyperfine --style basic --export-json "$work/qr.json" --runs 3 --prepare "$prepare" \
     -n quorvant-qr "bash $work/q-qr.sh" -n qrencode "bash $work/p-qr.sh"
