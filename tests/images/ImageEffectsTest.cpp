@@ -19,29 +19,12 @@ namespace qt = quorvant::testing;
 using qt::ScratchDir;
 using vips::VImage;
 
+using qt::bytes;
+
 namespace {
 
-class ImageEffectsTest : public ::testing::Test {
+class ImageEffectsTest : public qt::ImageFileToolTest {
   protected:
-    Path fixture(const std::string& name, const VImage& image) {
-        const Path p = in_ / name;
-        qt::save(image, p.string());
-        return p;
-    }
-
-    Path run(const Tool& tool, const Path& file, const std::string& mode, Params params = {}) {
-        ToolContext context;
-        context.outputDirectory = out_.path();
-        ToolResult r = tool.perform(ToolInput::makeFiles({file}), mode, params, context);
-        EXPECT_TRUE(r.failures.empty());
-        return r.files().at(0);
-    }
-
-    std::string failure(const Tool& tool, const Path& file, const std::string& mode,
-                        Params params = {}) {
-        return qt::errorMessage([&] { run(tool, file, mode, std::move(params)); });
-    }
-
     // Everything in the output folder, hidden names too.
     std::set<std::string> outputs() const {
         std::set<std::string> names;
@@ -49,17 +32,7 @@ class ImageEffectsTest : public ::testing::Test {
             names.insert(e.path().filename().string());
         return names;
     }
-
-    ScratchDir in_;
-    ScratchDir out_;
 };
-
-std::string bytes(const Path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 double toLinear(double v) {
     v /= 255;

@@ -1,10 +1,16 @@
 // Tiny images for the image tests, made with libvips.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <vips/vips8>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "TestSupport.hpp"
+#include "core/tool/Tool.hpp"
 
 namespace quorvant::testing {
 
@@ -48,5 +54,40 @@ inline vips::VImage open(const std::string& path) {
     startVips();
     return vips::VImage::new_from_file(path.c_str());
 }
+
+// The whole file's bytes.
+inline std::string bytes(const Path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A per-file image tool run on fixtures written to one scratch folder, its outputs in another.
+class ImageFileToolTest : public ::testing::Test {
+  protected:
+    Path fixture(const std::string& name, const vips::VImage& image) {
+        const Path p = in_ / name;
+        save(image, p.string());
+        return p;
+    }
+
+    // The first file written; the run must not report a failed file.
+    Path run(const Tool& tool, const Path& file, const std::string& mode, Params params = {}) {
+        ToolContext context;
+        context.outputDirectory = out_.path();
+        ToolResult r = tool.perform(ToolInput::makeFiles({file}), mode, params, context);
+        EXPECT_TRUE(r.failures.empty());
+        return r.files().at(0);
+    }
+
+    std::string failure(const Tool& tool, const Path& file, const std::string& mode,
+                        Params params = {}) {
+        return errorMessage([&] { run(tool, file, mode, std::move(params)); });
+    }
+
+    ScratchDir in_;
+    ScratchDir out_;
+};
 
 }  // namespace quorvant::testing

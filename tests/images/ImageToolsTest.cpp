@@ -14,46 +14,19 @@ using namespace quorvant;
 namespace qt = quorvant::testing;
 using qt::ScratchDir;
 
+using qt::bytes;
+
 namespace {
 
-class ImageToolsTest : public ::testing::Test {
+class ImageToolsTest : public qt::ImageFileToolTest {
   protected:
-    Path fixture(const std::string& name, const vips::VImage& image) {
-        const Path p = in_ / name;
-        qt::save(image, p.string());
-        return p;
-    }
-
-    Path run(const Tool& tool, const Path& file, const std::string& mode, Params params = {}) {
-        ToolContext context;
-        context.outputDirectory = out_.path();
-        ToolResult r = tool.perform(ToolInput::makeFiles({file}), mode, params, context);
-        EXPECT_TRUE(r.failures.empty());
-        return r.files().at(0);
-    }
-
-    std::string failure(const Tool& tool, const Path& file, const std::string& mode,
-                        Params params = {}) {
-        return qt::errorMessage([&] { run(tool, file, mode, std::move(params)); });
-    }
-
     std::size_t outputs() const {
         std::size_t n = 0;
         for (const auto& e : std::filesystem::directory_iterator(out_.path()))
             n += !e.is_directory();
         return n;
     }
-
-    ScratchDir in_;
-    ScratchDir out_;
 };
-
-std::string bytes(const Path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST_F(ImageToolsTest, ConvertNamesOutputsAndNeverOverwrites) {
     const Path a = fixture("a.jpg", qt::solid(40, 30, {200, 100, 50}));

@@ -355,7 +355,7 @@ class FileRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent), pictures_(kThumb * 2) {
+FileListModel::FileListModel(QObject* parent) : FileRowsModel(parent), pictures_(kThumb * 2) {
     connect(&pictures_, &FilePictures::arrived, this, [this](const QString& file) {
         const Path path(file.toStdString());
         for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -400,17 +400,17 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags FileRowsModel::flags(const QModelIndex& index) const {
     return QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
 }
 
-QStringList FileListModel::mimeTypes() const {
+QStringList FileRowsModel::mimeTypes() const {
     return {QStringLiteral("text/uri-list")};
 }
 
-QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
+QMimeData* FileRowsModel::mimeData(const QModelIndexList& indexes) const {
     std::vector<Path> out;
-    for (const auto& i : indexes) out.push_back(files_[static_cast<std::size_t>(i.row())]);
+    for (const auto& i : indexes) out.push_back(fileAt(i.row()));
     return uriList(out);
 }
 
@@ -543,8 +543,7 @@ class TileDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-ResultGalleryModel::ResultGalleryModel(QObject* parent)
-    : QAbstractListModel(parent), pictures_(300) {
+ResultGalleryModel::ResultGalleryModel(QObject* parent) : FileRowsModel(parent), pictures_(300) {
     connect(&pictures_, &FilePictures::arrived, this, [this](const QString& file) {
         const Path path(file.toStdString());
         for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -587,20 +586,6 @@ QVariant ResultGalleryModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole)
         return QStringLiteral("Double-click to open \u00B7 drag to use it elsewhere");
     return {};
-}
-
-Qt::ItemFlags ResultGalleryModel::flags(const QModelIndex& index) const {
-    return QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
-}
-
-QStringList ResultGalleryModel::mimeTypes() const {
-    return {QStringLiteral("text/uri-list")};
-}
-
-QMimeData* ResultGalleryModel::mimeData(const QModelIndexList& indexes) const {
-    std::vector<Path> out;
-    for (const auto& i : indexes) out.push_back(items_[static_cast<std::size_t>(i.row())].second);
-    return uriList(out);
 }
 
 ResultGalleryView::ResultGalleryView(ResultGalleryModel* model, QWidget* parent)

@@ -67,8 +67,22 @@ class FilePictures : public QObject {
     std::map<Path, Entry> entries_;
 };
 
+// Rows that each stand for a file: a row dragged out offers its file as a file link.
+class FileRowsModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    using QAbstractListModel::QAbstractListModel;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+  protected:
+    // The file a row stands for.
+    virtual const Path& fileAt(int row) const = 0;
+};
+
 // The input files of a page (accepted, or those it cannot open), keyed by file.
-class FileListModel : public QAbstractListModel {
+class FileListModel : public FileRowsModel {
     Q_OBJECT
   public:
     explicit FileListModel(QObject* parent = nullptr);
@@ -87,9 +101,9 @@ class FileListModel : public QAbstractListModel {
     const FilePictures::Entry& entry(int row);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+  protected:
+    const Path& fileAt(int row) const override { return files_[static_cast<std::size_t>(row)]; }
 
   private:
     std::vector<Path> files_;
@@ -125,7 +139,7 @@ class FileListView : public QListView {
 };
 
 // The gallery of a batch's results: tiles with the result's picture, name and size change.
-class ResultGalleryModel : public QAbstractListModel {
+class ResultGalleryModel : public FileRowsModel {
     Q_OBJECT
   public:
     explicit ResultGalleryModel(QObject* parent = nullptr);
@@ -134,9 +148,12 @@ class ResultGalleryModel : public QAbstractListModel {
     const FilePictures::Entry& entry(int row);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+  protected:
+    // A tile stands for the result it shows.
+    const Path& fileAt(int row) const override {
+        return items_[static_cast<std::size_t>(row)].second;
+    }
 
   private:
     std::vector<std::pair<Path, Path>> items_;
