@@ -184,10 +184,8 @@ ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, co
                                 : ToolResult::makeText(std::move(text));
 }
 
-ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode,
-                                 const Params& params, const ToolContext& context) const {
-    Params storage;
-    const Params& merged = withDefaults(params, storage);
+ToolResult performEachFile(const ToolInput& input, const ToolContext& context,
+                           const std::function<Path(const Path&, const ToolContext&)>& process) {
     const auto& files = input.files();
     if (files.empty()) throw ToolError::invalidInput("Add one or more files.");
     std::vector<Path> outputs;
@@ -195,8 +193,13 @@ ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode
     const double n = static_cast<double>(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         context.checkCancelled();
+        ToolContext each = context;
+        if (context.progress)
+            each.progress = [&context, i, n](double f) {
+                context.report((static_cast<double>(i) + f) / n);
+            };
         try {
-            outputs.push_back(process(files[i], mode, merged, context));
+            outputs.push_back(process(files[i], each));
         } catch (const std::exception& e) {
             // Any error of one file, cancellation included, is that file's failure.
             failures.push_back(files[i].filename().string() + ": " + e.what());
@@ -207,6 +210,15 @@ ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode
     ToolResult result = ToolResult::makeFiles(std::move(outputs));
     result.failures = std::move(failures);
     return result;
+}
+
+ToolResult EachFileTool::perform(const ToolInput& input, const std::string& mode,
+                                 const Params& params, const ToolContext& context) const {
+    Params storage;
+    const Params& merged = withDefaults(params, storage);
+    return performEachFile(input, context, [&](const Path& file, const ToolContext& each) {
+        return process(file, mode, merged, each);
+    });
 }
 
 std::string Command::title() const {

@@ -2,6 +2,7 @@
 // categories and commands.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +136,12 @@ class TextTool : public Tool {
 };
 
 // A tool that writes one new file (or folder) for each input file.
+// Runs `process` over every file in turn, each with a context whose progress reports within that
+// file's share of the run. Failures of some files travel with the result in `failures`; when every
+// file fails the first failure is thrown.
+ToolResult performEachFile(const ToolInput& input, const ToolContext& context,
+                           const std::function<Path(const Path&, const ToolContext&)>& process);
+
 class EachFileTool : public Tool {
   public:
     using Tool::Tool;

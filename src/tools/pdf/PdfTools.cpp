@@ -113,30 +113,10 @@ ToolResult PDFToImages::perform(const ToolInput& input, const std::string& mode,
                                 const Params& params, const ToolContext& context) const {
     Params storage;
     const Params& merged = withDefaults(params, storage);
-    const auto& files = input.files();
-    if (files.empty()) throw ToolError::invalidInput("Add one or more files.");
-    std::vector<Path> outputs;
-    std::vector<std::string> failures;
-    const double n = static_cast<double>(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        context.checkCancelled();
-        // Pages report their share of this file's part of the run.
-        ToolContext each = context;
-        if (context.progress)
-            each.progress = [&context, i, n](double f) {
-                context.report((static_cast<double>(i) + f) / n);
-            };
-        try {
-            outputs.push_back(process(files[i], mode, merged, each));
-        } catch (const std::exception& e) {
-            failures.push_back(files[i].filename().string() + ": " + e.what());
-        }
-        context.report(static_cast<double>(i + 1) / n);
-    }
-    if (outputs.empty()) throw ToolError::failed(failures.front());
-    ToolResult result = ToolResult::makeFiles(std::move(outputs));
-    result.failures = std::move(failures);
-    return result;
+    // Pages report their share of each file's part of the run.
+    return performEachFile(input, context, [&](const Path& file, const ToolContext& each) {
+        return process(file, mode, merged, each);
+    });
 }
 
 ImagesToPDF::ImagesToPDF()
