@@ -154,4 +154,29 @@ using PdfOverlay = std::function<void(_cairo* context, PdfSize size, int number,
 void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
                const PdfOverlay& overlay);
 
+// Where a text stands on a page, through poppler's search, opened after PdfDocument::open has
+// accepted the file and the password.
+class PdfTextSearch {
+  public:
+    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it.
+    static PdfTextSearch open(const Path& file, const std::string& password);
+    ~PdfTextSearch();
+    PdfTextSearch(PdfTextSearch&&) noexcept;
+
+    int pageCount() const;
+    // Every occurrence of `needle` on the page, a rectangle per line an occurrence covers, in the
+    // upright page's space (from its bottom-left corner, y upward). Case is ignored unless
+    // `matchCase`.
+    std::vector<PdfRect> find(int index, const std::string& needle, bool matchCase) const;
+
+    struct Impl;
+
+  private:
+    explicit PdfTextSearch(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// One page of `page` size filled by the picture, as PDF bytes; empty when it cannot be made.
+std::string pdfPicturePage(const PdfPicture& picture, PdfSize page);
+
 }  // namespace quorvant

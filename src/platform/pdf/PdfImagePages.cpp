@@ -122,4 +122,19 @@ std::string PdfImagePages::onePage(const PdfPicture& picture) {
     return ok ? bytes : std::string();
 }
 
+std::string pdfPicturePage(const PdfPicture& picture, PdfSize page) {
+    if (!(page.width > 0) || !(page.height > 0)) return {};
+    std::string bytes;
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(appendTo, &bytes, page.width, page.height);
+    cairo_t* cr = cairo_create(surface);
+    drawPicture(cr, page.height, {0, 0, page.width, page.height}, picture);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok ? bytes : std::string();
+}
+
 }  // namespace quorvant

@@ -1,0 +1,77 @@
+// Text search on pages through poppler-glib, which reports a match that wraps as one rectangle
+// per line.
+#include <glib.h>
+#include <poppler-global.h>
+#include <poppler.h>
+
+#include <mutex>
+
+#include "base/ToolError.hpp"
+#include "platform/pdf/Pdf.hpp"
+
+namespace quorvant {
+
+struct PdfTextSearch::Impl {
+    PopplerDocument* doc = nullptr;
+    ~Impl() {
+        if (doc) g_object_unref(doc);
+    }
+};
+
+PdfTextSearch::PdfTextSearch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfTextSearch::~PdfTextSearch() = default;
+PdfTextSearch::PdfTextSearch(PdfTextSearch&&) noexcept = default;
+
+namespace {
+
+void quiet(const std::string&, void*) {}
+
+}  // namespace
+
+PdfTextSearch PdfTextSearch::open(const Path& file, const std::string& password) {
+    static std::once_flag once;
+    // One error callback serves both of poppler's interfaces; the tools speak for themselves.
+    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+    auto impl = std::make_unique<Impl>();
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, &error);
+    if (uri)
+        impl->doc = poppler_document_new_from_file(
+            uri, password.empty() ? nullptr : password.c_str(), &error);
+    g_free(uri);
+    if (error) g_error_free(error);
+    if (!impl->doc)
+        throw ToolError::invalidInput("Can\u2019t open \u201c" + file.filename().string() +
+                                      "\u201d as a PDF.");
+    return PdfTextSearch(std::move(impl));
+}
+
+int PdfTextSearch::pageCount() const {
+    return poppler_document_get_n_pages(impl_->doc);
+}
+
+std::vector<PdfRect> PdfTextSearch::find(int index, const std::string& needle,
+                                         bool matchCase) const {
+    std::vector<PdfRect> boxes;
+    if (needle.empty() ||
+        !g_utf8_validate(needle.data(), static_cast<gssize>(needle.size()), nullptr))
+        return boxes;
+    PopplerPage* page = poppler_document_get_page(impl_->doc, index);
+    if (!page) return boxes;
+    const auto flags = static_cast<PopplerFindFlags>(
+        POPPLER_FIND_MULTILINE | (matchCase ? POPPLER_FIND_CASE_SENSITIVE : POPPLER_FIND_DEFAULT));
+    GList* found = poppler_page_find_text_with_options(page, needle.c_str(), flags);
+    for (GList* l = found; l; l = l->next) {
+        auto* r = static_cast<PopplerRectangle*>(l->data);
+        // poppler's GLib search already measures from the bottom-left corner of the upright page.
+        const double x1 = std::min(r->x1, r->x2), x2 = std::max(r->x1, r->x2);
+        const double y1 = std::min(r->y1, r->y2), y2 = std::max(r->y1, r->y2);
+        boxes.push_back({x1, y1, x2 - x1, y2 - y1});
+        poppler_rectangle_free(r);
+    }
+    g_list_free(found);
+    g_object_unref(page);
+    return boxes;
+}
+
+}  // namespace quorvant

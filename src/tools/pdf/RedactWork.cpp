@@ -1,0 +1,190 @@
+// Redact PDF: pages that hold a match become pictures with black boxes over each line of it, so
+// none of their text survives; other pages are copied as they are into a new document that
+// takes nothing else of the input (information, metadata, outline, attachments, scripts).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "core/module/ModuleWork.hpp"
+#include "platform/img/Img.hpp"
+#include "platform/pdf/Pdf.hpp"
+#include "tools/pdf/PdfWork.hpp"
+#include "tools/text/Extractor.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr double kMinDpi = 72;
+constexpr double kMaxDpi = 600;
+
+const Path& oneFile(const ToolInput& input) {
+    if (input.files().size() != 1) throw ToolError::invalidInput("Add one PDF file.");
+    return input.files().front();
+}
+
+std::string fmtNumber(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+void addOnce(std::vector<std::string>& needles, std::string text) {
+    if (std::find(needles.begin(), needles.end(), text) == needles.end())
+        needles.push_back(std::move(text));
+}
+
+// The listed terms: split at commas, blanks trimmed, empty ones dropped.
+std::vector<std::string> terms(const std::string& list) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t comma = list.find(',', from);
+        if (comma == std::string::npos) comma = list.size();
+        std::string piece = list.substr(from, comma - from);
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        while (!piece.empty() && blank(piece.back())) piece.pop_back();
+        std::size_t start = 0;
+        while (start < piece.size() && blank(piece[start])) ++start;
+        piece.erase(0, start);
+        if (!piece.empty()) addOnce(out, piece);
+        from = comma + 1;
+    }
+    return out;
+}
+
+// E-mail addresses, phone numbers and card-like numbers in the document's text.
+std::vector<std::string> sensitive(const PdfRenderer& renderer, const ToolContext& context) {
+    std::string text;
+    for (int i = 0; i < renderer.pageCount(); ++i) {
+        context.checkCancelled();
+        text += renderer.text(i);
+        text += '\n';
+    }
+    std::vector<std::string> out;
+    for (std::string& s :
+         Extractor::regex("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}", text))
+        addOnce(out, std::move(s));
+    for (std::string& s : Extractor::detect(text, DetectorType::phoneNumber))
+        addOnce(out, std::move(s));
+    for (std::string& s : Extractor::regex("\\b(?:\\d[ -]?){13,19}\\b", text))
+        addOnce(out, std::move(s));
+    return out;
+}
+
+// The page as a picture with every box filled black: JPEG bytes, the raw pixels when no JPEG
+// can be made.
+PdfPicture blackedOut(PdfPicture picture, PdfSize visible, const std::vector<PdfRect>& boxes) {
+    const double sx = picture.width / visible.width;
+    const double sy = picture.height / visible.height;
+    for (const PdfRect& b : boxes) {
+        const double top = visible.height - (b.y + b.height);
+        const auto clampX = [&](double v) {
+            return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(picture.width)));
+        };
+        const auto clampY = [&](double v) {
+            return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(picture.height)));
+        };
+        const int x0 = clampX(std::floor(b.x * sx)), x1 = clampX(std::ceil((b.x + b.width) * sx));
+        const int y0 = clampY(std::floor(top * sy)), y1 = clampY(std::ceil((top + b.height) * sy));
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* row =
+                picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4;
+            for (int x = x0; x < x1; ++x) {
+                std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+                px[0] = px[1] = px[2] = 0;
+                px[3] = 255;
+            }
+        }
+    }
+    Image image = Img::fromRgba(picture.width, picture.height, picture.rgba);
+    std::vector<std::uint8_t> jpeg = Img::jpegData(image, 0.9);
+    if (!jpeg.empty()) {
+        picture.jpeg = std::move(jpeg);
+        picture.rgba.clear();
+    }
+    return picture;
+}
+
+ToolResult redact(const ToolInput& input, const std::string& mode, const Params& params,
+                  const ToolContext& context) {
+    const Path& file = oneFile(input);
+    const std::string& password = params["password"];
+    PdfDocument doc = PdfDocument::open(file, password);
+    PdfRenderer renderer = PdfRenderer::open(file, password);
+
+    std::vector<std::string> needles;
+    if (mode == "terms") {
+        needles = terms(params["terms"]);
+        if (needles.empty()) throw ToolError::invalidInput("Enter words to redact.");
+    } else {
+        needles = sensitive(renderer, context);
+        if (needles.empty()) throw ToolError::invalidInput("Nothing sensitive found.");
+    }
+    const bool matchCase = params.flag("case");
+
+    PdfTextSearch search = PdfTextSearch::open(file, password);
+    const int count = std::min(doc.pageCount(), search.pageCount());
+    std::map<int, std::vector<PdfRect>> boxes;
+    for (int i = 0; i < count; ++i) {
+        context.checkCancelled();
+        for (const std::string& needle : needles)
+            for (PdfRect r : search.find(i, needle, matchCase))
+                boxes[i].push_back({r.x - 1, r.y - 1, r.width + 2, r.height + 2});
+    }
+    if (boxes.empty()) throw ToolError::invalidInput("No matches found.");
+
+    const double dpi = pdfwork::number(params, "dpi");
+    if (!(dpi >= kMinDpi && dpi <= kMaxDpi))
+        throw ToolError::invalidInput("Flatten DPI must be between 72 and 600.");
+    // Every page to flatten must fit the pixel budget before anything is rendered.
+    for (const auto& [index, list] : boxes) {
+        std::optional<PdfSize> size = renderer.pageSize(index);
+        std::optional<PdfPixelSize> px = size ? pdfPixelSize(*size, dpi) : std::nullopt;
+        const bool fits =
+            px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
+        if (!fits)
+            throw ToolError::invalidInput(
+                "Page " + std::to_string(index + 1) + " at " + fmtNumber(dpi) +
+                " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
+    }
+
+    PdfBuilder out;
+    const int pages = doc.pageCount();
+    for (int i = 0; i < pages; ++i) {
+        context.checkCancelled();
+        const std::string page = std::to_string(i + 1);
+        auto found = boxes.find(i);
+        if (found == boxes.end()) {
+            if (!out.appendPage(doc, i))
+                throw ToolError::failed("Page " + page + " can\u2019t be copied.");
+        } else {
+            std::optional<PdfSize> visible = renderer.pageSize(i);
+            std::optional<PdfPicture> picture = visible ? renderer.render(i, dpi) : std::nullopt;
+            if (!picture || picture->width <= 0 || picture->height <= 0 ||
+                picture->rgba.size() !=
+                    static_cast<std::size_t>(picture->width) * picture->height * 4)
+                throw ToolError::failed("Page " + page + " can\u2019t be rendered.");
+            const double scale = dpi / 72;
+            const PdfSize size{picture->width / scale, picture->height / scale};
+            const int before = out.pageCount();
+            std::string bytes =
+                pdfPicturePage(blackedOut(std::move(*picture), *visible, found->second), size);
+            if (!bytes.empty()) out.appendDocumentData(std::move(bytes));
+            if (out.pageCount() != before + 1)
+                throw ToolError::failed("Page " + page + " can\u2019t be rendered.");
+        }
+        context.report(static_cast<double>(i + 1) / static_cast<double>(pages));
+    }
+    Path written = pdfwork::writeNewFile(file, "redacted", "pdf", context, [&](const Path& temp) {
+        out.save(temp, pdfwork::plannedName(file, "redacted", "pdf", context));
+    });
+    return ToolResult::makeFiles({written});
+}
+
+}  // namespace
+
+QUORVANT_MODULE_WORK("pdfredact", redact);
+
+}  // namespace quorvant
