@@ -146,6 +146,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFToImages>());
     tools.push_back(std::make_unique<ImagesToPDF>());
     tools.push_back(std::make_unique<PDFRedact>());
+    tools.push_back(std::make_unique<PDFCompare>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<PaletteTool>());
