@@ -179,4 +179,7 @@ class PdfTextSearch {
 // One page of `page` size filled by the picture, as PDF bytes; empty when it cannot be made.
 std::string pdfPicturePage(const PdfPicture& picture, PdfSize page);
 
+// Whether fontconfig has the family itself, not a stand-in for it.
+bool pdfFontInstalled(const std::string& family);
+
 }  // namespace quorvant
