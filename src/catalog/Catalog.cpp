@@ -145,6 +145,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFPages>());
     tools.push_back(std::make_unique<PDFToImages>());
     tools.push_back(std::make_unique<ImagesToPDF>());
+    tools.push_back(std::make_unique<DocumentToPDF>());
     tools.push_back(std::make_unique<PDFSign>());
     tools.push_back(std::make_unique<PDFRedact>());
     tools.push_back(std::make_unique<PDFCompare>());

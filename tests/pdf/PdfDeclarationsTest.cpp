@@ -142,7 +142,7 @@ TEST(PdfDeclarationsTest, ToolsWithWorkAreInTheRegistryInOrder) {
     for (const Tool* t : ToolRegistry::tools())
         if (t->category() == ToolCategory::pdf && t->id() != "pdfedit") ids.push_back(t->id());
     EXPECT_EQ(ids, (std::vector<std::string>{"pdfmerge", "pdfpages", "pdf2img", "img2pdf",
-                                             "pdfsign", "pdfredact", "pdfcompare"}));
+                                             "doc2pdf", "pdfsign", "pdfredact", "pdfcompare"}));
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// Documents to PDF through the loaded module: every kind of document, the footers, the paper, the
+// names, and the refusals. Word and OpenDocument files are made with pandoc in the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "PdfFixtures.hpp"
+#include "TestSupport.hpp"
+#include "tools/pdf/PdfTools.hpp"
+
+using namespace quorvant;
+namespace qt = quorvant::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PdfDocumentsTest : public ::testing::Test {
+  protected:
+    ToolResult run(std::vector<Path> files, Params params = {}) {
+        ToolContext context;
+        context.outputDirectory = out_.path();
+        return DocumentToPDF().perform(ToolInput::makeFiles(std::move(files)), "convert", params,
+                                       context);
+    }
+    Path one(const Path& file, Params params = {}) {
+        ToolResult r = run({file}, std::move(params));
+        EXPECT_TRUE(r.failures.empty()) << r.failures.front();
+        return r.files().at(0);
+    }
+    // The file's failure, after the "name: " the per-file loop puts before it.
+    std::string failure(const Path& file) {
+        const std::string message = qt::errorMessage([&] { run({file}); });
+        const std::string prefix = file.filename().string() + ": ";
+        return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+    }
+    // Every page's text without white space ends with its footer "n/N".
+    static void expectFooters(const Path& pdf) {
+        const std::vector<std::string> pages = qt::pageTexts(pdf);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            std::string t = pages[i];
+            t.erase(
+                std::remove_if(t.begin(), t.end(), [](unsigned char c) { return std::isspace(c); }),
+                t.end());
+            const std::string footer = std::to_string(i + 1) + "/" + std::to_string(pages.size());
+            EXPECT_EQ(t.substr(t.size() - std::min(t.size(), footer.size())), footer)
+                << pdf.filename() << " page " << i + 1;
+        }
+    }
+    // The document's text with white space taken out, so the footer reads "1/2".
+    static std::string squeezed(const Path& pdf) {
+        std::string all;
+        for (const std::string& t : qt::pageTexts(pdf)) all += t + "|";
+        all.erase(
+            std::remove_if(all.begin(), all.end(), [](unsigned char c) { return std::isspace(c); }),
+            all.end());
+        return all;
+    }
+    // A document made by pandoc from Markdown.
+    Path pandoc(const std::string& markdown, const std::string& name) {
+        const Path md = in_.write("source.md", markdown);
+        const Path out = in_ / name;
+        const int rc =
+            std::system(("pandoc -o '" + out.string() + "' '" + md.string() + "'").c_str());
+        EXPECT_EQ(rc, 0);
+        return out;
+    }
+
+    qt::ScratchDir in_;
+    qt::ScratchDir out_;
+};
+
+TEST_F(PdfDocumentsTest, EveryKindBecomesNumberedPages) {
+    const Path docx = pandoc("# Report\n\nQuarterly *numbers* rose.\n", "report.docx");
+    const Path odt = pandoc("Open document words\n", "letter.odt");
+    const Path notes = in_.write("Notes.MD", "# Notes\n\nSome **bold** text.\n");
+    const Path page = in_.write("page.htm", "<h1>Heading</h1><p>Body words</p>");
+    const Path code = in_.write("calc.py", "if a < b && c > d:\n    print('x')\n");
+    fs::create_directories(in_ / "memo.rtfd");
+    std::ofstream(in_ / "memo.rtfd" / "TXT.rtf") << "{\\rtf1\\ansi Memo words here.\\par}";
+    const Path rtfd = in_ / "memo.rtfd";
+
+    const std::vector<std::pair<Path, std::string>> cases = {
+        {docx, "ReportQuarterlynumbersrose.1/1|"}, {odt, "Opendocumentwords1/1|"},
+        {notes, "NotesSomeboldtext.1/1|"},         {page, "HeadingBodywords1/1|"},
+        {code, "ifa<b&&c>d:print('x')1/1|"},       {rtfd, "Memowordshere.1/1|"},
+    };
+    for (const auto& [file, text] : cases) {
+        const Path out = one(file);
+        EXPECT_EQ(out.filename(), file.stem().string() + "-pdf.pdf");
+        EXPECT_EQ(squeezed(out), text) << file.filename();
+    }
+    EXPECT_EQ(one(docx).filename(), "report-pdf 2.pdf");
+}
+
+TEST_F(PdfDocumentsTest, PlainTextShowsExactlyAsWritten) {
+    const Path text = in_.write("math.txt", "a < b && c > d\n<b>not bold</b> &amp;\n");
+    const std::vector<std::string> pages = qt::pageTexts(one(text, {{"numbers", "0"}}));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], "a < b && c > d\n<b>not bold</b> &amp;");
+}
+
+TEST_F(PdfDocumentsTest, FootersAndPaper) {
+    std::string longText;
+    for (int i = 0; i < 200; ++i) longText += "Line " + std::to_string(i) + "\n";
+    const Path text = in_.write("long.txt", longText);
+    const Path numbered = one(text, {{"numbers", "YES"}});
+    EXPECT_GT(qt::pageTexts(numbered).size(), 2u);
+    expectFooters(numbered);
+    for (const std::string off : {"0", "false", "no", "off", "maybe"})
+        EXPECT_EQ(squeezed(one(text, {{"numbers", off}})).find("1/"), std::string::npos) << off;
+    const std::vector<std::pair<std::string, PdfSize>> papers = {
+        {"letter", {612, 792}}, {"a3", {841.89, 1190.55}}, {"nonsense", {595.28, 841.89}}};
+    for (const auto& [size, expected] : papers) {
+        PdfDocument doc = PdfDocument::open(one(text, {{"size", size}}), "");
+        EXPECT_NEAR(doc.pageSize(0).width, expected.width, 0.5) << size;
+        EXPECT_NEAR(doc.pageSize(0).height, expected.height, 0.5) << size;
+    }
+    const Path empty = in_.write("empty.txt", "");
+    EXPECT_EQ(squeezed(one(empty)), "1/1|");
+}
+
+TEST_F(PdfDocumentsTest, WebArchiveShowsItsMainPage) {
+    // "<p>Archived words</p>" in base64.
+    const Path archive =
+        in_.write("saved.webarchive",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                  "<plist version=\"1.0\"><dict><key>WebMainResource</key><dict>"
+                  "<key>WebResourceData</key><data>PHA+QXJjaGl2ZWQgd29yZHM8L3A+</data>"
+                  "<key>WebResourceMIMEType</key><string>text/html</string>"
+                  "<key>WebResourceTextEncodingName</key><string>UTF-8</string>"
+                  "<key>WebResourceURL</key><string>https://example.com/</string>"
+                  "</dict></dict></plist>\n");
+    EXPECT_EQ(squeezed(one(archive)), "Archivedwords1/1|");
+    EXPECT_EQ(failure(in_.write("bad.webarchive", "not a property list")),
+              "Can\u2019t read \u201cbad.webarchive\u201d.");
+}
+
+TEST_F(PdfDocumentsTest, Refusals) {
+    EXPECT_EQ(failure(in_.write("photo.jpg")), "Can\u2019t convert .jpg files.");
+    EXPECT_EQ(failure(in_.write("README")), "Can\u2019t convert . files.");
+    EXPECT_EQ(failure(in_.write("SHOUT.PNG")), "Can\u2019t convert .png files.");
+    EXPECT_EQ(failure(in_.write("bad.md", "caf\xE9\n")),
+              "\u201cbad.md\u201d isn\u2019t UTF-8 text.");
+    EXPECT_EQ(failure(in_.write("broken.docx", "not a zip")),
+              "Can\u2019t read \u201cbroken.docx\u201d.");
+    const Path big = in_ / "big.txt";
+    fs::resize_file(in_.write("big.txt", ""), (std::uintmax_t{32} << 20) + 1);
+    EXPECT_EQ(failure(big), "\u201cbig.txt\u201d is larger than 32 MB.");
+    EXPECT_TRUE(fs::is_empty(out_.path()));
+}
+
+TEST_F(PdfDocumentsTest, WordDocFilesGoThroughLibreOffice) {
+    if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice Writer is not installed";
+    // LibreOffice reads a file by what it holds, so a Word document named .doc stands in for one.
+    const Path docx = pandoc("Old format words\n", "old.docx");
+    const Path doc = in_ / "old.doc";
+    fs::copy_file(docx, doc);
+    EXPECT_EQ(squeezed(one(doc)), "Oldformatwords1/1|");
+}
+
+}  // namespace
