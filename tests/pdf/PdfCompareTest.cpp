@@ -62,6 +62,10 @@ TEST_F(PdfCompareTest, NeedsExactlyTwoReadablePdfs) {
     const Path locked = qt::lockPdf(a, in_ / "locked.pdf", "pw");
     EXPECT_EQ(failure({locked, a}, "text"),
               "\u201clocked.pdf\u201d is password protected. Enter its password.");
+    const Path huge = qt::makeHugePdf(in_ / "huge.pdf", 200000);
+    EXPECT_EQ(failure({a, huge}, "visual"),
+              "Page 1 of \u201chuge.pdf\u201d is more than the 256 megapixels an image may have "
+              "at 100 dpi.");
     EXPECT_EQ(failure({a, in_.write("junk.pdf", "not a pdf")}, "visual"),
               "Can\u2019t open \u201cjunk.pdf\u201d as a PDF.");
 }

@@ -136,6 +136,11 @@ TEST_F(PdfRedactTest, RefusalsWriteNothing) {
         EXPECT_EQ(failure(doc, "terms", {{"terms", "Plain"}, {"dpi", dpi}}),
                   "doc.pdf: Flatten DPI must be between 72 and 600.")
             << dpi;
+    // A page too large to flatten is refused by number before anything is drawn.
+    const Path huge = qt::makeHugePdf(in_ / "huge.pdf", 200000);
+    EXPECT_EQ(failure(huge, "terms", {{"terms", "Secret"}, {"dpi", "72"}}),
+              "huge.pdf: Page 1 at 72 dpi is more than the 256 megapixels an image may have. "
+              "Choose a lower DPI.");
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(run({doc}, "terms", {{"terms", "Plain"}}, stop.get_token()), Cancelled);

@@ -6,9 +6,11 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "PdfFixtures.hpp"
 #include "platform/pdf/Pdf.hpp"
 
 namespace quorvant::testing {
@@ -38,6 +40,28 @@ inline std::filesystem::path makeTextPdf(const std::filesystem::path& path,
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    return path;
+}
+
+// A one-page PDF `side` points square showing "Secret" near its corner, written by hand and
+// tidied by qpdf: far larger pages than cairo makes.
+inline std::filesystem::path makeHugePdf(const std::filesystem::path& path, double side) {
+    const std::string content = "BT /F1 12 Tf 10 10 Td (Secret) Tj ET";
+    const std::string raw =
+        "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+        "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+        "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 " +
+        std::to_string(side) + " " + std::to_string(side) +
+        "]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>> endobj\n"
+        "4 0 obj <</Length " +
+        std::to_string(content.size()) + ">> stream\n" + content +
+        "\nendstream endobj\n"
+        "5 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica>> endobj\n"
+        "trailer <</Root 1 0 R>>\n%%EOF\n";
+    const std::filesystem::path rawPath = path.string() + ".raw";
+    std::ofstream(rawPath, std::ios::binary) << raw;
+    qpdf("'" + rawPath.string() + "' '" + path.string() + "'");
+    std::filesystem::remove(rawPath);
     return path;
 }
 

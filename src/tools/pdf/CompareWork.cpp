@@ -7,7 +7,7 @@
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
 #include "tools/pdf/PdfWork.hpp"
-#include "tools/text/TextDiff.hpp"
+#include "tools/text/SharedText.hpp"
 
 namespace quorvant {
 
@@ -101,9 +101,8 @@ ToolResult compare(const ToolInput& input, const std::string& mode, const Params
     PdfRenderer b = PdfRenderer::open(files[1], "");
 
     if (mode == "text") {
-        Params params;
-        params.set("other", wholeText(b, context));
-        return ToolResult::makeText(TextDiff().run(wholeText(a, context), "lines", params));
+        const std::string original = wholeText(a, context);
+        return ToolResult::makeText(sharedtext::lineDiff(original, wholeText(b, context)));
     }
 
     const int pages = std::max(a.pageCount(), b.pageCount());

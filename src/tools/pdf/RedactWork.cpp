@@ -10,7 +10,7 @@
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
 #include "tools/pdf/PdfWork.hpp"
-#include "tools/text/Extractor.hpp"
+#include "tools/text/SharedText.hpp"
 
 namespace quorvant {
 
@@ -64,11 +64,10 @@ std::vector<std::string> sensitive(const PdfRenderer& renderer, const ToolContex
     }
     std::vector<std::string> out;
     for (std::string& s :
-         Extractor::regex("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}", text))
+         sharedtext::regexMatches("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}", text))
         addOnce(out, std::move(s));
-    for (std::string& s : Extractor::detect(text, DetectorType::phoneNumber))
-        addOnce(out, std::move(s));
-    for (std::string& s : Extractor::regex("\\b(?:\\d[ -]?){13,19}\\b", text))
+    for (std::string& s : sharedtext::phoneNumbers(text)) addOnce(out, std::move(s));
+    for (std::string& s : sharedtext::regexMatches("\\b(?:\\d[ -]?){13,19}\\b", text))
         addOnce(out, std::move(s));
     return out;
 }
