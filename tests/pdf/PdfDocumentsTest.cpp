@@ -121,6 +121,25 @@ TEST_F(PdfDocumentsTest, FootersAndPaper) {
     EXPECT_EQ(squeezed(one(empty)), "1/1|");
 }
 
+// A line at a page break is drawn on one page only: a copy drawn outside the clip of the
+// other page would be invisible there but still found by search and text extraction.
+TEST_F(PdfDocumentsTest, EveryLineIsOnOnePageOnly) {
+    std::string longText;
+    for (int i = 0; i < 200; ++i) longText += "Line" + std::to_string(i) + "\n";
+    const std::vector<std::string> pages =
+        qt::pageTexts(one(in_.write("long.txt", longText), {{"numbers", "0"}}));
+    ASSERT_GT(pages.size(), 2u);
+    std::string all;
+    for (const std::string& t : pages) all += t + "\n";
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "Line" + std::to_string(i) + "\n";
+        std::size_t count = 0;
+        for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+            if (at == 0 || all[at - 1] == '\n') ++count;
+        EXPECT_EQ(count, 1u) << line;
+    }
+}
+
 TEST_F(PdfDocumentsTest, WebArchiveShowsItsMainPage) {
     // "<p>Archived words</p>" in base64.
     const Path archive =

@@ -111,8 +111,11 @@ void render(const std::string& page, double width, double height, double margin,
         painter.translate(margin * kScale, margin * kScale - top);
         const QRectF clip(0, top, area.width(), area.height());
         painter.setClipRect(clip);
+        // The layout draws every block that touches the clip, and a block that starts exactly at
+        // the page break touches both pages: drawn clipped away on the page before, its text would
+        // still be there for search and extraction. A unit inside the page leaves it to one page.
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
+        context.clip = clip.adjusted(0, 1, 0, -1);
         document.documentLayout()->draw(&painter, context);
         painter.restore();
         if (footer) {
