@@ -260,7 +260,14 @@ void ToolPage::autoRun(bool debounce) {
         runner_->reset();
         return;
     }
-    runner_->run(tool_, input(), modeID(), params(), debounce, visualChooser());
+    // The input is read when the run starts, after the last keystroke of a burst.
+    std::weak_ptr<bool> alive = alive_;
+    auto source = [this, alive] {
+        auto a = alive.lock();
+        return a && *a ? input() : RunInput::none();
+    };
+    runner_->run(tool_, ToolRunner::InputSource(source), modeID(), params(), debounce,
+                 visualChooser());
 }
 
 void ToolPage::runNow() {
