@@ -660,9 +660,13 @@ void ToolPage::installShortcuts() {
         [press] { press(QStringLiteral("Show in Files")); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
         [press] { press(QStringLiteral("Paste")); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        if (tool_.inputKind().isFiles()) chooseFiles();
-    });
+    // A file page often has no control with the focus (no text field, nothing clicked yet), so
+    // adding files answers wherever the focus is in the page's window.
+    if (tool_.inputKind().isFiles()) {
+        auto* choose = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+        choose->setContext(Qt::WindowShortcut);
+        connect(choose, &QShortcut::activated, this, [this] { chooseFiles(); });
+    }
 }
 
 QAbstractButton* ToolPage::button(const QString& title) const {
