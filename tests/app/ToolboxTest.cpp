@@ -25,6 +25,7 @@
 #include "app/palette/PaletteView.hpp"
 #include "app/toolbox/ToolSymbols.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
+#include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
@@ -506,6 +507,11 @@ TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
                                               : QString::number(taking.size()) +
                                                     QStringLiteral(" tools can open it. Pick one.");
     EXPECT_EQ(f.view->pageLine(), line);
+    // The row's description arrives from a worker.
+    auto* first = f.view->currentPage()->findChild<FileListView*>(QStringLiteral("droppedFiles"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->files()->entry(0).arrived; }, 5000));
+    first->viewport()->update();
     shot(f.window.get(), "drop-suggestions");
 
     auto moreLine = [&]() -> QString {
@@ -522,17 +528,18 @@ TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
         EXPECT_EQ(f.view->pageTitle(), QString::number(c.count) + QStringLiteral(" files"));
         EXPECT_EQ(moreLine(), QString::fromUtf8(c.more)) << c.count;
     }
+    // The waiting files show in the file pages' own rows, six at most.
+    auto* rows = f.view->currentPage()->findChild<FileListView*>(QStringLiteral("droppedFiles"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->files()->files(), (std::vector<Path>{files.begin(), files.begin() + 6}));
+    EXPECT_TRUE(rows->files()->note().isEmpty());
+    EXPECT_FALSE(rows->files()->compact);
     // Removing a row lets go of every entry of that file; Cancel lets go of all of them.
     f.model.setDropped({files[0], files[1], files[0]});
-    auto removes = f.view->currentPage()->findChildren<QAbstractButton*>();
-    QAbstractButton* firstRemove = nullptr;
-    for (auto* b : removes)
-        if (b->accessibleName() == QStringLiteral("Remove")) {
-            firstRemove = b;
-            break;
-        }
-    ASSERT_TRUE(firstRemove);
-    QTest::mouseClick(firstRemove, Qt::LeftButton);
+    rows = f.view->currentPage()->findChild<FileListView*>(QStringLiteral("droppedFiles"));
+    ASSERT_TRUE(rows);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->removeRect(0).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(f.model.dropped(), std::vector<Path>{files[1]});
     QAbstractButton* cancel = nullptr;

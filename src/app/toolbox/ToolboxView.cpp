@@ -26,6 +26,7 @@
 #include "app/design/Typeface.hpp"
 #include "app/results/ResultKit.hpp"
 #include "app/toolbox/ToolSymbols.hpp"
+#include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "core/catalog/ToolRegistry.hpp"
@@ -1052,39 +1053,6 @@ Page* ToolboxView::searchPage() {
     return search_;
 }
 
-namespace {
-
-// One waiting file: its picture, name and description, and a button that lets it go.
-class DropRow : public QWidget {
-  public:
-    DropRow(const Path& file, std::function<void()> remove, QWidget* parent) : QWidget(parent) {
-        setFixedHeight(56);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 8, 12, 8);
-        row->setSpacing(12);
-        row->addWidget(new FileThumb(file, 36, this));
-        auto* words = new QVBoxLayout;
-        words->setSpacing(2);
-        auto* name = makeText(QString::fromStdString(file.filename().string()), kMedium, 13,
-                              Token::gray1000, this);
-        name->setMinimumWidth(1);
-        words->addWidget(name);
-        words->addWidget(makeText(FileMeta::describe(file), kRegular, 11, Token::gray900, this));
-        row->addLayout(words, 1);
-        auto* x = new HoverButton(this);
-        x->symbol = QStringLiteral("xmark");
-        x->symbolSize = 12;
-        x->ink = Token::gray900;
-        x->setFixedSize(24, 24);
-        x->setToolTip(QStringLiteral("Remove from the list (the file isn\u2019t touched)"));
-        x->setAccessibleName(QStringLiteral("Remove"));
-        QObject::connect(x, &QAbstractButton::clicked, this, std::move(remove));
-        row->addWidget(x);
-    }
-};
-
-}  // namespace
-
 Page* ToolboxView::dropPage() {
     const auto files = model_.dropped();
     auto* page = new Page(this);
@@ -1122,23 +1090,20 @@ Page* ToolboxView::dropPage() {
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (std::size_t i = 0; i < files.size() && i < 6; ++i) {
-        if (i > 0) {
-            auto* rule = new QWidget(list);
-            rule->setFixedHeight(1);
-            fill(rule, Token::border);
-            rows->addWidget(rule);
-        }
-        const Path file = files[i];
-        rows->addWidget(new DropRow(
-            file,
-            [this, file] {
-                auto left = model_.dropped();
-                std::erase(left, file);
-                model_.setDropped(std::move(left));
-            },
-            list));
-    }
+    // The first six waiting files in the file pages' own rows, their pictures and descriptions
+    // made off the GUI thread.
+    auto* shown = new FileListModel(list);
+    shown->setFiles({files.begin(), files.begin() + long(std::min<std::size_t>(files.size(), 6))});
+    auto* view = new FileListView(shown, list);
+    view->setObjectName(QStringLiteral("droppedFiles"));
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    view->setFixedHeight(view->sizeHint().height());
+    view->remove = [this](const Path& file) {
+        auto left = model_.dropped();
+        std::erase(left, file);
+        model_.setDropped(std::move(left));
+    };
+    rows->addWidget(view);
     if (files.size() > 6) {
         auto* more = makeText(QStringLiteral("and %1 more").arg(files.size() - 6), kRegular, 11,
                               Token::gray900, list);
