@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
     auto dir = QDir::temp().filePath(QStringLiteral("quorvant-bench-XXXXXX")).toStdString();
     dir = ::mkdtemp(dir.data());
     app::ToolboxModel model(std::make_shared<Defaults>(std::filesystem::path(dir) / "d.json"));
-    app::ToolboxState state(model);
-    app::ToolboxWindow window(state);
+    app::ToolboxWindow window(model);
     window.present();
     window.resize(1200, 800);
     QLineEdit* field = window.view()->searchField();

@@ -27,9 +27,9 @@
 #include "app/permissions/PermissionsWindow.hpp"
 #include "app/permissions/Relaunch.hpp"
 #include "app/permissions/SystemProbes.hpp"
-#include "app/toolbox/ToolboxState.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
+#include "app/toolpage/ToolboxModel.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/store/Defaults.hpp"
@@ -43,34 +43,34 @@ namespace {
 // Links, launch arguments and hand-offs reach the toolbox window through this.
 class WindowToolbox : public ToolboxOpener {
   public:
-    WindowToolbox(AppDelegate& app, ToolboxState& state) : app_(app), state_(state) {}
+    WindowToolbox(AppDelegate& app, ToolboxModel& model) : app_(app), model_(model) {}
     void show() override { app_.showToolbox(); }
     void open(const std::string& tool, const std::optional<std::string>& input,
               const std::vector<Path>& files) override {
         // "case.upper" names the tool; the mode the user last chose stays.
         const Tool* found =
             tool.empty() ? nullptr : ToolRegistry::tool(tool.substr(0, tool.find('.')));
-        if (input) state_.model().setInput(QString::fromStdString(*input));
+        if (input) model_.setInput(QString::fromStdString(*input));
         if (found) {
-            state_.open(*found);
-            if (!files.empty()) state_.model().setFiles(files);
+            model_.open(*found);
+            if (!files.empty()) model_.setFiles(files);
         } else if (!files.empty()) {
-            state_.setDropped(files);
+            model_.setDropped(files);
         }
         app_.showToolbox();
     }
     void showDrop(const std::vector<Path>& files) override {
-        state_.setDropped(files);
+        model_.setDropped(files);
         app_.showToolbox();
     }
     void prepareText(const std::string& input) override {
-        state_.model().setInput(QString::fromStdString(input));
-        state_.setToolID(std::nullopt);
+        model_.setInput(QString::fromStdString(input));
+        model_.setToolID(std::nullopt);
     }
 
   private:
     AppDelegate& app_;
-    ToolboxState& state_;
+    ToolboxModel& model_;
 };
 
 }  // namespace
@@ -165,6 +165,8 @@ void AppDelegate::showOnboarding(const QStringList& arguments) {
         });
     // A new tour replaces the closed one, which starts again from the stored state.
     onboardingWindow_ = std::make_unique<OnboardingWindow>(std::move(model));
+    onboardingWindow_->view()->setReduceMotion(palette_ && palette_->reduceMotion());
+    followReduceMotion();
     // Closing it half-way ends the automatic showing; the choices wait for the next opening.
     onboardingWindow_->onClose = [this] {
         onMain([this] {
@@ -229,24 +231,29 @@ void AppDelegate::finishLaunching(const QStringList& arguments) {
     launched_ = true;
 }
 
+// The open windows follow changes of the desktop's reduce-motion setting as the palette reads
+// them, the open tool page included.
+void AppDelegate::followReduceMotion() {
+    if (!palette_) return;
+    palette_->onReduceMotionChanged = [this](bool reduce) {
+        if (toolboxWindow_) toolboxWindow_->view()->setReduceMotion(reduce);
+        if (onboardingWindow_) onboardingWindow_->view()->setReduceMotion(reduce);
+    };
+}
+
 void AppDelegate::showToolbox() {
     if (!toolboxWindow_) {
         // Tool pages follow the desktop's reduce-motion setting as the palette last read it.
         ToolPageOptions options;
         options.reduceMotion = palette_ && palette_->reduceMotion();
-        toolboxWindow_ = std::make_unique<ToolboxWindow>(*toolboxState_, std::move(options));
-        // …and its changes from then on, the open page included.
-        if (palette_)
-            palette_->onReduceMotionChanged = [this](bool reduce) {
-                if (toolboxWindow_) toolboxWindow_->view()->setReduceMotion(reduce);
-            };
+        toolboxWindow_ = std::make_unique<ToolboxWindow>(*toolboxModel_, std::move(options));
+        followReduceMotion();
     }
     toolboxWindow_->present();
 }
 
 void AppDelegate::launch() {
     toolboxModel_ = std::make_unique<ToolboxModel>(defaults_);
-    toolboxState_ = std::make_unique<ToolboxState>(*toolboxModel_);
     actions_["openToolbox"] = [this] { showToolbox(); };
     setUpPermissions();
     setUpStatusItem();
@@ -272,7 +279,7 @@ void AppDelegate::setUpPalette() {
         const QString text = palette_->model().clipboard();
         const std::vector<Path> files = palette_->model().clipboardFiles();
         palette_->close();
-        toolboxState_->open(command, text, files);
+        toolboxModel_->open(command, text, files);
         showToolbox();
     };
     actions_["openPalette"] = [this] { palette_->show(); };
@@ -281,7 +288,7 @@ void AppDelegate::setUpPalette() {
 }
 
 void AppDelegate::setUpLinks() {
-    if (!toolbox_) toolbox_ = std::make_unique<WindowToolbox>(*this, *toolboxState_);
+    if (!toolbox_) toolbox_ = std::make_unique<WindowToolbox>(*this, *toolboxModel_);
     auto clipboard = std::make_shared<SystemClipboard>();
     const auto toast = [](const QString& message) { Toast::show(message); };
     runner_ = std::make_unique<RequestRunner>(RunnerSinks{

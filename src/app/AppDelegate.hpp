@@ -40,7 +40,6 @@ class RequestRunner;
 class ServicesBus;
 class ToolboxOpener;
 class ToolboxModel;
-class ToolboxState;
 class ToolboxWindow;
 
 class AppDelegate : public QObject {
@@ -104,12 +103,13 @@ class AppDelegate : public QObject {
     bool paletteKeyRegistered() const { return paletteKey_ != nullptr; }
 
     // The toolbox's state, made at launch; its window, made on first use.
-    ToolboxState& toolbox() const { return *toolboxState_; }
+    ToolboxModel& toolbox() const { return *toolboxModel_; }
     ToolboxWindow* toolboxWindow() const { return toolboxWindow_.get(); }
     // Makes the toolbox window on first use, then brings it to the front.
     void showToolbox();
 
   private:
+    void followReduceMotion();
     void setUpStatusItem();
     void menuNeedsUpdate();
     void toggleLogin();
@@ -128,7 +128,6 @@ class AppDelegate : public QObject {
     std::unique_ptr<Links> links_;
     ServicesBus* services_ = nullptr;
     std::unique_ptr<ToolboxModel> toolboxModel_;
-    std::unique_ptr<ToolboxState> toolboxState_;
     std::unique_ptr<ToolboxWindow> toolboxWindow_;
     std::shared_ptr<Defaults> defaults_;
     struct ModuleHooks {

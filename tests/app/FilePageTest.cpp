@@ -84,7 +84,10 @@ struct FilePageFixture : ModelFixture {
         options.previewBase = previews.path();
         options.reveal = [this](const std::vector<Path>& files) { revealed = files; };
         options.open = [this](const Path& file) { opened.push_back(file); };
-        options.chooseFiles = [](const InputKind&, bool) { return std::vector<Path>{}; };
+        options.chooseFiles = [this](const InputKind&, bool) {
+            ++picks;
+            return std::vector<Path>{};
+        };
         page = std::make_unique<ToolPage>(tool, model, std::move(options));
         page->resize(size);
         page->show();
@@ -118,6 +121,7 @@ struct FilePageFixture : ModelFixture {
     ScratchDir previews;
     std::unique_ptr<ToolPage> page;
     std::vector<Path> revealed, opened;
+    int picks = 0;
 };
 
 TEST(FilePage, ABatchShowsEachFilesStatusStopsAndTotalsItsSaving) {
@@ -273,6 +277,22 @@ TEST(FilePage, DropsAddFilesOnceAndListWhatTheToolCannotOpen) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->removeRect(1).center());
     EXPECT_EQ(f.model.files(), (std::vector<Path>{a, c}));
     EXPECT_TRUE(fs::exists(b));
+}
+
+TEST(FilePage, CtrlOAddsFilesWhereverTheFocusIsOnThePage) {
+    FilePageFixture f;
+    static QuarterTool tool;
+    f.open(tool);
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    // Nothing on a file page takes the focus by itself: the empty drop target, then the list.
+    for (bool listed : {false, true}) {
+        if (listed) f.drop({f.url(f.files.write("a.txt", "words"))});
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        const int before = f.picks;
+        QTest::keyClick(f.page.get(), Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(f.picks, before + 1) << listed;
+    }
 }
 
 TEST(FilePage, AFinishedImageBatchShowsItsGallery) {

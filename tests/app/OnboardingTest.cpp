@@ -6,15 +6,19 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
 
 #include "AppTestSupport.hpp"
+#include "ManualClock.hpp"
 #include "PermissionsTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/design/Palette.hpp"
+#include "app/design/Symbols.hpp"
 #include "app/onboarding/OnboardingView.hpp"
+#include "app/permissions/Parts.hpp"
 #include "app/permissions/PermissionCenter.hpp"
 #include "app/permissions/PermissionViews.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
@@ -84,6 +88,15 @@ TEST(Onboarding, FirstStartChooseCloseHalfWayAndResumeFromTheTray) {
     EXPECT_EQ(labelText(p.view(), QStringLiteral("stepCounter")), QStringLiteral("Step 1 of 4"));
     EXPECT_EQ(labelText(p.view(), QStringLiteral("pageTitle")),
               QStringLiteral("Your computer\u2019s missing toolbox"));
+    // The Return key in "Press ↩ to run it…" is the shipped symbol, in no font's own drawing.
+    auto* returnKey = named<SymbolView>(p.view(), QStringLiteral("returnKey"));
+    ASSERT_TRUE(returnKey);
+    EXPECT_EQ(returnKey->name(), QStringLiteral("return"));
+    EXPECT_FALSE(design::Symbols::fileFor("return").empty());
+    EXPECT_EQ(named(p.view(), QStringLiteral("detail"))->accessibleName(),
+              QStringLiteral("Press \u21A9 to run it on whatever you copied."));
+    for (QLabel* label : p.view()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QChar(0x21A9))) << label->text().toStdString();
     // No Back on the welcome page, and Escape does nothing there.
     EXPECT_FALSE(p.view()->backButton());
     QTest::keyClick(p.view(), Qt::Key_Escape);
@@ -269,6 +282,8 @@ TEST(Onboarding, PicturesOfEveryPageInBothAppearances) {
         const QString suffix = appearance == design::Appearance::dark ? QStringLiteral("dark")
                                                                       : QStringLiteral("light");
         design::Palette::force(p.tour(), appearance);
+        // Each picture shows one page, not a cross-fade.
+        p.view()->setReduceMotion(true);
         while (p.view()->model().step() != Step::welcome) p.view()->model().go(-1);
         p.view()->rebuild();
         for (int i = 0; i < 4; ++i) {
@@ -277,6 +292,48 @@ TEST(Onboarding, PicturesOfEveryPageInBothAppearances) {
             p.view()->model().go(+1);
         }
     }
+}
+
+TEST(Onboarding, StepsCrossFadeOnTheClockOrSwapAtOnceWithReducedMotion) {
+    Program p;
+    p.delegate->showOnboarding({});
+    ASSERT_TRUE(p.view());
+    settle();
+    testing::ManualClock clock;
+    p.view()->setMotion(clock.scheduler(), false);
+    p.view()->model().go(+1);
+    settle();
+    // The new page is there at once, fully transparent, under a picture of the old one.
+    EXPECT_EQ(labelText(p.view(), QStringLiteral("stepTitle")), QStringLiteral("Modules"));
+    auto* fading = p.view()->fadingPage();
+    ASSERT_TRUE(fading);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(p.view()->page()->graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.0);
+    // Frames of at most 16 ms add up to the 150 ms of the fade.
+    int elapsed = 0, frames = 0;
+    while (!clock.pending.empty() && frames < 100) {
+        elapsed += clock.pending.front().first;
+        clock.fire();
+        ++frames;
+        if (frames == 3) {
+            EXPECT_GT(effect->opacity(), 0.0);
+            EXPECT_LT(effect->opacity(), 1.0);
+            shot(p.tour(), QStringLiteral("onboarding-crossfade"));
+        }
+    }
+    EXPECT_EQ(elapsed, OnboardingView::fadeMs);
+    EXPECT_FALSE(p.view()->fadingPage());
+    EXPECT_FALSE(p.view()->page()->graphicsEffect());
+
+    // Reduced motion: the next page replaces the old one with nothing left to run.
+    p.view()->setMotion(clock.scheduler(), true);
+    p.view()->model().go(+1);
+    settle();
+    EXPECT_EQ(p.view()->model().step(), Step::permissions);
+    EXPECT_FALSE(p.view()->fadingPage());
+    EXPECT_FALSE(p.view()->page()->graphicsEffect());
+    EXPECT_TRUE(clock.pending.empty());
 }
 
 }  // namespace

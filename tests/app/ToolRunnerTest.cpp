@@ -38,6 +38,28 @@ TEST(ToolRunner, ABurstOfLiveEditsRunsOnceWithTheLastArgumentsAndKeepsTheShownOu
     EXPECT_FALSE(tool.hasStarted("burst-2"));
 }
 
+TEST(ToolRunner, AWaitingRunReadsItsInputWhenItStartsAndAReplacedOneNever) {
+    ensureApp();
+    ManualClock clock;
+    ToolRunner runner(clock.scheduler());
+    GatedTool& tool = gate();
+    // A waiting request holds no copy of the text: it asks for it once its 120 ms are over.
+    int firstReads = 0, secondReads = 0;
+    QString text = QStringLiteral("late-1");
+    runner.run(
+        tool, [&] { return ++firstReads, RunInput::makeText(text); }, "go", {}, true);
+    runner.run(
+        tool, [&] { return ++secondReads, RunInput::makeText(text); }, "go", {}, true);
+    EXPECT_EQ(firstReads + secondReads, 0);
+    text = QStringLiteral("late-2");
+    clock.fire();
+    EXPECT_EQ(firstReads, 0);
+    EXPECT_EQ(secondReads, 1);
+    tool.release("late-2");
+    ASSERT_TRUE(waitUntil([&] { return runner.state().text == "ran late-2"; }));
+    EXPECT_FALSE(tool.hasStarted("late-1"));
+}
+
 TEST(ToolRunner, ANewRequestDropsTheOldOutcomeAndAFailureShowsItsMessage) {
     ensureApp();
     ToolRunner runner;

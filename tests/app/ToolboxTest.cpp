@@ -3,7 +3,9 @@
 // hand-off, a restart over the same settings file, and a shipped icon for every tool symbol.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,12 +18,14 @@
 #include "ToolPageTestSupport.hpp"
 #include "app/AppData.hpp"
 #include "app/AppDelegate.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/PaletteView.hpp"
 #include "app/toolbox/ToolSymbols.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
+#include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
@@ -44,19 +48,28 @@ const Tool& tool(const char* id) {
 
 // The window over a scratch settings file, its tool pages on a manual clock.
 struct WindowFixture : ModelFixture {
-    ToolboxState state{model};
     std::unique_ptr<ToolboxWindow> window;
     ToolboxView* view = nullptr;
     explicit WindowFixture(QSize size = {1200, 800}) {
         ToolPageOptions options;
         options.scheduler = clock.scheduler();
-        window = std::make_unique<ToolboxWindow>(state, options);
+        window = std::make_unique<ToolboxWindow>(model, options);
         view = window->view();
         window->present();
         window->resize(size);
         QCoreApplication::processEvents();
     }
     void type(const QString& text) { QTest::keyClicks(view->searchField(), text); }
+    // Runs the frames of the animations under way (at most 0.15 s of 16 ms frames); returns the
+    // time they took on the clock.
+    int finishMotion() {
+        int elapsed = 0;
+        for (int i = 0; i < 20 && !clock.pending.empty(); ++i) {
+            elapsed += clock.pending.front().first;
+            clock.fire();
+        }
+        return elapsed;
+    }
 };
 
 TEST(Toolbox, TrayRowOpensTheWindowAndATextToolRunsInIt) {
@@ -123,7 +136,7 @@ TEST(Toolbox, TrayRowOpensTheWindowAndATextToolRunsInIt) {
     EXPECT_FALSE(view->rail());
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(view->rail());
-    EXPECT_EQ(view->sidebar()->width(), 80);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->sidebar()->width() == 80; }));
     shot(window, "rail");
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(view->rail());
@@ -140,14 +153,14 @@ TEST(Toolbox, ToolPagesFollowReduceMotionWhileOpen) {
     delegate.showToolbox();
     ToolboxWindow* window = delegate.toolboxWindow();
     ASSERT_TRUE(window);
-    window->view()->state().open(tool("case"));
+    window->view()->model().open(tool("case"));
     ASSERT_TRUE(window->view()->toolPage());
     EXPECT_FALSE(window->view()->toolPage()->reduceMotion());
     // The desktop's setting changes while the page shows: that page and the next follow it.
     delegate.palette()->setReduceMotion(true);
     EXPECT_TRUE(window->view()->toolPage()->reduceMotion());
     QPointer<ToolPage> first = window->view()->toolPage();
-    window->view()->state().open(tool("slug"));
+    window->view()->model().open(tool("slug"));
     // The page let go of goes now, while the model it reads is still there.
     QCoreApplication::sendPostedEvents(first, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
@@ -183,7 +196,7 @@ TEST(Toolbox, SearchListsEachToolOnceAndKeepsItsCards) {
     EXPECT_EQ(f.view->card("json"), nullptr);
     // A card in a result names its category; the same tool on its category page does not.
     f.view->searchField()->clear();
-    f.state.showCategory(ToolCategory::text);
+    f.model.showCategory(ToolCategory::text);
     ASSERT_TRUE(f.view->card("case"));
     EXPECT_EQ(f.view->card("case")->chips(), (QStringList{tool("case").modes()[0].title.c_str(),
                                                           tool("case").modes()[1].title.c_str(),
@@ -266,6 +279,7 @@ TEST(Toolbox, RailFollowsWidthAndCollapse) {
         f.view->setCollapsed(c.collapsed);
         f.window->resize(c.width, 700);
         QCoreApplication::processEvents();
+        f.finishMotion();
         ASSERT_EQ(f.view->width(), c.width);
         EXPECT_EQ(f.view->rail(), c.rail) << c.width << c.collapsed;
         EXPECT_EQ(f.view->sidebar()->width(), c.rail ? 80 : 248);
@@ -281,6 +295,99 @@ TEST(Toolbox, RailFollowsWidthAndCollapse) {
     QTest::mouseClick(f.view->sidebarEntry(QStringLiteral("Search  Ctrl+F")), Qt::LeftButton);
     EXPECT_FALSE(f.view->collapsed());
     EXPECT_FALSE(f.view->rail());
+}
+
+TEST(Toolbox, RailAndCardHoverEaseOverTheirTimeOrChangeAtOnceWithReducedMotion) {
+    WindowFixture f;
+    f.finishMotion();
+    ASSERT_EQ(f.view->sidebar()->width(), ToolboxView::sidebarWidth);
+    // Collapsing: the rail's content at once, the width eased out from 248 to 80.
+    f.view->setCollapsed(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.view->rail());
+    EXPECT_EQ(f.view->sidebar()->width(), ToolboxView::sidebarWidth);
+    f.clock.fire();
+    f.clock.fire();
+    const int midway = f.view->sidebar()->width();
+    EXPECT_LT(midway, ToolboxView::sidebarWidth);
+    EXPECT_GT(midway, ToolboxView::railWidth);
+    shot(f.window.get(), "rail-narrowing");
+    EXPECT_EQ(f.finishMotion() + 32, ToolboxView::railMs);
+    EXPECT_EQ(f.view->sidebar()->width(), ToolboxView::railWidth);
+    // Expanding half-way through a collapse starts from where the width is.
+    f.view->setCollapsed(false);
+    f.clock.fire();
+    f.clock.fire();
+    f.view->setCollapsed(true);
+    const int turned = f.view->sidebar()->width();
+    EXPECT_GT(turned, ToolboxView::railWidth);
+    f.finishMotion();
+    EXPECT_EQ(f.view->sidebar()->width(), ToolboxView::railWidth);
+
+    // A card's border, shadow and arrow come in over 0.15 s and go out the same way.
+    f.model.showCategory(ToolCategory::text);
+    f.view->setCollapsed(false);
+    f.finishMotion();
+    QCoreApplication::processEvents();
+    ToolCard* card = f.view->card("case");
+    ASSERT_TRUE(card);
+    EXPECT_DOUBLE_EQ(card->hoverAmount(), 0.0);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(card, &enter);
+    EXPECT_TRUE(card->hovering());
+    f.clock.fire();
+    f.clock.fire();
+    f.clock.fire();
+    EXPECT_GT(card->hoverAmount(), 0.0);
+    EXPECT_LT(card->hoverAmount(), 1.0);
+    shot(f.window.get(), "card-hover-midway");
+    EXPECT_EQ(f.finishMotion() + 48, ToolCard::hoverMs);
+    EXPECT_DOUBLE_EQ(card->hoverAmount(), 1.0);
+    shot(f.window.get(), "card-hovered");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    f.clock.fire();
+    EXPECT_LT(card->hoverAmount(), 1.0);
+    f.finishMotion();
+    EXPECT_DOUBLE_EQ(card->hoverAmount(), 0.0);
+
+    // Reduced motion: both change in one step, with nothing left on the clock.
+    f.view->setReduceMotion(true);
+    QApplication::sendEvent(card, &enter);
+    EXPECT_DOUBLE_EQ(card->hoverAmount(), 1.0);
+    f.view->setCollapsed(true);
+    EXPECT_EQ(f.view->sidebar()->width(), ToolboxView::railWidth);
+    EXPECT_TRUE(f.clock.pending.empty());
+    f.window->hide();
+}
+
+TEST(Toolbox, AnOpenWindowTakesTheNewAppearanceWhenTheDesktopSwitches) {
+    WindowFixture f;
+    design::ColorScheme::apply(design::Appearance::light);
+    struct BackToLight {
+        ~BackToLight() { design::ColorScheme::apply(design::Appearance::light); }
+    } restore;
+    QCoreApplication::processEvents();
+    QWidget* sidebar = f.view->sidebar();
+    QLabel* title = nullptr;
+    for (QLabel* l : f.view->currentPage()->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Text")) title = l;
+    ASSERT_TRUE(title);
+    const QColor lightGround = sidebar->palette().color(QPalette::Window);
+    const QColor lightInk = title->palette().color(QPalette::WindowText);
+
+    design::ColorScheme::apply(design::Appearance::dark);
+    QCoreApplication::processEvents();
+    EXPECT_NE(sidebar->palette().color(QPalette::Window), lightGround);
+    EXPECT_EQ(sidebar->palette().color(QPalette::Window),
+              design::Palette::resolve(design::Token::background100, sidebar));
+    EXPECT_NE(title->palette().color(QPalette::WindowText), lightInk);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText),
+              design::Palette::resolve(design::Token::gray1000, title));
+    EXPECT_EQ(f.view->searchField()->palette().color(QPalette::PlaceholderText),
+              design::Palette::resolve(design::Token::gray700, f.view->searchField()));
+    shot(f.window.get(), "switched-to-dark");
+    f.window->hide();
 }
 
 // Takes PDFs only.
@@ -300,7 +407,7 @@ class PdfTool : public Tool {
 
 TEST(Toolbox, OpeningRemembersRecentToolsAndHandsWaitingFilesOn) {
     ModelFixture f;
-    ToolboxState s(f.model);
+    ToolboxModel& s = f.model;
     s.open(tool("case"));
     s.open(tool("slug"));
     s.open(tool("case"));
@@ -334,7 +441,7 @@ TEST(Toolbox, OpeningRemembersRecentToolsAndHandsWaitingFilesOn) {
     s.setSearch(QStringLiteral("x"));
     s.showCategory(ToolCategory::data);
     EXPECT_FALSE(s.toolID());
-    EXPECT_FALSE(f.defaults->value(ToolboxState::toolKey));
+    EXPECT_FALSE(f.defaults->value(ToolboxModel::toolKey));
     EXPECT_TRUE(s.search().isEmpty());
 }
 
@@ -344,11 +451,11 @@ TEST(Toolbox, RestartBringsBackWhatWasOnShow) {
     {
         WindowFixture f;
         f.window.reset();
-        f.state.open(tool("slug"));
-        f.state.open(tool("case"));
+        f.model.open(tool("slug"));
+        f.model.open(tool("case"));
         f.model.setMode("case", "upper");
         f.model.setValue(tool("cidr"), tool("cidr").parameters().at(0), "20");
-        ToolboxWindow window(f.state);
+        ToolboxWindow window(f.model);
         window.present();
         window.resize(1000, 700);
         QCoreApplication::processEvents();
@@ -357,13 +464,12 @@ TEST(Toolbox, RestartBringsBackWhatWasOnShow) {
     }
     auto defaults = std::make_shared<Defaults>(file);
     ToolboxModel model(defaults);
-    ToolboxState state(model);
-    EXPECT_EQ(state.category(), ToolCategory::text);
-    EXPECT_EQ(state.toolID(), std::optional<std::string>("case"));
-    EXPECT_EQ(state.recent(), (std::vector<std::string>{"case", "slug"}));
+    EXPECT_EQ(model.category(), ToolCategory::text);
+    EXPECT_EQ(model.toolID(), std::optional<std::string>("case"));
+    EXPECT_EQ(model.recent(), (std::vector<std::string>{"case", "slug"}));
     EXPECT_EQ(model.modes().at("case"), "upper");
     EXPECT_EQ(model.value(tool("cidr"), tool("cidr").parameters().at(0)), "20");
-    ToolboxWindow window(state);
+    ToolboxWindow window(model);
     window.present();
     EXPECT_EQ(window.size(), QSize(1000, 700));
     ASSERT_TRUE(window.view()->toolPage());
@@ -371,12 +477,12 @@ TEST(Toolbox, RestartBringsBackWhatWasOnShow) {
     window.hide();
 
     // Only the exact ids count: "Images" starts on the text category.
-    defaults->set(ToolboxState::categoryKey, std::string("Images"));
-    EXPECT_EQ(ToolboxState(model).category(), ToolCategory::text);
-    defaults->set(ToolboxState::categoryKey, std::string("images"));
-    EXPECT_EQ(ToolboxState(model).category(), ToolCategory::images);
+    defaults->set(ToolboxModel::categoryKey, std::string("Images"));
+    EXPECT_EQ(ToolboxModel(defaults).category(), ToolCategory::text);
+    defaults->set(ToolboxModel::categoryKey, std::string("images"));
+    EXPECT_EQ(ToolboxModel(defaults).category(), ToolCategory::images);
     // A stored tool of another category shows that category's page with one crumb.
-    ToolboxState other(model);
+    ToolboxModel other(defaults);
     ToolboxView view(other);
     view.resize(1200, 800);
     EXPECT_EQ(view.toolPage(), nullptr);
@@ -392,7 +498,7 @@ TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
     }
     WindowFixture f;
     f.type("x");  // waiting files win over a search
-    f.state.setDropped({files[0]});
+    f.model.setDropped({files[0]});
     EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Dropped files")});
     EXPECT_EQ(f.view->pageTitle(), QStringLiteral("f0.json"));
     const auto taking = ToolRegistry::tools(std::vector<Path>{files[0]});
@@ -401,6 +507,11 @@ TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
                                               : QString::number(taking.size()) +
                                                     QStringLiteral(" tools can open it. Pick one.");
     EXPECT_EQ(f.view->pageLine(), line);
+    // The row's description arrives from a worker.
+    auto* first = f.view->currentPage()->findChild<FileListView*>(QStringLiteral("droppedFiles"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->files()->entry(0).arrived; }, 5000));
+    first->viewport()->update();
     shot(f.window.get(), "drop-suggestions");
 
     auto moreLine = [&]() -> QString {
@@ -413,30 +524,31 @@ TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
         const char* more;
     };
     for (const Case c : {Case{6, ""}, Case{7, "and 1 more"}, Case{8, "and 2 more"}}) {
-        f.state.setDropped({files.begin(), files.begin() + long(c.count)});
+        f.model.setDropped({files.begin(), files.begin() + long(c.count)});
         EXPECT_EQ(f.view->pageTitle(), QString::number(c.count) + QStringLiteral(" files"));
         EXPECT_EQ(moreLine(), QString::fromUtf8(c.more)) << c.count;
     }
+    // The waiting files show in the file pages' own rows, six at most.
+    auto* rows = f.view->currentPage()->findChild<FileListView*>(QStringLiteral("droppedFiles"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->files()->files(), (std::vector<Path>{files.begin(), files.begin() + 6}));
+    EXPECT_TRUE(rows->files()->note().isEmpty());
+    EXPECT_FALSE(rows->files()->compact);
     // Removing a row lets go of every entry of that file; Cancel lets go of all of them.
-    f.state.setDropped({files[0], files[1], files[0]});
-    auto removes = f.view->currentPage()->findChildren<QAbstractButton*>();
-    QAbstractButton* firstRemove = nullptr;
-    for (auto* b : removes)
-        if (b->accessibleName() == QStringLiteral("Remove")) {
-            firstRemove = b;
-            break;
-        }
-    ASSERT_TRUE(firstRemove);
-    QTest::mouseClick(firstRemove, Qt::LeftButton);
+    f.model.setDropped({files[0], files[1], files[0]});
+    rows = f.view->currentPage()->findChild<FileListView*>(QStringLiteral("droppedFiles"));
+    ASSERT_TRUE(rows);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.state.dropped(), std::vector<Path>{files[1]});
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->removeRect(0).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.model.dropped(), std::vector<Path>{files[1]});
     QAbstractButton* cancel = nullptr;
     for (auto* b : f.view->currentPage()->findChildren<QAbstractButton*>())
         if (b->text() == QStringLiteral("Cancel")) cancel = b;
     ASSERT_TRUE(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f.state.dropped().empty());
+    EXPECT_TRUE(f.model.dropped().empty());
     EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Search")});
 }
 

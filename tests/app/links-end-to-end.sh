@@ -9,7 +9,7 @@ bin=$1
 screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-for tool in Xvfb xclip xwd python3; do
+for tool in Xvfb xclip xwd xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -51,7 +51,19 @@ cd "$work/elsewhere"
 printf kept | xclip -selection clipboard
 "$bin" 'quorvant://run?tool=case.upper&text=hello' || fail "the link was not handed over"
 wait_clipboard HELLO || fail "the clipboard holds \"$(clipboard)\", not HELLO"
-# The toast shows for 1.6 s at the top centre.
+# The toast shows for 1.6 s at the top centre: its own window, dumped apart because a root dump
+# leaves a window of another depth (the translucent toast) undefined, and laid over the screen.
+toast=$(xwininfo -root -tree | awk '/"Quorvant"/ && / [0-9]+x36\+/ {print $1; exit}')
+[ -n "$toast" ] || fail "no toast shows"
+read -r tx ty tw < <(xwininfo -id "$toast" |
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF}
+         END {print x, y, w}')
+centre=$((tx + tw / 2))
+[ "$centre" -ge 639 ] && [ "$centre" -le 641 ] || fail "the toast is centred at $centre, not 640"
+[ "$ty" -eq 24 ] || fail "the toast is $ty from the top, not 24"
+xwd -silent -id "$toast" >"$work/toast.xwd"
+# The screen around it once it has gone, for the picture.
+for _ in $(seq 100); do xwininfo -id "$toast" | grep -q IsUnMapped && break; sleep 0.05; done
 xwd -silent -root >"$work/links-toast.xwd"
 echo "copied"
 
@@ -65,5 +77,6 @@ sleep 2
 [ "$(clipboard)" = kept ] || fail "a link that names files ran"
 echo "not run"
 
-python3 "$here/xwd-to-png.py" "$screens/links-toast.png" <"$work/links-toast.xwd"
+python3 "$here/xwd-to-png.py" "$screens/links-toast.png" "$work/toast.xwd" "$tx" "$ty" \
+    <"$work/links-toast.xwd"
 echo PASS

@@ -42,7 +42,13 @@ class Themed {
     virtual void applyAppearance() = 0;
 };
 
-// Calls applyAppearance() on `root` and every Themed widget under it.
+// Calls applyAppearance() on `root` and every Themed widget under it, and sets the text and
+// background colours that inkFrom and fillFrom gave again for the appearance now current.
 void refreshAppearance(QWidget* root);
+
+// Qt's text colour (WindowText) of `w` from `token`, kept in step with the appearance.
+void inkFrom(QWidget* w, Token token);
+// Qt's background (Window, filled automatically) of `w` from `token`, kept in step likewise.
+void fillFrom(QWidget* w, Token token);
 
 }  // namespace quorvant::design

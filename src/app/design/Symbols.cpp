@@ -169,6 +169,7 @@ constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"xmark.circle.fill", "circle-x.svg"},
     {"arrow.right", "arrow-right.svg"},
     {"textformat.alt", "case-sensitive.svg"},
+    {"return", "corner-down-left.svg"},
 };
 
 }  // namespace

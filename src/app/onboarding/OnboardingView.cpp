@@ -1,10 +1,12 @@
 #include "app/onboarding/OnboardingView.hpp"
 
 #include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -14,6 +16,7 @@
 #include "app/permissions/Parts.hpp"
 #include "app/permissions/PermissionCenter.hpp"
 #include "app/permissions/PermissionViews.hpp"
+#include "app/results/ResultKit.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant::app {
@@ -75,7 +78,28 @@ QWidget* shortcutRow(QWidget* parent, const QString& keys, const QString& title,
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(row, title, Face::medium, 13, Token::gray1000));
-    texts->addWidget(textLabel(row, detailText, Face::regular, 13, Token::gray900));
+    // The Return key is drawn as its symbol: fonts draw the arrow "↩" each their own way, some
+    // not at all.
+    const qsizetype key = detailText.indexOf(QChar(0x21A9));
+    if (key < 0) {
+        texts->addWidget(textLabel(row, detailText, Face::regular, 13, Token::gray900));
+    } else {
+        auto* detail = new QWidget(row);
+        detail->setObjectName(QStringLiteral("detail"));
+        detail->setAccessibleName(detailText);
+        auto* line = new QHBoxLayout(detail);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        line->addWidget(textLabel(detail, detailText.left(key), Face::regular, 13, Token::gray900));
+        auto* symbol =
+            new SymbolView(QStringLiteral("return"), 12, Token::gray900, {14, 16}, detail);
+        symbol->setObjectName(QStringLiteral("returnKey"));
+        line->addWidget(symbol, 0, Qt::AlignVCenter);
+        line->addWidget(
+            textLabel(detail, detailText.mid(key + 1), Face::regular, 13, Token::gray900));
+        line->addStretch(1);
+        texts->addWidget(detail);
+    }
     h->addLayout(texts, 1);
     return row;
 }
@@ -193,6 +217,32 @@ QWidget* summaryRow(QWidget* parent, const QString& title, const QString& value,
     return row;
 }
 
+// The page that is leaving, as it last looked, drawn ever fainter over the one arriving.
+class FadingPicture : public QWidget {
+  public:
+    FadingPicture(QPixmap picture, QWidget* parent)
+        : QWidget(parent), picture_(std::move(picture)) {
+        setObjectName(QStringLiteral("fadingPage"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(double opacity) {
+        opacity_ = opacity;
+        update();
+    }
+    double opacity() const { return opacity_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+  private:
+    QPixmap picture_;
+    double opacity_ = 1;
+};
+
 // A scroll area that shows its content on the view's own background.
 QScrollArea* scroller(QWidget* parent, QWidget* content, bool indicators) {
     auto* scroll = new QScrollArea(parent);
@@ -214,7 +264,8 @@ OnboardingView::OnboardingView(OnboardingModel& model, QWidget* parent)
     setFixedSize(600, 640);
     column_ = columnOf(this, 0);
     rebuild();
-    QObject::connect(&model_, &OnboardingModel::stepChanged, this, [this] { rebuild(); });
+    schedule_ = timerScheduler();
+    QObject::connect(&model_, &OnboardingModel::stepChanged, this, [this] { changeStep(); });
     // The pages that show permission states or the choice follow them.
     QObject::connect(&model_.center(), &PermissionCenter::changed, this, [this] {
         if (model_.step() == Step::finish) rebuild();
@@ -237,6 +288,52 @@ OnboardingView::OnboardingView(OnboardingModel& model, QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     QObject::connect(escape, &QShortcut::activated, this, [this] {
         if (back_) back_->click();
+    });
+}
+
+void OnboardingView::setMotion(Scheduler scheduler, bool reduceMotion) {
+    schedule_ = orTimer(std::move(scheduler));
+    reduceMotion_ = reduceMotion;
+}
+
+QWidget* OnboardingView::fadingPage() const {
+    return fading_;
+}
+
+void OnboardingView::changeStep() {
+    // A fade still running ends where it was heading before the next one starts.
+    ++fadeGeneration_;
+    if (fading_) {
+        delete fading_;
+        fading_ = nullptr;
+        if (page_) page_->setGraphicsEffect(nullptr);
+    }
+    if (reduceMotion_ || !isVisible() || !page_) {
+        rebuild();
+        return;
+    }
+    const QRect at = page_->geometry();
+    QPixmap before = page_->grab();
+    rebuild();
+    auto* picture = new FadingPicture(std::move(before), this);
+    picture->setGeometry(at);
+    picture->show();
+    picture->raise();
+    fading_ = picture;
+    auto* effect = new QGraphicsOpacityEffect(page_);
+    effect->setOpacity(0);
+    page_->setGraphicsEffect(effect);
+    QPointer<QWidget> page(page_);
+    QPointer<FadingPicture> old(picture);
+    const quint64 generation = fadeGeneration_;
+    results::tween(this, schedule_, fadeMs, false, [this, page, old, effect, generation](double p) {
+        if (generation != fadeGeneration_) return;
+        if (old) old->setOpacity(1 - p);
+        if (page) effect->setOpacity(p);
+        if (p < 1) return;
+        if (page) page->setGraphicsEffect(nullptr);
+        if (old) delete old.data();
+        fading_ = nullptr;
     });
 }
 

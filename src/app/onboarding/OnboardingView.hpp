@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/Scheduler.hpp"
 #include "app/onboarding/OnboardingModel.hpp"
 
 class QVBoxLayout;
@@ -17,7 +18,16 @@ class PermissionList;
 
 class OnboardingView : public QWidget {
   public:
+    // A step change cross-fades the old page into the new one over this time.
+    static constexpr int fadeMs = 150;
+
     OnboardingView(OnboardingModel& model, QWidget* parent = nullptr);
+    // The clock of the cross-fade (a real timer when empty) and whether the desktop asks for
+    // reduced motion, in which case pages swap at once.
+    void setMotion(Scheduler scheduler, bool reduceMotion);
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+    // The picture of the page being faded out while a cross-fade runs; null otherwise.
+    QWidget* fadingPage() const;
     OnboardingModel& model() const { return model_; }
     // The page on screen now, and the footer's buttons (Back is null where it is not shown).
     QWidget* page() const { return page_; }
@@ -30,6 +40,7 @@ class OnboardingView : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    void changeStep();
     QWidget* makeHeader();
     QWidget* makePage();
     QWidget* makeFooter();
@@ -46,6 +57,10 @@ class OnboardingView : public QWidget {
     QAbstractButton* primary_ = nullptr;
     QAbstractButton* back_ = nullptr;
     PermissionList* list_ = nullptr;
+    Scheduler schedule_;
+    bool reduceMotion_ = false;
+    QWidget* fading_ = nullptr;
+    quint64 fadeGeneration_ = 0;
 };
 
 // The tour's top-level window; closing it only tells the program, which then decides.

@@ -1,4 +1,5 @@
 #include "app/permissions/Parts.hpp"
+#include "app/design/ColorScheme.hpp"
 
 #include <QPainter>
 
@@ -79,9 +80,7 @@ QLabel* textLabel(QWidget* parent, const QString& text, design::Face face, qreal
                   bool wrap) {
     auto* label = wrap ? new WrapLabel(text, parent) : new QLabel(text, parent);
     label->setFont(design::Typeface::font(face, size));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::resolve(color, parent));
-    label->setPalette(pal);
+    design::inkFrom(label, color);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     if (wrap) label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

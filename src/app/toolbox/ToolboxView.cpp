@@ -1,4 +1,5 @@
 #include "app/toolbox/ToolboxView.hpp"
+#include "app/design/ColorScheme.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -23,7 +24,9 @@
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
+#include "app/results/ResultKit.hpp"
 #include "app/toolbox/ToolSymbols.hpp"
+#include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "core/catalog/ToolRegistry.hpp"
@@ -44,10 +47,7 @@ QString qs(std::string_view s) {
 }
 
 void fill(QWidget* w, Token token) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, design::Palette::resolve(token, w));
-    w->setPalette(pal);
+    design::fillFrom(w, token);
 }
 
 void paintSymbol(QPainter& p, const QRectF& box, const QString& name, const QColor& color,
@@ -168,10 +168,18 @@ class HoverButton : public QAbstractButton {
 };
 
 // The search field's rounded box: a blue ring while the field inside has the focus.
-class SearchBox : public QWidget {
+class SearchBox : public QWidget, public design::Themed {
   public:
     SearchBox(QWidget* parent) : QWidget(parent) { setFixedHeight(34); }
     QLineEdit* edit = nullptr;
+    // Typed text and the placeholder in the appearance's own colours.
+    void applyAppearance() override {
+        if (!edit) return;
+        QPalette pal = edit->palette();
+        pal.setColor(QPalette::Text, tokenColor(Token::gray1000, this));
+        pal.setColor(QPalette::PlaceholderText, tokenColor(Token::gray700, this));
+        edit->setPalette(pal);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -376,35 +384,61 @@ QSize ToolCard::minimumSizeHint() const {
     return {CardGridLayout::minColumn, minHeight};
 }
 
+void ToolCard::setMotion(Scheduler scheduler, bool reduceMotion) {
+    schedule_ = std::move(scheduler);
+    reduceMotion_ = reduceMotion;
+}
+
 void ToolCard::enterEvent(QEnterEvent*) {
     hovering_ = true;
-    update();
+    animateHover();
 }
 
 void ToolCard::leaveEvent(QEvent*) {
     hovering_ = false;
-    update();
+    animateHover();
+}
+
+// Eases the hover look from where it is towards the hover flag; a newer change takes over.
+void ToolCard::animateHover() {
+    const double from = hover_, to = hovering_ ? 1.0 : 0.0;
+    const quint64 generation = ++hoverGeneration_;
+    if (!schedule_) schedule_ = timerScheduler();
+    results::tween(this, schedule_, hoverMs, reduceMotion_ || from == to,
+                   [this, from, to, generation](double p) {
+                       if (generation != hoverGeneration_) return;
+                       hover_ = from + (to - from) * p;
+                       update();
+                   });
 }
 
 void ToolCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 0, -1, -2);
-    // A soft shadow under the card, deeper while hovered.
-    QColor shade(0, 0, 0, hovering_ ? 20 : 10);
-    design::drawCachedBox(p, r.translated(0, hovering_ ? 2 : 1), 12, shade);
-    design::drawCachedBox(
-        p, r, 12, tokenColor(Token::surface, this),
-        std::pair{1.0, tokenColor(hovering_ ? Token::gray500 : Token::border, this)});
+    // A soft shadow under the card, deeper while hovered; the hover look eases in and out.
+    const double h = hover_;
+    QColor shade(0, 0, 0, int(std::lround(10 + 10 * h)));
+    design::drawCachedBox(p, r.translated(0, 1 + h), 12, shade);
+    const QColor rest = tokenColor(Token::border, this), lit = tokenColor(Token::gray500, this);
+    auto mix = [h](int a, int b) { return int(std::lround(a + (b - a) * h)); };
+    const QColor outline(mix(rest.red(), lit.red()), mix(rest.green(), lit.green()),
+                         mix(rest.blue(), lit.blue()), mix(rest.alpha(), lit.alpha()));
+    design::drawCachedBox(p, r, 12, tokenColor(Token::surface, this), std::pair{1.0, outline});
 
     const Layout& l = layoutFor(width());
     // Top row: the tile at the left; the arrow (only while hovered) at the right, with the
     // category name before the place it takes.
     IconTile::paint(p, QPointF(margin, margin), qs(ToolSymbols::symbol(tool_)), kTile, this);
     const qreal arrowLeft = width() - margin - kArrowFrame;
-    if (hovering_)
-        paintSymbol(p, QRectF(arrowLeft, margin, kArrowFrame, kArrowFrame),
+    if (h > 0) {
+        // The arrow slides in from 4 to the left as it fades in.
+        p.save();
+        p.setOpacity(h);
+        paintSymbol(p, QRectF(arrowLeft - 4 * (1 - h), margin, kArrowFrame, kArrowFrame),
                     QStringLiteral("arrow.right"), tokenColor(Token::gray900, this), kArrowSize);
+        p.restore();
+    }
     const QColor secondary = tokenColor(Token::gray900, this);
     p.setPen(secondary);
     // A static text is drawn in the painter's font (a different one lays it out again), so each
@@ -539,10 +573,11 @@ int CardGridLayout::arrange(const QRect& rect, bool apply) const {
 
 // ---------------------------------------------------------------- ToolboxView
 
-ToolboxView::ToolboxView(ToolboxState& state, ToolPageOptions pageOptions, QWidget* parent)
-    : QWidget(parent), state_(state), pageOptions_(std::move(pageOptions)) {
+ToolboxView::ToolboxView(ToolboxModel& model, ToolPageOptions pageOptions, QWidget* parent)
+    : QWidget(parent), model_(model), pageOptions_(std::move(pageOptions)) {
+    pageOptions_.scheduler = orTimer(std::move(pageOptions_.scheduler));
     setMinimumSize(620, 500);
-    if (auto v = state_.model().defaults().value(collapsedKey); v && v->boolean())
+    if (auto v = model_.defaults().value(collapsedKey); v && v->boolean())
         collapsed_ = *v->boolean();
 
     auto* row = new QHBoxLayout(this);
@@ -600,6 +635,7 @@ ToolboxView::ToolboxView(ToolboxState& state, ToolPageOptions pageOptions, QWidg
     boxRow->addWidget(new design::Icon(QStringLiteral("magnifyingglass"), 12, box));
     searchEdit_ = new QLineEdit(box);
     box->edit = searchEdit_;
+    box->applyAppearance();
     searchEdit_->setFrame(false);
     searchEdit_->setFont(design::Typeface::font(Face::regular, 13));
     searchEdit_->setPlaceholderText(
@@ -622,7 +658,7 @@ ToolboxView::ToolboxView(ToolboxState& state, ToolPageOptions pageOptions, QWidg
     connect(searchEdit_, &QLineEdit::textChanged, this, [this, clear, hint](const QString& t) {
         clear->setVisible(!t.isEmpty());
         hint->setVisible(t.isEmpty());
-        state_.setSearch(t);
+        model_.setSearch(t);
     });
     clear->hide();
 
@@ -636,12 +672,12 @@ ToolboxView::ToolboxView(ToolboxState& state, ToolPageOptions pageOptions, QWidg
     keys(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { expandAndSearch(false); });
     keys(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] {
         // Only a tool's page has a category to go back to.
-        if (state_.dropped().empty() && state_.search().isEmpty() && state_.shownTool())
-            state_.showCategory(state_.category());
+        if (model_.dropped().empty() && model_.search().isEmpty() && model_.shownTool())
+            model_.showCategory(model_.category());
     });
     (void)keys;
 
-    connect(&state_, &ToolboxState::changed, this, [this] { sync(); });
+    connect(&model_, &ToolboxModel::changed, this, [this] { sync(); });
     lastRail_ = rail();
     sync();
 }
@@ -650,11 +686,11 @@ ToolboxView::~ToolboxView() = default;
 
 void ToolboxView::setCollapsed(bool collapsed) {
     if (collapsed == collapsed_) {
-        state_.model().defaults().set(collapsedKey, collapsed);
+        model_.defaults().set(collapsedKey, collapsed);
         return;
     }
     collapsed_ = collapsed;
-    state_.model().defaults().set(collapsedKey, collapsed);
+    model_.defaults().set(collapsedKey, collapsed);
     syncSidebar();
     syncTopBar();
 }
@@ -662,6 +698,23 @@ void ToolboxView::setCollapsed(bool collapsed) {
 void ToolboxView::setReduceMotion(bool reduce) {
     pageOptions_.reduceMotion = reduce;
     if (toolPage_) toolPage_->setReduceMotion(reduce);
+    for (auto* cache : {&categoryCards_, &searchCards_})
+        for (auto& [id, card] : *cache) card->setMotion(pageOptions_.scheduler, reduce);
+}
+
+// The sidebar takes its new width over 0.15 s, eased out; at once with reduced motion or before
+// the window shows.
+void ToolboxView::resizeSidebar(bool isRail) {
+    const int to = isRail ? railWidth : sidebarWidth;
+    const int from = sidebar_->width();
+    const quint64 generation = ++railGeneration_;
+    const bool instant =
+        pageOptions_.reduceMotion || !isVisible() || from == to || sidebar_->minimumWidth() == 0;
+    results::tween(this, pageOptions_.scheduler, railMs, instant,
+                   [this, from, to, generation](double p) {
+                       if (generation != railGeneration_) return;
+                       sidebar_->setFixedWidth(int(std::lround(from + (to - from) * p)));
+                   });
 }
 
 void ToolboxView::expandAndSearch(bool isNarrow) {
@@ -682,20 +735,20 @@ void ToolboxView::resizeEvent(QResizeEvent* event) {
 }
 
 void ToolboxView::sync() {
-    if (searchEdit_->text() != state_.search()) {
+    if (searchEdit_->text() != model_.search()) {
         const QSignalBlocker block(searchEdit_);
-        searchEdit_->setText(state_.search());
-        emit searchEdit_->textChanged(state_.search());
+        searchEdit_->setText(model_.search());
+        emit searchEdit_->textChanged(model_.search());
     }
     // A keystroke in the search changes only the page: the sidebar and the crumbs are rebuilt
     // only when what they show changes.
-    const bool listing = state_.search().isEmpty() && state_.dropped().empty();
-    std::string sideKey = std::to_string(listing) + std::string(categoryId(state_.category())) +
-                          "|" + state_.toolID().value_or("") + "|";
-    for (const auto& id : state_.recent()) sideKey += id + ",";
+    const bool listing = model_.search().isEmpty() && model_.dropped().empty();
+    std::string sideKey = std::to_string(listing) + std::string(categoryId(model_.category())) +
+                          "|" + model_.toolID().value_or("") + "|";
+    for (const auto& id : model_.recent()) sideKey += id + ",";
     if (sideKey != sidebarKey_) syncSidebar();
-    const std::string barKey = std::to_string(state_.dropped().empty()) +
-                               std::to_string(state_.search().isEmpty()) + sideKey;
+    const std::string barKey = std::to_string(model_.dropped().empty()) +
+                               std::to_string(model_.search().isEmpty()) + sideKey;
     if (barKey != topBarKey_) {
         topBarKey_ = barKey;
         syncTopBar();
@@ -707,7 +760,7 @@ void ToolboxView::sync() {
 void ToolboxView::syncSidebar() {
     const bool isRail = rail();
     lastRail_ = isRail;
-    sidebar_->setFixedWidth(isRail ? 80 : 248);
+    resizeSidebar(isRail);
     const int side = isRail ? 12 : 16;
     sidebarLayout_->setContentsMargins(side, 52, side, 0);
 
@@ -740,7 +793,7 @@ void ToolboxView::syncSidebar() {
     auto* outer = new QVBoxLayout(entries_);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    const bool listing = state_.search().isEmpty() && state_.dropped().empty();
+    const bool listing = model_.search().isEmpty() && model_.dropped().empty();
     if (isRail) {
         searchBox_->hide();
         auto* find =
@@ -773,19 +826,19 @@ void ToolboxView::syncSidebar() {
     };
     if (!isRail) {
         std::vector<const Tool*> recent;
-        for (const auto& id : state_.recent())
+        for (const auto& id : model_.recent())
             if (const Tool* t = ToolRegistry::tool(id)) recent.push_back(t);
         if (!recent.empty()) {
             sectionLabel(QStringLiteral("Recent"));
             for (const Tool* t : recent) {
-                const bool selected = listing && state_.toolID() == t->id();
+                const bool selected = listing && model_.toolID() == t->id();
                 auto* e = new SidebarEntry(qs(ToolSymbols::symbol(*t)),
                                            QString::fromStdString(t->title()), std::nullopt,
                                            selected, false, list);
                 connect(e, &QAbstractButton::clicked, this, [this, t] {
                     // Waiting files are dropped rather than handed to a tool picked here.
-                    state_.setDropped({});
-                    state_.open(*t);
+                    model_.setDropped({});
+                    model_.open(*t);
                 });
                 col->addWidget(e);
             }
@@ -794,14 +847,14 @@ void ToolboxView::syncSidebar() {
         sectionLabel(QStringLiteral("Categories"));
     }
     for (ToolCategory c : allCategories()) {
-        const bool selected = listing && state_.category() == c;
+        const bool selected = listing && model_.category() == c;
         auto* e = new SidebarEntry(
             qs(categorySymbol(c)), qs(categoryTitle(c)),
             isRail ? std::nullopt : std::optional<int>(int(ToolRegistry::tools(c).size())),
             selected, isRail, list);
         connect(e, &QAbstractButton::clicked, this, [this, c] {
-            state_.setDropped({});
-            state_.showCategory(c);
+            model_.setDropped({});
+            model_.showCategory(c);
         });
         col->addWidget(e);
     }
@@ -836,14 +889,14 @@ void ToolboxView::syncTopBar() {
         if (action) connect(b, &QAbstractButton::clicked, this, action);
         crumbs_->addWidget(b);
     };
-    if (!state_.dropped().empty()) {
+    if (!model_.dropped().empty()) {
         crumb(QStringLiteral("Dropped files"), true, nullptr);
-    } else if (!state_.search().isEmpty()) {
+    } else if (!model_.search().isEmpty()) {
         crumb(QStringLiteral("Search"), true, nullptr);
     } else {
-        const Tool* tool = state_.shownTool();
-        const ToolCategory c = state_.category();
-        crumb(qs(categoryTitle(c)), tool == nullptr, [this, c] { state_.showCategory(c); });
+        const Tool* tool = model_.shownTool();
+        const ToolCategory c = model_.category();
+        crumb(qs(categoryTitle(c)), tool == nullptr, [this, c] { model_.showCategory(c); });
         if (tool) {
             crumbs_->addWidget(new design::Icon(QStringLiteral("chevron.right"), 9, bar));
             crumb(QString::fromStdString(tool->title()), true, nullptr);
@@ -880,18 +933,18 @@ void ToolboxView::showPage(QWidget* page) {
 }
 
 void ToolboxView::syncPage() {
-    if (!state_.dropped().empty()) {
+    if (!model_.dropped().empty()) {
         showPage(dropPage());
         return;
     }
-    if (!state_.search().isEmpty()) {
+    if (!model_.search().isEmpty()) {
         showPage(searchPage());
         return;
     }
-    if (const Tool* tool = state_.shownTool()) {
+    if (const Tool* tool = model_.shownTool()) {
         // One page per tool: another tool, or coming back from a search, builds it anew.
         if (toolPage_ && pageTool_ == tool->id() && page_ == toolPage_) return;
-        auto* page = new ToolPage(*tool, state_.model(), pageOptions_, this);
+        auto* page = new ToolPage(*tool, model_, pageOptions_, this);
         showPage(page);
         toolPage_ = page;
         pageTool_ = tool->id();
@@ -905,7 +958,8 @@ ToolCard* ToolboxView::cardFor(std::map<std::string, ToolCard*>& cache, const To
     auto it = cache.find(tool.id());
     if (it != cache.end()) return it->second;
     auto* card = new ToolCard(tool, withCategory);
-    connect(card, &QAbstractButton::clicked, this, [this, &tool] { state_.open(tool); });
+    card->setMotion(pageOptions_.scheduler, pageOptions_.reduceMotion);
+    connect(card, &QAbstractButton::clicked, this, [this, &tool] { model_.open(tool); });
     cache[tool.id()] = card;
     return card;
 }
@@ -936,7 +990,7 @@ Page* ToolboxView::categoryPage() {
         category_->addWidget(categoryEmpty_);
         category_->column()->addStretch(1);
     }
-    const ToolCategory c = state_.category();
+    const ToolCategory c = model_.category();
     const auto tools = ToolRegistry::tools(c);
     if (categoryTile_) discard(categoryTile_);
     categoryTile_ = new IconTile(qs(categorySymbol(c)), 48, categoryTileHost_);
@@ -977,7 +1031,7 @@ Page* ToolboxView::searchPage() {
         search_->addWidget(searchGrid_);
         search_->column()->addStretch(1);
     }
-    const QString text = state_.search();
+    const QString text = model_.search();
     std::vector<QWidget*> cards;
     std::set<std::string> seen;
     for (const Command& c : ToolRegistry::search(text.toStdString(), 200)) {
@@ -999,41 +1053,8 @@ Page* ToolboxView::searchPage() {
     return search_;
 }
 
-namespace {
-
-// One waiting file: its picture, name and description, and a button that lets it go.
-class DropRow : public QWidget {
-  public:
-    DropRow(const Path& file, std::function<void()> remove, QWidget* parent) : QWidget(parent) {
-        setFixedHeight(56);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 8, 12, 8);
-        row->setSpacing(12);
-        row->addWidget(new FileThumb(file, 36, this));
-        auto* words = new QVBoxLayout;
-        words->setSpacing(2);
-        auto* name = makeText(QString::fromStdString(file.filename().string()), kMedium, 13,
-                              Token::gray1000, this);
-        name->setMinimumWidth(1);
-        words->addWidget(name);
-        words->addWidget(makeText(FileMeta::describe(file), kRegular, 11, Token::gray900, this));
-        row->addLayout(words, 1);
-        auto* x = new HoverButton(this);
-        x->symbol = QStringLiteral("xmark");
-        x->symbolSize = 12;
-        x->ink = Token::gray900;
-        x->setFixedSize(24, 24);
-        x->setToolTip(QStringLiteral("Remove from the list (the file isn\u2019t touched)"));
-        x->setAccessibleName(QStringLiteral("Remove"));
-        QObject::connect(x, &QAbstractButton::clicked, this, std::move(remove));
-        row->addWidget(x);
-    }
-};
-
-}  // namespace
-
 Page* ToolboxView::dropPage() {
-    const auto files = state_.dropped();
+    const auto files = model_.dropped();
     auto* page = new Page(this);
     auto* header = new QWidget(page);
     auto* words = new QVBoxLayout(header);
@@ -1063,29 +1084,26 @@ Page* ToolboxView::dropPage() {
     card->setSubtitle(FileSummary::text(files));
     auto* cancel =
         new design::Button(QStringLiteral("Cancel"), design::ButtonStyle::Kind::ghost, card);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { state_.setDropped({}); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { model_.setDropped({}); });
     card->trailing()->addWidget(cancel);
     auto* list = new QWidget(card);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (std::size_t i = 0; i < files.size() && i < 6; ++i) {
-        if (i > 0) {
-            auto* rule = new QWidget(list);
-            rule->setFixedHeight(1);
-            fill(rule, Token::border);
-            rows->addWidget(rule);
-        }
-        const Path file = files[i];
-        rows->addWidget(new DropRow(
-            file,
-            [this, file] {
-                auto left = state_.dropped();
-                std::erase(left, file);
-                state_.setDropped(std::move(left));
-            },
-            list));
-    }
+    // The first six waiting files in the file pages' own rows, their pictures and descriptions
+    // made off the GUI thread.
+    auto* shown = new FileListModel(list);
+    shown->setFiles({files.begin(), files.begin() + long(std::min<std::size_t>(files.size(), 6))});
+    auto* view = new FileListView(shown, list);
+    view->setObjectName(QStringLiteral("droppedFiles"));
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    view->setFixedHeight(view->sizeHint().height());
+    view->remove = [this](const Path& file) {
+        auto left = model_.dropped();
+        std::erase(left, file);
+        model_.setDropped(std::move(left));
+    };
+    rows->addWidget(view);
     if (files.size() > 6) {
         auto* more = makeText(QStringLiteral("and %1 more").arg(files.size() - 6), kRegular, 11,
                               Token::gray900, list);
@@ -1102,7 +1120,7 @@ Page* ToolboxView::dropPage() {
         for (const Tool* t : tools) {
             if (t->category() != c) continue;
             auto* tc = new ToolCard(*t, false, nullptr);
-            connect(tc, &QAbstractButton::clicked, this, [this, t] { state_.open(*t); });
+            connect(tc, &QAbstractButton::clicked, this, [this, t] { model_.open(*t); });
             cards.push_back(tc);
         }
         if (cards.empty()) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/toolbox/ToolboxState.hpp"
 #include "app/toolpage/ToolPage.hpp"
+#include "app/toolpage/ToolboxModel.hpp"
 
 class QLabel;
 class QLineEdit;
@@ -31,8 +31,14 @@ class ToolCard : public QAbstractButton {
     static constexpr int minHeight = 168, margin = 16;
     ToolCard(const Tool& tool, bool showCategory, QWidget* parent = nullptr);
     ~ToolCard() override;
+    // How long the card takes to show or drop its hover look (border, shadow, arrow).
+    static constexpr int hoverMs = 150;
     const Tool& tool() const { return tool_; }
     bool hovering() const { return hovering_; }
+    // How far the hover look has come in: 0 at rest, 1 while hovered once the change is over.
+    double hoverAmount() const { return hover_; }
+    // The clock of the hover change (a real timer when empty); reduced motion changes at once.
+    void setMotion(Scheduler scheduler, bool reduceMotion);
     // The mode chips that fit whole at the card's width, and the "+N" after them that counts
     // the modes left out (empty when every mode shows).
     QStringList chips() const;
@@ -58,7 +64,13 @@ class ToolCard : public QAbstractButton {
 
     const Tool& tool_;
     bool showCategory_;
+    void animateHover();
+
     bool hovering_ = false;
+    double hover_ = 0;
+    quint64 hoverGeneration_ = 0;
+    Scheduler schedule_;
+    bool reduceMotion_ = false;
     QStringList modeTitles_;
     mutable std::vector<std::unique_ptr<Layout>> layouts_;  // the last few widths asked for
 };
@@ -94,12 +106,15 @@ class ToolboxView : public QWidget {
   public:
     static constexpr const char* collapsedKey = "toolbox.sidebarCollapsed";
     static constexpr int narrowBelow = 860;
+    static constexpr int railWidth = 80, sidebarWidth = 248;
+    // The sidebar widens or narrows over this time when the rail comes or goes.
+    static constexpr int railMs = 150;
 
-    explicit ToolboxView(ToolboxState& state, ToolPageOptions pageOptions = {},
+    explicit ToolboxView(ToolboxModel& model, ToolPageOptions pageOptions = {},
                          QWidget* parent = nullptr);
     ~ToolboxView() override;
 
-    ToolboxState& state() const { return state_; }
+    ToolboxModel& model() const { return model_; }
     bool collapsed() const { return collapsed_; }
     void setCollapsed(bool collapsed);
     bool narrow() const { return width() < narrowBelow; }
@@ -135,12 +150,14 @@ class ToolboxView : public QWidget {
     Page* searchPage();
     Page* dropPage();
     ToolCard* cardFor(std::map<std::string, ToolCard*>& cache, const Tool& tool, bool withCategory);
+    void resizeSidebar(bool isRail);
 
-    ToolboxState& state_;
+    ToolboxModel& model_;
     ToolPageOptions pageOptions_;
     bool collapsed_ = false;
     bool lastRail_ = false;
     bool lastNarrow_ = false;
+    quint64 railGeneration_ = 0;
     std::string sidebarKey_, topBarKey_;
 
     QWidget* sidebar_;

@@ -7,12 +7,12 @@
 
 namespace quorvant::app {
 
-ToolboxWindow::ToolboxWindow(ToolboxState& state, ToolPageOptions pageOptions)
+ToolboxWindow::ToolboxWindow(ToolboxModel& model, ToolPageOptions pageOptions)
     : QWidget(nullptr, Qt::Window) {
     setWindowTitle(QStringLiteral("Quorvant"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ToolboxView(state, std::move(pageOptions), this);
+    view_ = new ToolboxView(model, std::move(pageOptions), this);
     layout->addWidget(view_);
     resize(960, 640);
 }
@@ -21,7 +21,7 @@ void ToolboxWindow::present() {
     if (!placed_) {
         placed_ = true;
         const Json* frame = nullptr;
-        auto stored = view_->state().model().defaults().value(frameKey);
+        auto stored = view_->model().defaults().value(frameKey);
         if (stored && stored->object()) frame = &*stored;
         auto number = [&](const char* key) -> std::optional<int> {
             if (!frame) return std::nullopt;
@@ -52,7 +52,7 @@ void ToolboxWindow::saveFrame() {
     frame.set("y", pos().y());
     frame.set("width", width());
     frame.set("height", height());
-    view_->state().model().defaults().set(frameKey, std::move(frame));
+    view_->model().defaults().set(frameKey, std::move(frame));
 }
 
 ToolboxWindow::~ToolboxWindow() {

@@ -12,7 +12,7 @@ class ToolboxWindow : public QWidget {
   public:
     static constexpr const char* frameKey = "Toolbox";
 
-    explicit ToolboxWindow(ToolboxState& state, ToolPageOptions pageOptions = {});
+    explicit ToolboxWindow(ToolboxModel& model, ToolPageOptions pageOptions = {});
     ~ToolboxWindow() override;
     ToolboxView* view() const { return view_; }
     // Shows the window (placing it the first time) and brings it to the front.

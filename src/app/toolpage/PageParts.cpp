@@ -1,4 +1,5 @@
 #include "app/toolpage/PageParts.hpp"
+#include "app/design/ColorScheme.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -31,9 +32,7 @@ QLabel* makeText(const QString& text, int face, qreal size, Token color, QWidget
                  bool wrap) {
     auto* label = new QLabel(text, parent);
     label->setFont(design::Typeface::font(static_cast<design::Face>(face), size));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::resolve(color, parent));
-    label->setPalette(pal);
+    design::inkFrom(label, color);
     label->setWordWrap(wrap);
     label->setTextFormat(Qt::PlainText);
     return label;

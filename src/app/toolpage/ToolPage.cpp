@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
 
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
@@ -200,11 +201,14 @@ std::vector<ToolParameter> ToolPage::optionParams() const {
 }
 
 std::vector<Path> ToolPage::acceptedFiles() const {
-    std::vector<Path> out;
-    for (const auto& f : model_.files()) {
-        if (tool_.accepts(f)) out.push_back(f);
+    if (model_.files() != acceptedFrom_ || acceptedFrom_.empty()) {
+        accepted_.clear();
+        for (const auto& f : model_.files()) {
+            if (tool_.accepts(f)) accepted_.push_back(f);
+        }
+        acceptedFrom_ = model_.files();
     }
-    return out;
+    return accepted_;
 }
 
 RunInput ToolPage::input() const {
@@ -260,7 +264,14 @@ void ToolPage::autoRun(bool debounce) {
         runner_->reset();
         return;
     }
-    runner_->run(tool_, input(), modeID(), params(), debounce, visualChooser());
+    // The input is read when the run starts, after the last keystroke of a burst.
+    std::weak_ptr<bool> alive = alive_;
+    auto source = [this, alive] {
+        auto a = alive.lock();
+        return a && *a ? input() : RunInput::none();
+    };
+    runner_->run(tool_, ToolRunner::InputSource(source), modeID(), params(), debounce,
+                 visualChooser());
 }
 
 void ToolPage::runNow() {
@@ -291,29 +302,35 @@ void ToolPage::chooseFiles() {
 }
 
 void ToolPage::add(const std::vector<Path>& offered, bool multiple) {
+    // Sets of the paths' texts: a drop of a thousand files must not compare each with each.
+    std::set<std::string> skipped;
+    for (const auto& f : skipped_) skipped.insert(f.native());
     std::vector<Path> accepted;
     for (const auto& f : offered) {
         if (tool_.accepts(f)) {
             accepted.push_back(f);
-        } else if (std::find(skipped_.begin(), skipped_.end(), f) == skipped_.end()) {
+        } else if (skipped.insert(f.native()).second) {
             skipped_.push_back(f);
         }
     }
     std::stable_sort(skipped_.begin(), skipped_.end(), [](const Path& a, const Path& b) {
-        return a.filename().string() < b.filename().string();
+        return a.filename().native() < b.filename().native();
     });
     std::vector<Path> files = model_.files();
     if (multiple) {
-        const std::vector<Path> before = files;
+        std::set<std::string> listed;
+        for (const auto& f : files) listed.insert(f.native());
         for (const auto& f : accepted) {
-            if (std::find(before.begin(), before.end(), f) == before.end() &&
-                std::find(files.begin(), files.end(), f) == files.end())
-                files.push_back(f);
+            if (listed.insert(f.native()).second) files.push_back(f);
         }
     } else if (!accepted.empty()) {
         files = {accepted.front()};
     }
-    if (files != model_.files()) model_.setFiles(files);
+    if (files != model_.files()) {
+        // The model's change rebuilds the zone and lays the page out once.
+        model_.setFiles(files);
+        return;
+    }
     runner_->reset();
     batch_->reset();
     buildInput();
@@ -653,9 +670,13 @@ void ToolPage::installShortcuts() {
         [press] { press(QStringLiteral("Show in Files")); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
         [press] { press(QStringLiteral("Paste")); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        if (tool_.inputKind().isFiles()) chooseFiles();
-    });
+    // A file page often has no control with the focus (no text field, nothing clicked yet), so
+    // adding files answers wherever the focus is in the page's window.
+    if (tool_.inputKind().isFiles()) {
+        auto* choose = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+        choose->setContext(Qt::WindowShortcut);
+        connect(choose, &QShortcut::activated, this, [this] { chooseFiles(); });
+    }
 }
 
 QAbstractButton* ToolPage::button(const QString& title) const {

@@ -185,6 +185,9 @@ class ToolPage : public QWidget {
     std::vector<QString> history_;
     bool copied_ = false;
     std::vector<Path> skipped_;
+    // The accepted files of the model's list as last worked out, and the list they came from:
+    // telling a file's type costs a look at the disk, and a thousand files are asked for often.
+    mutable std::vector<Path> acceptedFrom_, accepted_;
     bool dropTargeted_ = false;
     bool split_ = false;
     bool shown_ = false;

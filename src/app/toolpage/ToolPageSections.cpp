@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "app/Toast.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
@@ -469,10 +470,7 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
     if (!unsupported.empty()) {
         auto* rule = new QWidget(zone);
         rule->setFixedHeight(1);
-        rule->setAutoFillBackground(true);
-        QPalette pal = rule->palette();
-        pal.setColor(QPalette::Window, tokenColor(Token::border, this));
-        rule->setPalette(pal);
+        design::fillFrom(rule, Token::border);
         zl->addWidget(rule);
         auto* header = new QWidget(zone);
         header->setObjectName(QStringLiteral("unsupportedHeader"));

@@ -67,23 +67,28 @@ void ToolRunner::reset() {
 
 void ToolRunner::run(const Tool& tool, RunInput input, std::string mode, Params params,
                      bool debounce, ChooseVisual chooseVisual) {
+    run(
+        tool, [input = std::move(input)]() mutable { return std::move(input); }, std::move(mode),
+        std::move(params), debounce, std::move(chooseVisual));
+}
+
+void ToolRunner::run(const Tool& tool, InputSource input, std::string mode, Params params,
+                     bool debounce, ChooseVisual chooseVisual) {
     cancelCurrent();
     const std::uint64_t id = current_;
     working_ = true;
     if (state_.running() || !debounce) publish(RunState{RunState::Kind::running});
     if (!debounce) {
-        start(id, &tool, std::move(input), std::move(mode), std::move(params),
-              std::move(chooseVisual));
+        start(id, &tool, input(), std::move(mode), std::move(params), std::move(chooseVisual));
         return;
     }
     QPointer<ToolRunner> self(this);
-    schedule_(debounceMs,
-              [self, id, tool = &tool, input = std::move(input), mode = std::move(mode),
-               params = std::move(params), chooseVisual = std::move(chooseVisual)]() mutable {
-                  if (!self || self->current_ != id) return;
-                  self->start(id, tool, std::move(input), std::move(mode), std::move(params),
-                              std::move(chooseVisual));
-              });
+    schedule_(debounceMs, [self, id, tool = &tool, input = std::move(input), mode = std::move(mode),
+                           params = std::move(params),
+                           chooseVisual = std::move(chooseVisual)]() mutable {
+        if (!self || self->current_ != id) return;
+        self->start(id, tool, input(), std::move(mode), std::move(params), std::move(chooseVisual));
+    });
 }
 
 void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::string mode,

@@ -82,6 +82,11 @@ class ToolRunner : public QObject {
         std::function<std::shared_ptr<const results::VisualOutput>(const std::string& text)>;
     void run(const Tool& tool, RunInput input, std::string mode, Params params, bool debounce,
              ChooseVisual chooseVisual = {});
+    // The same with the input read when the request starts: a request waiting out its 120 ms
+    // holds no copy of a large text, so the next keystroke's edit never copies it.
+    using InputSource = std::function<RunInput()>;
+    void run(const Tool& tool, InputSource input, std::string mode, Params params, bool debounce,
+             ChooseVisual chooseVisual = {});
     // Cancels the request in flight and clears the outcome.
     void reset();
     // Sets out a text result without a rich view in a document on the worker, so the GUI thread

@@ -1,5 +1,7 @@
 #include "app/toolpage/ToolboxModel.hpp"
 
+#include <algorithm>
+
 #include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant::app {
@@ -55,6 +57,24 @@ ToolboxModel::ToolboxModel(std::shared_ptr<Defaults> defaults, std::vector<const
                 values[toolID] = std::move(*map);
             }
             if (ok) paramValues_ = std::move(values);
+        }
+    }
+    Defaults& d = *defaults_;
+    // A stored category must be one of the ids exactly; anything else starts on the first.
+    if (auto raw = d.string(categoryKey)) category_ = categoryFromId(*raw).value_or(category_);
+    if (auto id = d.string(toolKey)) toolID_ = *id;
+    if (auto stored = d.value(recentKey)) {
+        if (const Json::Array* items = stored->array()) {
+            std::vector<std::string> ids;
+            bool allText = true;
+            for (const Json& item : *items) {
+                if (!item.string()) {
+                    allText = false;
+                    break;
+                }
+                ids.push_back(*item.string());
+            }
+            if (allText) recent_ = std::move(ids);
         }
     }
 }
@@ -126,6 +146,89 @@ void ToolboxModel::setValue(const Tool& tool, const ToolParameter& param,
     ParamValues values = paramValues_;
     values[tool.id()][param.id] = value;
     setParamValues(std::move(values));
+}
+
+void ToolboxModel::setCategory(ToolCategory category) {
+    category_ = category;
+    defaults_->set(categoryKey, std::string(categoryId(category)));
+    emit changed();
+}
+
+void ToolboxModel::setToolID(std::optional<std::string> id) {
+    toolID_ = std::move(id);
+    if (toolID_)
+        defaults_->set(toolKey, *toolID_);
+    else
+        defaults_->remove(toolKey);
+    emit changed();
+}
+
+void ToolboxModel::setSearch(const QString& text) {
+    if (text == search_) return;
+    search_ = text;
+    emit changed();
+}
+
+void ToolboxModel::setDropped(std::vector<Path> files) {
+    dropped_ = std::move(files);
+    emit changed();
+}
+
+void ToolboxModel::setRecent(std::vector<std::string> ids) {
+    recent_ = std::move(ids);
+    Json list = Json::emptyArray();
+    for (const auto& id : recent_) list.push(id);
+    defaults_->set(recentKey, std::move(list));
+    emit changed();
+}
+
+void ToolboxModel::remember(const std::string& id) {
+    std::vector<std::string> ids{id};
+    for (const auto& old : recent_)
+        if (old != id) ids.push_back(old);
+    if (ids.size() > recentLimit) ids.resize(recentLimit);
+    setRecent(std::move(ids));
+}
+
+void ToolboxModel::open(const Tool& tool) {
+    setCategory(tool.category());
+    setToolID(tool.id());
+    setSearch({});
+    remember(tool.id());
+    if (!dropped_.empty()) {
+        std::vector<Path> taken;
+        for (const auto& f : dropped_)
+            if (tool.accepts(f)) taken.push_back(f);
+        setFiles(std::move(taken));
+        setDropped({});
+    }
+}
+
+void ToolboxModel::open(const Command& command, const QString& input,
+                        const std::vector<Path>& files) {
+    const Tool& tool = *command.tool;
+    setCategory(tool.category());
+    setToolID(tool.id());
+    setMode(tool.id(), command.mode.id);
+    remember(tool.id());
+    setInput(input);
+    std::vector<Path> taken;
+    for (const auto& f : files)
+        if (tool.accepts(f)) taken.push_back(f);
+    setFiles(std::move(taken));
+    setSearch({});
+}
+
+void ToolboxModel::showCategory(ToolCategory category) {
+    setCategory(category);
+    setToolID(std::nullopt);
+    setSearch({});
+}
+
+const Tool* ToolboxModel::shownTool() const {
+    if (!toolID_) return nullptr;
+    const Tool* tool = ToolRegistry::tool(*toolID_);
+    return tool && tool->category() == category_ ? tool : nullptr;
 }
 
 }  // namespace quorvant::app

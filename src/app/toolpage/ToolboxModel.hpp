@@ -1,13 +1,16 @@
-// The toolbox window's state that the tool page reads and writes: the open tool's text input and
-// input files, every tool's chosen mode and parameter values. Modes and parameter values are kept
-// in the user defaults ("toolbox.modes", "toolbox.params"); values of secret parameters never are.
-// GUI thread only.
+// The toolbox window's state: the category on show, the open tool, the sidebar's search text,
+// files waiting for a tool and the five tools opened last, and what the tool page reads and
+// writes: the open tool's text input and input files, every tool's chosen mode and parameter
+// values. The category, the open tool, the recent list, the modes and the parameter values are
+// kept in the user defaults; the search text, the waiting files, the input and the files are not,
+// and values of secret parameters never are. GUI thread only.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +27,13 @@ class ToolboxModel : public QObject {
 
     static constexpr const char* modesKey = "toolbox.modes";
     static constexpr const char* paramsKey = "toolbox.params";
+    static constexpr const char* categoryKey = "toolbox.category";
+    static constexpr const char* toolKey = "toolbox.tool";
+    static constexpr const char* recentKey = "toolbox.recent";
+    static constexpr std::size_t recentLimit = 5;
 
-    // Loads the modes and parameter values from `defaults`; writes nothing. `catalog` names the
+    // Loads the category, the open tool, the recent list, the modes and the parameter values
+    // from `defaults`; writes nothing. `catalog` names the
     // tools whose secret parameters are left out of the saved copy.
     explicit ToolboxModel(std::shared_ptr<Defaults> defaults,
                           std::vector<const Tool*> catalog = registryTools());
@@ -52,7 +60,31 @@ class ToolboxModel : public QObject {
 
     Defaults& defaults() { return *defaults_; }
 
+    // ---- what the window shows
+    ToolCategory category() const { return category_; }
+    const std::optional<std::string>& toolID() const { return toolID_; }
+    const QString& search() const { return search_; }
+    const std::vector<Path>& dropped() const { return dropped_; }
+    const std::vector<std::string>& recent() const { return recent_; }
+
+    void setCategory(ToolCategory category);
+    void setToolID(std::optional<std::string> id);
+    void setSearch(const QString& text);
+    void setDropped(std::vector<Path> files);
+    void setRecent(std::vector<std::string> ids);
+
+    // Shows the tool's page; files waiting for a tool go to it, as far as it takes them.
+    void open(const Tool& tool);
+    // Shows the command's tool in its mode with this input and the files it takes.
+    void open(const Command& command, const QString& input, const std::vector<Path>& files);
+    // Shows the category's page, leaving any open tool.
+    void showCategory(ToolCategory category);
+    // The catalogue tool on show, when the open tool belongs to the category on show.
+    const Tool* shownTool() const;
+
   signals:
+    // The category, the open tool, the search text, the waiting files or the recent list changed.
+    void changed();
     void inputChanged();
     void filesChanged();
     void modesChanged();
@@ -60,6 +92,7 @@ class ToolboxModel : public QObject {
 
   private:
     void writeParamValues();
+    void remember(const std::string& id);
 
     std::shared_ptr<Defaults> defaults_;
     // Secret parameter ids by tool id: the catalogue's, and those of any tool whose secret went
@@ -69,6 +102,11 @@ class ToolboxModel : public QObject {
     std::vector<Path> files_;
     std::map<std::string, std::string> modes_;
     ParamValues paramValues_;
+    ToolCategory category_ = ToolCategory::text;
+    std::optional<std::string> toolID_;
+    QString search_;
+    std::vector<Path> dropped_;
+    std::vector<std::string> recent_;
 };
 
 }  // namespace quorvant::app
