@@ -150,6 +150,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFMetadataTool>());
     tools.push_back(std::make_unique<PDFStamp>());
     tools.push_back(std::make_unique<PDFLayout>());
+    tools.push_back(std::make_unique<PDFCompress>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<PaletteTool>());

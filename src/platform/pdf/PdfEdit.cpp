@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfEdit.hpp"
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -49,6 +50,29 @@ std::string baseFontName(std::string name) {
     if (plus != std::string::npos) name.erase(0, plus + 1);
     return name;
 }
+
+// Decoded image samples, refused past the size the image declares: a small stream may inflate
+// to far more than any picture needs.
+class Samples : public Pipeline {
+  public:
+    explicit Samples(std::size_t limit) : Pipeline("samples", nullptr), limit_(limit) {
+        bytes.reserve(limit);
+    }
+    void write(unsigned char const* data, size_t length) override {
+        if (failed || length > limit_ - bytes.size()) {
+            failed = true;
+            return;
+        }
+        bytes.insert(bytes.end(), data, data + length);
+    }
+    void finish() override {}
+
+    std::vector<std::uint8_t> bytes;
+    bool failed = false;
+
+  private:
+    std::size_t limit_;
+};
 
 }  // namespace
 
@@ -224,7 +248,7 @@ void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, c
     pdfqpdf::write(*out, to, shownName, in.getPDFVersion());
 }
 
-int pdfRecodeImages(PdfDocument& doc,
+int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                     const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
                     const std::function<void()>& between) {
     // Each image once, with the largest page that shows it.
@@ -266,13 +290,17 @@ int pdfRecodeImages(PdfDocument& doc,
                 continue;
             const long long width = w.getIntValue();
             const long long height = h.getIntValue();
-            if (width < 1 || height < 1 || width > 65535 || height > 65535) continue;
+            if (width < 1 || height < 1 || width > 65535 || height > 65535 ||
+                width * height > maxPixels)
+                continue;
             raw.width = static_cast<int>(width);
             raw.height = static_cast<int>(height);
-            std::shared_ptr<Buffer> data = image.getStreamData(qpdf_dl_all);
             const std::size_t expected = static_cast<std::size_t>(width) * height * raw.channels;
-            if (!data || data->getSize() != expected) continue;
-            raw.samples.assign(data->getBuffer(), data->getBuffer() + expected);
+            Samples data(expected);
+            if (!image.pipeStreamData(&data, 0, qpdf_dl_all, true) || data.failed ||
+                data.bytes.size() != expected)
+                continue;
+            raw.samples = std::move(data.bytes);
             raw.page = entry.second;
             const std::size_t stored = image.getRawStreamData()->getSize();
             std::optional<PdfJpegImage> jpeg = recode(raw);
@@ -282,6 +310,8 @@ int pdfRecodeImages(PdfDocument& doc,
                                     QPDFObjectHandle::newNull());
             dict.replaceKey("/Width", QPDFObjectHandle::newInteger(jpeg->width));
             dict.replaceKey("/Height", QPDFObjectHandle::newInteger(jpeg->height));
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
+                                               jpeg->channels == 1 ? "/DeviceGray" : "/DeviceRGB"));
             ++replaced;
         } catch (const ToolError&) {
             throw;

@@ -83,16 +83,19 @@ struct PdfRawImage {
     std::vector<std::uint8_t> samples;
     PdfSize page;
 };
-// A replacement in JPEG form, with the same number of channels.
+// A replacement in JPEG form with 1 (grey) or 3 (RGB) channels; a grey image may come back as
+// RGB, which shows the same.
 struct PdfJpegImage {
     int width = 0;
     int height = 0;
+    int channels = 3;
     std::vector<std::uint8_t> jpeg;
 };
 // Offers every 8-bit grey or RGB image of the pages (each once) to `recode`; a replacement is
-// stored only when it is smaller than the image's stored data. `between` runs before each image.
-// Returns the number of images replaced.
-int pdfRecodeImages(PdfDocument& doc,
+// stored only when it is smaller than the image's stored data. Images of more than `maxPixels`
+// pixels, or whose data decodes to more than their size says, stay as they are. `between` runs
+// before each image. Returns the number of images replaced.
+int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                     const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
                     const std::function<void()>& between);
 // Writes unencrypted with object streams and compressed streams. Throws ToolError.failed
