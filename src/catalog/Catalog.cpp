@@ -145,12 +145,12 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFPages>());
     tools.push_back(std::make_unique<PDFToImages>());
     tools.push_back(std::make_unique<ImagesToPDF>());
+    tools.push_back(std::make_unique<PDFCompress>());
     tools.push_back(std::make_unique<PDFSecurity>());
-    tools.push_back(std::make_unique<PDFInfo>());
-    tools.push_back(std::make_unique<PDFMetadataTool>());
     tools.push_back(std::make_unique<PDFStamp>());
     tools.push_back(std::make_unique<PDFLayout>());
-    tools.push_back(std::make_unique<PDFCompress>());
+    tools.push_back(std::make_unique<PDFMetadataTool>());
+    tools.push_back(std::make_unique<PDFInfo>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<PaletteTool>());

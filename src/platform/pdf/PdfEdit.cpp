@@ -302,6 +302,11 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                 continue;
             raw.samples = std::move(data.bytes);
             raw.page = entry.second;
+            QPDFObjectHandle filter = dict.getKey("/Filter");
+            raw.jpeg = (filter.isName() && filter.getName() == "/DCTDecode") ||
+                       (filter.isArray() && filter.getArrayNItems() == 1 &&
+                        filter.getArrayItem(0).isName() &&
+                        filter.getArrayItem(0).getName() == "/DCTDecode");
             const std::size_t stored = image.getRawStreamData()->getSize();
             std::optional<PdfJpegImage> jpeg = recode(raw);
             if (!jpeg || jpeg->jpeg.empty() || jpeg->jpeg.size() >= stored) continue;

@@ -82,6 +82,8 @@ struct PdfRawImage {
     int channels = 0;
     std::vector<std::uint8_t> samples;
     PdfSize page;
+    // Stored as JPEG already.
+    bool jpeg = false;
 };
 // A replacement in JPEG form with 1 (grey) or 3 (RGB) channels; a grey image may come back as
 // RGB, which shows the same.

@@ -40,7 +40,8 @@ std::optional<PdfJpegImage> recode(const PdfRawImage& raw) {
     const double most = kBalancedPpi / 72;
     const double scale =
         std::min({1.0, raw.page.width * most / raw.width, raw.page.height * most / raw.height});
-    if (!(scale > 0)) return std::nullopt;
+    // A JPEG small enough already would only lose quality by being encoded again.
+    if (!(scale > 0) || (raw.jpeg && scale >= 1)) return std::nullopt;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(raw.width) * raw.height * 4, 255);
     const std::size_t pixels = static_cast<std::size_t>(raw.width) * raw.height;
     for (std::size_t i = 0; i < pixels; ++i)

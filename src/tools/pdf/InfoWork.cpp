@@ -52,11 +52,21 @@ std::string sizeText(PdfSize size) {
     return buffer;
 }
 
+// A page's text without the line breaks and the page break that extraction ends it with.
+std::string pageText(const PdfRenderer& renderer, int index) {
+    std::string text = renderer.text(index);
+    while (!text.empty() && (text.back() == '\f' || text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 std::string report(const Path& file, const PdfDocument& doc, const PdfRenderer& renderer) {
     std::string all;
     for (int i = 0; i < renderer.pageCount(); ++i) {
-        if (i > 0) all.push_back('\n');
-        all += renderer.text(i);
+        const std::string page = pageText(renderer, i);
+        if (page.empty()) continue;
+        if (!all.empty()) all.push_back('\n');
+        all += page;
     }
     const TextCounter::Stats stats = TextCounter::stats(all);
     const PdfStructure s = pdfStructure(doc);
@@ -123,7 +133,7 @@ std::string describe(const Path& file, const std::string& mode, const std::strin
     if (mode == "text") {
         // Pages without text add nothing, not even a separator.
         for (int i = 0; i < renderer.pageCount(); ++i) {
-            std::string page = renderer.text(i);
+            std::string page = pageText(renderer, i);
             if (page.empty()) continue;
             if (!out.empty()) out += "\n\n\f\n\n";
             out += page;
@@ -133,7 +143,7 @@ std::string describe(const Path& file, const std::string& mode, const std::strin
     if (mode == "markdown") {
         for (int i = 0; i < renderer.pageCount(); ++i) {
             if (i > 0) out += "\n\n";
-            out += "## Page " + std::to_string(i + 1) + "\n\n" + renderer.text(i);
+            out += "## Page " + std::to_string(i + 1) + "\n\n" + pageText(renderer, i);
         }
         return out;
     }
