@@ -141,9 +141,9 @@ TEST(PdfDeclarationsTest, ToolsWithWorkAreInTheRegistryInOrder) {
     std::vector<std::string> ids;
     for (const Tool* t : ToolRegistry::tools())
         if (t->category() == ToolCategory::pdf && t->id() != "pdfedit") ids.push_back(t->id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"pdfmerge", "pdfpages", "pdf2img", "img2pdf", "pdfcompress",
-                                           "pdfsecure", "pdfstamp", "pdflayout", "pdfmeta",
-                                           "pdfinfo"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"pdfmerge", "pdfpages", "pdf2img", "img2pdf",
+                                             "pdfcompress", "pdfsecure", "pdfstamp", "pdflayout",
+                                             "pdfmeta", "pdfinfo"}));
 }
 
 }  // namespace
