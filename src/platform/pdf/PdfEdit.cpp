@@ -307,7 +307,12 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                        (filter.isArray() && filter.getArrayNItems() == 1 &&
                         filter.getArrayItem(0).isName() &&
                         filter.getArrayItem(0).getName() == "/DCTDecode");
-            const std::size_t stored = image.getRawStreamData()->getSize();
+            // The stored size as the file states it; reading the data only to measure it costs as
+            // much as decoding.
+            QPDFObjectHandle length = dict.getKey("/Length");
+            const std::size_t stored = length.isInteger() && length.getIntValue() > 0
+                                           ? static_cast<std::size_t>(length.getIntValue())
+                                           : image.getRawStreamData()->getSize();
             std::optional<PdfJpegImage> jpeg = recode(raw);
             if (!jpeg || jpeg->jpeg.empty() || jpeg->jpeg.size() >= stored) continue;
             std::string bytes(jpeg->jpeg.begin(), jpeg->jpeg.end());

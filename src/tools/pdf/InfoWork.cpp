@@ -124,11 +124,25 @@ std::string report(const Path& file, const PdfDocument& doc, const PdfRenderer& 
     return out;
 }
 
+// The text layer alone. Only a file it cannot read is opened for its structure too, which says
+// why (a password, say) in the words of every PDF tool.
+PdfRenderer openForText(const Path& file, const std::string& password) {
+    try {
+        return PdfRenderer::open(file, password);
+    } catch (const ToolError&) {
+        PdfDocument::open(file, password);
+        throw;
+    }
+}
+
 }  // namespace
 
 std::string describe(const Path& file, const std::string& mode, const std::string& password) {
-    PdfDocument doc = PdfDocument::open(file, password);
-    PdfRenderer renderer = PdfRenderer::open(file, password);
+    if (mode != "text" && mode != "markdown") {
+        PdfDocument doc = PdfDocument::open(file, password);
+        return report(file, doc, PdfRenderer::open(file, password));
+    }
+    PdfRenderer renderer = openForText(file, password);
     std::string out;
     if (mode == "text") {
         // Pages without text add nothing, not even a separator.
@@ -140,14 +154,11 @@ std::string describe(const Path& file, const std::string& mode, const std::strin
         }
         return out;
     }
-    if (mode == "markdown") {
-        for (int i = 0; i < renderer.pageCount(); ++i) {
-            if (i > 0) out += "\n\n";
-            out += "## Page " + std::to_string(i + 1) + "\n\n" + pageText(renderer, i);
-        }
-        return out;
+    for (int i = 0; i < renderer.pageCount(); ++i) {
+        if (i > 0) out += "\n\n";
+        out += "## Page " + std::to_string(i + 1) + "\n\n" + pageText(renderer, i);
     }
-    return report(file, doc, renderer);
+    return out;
 }
 
 namespace {
