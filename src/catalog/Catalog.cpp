@@ -146,9 +146,15 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFToImages>());
     tools.push_back(std::make_unique<ImagesToPDF>());
     tools.push_back(std::make_unique<DocumentToPDF>());
+    tools.push_back(std::make_unique<PDFCompress>());
+    tools.push_back(std::make_unique<PDFSecurity>());
+    tools.push_back(std::make_unique<PDFStamp>());
+    tools.push_back(std::make_unique<PDFLayout>());
     tools.push_back(std::make_unique<PDFSign>());
     tools.push_back(std::make_unique<PDFRedact>());
     tools.push_back(std::make_unique<PDFCompare>());
+    tools.push_back(std::make_unique<PDFMetadataTool>());
+    tools.push_back(std::make_unique<PDFInfo>());
     tools.push_back(std::make_unique<ColorTool>());
     tools.push_back(std::make_unique<ContrastTool>());
     tools.push_back(std::make_unique<PaletteTool>());

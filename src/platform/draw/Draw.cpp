@@ -218,4 +218,55 @@ void Draw::fillRect(Canvas& canvas, double x, double y, double width, double hei
     cairo_destroy(cr);
 }
 
+namespace {
+
+// Lays out one line on a context as it stands; `draw` (when given) renders it with the context
+// set to a box from (x, y) upwards whose y runs downwards, as the library lays out text.
+TextSize lineOn(cairo_t* cr, const std::string& text, double x, double y, double size,
+                double weight, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
+    std::lock_guard guard(textLock());
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("sans-serif");
+    pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
+    pango_font_description_set_weight(font, pangoWeight(weight));
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    TextSize measured{static_cast<double>(logical.width) / PANGO_SCALE,
+                      static_cast<double>(logical.height) / PANGO_SCALE};
+    if (draw) {
+        cairo_translate(cr, x, y + measured.height);
+        cairo_scale(cr, 1, -1);
+        pango_cairo_update_layout(cr, layout);
+        cairo_move_to(cr, 0, 0);
+        draw(cr, layout);
+    }
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    return measured;
+}
+
+}  // namespace
+
+TextSize Draw::measureOn(cairo_t* context, const std::string& text, double size, double weight) {
+    return lineOn(context, text, 0, 0, size, weight, {});
+}
+
+TextSize Draw::textOn(cairo_t* context, const std::string& text, double x, double y, double size,
+                      DrawColor color, double weight, double originX, double originY,
+                      double radians) {
+    cairo_save(context);
+    cairo_translate(context, originX, originY);
+    cairo_rotate(context, radians);
+    TextSize measured =
+        lineOn(context, text, x, y, size, weight, [&](cairo_t* cr, PangoLayout* layout) {
+            cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+            pango_cairo_show_layout(cr, layout);
+        });
+    cairo_restore(context);
+    return measured;
+}
+
 }  // namespace quorvant

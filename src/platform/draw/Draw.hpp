@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// cairo's drawing context, for lines drawn on pages that another layer makes.
+struct _cairo;
+
 namespace quorvant {
 
 // A colour with straight channels 0…1.
@@ -71,6 +74,16 @@ class Draw {
                       int height, double x, double y);
     static void fillRect(Canvas& canvas, double x, double y, double width, double height,
                          DrawColor color);
+
+    // The same line on a drawing context whose coordinates run from the bottom-left corner, y
+    // upwards (a PDF page's overlay): its size as `textOn` would draw it there.
+    static TextSize measureOn(_cairo* context, const std::string& text, double size, double weight);
+    // Draws it with its box's lower-left corner at (x, y), measured from an origin moved to
+    // (originX, originY) and turned counter-clockwise by `radians`; the context is left as it
+    // was.
+    static TextSize textOn(_cairo* context, const std::string& text, double x, double y,
+                           double size, DrawColor color, double weight, double originX = 0,
+                           double originY = 0, double radians = 0);
 };
 
 }  // namespace quorvant

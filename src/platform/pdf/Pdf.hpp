@@ -150,9 +150,10 @@ using PdfOverlay = std::function<void(_cairo* context, PdfSize size, int number,
 // Writes every page of `source` upright at its visible size into a new file, annotation
 // appearances (filled form fields, comments) flattened into the page first, with the overlay
 // drawn over each page. Text stays text. Throws ToolError.failed "Can’t read pages." and
-// "Couldn’t write name." with `shownName`.
+// "Couldn’t write name." with `shownName`. `between` (when given) runs before each page; a
+// cancellation check may throw from it.
 void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
-               const PdfOverlay& overlay);
+               const PdfOverlay& overlay, const std::function<void()>& between = {});
 
 // Where a text stands on a page, through poppler's search, opened after PdfDocument::open has
 // accepted the file and the password.

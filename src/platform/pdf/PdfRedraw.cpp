@@ -36,7 +36,7 @@ std::string overlayPage(const PdfOverlay& overlay, PdfSize size, int number, int
 }  // namespace
 
 void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
-               const PdfOverlay& overlay) {
+               const PdfOverlay& overlay, const std::function<void()>& between) {
     QPDF& in = *source.impl()->qpdf;
     std::vector<QPDFPageObjectHelper> pages;
     try {
@@ -54,6 +54,7 @@ void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& sho
     std::vector<std::shared_ptr<PdfDocument::Impl>> overlays;
     const int count = static_cast<int>(pages.size());
     for (int n = 1; n <= count; ++n) {
+        if (between) between();
         try {
             QPDFPageObjectHelper page = pages[n - 1];
             const PdfSize size = pdfqpdf::visibleSize(page);

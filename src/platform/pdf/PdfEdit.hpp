@@ -1,0 +1,107 @@
+// Changes to an opened PDF beyond its pages: encryption, the document information, the structure
+// an inspection reports, pages placed anew on new sheets, and images re-encoded in place. Over
+// qpdf, like the rest of this layer; nothing here sees a type of that library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pdf/Pdf.hpp"
+
+namespace quorvant {
+
+// What a reader may do with a protected copy. Extracting content for accessibility is always
+// allowed.
+struct PdfPermissions {
+    bool print = true;
+    bool copy = false;
+    bool edit = false;
+};
+
+// Writes the document encrypted with AES-256 (the standard's revision 6). An empty `user` lets
+// anyone open it; `owner` (never empty) lifts the restrictions. Throws ToolError.failed
+// "Couldn’t write name." with `shownName`.
+void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
+                       const std::string& user, const std::string& owner, PdfPermissions allowed);
+
+// What an inspection reads from the document's structure.
+struct PdfStructure {
+    // "1.7"; an extension level is not shown.
+    std::string version;
+    bool encrypted = false;
+    bool allowsCopy = true;
+    bool allowsPrint = true;
+    // Children of the outline root.
+    int outlineTopLevel = 0;
+    // The document information, keys without their slash, in key order; text as text, dates in
+    // ISO 8601 when they read as PDF dates, other values in PDF syntax.
+    std::vector<std::pair<std::string, std::string>> information;
+    struct Page {
+        PdfSize mediaBox;
+        // BaseFont names of the page's own font resources, subset prefixes dropped.
+        std::vector<std::string> fonts;
+        int xobjects = 0;
+    };
+    std::vector<Page> pages;
+};
+PdfStructure pdfStructure(const PdfDocument& doc);
+
+// The document information's text entries, keys without their slash ("Title", "Keywords" …).
+std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::string& key);
+void pdfSetInformation(PdfDocument& doc, const std::string& key, const std::string& value);
+// Leaves only empty Producer and Creator entries, and removes the catalogue's XMP metadata
+// stream, which repeats title, author and dates.
+void pdfStripInformation(PdfDocument& doc);
+// Whether the catalogue carries an XMP metadata stream.
+bool pdfHasXmp(const PdfDocument& doc);
+
+// One source page placed on a sheet: fitted into `target` with its aspect ratio kept, centred,
+// upright as a viewer shows it and clipped to its crop box. Vector content stays vector.
+struct PdfPlacement {
+    int page = 0;
+    PdfRect target;
+};
+struct PdfSheet {
+    PdfSize size;
+    std::vector<PdfPlacement> placed;
+};
+// Writes the sheets as a new document; `between` runs before each sheet (a cancellation check
+// may throw from it). Throws ToolError.failed "Couldn’t write name." with `shownName`.
+void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
+               const std::string& shownName, const std::function<void()>& between);
+
+// An image of the document as 8-bit samples, top row first, with `channels` 1 (grey) or 3 (RGB),
+// and the largest page (visible size, points) that shows it.
+struct PdfRawImage {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> samples;
+    PdfSize page;
+    // Stored as JPEG already.
+    bool jpeg = false;
+};
+// A replacement in JPEG form with 1 (grey) or 3 (RGB) channels; a grey image may come back as
+// RGB, which shows the same.
+struct PdfJpegImage {
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::vector<std::uint8_t> jpeg;
+};
+// Offers every 8-bit grey or RGB image of the pages (each once) to `recode`; a replacement is
+// stored only when it is smaller than the image's stored data. Images of more than `maxPixels`
+// pixels, or whose data decodes to more than their size says, stay as they are. `between` runs
+// before each image. Returns the number of images replaced.
+int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
+                    const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
+                    const std::function<void()>& between);
+// Writes unencrypted with object streams and compressed streams. Throws ToolError.failed
+// "Couldn’t write name." with `shownName`.
+void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName);
+
+}  // namespace quorvant

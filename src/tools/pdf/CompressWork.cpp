@@ -1,0 +1,145 @@
+// Compress PDF: balanced keeps text and re-encodes large images as JPEG; strong redraws every
+// page as one JPEG picture.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/module/ModuleWork.hpp"
+#include "core/tool/OutputNaming.hpp"
+#include "platform/img/Img.hpp"
+#include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PdfEdit.hpp"
+#include "tools/pdf/PdfWork.hpp"
+
+namespace quorvant {
+
+namespace {
+
+// Balanced images keep at most this many pixels per inch of their page, at this JPEG quality.
+constexpr double kBalancedPpi = 150;
+constexpr double kBalancedQuality = 0.75;
+
+std::string fmtNumber(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+std::uintmax_t sizeOf(const Path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+std::optional<PdfJpegImage> recode(const PdfRawImage& raw) {
+    const double most = kBalancedPpi / 72;
+    const double scale =
+        std::min({1.0, raw.page.width * most / raw.width, raw.page.height * most / raw.height});
+    // A JPEG small enough already would only lose quality by being encoded again.
+    if (!(scale > 0) || (raw.jpeg && scale >= 1)) return std::nullopt;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(raw.width) * raw.height * 4, 255);
+    const std::size_t pixels = static_cast<std::size_t>(raw.width) * raw.height;
+    for (std::size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c)
+            rgba[i * 4 + c] = raw.samples[i * raw.channels + (raw.channels == 3 ? c : 0)];
+    Image image = Img::fromRgba(raw.width, raw.height, rgba);
+    rgba = {};
+    const int width = std::max(1, static_cast<int>(std::lround(raw.width * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(raw.height * scale)));
+    if (width != raw.width || height != raw.height) {
+        std::optional<Image> smaller = Img::resize(image, width, height);
+        if (!smaller) return std::nullopt;
+        image = *smaller;
+    }
+    PdfJpegImage out{width, height, 3, Img::jpegData(image, kBalancedQuality)};
+    if (out.jpeg.empty()) return std::nullopt;
+    return out;
+}
+
+// Every page's picture must fit the pixel budget before anything is rendered or written.
+void checkBudget(const PdfDocument& doc, double dpi) {
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        std::optional<PdfPixelSize> px = pdfPixelSize(doc.pageSize(i), dpi);
+        const bool fits =
+            px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
+        if (!fits)
+            throw ToolError::invalidInput(
+                "Page " + std::to_string(i + 1) + " at " + fmtNumber(dpi) +
+                " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
+    }
+}
+
+// Every page as one JPEG picture. A page that cannot be rendered or encoded fails the file,
+// naming the page: leaving it out would shorten the document unnoticed.
+void rasterize(const Path& file, const PdfDocument& doc, const Params& params, const Path& to,
+               const ToolContext& context) {
+    const double dpi = pdfwork::number(params, "dpi");
+    const double quality = std::clamp(pdfwork::number(params, "quality") / 100, 0.0, 1.0);
+    checkBudget(doc, dpi);
+    PdfRenderer renderer = PdfRenderer::open(file, params["password"]);
+    std::unique_ptr<PdfImagePages> out = PdfImagePages::create(to);
+    if (!out) throw ToolError::failed("Can\u2019t create PDF.");
+    const int count = doc.pageCount();
+    for (int i = 0; i < count; ++i) {
+        context.checkCancelled();
+        const std::string page = "Page " + std::to_string(i + 1);
+        std::optional<PdfPicture> picture = renderer.render(i, dpi);
+        if (!picture) throw ToolError::failed(page + " couldn\u2019t be rendered.");
+        PdfPicture jpeg;
+        jpeg.width = picture->width;
+        jpeg.height = picture->height;
+        jpeg.jpeg =
+            Img::jpegData(Img::fromRgba(picture->width, picture->height, picture->rgba), quality);
+        picture.reset();
+        if (jpeg.jpeg.empty()) throw ToolError::failed(page + " couldn\u2019t be re-encoded.");
+        const PdfSize size = doc.pageSize(i);
+        out->addPage(size, {0, 0, size.width, size.height}, jpeg);
+        context.report(static_cast<double>(i + 1) / count);
+    }
+    if (!out->finish())
+        throw ToolError::failed("Couldn\u2019t write " +
+                                pdfwork::plannedName(file, "compressed", "pdf", context) + ".");
+}
+
+ToolResult compress(const ToolInput& input, const std::string& mode, const Params& params,
+                    const ToolContext& context) {
+    if (input.files().empty()) throw ToolError::invalidInput("Add a PDF.");
+    const Path& file = input.files().front();
+    PdfDocument doc = PdfDocument::open(file, params["password"]);
+    const Path folder = pdfwork::outputFolder(file, context);
+    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw ToolError::failed("Couldn\u2019t write " +
+                                pdfwork::plannedName(file, "compressed", "pdf", context) + ".");
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    try {
+        std::string suffix = "compressed";
+        if (mode == "balanced") {
+            // An image is held as samples and as RGBA at once: a quarter of the budget each.
+            pdfRecodeImages(doc, Img::kPixelBudget / 4, recode, [&] { context.checkCancelled(); });
+            pdfSaveCompact(doc, temp, pdfwork::plannedName(file, suffix, "pdf", context));
+            // The name tells the user when re-saving brought nothing.
+            if (sizeOf(temp) >= sizeOf(file)) suffix = "already-optimized";
+        } else {
+            rasterize(file, doc, params, temp, context);
+        }
+        context.checkCancelled();
+        return ToolResult::makeFiles({OutputNaming::placeNew(temp, file, suffix, "pdf", folder)});
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
+QUORVANT_MODULE_WORK("pdfcompress", compress);
+
+}  // namespace quorvant
