@@ -147,7 +147,7 @@ std::optional<Plan> plan(const std::string& request) {
         std::string reply;
         try {
             reply = WritingTool::generate(
-                "You route a user's request to one command of a desktop utility app. Choose the "
+                "You route a user's request to one command of a computer utility app. Choose the "
                 "single best command id from the list.",
                 prompt);
         } catch (...) {
