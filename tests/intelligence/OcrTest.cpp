@@ -9,6 +9,7 @@
 #include "pdf/PdfFixtures.hpp"
 #include "platform/ocr/Ocr.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
+#include "tools/intelligence/OcrPages.hpp"
 
 using namespace quorvant;
 using namespace quorvant::testing;
@@ -184,6 +185,71 @@ TEST_F(OcrToolTest, LockedHugeAndUnreadableFilesFailTheRun) {
     const Path junk = dir_.write("junk.png", "not a picture");
     EXPECT_EQ(errorMessage([&] { ocr({junk}); }),
               "Can\u2019t read \u201cjunk.png\u201d as an image.");
+}
+
+TEST_F(OcrToolTest, PdfPagesAreRenderedAndReadOneAtATime) {
+    // Page 2 is past the pixel budget: the first page has been handed out (and could be read and
+    // dropped) before the second is even looked at.
+    const Path pdf = dir_ / "mixed.pdf";
+    {
+        cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 612, 792);
+        cairo_t* cr = cairo_create(surface);
+        cairo_show_page(cr);
+        cairo_pdf_surface_set_size(surface, 14400, 14400);
+        cairo_show_page(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    std::vector<std::pair<int, int>> seen;
+    const std::string error = errorMessage([&] {
+        ocrpages::forEachPage(
+            pdf, {}, [&](ocr::Bitmap&& page, int dpi) { seen.emplace_back(page.width, dpi); });
+    });
+    EXPECT_EQ(error, "Page 2 at 200 dpi is more than the 256 megapixels an image may have.");
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1700, 200}}));
+    // Cancelled after the first page: the second is never rendered.
+    std::stop_source stop;
+    ToolContext context;
+    context.stop = stop.get_token();
+    seen.clear();
+    EXPECT_THROW(ocrpages::forEachPage(makePdf(dir_ / "three.pdf", 3), context,
+                                       [&](ocr::Bitmap&& page, int dpi) {
+                                           seen.emplace_back(page.width, dpi);
+                                           stop.request_stop();
+                                       }),
+                 Cancelled);
+    EXPECT_EQ(seen.size(), 1u);
+    // A PDF named as something else is read as an image.
+    EXPECT_FALSE(ocrpages::isPdf(dir_ / "page.png"));
+    EXPECT_TRUE(ocrpages::isPdf(dir_ / "Scan.PDF"));
+}
+
+TEST(OcrEngine, WordsWithBoxesAndASearchablePdfForOtherTools) {
+    ScratchDir dir;
+    Canvas canvas(800, 200);
+    Draw::fillRect(canvas, 0, 0, 800, 200, {1, 1, 1, 1});
+    Draw::text(canvas, "Searchable words", 40, 80, 48, {0, 0, 0, 1}, 0, false);
+    const std::vector<std::uint8_t> rgba = canvas.rgba();
+    ocr::Bitmap page{800, 200, {}};
+    for (std::size_t i = 0; i < rgba.size(); i += 4) page.gray.push_back(rgba[i]);
+    ocr::Engine engine("eng", true);
+    const std::vector<ocr::Line> words = engine.words(page, 200);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "Searchable");
+    EXPECT_EQ(words[1].text, "words");
+    EXPECT_LT(words[0].x + words[0].width, words[1].x);
+    // Drawn 80 pixels up from the bottom of 200: the box sits in the lower half.
+    EXPECT_GT(words[0].y, 0.3);
+    EXPECT_LT(words[0].y + words[0].height, 0.8);
+    {
+        ocr::PdfWriter writer(engine, dir / "searchable.pdf", "Scan", false);
+        writer.addPage(page, 200);
+        writer.addPage(page, 200);
+        writer.finish();
+    }
+    const std::vector<std::string> texts = pageTexts(dir / "searchable.pdf");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find("Searchable words"), std::string::npos) << texts[1];
 }
 
 }  // namespace

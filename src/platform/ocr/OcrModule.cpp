@@ -138,8 +138,9 @@ extern "C" bool quorvant_ocr_pdf_add(void* writer, void* engine, const Bitmap* p
     PixPtr pix = toPix(*page);
     bool ok = pix != nullptr;
     if (ok) {
-        api->SetInputImage(pix.get());
         api->SetImage(pix.get());
+        // The engine keeps the original picture for the PDF and frees it when it is replaced.
+        api->SetInputImage(pix.release());
         api->SetSourceResolution(dpi);
         ok = api->Recognize(nullptr) == 0 && job->renderer->AddImage(api);
     }
