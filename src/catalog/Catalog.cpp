@@ -48,6 +48,7 @@
 #include "tools/files/FileTypeDetector.hpp"
 #include "tools/files/FolderTool.hpp"
 #include "tools/images/ImageTools.hpp"
+#include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/media/MediaTools.hpp"
 #include "tools/pdf/PdfTools.hpp"
 #include "tools/security/BasicAuthTool.hpp"
@@ -205,6 +206,10 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<CareerCalc>());
     tools.push_back(std::make_unique<ClipboardHistoryTool>());
     tools.push_back(std::make_unique<ShelfTool>());
+    tools.push_back(std::make_unique<WritingTool>());
+    tools.push_back(std::make_unique<OCRTool>());
+    tools.push_back(std::make_unique<EraseTool>());
+    tools.push_back(std::make_unique<ImageAnalyzer>());
     return tools;
 }
 

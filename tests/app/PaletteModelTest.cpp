@@ -9,6 +9,7 @@
 #include "TestSupport.hpp"
 #include "app/palette/PaletteModel.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/intelligence/Intent.hpp"
 
 namespace quorvant::app {
 namespace {
@@ -277,17 +278,38 @@ TEST(PaletteModelTest, FailuresAndFileResults) {
 TEST(PaletteModelTest, AnUnplannedRequestFindsNoTool) {
     ensureApp();
     PaletteModel model(std::make_shared<FakeClipboard>());
-    model.setQuery(QStringLiteral("?make this title case"));
+    model.setQuery(QStringLiteral("?zzqqxxjj"));
     model.ask(false);
     EXPECT_EQ(model.status(), PaletteStatus::running(QStringLiteral("Thinking")));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return model.status().kind == PaletteStatus::Kind::failed; }, 10000));
     EXPECT_EQ(model.status().text, QStringLiteral("Couldn\u2019t find a tool for that."));
-    EXPECT_EQ(model.query(), QStringLiteral("?make this title case"));
+    EXPECT_EQ(model.query(), QStringLiteral("?zzqqxxjj"));
     // Nothing to ask: nothing happens, and a lone "?" leaves the message standing.
     model.setQuery(QStringLiteral("?"));
     model.ask(false);
     EXPECT_EQ(model.status().text, QStringLiteral("Couldn’t find a tool for that."));
+}
+
+TEST(PaletteModelTest, APlannedRequestRunsTheBestCommandOnTheClipboard) {
+    ensureApp();
+    // Without a language model the planner's best shortlisted command runs on the clipboard.
+    const auto plan = intent::plan("make it upper case");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->input, std::nullopt);
+    const Command* planned = nullptr;
+    for (const Command& c : ToolRegistry::commands())
+        if (c.id() == plan->command) planned = &c;
+    ASSERT_NE(planned, nullptr);
+    auto board = std::make_shared<FakeClipboard>();
+    board->set(QStringLiteral("hello quiet world"));
+    PaletteModel model(board);
+    model.prepare();
+    model.setQuery(QStringLiteral("?make it upper case"));
+    model.ask(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->writes == 1; }, 10000)) << plan->command;
+    EXPECT_EQ(board->text().toStdString(), planned->run("hello quiet world"));
+    EXPECT_EQ(board->text(), QStringLiteral("HELLO QUIET WORLD")) << plan->command;
 }
 
 }  // namespace

@@ -168,7 +168,9 @@ TEST(PaletteViewTest, HintsAndTheRequestRow) {
         EXPECT_EQ(message->hint(), t.hint) << t.typed.toStdString();
         if (t.shot) screenshot(f.palette.panel(), t.shot);
     }
-    // Return on a request with no planner ends in the message, and the panel stays.
+    // Return on a request that no command matches ends in the message, and the panel stays.
+    f.field()->clear();
+    f.type(QStringLiteral("?qzxjqzxj"));
     f.key(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return f.palette.model().status().kind == PaletteStatus::Kind::failed; }, 5000));

@@ -8,9 +8,9 @@
 
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Runner.hpp"
-#include "core/intent/Intent.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/unicode/Segments.hpp"
+#include "tools/intelligence/Intent.hpp"
 
 namespace quorvant::app {
 

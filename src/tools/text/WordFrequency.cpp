@@ -12,8 +12,17 @@
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/Lines.hpp"
+#include "tools/text/StopWords.hpp"
 
 namespace quorvant {
+
+const std::unordered_set<std::string_view>& stopWords() {
+    static const std::unordered_set<std::string_view> words = {
+        "the",  "a",    "an",  "and", "or",  "of",   "to",   "in",  "is",  "it", "that", "for",
+        "on",   "with", "as",  "was", "are", "be",   "this", "at",  "by",  "i",  "you",  "we",
+        "they", "he",   "she", "but", "not", "from", "have", "has", "had", "so", "if"};
+    return words;
+}
 
 namespace {
 
@@ -27,14 +36,6 @@ ToolDeclaration frequencyDeclaration() {
                       {"phrases", "Repeated phrases"},
                       {"doubled", "Doubled words"}},
             .parameters = {ToolParameter::toggle("stop", "Skip common words", true)}};
-}
-
-const std::unordered_set<std::string_view>& stopWords() {
-    static const std::unordered_set<std::string_view> words = {
-        "the",  "a",    "an",  "and", "or",  "of",   "to",   "in",  "is",  "it", "that", "for",
-        "on",   "with", "as",  "was", "are", "be",   "this", "at",  "by",  "i",  "you",  "we",
-        "they", "he",   "she", "but", "not", "from", "have", "has", "had", "so", "if"};
-    return words;
 }
 
 constexpr std::size_t kTopLines = 50;

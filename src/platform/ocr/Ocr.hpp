@@ -1,0 +1,90 @@
+// Printed text found in page images by tesseract: lines or words with their confidence and
+// boxes, the language names tesseract reads from BCP 47 codes, and tesseract's own searchable-PDF
+// writer. The engine loads with its module on first use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Path.hpp"
+
+namespace quorvant::ocr {
+
+// An 8-bit grey page, top row first, `width` bytes a row.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> gray;
+};
+
+// One recognised line (or word): its text, a confidence 0…1, and its box in 0…1 of the page's
+// width and height with the origin at the bottom-left corner, y growing upward.
+struct Line {
+    std::string text;
+    float confidence = 0;
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// The tesseract data folder: $TESSDATA_PREFIX, else Debian's.
+Path dataFolder();
+
+// The tesseract language of a BCP 47 code ("en-US" → "eng", "zh-Hans" → "chi_sim", "zh-TW" →
+// "chi_tra"); none for a code the table does not hold.
+std::optional<std::string> tesseractLanguage(std::string_view code);
+// The Debian package that installs a tesseract language ("chi_sim" → "tesseract-ocr-chi-sim").
+std::string package(std::string_view language);
+
+// The languages to load, joined with "+" for tesseract. Codes are read through the table, each
+// language once; "auto" and an empty list choose the user's language when its data is installed,
+// and English. Throws ToolError.invalidInput for a code the table lacks, for a language whose
+// data is not installed (naming its package) and for more than eight languages.
+std::string languages(const std::vector<std::string>& codes);
+
+// One tesseract engine with its languages loaded; not thread-safe, so each run makes its own.
+class Engine {
+  public:
+    // `accurate` loads the dictionaries, which correct words; fast reads without them. Throws
+    // ToolError.unavailable when the module cannot be loaded, and ToolError.failed when
+    // tesseract cannot start with these languages.
+    Engine(const std::string& languages, bool accurate);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The page's lines (or words), in the order tesseract reports them. `dpi` tells tesseract
+    // the page's resolution when known (0: it estimates). Throws ToolError.failed when
+    // recognition fails.
+    std::vector<Line> lines(const Bitmap& page, int dpi = 0);
+    std::vector<Line> words(const Bitmap& page, int dpi = 0);
+
+  private:
+    friend class PdfWriter;
+    void* handle_ = nullptr;
+};
+
+// Tesseract's searchable-PDF writer, one page image at a time: each page becomes the picture
+// with the recognised text laid invisibly over it (or, with `textOnly`, the text alone).
+class PdfWriter {
+  public:
+    // Writes `file`, which must end in ".pdf". Throws ToolError.failed when it cannot be begun.
+    PdfWriter(Engine& engine, const Path& file, const std::string& title, bool textOnly);
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    // Recognises the page and adds it at `dpi`. Throws ToolError.failed.
+    void addPage(const Bitmap& page, int dpi);
+    // Completes the file. Throws ToolError.failed.
+    void finish();
+
+  private:
+    Engine& engine_;
+    void* handle_ = nullptr;
+    bool finished_ = false;
+};
+
+}  // namespace quorvant::ocr

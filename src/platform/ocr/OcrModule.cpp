@@ -1,0 +1,164 @@
+// The ocr module: tesseract and leptonica behind a few plain functions, with tesseract's own
+// messages sent nowhere. A module of its own, so the library loads only when text is recognised.
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/renderer.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/ocr/Ocr.hpp"
+
+namespace {
+
+using quorvant::ocr::Bitmap;
+using quorvant::ocr::Line;
+
+struct PixDeleter {
+    void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+// An 8-bit leptonica picture of the page; leptonica keeps each row in 32-bit words, bytes in
+// big-endian order within a word.
+PixPtr toPix(const Bitmap& page) {
+    PixPtr pix(pixCreate(page.width, page.height, 8));
+    if (!pix) return nullptr;
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < page.height; ++y) {
+        l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        const std::uint8_t* row = page.gray.data() + static_cast<std::size_t>(y) * page.width;
+        for (int x = 0; x < page.width; ++x) SET_DATA_BYTE(line, x, row[x]);
+    }
+    return pix;
+}
+
+std::string trimmed(const char* text) {
+    std::string s = text ? text : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
+    std::size_t start = 0;
+    while (start < s.size() && s[start] == ' ') ++start;
+    return s.substr(start);
+}
+
+}  // namespace
+
+extern "C" void* quorvant_ocr_open(const char* dataPath, const char* languages, bool accurate,
+                                   std::string* error) {
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // Messages and warnings go to the debug file; none reaches our output. Without the
+    // dictionaries a fast read skips their word corrections.
+    std::vector<std::string> names = {"debug_file"};
+    std::vector<std::string> values = {"/dev/null"};
+    if (!accurate) {
+        for (const char* dawg : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg",
+                                 "load_number_dawg", "load_unambig_dawg", "load_bigram_dawg"}) {
+            names.emplace_back(dawg);
+            values.emplace_back("0");
+        }
+    }
+    if (api->Init(dataPath, languages, tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                  false) != 0) {
+        *error = std::string("Text recognition couldn\u2019t start with the languages ") +
+                 languages + ".";
+        return nullptr;
+    }
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    return api.release();
+}
+
+extern "C" void quorvant_ocr_close(void* engine) {
+    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
+    if (api) api->End();
+    delete api;
+}
+
+extern "C" bool quorvant_ocr_read(void* engine, const Bitmap* page, int dpi, bool words,
+                                  std::vector<Line>* out, std::string* error) {
+    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
+    api->SetImage(page->gray.data(), page->width, page->height, 1, page->width);
+    if (dpi > 0) api->SetSourceResolution(dpi);
+    if (api->Recognize(nullptr) != 0) {
+        api->Clear();
+        *error = "Text recognition failed.";
+        return false;
+    }
+    const auto level = words ? tesseract::RIL_WORD : tesseract::RIL_TEXTLINE;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    const double w = page->width, h = page->height;
+    if (it) {
+        do {
+            if (it->Empty(level)) continue;
+            std::unique_ptr<char[]> text(it->GetUTF8Text(level));
+            std::string s = trimmed(text.get());
+            if (s.empty()) continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
+            Line line;
+            line.text = std::move(s);
+            line.confidence = std::clamp(it->Confidence(level) / 100.0f, 0.0f, 1.0f);
+            // Tesseract measures from the top-left corner; lines are measured from the
+            // bottom-left.
+            line.x = left / w;
+            line.width = (right - left) / w;
+            line.y = 1.0 - bottom / h;
+            line.height = (bottom - top) / h;
+            out->push_back(std::move(line));
+        } while (it->Next(level));
+    }
+    api->Clear();
+    return true;
+}
+
+namespace {
+
+struct PdfJob {
+    std::unique_ptr<tesseract::TessPDFRenderer> renderer;
+};
+
+}  // namespace
+
+extern "C" void* quorvant_ocr_pdf_begin(void*, const char* base, const char* dataPath,
+                                        const char* title, bool textOnly, std::string* error) {
+    auto job = std::make_unique<PdfJob>();
+    job->renderer = std::make_unique<tesseract::TessPDFRenderer>(base, dataPath, textOnly);
+    if (!job->renderer->happy() || !job->renderer->BeginDocument(title)) {
+        *error = "Couldn\u2019t begin the searchable PDF.";
+        return nullptr;
+    }
+    return job.release();
+}
+
+extern "C" bool quorvant_ocr_pdf_add(void* writer, void* engine, const Bitmap* page, int dpi,
+                                     std::string* error) {
+    auto* job = static_cast<PdfJob*>(writer);
+    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
+    PixPtr pix = toPix(*page);
+    bool ok = pix != nullptr;
+    if (ok) {
+        api->SetImage(pix.get());
+        // The engine keeps the original picture for the PDF and frees it when it is replaced.
+        api->SetInputImage(pix.release());
+        api->SetSourceResolution(dpi);
+        ok = api->Recognize(nullptr) == 0 && job->renderer->AddImage(api);
+    }
+    api->Clear();
+    api->SetInputImage(nullptr);
+    if (!ok) *error = "Text recognition failed.";
+    return ok;
+}
+
+extern "C" bool quorvant_ocr_pdf_end(void* writer, std::string* error) {
+    auto* job = static_cast<PdfJob*>(writer);
+    if (!job->renderer->EndDocument() || !job->renderer->happy()) {
+        *error = "Couldn\u2019t write the searchable PDF.";
+        return false;
+    }
+    return true;
+}
+
+extern "C" void quorvant_ocr_pdf_free(void* writer) {
+    delete static_cast<PdfJob*>(writer);
+}

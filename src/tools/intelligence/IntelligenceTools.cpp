@@ -1,0 +1,267 @@
+#include "tools/intelligence/IntelligenceTools.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "core/module/ToolModules.hpp"
+
+namespace quorvant {
+
+namespace {
+
+using P = ToolParameter;
+
+InputKind images() {
+    return InputKind::files({FileType::image()}, true);
+}
+
+// The twenty target languages, each titled in the user's own language.
+std::vector<ToolMode> targetLanguages() {
+    static const char* const ids[] = {"en", "es",      "fr",      "de", "it", "pt", "nl",
+                                      "ru", "uk",      "pl",      "tr", "ar", "hi", "ja",
+                                      "ko", "zh-Hans", "zh-Hant", "th", "vi", "id"};
+    std::vector<ToolMode> options;
+    options.reserve(20);
+    for (const char* id : ids) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = icu::Locale::forLanguageTag(id, status);
+        icu::UnicodeString name;
+        if (U_SUCCESS(status)) locale.getDisplayName(icu::Locale::getDefault(), name);
+        std::string title;
+        name.toUTF8String(title);
+        options.emplace_back(id, title.empty() ? std::string(id) : title);
+    }
+    return options;
+}
+
+}  // namespace
+
+ToolResult IntelligenceTool::perform(const ToolInput& input, const std::string& mode,
+                                     const Params& params, const ToolContext& context) const {
+    Params storage;
+    return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
+}
+
+Path IntelligenceFileTool::process(const Path& file, const std::string& mode, const Params& params,
+                                   const ToolContext& context) const {
+    ToolResult r = ToolModules::perform("intelligence", id(), ToolInput::makeFiles({file}), mode,
+                                        params, context);
+    if (r.kind() != ToolResult::Kind::files || r.files().empty())
+        throw ToolError::failed("The intelligence module returned no file.");
+    return r.files().front();
+}
+
+ChartTool::ChartTool()
+    : IntelligenceTool(
+          {.id = "chart",
+           .title = "Chart maker",
+           .category = ToolCategory::data,
+           .summary = "Paste CSV (label, value, \u2026) and get a clean bar, line, area, pie or "
+                      "scatter chart as PNG.",
+           .keywords = {"chart", "graph", "plot", "bar chart", "line chart", "pie chart",
+                        "visualize", "csv chart", "excel chart"},
+           .modes = {{"bar", "Bar"},
+                     {"line", "Line"},
+                     {"area", "Area"},
+                     {"pie", "Pie"},
+                     {"scatter", "Scatter"}},
+           .parameters = {P::text("title", "Title", ""),
+                          P::choice("theme", "Theme", {{"light", "Light"}, {"dark", "Dark"}},
+                                    "light"),
+                          P::number("width", "Width", 1200, 300, 4000, 1),
+                          P::number("height", "Height", 700, 200, 4000, 1)},
+           .inputKind = InputKind::text(),
+           .runsLive = false}) {}
+
+BrightnessTool::BrightnessTool()
+    : IntelligenceTool({.id = "brightness",
+                        .title = "Display brightness",
+                        .category = ToolCategory::mac,
+                        .summary =
+                            "Set brightness on the built-in display and on external monitors over "
+                            "DDC/CI.",
+                        .keywords = {"brightness", "monitor brightness", "external display", "ddc",
+                                     "dim", "lunar"},
+                        .modes = {{"set", "Set"}, {"up", "Brighter"}, {"down", "Dimmer"}},
+                        .parameters = {P::number("level", "Level %", 70, 0, 100, 5,
+                                                 std::set<std::string>{"set"})},
+                        .inputKind = InputKind::none(),
+                        .runsLive = false,
+                        .actsOnComputer = true}) {}
+
+TranslateTool::TranslateTool()
+    : IntelligenceTool(
+          {.id = "translate",
+           .title = "Translate",
+           .category = ToolCategory::ai,
+           .summary = "Translate text on-device with Apertium. Language pairs install once with "
+                      "apt.",
+           .keywords = {"translate", "translation", "language", "spanish", "french", "german",
+                        "japanese", "chinese", "hindi"},
+           .modes = {{"translate", "Translate"}},
+           .parameters = {P::choice("to", "To", targetLanguages(), "en")},
+           .inputKind = InputKind::text(),
+           .runsLive = false}) {}
+
+OCRTool::OCRTool()
+    : IntelligenceTool(
+          {.id = "ocr",
+           .title = "Text from image (OCR)",
+           .category = ToolCategory::ai,
+           .summary = "Recognize text in images and screenshots on-device. 18+ languages.",
+           .keywords = {"ocr", "extract text", "image to text", "screenshot text", "scan",
+                        "recognize text", "copy text from image"},
+           .modes = {{"text", "Plain text"},
+                     {"lines", "Lines with confidence"},
+                     {"table", "Table (TSV)"}},
+           .parameters = {P::choice("level", "Accuracy",
+                                    {{"accurate", "Accurate"}, {"fast", "Fast"}}, "accurate"),
+                          P::text("langs", "Languages", "", "auto, or en-US, de-DE\u2026")},
+           .inputKind = InputKind::files({FileType::image(), FileType::pdf()}, true)}) {}
+
+VisionImageTool::VisionImageTool()
+    : IntelligenceFileTool(
+          {.id = "vision",
+           .title = "Smart image tools",
+           .category = ToolCategory::ai,
+           .summary = "Remove background, cut out the subject, blur or pixelate faces, auto-crop "
+                      "to the subject. On-device.",
+           .keywords = {"remove background", "background remover", "remove bg", "cutout", "subject",
+                        "transparent", "blur faces", "pixelate faces", "anonymize", "privacy",
+                        "smart crop", "sticker"},
+           .modes = {{"removebg", "Remove background"},
+                     {"replacebg", "Replace background"},
+                     {"sticker", "Sticker (outline)"},
+                     {"blurfaces", "Blur faces"},
+                     {"pixelfaces", "Pixelate faces"},
+                     {"subjectcrop", "Crop to subject"}},
+           .parameters = {P::text("color", "Background color", "#ffffff", "",
+                                  std::set<std::string>{"replacebg"}),
+                          P::number("strength", "Strength", 30, 4, 100, 1,
+                                    std::set<std::string>{"blurfaces", "pixelfaces"}),
+                          P::number("padding", "Padding (%)", 6, 0, 50, 1,
+                                    std::set<std::string>{"subjectcrop", "sticker"})},
+           .inputKind = images()}) {}
+
+UpscaleTool::UpscaleTool()
+    : IntelligenceFileTool(
+          {.id = "upscale",
+           .title = "Upscale image",
+           .category = ToolCategory::ai,
+           .summary = "Enlarge images 2\u20134\u00d7 with Lanczos resampling, edge-aware "
+                      "sharpening and denoise. On-device.",
+           .keywords = {"upscale", "enlarge", "super resolution", "increase resolution",
+                        "make bigger", "enhance", "2x", "4x"},
+           .modes = {{"2", "2\u00d7"}, {"3", "3\u00d7"}, {"4", "4\u00d7"}},
+           .parameters = {P::number("sharpen", "Sharpen", 60, 0, 200, 1),
+                          P::number("denoise", "Denoise", 20, 0, 100, 1)},
+           .inputKind = images()}) {}
+
+EraseTool::EraseTool()
+    : IntelligenceFileTool(
+          {.id = "erase",
+           .title = "Erase area",
+           .category = ToolCategory::ai,
+           .summary = "Remove a watermark, date stamp, logo or blemish by filling an area from its "
+                      "surroundings. Use the screenshot editor\u2019s eraser for freehand.",
+           .keywords = {"remove watermark", "eraser", "inpaint", "remove object", "remove text",
+                        "remove date stamp", "cleanup"},
+           .modes = {{"rect", "Area"}, {"corner", "Corner stamp"}},
+           .parameters = {P::text("rect", "Area (x, y, w, h in %)", "80, 90, 18, 8", "",
+                                  std::set<std::string>{"rect"}),
+                          P::choice("corner", "Corner",
+                                    {{"br", "Bottom right"},
+                                     {"bl", "Bottom left"},
+                                     {"tr", "Top right"},
+                                     {"tl", "Top left"}},
+                                    "br", std::set<std::string>{"corner"}),
+                          P::number("size", "Size %", 12, 2, 50, 1,
+                                    std::set<std::string>{"corner"})},
+           .inputKind = images()}) {}
+
+SemanticSearch::SemanticSearch()
+    : IntelligenceTool(
+          {.id = "semantic",
+           .title = "Search files by meaning",
+           .category = ToolCategory::ai,
+           .summary = "Find documents in a folder by what they\u2019re about, not exact words. "
+                      "Text, Markdown, PDF, Word, RTF, code. On-device embeddings.",
+           .keywords = {"semantic search", "find file", "search documents", "meaning", "similar",
+                        "embedding", "ai search"},
+           .modes = {{"search", "Search"}},
+           .parameters = {P::text("query", "Looking for", "", "e.g. contract renewal terms"),
+                          P::number("top", "Results", 15, 1, 100, 1)},
+           .inputKind = InputKind::files({FileType::folder()}, true),
+           .runsLive = false}) {}
+
+ImageAnalyzer::ImageAnalyzer()
+    : IntelligenceTool(
+          {.id = "analyze",
+           .title = "Image analyzer",
+           .category = ToolCategory::ai,
+           .summary = "Scan QR codes and barcodes in images, tag what\u2019s in a photo, count "
+                      "faces, find the horizon. On-device.",
+           .keywords = {"scan qr", "read qr", "qr code reader", "barcode reader", "decode qr",
+                        "classify", "tags", "what is in this photo", "faces", "horizon"},
+           .modes = {{"codes", "Read QR / barcodes"},
+                     {"tags", "Describe (tags)"},
+                     {"faces", "Faces"},
+                     {"horizon", "Horizon angle"}},
+           .inputKind = images()}) {}
+
+TranscribeTool::TranscribeTool()
+    : IntelligenceTool(
+          {.id = "transcribe",
+           .title = "Transcribe audio",
+           .category = ToolCategory::ai,
+           .summary = "Speech to text from audio or video files, on-device. Plain text, "
+                      "timestamps, or SRT / VTT subtitles.",
+           .keywords = {"transcribe", "speech to text", "dictation", "subtitles", "captions", "srt",
+                        "vtt", "voice memo", "meeting notes", "whisper"},
+           .modes = {{"text", "Text"},
+                     {"timed", "With timestamps"},
+                     {"srt", "SRT subtitles"},
+                     {"vtt", "WebVTT"}},
+           .parameters = {P::text("locale", "Language", "",
+                                  "auto (system), or en-US, fr-FR\u2026")},
+           .inputKind = InputKind::files(
+               {FileType::audio(), FileType::movie(), FileType::audiovisualContent()}, false)}) {}
+
+LanguageTool::LanguageTool()
+    : TextTool({.id = "language",
+                .title = "Language insights",
+                .category = ToolCategory::ai,
+                .summary = "Detect language, sentiment, names / places / organizations, parts of "
+                           "speech, lemmas. On-device.",
+                .keywords = {"detect language", "what language", "sentiment", "tone", "entities",
+                             "names", "nlp", "lemmatize", "pos tagging", "keywords"},
+                .modes = {{"detect", "Detect language"},
+                          {"sentiment", "Sentiment"},
+                          {"entities", "Names, places, orgs"},
+                          {"pos", "Parts of speech"},
+                          {"lemma", "Lemmatize"},
+                          {"keywords", "Keywords"},
+                          {"sentences", "Split sentences"}}}) {}
+
+std::string LanguageTool::run(const std::string&, const std::string&, const Params&) const {
+    throw ToolError::unavailable("Language insights aren\u2019t available on this computer yet.");
+}
+
+std::vector<ToolMode> SpeakTool::voices() {
+    return {{"", "System default"}};
+}
+
+SpeakTool::SpeakTool()
+    : IntelligenceTool({.id = "speak",
+                        .title = "Text to speech",
+                        .category = ToolCategory::ai,
+                        .summary = "Save text as spoken audio using this computer\u2019s voices.",
+                        .keywords = {"text to speech", "tts", "read aloud", "voice", "narrate",
+                                     "say", "audiobook"},
+                        .modes = {{"save", "Save as audio"}},
+                        .parameters = {P::choice("voice", "Voice", voices(), voices().front().id),
+                                       P::number("rate", "Speed %", 100, 50, 200, 5)},
+                        .inputKind = InputKind::text(),
+                        .runsLive = false}) {}
+
+}  // namespace quorvant

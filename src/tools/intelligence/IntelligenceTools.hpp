@@ -1,0 +1,152 @@
+// The thirteen on-device intelligence tools' declarations. They are light: the catalogue links
+// them; recognition, analysis and erasing run in libquorvant-intelligence.so, loaded on the first
+// run, which in turn loads the ocr and vision layers only when they are needed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/module/ModuleTool.hpp"
+#include "core/tool/Tool.hpp"
+
+namespace quorvant {
+
+// An intelligence tool that handles its whole input in the module, given the declared defaults
+// under the values of the run.
+class IntelligenceTool : public ModuleTool {
+  public:
+    explicit IntelligenceTool(ToolDeclaration declaration)
+        : ModuleTool("intelligence", std::move(declaration)) {}
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+};
+
+// A per-file intelligence tool: the loop over files is the tool model's, each file's work is the
+// module's.
+class IntelligenceFileTool : public EachFileTool {
+  public:
+    using EachFileTool::EachFileTool;
+    Path process(const Path& file, const std::string& mode, const Params& params,
+                 const ToolContext& context) const override;
+};
+
+class ChartTool : public IntelligenceTool {
+  public:
+    ChartTool();
+};
+
+class BrightnessTool : public IntelligenceTool {
+  public:
+    BrightnessTool();
+};
+
+// The program's one way to a language model: a seam that tests fill with a fake.
+class LanguageModel {
+  public:
+    virtual ~LanguageModel() = default;
+    // Whether the model can answer now.
+    virtual bool isAvailable() const = 0;
+    // The model's reply to `prompt` under standing `instructions`; throws what the model throws.
+    virtual std::string respond(const std::string& instructions, const std::string& prompt) = 0;
+};
+
+class WritingTool : public Tool {
+  public:
+    WritingTool();
+
+    // The instruction given to the model for each of the thirteen modes.
+    static const std::vector<std::pair<std::string, std::string>>& instructions();
+    // True when a language model is installed and ready.
+    static bool isAvailable();
+    // The model's reply, trimmed of white space and newlines. Throws ToolError.unavailable
+    // "Needs a local language model." when there is none; the model's own errors pass through.
+    static std::string generate(const std::string& instructions, const std::string& prompt);
+    // The model `generate` uses; none (the default) means no model is installed.
+    static void setModel(std::shared_ptr<LanguageModel> model);
+
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+};
+
+class TranslateTool : public IntelligenceTool {
+  public:
+    TranslateTool();
+};
+
+class OCRTool : public IntelligenceTool {
+  public:
+    OCRTool();
+
+    // One recognised line: its box in 0…1 of the page, origin at the bottom-left, y upward.
+    struct Line {
+        std::string text;
+        float confidence = 0;
+        double x = 0, y = 0, width = 0, height = 0;
+        double midX() const { return x + width / 2; }
+        double midY() const { return y + height / 2; }
+    };
+
+    // The lines' texts in reading order (top to bottom, a row left to right), joined by "\n".
+    static std::string text(const std::vector<Line>& lines);
+    // Rows of tab-separated cells rebuilt from the lines' positions, joined by "\n".
+    static std::string table(const std::vector<Line>& lines);
+    // The lines in the order given, each after its confidence as "%3.0f%%  ".
+    static std::string listing(const std::vector<Line>& lines);
+    // The codes of a "langs" text: split at commas and spaces, empty pieces dropped.
+    static std::vector<std::string> languageCodes(const std::string& text);
+};
+
+class VisionImageTool : public IntelligenceFileTool {
+  public:
+    VisionImageTool();
+};
+
+class UpscaleTool : public IntelligenceFileTool {
+  public:
+    UpscaleTool();
+};
+
+class EraseTool : public IntelligenceFileTool {
+  public:
+    EraseTool();
+
+    struct Area {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    // The area to erase in pixels of a width × height image, from the top-left corner. Throws
+    // ToolError.invalidInput "Area needs four numbers: x, y, width, height (percent)." when
+    // "rect" does not hold exactly four finite numbers.
+    static Area area(const std::string& mode, const Params& params, int width, int height);
+};
+
+class SemanticSearch : public IntelligenceTool {
+  public:
+    SemanticSearch();
+};
+
+class ImageAnalyzer : public IntelligenceTool {
+  public:
+    ImageAnalyzer();
+};
+
+class TranscribeTool : public IntelligenceTool {
+  public:
+    TranscribeTool();
+};
+
+class LanguageTool : public TextTool {
+  public:
+    LanguageTool();
+    std::string run(const std::string& text, const std::string& mode,
+                    const Params& params) const override;
+};
+
+class SpeakTool : public IntelligenceTool {
+  public:
+    SpeakTool();
+    // "System default" first (the empty id), then the voices installed for the user's language.
+    static std::vector<ToolMode> voices();
+};
+
+}  // namespace quorvant

@@ -1,0 +1,61 @@
+// Text recognition's work: each file turned into page pictures one at a time (a PDF page is
+// rendered, read and dropped before the next), read by the ocr layer, and the pages' texts
+// joined.
+#include <cmath>
+
+#include "core/module/ModuleWork.hpp"
+#include "platform/ocr/Ocr.hpp"
+#include "tools/intelligence/IntelligenceTools.hpp"
+#include "tools/intelligence/OcrPages.hpp"
+
+namespace quorvant {
+
+namespace {
+
+std::vector<OCRTool::Line> toolLines(const std::vector<ocr::Line>& found) {
+    std::vector<OCRTool::Line> lines;
+    lines.reserve(found.size());
+    for (const ocr::Line& l : found)
+        lines.push_back({l.text, l.confidence, l.x, l.y, l.width, l.height});
+    return lines;
+}
+
+std::string pageText(const std::string& mode, const std::vector<OCRTool::Line>& lines) {
+    if (mode == "lines") return OCRTool::listing(lines);
+    if (mode == "table") return OCRTool::table(lines);
+    return OCRTool::text(lines);
+}
+
+ToolResult recognizeFiles(const ToolInput& input, const std::string& mode, const Params& params,
+                          const ToolContext& context) {
+    const std::vector<Path> files =
+        input.kind() == ToolInput::Kind::files ? input.files() : std::vector<Path>{};
+    const std::string languages = ocr::languages(OCRTool::languageCodes(params["langs"]));
+    const bool accurate = params["level"] != "fast";
+    std::optional<ocr::Engine> engine;
+    std::string joined;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        context.checkCancelled();
+        std::string fileText;
+        bool first = true;
+        ocrpages::forEachPage(files[i], context, [&](ocr::Bitmap&& page, int dpi) {
+            context.checkCancelled();
+            if (!engine) engine.emplace(languages, accurate);
+            if (!first) fileText += "\n\n";
+            first = false;
+            fileText += pageText(mode, toolLines(engine->lines(page, dpi)));
+        });
+        if (files.size() >= 2)
+            fileText = "\u2014 " + files[i].filename().string() + "\n" + fileText;
+        if (i) joined += "\n\n";
+        joined += fileText;
+        context.report(static_cast<double>(i + 1) / static_cast<double>(files.size()));
+    }
+    return ToolResult::makeText(joined.empty() ? "No text found." : joined);
+}
+
+}  // namespace
+
+}  // namespace quorvant
+
+QUORVANT_MODULE_WORK("ocr", quorvant::recognizeFiles);

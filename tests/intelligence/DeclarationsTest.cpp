@@ -1,0 +1,105 @@
+// The thirteen intelligence declarations, and which of them the registry holds.
+#include <gtest/gtest.h>
+
+#include "core/catalog/ToolRegistry.hpp"
+#include "tools/intelligence/IntelligenceTools.hpp"
+
+using namespace quorvant;
+
+namespace {
+
+const ToolParameter& param(const Tool& tool, const std::string& id) {
+    static std::vector<ToolParameter> keep;
+    keep = tool.parameters();
+    for (const auto& p : keep)
+        if (p.id == id) return p;
+    throw std::runtime_error("no parameter " + id);
+}
+
+std::vector<std::string> modeIds(const Tool& tool) {
+    std::vector<std::string> ids;
+    for (const auto& m : tool.modes()) ids.push_back(m.id);
+    return ids;
+}
+
+TEST(IntelligenceDeclarations, ThirteenToolsWithTheirModesAndDefaults) {
+    ChartTool chart;
+    BrightnessTool brightness;
+    WritingTool write;
+    TranslateTool translate;
+    OCRTool ocr;
+    VisionImageTool vision;
+    UpscaleTool upscale;
+    EraseTool erase;
+    SemanticSearch semantic;
+    ImageAnalyzer analyze;
+    TranscribeTool transcribe;
+    LanguageTool language;
+    SpeakTool speak;
+    struct Case {
+        const Tool& tool;
+        std::string id;
+        std::size_t modes;
+        bool runsLive;
+    };
+    const Case cases[] = {{chart, "chart", 5, false},
+                          {brightness, "brightness", 3, false},
+                          {write, "write", 13, false},
+                          {translate, "translate", 1, false},
+                          {ocr, "ocr", 3, false},
+                          {vision, "vision", 6, false},
+                          {upscale, "upscale", 3, false},
+                          {erase, "erase", 2, false},
+                          {semantic, "semantic", 1, false},
+                          {analyze, "analyze", 4, false},
+                          {transcribe, "transcribe", 4, false},
+                          {language, "language", 7, true},
+                          {speak, "speak", 1, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.tool.id(), c.id);
+        EXPECT_EQ(c.tool.modes().size(), c.modes) << c.id;
+        EXPECT_EQ(c.tool.runsLive(), c.runsLive) << c.id;
+    }
+    // The registry's value for the brightness level, not the brightness Part's 100.
+    EXPECT_EQ(param(brightness, "level").defaultValue, "70");
+    EXPECT_TRUE(param(brightness, "level").showsIn("set"));
+    EXPECT_FALSE(param(brightness, "level").showsIn("up"));
+    EXPECT_EQ(param(write, "question").modes, (std::set<std::string>{"ask", "prompt", "reply"}));
+    EXPECT_EQ(write.summary(),
+              "Summarize, rewrite, proofread, change tone, make a list, answer questions about "
+              "text. A local language model; nothing leaves your computer.");
+    EXPECT_EQ(modeIds(upscale), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(upscale.modes()[2].title, "4\u00d7");
+    EXPECT_EQ(param(erase, "rect").defaultValue, "80, 90, 18, 8");
+    EXPECT_EQ(param(erase, "size").defaultValue, "12");
+    EXPECT_EQ(param(ocr, "level").defaultValue, "accurate");
+    EXPECT_TRUE(analyze.parameters().empty());
+    EXPECT_FALSE(transcribe.inputKind().multiple);
+    EXPECT_TRUE(ocr.inputKind().multiple);
+    EXPECT_TRUE(semantic.accepts(std::filesystem::temp_directory_path()));
+
+    const auto& to = std::get<ToolParameter::Choice>(param(translate, "to").kind).options;
+    ASSERT_EQ(to.size(), 20u);
+    EXPECT_EQ(to.front().id, "en");
+    EXPECT_EQ(to[15].id, "zh-Hans");
+    EXPECT_EQ(param(translate, "to").defaultValue, "en");
+    const auto& voices = std::get<ToolParameter::Choice>(param(speak, "voice").kind).options;
+    ASSERT_FALSE(voices.empty());
+    EXPECT_EQ(voices.front().title, "System default");
+    EXPECT_EQ(param(speak, "voice").defaultValue, "");
+}
+
+TEST(IntelligenceDeclarations, ToolsWithWorkJoinTheRegistryOthersAreUnavailable) {
+    for (const char* id : {"write", "ocr", "erase", "analyze"})
+        EXPECT_NE(ToolRegistry::tool(id), nullptr) << id;
+    // A declared tool whose work is not built yet says so instead of failing oddly.
+    TranslateTool translate;
+    try {
+        translate.perform(ToolInput::makeText("hola"), "translate", {}, {});
+        ADD_FAILURE() << "translate ran";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+    }
+}
+
+}  // namespace
