@@ -8,12 +8,8 @@
 # Usage: bench/app-startup.sh [build folder] [runs]   (default: build/release, 10)
 # Without DISPLAY or WAYLAND_DISPLAY both run on Qt's offscreen platform. The program runs over
 # settings of its own in which the welcome tour was done.
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs=${2:-10}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cat >"$work/peer.cpp" <<'CPP'
 #include <QApplication>
 #include <QFile>
@@ -40,7 +36,6 @@ int main(int argc, char** argv) {
 CPP
 g++ -O2 -fPIC "$work/peer.cpp" -o "$work/peer" $(pkg-config --cflags --libs Qt6Widgets)
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
-q="$build/bin/quorvant"
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME/Quorvant"
 printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"

@@ -5,14 +5,9 @@
 # Goals: convert ≤ 1.1×, speed ≤ 1.2×, tone ≤ 1.2× with under 100 MB peak, waveform ≤ 1.2×.
 # Usage: bench/audio-vs-peers.sh [build folder] [runs] [seconds of input]
 #        (default: build/release, 5, 300)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs=${2:-5}
 seconds=${3:-300}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds" -ac 2 \
     -c:a pcm_s16le "$work/song.wav"

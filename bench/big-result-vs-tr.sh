@@ -4,12 +4,7 @@
 # copied to add its final line feed. Checks both give the same text, then reports peak memory
 # and times.
 # Usage: bench/big-result-vs-tr.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # 256 MiB of lower-case ASCII lines without a final line feed, so the program adds one.
 { yes 'the quick brown fox jumps over the lazy dog, a line of plain text to shout' || true; } |

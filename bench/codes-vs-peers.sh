@@ -5,18 +5,10 @@
 # Goals: ≤ 1.2 × qrencode, ≤ 1.2 × zint.
 # Usage: bench/codes-vs-peers.sh [build folder]   (default: build/release)
 # CODES_BENCH_COUNT sets the number of codes of each kind (default 500).
-set -euo pipefail
-export LC_ALL=C.UTF-8 TZ=UTC
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 count=${CODES_BENCH_COUNT:-500}
-for tool in hyperfine qrencode zint; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/packages.txt)" >&2; exit 2; }
-done
-[ -x "$q" ] || { echo "no $q: build the release first" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need hyperfine qrencode zint
+need_release
 
 # The texts: 200 bytes each, different per code; twelve-digit numbers for the barcodes.
 for i in $(seq 1 "$count"); do

@@ -3,12 +3,7 @@
 # `quorvant run csvjson.toJSON`, time and peak memory. Checks first that both give the same
 # records (Miller keeps every value as its text type, so values are compared as text).
 # Usage: bench/csvjson-vs-mlr.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # A table with integers, decimals, booleans, quoted fields and non-ASCII text, the same on
 # every run.

@@ -4,12 +4,7 @@
 # the peak memory (max RSS) show that the work stays linear and the memory a small multiple of
 # the input.
 # Usage: bench/dates-vs-date.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export LC_ALL=C.UTF-8 TZ=America/New_York
 
 # Prose with dates in it, digits with date separators, and a cron expression whose last field

@@ -3,13 +3,7 @@
 # the same HTML page with the same style sheet, and a 2,000-item invoice drawn beside them.
 # Goal: the résumé in at most half of weasyprint's time.
 # Usage: bench/documents-vs-weasyprint.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export LC_ALL=C.UTF-8 TZ=UTC
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The page our renderer reads: the built-in sheet, the résumé's clean sheet, the sample's HTML.
 body=$("$q" run markdown.toHTML <<'MD'

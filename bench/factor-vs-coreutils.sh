@@ -3,12 +3,7 @@
 # Checks first that both give the same primes for every number (through the command line),
 # then times coreutils on the whole list and runs the matching benchmark.
 # Usage: bench/factor-vs-coreutils.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # splitmix64 from seed 2026 with the top bit set, as in bench/CalcBench.cpp.
 python3 - >"$work/numbers" <<'PY'

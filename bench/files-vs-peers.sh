@@ -6,12 +6,7 @@
 # Usage: bench/files-vs-peers.sh [build folder]   (default: build/release)
 # BIG_MB sets the size of the file hashed and split (default 1024); RUNS the runs of each
 # program (default 5). The files go to TMPDIR (about four times BIG_MB plus 1.7 GB).
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export LC_ALL=C.UTF-8 TZ=UTC HOME="$work/home" XDG_DATA_HOME="$work/home/data"
 mkdir -p "$work/home"
 

@@ -4,13 +4,10 @@
 # line's "quorvant list" takes.
 # Usage: bench/handoff.sh [build folder] [runs]   (default: build/release, 30)
 # Without DISPLAY or WAYLAND_DISPLAY the program runs on Qt's offscreen platform.
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs=${2:-30}
 bin=$build/bin/quorvant
 command -v hyperfine >/dev/null || { echo "missing hyperfine" >&2; exit 1; }
-work=$(mktemp -d)
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null

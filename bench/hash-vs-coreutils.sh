@@ -2,12 +2,7 @@
 # SHA-256 and MD5 of 1 GB of text: `quorvant run hash` against coreutils sha256sum and md5sum.
 # Checks first that both give the same digest, then times each and reports peak memory.
 # Usage: bench/hash-vs-coreutils.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # 1 GiB of plain ASCII lines: the command line takes standard input only when it is UTF-8.
 # (yes ends on SIGPIPE when head has enough; that is not a failure.)

@@ -7,19 +7,11 @@
 # Usage: bench/image-filters-vs-imagemagick.sh [build folder]   (default: build/release)
 # IMAGE_BENCH_FILES sets the number of photos (default 50), IMAGE_BENCH_RUNS the timed runs of
 # each command (default 2).
-set -euo pipefail
-export LC_ALL=C.UTF-8 TZ=UTC
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 files=${IMAGE_BENCH_FILES:-50}
 runs=${IMAGE_BENCH_RUNS:-2}
-for tool in hyperfine vips vipsheader mogrify; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/packages.txt)" >&2; exit 2; }
-done
-[ -x "$q" ] || { echo "no $q: build the release first" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need hyperfine vips vipsheader mogrify
+need_release
 
 # One photo-like picture (smooth colour with noise), linked under many names: every file is
 # decoded on its own, and the disk holds one copy.

@@ -2,12 +2,7 @@
 # Pretty-printing and minifying a 100 MB JSON file: jq against `quorvant run json` (time, and
 # peak memory of minifying), and YAML conversion of a 10 MB file both ways. Checks first that both sides give the same data.
 # Usage: bench/json-vs-jq.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Records in the shape of an API dump, the same on every run.
 python3 - "$work" <<'PY'

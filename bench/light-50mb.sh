@@ -7,16 +7,10 @@
 #        (default: build/release, 50, every tool; e.g. '^(extract|regex)\.' for a few)
 # LIGHT_TIMEOUT sets the seconds one run may take (default 120); LIGHT_SKIP_SED=1 leaves out
 # the sed comparison. Prints one line per tool and mode, then the ten worst by time and memory.
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mb=${2:-50}
 only=${3:-.}
-q="$build/bin/quorvant"
 limit=${LIGHT_TIMEOUT:-120}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export LC_ALL=C.UTF-8 TZ=UTC
 
 # Prose with the things the detectors look for, on one line, the same on every run.
 python3 - "$work/text.txt" "$mb" <<'PY'

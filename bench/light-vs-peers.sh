@@ -8,20 +8,12 @@
 # LIGHT_BENCH_MB sets the size of the largest inputs (default 100); the others scale with it.
 # LIGHT_BENCH_RUNS sets the timed runs per command (default 5). LIGHT_BENCH_ROWS, a regular
 # expression, picks rows by name (e.g. 'b64|case').
-set -euo pipefail
-export LC_ALL=C.UTF-8 TZ=UTC
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mb=${LIGHT_BENCH_MB:-100}
 runs=${LIGHT_BENCH_RUNS:-5}
 only=${LIGHT_BENCH_ROWS:-.}
-for tool in hyperfine /usr/bin/time base64 tr wc xmllint sort sed mlr jq cmark-gfm python3; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/packages.txt)" >&2; exit 2; }
-done
-[ -x "$q" ] || { echo "no $q: build the release first" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need hyperfine /usr/bin/time base64 tr wc xmllint sort sed mlr jq cmark-gfm python3
+need_release
 
 # Inputs, the same on every run. Sizes in bytes.
 full=$((mb << 20))

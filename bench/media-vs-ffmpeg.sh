@@ -3,13 +3,8 @@
 # a 720p compress with the same libx264 settings, a GIF through palettegen/paletteuse, and the
 # inspector against ffprobe. Clips are made first with ffmpeg's test sources.
 # Usage: bench/media-vs-ffmpeg.sh [build folder] [runs]   (default: build/release, 5)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs=${2:-5}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 ffmpeg -v error -f lavfi -i testsrc=size=1920x1080:rate=30:duration=20 \
     -f lavfi -i sine=frequency=440:duration=20 -c:v libx264 -preset veryfast -g 60 \

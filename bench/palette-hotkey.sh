@@ -5,11 +5,8 @@
 # measuring client presses and listens on one X connection, so nothing is spawned in between.
 # Usage: bench/palette-hotkey.sh [build folder] [runs]   (default: build/release, 20)
 # Needs Xvfb, openbox, xdotool, xlogo and the Qt, xcb, xcb-keysyms and xcb-xtest development files.
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs=${2:-20}
-work=$(mktemp -d)
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

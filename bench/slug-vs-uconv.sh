@@ -5,13 +5,7 @@
 # differently), then times both.
 # Goal: quorvant at most 1.5 times uconv's time.
 # Usage: bench/slug-vs-uconv.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export LC_ALL=C.UTF-8 TZ=UTC
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Latin with accents, then Han, on every line: each line needs the transliterator.
 python3 - "$work/mixed.txt" <<'PY'

@@ -2,11 +2,7 @@
 # Start-up cost of the command line, measured as whole processes against a bare C++ program that
 # prints its argument, and a bare program that only loads ICU and OpenSSL.
 # Usage: bench/startup.sh [build folder]   (default: build/release)
-set -euo pipefail
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cat >"$work/bare.cpp" <<'CPP'
 #include <cstdio>
 int main(int argc, char** argv) { if (argc > 1) std::puts(argv[1]); return 0; }
@@ -22,7 +18,6 @@ int main(int argc, char** argv) {
 CPP
 g++ -O2 "$work/bare.cpp" -o "$work/bare"
 g++ -O2 "$work/libs.cpp" -o "$work/libs" $(pkg-config --cflags --libs icu-uc openssl)
-q="$build/bin/quorvant"
 hyperfine -N -i --warmup 20 --runs 300 \
     "$work/bare hello" \
     "$work/libs hello" \

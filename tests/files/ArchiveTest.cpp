@@ -200,6 +200,39 @@ TEST(Archive, LimitsOfOneExtraction) {
               "The archive holds more than 1,000,000 entries.");
 }
 
+// A few kilobytes of zstd that unpack to just over 1 GiB of zeros: the extraction stops once it
+// has written 1,000 times the archive's size past 1 GiB, and leaves nothing behind.
+TEST(Archive, ADecompressionBombStopsAndLeavesNothing) {
+    ScratchDir dir;
+    const Path in = dir / "in";
+    std::filesystem::create_directories(in / "out");
+    const Path bomb = in / "bomb.tar.zst";
+    {
+        archive* a = archive_write_new();
+        archive_write_set_format_pax_restricted(a);
+        ASSERT_EQ(archive_write_add_filter_zstd(a), ARCHIVE_OK);
+        ASSERT_EQ(archive_write_open_filename(a, bomb.c_str()), ARCHIVE_OK);
+        const std::string zeros(1 << 20, '\0');
+        const int mebibytes = 1024 + 8;
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, "zeros.bin");
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, std::int64_t{mebibytes} << 20);
+        archive_write_header(a, e);
+        for (int i = 0; i < mebibytes; ++i) archive_write_data(a, zeros.data(), zeros.size());
+        archive_entry_free(e);
+        archive_write_close(a);
+        archive_write_free(a);
+    }
+    ASSERT_LT(std::filesystem::file_size(bomb), std::uintmax_t{1} << 20);
+    EXPECT_EQ(errorMessage([&] { runTool(ArchiveTool(), {bomb}, "unzip", {}, in / "out"); }),
+              "The archive expands to more than 1,000 times its size; it may be a "
+              "decompression bomb.");
+    EXPECT_TRUE(namesIn(in / "out").empty());
+    EXPECT_EQ(namesIn(in), (std::set<std::string>{"bomb.tar.zst", "out"}));
+}
+
 // The compression method of each member, from the local headers of a zip file.
 static std::map<std::string, int> zipMethods(const Path& zip) {
     const std::string z = readAll(zip);

@@ -202,6 +202,42 @@ TEST_F(ImageMetaToolsTest, StripKeepsTheScanAndTheOrientationAndNeverOverwrites)
     EXPECT_EQ(temps, 0u);
 }
 
+// The other formats the metadata library rewrites in place: everything goes but Orientation, the
+// pixels stay as they were and the original is untouched.
+TEST_F(ImageMetaToolsTest, StripClearsPngWebpAndTiffKeepingPixelsAndOrientation) {
+    ImageMetadata meta;
+    for (const std::string ext : {"png", "webp", "tiff"}) {
+        SCOPED_TRACE(ext);
+        const Path photo = fixture("photo." + ext, qt::coordinates(64, 48));
+        tag(photo);
+        ASSERT_TRUE(Metadata::hasMetadata(photo));
+        const std::string before = bytes(photo);
+        const Path clean = run(meta, {photo}, "strip").files().at(0);
+        EXPECT_EQ(clean.filename(), "photo-clean." + ext);
+        EXPECT_EQ(bytes(photo), before);
+        EXPECT_FALSE(Metadata::hasMetadata(clean));
+        // Read with exiv2: libvips does not read EXIF that exiv2 keeps in a PNG text chunk.
+        auto kept = Exiv2::ImageFactory::open(clean.string());
+        kept->readMetadata();
+        const Exiv2::ExifData& exif = kept->exifData();
+        auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        ASSERT_NE(orientation, exif.end());
+        EXPECT_EQ(orientation->toLong(0), 6);
+        // A TIFF keeps its structure tags (sizes, strips) in the same directory; what the tags
+        // told about camera and place is gone.
+        for (const char* key : {"Exif.Image.Make", "Exif.Photo.ISOSpeedRatings",
+                                "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude"})
+            EXPECT_EQ(exif.findKey(Exiv2::ExifKey(key)), exif.end()) << key;
+        EXPECT_TRUE(kept->iptcData().empty());
+        EXPECT_TRUE(kept->xmpData().empty());
+        // Lossless formats and WebP alike: the same decoded pixels.
+        const vips::VImage a = qt::open(photo.string()), b = qt::open(clean.string());
+        ASSERT_EQ(a.width(), b.width());
+        ASSERT_EQ(a.height(), b.height());
+        EXPECT_EQ((a - b).abs().max(), 0);
+    }
+}
+
 TEST(GifWriter, SizesFramesDelaysAndLoop) {
     ScratchDir dir;
     qt::startVips();

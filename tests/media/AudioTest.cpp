@@ -104,6 +104,32 @@ TEST(SoundFilesTest, EachFormatWritesItsCodecRateAndChannels) {
     EXPECT_EQ(av::soundExtension("flac"), "flac");
 }
 
+// AAC stops at 96 kHz: higher rates are resampled to the nearest it takes, the length kept;
+// formats that take the rate keep it.
+TEST(SoundFilesTest, RatesTheEncoderLacksAreResampledToItsNearest) {
+    ScratchDir dir;
+    struct Case {
+        std::string format;
+        int rate, written;
+    };
+    const std::vector<Case> cases = {{"m4a", 192000, 96000},
+                                     {"m4a", 90000, 88200},
+                                     {"m4a", 44100, 44100},
+                                     {"flac", 192000, 192000},
+                                     {"wav", 192000, 192000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format + " " + std::to_string(c.rate));
+        const Path file = dir / ("r" + std::to_string(c.rate) + "." + av::soundExtension(c.format));
+        av::writeSound(sine(c.rate, 2, 0.5), file, c.format);
+        const av::Probe probe = av::probe(file);
+        ASSERT_EQ(probe.streams.size(), 1u);
+        EXPECT_EQ(probe.streams[0].sampleRate, c.written);
+        const Sound back = av::readSound(file);
+        EXPECT_EQ(back.rate, c.written);
+        EXPECT_NEAR(static_cast<double>(back.frames()) / back.rate, 0.5, 0.05);
+    }
+}
+
 TEST(SoundFilesTest, WritingSaturatesAtFullScaleInsteadOfWrapping) {
     ScratchDir dir;
     const std::vector<float> values = {1.5f, -2.0f, std::nanf(""), 0.5f, 1e30f, -1.0f};

@@ -94,6 +94,32 @@ TEST_F(PdfToolsTest, MergeKeepsOrderWithABookmarkPerFile) {
     EXPECT_EQ(one(merge, {a}, "merge").filename(), "a-merged 4.pdf");
 }
 
+// Cairo holds at most 32,767 pixels a side; a wider or taller image still shows, scaled down
+// into the same page, whether merged as it is or placed by images to PDF (JPEG or pixels).
+TEST_F(PdfToolsTest, ImagesPastCairosLargestSideStillShow) {
+    struct Case {
+        std::string name;
+        int w, h;
+    };
+    const std::vector<Case> cases = {{"wide.png", 33000, 3}, {"tall.jpg", 200, 33000}};
+    PDFMerge merge;
+    ImagesToPDF images;
+    for (const Case& c : cases) {
+        const Path file = picture(c.name, c.w, c.h, {200, 30, 30});
+        for (const Path& out : {one(merge, {file}, "merge"), one(images, {file}, "fit")}) {
+            PdfRenderer r = PdfRenderer::open(out, "");
+            // About 10 pixels across the short side.
+            const double dpi = 72.0 * 10 / std::min(r.pageSize(0)->width, r.pageSize(0)->height);
+            std::optional<PdfPicture> shown = r.render(0, dpi);
+            ASSERT_TRUE(shown) << c.name;
+            const int x = shown->width / 2, y = shown->height / 2;
+            const std::uint8_t* p = shown->rgba.data() + (std::size_t(y) * shown->width + x) * 4;
+            EXPECT_GT(p[0], 150) << c.name << " " << out.filename();
+            EXPECT_LT(p[1], 80) << c.name << " " << out.filename();
+        }
+    }
+}
+
 TEST_F(PdfToolsTest, MergeStopsAtALockedFileAndWritesNothing) {
     const Path a = pdf("a.pdf", 1);
     const Path locked = qt::lockPdf(pdf("plain.pdf", 1), in_ / "locked.pdf", "pw");

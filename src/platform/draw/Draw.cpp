@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -74,16 +75,54 @@ std::vector<std::uint8_t> Canvas::rgba() const {
     return out;
 }
 
+namespace {
+
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void flushPng(png_structp) {}
+
+// Writes straight RGBA rows as an 8-bit PNG: RGB when every pixel is opaque (as cairo's own
+// writer does), else RGBA. Rows filtered "up" and deflated at level 1 instead of libpng's per-row
+// trial of all five filters at level 6: codes and drawn pictures repeat row after row, so this
+// takes a fraction of the time for files a little larger. False when libpng fails.
+bool encodePng(const std::uint8_t* pixels, int width, int height, bool opaque,
+               std::vector<std::uint8_t>* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, appendPng, flushPng);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    // The alpha byte of each pixel is dropped for an RGB file.
+    if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png,
+                      pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> Canvas::png() const {
     std::vector<std::uint8_t> out;
     if (!valid()) return out;
-    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
-        bytes->insert(bytes->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(impl_->surface, append, &out) != CAIRO_STATUS_SUCCESS)
-        out.clear();
+    const std::vector<std::uint8_t> pixels = rgba();
+    bool opaque = true;
+    for (std::size_t i = 3; i < pixels.size() && opaque; i += 4) opaque = pixels[i] == 255;
+    if (!encodePng(pixels.data(), impl_->width, impl_->height, opaque, &out)) out.clear();
     return out;
 }
 

@@ -147,7 +147,7 @@ FileType FileType::html() {
 }
 
 FileType FileType::mime(std::string_view mimeType) {
-    return FileType({MimeDatabase::shared().canonical(mimeType)});
+    return FileType({MimeDatabase::canonicalName(mimeType)});
 }
 
 std::optional<FileType> FileType::fromExtension(std::string_view extension) {

@@ -43,7 +43,34 @@ std::vector<std::string> systemFolders() {
     return folders;
 }
 
+// Each "alias target" line of a folder's alias list.
+template <typename Add>
+void readAliases(const std::string& folder, Add add) {
+    std::ifstream aliases(folder + "/aliases");
+    std::string line;
+    while (std::getline(aliases, line)) {
+        auto sp = line.find(' ');
+        if (sp == std::string::npos) continue;
+        add(line.substr(0, sp), line.substr(sp + 1));
+    }
+}
+
 }  // namespace
+
+std::string MimeDatabase::canonicalName(std::string_view mimeType) {
+    static const std::unordered_map<std::string, std::string> aliases = [] {
+        // Weaker folders first, as the full database loads them, so the stronger entry wins.
+        std::unordered_map<std::string, std::string> map;
+        const std::vector<std::string> folders = systemFolders();
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            readAliases(*it, [&map](const std::string& alias, const std::string& target) {
+                map[alias] = target;
+            });
+        return map;
+    }();
+    auto it = aliases.find(std::string(mimeType));
+    return it == aliases.end() ? std::string(mimeType) : it->second;
+}
 
 const MimeDatabase& MimeDatabase::shared() {
     static const MimeDatabase db(systemFolders());
@@ -89,16 +116,11 @@ void MimeDatabase::load(const std::string& folder) {
         std::string parent = line.substr(sp + 1);
         if (std::find(list.begin(), list.end(), parent) == list.end()) list.push_back(parent);
     }
-    std::ifstream aliases(folder + "/aliases");
-    while (std::getline(aliases, line)) {
-        auto sp = line.find(' ');
-        if (sp == std::string::npos) continue;
-        std::string alias = line.substr(0, sp);
-        std::string target = line.substr(sp + 1);
+    readAliases(folder, [this](const std::string& alias, const std::string& target) {
         aliases_[alias] = target;
         auto& list = aliasesOf_[target];
         if (std::find(list.begin(), list.end(), alias) == list.end()) list.push_back(alias);
-    }
+    });
     std::ifstream types(folder + "/types");
     while (std::getline(types, line)) {
         if (!line.empty()) registered_[line] = true;

@@ -20,6 +20,9 @@ class MimeDatabase {
     std::vector<std::string> typesForExtension(std::string_view extension) const;
     std::string preferredExtension(std::string_view mimeType) const;
     std::string canonical(std::string_view mimeType) const;
+    // The same as shared().canonical, from the system's alias lists alone: tool declarations
+    // name types this way, so a run that never looks a file up never reads the whole database.
+    static std::string canonicalName(std::string_view mimeType);
     const std::vector<std::string>& parents(std::string_view mimeType) const;
 
     // True when the database registers the type (its canonical name; aliases resolve first).

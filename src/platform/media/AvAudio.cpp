@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/ToolError.hpp"
 #include "platform/media/Av.hpp"
@@ -522,12 +524,39 @@ void SoundWriter::finish() {
     impl_->finish();
 }
 
+namespace {
+
+// The rate the format's encoder takes nearest to `rate` (the higher of two as near): AAC, for
+// one, stops at 96 kHz. Encoders without a list, and PCM, take any rate.
+int encodableRate(const std::string& format, int rate, int channels) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(targetOf(format, channels).encoder.c_str());
+    if (!codec || !codec->supported_samplerates || rate <= 0) return rate;
+    int best = 0;
+    for (const int* r = codec->supported_samplerates; *r; ++r) {
+        if (*r == rate) return rate;
+        const auto distance = [rate](int to) {
+            return std::abs(static_cast<std::int64_t>(to) - rate);
+        };
+        if (best == 0 || distance(*r) < distance(best) ||
+            (distance(*r) == distance(best) && *r > best))
+            best = *r;
+    }
+    return best > 0 ? best : rate;
+}
+
+}  // namespace
+
 void writeSound(const Sound& sound, const Path& file, const std::string& format,
                 std::stop_token stop) {
-    SoundWriter writer(file, format, sound.rate, sound.channelCount(), std::move(stop));
+    // A rate the encoder lacks is resampled to its nearest one rather than refused.
+    const int rate = encodableRate(format, sound.rate, sound.channelCount());
+    std::optional<Sound> resampled;
+    if (rate != sound.rate) resampled = resample(sound, rate, stop);
+    const Sound& written = resampled ? *resampled : sound;
+    SoundWriter writer(file, format, written.rate, written.channelCount(), std::move(stop));
     std::vector<const float*> planes;
-    for (const auto& channel : sound.channels) planes.push_back(channel.data());
-    writer.write(planes.data(), sound.frames());
+    for (const auto& channel : written.channels) planes.push_back(channel.data());
+    writer.write(planes.data(), written.frames());
     writer.finish();
 }
 

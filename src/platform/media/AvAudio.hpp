@@ -67,6 +67,8 @@ class SoundWriter {
     std::unique_ptr<Impl> impl_;
 };
 
+// At a rate the format's encoder lacks (AAC past 96 kHz), the sound is resampled to the nearest
+// rate it takes.
 void writeSound(const Sound& sound, const Path& file, const std::string& format,
                 std::stop_token stop = {});
 

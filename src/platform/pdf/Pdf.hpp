@@ -102,6 +102,8 @@ class PdfImagePages {
 
     // One page exactly as many points as the picture has pixels, as PDF bytes.
     static std::string onePage(const PdfPicture& picture);
+    // Pictures wider or taller are drawn from a copy scaled down to this (cairo's limit).
+    static constexpr int kLargestSide = 32767;
 
     struct Impl;
     explicit PdfImagePages(std::unique_ptr<Impl> impl);

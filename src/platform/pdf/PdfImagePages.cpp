@@ -1,8 +1,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/pdf/Pdf.hpp"
 
@@ -53,10 +56,50 @@ cairo_surface_t* surfaceOf(const PdfPicture& picture) {
     return s;
 }
 
+// The picture scaled down, by the average of each target pixel's block, until both sides fit a
+// cairo image surface; its JPEG bytes no longer match, so only pixels are kept.
+PdfPicture shrunk(const PdfPicture& picture) {
+    constexpr std::int64_t kSide = PdfImagePages::kLargestSide;
+    const std::int64_t W = picture.width, H = picture.height;
+    const std::int64_t longest = std::max(W, H);
+    PdfPicture out;
+    out.width =
+        static_cast<int>(std::clamp<std::int64_t>((W * kSide + longest / 2) / longest, 1, kSide));
+    out.height =
+        static_cast<int>(std::clamp<std::int64_t>((H * kSide + longest / 2) / longest, 1, kSide));
+    const std::int64_t w = out.width, h = out.height;
+    out.rgba.assign(static_cast<std::size_t>(w * h * 4), 0);
+    if (picture.rgba.size() != static_cast<std::size_t>(W * H * 4)) return out;
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(w * 4));
+    for (std::int64_t ty = 0; ty < h; ++ty) {
+        const std::int64_t y0 = ty * H / h, y1 = std::max(y0 + 1, (ty + 1) * H / h);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (std::int64_t tx = 0; tx < w; ++tx) {
+            const std::int64_t x0 = tx * W / w, x1 = std::max(x0 + 1, (tx + 1) * W / w);
+            for (std::int64_t y = y0; y < y1; ++y) {
+                const std::uint8_t* src = picture.rgba.data() + (y * W + x0) * 4;
+                for (std::int64_t x = x0; x < x1; ++x, src += 4)
+                    for (int c = 0; c < 4; ++c)
+                        sums[static_cast<std::size_t>(tx * 4 + c)] += src[c];
+            }
+            const std::uint64_t n = static_cast<std::uint64_t>((x1 - x0) * (y1 - y0));
+            std::uint8_t* dst = out.rgba.data() + (ty * w + tx) * 4;
+            for (int c = 0; c < 4; ++c)
+                dst[c] = static_cast<std::uint8_t>(
+                    (sums[static_cast<std::size_t>(tx * 4 + c)] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 // Draws the picture into `place` (bottom-left origin) on a page `pageHeight` points high.
-void drawPicture(cairo_t* cr, double pageHeight, PdfRect place, const PdfPicture& picture) {
-    if (picture.width <= 0 || picture.height <= 0 || !(place.width > 0) || !(place.height > 0))
-        return;
+void drawPicture(cairo_t* cr, double pageHeight, PdfRect place, const PdfPicture& given) {
+    if (given.width <= 0 || given.height <= 0 || !(place.width > 0) || !(place.height > 0)) return;
+    // Past cairo's largest image the page would stay blank: a smaller copy fills the same place.
+    std::optional<PdfPicture> smaller;
+    if (given.width > PdfImagePages::kLargestSide || given.height > PdfImagePages::kLargestSide)
+        smaller = shrunk(given);
+    const PdfPicture& picture = smaller ? *smaller : given;
     cairo_surface_t* s = surfaceOf(picture);
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
         cairo_save(cr);

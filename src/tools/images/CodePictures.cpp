@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/img/Img.hpp"
+#include "base/ToolError.hpp"
 #include "tools/design/RGB.hpp"
 
 namespace quorvant::codepictures {
@@ -12,12 +12,6 @@ std::optional<DrawColor> colour(const std::string& text) {
     if (!c) return std::nullopt;
     auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return DrawColor{unit(c->r), unit(c->g), unit(c->b), unit(c->a)};
-}
-
-ToolResult pngResult(int width, int height, const std::vector<std::uint8_t>& straightRgba) {
-    std::vector<std::uint8_t> png = Img::pngData(Img::fromRgba(width, height, straightRgba));
-    if (png.empty()) throw ToolError::failed("Render failed.");
-    return ToolResult::makeImage(std::move(png));
 }
 
 ToolResult pngResult(const Canvas& canvas) {

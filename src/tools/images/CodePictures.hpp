@@ -15,8 +15,7 @@ namespace quorvant::codepictures {
 // A colour as people type it ("#0070F3", "rgb(…)", a name); none when the text is no colour.
 std::optional<DrawColor> colour(const std::string& text);
 
-// The picture as a PNG image result; ToolError.failed "Render failed." when it cannot be encoded.
-ToolResult pngResult(int width, int height, const std::vector<std::uint8_t>& straightRgba);
+// The canvas as a PNG image result; ToolError.failed "Render failed." when it cannot be encoded.
 ToolResult pngResult(const Canvas& canvas);
 
 }  // namespace quorvant::codepictures

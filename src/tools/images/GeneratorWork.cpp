@@ -1,10 +1,11 @@
-// The image generator's work: placeholders, gradients, mesh gradients, noise and patterns drawn
-// with cairo (text through the draw layer), the mesh softened by libvips.
+// The image generator's work in the codes module: placeholders, gradients, noise and patterns drawn
+// with cairo (text through the draw layer); mesh gradients are the image module's (MeshWork).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "core/module/ModuleWork.hpp"
+#include "core/module/ToolModules.hpp"
 #include "platform/draw/Paint.hpp"
 #include "tools/design/RGB.hpp"
 #include "tools/images/CodePictures.hpp"
@@ -58,38 +59,6 @@ void gradient(Painter& painter, const Params& params, double W, double H) {
                                W / 2 + std::cos(theta) * r, H / 2 - std::sin(theta) * r, c1, c2);
 }
 
-ToolResult mesh(const Params& params, double W, double H) {
-    struct Anchor {
-        const char* id;
-        double fx, fy;
-    };
-    // From the bottom-left corner, y upwards.
-    constexpr Anchor anchors[] = {
-        {"c1", 0.15, 0.2}, {"c2", 0.85, 0.25}, {"c3", 0.3, 0.85}, {"c4", 0.8, 0.8}};
-    // The blur leaves no detail finer than a few pixels of a picture drawn `shrink` times smaller,
-    // so the mesh is drawn and softened at that size and enlarged at the end.
-    const double sigma = std::max(W, H) / 20;
-    const double shrink = std::max(1.0, std::min(sigma / 8, std::min(W, H) / 2));
-    const double w = std::max(1.0, std::round(W / shrink)),
-                 h = std::max(1.0, std::round(H / shrink));
-    Canvas canvas(static_cast<int>(w), static_cast<int>(h));
-    Painter painter(canvas);
-    painter.fillRect(0, 0, w, h, codepictures::colour(params["c1"]).value_or(kBlack));
-    const double R = 0.7 * std::max(w, h);
-    for (const Anchor& a : anchors) {
-        const DrawColor c = codepictures::colour(params[a.id]).value_or(kBlack);
-        painter.fillRadialGradient(a.fx * w, a.fy * h, R, c, {c.r, c.g, c.b, 0});
-    }
-    if (!painter.ok()) cannotGenerate();
-    const Image drawn = Img::fromRgba(canvas.width(), canvas.height(), canvas.rgba());
-    const std::optional<Image> full =
-        Img::resize(Img::blur(drawn, sigma / shrink), static_cast<int>(W), static_cast<int>(H));
-    if (!full) cannotGenerate();
-    std::vector<std::uint8_t> png = Img::pngData(*full);
-    if (png.empty()) cannotGenerate();
-    return ToolResult::makeImage(std::move(png));
-}
-
 // A repeatable grey value for lattice point (i, j): the noise is the same on every run.
 std::uint8_t latticeValue(std::int64_t i, std::int64_t j) {
     std::uint64_t h =
@@ -130,7 +99,10 @@ ToolResult noise(std::int64_t W, std::int64_t H, std::int64_t P, const ToolConte
             row[x * 4 + 3] = 255;
         }
     }
-    return codepictures::pngResult(static_cast<int>(W), static_cast<int>(H), rgba);
+    // Opaque, so the straight bytes are the premultiplied ones the canvas takes.
+    Canvas canvas(static_cast<int>(W), static_cast<int>(H));
+    Draw::image(canvas, rgba, static_cast<int>(W), static_cast<int>(H), 0, 0);
+    return codepictures::pngResult(canvas);
 }
 
 void stripes(Painter& painter, const Params& params, double W, double H, std::int64_t P,
@@ -175,7 +147,7 @@ void checker(Painter& painter, double W, double H, std::int64_t P, DrawColor c2)
                 painter.fillRect(static_cast<double>(j) * p, static_cast<double>(i) * p, p, p, c2);
 }
 
-ToolResult generateImage(const ToolInput&, const std::string& mode, const Params& given,
+ToolResult generateImage(const ToolInput& input, const std::string& mode, const Params& given,
                          const ToolContext& context) {
     static const ImageGenerator tool;
     if (!tool.hasMode(mode)) throw ToolError::unknownMode(mode);
@@ -185,7 +157,9 @@ ToolResult generateImage(const ToolInput&, const std::string& mode, const Params
     imagework::checkCanvas(w, h);
     const std::int64_t P = std::max<std::int64_t>(params.integer("scale"), 2);
     if (mode == "noise") return noise(w, h, P, context);
-    if (mode == "mesh") return mesh(params, static_cast<double>(w), static_cast<double>(h));
+    // Only the mesh needs libvips (its blur): the image module draws it, so every other picture
+    // stays in this small module.
+    if (mode == "mesh") return ToolModules::perform("image", "imggen", input, mode, given, context);
 
     // Cairo draws up to 32,767 pixels a side.
     if (w > 32767 || h > 32767) cannotGenerate();

@@ -383,7 +383,8 @@ ImageGenerator::ImageGenerator()
                                     std::set<std::string>{"gradient", "stripes"}),
                           P::number("scale", "Pattern size", 40, 2, 1000, 1,
                                     std::set<std::string>{"stripes", "dots", "checker", "noise"})},
-           .inputKind = InputKind::none()}) {}
+           .inputKind = InputKind::none()},
+          "codes") {}
 
 QRCodeTool::QRCodeTool()
     : ImagePlainTool(
@@ -412,7 +413,8 @@ QRCodeTool::QRCodeTool()
                           {{"M", "Medium"}, {"L", "Low"}, {"Q", "Quartile"}, {"H", "High"}}, "M"),
                 P::number("size", "Size (px)", 1024, 64, 4096, 1),
                 P::text("fg", "Color", "#000000"), P::text("bg", "Background", "#FFFFFF")},
-           .inputKind = InputKind::text()}) {}
+           .inputKind = InputKind::text()},
+          "codes") {}
 
 BarcodeTool::BarcodeTool()
     : ImagePlainTool(
@@ -428,6 +430,7 @@ BarcodeTool::BarcodeTool()
                      {"pdf417", "PDF417"},
                      {"aztec", "Aztec"}},
            .parameters = {P::number("size", "Width (px)", 900, 100, 4000, 1)},
-           .inputKind = InputKind::text()}) {}
+           .inputKind = InputKind::text()},
+          "codes") {}
 
 }  // namespace quorvant

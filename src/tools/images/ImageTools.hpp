@@ -1,5 +1,6 @@
 // The fifteen image tools' declarations. They are light: the catalogue links them, and the work
-// of each runs in libquorvant-image.so, loaded on the first run.
+// of each runs in libquorvant-image.so (QR codes, barcodes and the generator in
+// libquorvant-codes.so), loaded on the first run.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +39,13 @@ class ImageFileTool : public EachFileTool {
                  const ToolContext& context) const override;
 };
 
-// An image tool that handles its whole input in the module.
+// An image tool that handles its whole input in a module: the image module, or the codes module
+// (QR codes, barcodes, the generator), which draws with cairo alone so a label script's one run
+// per code never loads libvips.
 class ImagePlainTool : public ModuleTool {
   public:
-    explicit ImagePlainTool(ToolDeclaration declaration)
-        : ModuleTool("image", std::move(declaration)) {}
+    explicit ImagePlainTool(ToolDeclaration declaration, std::string family = "image")
+        : ModuleTool(std::move(family), std::move(declaration)) {}
     // The module gets the given values laid over the declared defaults.
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;

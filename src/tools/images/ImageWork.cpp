@@ -43,15 +43,6 @@ ImageType redrawType(const Path& input) {
     return Img::canWrite(type.identifier) ? type : Img::type("png");
 }
 
-void checkCanvas(std::int64_t width, std::int64_t height) {
-    const bool fits = width >= 1 && height >= 1 && width <= Img::kPixelBudget &&
-                      height <= Img::kPixelBudget / width;
-    if (!fits)
-        throw ToolError::invalidInput("A new image of " + std::to_string(width) + " \u00d7 " +
-                                      std::to_string(height) +
-                                      " pixels is more than the 256 megapixels allowed.");
-}
-
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
                  const std::string& extension, const ImageType& type, std::optional<double> quality,
                  bool keepMetadata, const ToolContext& context) {

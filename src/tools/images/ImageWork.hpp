@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ToolError.hpp"
 #include "core/tool/ToolValues.hpp"
 #include "platform/img/Img.hpp"
 
@@ -24,8 +25,16 @@ void checkExtensionMode(const std::string& mode);
 // else PNG.
 ImageType redrawType(const Path& input);
 
-// Refuses a new image of width × height past the pixel budget, naming the size.
-void checkCanvas(std::int64_t width, std::int64_t height);
+// Refuses a new image of width × height past the pixel budget, naming the size. Inline so the
+// codes module, which draws without libvips, checks the same budget.
+inline void checkCanvas(std::int64_t width, std::int64_t height) {
+    const bool fits = width >= 1 && height >= 1 && width <= Img::kPixelBudget &&
+                      height <= Img::kPixelBudget / width;
+    if (!fits)
+        throw ToolError::invalidInput("A new image of " + std::to_string(width) + " \u00d7 " +
+                                      std::to_string(height) +
+                                      " pixels is more than the 256 megapixels allowed.");
+}
 
 // Writes `image` under a temporary name in the output folder (or beside the input) and renames it
 // onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything. A failed

@@ -123,7 +123,11 @@ ToolResult fromImages(const ToolInput& input, const std::string& mode, const Par
                 PdfPicture picture;
                 picture.width = image.width();
                 picture.height = image.height();
-                picture.jpeg = Img::jpegData(image, quality);
+                // A picture past the page layer's largest side is drawn from scaled pixels, so
+                // its JPEG would go unused.
+                if (picture.width <= PdfImagePages::kLargestSide &&
+                    picture.height <= PdfImagePages::kLargestSide)
+                    picture.jpeg = Img::jpegData(image, quality);
                 // Without a JPEG the pixels themselves go into the page.
                 if (picture.jpeg.empty()) {
                     std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
