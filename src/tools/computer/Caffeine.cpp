@@ -74,8 +74,10 @@ std::unique_ptr<Caffeine::Power> Caffeine::systemPower() {
 }
 
 Caffeine& Caffeine::shared() {
-    static Caffeine caffeine;
-    return caffeine;
+    // Never destroyed: at exit the module loader may already be gone, and the process's end
+    // releases the locks by itself.
+    static Caffeine* caffeine = new Caffeine;
+    return *caffeine;
 }
 
 Caffeine::Caffeine(std::unique_ptr<Power> power, Clock clock)
