@@ -4,6 +4,7 @@ logind, the screen saver and UDisks2. Argument: the quorvant program."""
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import dbus
@@ -15,9 +16,10 @@ MOCK = 'org.freedesktop.DBus.Mock'
 UDISKS = 'org.freedesktop.UDisks2'
 
 
-def run(*args):
+def run(*args, extra_env=None):
     env = dict(os.environ)
     env.pop('DISPLAY', None)
+    env.update(extra_env or {})
     return subprocess.run([QUORVANT, 'run', *args], capture_output=True, text=True, env=env,
                           timeout=60)
 
@@ -146,6 +148,28 @@ class ComputerBusTest(dbusmock.DBusTestCase):
                          r.stderr)
         drive = bus.get_object(UDISKS, '/org/freedesktop/UDisks2/drives/A')
         self.assertEqual(len(self.calls(drive, 'Eject')), 1)
+
+
+    def test_dark_mode_and_hidden_files_toggle_desktop_settings(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, 'filechooser.gschema.xml'), 'w') as f:
+                f.write('<schemalist><schema id="org.gtk.gtk4.Settings.FileChooser" '
+                        'path="/org/gtk/gtk4/settings/file-chooser/">'
+                        '<key name="show-hidden" type="b"><default>false</default></key>'
+                        '</schema></schemalist>')
+            subprocess.run(['glib-compile-schemas', tmp], check=True)
+            env = {'GSETTINGS_BACKEND': 'keyfile', 'GSETTINGS_SCHEMA_DIR': tmp,
+                   'XDG_CONFIG_HOME': os.path.join(tmp, 'config')}
+            for mode, answer in [('dark', 'Dark mode on.'), ('dark', 'Light mode on.'),
+                                 ('hidden', 'Hidden files shown.'),
+                                 ('hidden', 'Hidden files hidden.'),
+                                 ('hidden', 'Hidden files shown.')]:
+                r = run('system.' + mode, extra_env=env)
+                self.assertEqual(r.stdout.strip(), answer, r.stderr)
+            with open(os.path.join(tmp, 'config', 'glib-2.0', 'settings', 'keyfile')) as f:
+                stored = f.read()
+            self.assertIn("color-scheme='default'", stored)
+            self.assertIn('show-hidden=true', stored)
 
 
 if __name__ == '__main__':

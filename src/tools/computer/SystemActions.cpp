@@ -1,6 +1,7 @@
 #include "tools/computer/SystemActions.hpp"
 
 #include "platform/screen/Screen.hpp"
+#include "platform/settings/DesktopSettings.hpp"
 #include "platform/trash/Trash.hpp"
 
 namespace quorvant {
@@ -84,10 +85,16 @@ ToolResult SystemActions::perform(const ToolInput&, const std::string& mode, con
                            "SetActive", {true}));
         return ToolResult::makeText("Screen saver started.");
     }
-    if (mode == "dark")
-        throw ToolError::unavailable("Switching dark mode isn\u2019t possible here yet.");
-    if (mode == "hidden")
-        throw ToolError::unavailable("Switching hidden files isn\u2019t possible here yet.");
+    if (mode == "dark") {
+        auto r = settings::toggleDarkMode();
+        if (!r.ok) throw ToolError::unavailable(r.error);
+        return ToolResult::makeText(r.value ? "Dark mode on." : "Light mode on.");
+    }
+    if (mode == "hidden") {
+        auto r = settings::toggleHiddenFiles();
+        if (!r.ok) throw ToolError::unavailable(r.error);
+        return ToolResult::makeText(r.value ? "Hidden files shown." : "Hidden files hidden.");
+    }
     if (mode == "trash") {
         trash::emptyTrash();
         return ToolResult::makeText("Trash emptied.");
