@@ -11,6 +11,7 @@
 #include "tools/computer/SystemActions.hpp"
 #include "tools/computer/SystemInfoTool.hpp"
 #include "tools/computer/TimerTool.hpp"
+#include "tools/computer/WindowTool.hpp"
 #include "tools/data/CSVJSON.hpp"
 #include "tools/data/CSVTool.hpp"
 #include "tools/data/JSONExtras.hpp"
@@ -201,6 +202,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ShelfTool>());
     tools.push_back(std::make_unique<KeepAwakeTool>());
     tools.push_back(std::make_unique<TimerTool>());
+    tools.push_back(std::make_unique<WindowTool>());
     tools.push_back(std::make_unique<SystemActions>());
     tools.push_back(std::make_unique<SystemInfoTool>());
     return tools;
