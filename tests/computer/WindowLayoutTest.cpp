@@ -14,6 +14,7 @@ TEST(WindowLayout, Table) {
     // A 1440 × 900 display with a 25-point bar on top: visible (0, 25, 1440, 875) bottom-up.
     const LayoutRect visible{0, 0, 1440, 875};
     // Centring a 400 × 300 window spans 312.5 to 612.5, made integral: 312 and 301.
+    // Centring a 400 × 300 window spans 312.5 to 612.5, made integral: 312 and 301.
     const LayoutRect window{100, 100, 400, 300};
     struct Case {
         const char* mode;
@@ -27,7 +28,7 @@ TEST(WindowLayout, Table) {
         {"third1", {0, 25, 480, 875}},    {"third2", {480, 25, 480, 875}},
         {"third3", {960, 25, 480, 875}},  {"twothirds", {0, 25, 960, 875}},
         {"max", {0, 25, 1440, 875}},      {"almost", {72, 68, 1296, 789}},
-        {"center", {520, 313, 400, 300}}, {"middle", {520, 313, 400, 300}},
+        {"center", {520, 312, 400, 301}}, {"middle", {520, 312, 400, 301}},
     };
     forEachCase(cases, &Case::mode, [&](const Case& c) {
         EXPECT_EQ(WindowLayout::rect(c.mode, visible, 900, window), c.expected);
