@@ -42,6 +42,7 @@ class ToolboxOpener;
 class ToolboxModel;
 class ToolboxState;
 class ToolboxWindow;
+class TrayMeter;
 
 class AppDelegate : public QObject {
   public:
@@ -111,6 +112,7 @@ class AppDelegate : public QObject {
 
   private:
     void setUpStatusItem();
+    void setUpTrayMeter();
     void menuNeedsUpdate();
     void toggleLogin();
     void setUpPalette();
@@ -142,6 +144,8 @@ class AppDelegate : public QObject {
     std::unique_ptr<OnboardingWindow> onboardingWindow_;
     bool launched_ = false;
     std::unique_ptr<windows::ActiveWindowWatch> activeWindow_;
+    std::unique_ptr<TrayMeter> trayMeter_;
+    QString liveRow_;  // the meter and countdown, the tray menu's first row
 };
 
 }  // namespace quorvant::app
