@@ -36,7 +36,13 @@ pids+=($!)
 xlogo -geometry 300x200+100+100 >/dev/null 2>&1 &
 pids+=($!)
 logo=$(xdotool search --sync --onlyvisible --class xlogo | head -1)
-xdotool windowactivate --sync "$logo" >/dev/null 2>&1 || true
+# The window manager makes it the active window in its own time: wait for that.
+hex=$(printf '0x%x' "$logo")
+for _ in $(seq 200); do
+    xprop -root _NET_ACTIVE_WINDOW | grep -q "$hex" && break
+    xdotool windowactivate "$logo" >/dev/null 2>&1 || true
+    sleep 0.05
+done
 
 # The outer frame (decorations included) of the logo window: x y width height.
 frame() {
