@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "app/OnMain.hpp"
 #include "app/PanelColors.hpp"
 #include "app/Toast.hpp"
+#include "app/TrayMeter.hpp"
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
@@ -35,6 +39,7 @@
 #include "core/store/Defaults.hpp"
 #include "platform/hotkeys/HotKey.hpp"
 #include "platform/windows/ActiveWindow.hpp"
+#include "tools/computer/Timers.hpp"
 
 namespace quorvant::app {
 
@@ -107,6 +112,8 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate() {
     AppBridge::setOpen({});
+    Timers::shared().setOnChange({});
+    Timers::shared().setNotifier({});
     // Before the links and the runner it calls into.
     delete services_;
     // The windows show the centre's state: they go before it.
@@ -326,6 +333,39 @@ void AppDelegate::setUpStatusItem() {
                          if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
                      });
     statusItem_->show();
+    setUpTrayMeter();
+}
+
+void AppDelegate::setUpTrayMeter() {
+    trayMeter_ =
+        std::make_unique<TrayMeter>(Timers::shared(), Scheduler{}, [this](const QString& line) {
+            liveRow_ = line;
+            statusItem_->setToolTip(line.isEmpty() ? QStringLiteral("Quorvant")
+                                                   : QStringLiteral("Quorvant \u2014 ") + line);
+        });
+    if (!moduleHooks_.count(Module::cpuMeter))
+        setModuleHooks(
+            Module::cpuMeter, [this] { trayMeter_->startMeter(); },
+            [this] { trayMeter_->stopMeter(); });
+    // Timers change on their own thread; the readout moves to this one.
+    QPointer<AppDelegate> self(this);
+    Timers::shared().setOnChange([self] {
+        onMain([self] {
+            if (self && self->trayMeter_) self->trayMeter_->timersChanged();
+        });
+    });
+    Timers::shared().setNotifier([](const std::string& title, const std::string& body) {
+        // A finished timer's notice, with the theme's "complete" sound where the server plays one.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        call << QStringLiteral("Quorvant") << 0u << QString() << QString::fromStdString(title)
+             << QString::fromStdString(body) << QStringList()
+             << QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("complete")}} << -1;
+        if (sessionBusReachable()) QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+    });
+    trayMeter_->timersChanged();
 }
 
 void AppDelegate::refreshIcon() {
@@ -353,6 +393,7 @@ std::vector<MenuEntry> AppDelegate::menuEntries() const {
         // Held by another program: nothing to say; no X11 session: say why.
         state.paletteKeyMissing = hotkeys::available() ? QString() : hotkeys::unavailableReason();
     }
+    state.liveRow = liveRow_;
     state.versionRow = QStringLiteral("Quorvant ") + QString::fromStdString(BuildInfo::version()) +
                        QStringLiteral(" \u00B7 ") + QString::fromStdString(BuildInfo::label());
     return buildStatusMenu(state);

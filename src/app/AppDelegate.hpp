@@ -41,6 +41,7 @@ class ServicesBus;
 class ToolboxOpener;
 class ToolboxModel;
 class ToolboxWindow;
+class TrayMeter;
 
 class AppDelegate : public QObject {
   public:
@@ -111,6 +112,7 @@ class AppDelegate : public QObject {
   private:
     void followReduceMotion();
     void setUpStatusItem();
+    void setUpTrayMeter();
     void menuNeedsUpdate();
     void toggleLogin();
     void setUpPalette();
@@ -141,6 +143,8 @@ class AppDelegate : public QObject {
     std::unique_ptr<OnboardingWindow> onboardingWindow_;
     bool launched_ = false;
     std::unique_ptr<windows::ActiveWindowWatch> activeWindow_;
+    std::unique_ptr<TrayMeter> trayMeter_;
+    QString liveRow_;  // the meter and countdown, the tray menu's first row
 };
 
 }  // namespace quorvant::app

@@ -93,6 +93,13 @@ void watchShortcuts(QMenu& menu) {
 
 std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
     std::vector<MenuEntry> rows;
+    if (!state.liveRow.isEmpty()) {
+        MenuEntry live;
+        live.kind = MenuEntry::Kind::info;
+        live.title = state.liveRow;
+        rows.push_back(live);
+        rows.push_back(separator());
+    }
     MenuEntry search = action(QStringLiteral("Search tools\u2026"), "openPalette",
                               QStringLiteral("Ctrl+Shift+Space"));
     if (state.paletteKeyMissing) {

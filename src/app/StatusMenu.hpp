@@ -30,6 +30,9 @@ struct StatusMenuState {
     std::set<std::string> actions;  // handlers the program has now
     bool loginEnabled = false;
     QString versionRow;  // "Quorvant <version> · <label>"
+    // The live readout (countdown, meter) a tray icon cannot show beside itself: the first row,
+    // disabled; none when empty.
+    QString liveRow;
     // Set when the palette's hot key is not registered: the "Search tools…" row then shows no
     // shortcut and carries this text, if any, as its tooltip.
     std::optional<QString> paletteKeyMissing;

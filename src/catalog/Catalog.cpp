@@ -7,6 +7,11 @@
 #include "tools/business/InvoiceTool.hpp"
 #include "tools/business/ResumeTool.hpp"
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
+#include "tools/computer/KeepAwakeTool.hpp"
+#include "tools/computer/SystemActions.hpp"
+#include "tools/computer/SystemInfoTool.hpp"
+#include "tools/computer/TimerTool.hpp"
+#include "tools/computer/WindowTool.hpp"
 #include "tools/data/CSVJSON.hpp"
 #include "tools/data/CSVTool.hpp"
 #include "tools/data/JSONExtras.hpp"
@@ -206,6 +211,11 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<CareerCalc>());
     tools.push_back(std::make_unique<ClipboardHistoryTool>());
     tools.push_back(std::make_unique<ShelfTool>());
+    tools.push_back(std::make_unique<KeepAwakeTool>());
+    tools.push_back(std::make_unique<TimerTool>());
+    tools.push_back(std::make_unique<WindowTool>());
+    tools.push_back(std::make_unique<SystemActions>());
+    tools.push_back(std::make_unique<SystemInfoTool>());
     tools.push_back(std::make_unique<WritingTool>());
     tools.push_back(std::make_unique<OCRTool>());
     tools.push_back(std::make_unique<EraseTool>());

@@ -24,6 +24,8 @@ constexpr std::string_view kAudiovisual = "audiovisual-content";
 constexpr std::string_view kText = "text";
 constexpr std::string_view kFont = "font";
 constexpr std::string_view kArchive = "archive";
+// Programs a person installed: desktop entries and AppImages.
+constexpr std::string_view kApplication = "application";
 
 bool isAbstract(std::string_view id) {
     return id.find('/') == std::string_view::npos;
@@ -33,7 +35,7 @@ bool isAbstract(std::string_view id) {
 std::vector<std::string_view> abstractParents(std::string_view id) {
     if (id == kFolder) return {kDirectory};
     if (id == kDirectory || id == kData) return {kItem};
-    if (id == kContent || id == kArchive) return {kData};
+    if (id == kContent || id == kArchive || id == kApplication) return {kData};
     if (id == kAudiovisual) return {kContent};
     if (id == kMovie || id == kAudio) return {kAudiovisual};
     if (id == kImage || id == kText || id == kFont) return {kContent};
@@ -73,6 +75,9 @@ bool mimeFallsUnder(std::string_view m, std::string_view abstract) {
     if (abstract == kText) return startsWith(m, "text/");
     if (abstract == kFont) return startsWith(m, "font/") || startsWith(m, "application/x-font-");
     if (abstract == kArchive) return isArchiveMime(m);
+    if (abstract == kApplication)
+        return m == "application/x-desktop" || m == "application/vnd.appimage" ||
+               m == "application/x-iso9660-appimage";
     return false;
 }
 
@@ -129,6 +134,9 @@ FileType FileType::plainText() {
 }
 FileType FileType::font() {
     return FileType({std::string(kFont)});
+}
+FileType FileType::application() {
+    return FileType({std::string(kApplication)});
 }
 FileType FileType::archive() {
     return FileType({std::string(kArchive)});

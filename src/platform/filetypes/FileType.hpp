@@ -29,6 +29,8 @@ class FileType {
     static FileType plainText();
     static FileType font();
     static FileType archive();
+    // Desktop entries and AppImages.
+    static FileType application();
     static FileType pdf();
     static FileType json();
     static FileType xml();

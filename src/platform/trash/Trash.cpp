@@ -186,3 +186,31 @@ fs::path trashItem(const fs::path& given) {
 }
 
 }  // namespace quorvant::trash
+
+namespace quorvant::trash {
+
+void emptyTrash() {
+    const fs::path trash = homeTrash();
+    struct stat st {};
+    if (::lstat(trash.c_str(), &st) != 0) return;  // no trash yet: nothing to empty
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        throw ToolError::failed("The Trash folder isn\u2019t yours, so it was left alone.");
+    bool failed = false;
+    for (const char* part : {"files", "info", "expunged"}) {
+        const fs::path folder = trash / part;
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            std::error_code removeError;
+            fs::remove_all(it->path(), removeError);
+            if (removeError) failed = true;
+        }
+        if (ec) failed = true;
+    }
+    std::error_code ignored;
+    fs::remove(trash / "directorysizes", ignored);
+    if (failed) throw ToolError::failed("Some items in the Trash couldn\u2019t be deleted.");
+}
+
+}  // namespace quorvant::trash

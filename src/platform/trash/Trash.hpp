@@ -15,4 +15,9 @@ std::filesystem::path trashItem(const std::filesystem::path& item);
 // The home trash folder: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash. Not created.
 std::filesystem::path homeTrash();
 
+// Deletes everything in the home trash (its files, their records and the size cache) for good.
+// Links inside are removed, never followed; a trash folder that is a link or not the user's own
+// is left alone. Throws ToolError.failed when something could not be deleted.
+void emptyTrash();
+
 }  // namespace quorvant::trash

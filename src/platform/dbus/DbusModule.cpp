@@ -1,0 +1,289 @@
+// The dbus module: sd-bus calls to logind, the screen saver and UDisks2. A module of its own so a
+// command-line run that calls no service never loads libsystemd.
+#include <fcntl.h>
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/dbus/Dbus.hpp"
+
+namespace quorvant::dbus {
+
+namespace {
+
+struct BusCloser {
+    void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
+};
+using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
+
+struct MessageCloser {
+    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+};
+using MessagePtr = std::unique_ptr<sd_bus_message, MessageCloser>;
+
+// Calls may wait on a person (a password prompt) but never forever.
+constexpr std::uint64_t kTimeout = 60ull * 1000 * 1000;
+
+BusPtr openBus(Bus bus, std::string* error) {
+    sd_bus* b = nullptr;
+    int r = bus == Bus::system ? sd_bus_open_system(&b) : sd_bus_open_user(&b);
+    if (r < 0) {
+        *error = bus == Bus::system ? "The system bus isn\u2019t reachable."
+                                    : "The session bus isn\u2019t reachable.";
+        return nullptr;
+    }
+    return BusPtr(b);
+}
+
+std::string errorText(const sd_bus_error& e, int r) {
+    if (e.message && *e.message) return e.message;
+    if (e.name && *e.name) return e.name;
+    return std::string("The call failed (") + std::to_string(-r) + ").";
+}
+
+bool append(sd_bus_message* m, const std::vector<Arg>& args) {
+    for (const Arg& a : args) {
+        int r = 0;
+        if (const bool* b = std::get_if<bool>(&a)) {
+            int v = *b ? 1 : 0;
+            r = sd_bus_message_append_basic(m, 'b', &v);
+        } else if (const std::string* s = std::get_if<std::string>(&a)) {
+            r = sd_bus_message_append_basic(m, 's', s->c_str());
+        } else {
+            std::uint32_t u = std::get<std::uint32_t>(a);
+            r = sd_bus_message_append_basic(m, 'u', &u);
+        }
+        if (r < 0) return false;
+    }
+    return true;
+}
+
+void callOn(sd_bus* bus, const std::string& destination, const std::string& path,
+            const std::string& interface, const std::string& method, const std::vector<Arg>& args,
+            Reply* out) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus, &raw, destination.c_str(), path.c_str(),
+                                       interface.c_str(), method.c_str()) < 0) {
+        out->error = "The call couldn\u2019t be made.";
+        return;
+    }
+    MessagePtr message(raw);
+    if (!append(raw, args)) {
+        out->error = "The call couldn\u2019t be made.";
+        return;
+    }
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* replyRaw = nullptr;
+    int r = sd_bus_call(bus, raw, kTimeout, &error, &replyRaw);
+    MessagePtr reply(replyRaw);
+    if (r < 0) {
+        out->error = errorText(error, r);
+        sd_bus_error_free(&error);
+        return;
+    }
+    sd_bus_error_free(&error);
+    out->ok = true;
+    char type = 0;
+    if (sd_bus_message_peek_type(replyRaw, &type, nullptr) > 0) {
+        if (type == 'u') {
+            std::uint32_t u = 0;
+            if (sd_bus_message_read_basic(replyRaw, 'u', &u) >= 0) out->number = u;
+        } else if (type == 'h') {
+            int fd = -1;
+            // The message owns its descriptor; the caller gets a copy of its own.
+            if (sd_bus_message_read_basic(replyRaw, 'h', &fd) >= 0 && fd >= 0)
+                out->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        }
+    }
+}
+
+std::mutex saverLock;
+BusPtr saverBus;
+
+// --- UDisks2 ---------------------------------------------------------------------------------
+
+struct Drive {
+    bool removable = false, ejectable = false;
+};
+struct Filesystem {
+    std::string path, drive;
+    bool hidden = false;
+    std::vector<std::string> mountPoints;
+};
+
+bool readVariantBool(sd_bus_message* m, bool* out) {
+    if (sd_bus_message_enter_container(m, 'v', "b") <= 0) return sd_bus_message_skip(m, "v") >= 0;
+    int v = 0;
+    sd_bus_message_read_basic(m, 'b', &v);
+    *out = v != 0;
+    return sd_bus_message_exit_container(m) >= 0;
+}
+
+bool readVariantPath(sd_bus_message* m, std::string* out) {
+    if (sd_bus_message_enter_container(m, 'v', "o") <= 0) return sd_bus_message_skip(m, "v") >= 0;
+    const char* s = nullptr;
+    if (sd_bus_message_read_basic(m, 'o', &s) >= 0 && s) *out = s;
+    return sd_bus_message_exit_container(m) >= 0;
+}
+
+bool readMountPoints(sd_bus_message* m, std::vector<std::string>* out) {
+    if (sd_bus_message_enter_container(m, 'v', "aay") <= 0) return sd_bus_message_skip(m, "v") >= 0;
+    if (sd_bus_message_enter_container(m, 'a', "ay") < 0) return false;
+    const void* data = nullptr;
+    size_t size = 0;
+    while (sd_bus_message_read_array(m, 'y', &data, &size) > 0) {
+        std::string point(static_cast<const char*>(data), size);
+        if (auto nul = point.find('\0'); nul != std::string::npos) point.resize(nul);
+        if (!point.empty()) out->push_back(point);
+    }
+    sd_bus_message_exit_container(m);
+    return sd_bus_message_exit_container(m) >= 0;
+}
+
+bool readObjects(sd_bus_message* m, std::map<std::string, Drive>* drives,
+                 std::vector<Filesystem>* filesystems) {
+    if (sd_bus_message_enter_container(m, 'a', "{oa{sa{sv}}}") < 0) return false;
+    while (sd_bus_message_enter_container(m, 'e', "oa{sa{sv}}") > 0) {
+        const char* path = nullptr;
+        if (sd_bus_message_read_basic(m, 'o', &path) < 0 || !path) return false;
+        Drive drive;
+        Filesystem fs;
+        fs.path = path;
+        bool isDrive = false, isFilesystem = false;
+        if (sd_bus_message_enter_container(m, 'a', "{sa{sv}}") < 0) return false;
+        while (sd_bus_message_enter_container(m, 'e', "sa{sv}") > 0) {
+            const char* iface = nullptr;
+            if (sd_bus_message_read_basic(m, 's', &iface) < 0 || !iface) return false;
+            const std::string interface = iface;
+            if (interface == "org.freedesktop.UDisks2.Drive") isDrive = true;
+            if (interface == "org.freedesktop.UDisks2.Filesystem") isFilesystem = true;
+            if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return false;
+            while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+                const char* n = nullptr;
+                if (sd_bus_message_read_basic(m, 's', &n) < 0 || !n) return false;
+                const std::string name = n;
+                bool ok = true;
+                if (interface == "org.freedesktop.UDisks2.Drive" && name == "Removable")
+                    ok = readVariantBool(m, &drive.removable);
+                else if (interface == "org.freedesktop.UDisks2.Drive" && name == "Ejectable")
+                    ok = readVariantBool(m, &drive.ejectable);
+                else if (interface == "org.freedesktop.UDisks2.Block" && name == "Drive")
+                    ok = readVariantPath(m, &fs.drive);
+                else if (interface == "org.freedesktop.UDisks2.Block" && name == "HintIgnore")
+                    ok = readVariantBool(m, &fs.hidden);
+                else if (interface == "org.freedesktop.UDisks2.Filesystem" && name == "MountPoints")
+                    ok = readMountPoints(m, &fs.mountPoints);
+                else
+                    ok = sd_bus_message_skip(m, "v") >= 0;
+                if (!ok || sd_bus_message_exit_container(m) < 0) return false;
+            }
+            if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_exit_container(m) < 0)
+                return false;
+        }
+        if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_exit_container(m) < 0)
+            return false;
+        if (isDrive) (*drives)[path] = drive;
+        if (isFilesystem) filesystems->push_back(std::move(fs));
+    }
+    return sd_bus_message_exit_container(m) >= 0;
+}
+
+bool callWithEmptyOptions(sd_bus* bus, const std::string& path, const char* interface,
+                          const char* method) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_call_method(bus, "org.freedesktop.UDisks2", path.c_str(), interface, method,
+                               &error, &reply, "a{sv}", 0);
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    return r >= 0;
+}
+
+std::string lastComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void eject(EjectResult* out) {
+    BusPtr bus = openBus(Bus::system, &out->error);
+    if (!bus) return;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* raw = nullptr;
+    int r = sd_bus_call_method(bus.get(), "org.freedesktop.UDisks2", "/org/freedesktop/UDisks2",
+                               "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", &error,
+                               &raw, "");
+    MessagePtr reply(raw);
+    if (r < 0) {
+        out->error = errorText(error, r);
+        sd_bus_error_free(&error);
+        return;
+    }
+    sd_bus_error_free(&error);
+    std::map<std::string, Drive> drives;
+    std::vector<Filesystem> filesystems;
+    if (!readObjects(raw, &drives, &filesystems)) {
+        out->error = "UDisks2 gave an answer that couldn\u2019t be read.";
+        return;
+    }
+    std::sort(filesystems.begin(), filesystems.end(),
+              [](const Filesystem& a, const Filesystem& b) { return a.path < b.path; });
+    std::map<std::string, bool> driveEmptied;
+    for (const auto& fs : filesystems) {
+        if (fs.hidden || fs.mountPoints.empty()) continue;
+        auto d = drives.find(fs.drive);
+        if (d == drives.end() || !(d->second.ejectable || d->second.removable)) continue;
+        const std::string name = lastComponent(fs.mountPoints.front());
+        if (callWithEmptyOptions(bus.get(), fs.path, "org.freedesktop.UDisks2.Filesystem",
+                                 "Unmount")) {
+            out->ejected.push_back(name);
+            driveEmptied.emplace(fs.drive, true);
+        } else {
+            out->failed.push_back(name);
+            driveEmptied[fs.drive] = false;
+        }
+    }
+    // A drive is ejected once nothing on it is mounted any more; a drive that will not eject
+    // (a card reader's slot) is still safely unmounted.
+    for (const auto& [drive, emptied] : driveEmptied)
+        if (emptied && drives[drive].ejectable)
+            callWithEmptyOptions(bus.get(), drive, "org.freedesktop.UDisks2.Drive", "Eject");
+    out->ok = true;
+}
+
+}  // namespace
+
+}  // namespace quorvant::dbus
+
+using namespace quorvant::dbus;
+
+extern "C" void quorvant_dbus_call(Bus bus, const std::string* destination, const std::string* path,
+                                   const std::string* interface, const std::string* method,
+                                   const std::vector<Arg>* args, Reply* out) {
+    BusPtr b = openBus(bus, &out->error);
+    if (b) callOn(b.get(), *destination, *path, *interface, *method, *args, out);
+}
+
+extern "C" void quorvant_dbus_saver_inhibit(const std::string* application,
+                                            const std::string* reason, Reply* out) {
+    std::lock_guard lock(saverLock);
+    if (!saverBus) saverBus = openBus(Bus::session, &out->error);
+    if (!saverBus) return;
+    callOn(saverBus.get(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+           "org.freedesktop.ScreenSaver", "Inhibit", {*application, *reason}, out);
+}
+
+extern "C" void quorvant_dbus_saver_uninhibit(std::uint32_t cookie) {
+    std::lock_guard lock(saverLock);
+    if (!saverBus) return;
+    Reply ignored;
+    callOn(saverBus.get(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+           "org.freedesktop.ScreenSaver", "UnInhibit", {cookie}, &ignored);
+}
+
+extern "C" void quorvant_dbus_eject(EjectResult* out) {
+    eject(out);
+}

@@ -1,0 +1,116 @@
+// The settings module: GSettings through GIO.
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/settings/DesktopSettings.hpp"
+
+using quorvant::settings::Outcome;
+
+namespace {
+
+void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// The program writes no diagnostics of its own, nor lets GIO write its notes.
+void silenceGio() {
+    static const bool once = [] {
+        g_log_set_handler("GLib-GIO", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet,
+                          nullptr);
+        return true;
+    }();
+    (void)once;
+}
+
+// Opening a schema that is not installed aborts the process, so each is looked up first.
+GSettings* openSchema(const char* id) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!source) return nullptr;
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
+    if (!schema) return nullptr;
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    g_settings_schema_unref(schema);
+    return settings;
+}
+
+bool hasKey(GSettings* settings, const char* key) {
+    GSettingsSchema* schema = nullptr;
+    g_object_get(settings, "settings-schema", &schema, nullptr);
+    bool has = schema && g_settings_schema_has_key(schema, key);
+    if (schema) g_settings_schema_unref(schema);
+    return has;
+}
+
+// Without a settings service GLib keeps changes in memory and drops them at exit: saying the
+// setting changed would be false.
+bool willBeSaved(Outcome* out) {
+    GSettingsBackend* backend = g_settings_backend_get_default();
+    const char* type = G_OBJECT_TYPE_NAME(backend);
+    const char* chosen = std::getenv("GSETTINGS_BACKEND");
+    bool memory =
+        type && std::strstr(type, "Memory") && !(chosen && std::strcmp(chosen, "memory") == 0);
+    g_object_unref(backend);
+    if (memory)
+        out->error =
+            "The desktop\u2019s settings service isn\u2019t running, so nothing would be saved.";
+    return !memory;
+}
+
+}  // namespace
+
+extern "C" void quorvant_settings_toggle_dark(Outcome* out) {
+    silenceGio();
+    GSettings* s = openSchema("org.gnome.desktop.interface");
+    if (!s || !hasKey(s, "color-scheme")) {
+        if (s) g_object_unref(s);
+        out->error =
+            "Switching dark mode needs the desktop\u2019s interface settings "
+            "(gsettings-desktop-schemas).";
+        return;
+    }
+    if (!willBeSaved(out)) {
+        g_object_unref(s);
+        return;
+    }
+    gchar* current = g_settings_get_string(s, "color-scheme");
+    bool dark = current && std::strcmp(current, "prefer-dark") == 0;
+    g_free(current);
+    if (g_settings_set_string(s, "color-scheme", dark ? "default" : "prefer-dark")) {
+        g_settings_sync();
+        out->ok = true;
+        out->value = !dark;
+    } else {
+        out->error = "The colour scheme couldn\u2019t be changed.";
+    }
+    g_object_unref(s);
+}
+
+extern "C" void quorvant_settings_toggle_hidden(Outcome* out) {
+    silenceGio();
+    GSettings* s = nullptr;
+    for (const char* id : {"org.gtk.gtk4.Settings.FileChooser", "org.gtk.Settings.FileChooser"}) {
+        s = openSchema(id);
+        if (s && hasKey(s, "show-hidden")) break;
+        if (s) g_object_unref(s);
+        s = nullptr;
+    }
+    if (!s) {
+        out->error = "Showing hidden files needs GTK\u2019s file chooser settings.";
+        return;
+    }
+    if (!willBeSaved(out)) {
+        g_object_unref(s);
+        return;
+    }
+    bool shown = g_settings_get_boolean(s, "show-hidden");
+    if (g_settings_set_boolean(s, "show-hidden", !shown)) {
+        g_settings_sync();
+        out->ok = true;
+        out->value = !shown;
+    } else {
+        out->error = "The hidden-files setting couldn\u2019t be changed.";
+    }
+    g_object_unref(s);
+}
