@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The built desktop program on an X server of its own, reached the way a browser or a file
 # manager reaches it: a later start from another folder hands a link over and exits; the link's
-# result lands on the clipboard with a toast; a link that names a file and an output folder
-# writes nothing. A screen of the toast goes to the folder given second.
+# result lands on the clipboard with a toast; "--tool … --input …" and an open link show a tool
+# in the toolbox with their text; "--drop" shows the tools that take the files; a link that names
+# a file and an output folder writes nothing. Screens of the toast, the tool pages and the drop
+# suggestions go to the folder given second.
 # Usage: links-end-to-end.sh <quorvant binary> <screens folder>
 set -euo pipefail
 bin=$1
 screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-for tool in Xvfb xclip xwd xwininfo python3; do
+for tool in Xvfb xclip xdotool xwd xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -29,9 +31,11 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -1 "$work/display")
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/elsewhere" "$work/out"
-# A program that has been set up before: the welcome tour stays closed.
+# A program that has been set up before: the welcome tour stays closed. The modes the user chose
+# last are not the tools' first ones, so a mode a link names but must not apply would show.
 mkdir -p "$XDG_CONFIG_HOME/Quorvant"
-printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
+defaults=$XDG_CONFIG_HOME/Quorvant/defaults.json
+printf '{"onboarded": true, "toolbox.modes": {"case": "upper", "clean": "sort"}}\n' >"$defaults"
 chmod 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
@@ -46,7 +50,50 @@ wait_clipboard() {
     for _ in $(seq 200); do [ "$(clipboard)" = "$1" ] && return 0; sleep 0.05; done
     return 1
 }
+# The toolbox window: the program's visible window taller than a toast.
+toolbox_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Quorvant$' 2>/dev/null); do
+        xwininfo -id "$id" | awk '/Height:/ {exit !($NF > 100)}' && { echo "$id"; return 0; }
+    done
+    return 1
+}
+wait_toolbox() {
+    for _ in $(seq 200); do toolbox_window >/dev/null && return 0; sleep 0.05; done
+    return 1
+}
+# The tool the toolbox shows, as kept in the user's settings.
+saved_tool() {
+    python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get("toolbox.tool", ""))' \
+        "$defaults" 2>/dev/null || true
+}
+wait_saved_tool() {
+    for _ in $(seq 200); do [ "$(saved_tool)" = "$1" ] && return 0; sleep 0.05; done
+    return 1
+}
+# What the open tool makes of its input, read the way a user would: Ctrl+Shift+C copies the
+# output once the keyboard is in the tool page, which a Tab or two from the window reaches.
+copy_output() {
+    local win=$1 expected=$2
+    printf kept | xclip -selection clipboard
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    for _ in $(seq 30); do
+        xdotool key ctrl+shift+c
+        wait_briefly "$expected" && return 0
+        xdotool key Tab
+    done
+    return 1
+}
+wait_briefly() {
+    for _ in $(seq 10); do [ "$(clipboard)" = "$1" ] && return 0; sleep 0.05; done
+    return 1
+}
+# A dump of the toolbox window (the pointer is kept off it, so no hover shows).
+shot_toolbox() {
+    xwd -silent -id "$(toolbox_window)" >"$work/$1.xwd"
+}
 
+xdotool mousemove 0 0
 cd "$work/elsewhere"
 printf kept | xclip -selection clipboard
 "$bin" 'quorvant://run?tool=case.upper&text=hello' || fail "the link was not handed over"
@@ -67,6 +114,47 @@ for _ in $(seq 100); do xwininfo -id "$toast" | grep -q IsUnMapped && break; sle
 xwd -silent -root >"$work/links-toast.xwd"
 echo "copied"
 
+# --tool and --input from another folder: Case with "hi", in the mode chosen last.
+[ -z "$(toolbox_window)" ] || fail "the toolbox shows before anything asked for it"
+"$bin" --tool case --input hi || fail "the arguments were not handed over"
+wait_toolbox || fail "--tool did not show the toolbox"
+wait_saved_tool case || fail "--tool case shows \"$(saved_tool)\""
+copy_output "$(toolbox_window)" HI || fail "Case does not hold \"hi\": its output is \"$(clipboard)\""
+shot_toolbox links-tool-case
+echo "--tool shows Case with hi"
+
+# An open link selects its tool with its text; the mode it names is not applied.
+"$bin" 'quorvant://open?tool=clean.reverse&text=b%0Ac%0Aa' || fail "the link was not handed over"
+wait_saved_tool clean || fail "the open link shows \"$(saved_tool)\", not the text cleaner"
+copy_output "$(toolbox_window)" $'a\nb\nc' ||
+    fail "the text cleaner's output is \"$(clipboard)\", not the link's lines sorted"
+shot_toolbox links-open-clean
+echo "the open link shows the text cleaner with its text"
+
+# --drop with a file of this folder: the toolbox suggests the tools that take it.
+python3 - <<'PNG'
+import struct, zlib
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+rows = b"".join(b"\0" + bytes((200, 60, 40)) * 16 for _ in range(16))
+with open("picture.png", "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PNG
+"$bin" --drop picture.png || fail "the drop was not handed over"
+wait_toolbox || fail "--drop did not show the toolbox"
+# The suggestions replace the tool page; their file rows are described off the GUI thread, so
+# the picture waits for the window to stop changing.
+previous=
+for _ in $(seq 100); do
+    sleep 0.1
+    shot_toolbox links-drop
+    current=$(md5sum <"$work/links-drop.xwd")
+    [ "$current" = "$previous" ] && break
+    previous=$current
+done
+echo "--drop shows the suggestions"
+
 echo hi >"$work/elsewhere/notes.txt"
 printf kept | xclip -selection clipboard
 "$bin" "quorvant://run?tool=case.upper&file=$work/elsewhere/notes.txt&out=$work/out" ||
@@ -79,4 +167,7 @@ echo "not run"
 
 python3 "$here/xwd-to-png.py" "$screens/links-toast.png" "$work/toast.xwd" "$tx" "$ty" \
     <"$work/links-toast.xwd"
+for name in links-tool-case links-open-clean links-drop; do
+    python3 "$here/xwd-to-png.py" "$screens/$name.png" <"$work/$name.xwd"
+done
 echo PASS
