@@ -85,9 +85,10 @@ void appendPng(png_structp png, png_bytep data, png_size_t length) {
 void flushPng(png_structp) {}
 
 // Writes straight RGBA rows as an 8-bit PNG: RGB when every pixel is opaque (as cairo's own
-// writer does), else RGBA. Rows filtered "up" and deflated at level 1 instead of libpng's per-row
-// trial of all five filters at level 6: codes and drawn pictures repeat row after row, so this
-// takes a fraction of the time for files a little larger. False when libpng fails.
+// writer does), else RGBA. Every row is filtered "up" instead of libpng's per-row trial of all
+// five filters: codes and drawn pictures repeat row after row, so the trial costs most of the
+// time and gains nothing. Deflate keeps its usual level, so files stay as small as cairo's.
+// False when libpng fails.
 bool encodePng(const std::uint8_t* pixels, int width, int height, bool opaque,
                std::vector<std::uint8_t>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -102,7 +103,7 @@ bool encodePng(const std::uint8_t* pixels, int width, int height, bool opaque,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, 6);
     png_write_info(png, info);
     // The alpha byte of each pixel is dropped for an RGB file.
     if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
