@@ -8,7 +8,7 @@
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/pdf/Pdf.hpp"
 #include "platform/pdf/PdfEdit.hpp"
-#include "tools/text/TextFigures.hpp"
+#include "tools/text/SharedText.hpp"
 
 namespace quorvant::pdfinfo {
 
@@ -68,7 +68,7 @@ std::string report(const Path& file, const PdfDocument& doc, const PdfRenderer& 
         if (!all.empty()) all.push_back('\n');
         all += page;
     }
-    const TextFigures stats = textFigures(all);
+    const sharedtext::TextFigures stats = sharedtext::textFigures(all);
     const PdfStructure s = pdfStructure(doc);
 
     // Page sizes in the order first seen, so equal counts keep that order after a stable sort.

@@ -1,6 +1,7 @@
 #include "tools/text/SharedText.hpp"
 
 #include "tools/text/Extractor.hpp"
+#include "tools/text/TextCounter.hpp"
 #include "tools/text/TextDiff.hpp"
 
 namespace quorvant::sharedtext {
@@ -17,6 +18,11 @@ std::string lineDiff(const std::string& original, const std::string& revised) {
     Params params;
     params.set("other", revised);
     return TextDiff().run(original, "lines", params);
+}
+
+TextFigures textFigures(std::string_view text) {
+    const TextCounter::Stats stats = TextCounter::stats(text);
+    return {stats.words, stats.characters};
 }
 
 }  // namespace quorvant::sharedtext
