@@ -1,11 +1,12 @@
 // The erase tool's work: one area of each image filled from its surroundings, written as a new
 // PNG beside the input.
 #include <algorithm>
+#include <optional>
 
 #include "core/module/ModuleWork.hpp"
+#include "tools/images/ImageWork.hpp"
 #include "tools/intelligence/Inpaint.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
-#include "tools/intelligence/IntelligenceWork.hpp"
 
 namespace quorvant {
 
@@ -36,7 +37,8 @@ ToolResult eraseArea(const ToolInput& input, const std::string& mode, const Para
                 static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + alpha / 2) / alpha));
     }
     const Image result = Img::fromRgba(W, H, px);
-    return ToolResult::makeFiles({intelligencework::writePng(result, file, "erased", context)});
+    return ToolResult::makeFiles({imagework::writeOutput(
+        result, file, "erased", "png", Img::type("png"), std::nullopt, false, context)});
 }
 
 }  // namespace
