@@ -4,17 +4,9 @@
 # pictures in one run against `zbarimg`. Reports the total time of each and the ratio
 # (quorvant ÷ peer). Goals: ≤ 1.1 × tesseract, ≤ 1.0 × zbarimg.
 # Usage: bench/ocr-vs-peers.sh [build folder]   (default: build/release)
-set -euo pipefail
-export LC_ALL=C.UTF-8 TZ=UTC
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
-for tool in hyperfine tesseract zbarimg qrencode zint convert; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/packages.txt)" >&2; exit 2; }
-done
-[ -x "$q" ] || { echo "no $q: build the release first" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+need hyperfine tesseract zbarimg qrencode zint convert
+need_release
 mkdir -p "$work/pages" "$work/codes"
 
 # 20 letter pages at 150 dpi, each with 24 lines of different words.

@@ -5,18 +5,10 @@
 # Goal: ≤ 0.5 × soffice's time.
 # Usage: bench/pdf-ocr-vs-peers.sh [build folder]   (default: build/release)
 # PDF_OCR_BENCH_RUNS sets the timed runs (default 5).
-set -euo pipefail
-export LC_ALL=C.UTF-8 TZ=UTC
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$top/build/release}
-q="$build/bin/quorvant"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs=${PDF_OCR_BENCH_RUNS:-5}
-for tool in hyperfine pandoc soffice pdfinfo python3; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/packages.txt)" >&2; exit 2; }
-done
-[ -x "$q" ] || { echo "no $q: build the release first" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need hyperfine pandoc soffice pdfinfo python3
+need_release
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
 mkdir -p "$work/home"
 

@@ -11,34 +11,17 @@ bin=$1
 screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-for tool in Xvfb xclip xdotool xwd xwininfo python3; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../xsession.sh"
+need Xvfb xclip xdotool xwd xwininfo python3
+start_session 1280x800
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/display")
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/elsewhere" "$work/out"
+mkdir -p "$work/elsewhere" "$work/out"
 # A program that has been set up before: the welcome tour stays closed. The modes the user chose
 # last are not the tools' first ones, so a mode a link names but must not apply would show.
 mkdir -p "$XDG_CONFIG_HOME/Quorvant"
 defaults=$XDG_CONFIG_HOME/Quorvant/defaults.json
 printf '{"onboarded": true, "toolbox.modes": {"case": "upper", "clean": "sort"}}\n' >"$defaults"
-chmod 700 "$XDG_RUNTIME_DIR"
-export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+export QT_QPA_PLATFORM=xcb
 
 "$bin" >/dev/null 2>&1 &
 pids+=($!)

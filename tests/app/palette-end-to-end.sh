@@ -8,31 +8,13 @@ set -euo pipefail
 bin=$1
 screens=$2
 mkdir -p "$screens"
-for tool in Xvfb openbox xdotool xclip xlogo xwd python3; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1440x900x24 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/display")
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/../xsession.sh"
+need Xvfb openbox xdotool xclip xlogo xwd python3
+start_session 1440x900
 # A program that has been set up before: the welcome tour stays closed.
 mkdir -p "$XDG_CONFIG_HOME/Quorvant"
 printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
-chmod 700 "$XDG_RUNTIME_DIR"
-export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+export QT_QPA_PLATFORM=xcb
 
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)

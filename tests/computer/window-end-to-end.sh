@@ -6,30 +6,13 @@
 # Usage: window-end-to-end.sh <quorvant binary>
 set -euo pipefail
 bin=$1
-for tool in Xvfb openbox xdotool xlogo xprop xwininfo; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../xsession.sh"
+need Xvfb openbox xdotool xlogo xprop xwininfo
 
 out=$(env -u DISPLAY "$bin" run window.left 2>&1) && { echo "FAIL: ran without X11" >&2; exit 1; }
 [ "$out" = "Moving windows needs an X11 session." ] || { echo "FAIL: without X11: $out" >&2; exit 1; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1440x900x24 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/display")
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+start_session 1440x900
 
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)

@@ -1,0 +1,43 @@
+# Shared by the scripts that run the built program on an X server of their own (sourced, not run):
+#   need TOOL…           stops with "missing TOOL" when one isn't installed
+#   start_session WxH    a fresh work folder ($work) removed on exit, Xvfb at that size, and a
+#                        private home, configuration and runtime folder, with LC_ALL and TZ pinned
+#   start_xvfb WxH       only the X server, for a script that has its own $work and calls
+#                        `cleanup` on exit
+#   track PID            a process to stop on exit
+# The scripts keep `set -euo pipefail` themselves.
+
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+    done
+}
+
+pids=()
+track() { pids+=("$1"); }
+
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
+start_xvfb() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1x24" >/dev/null 2>&1 &
+    track $!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=:$(head -1 "$work/display")
+}
+
+start_session() {
+    work=$(mktemp -d)
+    trap cleanup EXIT
+    start_xvfb "$1"
+    export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export LC_ALL=C.UTF-8 TZ=UTC
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+}
