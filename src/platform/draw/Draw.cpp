@@ -154,28 +154,37 @@ void enterBox(cairo_t* cr, Canvas& canvas, double x, double y, double height) {
     cairo_scale(cr, 1, -1);
 }
 
-// Lays out one line; `draw` (when given) renders it with the context set to its box.
-TextSize line(Canvas& canvas, const std::string& text, double x, double y, double size,
-              double weight, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
-    std::lock_guard guard(textLock());
-    cairo_t* cr = cairo_create(canvas.impl().surface);
+// One line of `text` in the sans-serif face at `size` and `weight`, laid out for `cr`, and its
+// measured size. The caller holds the text lock and releases the layout.
+PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, double weight,
+                        TextSize& measured) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("sans-serif");
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
     pango_font_description_set_weight(font, pangoWeight(weight));
     pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    TextSize measured{static_cast<double>(logical.width) / PANGO_SCALE,
-                      static_cast<double>(logical.height) / PANGO_SCALE};
+    measured = {static_cast<double>(logical.width) / PANGO_SCALE,
+                static_cast<double>(logical.height) / PANGO_SCALE};
+    return layout;
+}
+
+// Lays out one line; `draw` (when given) renders it with the context set to its box.
+TextSize line(Canvas& canvas, const std::string& text, double x, double y, double size,
+              double weight, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
+    std::lock_guard guard(textLock());
+    cairo_t* cr = cairo_create(canvas.impl().surface);
+    TextSize measured;
+    PangoLayout* layout = lineLayout(cr, text, size, weight, measured);
     if (draw) {
         enterBox(cr, canvas, x, y, measured.height);
         cairo_move_to(cr, 0, 0);
         draw(cr, layout);
     }
-    pango_font_description_free(font);
     g_object_unref(layout);
     cairo_destroy(cr);
     return measured;
@@ -265,17 +274,8 @@ namespace {
 TextSize lineOn(cairo_t* cr, const std::string& text, double x, double y, double size,
                 double weight, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
     std::lock_guard guard(textLock());
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("sans-serif");
-    pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
-    pango_font_description_set_weight(font, pangoWeight(weight));
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    TextSize measured{static_cast<double>(logical.width) / PANGO_SCALE,
-                      static_cast<double>(logical.height) / PANGO_SCALE};
+    TextSize measured;
+    PangoLayout* layout = lineLayout(cr, text, size, weight, measured);
     if (draw) {
         cairo_translate(cr, x, y + measured.height);
         cairo_scale(cr, 1, -1);
@@ -283,7 +283,6 @@ TextSize lineOn(cairo_t* cr, const std::string& text, double x, double y, double
         cairo_move_to(cr, 0, 0);
         draw(cr, layout);
     }
-    pango_font_description_free(font);
     g_object_unref(layout);
     return measured;
 }

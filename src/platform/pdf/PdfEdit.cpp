@@ -1,7 +1,6 @@
 #include "platform/pdf/PdfEdit.hpp"
 
 #include <qpdf/Pipeline.hh>
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -188,16 +187,7 @@ bool pdfHasXmp(const PdfDocument& doc) {
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
                const std::string& shownName, const std::function<void()>& between) {
     QPDF& in = *source.impl()->qpdf;
-    std::vector<QPDFPageObjectHelper> pages;
-    try {
-        // Filled form fields and comments live in annotations: their appearances become page
-        // content first, so the placed pages show them.
-        QPDFAcroFormDocumentHelper(in).generateAppearancesIfNeeded();
-        QPDFPageDocumentHelper(in).flattenAnnotations();
-        pages = QPDFPageDocumentHelper(in).getAllPages();
-    } catch (const std::exception&) {
-        throw ToolError::failed("Can\u2019t read pages.");
-    }
+    std::vector<QPDFPageObjectHelper> pages = pdfqpdf::flattenedPages(in);
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     out->emptyPDF();
     // Each source page becomes one form, shared by every sheet that shows it.

@@ -24,6 +24,10 @@ struct PdfDocument::Impl {
 namespace pdfqpdf {
 
 std::shared_ptr<QPDF> newQpdf();
+// The document's pages with filled form fields and comments made page content first (their
+// appearances made where missing): they live in annotations, which a page drawn or placed
+// elsewhere would leave behind. Throws ToolError.failed "Can’t read pages.".
+std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in);
 // The crop box, its sides swapped for a page turned by 90 or 270.
 PdfSize visibleSize(QPDFPageObjectHelper page);
 // Writes unencrypted, at least at `minimumVersion` when given. Throws ToolError.failed.

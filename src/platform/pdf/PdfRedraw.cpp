@@ -35,19 +35,24 @@ std::string overlayPage(const PdfOverlay& overlay, PdfSize size, int number, int
 
 }  // namespace
 
-void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
-               const PdfOverlay& overlay, const std::function<void()>& between) {
-    QPDF& in = *source.impl()->qpdf;
-    std::vector<QPDFPageObjectHelper> pages;
+namespace pdfqpdf {
+
+std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in) {
     try {
-        // Drawing a page shows its content only: filled form fields and comments live in
-        // annotations, so their appearances become page content first (made where missing).
         QPDFAcroFormDocumentHelper(in).generateAppearancesIfNeeded();
         QPDFPageDocumentHelper(in).flattenAnnotations();
-        pages = QPDFPageDocumentHelper(in).getAllPages();
+        return QPDFPageDocumentHelper(in).getAllPages();
     } catch (const std::exception&) {
         throw ToolError::failed("Can\u2019t read pages.");
     }
+}
+
+}  // namespace pdfqpdf
+
+void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
+               const PdfOverlay& overlay, const std::function<void()>& between) {
+    QPDF& in = *source.impl()->qpdf;
+    std::vector<QPDFPageObjectHelper> pages = pdfqpdf::flattenedPages(in);
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     out->emptyPDF();
     // Overlay documents stay open until the output is written: qpdf copies their streams then.
