@@ -414,23 +414,33 @@ QMimeData* FileRowsModel::mimeData(const QModelIndexList& indexes) const {
     return uriList(out);
 }
 
+namespace {
+
+// What the file rows and the result tiles share: self-drawn items of one size that take no
+// selection or focus, hover without a frame or fill of their own, and are dragged out as files.
+void setUpDragOutList(QListView* view) {
+    view->setUniformItemSizes(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setMouseTracking(true);
+    view->viewport()->setAttribute(Qt::WA_Hover);
+    view->viewport()->setAutoFillBackground(false);
+    view->setAutoFillBackground(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+}  // namespace
+
 FileListView::FileListView(FileListModel* model, QWidget* parent)
     : QListView(parent), model_(model) {
     setObjectName(QStringLiteral("fileList"));
     setModel(model);
     setItemDelegate(new FileRowDelegate(this));
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpDragOutList(this);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     connect(model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
 }
@@ -597,18 +607,8 @@ ResultGalleryView::ResultGalleryView(ResultGalleryModel* model, QWidget* parent)
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpDragOutList(this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto refit = [this] {
         setGridSize(cell());
