@@ -66,9 +66,11 @@ std::string CaseConverter::runStream(TextStream& text, const std::string& mode,
     std::vector<char> block(std::size_t{1} << 20);
     std::size_t carried = 0;
     while (const std::size_t n = text.read(block.data() + carried, block.size() - carried)) {
+        // The carried part holds no line feed, so only the fresh bytes are searched: a long line
+        // arriving in small reads costs linear time, not quadratic.
         const std::string_view have(block.data(), carried + n);
-        const std::size_t lf = have.rfind('\n');
-        const std::size_t done = lf == std::string_view::npos ? 0 : lf + 1;
+        const std::size_t lf = have.substr(carried).rfind('\n');
+        const std::size_t done = lf == std::string_view::npos ? 0 : carried + lf + 1;
         map(have.substr(0, done));
         carried = have.size() - done;
         std::memmove(block.data(), block.data() + done, carried);
