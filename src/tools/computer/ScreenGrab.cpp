@@ -20,6 +20,15 @@ constexpr auto kSelectionLimit = std::chrono::minutes(2);
 constexpr const char* kNothingToCapture =
     "Capturing the screen needs the desktop portal or a screenshot program.";
 
+ScreenPicker& installedPicker() {
+    static ScreenPicker picker;
+    return picker;
+}
+
+Path temporaryPng() {
+    return dirs::temporary() / ("quorvant-" + Uuid::random().upper() + ".png");
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -46,8 +55,7 @@ std::optional<ScreenCapture> grabWithProgram(const ToolContext& context) {
     for (const Program& program : programs) {
         const std::optional<std::string> path = Shell::find(program.name);
         if (!path) continue;
-        ScreenCapture capture(dirs::temporary() / ("quorvant-" + Uuid::random().upper() + ".png"),
-                              true);
+        ScreenCapture capture(temporaryPng(), true);
         std::vector<std::string> arguments = program.arguments;
         arguments.push_back(capture.file().string());
         Shell::Options options;
@@ -66,6 +74,10 @@ std::optional<ScreenCapture> grabWithProgram(const ToolContext& context) {
 }
 
 }  // namespace
+
+void ScreenGrab::setPicker(ScreenPicker picker) {
+    installedPicker() = std::move(picker);
+}
 
 ScreenCapture::~ScreenCapture() {
     if (ours_ && !file_.empty()) ::unlink(file_.c_str());
@@ -102,6 +114,11 @@ std::optional<Path> ScreenGrab::localFile(const std::string& uri) {
 
 std::optional<ScreenCapture> ScreenGrab::grab(const ToolContext& context) {
     context.checkCancelled();
+    if (const ScreenPicker& picker = installedPicker(); picker.area) {
+        ScreenCapture capture(temporaryPng(), true);
+        if (!picker.area(capture.file(), context)) return std::nullopt;
+        return capture;
+    }
     const dbus::PortalAnswer answer = dbus::portalScreenshot(kSelectionLimit, context.stop);
     if (portalDecided(answer)) {
         if (answer.outcome == dbus::PortalAnswer::Outcome::dismissed) return std::nullopt;
@@ -115,6 +132,8 @@ std::optional<ScreenCapture> ScreenGrab::grab(const ToolContext& context) {
 
 std::optional<RGB> ScreenGrab::sampleColor(const ToolContext& context) {
     context.checkCancelled();
+    if (const ScreenPicker& picker = installedPicker(); picker.colour)
+        return picker.colour(context);
     const dbus::PortalAnswer answer = dbus::portalPickColor(kSelectionLimit, context.stop);
     if (!portalDecided(answer))
         throw ToolError::unavailable("Picking a color on the screen needs the desktop portal.");

@@ -29,8 +29,20 @@ class ScreenCapture {
     bool ours_ = false;
 };
 
+// What the desktop program offers in place of the portal and the programs: its own overlay on
+// a still of the screen. Both block the calling (worker) thread until the person has chosen.
+struct ScreenPicker {
+    // Writes the selected area as a PNG file at `file`; false when the person cancelled.
+    std::function<bool(const Path& file, const ToolContext& context)> area;
+    // The colour picked; none when the person cancelled.
+    std::function<std::optional<RGB>(const ToolContext& context)> colour;
+};
+
 class ScreenGrab {
   public:
+    // Set by the desktop program while it launches (on X11); absent on the command line.
+    static void setPicker(ScreenPicker picker);
+
     // The area the person selects; none when they abandoned the selection. A program's failure
     // passes through unchanged; without a portal or a program: ToolError.unavailable. Cancels
     // with the context.
