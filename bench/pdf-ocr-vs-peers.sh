@@ -47,7 +47,7 @@ PY
     bash -c "$ocr_prepare && $ocr_q && $ocr_p"
     for f in "$work/oq/scan-searchable.pdf" "$work/op/scan.pdf"; do
         [ "$(pdfinfo "$f" | awk '/^Pages:/{print $2}')" = 20 ] || { echo "$f: not 20 pages" >&2; exit 1; }
-        pdftotext "$f" - | grep -q "quarterly report" || { echo "$f: words not found" >&2; exit 1; }
+        pdftotext "$f" - | tr -s " \n" "  " | grep -q "quarterly report" || { echo "$f: words not found" >&2; exit 1; }
     done
     hyperfine -N --style basic --runs "$runs" --export-json "$work/ocr.json" \
         --prepare "bash -c '$ocr_prepare'" -n quorvant "bash -c '$ocr_q'" -n ocrmypdf "bash -c '$ocr_p'"
