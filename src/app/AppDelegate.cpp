@@ -15,6 +15,7 @@
 #include "app/LoginItem.hpp"
 #include "app/OnMain.hpp"
 #include "app/PanelColors.hpp"
+#include "app/ScreenOverlay.hpp"
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
 #include "app/design/Brand.hpp"
@@ -40,6 +41,7 @@
 #include "platform/hotkeys/HotKey.hpp"
 #include "platform/windows/ActiveWindow.hpp"
 #include "tools/computer/Timers.hpp"
+#include "tools/computer/WindowTool.hpp"
 
 namespace quorvant::app {
 
@@ -112,6 +114,8 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate() {
     AppBridge::setOpen({});
+    windows::onOtherApp({});
+    ScreenGrab::setPicker({});
     Timers::shared().setOnChange({});
     Timers::shared().setNotifier({});
     // Before the links and the runner it calls into.
@@ -267,6 +271,11 @@ void AppDelegate::launch() {
     setUpPalette();
     // Snapping and pasting act on the program the user was in before ours.
     activeWindow_ = windows::ActiveWindowWatch::start();
+    // The window tool runs in the toolbox or palette, which are in front by then: it moves the
+    // window of the program used before ours.
+    windows::onOtherApp([](int pid) { WindowTool::setLastOtherApp(pid); });
+    if (const std::optional<int> other = windows::lastOtherApp())
+        WindowTool::setLastOtherApp(other);
     setUpLinks();
     // No window that a tool can ask for is part of the program yet.
     AppBridge::setOpen(

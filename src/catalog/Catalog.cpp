@@ -8,6 +8,7 @@
 #include "tools/business/ResumeTool.hpp"
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
 #include "tools/computer/KeepAwakeTool.hpp"
+#include "tools/computer/ScreenCaptureTool.hpp"
 #include "tools/computer/SystemActions.hpp"
 #include "tools/computer/SystemInfoTool.hpp"
 #include "tools/computer/TimerTool.hpp"
@@ -157,6 +158,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFStamp>());
     tools.push_back(std::make_unique<PDFLayout>());
     tools.push_back(std::make_unique<PDFSign>());
+    tools.push_back(std::make_unique<PDFOCR>());
     tools.push_back(std::make_unique<PDFRedact>());
     tools.push_back(std::make_unique<PDFCompare>());
     tools.push_back(std::make_unique<PDFMetadataTool>());
@@ -214,6 +216,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<KeepAwakeTool>());
     tools.push_back(std::make_unique<TimerTool>());
     tools.push_back(std::make_unique<WindowTool>());
+    tools.push_back(std::make_unique<ScreenCaptureTool>());
     tools.push_back(std::make_unique<SystemActions>());
     tools.push_back(std::make_unique<SystemInfoTool>());
     tools.push_back(std::make_unique<WritingTool>());

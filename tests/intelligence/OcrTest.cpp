@@ -224,6 +224,182 @@ TEST_F(OcrToolTest, PdfPagesAreRenderedAndReadOneAtATime) {
     EXPECT_TRUE(ocrpages::isPdf(dir_ / "Scan.PDF"));
 }
 
+// A scanned letter page: the text rasterised at 200 dpi with cairo and placed as a picture, so
+// the PDF holds no text of its own.
+Path scannedPdf(const Path& path, const std::vector<std::string>& pages) {
+    cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t* cr = cairo_create(pdf);
+    for (const std::string& text : pages) {
+        cairo_surface_t* scan = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1700, 2200);
+        cairo_t* s = cairo_create(scan);
+        cairo_set_source_rgb(s, 1, 1, 1);
+        cairo_paint(s);
+        cairo_set_source_rgb(s, 0, 0, 0);
+        cairo_select_font_face(s, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(s, 80);
+        cairo_move_to(s, 150, 300);
+        cairo_show_text(s, text.c_str());
+        cairo_destroy(s);
+        cairo_save(cr);
+        cairo_scale(cr, 72.0 / 200, 72.0 / 200);
+        cairo_set_source_surface(cr, scan, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(scan);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(pdf);
+    return path;
+}
+
+// A PDF whose page tree promises two pages and holds one: poppler cannot give the second.
+Path pdfWithAMissingPage(const Path& path) {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+// A page's text with each run of blanks made one space: the invisible words are placed one by
+// one, and a text extractor may see wider gaps between them.
+std::string words(std::string text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(blank ? ' ' : c);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+class PdfOcrTest : public ::testing::Test {
+  protected:
+    Path searchable(const Path& file, const std::string& mode = "accurate", Params params = {},
+                    ToolContext context = {}) {
+        const Tool* tool = ToolRegistry::tool("pdfocr");
+        if (!tool) throw std::runtime_error("pdfocr is not registered");
+        ToolResult r =
+            tool->perform(ToolInput::makeFiles({file}), mode, tool->mergedParams(params), context);
+        if (r.kind() != ToolResult::Kind::files || r.files().size() != 1)
+            throw std::runtime_error("pdfocr gave no file");
+        return r.files().front();
+    }
+    std::vector<std::string> folder() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(PdfOcrTest, ScannedPagesBecomeSearchableBesideTheScan) {
+    const Path scan = scannedPdf(dir_ / "scan.pdf", {"Invoice number 4711", "Second page here"});
+    ASSERT_EQ(pageTexts(scan), (std::vector<std::string>{"", ""}));
+    const Path out = searchable(scan);
+    EXPECT_EQ(out, dir_ / "scan-searchable.pdf");
+    const std::vector<std::string> texts = pageTexts(out);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(words(texts[0]), "Invoice number 4711");
+    EXPECT_EQ(words(texts[1]), "Second page here");
+    // The letter page keeps its size; "fast" reads at 150 dpi, still a letter page.
+    PdfRenderer renderer = PdfRenderer::open(out, "");
+    EXPECT_NEAR(renderer.pageSize(0)->width, 612, 0.5);
+    EXPECT_NEAR(renderer.pageSize(0)->height, 792, 0.5);
+    const Path fast = searchable(scan, "fast");
+    EXPECT_EQ(fast, dir_ / "scan-searchable 2.pdf");
+    PdfRenderer fastRenderer = PdfRenderer::open(fast, "");
+    EXPECT_NEAR(fastRenderer.pageSize(1)->height, 792, 0.5);
+    EXPECT_EQ(words(pageTexts(fast)[0]), "Invoice number 4711");
+    EXPECT_EQ(folder(), (std::vector<std::string>{"scan-searchable 2.pdf", "scan-searchable.pdf",
+                                                  "scan.pdf"}));
+}
+
+TEST_F(PdfOcrTest, APhotoIsPlacedAsIfScannedAt200Dpi) {
+    const Path photo =
+        writeBytes(dir_ / "photo.png", textPage({{"Photographed page", 100, 400, 80}}, 2000, 1000));
+    for (const char* dpi : {"200", "72", "600"}) {
+        const Path out = searchable(photo, "accurate", {{"dpi", dpi}});
+        PdfRenderer renderer = PdfRenderer::open(out, "");
+        ASSERT_EQ(renderer.pageCount(), 1);
+        EXPECT_NEAR(renderer.pageSize(0)->width, 720, 0.01) << dpi;
+        EXPECT_NEAR(renderer.pageSize(0)->height, 360, 0.01) << dpi;
+        EXPECT_EQ(words(pageTexts(out)[0]), "Photographed page");
+    }
+}
+
+TEST_F(PdfOcrTest, BadSettingsAndBadPagesLeaveNothingBehind) {
+    const Path scan = scannedPdf(dir_ / "scan.pdf", {"Words"});
+    const struct {
+        Params params;
+        std::string error;
+    } refused[] = {
+        {{{"langs", "xx-YY"}},
+         "Text recognition doesn\u2019t know the language \u201cxx-YY\u201d. Use codes such as "
+         "en-US, de-DE or zh-Hans."},
+        {{{"dpi", "71"}}, "Scan DPI must be between 72 and 600."},
+        {{{"dpi", "601"}}, "Scan DPI must be between 72 and 600."},
+        {{{"dpi", "lots"}}, "Scan DPI must be between 72 and 600."},
+    };
+    // The per-file loop puts the file's name before its failure.
+    for (const auto& c : refused)
+        EXPECT_EQ(errorMessage([&] { searchable(scan, "accurate", c.params); }),
+                  "scan.pdf: " + c.error);
+    {
+        ScratchDir empty;
+        setenv("TESSDATA_PREFIX", empty.path().c_str(), 1);
+        EXPECT_EQ(errorMessage([&] {
+                      searchable(scan, "accurate", {{"langs", "de-DE"}});
+                  }),
+                  "scan.pdf: Recognizing \u201cde-DE\u201d text needs the package "
+                  "tesseract-ocr-deu. Install "
+                  "it with apt.");
+        unsetenv("TESSDATA_PREFIX");
+    }
+    // The first page is written before the second turns out unrenderable: the begun file goes.
+    const Path broken = pdfWithAMissingPage(dir_ / "broken.pdf");
+    EXPECT_EQ(errorMessage([&] { searchable(broken); }),
+              "broken.pdf: Page 2 can\u2019t be rendered.");
+    // Cancelled before the first page: the temporary file made for it goes too.
+    std::stop_source stop;
+    ToolContext cancelled;
+    cancelled.stop = stop.get_token();
+    stop.request_stop();
+    EXPECT_THROW(searchable(scan, "accurate", {}, cancelled), Cancelled);
+    EXPECT_EQ(folder(), (std::vector<std::string>{"broken.pdf", "scan.pdf"}));
+}
+
+TEST_F(OcrToolTest, AnUnrenderablePageFailsTheFileNamingIt) {
+    const Path broken = pdfWithAMissingPage(dir_ / "broken.pdf");
+    EXPECT_EQ(errorMessage([&] { ocr({broken}); }), "Page 2 can\u2019t be rendered.");
+    std::vector<int> seen;
+    EXPECT_EQ(errorMessage([&] {
+                  ocrpages::forEachPage(
+                      broken, {}, [&](ocr::Bitmap&& page, int) { seen.push_back(page.width); });
+              }),
+              "Page 2 can\u2019t be rendered.");
+    EXPECT_EQ(seen, std::vector<int>{555});
+}
+
 TEST(OcrEngine, WordsWithBoxesAndASearchablePdfForOtherTools) {
     ScratchDir dir;
     Canvas canvas(800, 200);
@@ -250,6 +426,51 @@ TEST(OcrEngine, WordsWithBoxesAndASearchablePdfForOtherTools) {
     const std::vector<std::string> texts = pageTexts(dir / "searchable.pdf");
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[1].find("Searchable words"), std::string::npos) << texts[1];
+}
+
+TEST(OcrEngine, ColourPagesKeepTheirColourInTheSearchablePdf) {
+    ScratchDir dir;
+    Canvas canvas(800, 200);
+    Draw::fillRect(canvas, 0, 0, 800, 200, {1, 1, 1, 1});
+    Draw::fillRect(canvas, 600, 50, 100, 100, {1, 0, 0, 1});
+    Draw::text(canvas, "Red square", 40, 80, 48, {0, 0, 0, 1}, 0, false);
+    const std::vector<std::uint8_t> rgba = canvas.rgba();
+    ocr::Bitmap grey{800, 200, {}, {}};
+    ocr::Bitmap colour{800, 200, {}, {}};
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const std::uint8_t g = static_cast<std::uint8_t>(
+            (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000);
+        grey.gray.push_back(g);
+        colour.gray.push_back(g);
+        colour.rgb.insert(colour.rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    }
+    ocr::Engine engine("eng", true);
+    {
+        ocr::PdfWriter writer(engine, dir / "colour.pdf", "Scan", false);
+        writer.addPage(colour, 200);
+        writer.addPage(grey, 200);
+        writer.finish();
+    }
+    const std::vector<std::string> texts = pageTexts(dir / "colour.pdf");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("Red square", 0), 0u) << texts[0];
+    // The square's middle, rendered back at the page's own 200 dpi.
+    PdfRenderer renderer = PdfRenderer::open(dir / "colour.pdf", "");
+    auto pixel = [&](int page) {
+        std::optional<PdfPicture> picture = renderer.render(page, 200);
+        EXPECT_TRUE(picture);
+        EXPECT_EQ(picture->width, 800);
+        const std::size_t at = (static_cast<std::size_t>(100) * picture->width + 650) * 4;
+        return std::vector<int>(picture->rgba.begin() + at, picture->rgba.begin() + at + 3);
+    };
+    const std::vector<int> red = pixel(0);
+    EXPECT_GT(red[0], 220);
+    EXPECT_LT(red[1], 40);
+    EXPECT_LT(red[2], 40);
+    // Without colour the page shows the grey picture.
+    const std::vector<int> gray = pixel(1);
+    EXPECT_NEAR(gray[0], gray[1], 8);
+    EXPECT_NEAR(gray[1], gray[2], 8);
 }
 
 }  // namespace

@@ -143,8 +143,8 @@ TEST(PdfDeclarationsTest, ToolsWithWorkAreInTheRegistryInOrder) {
         if (t->category() == ToolCategory::pdf && t->id() != "pdfedit") ids.push_back(t->id());
     EXPECT_EQ(ids, (std::vector<std::string>{"pdfmerge", "pdfpages", "pdf2img", "img2pdf",
                                              "doc2pdf", "pdfcompress", "pdfsecure", "pdfstamp",
-                                             "pdflayout", "pdfsign", "pdfredact", "pdfcompare",
-                                             "pdfmeta", "pdfinfo"}));
+                                             "pdflayout", "pdfsign", "pdfocr", "pdfredact",
+                                             "pdfcompare", "pdfmeta", "pdfinfo"}));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "PdfFixtures.hpp"
 #include "TestSupport.hpp"
+#include "platform/shell/Shell.hpp"
 #include "tools/pdf/PdfTools.hpp"
 
 using namespace quorvant;
@@ -173,12 +175,23 @@ TEST_F(PdfDocumentsTest, Refusals) {
 }
 
 TEST_F(PdfDocumentsTest, WordDocFilesGoThroughLibreOffice) {
-    if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice Writer is not installed";
+    if (!Shell::find("soffice")) GTEST_SKIP() << "LibreOffice Writer is not installed";
     // LibreOffice reads a file by what it holds, so a Word document named .doc stands in for one.
     const Path docx = pandoc("Old format words\n", "old.docx");
     const Path doc = in_ / "old.doc";
     fs::copy_file(docx, doc);
     EXPECT_EQ(squeezed(one(doc)), "Oldformatwords1/1|");
+}
+
+TEST_F(PdfDocumentsTest, WordDocFilesWithoutLibreOfficeNameItsPackage) {
+    // A PATH whose folders hold no soffice; pandoc and the rest are not needed for a .doc file.
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", in_.path().c_str(), 1);
+    const std::string message = failure(in_.write("old.doc", "Word 97 bytes"));
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(message,
+              "Converting \u201cold.doc\u201d needs the package libreoffice-writer-nogui.");
+    EXPECT_TRUE(fs::is_empty(out_.path()));
 }
 
 }  // namespace

@@ -52,6 +52,30 @@ void screenSaverUninhibit(std::uint32_t cookie) {
     if (f) f(cookie);
 }
 
+namespace {
+
+PortalAnswer portal(const char* method, std::chrono::milliseconds limit, std::stop_token stop) {
+    using F = void (*)(const char*, std::int64_t, const std::stop_token*, PortalAnswer*);
+    static const auto f = moduleFunction<F>("quorvant_dbus_portal");
+    PortalAnswer r;
+    if (!f) {
+        r.error = kNoModule;
+        return r;
+    }
+    f(method, limit.count(), &stop, &r);
+    return r;
+}
+
+}  // namespace
+
+PortalAnswer portalScreenshot(std::chrono::milliseconds limit, std::stop_token stop) {
+    return portal("Screenshot", limit, std::move(stop));
+}
+
+PortalAnswer portalPickColor(std::chrono::milliseconds limit, std::stop_token stop) {
+    return portal("PickColor", limit, std::move(stop));
+}
+
 EjectResult ejectRemovable() {
     using F = void (*)(EjectResult*);
     static const auto f = moduleFunction<F>("quorvant_dbus_eject");

@@ -3,8 +3,11 @@
 // call is made; without it, or without the bus, each call fails with a reason.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,6 +41,26 @@ struct EjectResult {
     std::vector<std::string> ejected;  // names of the volumes unmounted and ejected
     std::vector<std::string> failed;   // names of the volumes that could not be
 };
+
+// What the desktop portal answered to an interactive request.
+struct PortalAnswer {
+    enum class Outcome {
+        done,       // the person chose: `uri` or `colour` holds the answer
+        dismissed,  // the person closed the portal's dialog
+        noPortal,   // no portal answers, or it cannot do this (`error` says why)
+        failed,     // the portal gave up, answered unreadably or not in time (`error`)
+        stopped,    // the stop token fired; the request has been closed
+    };
+    Outcome outcome = Outcome::noPortal;
+    std::string error;
+    std::string uri;                              // Screenshot: the picture, a file:// URI
+    std::optional<std::array<double, 3>> colour;  // PickColor: red, green and blue, 0…1
+};
+
+// Asks the desktop portal (org.freedesktop.portal.Screenshot) for an interactive area screenshot
+// or a picked colour, then waits for its Request's Response signal, at most `limit`.
+PortalAnswer portalScreenshot(std::chrono::milliseconds limit, std::stop_token stop);
+PortalAnswer portalPickColor(std::chrono::milliseconds limit, std::stop_token stop);
 
 // Unmounts every mounted file system of a removable or ejectable drive that UDisks2 shows,
 // then ejects (or powers off) each drive that was emptied.

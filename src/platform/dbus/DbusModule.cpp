@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <systemd/sd-bus.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -254,11 +257,205 @@ void eject(EjectResult* out) {
     out->ok = true;
 }
 
+// --- The desktop portal ----------------------------------------------------------------------
+
+constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kRequest = "org.freedesktop.portal.Request";
+// Starting the portal for the first time can take a while; the person's choice comes later, in
+// the Response signal, which has its own limit.
+constexpr std::uint64_t kPortalCallTimeout = 25ull * 1000 * 1000;
+
+struct SlotCloser {
+    void operator()(sd_bus_slot* s) const { sd_bus_slot_unref(s); }
+};
+using SlotPtr = std::unique_ptr<sd_bus_slot, SlotCloser>;
+
+struct PortalWait {
+    std::string portalOwner;  // the unique name that answered the call
+    bool answered = false;
+    std::uint32_t response = 2;
+    std::string uri;
+    std::optional<std::array<double, 3>> colour;
+    bool unreadable = false;
+};
+
+bool readResults(sd_bus_message* m, PortalWait* wait) {
+    if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return false;
+    while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+        const char* key = nullptr;
+        if (sd_bus_message_read_basic(m, 's', &key) < 0 || !key) return false;
+        const std::string name = key;
+        if (name == "uri" && sd_bus_message_enter_container(m, 'v', "s") > 0) {
+            const char* uri = nullptr;
+            if (sd_bus_message_read_basic(m, 's', &uri) < 0 || !uri) return false;
+            wait->uri = uri;
+            if (sd_bus_message_exit_container(m) < 0) return false;
+        } else if (name == "color" && sd_bus_message_enter_container(m, 'v', "(ddd)") > 0) {
+            std::array<double, 3> c{};
+            if (sd_bus_message_read(m, "(ddd)", &c[0], &c[1], &c[2]) < 0) return false;
+            wait->colour = c;
+            if (sd_bus_message_exit_container(m) < 0) return false;
+        } else if (sd_bus_message_skip(m, "v") < 0) {
+            return false;
+        }
+        if (sd_bus_message_exit_container(m) < 0) return false;
+    }
+    return sd_bus_message_exit_container(m) >= 0;
+}
+
+int onResponse(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* wait = static_cast<PortalWait*>(userdata);
+    // Only the portal that took the request may answer it.
+    const char* sender = sd_bus_message_get_sender(m);
+    if (wait->answered || !sender || wait->portalOwner != sender) return 0;
+    wait->answered = true;
+    if (sd_bus_message_read_basic(m, 'u', &wait->response) < 0 || !readResults(m, wait))
+        wait->unreadable = true;
+    return 0;
+}
+
+// The request object's path the portal will use for our token: the sender's unique name without
+// its colon, dots made underscores.
+std::string requestPath(sd_bus* bus, const std::string& token) {
+    const char* unique = nullptr;
+    if (sd_bus_get_unique_name(bus, &unique) < 0 || !unique) return {};
+    std::string sender = unique[0] == ':' ? unique + 1 : unique;
+    std::replace(sender.begin(), sender.end(), '.', '_');
+    return std::string(kPortalPath) + "/request/" + sender + "/" + token;
+}
+
+SlotPtr watch(sd_bus* bus, const std::string& path, PortalWait* wait) {
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_match_signal(bus, &slot, nullptr, path.c_str(), kRequest, "Response", onResponse,
+                            wait) < 0)
+        return nullptr;
+    return SlotPtr(slot);
+}
+
+bool appendOptions(sd_bus_message* m, const std::string& method, const std::string& token) {
+    if (sd_bus_message_append(m, "s", "") < 0 || sd_bus_message_open_container(m, 'a', "{sv}") < 0)
+        return false;
+    if (sd_bus_message_append(m, "{sv}", "handle_token", "s", token.c_str()) < 0) return false;
+    if (method == "Screenshot" && (sd_bus_message_append(m, "{sv}", "interactive", "b", 1) < 0 ||
+                                   sd_bus_message_append(m, "{sv}", "modal", "b", 1) < 0))
+        return false;
+    return sd_bus_message_close_container(m) >= 0;
+}
+
+bool absentService(const sd_bus_error& e) {
+    for (const char* name :
+         {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+          "org.freedesktop.DBus.Error.UnknownMethod", "org.freedesktop.DBus.Error.UnknownInterface",
+          "org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.NotSupported"})
+        if (sd_bus_error_has_name(&e, name)) return true;
+    return false;
+}
+
+void closeRequest(sd_bus* bus, const std::string& path) {
+    sd_bus_call_method_async(bus, nullptr, kPortal, path.c_str(), kRequest, "Close", nullptr,
+                             nullptr, "");
+    sd_bus_flush(bus);
+}
+
+void askPortal(const std::string& method, std::chrono::milliseconds limit,
+               const std::stop_token& stop, PortalAnswer* out) {
+    BusPtr bus = openBus(Bus::session, &out->error);
+    if (!bus) return;
+    static std::atomic<unsigned> counter{0};
+    const std::string token =
+        "quorvant_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    std::string path = requestPath(bus.get(), token);
+    PortalWait wait;
+    // Watching before asking: the answer may come before the call's own reply.
+    SlotPtr slot = path.empty() ? nullptr : watch(bus.get(), path, &wait);
+    sd_bus_message* raw = nullptr;
+    if (!slot ||
+        sd_bus_message_new_method_call(bus.get(), &raw, kPortal, kPortalPath,
+                                       "org.freedesktop.portal.Screenshot", method.c_str()) < 0) {
+        out->outcome = PortalAnswer::Outcome::failed;
+        out->error = "The desktop portal couldn\u2019t be asked.";
+        return;
+    }
+    MessagePtr call(raw);
+    if (!appendOptions(raw, method, token)) {
+        out->outcome = PortalAnswer::Outcome::failed;
+        out->error = "The desktop portal couldn\u2019t be asked.";
+        return;
+    }
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* replyRaw = nullptr;
+    const int r = sd_bus_call(bus.get(), raw, kPortalCallTimeout, &error, &replyRaw);
+    MessagePtr reply(replyRaw);
+    if (r < 0) {
+        out->outcome =
+            absentService(error) ? PortalAnswer::Outcome::noPortal : PortalAnswer::Outcome::failed;
+        out->error = errorText(error, r);
+        sd_bus_error_free(&error);
+        return;
+    }
+    sd_bus_error_free(&error);
+    const char* sender = sd_bus_message_get_sender(replyRaw);
+    wait.portalOwner = sender ? sender : "";
+    const char* handle = nullptr;
+    if (sd_bus_message_read_basic(replyRaw, 'o', &handle) >= 0 && handle && path != handle) {
+        // An older portal picks the request's path itself.
+        path = handle;
+        slot = watch(bus.get(), path, &wait);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!wait.answered) {
+        if (stop.stop_requested()) {
+            closeRequest(bus.get(), path);
+            out->outcome = PortalAnswer::Outcome::stopped;
+            return;
+        }
+        const int processed = sd_bus_process(bus.get(), nullptr);
+        if (processed < 0) {
+            out->outcome = PortalAnswer::Outcome::failed;
+            out->error = "The session bus went away.";
+            return;
+        }
+        if (processed > 0) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            closeRequest(bus.get(), path);
+            out->outcome = PortalAnswer::Outcome::failed;
+            out->error = "The desktop portal didn\u2019t answer in time.";
+            return;
+        }
+        // Short waits, so a stop is noticed soon.
+        const auto slice = std::min<std::chrono::steady_clock::duration>(
+            deadline - now, std::chrono::milliseconds(100));
+        sd_bus_wait(bus.get(),
+                    static_cast<std::uint64_t>(
+                        std::chrono::duration_cast<std::chrono::microseconds>(slice).count()));
+    }
+    if (wait.unreadable) {
+        out->outcome = PortalAnswer::Outcome::failed;
+        out->error = "The desktop portal gave an answer that couldn\u2019t be read.";
+    } else if (wait.response == 0) {
+        out->outcome = PortalAnswer::Outcome::done;
+        out->uri = wait.uri;
+        out->colour = wait.colour;
+    } else if (wait.response == 1) {
+        out->outcome = PortalAnswer::Outcome::dismissed;
+    } else {
+        out->outcome = PortalAnswer::Outcome::failed;
+        out->error = "The desktop portal couldn\u2019t do it.";
+    }
+}
+
 }  // namespace
 
 }  // namespace quorvant::dbus
 
 using namespace quorvant::dbus;
+
+extern "C" void quorvant_dbus_portal(const char* method, std::int64_t limitMs,
+                                     const std::stop_token* stop, PortalAnswer* out) {
+    askPortal(method, std::chrono::milliseconds(limitMs), *stop, out);
+}
 
 extern "C" void quorvant_dbus_call(Bus bus, const std::string* destination, const std::string* path,
                                    const std::string* interface, const std::string* method,

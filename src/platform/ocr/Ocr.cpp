@@ -27,7 +27,8 @@ F entry(const char* name) {
 
 void checkPage(const Bitmap& page) {
     if (page.width < 1 || page.height < 1 ||
-        page.gray.size() != static_cast<std::size_t>(page.width) * page.height)
+        page.gray.size() != static_cast<std::size_t>(page.width) * page.height ||
+        (!page.rgb.empty() && page.rgb.size() != page.gray.size() * 3))
         throw ToolError::failed("Text recognition failed.");
 }
 

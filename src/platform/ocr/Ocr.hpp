@@ -14,11 +14,14 @@
 
 namespace quorvant::ocr {
 
-// An 8-bit grey page, top row first, `width` bytes a row.
+// An 8-bit grey page, top row first, `width` bytes a row. Text is read from the grey picture;
+// `rgb`, when given (3 bytes a pixel, red first, same rows), is the picture the PDF writer shows,
+// so a colour page keeps its colour.
 struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> gray;
+    std::vector<std::uint8_t> rgb;
 };
 
 // One recognised line (or word): its text, a confidence 0…1, and its box in 0…1 of the page's
@@ -76,7 +79,8 @@ class PdfWriter {
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    // Recognises the page and adds it at `dpi`. Throws ToolError.failed.
+    // Recognises the page and adds it at `dpi`, in colour when the page has `rgb`. Throws
+    // ToolError.failed.
     void addPage(const Bitmap& page, int dpi);
     // Completes the file. Throws ToolError.failed.
     void finish();

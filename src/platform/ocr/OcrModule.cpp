@@ -35,6 +35,26 @@ PixPtr toPix(const Bitmap& page) {
     return pix;
 }
 
+// A 32-bit leptonica picture of the page's colour: red, green and blue in each word's top three
+// bytes.
+PixPtr toColourPix(const Bitmap& page) {
+    PixPtr pix(pixCreate(page.width, page.height, 32));
+    if (!pix) return nullptr;
+    pixSetSpp(pix.get(), 3);
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < page.height; ++y) {
+        l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        const std::uint8_t* row = page.rgb.data() + static_cast<std::size_t>(y) * page.width * 3;
+        for (int x = 0; x < page.width; ++x) {
+            l_uint32 value = 0;
+            composeRGBPixel(row[x * 3], row[x * 3 + 1], row[x * 3 + 2], &value);
+            line[x] = value;
+        }
+    }
+    return pix;
+}
+
 std::string trimmed(const char* text) {
     std::string s = text ? text : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
@@ -136,11 +156,13 @@ extern "C" bool quorvant_ocr_pdf_add(void* writer, void* engine, const Bitmap* p
     auto* job = static_cast<PdfJob*>(writer);
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     PixPtr pix = toPix(*page);
-    bool ok = pix != nullptr;
+    // Text is read from the grey picture; the page shows the colour one when there is one.
+    PixPtr shown = page->rgb.empty() ? nullptr : toColourPix(*page);
+    bool ok = pix != nullptr && (page->rgb.empty() || shown != nullptr);
     if (ok) {
         api->SetImage(pix.get());
         // The engine keeps the original picture for the PDF and frees it when it is replaced.
-        api->SetInputImage(pix.release());
+        api->SetInputImage(shown ? shown.release() : pix.release());
         api->SetSourceResolution(dpi);
         ok = api->Recognize(nullptr) == 0 && job->renderer->AddImage(api);
     }

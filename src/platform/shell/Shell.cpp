@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/ToolError.hpp"
 #include "base/Utf8.hpp"
@@ -362,6 +365,26 @@ std::string Shell::run(const std::string& path, const std::vector<std::string>& 
 
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return utf8::repair(stdoutBytes);
     throw ToolError::failed(trimmed(utf8::repair(stderrBytes)));
+}
+
+std::optional<std::string> Shell::find(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view{} : folders.substr(colon + 1);
+        // An empty or relative entry means the current folder, which is no place to run from.
+        if (folder.empty() || folder.front() != '/') continue;
+        const std::string candidate = std::string(folder) + "/" + name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 std::string Shell::osascript(const std::string& script) {

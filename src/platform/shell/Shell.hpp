@@ -53,6 +53,10 @@ class Shell {
     static std::string run(const std::string& path, const std::vector<std::string>& arguments,
                            const Options& options);
 
+    // The absolute path of the first executable file `name` in the folders of $PATH (relative
+    // folders skipped); none when no folder holds one. `name` must be a plain file name.
+    static std::optional<std::string> find(const std::string& name);
+
     // Runs "/usr/bin/osascript" with "-e" and the script and returns its trimmed output. There is
     // no script runner on Linux, so this ends in ShellLaunchError unless one is installed there.
     static std::string osascript(const std::string& script);

@@ -13,6 +13,7 @@ namespace quorvant::windows {
 namespace {
 
 std::optional<int> lastOther;
+std::function<void(int)> otherAppObserver;
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
@@ -45,7 +46,13 @@ std::optional<int> lastOtherApp() {
 }
 
 void noteActive(int pid) {
-    if (pid > 0 && pid != ::getpid()) lastOther = pid;
+    if (pid <= 0 || pid == ::getpid()) return;
+    lastOther = pid;
+    if (otherAppObserver) otherAppObserver(pid);
+}
+
+void onOtherApp(std::function<void(int pid)> observer) {
+    otherAppObserver = std::move(observer);
 }
 
 struct ActiveWindowWatch::Filter : QAbstractNativeEventFilter {

@@ -27,5 +27,8 @@ class ActiveWindowWatch {
 std::optional<int> lastOtherApp();
 // Records `pid` when it is another process's.
 void noteActive(int pid);
+// Called on the GUI thread with each pid `noteActive` records, so a tool that cannot ask this
+// layer (it links no Qt) can be handed the program to act on.
+void onOtherApp(std::function<void(int pid)> observer);
 
 }  // namespace quorvant::windows

@@ -1,5 +1,8 @@
 #include "tools/computer/ScreenCaptureTool.hpp"
 
+#include "core/module/ToolModules.hpp"
+#include "tools/computer/ScreenGrab.hpp"
+
 namespace quorvant {
 
 ScreenCaptureTool::ScreenCaptureTool()
@@ -19,10 +22,19 @@ ScreenCaptureTool::ScreenCaptureTool()
             .runsLive = false,
             .actsOnComputer = true}) {}
 
-ToolResult ScreenCaptureTool::perform(const ToolInput&, const std::string&, const Params&,
-                                      const ToolContext&) const {
-    throw ToolError::unavailable(
-        "Capturing the screen needs the desktop portal or a screenshot program.");
+ToolResult ScreenCaptureTool::perform(const ToolInput&, const std::string& mode, const Params&,
+                                      const ToolContext& context) const {
+    if (mode == "color") {
+        std::optional<RGB> colour = ScreenGrab::sampleColor(context);
+        if (!colour) throw ToolError::invalidInput("Cancelled.");
+        return ToolResult::makeText(colour->hex());
+    }
+    std::optional<ScreenCapture> capture = ScreenGrab::grab(context);
+    if (!capture) throw ToolError::invalidInput("Cancelled.");
+    // Reading text and codes needs tesseract and zxing, which live in the intelligence module;
+    // the capture's own file goes when this run ends.
+    return ToolModules::perform("intelligence", id(), ToolInput::makeFiles({capture->file()}), mode,
+                                Params{}, context);
 }
 
 }  // namespace quorvant

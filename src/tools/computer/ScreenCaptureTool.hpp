@@ -1,6 +1,6 @@
 // The "screengrab" tool's declaration: text, codes or a picture from a selected area of the
-// screen, or a picked colour. Its work needs the desktop portal or a screenshot program and is
-// not in the registry yet.
+// screen, or a picked colour. The area comes from the desktop portal or a screenshot program;
+// the text and codes in it are read in the intelligence module.
 #pragma once
 
 #include "core/tool/Tool.hpp"

@@ -9,17 +9,15 @@
 
 #include "core/module/ModuleWork.hpp"
 #include "platform/vision/Vision.hpp"
+#include "tools/intelligence/ImageCodes.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/IntelligenceWork.hpp"
 
 namespace quorvant {
 
-namespace {
+namespace imagecodes {
 
-struct Code {
-    std::string symbology;
-    std::string payload;
-};
+namespace {
 
 // zxing's formats under the names the analyzer reports.
 std::string symbologyName(ZXing::BarcodeFormat format, const std::string& payload) {
@@ -64,7 +62,9 @@ std::string symbologyName(ZXing::BarcodeFormat format, const std::string& payloa
     }
 }
 
-std::vector<Code> readCodes(const std::vector<std::uint8_t>& gray, int width, int height) {
+}  // namespace
+
+std::vector<Code> read(const std::vector<std::uint8_t>& gray, int width, int height) {
     ZXing::ImageView view(gray.data(), width, height, ZXing::ImageFormat::Lum);
     ZXing::DecodeHints hints;
     hints.setTryHarder(true).setTryRotate(true);
@@ -79,6 +79,12 @@ std::vector<Code> readCodes(const std::vector<std::uint8_t>& gray, int width, in
     }
     return codes;
 }
+
+}  // namespace imagecodes
+
+namespace {
+
+using imagecodes::Code;
 
 std::string format(const char* pattern, auto... values) {
     char buffer[256];
@@ -127,7 +133,8 @@ ToolResult analyzeImages(const ToolInput& input, const std::string& mode, const 
         std::vector<std::string> block;
         if (files.size() >= 2) block.push_back("\u2014 " + file.filename().string());
         if (mode == "codes") {
-            codeLines(readCodes(gray.pixels, gray.width, gray.height), files.size() == 1, block);
+            codeLines(imagecodes::read(gray.pixels, gray.width, gray.height), files.size() == 1,
+                      block);
         } else if (mode == "faces") {
             faceLines(vision::faces(gray), block);
         } else {

@@ -11,6 +11,8 @@ namespace quorvant::intelligencework {
 
 // Grey bytes (top row first) of premultiplied RGBA pixels laid over white.
 std::vector<std::uint8_t> grayOverWhite(const std::vector<std::uint8_t>& premultipliedRgba);
+// Red, green and blue bytes (top row first) of premultiplied RGBA pixels laid over white.
+std::vector<std::uint8_t> rgbOverWhite(const std::vector<std::uint8_t>& premultipliedRgba);
 // The image's grey bytes over white. Throws ToolError.invalidInput naming `file` when its pixels
 // cannot be read.
 std::vector<std::uint8_t> grayOverWhite(const Image& image, const Path& file);

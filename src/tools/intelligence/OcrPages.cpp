@@ -1,5 +1,5 @@
 // The page pictures text recognition reads: an image file's first image, or each page of a PDF
-// rendered at 200 dpi over white, one at a time.
+// rendered over white, one at a time.
 #include "tools/intelligence/OcrPages.hpp"
 
 #include "platform/pdf/Pdf.hpp"
@@ -9,7 +9,12 @@ namespace quorvant::ocrpages {
 
 namespace {
 
-constexpr double kPdfDpi = 200;
+ocr::Bitmap bitmap(int width, int height, const std::vector<std::uint8_t>& premultipliedRgba,
+                   bool colour) {
+    ocr::Bitmap b{width, height, intelligencework::grayOverWhite(premultipliedRgba), {}};
+    if (colour) b.rgb = intelligencework::rgbOverWhite(premultipliedRgba);
+    return b;
+}
 
 }  // namespace
 
@@ -21,34 +26,40 @@ bool isPdf(const Path& file) {
 }
 
 void forEachPage(const Path& file, const ToolContext& context,
-                 const std::function<void(ocr::Bitmap&&, int)>& page) {
+                 const std::function<void(ocr::Bitmap&&, int)>& page, const PageOptions& options) {
     if (!isPdf(file)) {
         Image image = Img::load(file);
-        ocr::Bitmap bitmap{image.width(), image.height(),
-                           intelligencework::grayOverWhite(image, file)};
-        page(std::move(bitmap), 0);
+        std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+        if (!rgba)
+            throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
+                                          "\u201d.");
+        page(bitmap(image.width(), image.height(), *rgba, options.colour), 0);
         return;
     }
+    const double dpi = options.dpi;
     // A locked file fails here with its own message: there is no password to give.
     PdfDocument::open(file, "");
     PdfRenderer renderer = PdfRenderer::open(file, "");
     for (int index = 0; index < renderer.pageCount(); ++index) {
         context.checkCancelled();
+        const std::string number = std::to_string(index + 1);
+        // A page left out would shift every later page's text: the file fails instead.
         std::optional<PdfSize> size = renderer.pageSize(index);
-        if (!size) continue;
-        std::optional<PdfPixelSize> px = pdfPixelSize(*size, kPdfDpi);
+        if (!size) throw ToolError::failed("Page " + number + " can\u2019t be rendered.");
+        std::optional<PdfPixelSize> px = pdfPixelSize(*size, dpi);
         const bool fits =
             px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
         if (!fits)
             throw ToolError::invalidInput(
-                "Page " + std::to_string(index + 1) +
-                " at 200 dpi is more than the 256 megapixels an image may have.");
-        std::optional<PdfPicture> picture = renderer.render(index, kPdfDpi);
-        if (!picture) continue;
-        ocr::Bitmap bitmap{picture->width, picture->height,
-                           intelligencework::grayOverWhite(picture->rgba)};
+                "Page " + number + " at " + std::to_string(options.dpi) +
+                " dpi is more than the 256 megapixels an image may have.");
+        std::optional<PdfPicture> picture = renderer.render(index, dpi);
+        if (!picture || picture->width <= 0 || picture->height <= 0 ||
+            picture->rgba.size() != static_cast<std::size_t>(picture->width) * picture->height * 4)
+            throw ToolError::failed("Page " + number + " can\u2019t be rendered.");
+        ocr::Bitmap b = bitmap(picture->width, picture->height, picture->rgba, options.colour);
         picture.reset();
-        page(std::move(bitmap), static_cast<int>(kPdfDpi));
+        page(std::move(b), options.dpi);
     }
 }
 

@@ -10,13 +10,22 @@
 
 namespace quorvant::ocrpages {
 
+struct PageOptions {
+    // The resolution PDF pages are rendered at; images keep their own pixels.
+    int dpi = 200;
+    // Whether each page carries its colour (ocr::Bitmap::rgb) beside the grey picture.
+    bool colour = false;
+};
+
 // Whether the file's extension names a PDF type; other files are read as images.
 bool isPdf(const Path& file);
 
 // Calls `page` with each page picture of the file in order and its resolution (0 when unknown).
 // A locked PDF, a page past the pixel budget and an unreadable image throw ToolError.invalidInput;
-// pages that cannot be rendered are skipped. Checks for cancellation before each page.
+// a page that cannot be rendered throws ToolError.failed naming it. Checks for cancellation
+// before each page.
 void forEachPage(const Path& file, const ToolContext& context,
-                 const std::function<void(ocr::Bitmap&&, int)>& page);
+                 const std::function<void(ocr::Bitmap&&, int)>& page,
+                 const PageOptions& options = {});
 
 }  // namespace quorvant::ocrpages

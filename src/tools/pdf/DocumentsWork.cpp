@@ -26,7 +26,6 @@ constexpr std::uintmax_t kMaxBytes = std::uintmax_t{32} << 20;
 constexpr double kMargin = 56;
 constexpr auto kProgramLimit = std::chrono::seconds(120);
 const char* const kPandoc = "/usr/bin/pandoc";
-const char* const kSoffice = "/usr/bin/soffice";
 
 std::string quoted(const Path& file) {
     return "\u201c" + file.filename().string() + "\u201d";
@@ -133,7 +132,12 @@ std::string writerHtml(const Path& file, const ToolContext& context) {
     // A fixed name inside our own folder: the input's name never becomes part of a path here.
     const Path input = work.path() / "document.doc";
     std::filesystem::copy_file(file, input);
-    runProgram(kSoffice,
+    // LibreOffice lives wherever the system put it (Debian's /usr/bin, /opt for its own builds).
+    const std::optional<std::string> soffice = Shell::find("soffice");
+    if (!soffice)
+        throw ToolError::unavailable("Converting " + quoted(file) +
+                                     " needs the package libreoffice-writer-nogui.");
+    runProgram(soffice->c_str(),
                {"--headless", "--norestore", "--nolockcheck", "--nodefault",
                 "-env:UserInstallation=file://" + profile.string(), "--convert-to", "html",
                 "--outdir", out.string(), input.string()},

@@ -276,6 +276,15 @@ PDFOCR::PDFOCR()
                           P::text("langs", "Languages", "en-US", "en-US, de-DE, fr-FR\u2026")},
            .inputKind = pdfAndImages()}) {}
 
+Path PDFOCR::process(const Path& file, const std::string& mode, const Params& params,
+                     const ToolContext& context) const {
+    ToolResult r = ToolModules::perform("intelligence", id(), ToolInput::makeFiles({file}), mode,
+                                        params, context);
+    if (r.kind() != ToolResult::Kind::files || r.files().empty())
+        throw ToolError::failed("The PDF module returned no file.");
+    return r.files().front();
+}
+
 PDFRedact::PDFRedact()
     : PdfFileTool(
           {.id = "pdfredact",

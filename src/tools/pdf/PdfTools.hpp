@@ -93,6 +93,9 @@ class PDFSign : public PdfPlainTool {
 class PDFOCR : public PdfFileTool {
   public:
     PDFOCR();
+    // Each file's work runs beside text recognition, in the intelligence family's module.
+    Path process(const Path& file, const std::string& mode, const Params& params,
+                 const ToolContext& context) const override;
 };
 
 class PDFRedact : public PdfFileTool {

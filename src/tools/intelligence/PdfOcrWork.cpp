@@ -1,0 +1,110 @@
+// Searchable PDFs (the PDF family's "pdfocr"): each page of a scan, or a photographed page, is
+// rendered in colour, read by the ocr layer and added by its PDF writer one page at a time, into
+// a temporary file in the output folder that gets the output's free name only when every page is
+// done. A failed or cancelled file leaves nothing behind.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/module/ModuleWork.hpp"
+#include "core/tool/OutputNaming.hpp"
+#include "platform/ocr/Ocr.hpp"
+#include "tools/intelligence/IntelligenceTools.hpp"
+#include "tools/intelligence/OcrPages.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr double kMinDpi = 72;
+constexpr double kMaxDpi = 600;
+// "Fast" reads at half the chosen resolution, but never below what keeps small print legible.
+constexpr int kFastFloorDpi = 150;
+// A picture is placed as if scanned at this resolution: 2000 pixels make 720 points.
+constexpr int kImageDpi = 200;
+
+int renderDpi(const Params& params, bool fast) {
+    const double asked = params.number("dpi");
+    if (!(asked >= kMinDpi && asked <= kMaxDpi))
+        throw ToolError::invalidInput("Scan DPI must be between 72 and 600.");
+    const int dpi = static_cast<int>(std::lround(asked));
+    return fast ? std::min(dpi, std::max(kFastFloorDpi, dpi / 2)) : dpi;
+}
+
+// A temporary ".pdf" name in the output folder, removed unless it was placed.
+class TemporaryPdf {
+  public:
+    explicit TemporaryPdf(const Path& folder) {
+        std::string name = (folder / ".quorvant-output-XXXXXX.pdf").string();
+        const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd < 0) throw ToolError::failed("Can\u2019t create PDF.");
+        ::fchmod(fd, 0644);
+        ::close(fd);
+        path_ = name;
+    }
+    ~TemporaryPdf() {
+        if (!placed_) ::unlink(path_.c_str());
+    }
+    TemporaryPdf(const TemporaryPdf&) = delete;
+    TemporaryPdf& operator=(const TemporaryPdf&) = delete;
+    const Path& path() const { return path_; }
+    void placed() { placed_ = true; }
+
+  private:
+    Path path_;
+    bool placed_ = false;
+};
+
+Path outputFolder(const Path& source, const ToolContext& context) {
+    if (!context.outputDirectory)
+        return source.parent_path().empty() ? Path(".") : source.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(*context.outputDirectory, ec);
+    return *context.outputDirectory;
+}
+
+ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const Params& params,
+                          const ToolContext& context) {
+    if (input.kind() != ToolInput::Kind::files || input.files().size() != 1)
+        throw ToolError::invalidInput("Add one PDF or image.");
+    const Path& file = input.files().front();
+    const bool fast = mode == "fast";
+    const int dpi = renderDpi(params, fast);
+    // Languages are checked before any page is rendered or any file begun.
+    const std::string languages = ocr::languages(OCRTool::languageCodes(params["langs"]));
+    const Path folder = outputFolder(file, context);
+    TemporaryPdf temp(folder);
+    std::optional<ocr::Engine> engine;
+    std::optional<ocr::PdfWriter> writer;
+    auto begin = [&] {
+        if (writer) return;
+        engine.emplace(languages, !fast);
+        writer.emplace(*engine, temp.path(), file.stem().string(), false);
+    };
+    ocrpages::forEachPage(file, context,
+                          [&](ocr::Bitmap&& page, int pageDpi) {
+                              context.checkCancelled();
+                              begin();
+                              writer->addPage(page, pageDpi > 0 ? pageDpi : kImageDpi);
+                          },
+                          {.dpi = dpi, .colour = true});
+    context.checkCancelled();
+    // A PDF without pages still gives a (pageless) PDF.
+    begin();
+    writer->finish();
+    writer.reset();
+    context.checkCancelled();
+    Path written = OutputNaming::placeNew(temp.path(), file, "searchable", "pdf", folder);
+    temp.placed();
+    return ToolResult::makeFiles({written});
+}
+
+}  // namespace
+
+}  // namespace quorvant
+
+QUORVANT_MODULE_WORK("pdfocr", quorvant::makeSearchable);
