@@ -241,6 +241,9 @@ int ClipList::rowAt(QPoint p) const {
 
 void ClipList::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    // Painted opaque: inside the scrolled viewport of a translucent panel nothing below shows
+    // through, and an unpainted list would read as a hole in the panel.
+    p.fillRect(event->rect(), Palette::resolve(Token::background100, this));
     p.setRenderHint(QPainter::Antialiasing);
     const auto now = ClipboardStore::Clock::now();
     const QColor ink = Palette::resolve(Token::gray1000, this);
