@@ -105,7 +105,7 @@ xwd -silent -id "$(xdotool search --onlyvisible --name '^Clipboard history$' | h
     >"$work/clipboard-e2e-search.xwd"
 xdotool key Return
 within 5000 field_is alpha ||
-    fail "Return did not paste alpha (the field holds \"$(field)\")"
+    fail "Return did not paste alpha"
 [ "$(board)" = alpha ] || fail "the picked text is not on the clipboard"
 echo "alpha pasted"
 
@@ -121,7 +121,7 @@ done
 case "$(field)" in
     *hunter2*) fail "the password manager's copy was recorded" ;;
     alphabeta) echo "beta pasted, the secret never listed" ;;
-    *) fail "the field holds \"$(field)\" instead of alphabeta" ;;
+    *) fail "the field does not hold alphabeta" ;;
 esac
 
 # The expander: ";shrug" becomes the shrug, and the clipboard holds its text again after 0.4 s.
@@ -130,9 +130,9 @@ copy "old text"
 sleep 0.3
 xdotool type --delay 40 ';shrug'
 within 5000 field_is 'alphabeta¯\_(ツ)_/¯' ||
-    fail "the shrug was not expanded (the field holds \"$(field)\")"
+    fail "the shrug was not expanded"
 sleep 0.6
-[ "$(board)" = "old text" ] || fail "the clipboard holds \"$(board)\" instead of its old text"
+[ "$(board)" = "old text" ] || fail "the clipboard does not hold its old text"
 echo "shrug expanded, clipboard put back"
 
 # Folder actions: two images dropped at once, one written over 3 s.

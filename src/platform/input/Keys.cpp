@@ -60,7 +60,8 @@ void post(std::uint32_t keysym, bool control, bool tagged) {
     send(d, key, true, tagged);
     send(d, key, false, tagged);
     if (control) send(d, ctrl, false, tagged);
-    XFlush(d);
+    // Processed before this returns: keys typed next by anyone come after these.
+    XSync(d, False);
 }
 
 bool takePosted(std::uint8_t keycode, bool press) {
