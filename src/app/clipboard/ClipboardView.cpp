@@ -243,7 +243,11 @@ void ClipList::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     // Painted opaque: inside the scrolled viewport of a translucent panel nothing below shows
     // through, and an unpainted list would read as a hole in the panel.
+    // The panel's border runs along the outermost columns.
     p.fillRect(event->rect(), Palette::resolve(Token::background100, this));
+    const QColor border = Palette::resolve(Token::border, this);
+    p.fillRect(QRect(0, event->rect().top(), 1, event->rect().height()), border);
+    p.fillRect(QRect(width() - 1, event->rect().top(), 1, event->rect().height()), border);
     p.setRenderHint(QPainter::Antialiasing);
     const auto now = ClipboardStore::Clock::now();
     const QColor ink = Palette::resolve(Token::gray1000, this);
