@@ -18,6 +18,9 @@
 #include "app/ScreenOverlay.hpp"
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
+#include "app/automation/Expander.hpp"
+#include "app/automation/FolderActions.hpp"
+#include "app/clipboard/ClipboardPanelController.hpp"
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
@@ -39,7 +42,10 @@
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/store/Defaults.hpp"
 #include "platform/hotkeys/HotKey.hpp"
+#include "platform/input/Input.hpp"
 #include "platform/windows/ActiveWindow.hpp"
+#include "platform/windows/FrontWindow.hpp"
+#include "tools/clipboard/SharedClipboard.hpp"
 #include "tools/computer/Timers.hpp"
 #include "tools/computer/WindowTool.hpp"
 
@@ -120,6 +126,7 @@ AppDelegate::~AppDelegate() {
     Timers::shared().setNotifier({});
     // Before the links and the runner it calls into.
     delete services_;
+    clipboardKey_.reset();
     // The windows show the centre's state: they go before it.
     onboardingWindow_.reset();
     permissionsWindow_.reset();
@@ -277,6 +284,8 @@ void AppDelegate::launch() {
     if (const std::optional<int> other = windows::lastOtherApp())
         WindowTool::setLastOtherApp(other);
     setUpLinks();
+    setUpClipboard();
+    setUpAutomation();
     // No window that a tool can ask for is part of the program yet.
     AppBridge::setOpen(
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
@@ -320,13 +329,95 @@ void AppDelegate::setUpLinks() {
             [](AppBridge::Window window, const std::string& mode, const std::vector<Path>& files) {
                 const auto& open = AppBridge::open();
                 return open && open(window, mode, files);
-            }});
+            },
+        .showClipboard = [this] { clipboardPanel().show(); }});
     // Other programs open and run through the session bus; without one (or with the name held
     // by another copy of the program) the rest works as before.
     if (sessionBusReachable()) {
         services_ = new ServicesBus(*links_, *runner_, this);
         services_->publish(QDBusConnection::sessionBus());
     }
+}
+
+namespace {
+
+bool x11Session() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+}  // namespace
+
+ClipboardPanelController& AppDelegate::clipboardPanel() {
+    if (clipboard_) return *clipboard_;
+    clipboard_ = std::make_unique<ClipboardPanelController>(ClipboardPanelSinks{
+        .board = systemPasteboard(),
+        .store = &sharedClipboardStore(),
+        .frontApp = [] { return windows::frontAppName(); },
+        .frontWindow = []() -> std::optional<std::uint32_t> {
+            if (auto front = windows::frontWindow()) return front->id;
+            return std::nullopt;
+        },
+        .activate = [](std::uint32_t window) { windows::activate(window); },
+        .canPaste = [] { return x11Session() && input::canPost(); },
+        // Untagged, as a user's own Ctrl+V: the text expander sees it and starts afresh.
+        .postPaste = [] { input::post('v', true, false); },
+        .scheduler = {}});
+    return *clipboard_;
+}
+
+void AppDelegate::setUpClipboard() {
+    actions_["openClipboard"] = [this] { clipboardPanel().show(); };
+    if (moduleHooks_.count(Module::clipboard)) return;
+    setModuleHooks(
+        Module::clipboard,
+        [this] {
+            if (!x11Session()) {
+                Toast::show(QStringLiteral("Clipboard history needs an X11 session."));
+                return;
+            }
+            clipboardPanel().monitor().start();
+            if (!clipboardKey_) {
+                if (auto combo = hotkeys::fromCarbon(9, 0x0900))
+                    clipboardKey_ =
+                        hotkeys::HotKey::make(*combo, [this] { clipboardPanel().toggle(); });
+            }
+        },
+        [this] {
+            if (clipboard_) clipboard_->monitor().stop();
+            clipboardKey_.reset();
+        });
+}
+
+void AppDelegate::setUpAutomation() {
+    const auto toast = [](const QString& message) { Toast::show(message); };
+    expander_ = std::make_unique<Expander>(ExpanderSinks{
+        .board = systemPasteboard(),
+        .makeTap = [](std::function<void(const input::Event&)> handler) -> std::shared_ptr<void> {
+            // The listener's thread hands each event to the GUI thread.
+            return input::EventTap::make([handler](const input::Event& event) {
+                onMain([handler, event] { handler(event); });
+            });
+        },
+        .post = [](std::uint32_t keysym, bool control) { input::post(keysym, control); },
+        .toast = toast,
+        .x11 = [] { return x11Session() && input::canPost(); },
+        .scheduler = {},
+        .now = {},
+        .folder = {}});
+    folderActions_ = std::make_unique<FolderActions>(
+        FolderSinks{.run =
+                        [this](headless::Request request) {
+                            if (runner_) runner_->run(std::move(request), false, false);
+                        },
+                    .scheduler = {},
+                    .folder = {}});
+    if (!moduleHooks_.count(Module::expander))
+        setModuleHooks(
+            Module::expander, [this] { expander_->start(); }, [this] { expander_->stop(); });
+    if (!moduleHooks_.count(Module::folderActions))
+        setModuleHooks(
+            Module::folderActions, [this] { folderActions_->start(); },
+            [this] { folderActions_->stop(); });
 }
 
 void AppDelegate::setUpStatusItem() {
@@ -403,6 +494,7 @@ std::vector<MenuEntry> AppDelegate::menuEntries() const {
         state.paletteKeyMissing = hotkeys::available() ? QString() : hotkeys::unavailableReason();
     }
     state.liveRow = liveRow_;
+    state.clipboardOn = isOn(*defaults_, Module::clipboard);
     state.versionRow = QStringLiteral("Quorvant ") + QString::fromStdString(BuildInfo::version()) +
                        QStringLiteral(" \u00B7 ") + QString::fromStdString(BuildInfo::label());
     return buildStatusMenu(state);

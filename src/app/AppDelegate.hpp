@@ -43,6 +43,10 @@ class ToolboxModel;
 class ToolboxWindow;
 class TrayMeter;
 
+class ClipboardPanelController;
+class Expander;
+class FolderActions;
+
 class AppDelegate : public QObject {
   public:
     AppDelegate();
@@ -109,7 +113,18 @@ class AppDelegate : public QObject {
     // Makes the toolbox window on first use, then brings it to the front.
     void showToolbox();
 
+    // The clipboard history's panel and monitor, made on first use (the history's key is read
+    // from the keyring then).
+    ClipboardPanelController& clipboardPanel();
+    // Whether the clipboard panel's global hot key is registered.
+    bool clipboardKeyRegistered() const { return clipboardKey_ != nullptr; }
+    // The text expander and folder actions, made at launch.
+    Expander* expander() const { return expander_.get(); }
+    FolderActions* folderActions() const { return folderActions_.get(); }
+
   private:
+    void setUpClipboard();
+    void setUpAutomation();
     void followReduceMotion();
     void setUpStatusItem();
     void setUpTrayMeter();
@@ -145,6 +160,10 @@ class AppDelegate : public QObject {
     std::unique_ptr<windows::ActiveWindowWatch> activeWindow_;
     std::unique_ptr<TrayMeter> trayMeter_;
     QString liveRow_;  // the meter and countdown, the tray menu's first row
+    std::unique_ptr<ClipboardPanelController> clipboard_;
+    std::unique_ptr<hotkeys::HotKey> clipboardKey_;
+    std::unique_ptr<Expander> expander_;
+    std::unique_ptr<FolderActions> folderActions_;
 };
 
 }  // namespace quorvant::app

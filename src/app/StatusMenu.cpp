@@ -108,6 +108,9 @@ std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
     }
     rows.push_back(search);
     rows.push_back(action(QStringLiteral("Open toolbox"), "openToolbox", QStringLiteral("Ctrl+T")));
+    if (state.clipboardOn)
+        rows.push_back(action(QStringLiteral("Clipboard history"), "openClipboard",
+                              QStringLiteral("Ctrl+Alt+V")));
     rows.push_back(separator());
     rows.push_back(action(QStringLiteral("Capture and annotate"), "captureAnnotate",
                           QStringLiteral("Ctrl+Alt+Shift+3")));

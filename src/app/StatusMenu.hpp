@@ -36,6 +36,8 @@ struct StatusMenuState {
     // Set when the palette's hot key is not registered: the "Search tools…" row then shows no
     // shortcut and carries this text, if any, as its tooltip.
     std::optional<QString> paletteKeyMissing;
+    // The clipboard history module is on: its row shows.
+    bool clipboardOn = false;
 };
 
 std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state);

@@ -223,6 +223,19 @@ TEST(LinksTest, LaunchArgumentsActInTheirOrder) {
     }
 }
 
+TEST(LinksTest, TheClipboardFlagShowsTheClipboardPanel) {
+    Harness h;
+    int shown = 0;
+    Links links(LinkSinks{.toolbox = &h.toolbox,
+                          .runner = h.runner.get(),
+                          .clipboard = h.clipboard,
+                          .showClipboard = [&shown] { ++shown; }});
+    links.handleArguments({QStringLiteral("--clipboard")});
+    EXPECT_EQ(shown, 1);
+    // Not an opened item either.
+    EXPECT_TRUE(h.toolbox.calls.empty());
+}
+
 TEST(LinksTest, HandOffsFillTheToolbox) {
     Harness h;
     h.links->openInToolbox(std::string("only text"), std::nullopt);

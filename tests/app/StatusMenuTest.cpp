@@ -100,6 +100,29 @@ TEST(StatusMenuTest, EveryRowInItsPlaceOnceItsWindowExists) {
               "Quit Quorvant [Ctrl+Q]\n");
 }
 
+TEST(StatusMenuTest, ClipboardHistoryRowOnlyWhileItsModuleIsOn) {
+    StatusMenuState state;
+    state.actions = {"openPalette", "openToolbox", "openClipboard", "terminate"};
+    EXPECT_EQ(describe(state),
+              "Search tools\u2026 [Ctrl+Shift+Space]\n"
+              "Open toolbox [Ctrl+T]\n"
+              "---\n"
+              "Settings >\n"
+              "  ()\n"
+              "---\n"
+              "Quit Quorvant [Ctrl+Q]\n");
+    state.clipboardOn = true;
+    EXPECT_EQ(describe(state),
+              "Search tools\u2026 [Ctrl+Shift+Space]\n"
+              "Open toolbox [Ctrl+T]\n"
+              "Clipboard history [Ctrl+Alt+V]\n"
+              "---\n"
+              "Settings >\n"
+              "  ()\n"
+              "---\n"
+              "Quit Quorvant [Ctrl+Q]\n");
+}
+
 TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     ensureApp();
     ScratchDir config;

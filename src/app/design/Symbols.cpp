@@ -170,6 +170,7 @@ constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"arrow.right", "arrow-right.svg"},
     {"textformat.alt", "case-sensitive.svg"},
     {"return", "corner-down-left.svg"},
+    {"pin", "pin.svg"},
 };
 
 }  // namespace

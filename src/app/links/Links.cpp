@@ -136,8 +136,10 @@ void Links::handleArguments(const QStringList& arguments) {
     }
     if (arguments.contains(QStringLiteral("--toolbox"))) sinks_.toolbox->show();
     if (arguments.contains(QStringLiteral("--palette"))) sinks_.showPalette();
-    // The clipboard panel, automation and scanner windows are not part of the program yet:
-    // their flags do nothing.
+    if (arguments.contains(QStringLiteral("--clipboard")) && sinks_.showClipboard)
+        sinks_.showClipboard();
+    // The automation and scanner windows are not part of the program yet: their flags do
+    // nothing.
     if (arguments.contains(QStringLiteral("--permissions")) && sinks_.showPermissions)
         sinks_.showPermissions();
     for (const auto& [flag, window] : windowFlags()) {

@@ -29,6 +29,8 @@ struct LinkSinks {
     std::function<void(const QString&)> toast;
     // The window bridge: false for a window the program doesn't have.
     AppBridge::Hook openWindow;
+    // "--clipboard": the clipboard history panel.
+    std::function<void()> showClipboard;
 };
 
 class Links {

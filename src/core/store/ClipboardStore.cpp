@@ -175,15 +175,43 @@ std::error_code ClipboardStore::clear(bool keepPinned) {
     return save();
 }
 
+std::shared_ptr<const ClipboardStore::Folded> ClipboardStore::folded(const Entry& entry) const {
+    {
+        std::lock_guard guard(foldLock_);
+        if (auto it = folded_.find(entry.id); it != folded_.end()) return it->second;
+    }
+    auto made = std::make_shared<Folded>();
+    made->text = FoldedText::fold(unicode::firstGraphemes(entry.text, 500));
+    made->compact = made->text.compact();
+    std::lock_guard guard(foldLock_);
+    return folded_.emplace(entry.id, std::move(made)).first->second;
+}
+
 std::vector<ClipboardStore::Entry> ClipboardStore::search(const std::string& query) const {
     std::vector<Entry> ordered = entries();
     std::stable_partition(ordered.begin(), ordered.end(), [](const Entry& e) { return e.pinned; });
     const std::string_view q = whitespace::trim(query);
     if (q.empty()) return ordered;
+    {
+        // Entries removed since: their folded text goes.
+        std::lock_guard guard(foldLock_);
+        if (folded_.size() > ordered.size() + 64) {
+            std::map<Uuid, std::shared_ptr<const Folded>> kept;
+            for (const auto& e : ordered)
+                if (auto it = folded_.find(e.id); it != folded_.end()) kept.insert(*it);
+            folded_ = std::move(kept);
+        }
+    }
+    // The query is folded once for the whole history.
+    const std::vector<FoldedText> tokens = FoldedText::fold(q).tokens();
     std::vector<std::pair<std::int64_t, Entry>> scored;
     for (auto& e : ordered) {
-        if (auto s = FuzzyMatcher::score(q, unicode::firstGraphemes(e.text, 500)))
-            scored.emplace_back(*s, std::move(e));
+        std::optional<std::int64_t> s = 0;
+        if (!tokens.empty()) {
+            const auto f = folded(e);
+            s = FuzzyMatcher::score(tokens, f->text, f->compact);
+        }
+        if (s) scored.emplace_back(*s, std::move(e));
     }
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

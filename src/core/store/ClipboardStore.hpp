@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/search/FoldedText.hpp"
 #include "core/util/Uuid.hpp"
 
 namespace quorvant {
@@ -94,6 +97,15 @@ class ClipboardStore {
 
     Path file_;
     std::optional<Key> key_;
+
+    // Each entry's first 500 characters folded for matching, made once per entry rather than
+    // at every keystroke of a search; an entry's id never changes its text.
+    struct Folded {
+        FoldedText text, compact;
+    };
+    std::shared_ptr<const Folded> folded(const Entry& entry) const;
+    mutable std::mutex foldLock_;
+    mutable std::map<Uuid, std::shared_ptr<const Folded>> folded_;  // under foldLock_
 };
 
 }  // namespace quorvant

@@ -2,6 +2,7 @@
 // list, placeholder filling, and the buffer of recently typed characters that finds a match.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -44,7 +45,11 @@ class ExpanderBuffer {
     // Takes the characters of one key press; the matching snippet, if any, empties the buffer.
     std::optional<Snippet> type(const std::string& characters,
                                 const std::vector<Snippet>& snippets);
-    void reset() { text_.clear(); }
+    // Overwritten before it is emptied: what was typed does not linger in freed memory.
+    void reset() {
+        std::fill(text_.begin(), text_.end(), '\0');
+        text_.clear();
+    }
     const std::string& text() const { return text_; }
 
   private:

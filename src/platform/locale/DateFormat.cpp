@@ -186,6 +186,14 @@ std::string DateFormat::formatMediumMedium(double seconds) {
 }
 
 std::string DateFormat::relative(double seconds, double reference) {
+    return relativeIn(seconds, reference, false);
+}
+
+std::string DateFormat::relativeNamed(double seconds, double reference) {
+    return relativeIn(seconds, reference, true);
+}
+
+std::string DateFormat::relativeIn(double seconds, double reference, bool named) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> cal = userCalendar(reference);
     if (!cal) return {};
@@ -217,7 +225,11 @@ std::string DateFormat::relative(double seconds, double reference) {
                                              UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status)) return {};
     icu::UnicodeString out;
-    formatter.formatNumeric(offset, unit, out, status);
+    if (named) {
+        formatter.format(offset, unit, out, status);
+    } else {
+        formatter.formatNumeric(offset, unit, out, status);
+    }
     return U_FAILURE(status) ? std::string() : toUtf8(out);
 }
 

@@ -30,6 +30,8 @@ class DateFormat {
     // The moment relative to `reference` in the user's locale with full unit names ("in 3 days",
     // "2 hours ago"): the largest calendar unit that differs.
     static std::string relative(double seconds, double reference);
+    // The same with the locale's names where it has them ("now", "yesterday", "next week").
+    static std::string relativeNamed(double seconds, double reference);
     // A moment in the user's locale and zone in the locale's own styles for its date and time
     // parts; a part with style none is left out.
     enum class Style { none, shortStyle, medium, longStyle };
@@ -56,6 +58,9 @@ class DateFormat {
         int year, month, day, weekday, hour, minute, second;
     };
     static LocalDay localDay(double seconds);
+
+  private:
+    static std::string relativeIn(double seconds, double reference, bool named);
 };
 
 }  // namespace quorvant

@@ -1,0 +1,90 @@
+// The clipboard panel: a frameless panel near the top of the screen under the pointer that lists
+// the history, takes the search and the panel's keys, and puts a picked entry back on the
+// clipboard, pasting it into the program that was in front when asked to.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/Scheduler.hpp"
+#include "app/clipboard/ClipboardModel.hpp"
+#include "app/clipboard/ClipboardMonitor.hpp"
+
+class QKeyEvent;
+
+namespace quorvant::app {
+
+class ClipboardView;
+
+struct ClipboardPanelSinks {
+    std::shared_ptr<Pasteboard> board;
+    ClipboardStore* store = nullptr;
+    // The name of the program in front, for the monitor.
+    std::function<std::optional<std::string>()> frontApp;
+    // The window in front before the panel shows, and bringing it back.
+    std::function<std::optional<std::uint32_t>()> frontWindow;
+    std::function<void(std::uint32_t)> activate;
+    // Whether a paste can be typed into another program (an X11 session with XTEST).
+    std::function<bool()> canPaste;
+    // Types Ctrl+V into the program in front.
+    std::function<void()> postPaste;
+    // The 0.12 s wait before the paste and the monitor's poll; the real clock when empty.
+    Scheduler scheduler;
+};
+
+// The top-level window the panel lives in; it takes the keyboard and closes when it loses it.
+class ClipboardPanel : public QWidget {
+  public:
+    explicit ClipboardPanel(QWidget* parent = nullptr);
+    std::function<void()> onDeactivated;
+
+  protected:
+    bool event(QEvent* event) override;
+};
+
+// The panel's frame on a screen whose usable area is `available`: 560 × 420, centred, its top a
+// 4.5th of the usable height below the usable top.
+QRect clipboardFrame(const QRect& available);
+
+class ClipboardPanelController : public QObject {
+  public:
+    explicit ClipboardPanelController(ClipboardPanelSinks sinks);
+    ~ClipboardPanelController() override;
+
+    ClipboardModel& model() { return *model_; }
+    ClipboardMonitor& monitor() { return *monitor_; }
+    ClipboardPanel* panel() const { return panel_; }
+    ClipboardView* view() const { return view_; }
+    bool isShown() const;
+    // The window that was in front when the panel last showed.
+    std::optional<std::uint32_t> previousApp() const { return previousApp_; }
+
+    void show();
+    void close();
+    // The hot key: closes a shown panel, else shows it.
+    void toggle();
+    // The panel's keys; true when the key was consumed.
+    bool handleKey(QKeyEvent* key);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void makePanel();
+    void position();
+    void pick(const ClipboardStore::Entry& entry, bool paste);
+
+    ClipboardPanelSinks sinks_;
+    std::unique_ptr<ClipboardModel> model_;
+    std::unique_ptr<ClipboardMonitor> monitor_;
+    ClipboardPanel* panel_ = nullptr;
+    ClipboardView* view_ = nullptr;
+    std::optional<std::uint32_t> previousApp_;
+};
+
+}  // namespace quorvant::app
