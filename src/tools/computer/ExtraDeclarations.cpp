@@ -2,108 +2,10 @@
 
 namespace quorvant {
 
-namespace {
-
-using Modes = std::set<std::string>;
-
-// The platform's type for an extension as a kind of data; nothing when it knows none.
-std::optional<FileType> dataType(std::string_view extension) {
-    auto t = FileType::fromExtension(extension);
-    if (t && t->conformsTo(FileType::data())) return t;
-    return std::nullopt;
-}
-
-std::vector<FileType> officeTypes() {
-    std::vector<FileType> types;
-    for (const char* e : {"pptx", "ppt", "key", "xlsx", "xls", "numbers", "pages", "docx", "doc"})
-        if (auto t = dataType(e)) types.push_back(*t);
-    return types;
-}
-
-}  // namespace
-
 ToolResult DeclaredTool::perform(const ToolInput&, const std::string&, const Params&,
                                  const ToolContext&) const {
     throw ToolError::unavailable("\u201c" + title() + "\u201d isn\u2019t available yet.");
 }
-
-OfficeToPDF::OfficeToPDF()
-    : DeclaredTool(
-          {.id = "office2pdf",
-           .title = "Slides and sheets to PDF",
-           .category = ToolCategory::pdf,
-           .summary = "PowerPoint, Keynote, Excel, Numbers and Pages to PDF, using "
-                      "LibreOffice if installed. Nothing leaves your computer.",
-           .keywords = {"pptx to pdf", "powerpoint to pdf", "keynote to pdf", "xlsx to pdf",
-                        "excel to pdf", "numbers to pdf", "pages to pdf", "slides"},
-           .modes = {{"convert", "Convert"}},
-           .inputKind = InputKind::files(officeTypes(), true),
-           .runsLive = false}) {}
-
-SVGTool::SVGTool()
-    : DeclaredTool(
-          {.id = "svg",
-           .title = "SVG tools",
-           .category = ToolCategory::design,
-           .summary = "Minify SVG, render to PNG at any size, or make a CSS data URI.",
-           .keywords = {"svg", "optimize svg", "minify svg", "svg to png", "data uri", "icon",
-                        "vector"},
-           .modes = {{"minify", "Minify"}, {"png", "To PNG"}, {"datauri", "Data URI"}},
-           .parameters = {ToolParameter::number("width", "PNG width", 1024, 8, 8192, 1,
-                                                Modes{"png"})},
-           .inputKind = InputKind::files({dataType("svg").value_or(FileType::xml())}, true)}) {}
-
-FontTool::FontTool()
-    : DeclaredTool(
-          {.id = "fonts",
-           .title = "Font tools",
-           .category = ToolCategory::design,
-           .summary = "Inspect a font file (names, weights, glyphs, features), preview text in "
-                      "it, or list installed families.",
-           .keywords = {"font", "typeface", "otf", "ttf", "woff", "font info", "glyphs",
-                        "preview font", "installed fonts", "font list"},
-           .modes = {{"info", "Inspect file"},
-                     {"preview", "Preview image"},
-                     {"installed", "Installed families"}},
-           .parameters = {ToolParameter::text(
-                              "sample", "Sample text",
-                              "The quick brown fox jumps over the lazy dog 0123456789", "",
-                              Modes{"preview"}),
-                          ToolParameter::text("filter", "Filter", "", "name contains\u2026",
-                                              Modes{"installed"})},
-           .inputKind =
-               InputKind::files({FileType::font(), dataType("otf").value_or(FileType::font()),
-                                 dataType("ttf").value_or(FileType::font())},
-                                true),
-           .runsLive = false}) {}
-
-SocialCard::SocialCard()
-    : DeclaredTool(
-          {.id = "socialcard",
-           .title = "Social image maker",
-           .category = ToolCategory::social,
-           .summary = "Turn a quote, tip or announcement into a clean image sized for Instagram, "
-                      "X, LinkedIn, stories or Open Graph.",
-           .keywords = {"quote image", "quote card", "instagram post", "og image", "open graph",
-                        "twitter card", "linkedin post", "story", "announcement"},
-           .modes = {{"1080x1080", "Square 1:1"},
-                     {"1080x1350", "Portrait 4:5"},
-                     {"1080x1920", "Story 9:16"},
-                     {"1200x675", "X / Twitter"},
-                     {"1200x627", "LinkedIn"},
-                     {"1200x630", "Open Graph"}},
-           .parameters = {ToolParameter::text("author", "Byline", "", "\u2014 name or @handle"),
-                          ToolParameter::choice("theme", "Theme",
-                                                {{"light", "Light"},
-                                                 {"dark", "Dark"},
-                                                 {"accent", "Accent"},
-                                                 {"gradient", "Gradient"}},
-                                                "light"),
-                          ToolParameter::text("accent", "Accent color", "#0070F3"),
-                          ToolParameter::choice("align", "Align",
-                                                {{"left", "Left"}, {"center", "Center"}}, "left")},
-           .inputKind = InputKind::text(),
-           .runsLive = false}) {}
 
 Uninstaller::Uninstaller()
     : DeclaredTool({.id = "uninstall",

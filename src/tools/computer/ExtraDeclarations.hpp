@@ -1,6 +1,5 @@
-// Declarations of the file and extra tools whose work is not built yet: office documents to PDF,
-// SVG, fonts, social images and the app uninstaller. None is in the registry; each joins it with
-// its work (and moves to its family's folder then).
+// Declarations of the tools whose work is not built yet: the app uninstaller. None is in the
+// registry; each joins it with its work (and moves to its family's folder then).
 #pragma once
 
 #include "core/tool/Tool.hpp"
@@ -13,26 +12,6 @@ class DeclaredTool : public Tool {
     using Tool::Tool;
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
-};
-
-class OfficeToPDF : public DeclaredTool {
-  public:
-    OfficeToPDF();
-};
-
-class SVGTool : public DeclaredTool {
-  public:
-    SVGTool();
-};
-
-class FontTool : public DeclaredTool {
-  public:
-    FontTool();
-};
-
-class SocialCard : public DeclaredTool {
-  public:
-    SocialCard();
 };
 
 class Uninstaller : public DeclaredTool {

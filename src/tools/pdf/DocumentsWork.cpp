@@ -12,6 +12,7 @@
 #include "core/module/ModuleWork.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/document/Document.hpp"
+#include "platform/shell/LibreOffice.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/webarchive/WebArchive.hpp"
 #include "tools/pdf/PdfUtil.hpp"
@@ -26,7 +27,6 @@ constexpr std::uintmax_t kMaxBytes = std::uintmax_t{32} << 20;
 constexpr double kMargin = 56;
 constexpr auto kProgramLimit = std::chrono::seconds(120);
 const char* const kPandoc = "/usr/bin/pandoc";
-const char* const kSoffice = "/usr/bin/soffice";
 
 std::string quoted(const Path& file) {
     return "\u201c" + file.filename().string() + "\u201d";
@@ -133,10 +133,7 @@ std::string writerHtml(const Path& file, const ToolContext& context) {
     // A fixed name inside our own folder: the input's name never becomes part of a path here.
     const Path input = work.path() / "document.doc";
     std::filesystem::copy_file(file, input);
-    runProgram(kSoffice,
-               {"--headless", "--norestore", "--nolockcheck", "--nodefault",
-                "-env:UserInstallation=file://" + profile.string(), "--convert-to", "html",
-                "--outdir", out.string(), input.string()},
+    runProgram(libreoffice::kProgram, libreoffice::convertArguments(profile, "html", out, input),
                "libreoffice-writer-nogui", file, context);
     const Path html = out / "document.html";
     if (!std::filesystem::exists(html))
