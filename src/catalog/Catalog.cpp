@@ -53,6 +53,7 @@
 #include "tools/files/FileSplitter.hpp"
 #include "tools/files/FileTypeDetector.hpp"
 #include "tools/files/FolderTool.hpp"
+#include "tools/files/Uninstaller.hpp"
 #include "tools/images/ImageTools.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/media/MediaTools.hpp"
@@ -221,6 +222,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<WindowTool>());
     tools.push_back(std::make_unique<SystemActions>());
     tools.push_back(std::make_unique<SystemInfoTool>());
+    tools.push_back(std::make_unique<Uninstaller>());
     tools.push_back(std::make_unique<WritingTool>());
     tools.push_back(std::make_unique<OCRTool>());
     tools.push_back(std::make_unique<EraseTool>());
