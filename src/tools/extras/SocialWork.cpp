@@ -71,14 +71,28 @@ ToolResult perform(const ToolInput& input, const std::string& mode, const Params
     const bool centered = params["align"] == "center";
     const std::string& author = params["author"];
 
-    // Fit: shrink by 8 % while the text is taller than the room and the size above 16.
-    double f = 0.11 * S;
-    double T = ceilHeight(text, boxWidth, f, 0.3);
-    while (f > 16) {
-        if (T <= available) break;
-        f *= 0.92;
-        T = ceilHeight(text, boxWidth, f, 0.3);
+    // Fit: the first of the sizes f, 0.92 f, 0.92² f … whose text is no taller than the room,
+    // tried while the size is above 16; the first size at or below 16 is taken as it is. Text
+    // grows with its size, so the first fitting size is found by halving the range of steps:
+    // a few layouts instead of one per step (a long text takes long to lay out).
+    const double f0 = 0.11 * S;
+    int last = 0;
+    for (double x = f0; x > 16; x *= 0.92) ++last;
+    const auto sizeAt = [&](int k) {
+        double x = f0;
+        for (int i = 0; i < k; ++i) x *= 0.92;
+        return x;
+    };
+    int lo = 0, hi = last;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (ceilHeight(text, boxWidth, sizeAt(mid), 0.3) <= available)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
+    const double f = sizeAt(lo);
+    const double T = ceilHeight(text, boxWidth, f, 0.3);
     const double R = author.empty() ? 0 : 0.6 * f;
     // Layout in top-down pixels; the canvas counts from the bottom, so tops become H − y.
     const double yt = (H - T) / 2 - R;
