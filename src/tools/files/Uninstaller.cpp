@@ -162,8 +162,10 @@ bool running(const Path& program) {
 
 std::string abbreviated(const Path& item, const Path& home) {
     const std::string p = item.string(), h = home.lexically_normal().string();
-    if (!h.empty() && h != "/" && startsWith(p, h + "/")) return "~" + p.substr(h.size());
-    return p;
+    if (h.empty() || h == "/" || !startsWith(p, h + "/")) return p;
+    std::string shown = "~";
+    shown.append(p, h.size(), std::string::npos);
+    return shown;
 }
 
 }  // namespace
