@@ -45,6 +45,7 @@
 #include "tools/developer/URLTool.hpp"
 #include "tools/developer/UUIDTool.hpp"
 #include "tools/developer/XMLTool.hpp"
+#include "tools/extras/ExtraTools.hpp"
 #include "tools/files/ArchiveTool.hpp"
 #include "tools/files/BatchRename.hpp"
 #include "tools/files/DuplicateFinder.hpp"
@@ -53,6 +54,7 @@
 #include "tools/files/FileSplitter.hpp"
 #include "tools/files/FileTypeDetector.hpp"
 #include "tools/files/FolderTool.hpp"
+#include "tools/files/Uninstaller.hpp"
 #include "tools/images/ImageTools.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/media/MediaTools.hpp"
@@ -153,6 +155,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PDFToImages>());
     tools.push_back(std::make_unique<ImagesToPDF>());
     tools.push_back(std::make_unique<DocumentToPDF>());
+    tools.push_back(std::make_unique<OfficeToPDF>());
     tools.push_back(std::make_unique<PDFCompress>());
     tools.push_back(std::make_unique<PDFSecurity>());
     tools.push_back(std::make_unique<PDFStamp>());
@@ -168,6 +171,8 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<PaletteTool>());
     tools.push_back(std::make_unique<CSSGenerator>());
     tools.push_back(std::make_unique<ImageGenerator>());
+    tools.push_back(std::make_unique<SVGTool>());
+    tools.push_back(std::make_unique<FontTool>());
     tools.push_back(std::make_unique<AspectRatioTool>());
     tools.push_back(std::make_unique<FileHash>());
     tools.push_back(std::make_unique<FileTypeDetector>());
@@ -192,6 +197,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<InvoiceTool>());
     tools.push_back(std::make_unique<BusinessCalc>());
     tools.push_back(std::make_unique<BusinessWriting>());
+    tools.push_back(std::make_unique<SocialCard>());
     tools.push_back(std::make_unique<CharacterLimits>());
     tools.push_back(std::make_unique<ThreadSplitter>());
     tools.push_back(std::make_unique<HashtagTool>());
@@ -219,6 +225,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ScreenCaptureTool>());
     tools.push_back(std::make_unique<SystemActions>());
     tools.push_back(std::make_unique<SystemInfoTool>());
+    tools.push_back(std::make_unique<Uninstaller>());
     tools.push_back(std::make_unique<WritingTool>());
     tools.push_back(std::make_unique<OCRTool>());
     tools.push_back(std::make_unique<EraseTool>());

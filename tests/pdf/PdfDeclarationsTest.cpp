@@ -142,9 +142,9 @@ TEST(PdfDeclarationsTest, ToolsWithWorkAreInTheRegistryInOrder) {
     for (const Tool* t : ToolRegistry::tools())
         if (t->category() == ToolCategory::pdf && t->id() != "pdfedit") ids.push_back(t->id());
     EXPECT_EQ(ids, (std::vector<std::string>{"pdfmerge", "pdfpages", "pdf2img", "img2pdf",
-                                             "doc2pdf", "pdfcompress", "pdfsecure", "pdfstamp",
-                                             "pdflayout", "pdfsign", "pdfocr", "pdfredact",
-                                             "pdfcompare", "pdfmeta", "pdfinfo"}));
+                                             "doc2pdf", "office2pdf", "pdfcompress", "pdfsecure",
+                                             "pdfstamp", "pdflayout", "pdfsign", "pdfocr",
+                                             "pdfredact", "pdfcompare", "pdfmeta", "pdfinfo"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/search/NearestName.hpp"
+#include "core/tool/ModesWithoutInput.hpp"
 #include "core/util/Quote.hpp"
 
 namespace quorvant::headless {
@@ -104,6 +105,7 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
         case InputKind::Kind::none:
             break;
         case InputKind::Kind::files:
+            if (request.files.empty() && modeTakesNoInput(tool, resolved.mode)) break;
             input = filesInput(tool, request);
             break;
     }

@@ -308,4 +308,57 @@ TextSize Draw::textOn(cairo_t* context, const std::string& text, double x, doubl
     return measured;
 }
 
+namespace {
+
+// A paragraph of wrapped lines for `cr`; the caller holds the text lock and releases it.
+PangoLayout* paragraphLayout(cairo_t* cr, const std::string& text, double boxWidth, double size,
+                             double weight, bool centered) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("sans-serif");
+    pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
+    pango_font_description_set_weight(font, pangoWeight(weight));
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_width(layout, static_cast<int>(std::max(boxWidth, 1.0) * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, centered ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+double layoutHeight(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<double>(logical.height) / PANGO_SCALE;
+}
+
+}  // namespace
+
+double Draw::paragraphHeight(const std::string& text, double boxWidth, double size, double weight) {
+    std::lock_guard guard(textLock());
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    PangoLayout* layout = paragraphLayout(cr, text, boxWidth, size, weight, false);
+    const double height = layoutHeight(layout);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return height;
+}
+
+void Draw::paragraph(Canvas& canvas, const std::string& text, double x, double top, double boxWidth,
+                     double size, DrawColor color, double weight, bool centered) {
+    std::lock_guard guard(textLock());
+    cairo_t* cr = cairo_create(canvas.impl().surface);
+    PangoLayout* layout = paragraphLayout(cr, text, boxWidth, size, weight, centered);
+    const double height = layoutHeight(layout);
+    enterBox(cr, canvas, x, top - height, height);
+    pango_cairo_update_layout(cr, layout);
+    cairo_move_to(cr, 0, 0);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+}
+
 }  // namespace quorvant

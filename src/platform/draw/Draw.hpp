@@ -75,6 +75,17 @@ class Draw {
     static void fillRect(Canvas& canvas, double x, double y, double width, double height,
                          DrawColor color);
 
+    // `text` wrapped at `boxWidth` in the interface font at `size` pixels and `weight`, each line
+    // aligned left or centred in the box (line breaks in the text start new lines): the height of
+    // its lines.
+    static double paragraphHeight(const std::string& text, double boxWidth, double size,
+                                  double weight);
+    // Draws that paragraph with its box's upper-left corner at (x, top); text past the box's
+    // height or the canvas is drawn as far as the canvas goes.
+    static void paragraph(Canvas& canvas, const std::string& text, double x, double top,
+                          double boxWidth, double size, DrawColor color, double weight,
+                          bool centered);
+
     // The same line on a drawing context whose coordinates run from the bottom-left corner, y
     // upwards (a PDF page's overlay): its size as `textOn` would draw it there.
     static TextSize measureOn(_cairo* context, const std::string& text, double size, double weight);

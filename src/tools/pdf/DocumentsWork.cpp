@@ -12,6 +12,7 @@
 #include "core/module/ModuleWork.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/document/Document.hpp"
+#include "platform/shell/LibreOffice.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/webarchive/WebArchive.hpp"
 #include "tools/pdf/PdfUtil.hpp"
@@ -137,10 +138,7 @@ std::string writerHtml(const Path& file, const ToolContext& context) {
     if (!soffice)
         throw ToolError::unavailable("Converting " + quoted(file) +
                                      " needs the package libreoffice-writer-nogui.");
-    runProgram(soffice->c_str(),
-               {"--headless", "--norestore", "--nolockcheck", "--nodefault",
-                "-env:UserInstallation=file://" + profile.string(), "--convert-to", "html",
-                "--outdir", out.string(), input.string()},
+    runProgram(soffice->c_str(), libreoffice::convertArguments(profile, "html", out, input),
                "libreoffice-writer-nogui", file, context);
     const Path html = out / "document.html";
     if (!std::filesystem::exists(html))

@@ -1,4 +1,4 @@
-#include "tools/computer/ExtraDeclarations.hpp"
+#include "tools/extras/ExtraTools.hpp"
 
 namespace quorvant {
 
@@ -22,26 +22,26 @@ std::vector<FileType> officeTypes() {
 
 }  // namespace
 
-ToolResult DeclaredTool::perform(const ToolInput&, const std::string&, const Params&,
-                                 const ToolContext&) const {
-    throw ToolError::unavailable("\u201c" + title() + "\u201d isn\u2019t available yet.");
+ToolResult ExtraTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
+                              const ToolContext& context) const {
+    Params storage;
+    return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }
 
 OfficeToPDF::OfficeToPDF()
-    : DeclaredTool(
-          {.id = "office2pdf",
-           .title = "Slides and sheets to PDF",
-           .category = ToolCategory::pdf,
-           .summary = "PowerPoint, Keynote, Excel, Numbers and Pages to PDF, using "
-                      "LibreOffice if installed. Nothing leaves your computer.",
-           .keywords = {"pptx to pdf", "powerpoint to pdf", "keynote to pdf", "xlsx to pdf",
-                        "excel to pdf", "numbers to pdf", "pages to pdf", "slides"},
-           .modes = {{"convert", "Convert"}},
-           .inputKind = InputKind::files(officeTypes(), true),
-           .runsLive = false}) {}
+    : ExtraTool({.id = "office2pdf",
+                 .title = "Slides and sheets to PDF",
+                 .category = ToolCategory::pdf,
+                 .summary = "PowerPoint, Keynote, Excel, Numbers and Pages to PDF, using "
+                            "LibreOffice if installed. Nothing leaves your computer.",
+                 .keywords = {"pptx to pdf", "powerpoint to pdf", "keynote to pdf", "xlsx to pdf",
+                              "excel to pdf", "numbers to pdf", "pages to pdf", "slides"},
+                 .modes = {{"convert", "Convert"}},
+                 .inputKind = InputKind::files(officeTypes(), true),
+                 .runsLive = false}) {}
 
 SVGTool::SVGTool()
-    : DeclaredTool(
+    : ExtraTool(
           {.id = "svg",
            .title = "SVG tools",
            .category = ToolCategory::design,
@@ -54,31 +54,31 @@ SVGTool::SVGTool()
            .inputKind = InputKind::files({dataType("svg").value_or(FileType::xml())}, true)}) {}
 
 FontTool::FontTool()
-    : DeclaredTool(
-          {.id = "fonts",
-           .title = "Font tools",
-           .category = ToolCategory::design,
-           .summary = "Inspect a font file (names, weights, glyphs, features), preview text in "
-                      "it, or list installed families.",
-           .keywords = {"font", "typeface", "otf", "ttf", "woff", "font info", "glyphs",
-                        "preview font", "installed fonts", "font list"},
-           .modes = {{"info", "Inspect file"},
-                     {"preview", "Preview image"},
-                     {"installed", "Installed families"}},
-           .parameters = {ToolParameter::text(
-                              "sample", "Sample text",
-                              "The quick brown fox jumps over the lazy dog 0123456789", "",
-                              Modes{"preview"}),
-                          ToolParameter::text("filter", "Filter", "", "name contains\u2026",
-                                              Modes{"installed"})},
-           .inputKind =
-               InputKind::files({FileType::font(), dataType("otf").value_or(FileType::font()),
-                                 dataType("ttf").value_or(FileType::font())},
-                                true),
-           .runsLive = false}) {}
+    : ExtraTool({.id = "fonts",
+                 .title = "Font tools",
+                 .category = ToolCategory::design,
+                 .summary =
+                     "Inspect a font file (names, weights, glyphs, features), preview text in "
+                     "it, or list installed families.",
+                 .keywords = {"font", "typeface", "otf", "ttf", "woff", "font info", "glyphs",
+                              "preview font", "installed fonts", "font list"},
+                 .modes = {{"info", "Inspect file"},
+                           {"preview", "Preview image"},
+                           {"installed", "Installed families"}},
+                 .parameters = {ToolParameter::text(
+                                    "sample", "Sample text",
+                                    "The quick brown fox jumps over the lazy dog 0123456789", "",
+                                    Modes{"preview"}),
+                                ToolParameter::text("filter", "Filter", "", "name contains\u2026",
+                                                    Modes{"installed"})},
+                 .inputKind =
+                     InputKind::files({FileType::font(), dataType("otf").value_or(FileType::font()),
+                                       dataType("ttf").value_or(FileType::font())},
+                                      true),
+                 .runsLive = false}) {}
 
 SocialCard::SocialCard()
-    : DeclaredTool(
+    : ExtraTool(
           {.id = "socialcard",
            .title = "Social image maker",
            .category = ToolCategory::social,
@@ -104,17 +104,5 @@ SocialCard::SocialCard()
                                                 {{"left", "Left"}, {"center", "Center"}}, "left")},
            .inputKind = InputKind::text(),
            .runsLive = false}) {}
-
-Uninstaller::Uninstaller()
-    : DeclaredTool({.id = "uninstall",
-                    .title = "App uninstaller",
-                    .category = ToolCategory::mac,
-                    .summary = "Find an app\u2019s leftovers \u2014 caches, preferences, "
-                               "containers, support files, launch agents \u2014 and move them to "
-                               "the Trash with it.",
-                    .keywords = {"uninstall", "remove app", "leftovers", "delete app", "clean up"},
-                    .modes = {{"scan", "Find leftovers"}, {"remove", "Move all to Trash"}},
-                    .inputKind = InputKind::files({FileType::application()}, true),
-                    .actsOnComputer = true}) {}
 
 }  // namespace quorvant

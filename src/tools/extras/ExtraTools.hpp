@@ -1,0 +1,48 @@
+// The extra tools: SVG files minified, rendered or made data URIs; fonts inspected, previewed and
+// listed; social images drawn from a quote; office documents converted to PDF. Their declarations
+// are light; the work lives in libquorvant-extras.so (librsvg, FreeType, HarfBuzz, cairo, pango),
+// loaded on a tool's first run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/module/ModuleTool.hpp"
+#include "core/tool/ModesWithoutInput.hpp"
+
+namespace quorvant {
+
+// An extra tool whose work sees the declared defaults under the values it was given.
+class ExtraTool : public ModuleTool {
+  public:
+    explicit ExtraTool(ToolDeclaration declaration)
+        : ModuleTool("extras", std::move(declaration)) {}
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
+};
+
+class SVGTool : public ExtraTool {
+  public:
+    SVGTool();
+    // The fixed regular-expression rewrites that shrink an SVG text, then trimming; never fails.
+    static std::string minify(std::string_view text);
+};
+
+class FontTool : public ExtraTool, public ModesWithoutInput {
+  public:
+    FontTool();
+    // The installed families are listed without any file.
+    bool takesNoInput(const std::string& mode) const override { return mode == "installed"; }
+};
+
+class SocialCard : public ExtraTool {
+  public:
+    SocialCard();
+};
+
+class OfficeToPDF : public ExtraTool {
+  public:
+    OfficeToPDF();
+};
+
+}  // namespace quorvant
