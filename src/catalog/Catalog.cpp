@@ -129,6 +129,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<JSONCodegen>());
     tools.push_back(std::make_unique<CSVJSON>());
     tools.push_back(std::make_unique<CSVTool>());
+    tools.push_back(std::make_unique<ChartTool>());
     tools.push_back(std::make_unique<JSONExtras>());
     tools.push_back(std::make_unique<YAMLTool>());
     tools.push_back(std::make_unique<StatisticsTool>());
@@ -220,6 +221,8 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<OCRTool>());
     tools.push_back(std::make_unique<EraseTool>());
     tools.push_back(std::make_unique<ImageAnalyzer>());
+    tools.push_back(std::make_unique<TranscribeTool>());
+    tools.push_back(std::make_unique<SpeakTool>());
     return tools;
 }
 

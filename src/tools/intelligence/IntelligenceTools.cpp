@@ -211,6 +211,7 @@ ImageAnalyzer::ImageAnalyzer()
 
 TranscribeTool::TranscribeTool()
     : IntelligenceTool(
+          "transcription",
           {.id = "transcribe",
            .title = "Transcribe audio",
            .category = ToolCategory::ai,
@@ -245,10 +246,6 @@ LanguageTool::LanguageTool()
 
 std::string LanguageTool::run(const std::string&, const std::string&, const Params&) const {
     throw ToolError::unavailable("Language insights aren\u2019t available on this computer yet.");
-}
-
-std::vector<ToolMode> SpeakTool::voices() {
-    return {{"", "System default"}};
 }
 
 SpeakTool::SpeakTool()
