@@ -217,6 +217,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<WindowTool>());
     tools.push_back(std::make_unique<SystemActions>());
     tools.push_back(std::make_unique<SystemInfoTool>());
+    tools.push_back(std::make_unique<BrightnessTool>());
     tools.push_back(std::make_unique<WritingTool>());
     tools.push_back(std::make_unique<OCRTool>());
     tools.push_back(std::make_unique<EraseTool>());
