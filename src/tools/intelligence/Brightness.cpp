@@ -98,8 +98,7 @@ int Brightness::setExternal(const System& system, int level) {
     if (!system.writeI2c) return 0;
     const std::array<std::uint8_t, 6> m = message(level);
     // On the wire the data address (0x51) leads the message.
-    std::vector<std::uint8_t> bytes{0x51};
-    bytes.insert(bytes.end(), m.begin(), m.end());
+    const std::vector<std::uint8_t> bytes = {0x51, m[0], m[1], m[2], m[3], m[4], m[5]};
     int accepted = 0;
     for (const Path& bus : ddcBuses(system.sys, system.dev)) {
         bool ok = false;

@@ -53,6 +53,7 @@ Path IntelligenceFileTool::process(const Path& file, const std::string& mode, co
 
 ChartTool::ChartTool()
     : IntelligenceTool(
+          "charts",
           {.id = "chart",
            .title = "Chart maker",
            .category = ToolCategory::data,
@@ -249,7 +250,8 @@ std::string LanguageTool::run(const std::string&, const std::string&, const Para
 }
 
 SpeakTool::SpeakTool()
-    : IntelligenceTool({.id = "speak",
+    : IntelligenceTool("speaking",
+                       {.id = "speak",
                         .title = "Text to speech",
                         .category = ToolCategory::ai,
                         .summary = "Save text as spoken audio using this computer\u2019s voices.",

@@ -57,7 +57,10 @@ std::string TranscribeTool::output(const std::vector<Word>& words, const std::st
         std::string out;
         for (const Seg& cue : segments(words)) {
             if (!out.empty()) out += '\n';
-            out += "[" + Media::hms(cue.start) + "] " + cue.text;
+            out += '[';
+            out += Media::hms(cue.start);
+            out += "] ";
+            out += cue.text;
         }
         return out;
     }
@@ -67,9 +70,15 @@ std::string TranscribeTool::output(const std::vector<Word>& words, const std::st
         std::size_t n = 0;
         for (const Seg& cue : segments(words)) {
             if (n++) out += "\n\n";
-            if (srt) out += std::to_string(n) + "\n";
-            out += ts(cue.start, srt ? "," : ".") + " --> " + ts(cue.end, srt ? "," : ".") + "\n" +
-                   cue.text;
+            if (srt) {
+                out += std::to_string(n);
+                out += '\n';
+            }
+            out += ts(cue.start, srt ? "," : ".");
+            out += " --> ";
+            out += ts(cue.end, srt ? "," : ".");
+            out += '\n';
+            out += cue.text;
         }
         return out + "\n";
     }
