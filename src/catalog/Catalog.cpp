@@ -132,6 +132,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<JSONCodegen>());
     tools.push_back(std::make_unique<CSVJSON>());
     tools.push_back(std::make_unique<CSVTool>());
+    tools.push_back(std::make_unique<ChartTool>());
     tools.push_back(std::make_unique<JSONExtras>());
     tools.push_back(std::make_unique<YAMLTool>());
     tools.push_back(std::make_unique<StatisticsTool>());
@@ -225,11 +226,14 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<ScreenCaptureTool>());
     tools.push_back(std::make_unique<SystemActions>());
     tools.push_back(std::make_unique<SystemInfoTool>());
+    tools.push_back(std::make_unique<BrightnessTool>());
     tools.push_back(std::make_unique<Uninstaller>());
     tools.push_back(std::make_unique<WritingTool>());
     tools.push_back(std::make_unique<OCRTool>());
     tools.push_back(std::make_unique<EraseTool>());
     tools.push_back(std::make_unique<ImageAnalyzer>());
+    tools.push_back(std::make_unique<TranscribeTool>());
+    tools.push_back(std::make_unique<SpeakTool>());
     return tools;
 }
 

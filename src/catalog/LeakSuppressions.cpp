@@ -9,7 +9,9 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
            "libQt6Gui.so\nleak:libx265.so\n"
            // The loader's tables for modules opened at run time, kept until the process ends;
            // found only when thread-local storage is not read as roots (the fuzz runs).
-           "leak:_dl_resize_dtv\nleak:add_to_global_resize\n";
+           "leak:_dl_resize_dtv\nleak:add_to_global_resize\n"
+           // espeak-ng's sound output library starts PulseAudio's, which keeps a few blocks.
+           "leak:libpulse.so\nleak:libpulsecommon\n";
 }
 
 extern "C" __attribute__((weak)) const char* __lsan_default_options() {

@@ -107,4 +107,45 @@ void Painter::fillRepeating(const Canvas& tile, double x, double y) {
     cairo_pattern_destroy(pattern);
 }
 
+void Painter::strokePolyline(const std::vector<DrawPoint>& points, double lineWidth,
+                             DrawColor color) {
+    if (points.size() < 2 || lineWidth <= 0) return;
+    cairo_t* cr = impl_->cr;
+    cairo_new_path(cr);
+    cairo_move_to(cr, points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    cairo_set_line_width(cr, lineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    source(cr, color);
+    cairo_stroke(cr);
+}
+
+void Painter::fillPolygon(const std::vector<DrawPoint>& points, DrawColor color) {
+    if (points.size() < 3) return;
+    cairo_t* cr = impl_->cr;
+    cairo_new_path(cr);
+    cairo_move_to(cr, points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    cairo_close_path(cr);
+    source(cr, color);
+    cairo_fill(cr);
+}
+
+void Painter::fillRingSector(double cx, double cy, double inner, double outer, double from,
+                             double to, DrawColor color) {
+    if (outer <= 0 || to <= from) return;
+    cairo_t* cr = impl_->cr;
+    cairo_new_path(cr);
+    // With y flipped, cairo's increasing angles already run counter-clockwise on screen.
+    cairo_arc(cr, cx, cy, outer, from, to);
+    if (inner > 0)
+        cairo_arc_negative(cr, cx, cy, inner, to, from);
+    else
+        cairo_line_to(cr, cx, cy);
+    cairo_close_path(cr);
+    source(cr, color);
+    cairo_fill(cr);
+}
+
 }  // namespace quorvant

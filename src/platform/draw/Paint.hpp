@@ -3,10 +3,15 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/draw/Draw.hpp"
 
 namespace quorvant {
+
+struct DrawPoint {
+    double x = 0, y = 0;
+};
 
 class Painter {
   public:
@@ -39,6 +44,15 @@ class Painter {
     // copy with its bottom-left corner at (x, y), painted over the whole canvas. The cost does not
     // grow with the number of copies.
     void fillRepeating(const Canvas& tile, double x, double y);
+
+    // A line through the points in order, `lineWidth` wide, with round joins and ends.
+    void strokePolyline(const std::vector<DrawPoint>& points, double lineWidth, DrawColor color);
+    // The polygon the points outline, closed back to the first.
+    void fillPolygon(const std::vector<DrawPoint>& points, DrawColor color);
+    // The part of the ring about (cx, cy) between radii `inner` and `outer`, from angle `from` to
+    // `to` in radians, counter-clockwise from the x axis as the picture is seen.
+    void fillRingSector(double cx, double cy, double inner, double outer, double from, double to,
+                        DrawColor color);
 
   private:
     struct Impl;

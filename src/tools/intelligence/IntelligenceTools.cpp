@@ -53,6 +53,7 @@ Path IntelligenceFileTool::process(const Path& file, const std::string& mode, co
 
 ChartTool::ChartTool()
     : IntelligenceTool(
+          "charts",
           {.id = "chart",
            .title = "Chart maker",
            .category = ToolCategory::data,
@@ -211,6 +212,7 @@ ImageAnalyzer::ImageAnalyzer()
 
 TranscribeTool::TranscribeTool()
     : IntelligenceTool(
+          "transcription",
           {.id = "transcribe",
            .title = "Transcribe audio",
            .category = ToolCategory::ai,
@@ -247,12 +249,9 @@ std::string LanguageTool::run(const std::string&, const std::string&, const Para
     throw ToolError::unavailable("Language insights aren\u2019t available on this computer yet.");
 }
 
-std::vector<ToolMode> SpeakTool::voices() {
-    return {{"", "System default"}};
-}
-
 SpeakTool::SpeakTool()
-    : IntelligenceTool({.id = "speak",
+    : IntelligenceTool("speaking",
+                       {.id = "speak",
                         .title = "Text to speech",
                         .category = ToolCategory::ai,
                         .summary = "Save text as spoken audio using this computer\u2019s voices.",

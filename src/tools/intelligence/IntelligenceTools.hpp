@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/module/ModuleTool.hpp"
@@ -18,6 +20,9 @@ class IntelligenceTool : public ModuleTool {
   public:
     explicit IntelligenceTool(ToolDeclaration declaration)
         : ModuleTool("intelligence", std::move(declaration)) {}
+    // A tool whose work lives in another module of the family.
+    IntelligenceTool(std::string module, ToolDeclaration declaration)
+        : ModuleTool(std::move(module), std::move(declaration)) {}
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 };
@@ -34,6 +39,21 @@ class IntelligenceFileTool : public EachFileTool {
 class ChartTool : public IntelligenceTool {
   public:
     ChartTool();
+
+    // One plotted value: a row's label, that label read as a number when it is one, the value
+    // and the header of its column.
+    struct Point {
+        std::string label;
+        std::optional<double> x;
+        double value = 0;
+        std::string series;
+    };
+    // The most values one chart plots.
+    static constexpr std::size_t kMaxPoints = 100'000;
+    // CSV text (header row first, labels in the first column) to points in row and column order.
+    // Throws ToolError.invalidInput with fewer than two rows, without any number, or past
+    // kMaxPoints values.
+    static std::vector<Point> parse(std::string_view text);
 };
 
 class BrightnessTool : public IntelligenceTool {
@@ -133,6 +153,32 @@ class ImageAnalyzer : public IntelligenceTool {
 class TranscribeTool : public IntelligenceTool {
   public:
     TranscribeTool();
+
+    // One recognised word: its text, start and duration in seconds.
+    struct Word {
+        std::string text;
+        double start = 0;
+        double duration = 0;
+    };
+    // One subtitle cue or timestamped line.
+    struct Seg {
+        double start = 0;
+        double end = 0;
+        std::string text;
+        bool operator==(const Seg&) const = default;
+    };
+    // The words grouped into cues: a cue takes the next word while it ends less than 6 seconds
+    // after the cue's start, the two texts hold at most 83 characters together and the cue does
+    // not end a sentence.
+    static std::vector<Seg> segments(const std::vector<Word>& words);
+    // "hh:mm:ss" then the separator and three digits of milliseconds.
+    static std::string ts(double seconds, const std::string& separator);
+    // The text of a mode for at least one word: the words ("text" and unknown modes), one
+    // "[time] cue" line per cue ("timed"), or a subtitle file's content ("srt", "vtt").
+    static std::string output(const std::vector<Word>& words, const std::string& mode);
+    // Whether the recogniser has the language of a "locale" value (trimmed of spaces and
+    // tabs; empty means the user's locale): US English only.
+    static bool recognizes(std::string_view locale);
 };
 
 class LanguageTool : public TextTool {
@@ -147,6 +193,28 @@ class SpeakTool : public IntelligenceTool {
     SpeakTool();
     // "System default" first (the empty id), then the voices installed for the user's language.
     static std::vector<ToolMode> voices();
+
+    enum class Quality { standard = 1, enhanced = 2, premium = 3 };
+    struct Voice {
+        std::string identifier;
+        std::string name;
+        std::string language;
+        Quality quality = Quality::standard;
+    };
+    // The options for `voices` whose language code begins with `language`: "System default",
+    // then higher quality first and, within one quality, names from Z to A.
+    static std::vector<ToolMode> voiceOptions(std::vector<Voice> voices,
+                                              const std::string& language);
+    // The language code of the user's locale; "en" when it has none.
+    static std::string userLanguage();
+    // The words per minute for the "rate" percentage: 175 at 100 %, the percentage at least 50
+    // (an unreadable or zero rate is 100 %), with no upper limit here.
+    static float wordsPerMinute(const Params& params);
+    // The file's base name: the first five words of the text's first 40 characters, in lower
+    // case, joined by "-"; "speech" when there are none.
+    static std::string fileName(std::string_view text);
+    // The most characters one run speaks.
+    static constexpr std::size_t kMaxCharacters = 1'000'000;
 };
 
 }  // namespace quorvant
