@@ -243,10 +243,6 @@ LanguageTool::LanguageTool()
                           {"keywords", "Keywords"},
                           {"sentences", "Split sentences"}}}) {}
 
-std::string LanguageTool::run(const std::string&, const std::string&, const Params&) const {
-    throw ToolError::unavailable("Language insights aren\u2019t available on this computer yet.");
-}
-
 std::vector<ToolMode> SpeakTool::voices() {
     return {{"", "System default"}};
 }

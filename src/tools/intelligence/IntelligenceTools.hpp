@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,18 @@ class WritingTool : public Tool {
 class TranslateTool : public IntelligenceTool {
   public:
     TranslateTool();
+
+    // The Apertium mode that translates `source` into `target` (language codes, two or three
+    // letters) among the installed `modes` (names such as "eng-spa"); none when none does.
+    static std::optional<std::string> installedMode(const std::string& source,
+                                                    const std::string& target,
+                                                    const std::vector<std::string>& modes);
+    // The Debian package of an Apertium pair between the two languages; none when Debian has none.
+    static std::optional<std::string> package(const std::string& source, const std::string& target);
+
+    // Runs in the program itself: Apertium is a program of its own, so no module is loaded.
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
 };
 
 class OCRTool : public IntelligenceTool {
