@@ -3,6 +3,7 @@
 // and names need models no Debian package ships.
 #include <chrono>
 
+#include "base/Utf8.hpp"
 #include "platform/language/ApertiumStream.hpp"
 #include "platform/language/Language.hpp"
 #include "platform/shell/Shell.hpp"
@@ -49,8 +50,10 @@ std::vector<languagereport::Word> analysedWords(const std::string& text) {
 
 }  // namespace
 
-std::string LanguageTool::run(const std::string& text, const std::string& mode,
+std::string LanguageTool::run(const std::string& raw, const std::string& mode,
                               const Params&) const {
+    // The analysers refuse invalid UTF-8: such bytes are read as the platform decodes them.
+    const std::string text = utf8::isValid(raw) ? raw : utf8::repair(raw);
     if (text.size() > kLongestText)
         throw ToolError::invalidInput("That text is too long. Language insights read up to 1 MB.");
     if (blank(text)) return "";

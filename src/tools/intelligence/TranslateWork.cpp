@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/Utf8.hpp"
 #include "platform/language/Language.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -96,7 +97,7 @@ ToolResult TranslateTool::perform(const ToolInput& input, const std::string&, co
     const std::string raw = input.kind() == ToolInput::Kind::text ? input.text() : std::string();
     if (raw.size() > kLongestText)
         throw ToolError::invalidInput("That text is too long. Translation takes up to 1 MB.");
-    const std::string text(unicode::trim(raw));
+    const std::string text(unicode::trim(utf8::isValid(raw) ? raw : utf8::repair(raw)));
     if (text.empty()) throw ToolError::invalidInput("Paste text to translate.");
     const std::optional<std::string> source = language::dominant(text);
     if (!source) throw ToolError::invalidInput("Couldn\u2019t tell what language that is.");
