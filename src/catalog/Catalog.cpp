@@ -220,6 +220,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<TranslateTool>());
     tools.push_back(std::make_unique<OCRTool>());
     tools.push_back(std::make_unique<VisionImageTool>());
+    tools.push_back(std::make_unique<UpscaleTool>());
     tools.push_back(std::make_unique<EraseTool>());
     tools.push_back(std::make_unique<ImageAnalyzer>());
     tools.push_back(std::make_unique<LanguageTool>());
