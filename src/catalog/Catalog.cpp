@@ -222,6 +222,7 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<VisionImageTool>());
     tools.push_back(std::make_unique<UpscaleTool>());
     tools.push_back(std::make_unique<EraseTool>());
+    tools.push_back(std::make_unique<SemanticSearch>());
     tools.push_back(std::make_unique<ImageAnalyzer>());
     tools.push_back(std::make_unique<LanguageTool>());
     return tools;
