@@ -131,6 +131,10 @@ TEST(LanguageTool, RealRunsOnGeneratedText) {
     // A language without an analyser: the words with "?", and the words as their own lemmas.
     EXPECT_EQ(run("pos", "Das ist ein kleiner Test."),
               "Das\t?\nist\t?\nein\t?\nkleiner\t?\nTest\t?");
+    // A run too long to be a word is left unanalysed; the words around it keep their classes.
+    EXPECT_EQ(run("pos", "The dogs ran. " + std::string(70, 'x') + " Big houses."),
+              "The\tDeterminer\ndogs\tNoun\nran\tVerb\n" + std::string(70, 'x') +
+                  "\t?\nBig\tAdjective\nhouses\tNoun");
     // Characters the stream format reserves reach the analyser as text.
     EXPECT_EQ(run("lemma", "The [dogs] ^ran$ \\ / @home"), "the dog run home");
     EXPECT_EQ(run("sentences", "  Hello there.  Mr. Smith is here!\n\nAnd then?  "),

@@ -1,6 +1,7 @@
 // The language tool: cld2 guesses the language, ICU names it and splits sentences, and the
 // installed Apertium pairs' analyser and tagger give each word its class and lemma. Sentiment
 // and names need models no Debian package ships.
+#include <algorithm>
 #include <chrono>
 
 #include "base/Utf8.hpp"
@@ -25,27 +26,126 @@ bool blank(std::string_view text) {
     return unicode::trim(text).empty();
 }
 
+// Runs of this many bytes without a space are no dictionary word, and the analyser slows down
+// with the square of a word's length: such runs are left unanalysed.
+constexpr std::size_t kLongestWord = 64;
+// The tagger slows down with the square of a sentence's length: it reads at most this many words
+// at a time.
+constexpr std::size_t kTaggedAtOnce = 100;
+
+struct Segment {
+    std::string text;
+    bool analysed;
+};
+
+// The text cut into stretches the analyser reads and over-long runs it does not.
+std::vector<Segment> segments(const std::string& text) {
+    std::vector<Segment> out;
+    auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t from = 0, i = 0;
+    while (i < text.size()) {
+        if (space(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !space(text[end])) ++end;
+        if (end - i > kLongestWord) {
+            if (i > from) out.push_back({text.substr(from, i - from), true});
+            out.push_back({text.substr(i, end - i), false});
+            from = end;
+        }
+        i = end;
+    }
+    if (from < text.size()) out.push_back({text.substr(from), true});
+    return out;
+}
+
+// The pieces of a null-separated output, at least `count` of them.
+std::vector<std::string> pieces(const std::string& output, std::size_t count) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t zero; (zero = output.find('\0', from)) != std::string::npos; from = zero + 1)
+        out.push_back(output.substr(from, zero - from));
+    if (from < output.size()) out.push_back(output.substr(from));
+    out.resize(std::max(out.size(), count));
+    return out;
+}
+
+// An analysed stream cut after every so many units.
+std::vector<std::string> taggerChunks(const std::string& analysed) {
+    std::vector<std::string> out;
+    std::size_t from = 0, units = 0;
+    for (std::size_t i = 0; i < analysed.size(); ++i) {
+        if (analysed[i] == '\\') {
+            ++i;
+        } else if (analysed[i] == '$' && ++units == kTaggedAtOnce) {
+            out.push_back(analysed.substr(from, i + 1 - from));
+            from = i + 1;
+            units = 0;
+        }
+    }
+    if (from < analysed.size()) out.push_back(analysed.substr(from));
+    return out;
+}
+
 // The words of the text with their classes and lemmas, from the analyser of its language (English
-// when cld2 cannot tell); without an analyser, the words alone.
+// when cld2 cannot tell); without an analyser, the words alone. All stretches go through one
+// analyser and one tagger, separated by null characters.
 std::vector<languagereport::Word> analysedWords(const std::string& text) {
     const std::string code = language::dominant(text).value_or("en");
     const std::optional<language::Analyser> analyser = language::analyser(code);
     if (!analyser) return languagereport::plainWords(text);
+    const std::vector<Segment> parts = segments(text);
+    std::string stream;
+    std::size_t analysedCount = 0;
+    for (const Segment& s : parts)
+        if (s.analysed) {
+            stream += apertium::escape(s.text);
+            stream += '\0';
+            ++analysedCount;
+        }
     Shell::Options options;
     options.timeLimit = kTagTime;
+    std::vector<std::vector<apertium::Unit>> tagged(analysedCount);
     try {
-        // Dictionary case keeps lemmas as the dictionary writes them: "The" gives "the".
-        options.input = apertium::escape(text);
-        std::string analysed =
-            Shell::run("/usr/bin/lt-proc", {"-w", analyser->morphology.string()}, options);
-        options.input = std::move(analysed);
-        const std::string tagged = Shell::run("/usr/bin/apertium-tagger",
-                                              {"-g", "-p", analyser->tagger.string()}, options);
-        return languagereport::words(apertium::parseTagged(tagged));
+        if (analysedCount) {
+            // Dictionary case keeps lemmas as the dictionary writes them: "The" gives "the".
+            options.input = std::move(stream);
+            const std::vector<std::string> analysed =
+                pieces(Shell::run("/usr/bin/lt-proc", {"-z", "-w", analyser->morphology.string()},
+                                  options),
+                       analysedCount);
+            std::string chunks;
+            std::vector<std::size_t> owner;
+            for (std::size_t k = 0; k < analysedCount; ++k)
+                for (const std::string& c : taggerChunks(analysed[k])) {
+                    chunks += c + "\n";
+                    chunks += '\0';
+                    owner.push_back(k);
+                }
+            options.input = std::move(chunks);
+            const std::vector<std::string> out =
+                pieces(Shell::run("/usr/bin/apertium-tagger",
+                                  {"-z", "-g", "-p", analyser->tagger.string()}, options),
+                       owner.size());
+            for (std::size_t c = 0; c < owner.size(); ++c) {
+                std::vector<apertium::Unit> units = apertium::parseTagged(out[c]);
+                tagged[owner[c]].insert(tagged[owner[c]].end(), units.begin(), units.end());
+            }
+        }
     } catch (const ShellLaunchError&) {
         // The pair's data without its programs: the words alone, as for any other language.
         return languagereport::plainWords(text);
     }
+    std::vector<languagereport::Word> words;
+    std::size_t k = 0;
+    for (const Segment& s : parts) {
+        std::vector<languagereport::Word> more =
+            s.analysed ? languagereport::words(tagged[k++]) : languagereport::plainWords(s.text);
+        words.insert(words.end(), more.begin(), more.end());
+    }
+    return words;
 }
 
 }  // namespace
