@@ -14,11 +14,22 @@ sentences=("The meeting is scheduled for next Tuesday morning." "Please send the
            "The weather was warm and sunny all week." "Our team finished the project ahead of time."
            "She bought fresh bread at the market." "The train leaves the station at noon.")
 for i in $(seq 1 200); do echo "${sentences[$((i % 6))]}"; done >"$work/text.txt"
+# ImageMagick's stock policy caps its pixel cache below a 48-megapixel result: a policy of this
+# run's own lifts the cap for the peer.
+cat >"$work/policy.xml" <<'XML'
+<policymap>
+  <policy domain="resource" name="memory" value="8GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="area" value="1GP"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+</policymap>
+XML
+export MAGICK_CONFIGURE_PATH="$work"
 # A 4000 × 3000 photo-like picture: smooth colour fields with grain.
 convert -size 4000x3000 plasma:fractal -seed 7 -attenuate 0.3 +noise Gaussian "$work/photo.jpg"
 
-hyperfine --style basic --export-json "$work/translate.json" --runs 5 --warmup 1 \
-    -n quorvant-translate "$q run translate -p to=es -t \"\$(cat $work/text.txt)\" >/dev/null" \
+hyperfine --style basic --export-json "$work/translate.json" --runs 15 --warmup 1 \
+    -n quorvant-translate "$q run translate -p to=es <$work/text.txt >/dev/null" \
     -n apertium "apertium -u eng-spa <$work/text.txt >/dev/null"
 hyperfine --style basic --export-json "$work/upscale.json" --runs 3 --warmup 1 \
     --prepare "rm -f $work/out/*; mkdir -p $work/out" \
