@@ -229,10 +229,15 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     tools.push_back(std::make_unique<BrightnessTool>());
     tools.push_back(std::make_unique<Uninstaller>());
     tools.push_back(std::make_unique<WritingTool>());
+    tools.push_back(std::make_unique<TranslateTool>());
     tools.push_back(std::make_unique<OCRTool>());
+    tools.push_back(std::make_unique<VisionImageTool>());
+    tools.push_back(std::make_unique<UpscaleTool>());
     tools.push_back(std::make_unique<EraseTool>());
+    tools.push_back(std::make_unique<SemanticSearch>());
     tools.push_back(std::make_unique<ImageAnalyzer>());
     tools.push_back(std::make_unique<TranscribeTool>());
+    tools.push_back(std::make_unique<LanguageTool>());
     tools.push_back(std::make_unique<SpeakTool>());
     return tools;
 }

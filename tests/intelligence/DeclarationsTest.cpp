@@ -92,11 +92,13 @@ TEST(IntelligenceDeclarations, ThirteenToolsWithTheirModesAndDefaults) {
 TEST(IntelligenceDeclarations, ToolsWithWorkJoinTheRegistryOthersAreUnavailable) {
     for (const char* id : {"write", "ocr", "erase", "analyze"})
         EXPECT_NE(ToolRegistry::tool(id), nullptr) << id;
+    for (const char* id : {"translate", "language"})
+        EXPECT_NE(ToolRegistry::tool(id), nullptr) << id;
     // A declared tool whose work is not built yet says so instead of failing oddly.
-    TranslateTool translate;
+    BrightnessTool brightness;
     try {
-        translate.perform(ToolInput::makeText("hola"), "translate", {}, {});
-        ADD_FAILURE() << "translate ran";
+        brightness.perform(ToolInput::makeText(""), "up", {}, {});
+        ADD_FAILURE() << "brightness ran";
     } catch (const ToolError& e) {
         EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
     }

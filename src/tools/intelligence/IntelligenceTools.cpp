@@ -245,10 +245,6 @@ LanguageTool::LanguageTool()
                           {"keywords", "Keywords"},
                           {"sentences", "Split sentences"}}}) {}
 
-std::string LanguageTool::run(const std::string&, const std::string&, const Params&) const {
-    throw ToolError::unavailable("Language insights aren\u2019t available on this computer yet.");
-}
-
 SpeakTool::SpeakTool()
     : IntelligenceTool("speaking",
                        {.id = "speak",

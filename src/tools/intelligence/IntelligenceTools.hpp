@@ -3,8 +3,11 @@
 // run, which in turn loads the ocr and vision layers only when they are needed.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +95,18 @@ class WritingTool : public Tool {
 class TranslateTool : public IntelligenceTool {
   public:
     TranslateTool();
+
+    // The Apertium mode that translates `source` into `target` (language codes, two or three
+    // letters) among the installed `modes` (names such as "eng-spa"); none when none does.
+    static std::optional<std::string> installedMode(const std::string& source,
+                                                    const std::string& target,
+                                                    const std::vector<std::string>& modes);
+    // The Debian package of an Apertium pair between the two languages; none when Debian has none.
+    static std::optional<std::string> package(const std::string& source, const std::string& target);
+
+    // Runs in the program itself: Apertium is a program of its own, so no module is loaded.
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
 };
 
 class OCRTool : public IntelligenceTool {
@@ -143,6 +158,28 @@ class EraseTool : public IntelligenceFileTool {
 class SemanticSearch : public IntelligenceTool {
   public:
     SemanticSearch();
+
+    // A sentence embedding: how far apart two texts are in meaning, 0 (the same) to 2.
+    class Embedding {
+      public:
+        virtual ~Embedding() = default;
+        virtual double distance(const std::string& a, const std::string& b) const = 0;
+    };
+    // A document's plain text, or none when it cannot be read.
+    using Reader = std::function<std::optional<std::string>(const Path&)>;
+
+    // The 23 extensions read as plain UTF-8 text.
+    static const std::set<std::string>& textExts();
+    // Whether a file is searched: a text extension, or pdf, docx, rtf, doc, odt.
+    static bool searched(const Path& file);
+    // The text's words in chunks of size ÷ 5 words, at most `max` chunks.
+    static std::vector<std::string> chunks(const std::string& text, int size, int max);
+    // The report of a search: the documents under `folders` ranked by their best distance to
+    // `query` (file name or one of eight chunks), the `top` best (15 for 0 or less) with their
+    // similarity, path and matching passage. Cancellation is checked between documents.
+    static std::string search(const std::vector<Path>& folders, const std::string& query,
+                              std::int64_t top, const Embedding& embedding, const Reader& read,
+                              const ToolContext& context);
 };
 
 class ImageAnalyzer : public IntelligenceTool {

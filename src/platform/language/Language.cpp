@@ -1,0 +1,159 @@
+// The language layer's light half: names and sentences by ICU, analyser paths, and cld2's guesses
+// through the language module.
+#include "platform/language/Language.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "base/ModuleLoader.hpp"
+#include "base/Strings.hpp"
+#include "base/Utf8.hpp"
+
+namespace quorvant::language {
+
+namespace {
+
+// What the module fills: up to three codes (NUL-terminated) and their percentages.
+struct Guesses {
+    char codes[3][16];
+    int percents[3];
+    int count;
+};
+using Detect = void (*)(const char* text, std::size_t size, Guesses* out);
+
+// The language codes of the installed pairs, by the two-letter code people and cld2 use.
+struct Named {
+    const char* shortCode;
+    const char* longCode;
+};
+constexpr Named kCodes[] = {
+    {"af", "afr"}, {"an", "arg"}, {"ar", "ara"}, {"be", "bel"}, {"bg", "bul"}, {"br", "bre"},
+    {"ca", "cat"}, {"da", "dan"}, {"de", "deu"}, {"en", "eng"}, {"eo", "epo"}, {"es", "spa"},
+    {"eu", "eus"}, {"fr", "fra"}, {"gl", "glg"}, {"hi", "hin"}, {"id", "ind"}, {"is", "isl"},
+    {"it", "ita"}, {"ja", "jpn"}, {"ko", "kor"}, {"mk", "mkd"}, {"ms", "msa"}, {"ms", "zlm"},
+    {"nb", "nob"}, {"nl", "nld"}, {"nn", "nno"}, {"no", "nor"}, {"oc", "oci"}, {"pl", "pol"},
+    {"pt", "por"}, {"ro", "ron"}, {"ru", "rus"}, {"sc", "srd"}, {"sl", "slv"}, {"sv", "swe"},
+    {"th", "tha"}, {"tr", "tur"}, {"uk", "ukr"}, {"ur", "urd"}, {"vi", "vie"}, {"zh", "zho"}};
+
+// Where each analysed language's transducer and tagger live: a pair's folder and the prefix of
+// the direction that reads that language, the first installed one wins.
+struct Source {
+    const char* code;
+    const char* folder;
+    const char* prefix;
+};
+constexpr Source kAnalysers[] = {
+    {"en", "apertium-eng-spa", "eng-spa"}, {"es", "apertium-eng-spa", "spa-eng"},
+    {"es", "apertium-fr-es", "es-fr"},     {"es", "apertium-es-pt", "es-pt"},
+    {"es", "apertium-spa-ita", "spa-ita"}, {"fr", "apertium-fr-es", "fr-es"},
+    {"pt", "apertium-es-pt", "pt-es"},     {"it", "apertium-spa-ita", "ita-spa"},
+    {"ru", "apertium-rus-ukr", "rus-ukr"}, {"uk", "apertium-rus-ukr", "ukr-rus"}};
+
+bool isSpace(UChar32 c) {
+    return u_isUWhiteSpace(c) != 0;
+}
+
+std::string trimmed(const icu::UnicodeString& piece) {
+    int32_t start = 0, end = piece.length();
+    while (start < end && isSpace(piece.char32At(start))) start = piece.moveIndex32(start, 1);
+    while (end > start && isSpace(piece.char32At(piece.moveIndex32(end, -1))))
+        end = piece.moveIndex32(end, -1);
+    std::string out;
+    piece.tempSubStringBetween(start, end).toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::vector<Hypothesis> hypotheses(std::string_view text) {
+    static const auto detect =
+        ModuleLoader::shared().function<Detect>("language", "quorvant_language_detect");
+    const std::string valid = utf8::isValid(text) ? std::string(text) : utf8::repair(text);
+    Guesses guesses{};
+    detect(valid.data(), valid.size(), &guesses);
+    std::vector<Hypothesis> out;
+    for (int i = 0; i < std::clamp(guesses.count, 0, 3); ++i) {
+        guesses.codes[i][15] = '\0';
+        std::string code = guesses.codes[i];
+        if (code.empty() || guesses.percents[i] <= 0) continue;
+        if (code == "zh") code = "zh-Hans";
+        out.push_back({std::move(code), std::clamp(guesses.percents[i], 0, 100) / 100.0});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Hypothesis& a, const Hypothesis& b) {
+        return a.probability > b.probability;
+    });
+    return out;
+}
+
+std::optional<std::string> dominant(std::string_view text) {
+    std::vector<Hypothesis> all = hypotheses(text);
+    if (all.empty()) return std::nullopt;
+    return all.front().code;
+}
+
+std::string displayName(const std::string& code) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(code, status);
+    icu::UnicodeString name;
+    if (U_SUCCESS(status) && !locale.isBogus())
+        locale.getDisplayName(icu::Locale::getDefault(), name);
+    std::string out;
+    name.toUTF8String(out);
+    return out.empty() ? code : out;
+}
+
+std::vector<std::string> sentences(std::string_view text) {
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    // With the locale's standard exceptions, "Mr. Smith" stays in one sentence.
+    icu::Locale locale = icu::Locale::getDefault();
+    locale.setKeywordValue("ss", "standard", status);
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createSentenceInstance(locale, status));
+    std::vector<std::string> out;
+    if (U_FAILURE(status) || !it) {
+        std::string whole = trimmed(u);
+        if (!whole.empty()) out.push_back(std::move(whole));
+        return out;
+    }
+    it->setText(u);
+    for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE;
+         start = end, end = it->next()) {
+        std::string piece = trimmed(u.tempSubStringBetween(start, end));
+        if (!piece.empty()) out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+std::optional<Analyser> analyser(const std::string& code, const Path& root) {
+    const std::string wanted = shortCode(code);
+    for (const Source& s : kAnalysers) {
+        if (wanted != s.code) continue;
+        const Path folder = root / s.folder;
+        Analyser a{folder / (std::string(s.prefix) + ".automorf.bin"),
+                   folder / (std::string(s.prefix) + ".prob")};
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(a.morphology, ec) &&
+            std::filesystem::is_regular_file(a.tagger, ec))
+            return a;
+    }
+    return std::nullopt;
+}
+
+std::string shortCode(std::string_view code) {
+    std::string lower = asciiLower(code);
+    // A region or script after the language does not change the language.
+    if (std::size_t cut = lower.find_first_of("-_"); cut != std::string::npos) lower.resize(cut);
+    for (const Named& n : kCodes)
+        if (lower == n.longCode) return n.shortCode;
+    return lower;
+}
+
+}  // namespace quorvant::language

@@ -1,0 +1,47 @@
+// The language module: cld2's language identification behind one plain function. A module of its
+// own, so cld2's tables load only when a text's language is asked for.
+// cld2's header uses FILE without including its declaration.
+#include <cstdio>
+
+#include <cld2/public/compact_lang_det.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+struct Guesses {
+    char codes[3][16];
+    int percents[3];
+    int count;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void quorvant_language_detect(const char* text,
+                                                                                std::size_t size,
+                                                                                Guesses* out) {
+    out->count = 0;
+    CLD2::Language languages[3];
+    int percents[3] = {0, 0, 0};
+    double scores[3];
+    int textBytes = 0;
+    bool reliable = false;
+    // Past a few hundred kilobytes the guess no longer changes; cld2 counts in int.
+    std::size_t length = size < (std::size_t{1} << 20) ? size : (std::size_t{1} << 20);
+    // Never cut a character in two.
+    while (length < size && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    CLD2::ExtDetectLanguageSummary(text, static_cast<int>(length), true, nullptr, 0,
+                                   CLD2::UNKNOWN_LANGUAGE, languages, percents, scores, &textBytes,
+                                   &reliable);
+    for (int i = 0; i < 3; ++i) {
+        if (languages[i] == CLD2::UNKNOWN_LANGUAGE || languages[i] == CLD2::TG_UNKNOWN_LANGUAGE)
+            continue;
+        const char* code = CLD2::LanguageCode(languages[i]);
+        if (!code || !*code || std::strlen(code) >= sizeof out->codes[0]) continue;
+        std::strcpy(out->codes[out->count], code);
+        out->percents[out->count] = percents[i];
+        ++out->count;
+    }
+}
