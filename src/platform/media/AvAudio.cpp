@@ -25,13 +25,6 @@ using namespace detail;
 
 namespace {
 
-const char* const kUnreadable = "This file can\u2019t be exported with that setting.";
-
-struct SwrFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-using Resampler = std::unique_ptr<SwrContext, SwrFree>;
-
 struct LayoutHolder {
     AVChannelLayout layout{};
     LayoutHolder() = default;
@@ -40,10 +33,6 @@ struct LayoutHolder {
     LayoutHolder(const LayoutHolder&) = delete;
     LayoutHolder& operator=(const LayoutHolder&) = delete;
 };
-
-void checkStop(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw Stopped();
-}
 
 std::string groupedThousands(std::int64_t n) {
     std::string digits = std::to_string(n);

@@ -12,9 +12,11 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libswresample/swresample.h>
 }
 
 #include "base/Path.hpp"
+#include "platform/media/Av.hpp"
 
 namespace quorvant::av::detail {
 
@@ -50,6 +52,18 @@ struct GraphFree {
     void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
 using Graph = std::unique_ptr<AVFilterGraph, GraphFree>;
+
+struct SwrFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+using Resampler = std::unique_ptr<SwrContext, SwrFree>;
+
+// The sentence for sound the audio tools can't decode or write in the asked format.
+inline const char* const kUnreadable = "This file can\u2019t be exported with that setting.";
+
+inline void checkStop(const std::stop_token& stop) {
+    if (stop.stop_requested()) throw Stopped();
+}
 
 Frame makeFrame();
 Packet makePacket();

@@ -20,16 +20,6 @@ using namespace detail;
 
 namespace {
 
-const char* const kUnreadable = "This file can\u2019t be exported with that setting.";
-
-struct SwrFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-
-void checkStop(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw Stopped();
-}
-
 // Frames may change their rate or layout part-way; the resampler follows them.
 class MonoResampler {
   public:
@@ -81,7 +71,7 @@ class MonoResampler {
     }
 
     const SpeechPieces& pieces_;
-    std::unique_ptr<SwrContext, SwrFree> swr_;
+    Resampler swr_;
     AVChannelLayout mono_{};
     AVChannelLayout inLayout_{};
     int inRate_ = 0;

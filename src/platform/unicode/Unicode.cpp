@@ -83,6 +83,8 @@ char32_t scalarBefore(std::string_view s, std::size_t end) {
 }
 
 void appendUtf8(std::string& out, char32_t c) {
+    // A lone surrogate or a value past Unicode has no UTF-8 form.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {

@@ -17,6 +17,7 @@
 
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant::fontfaces {
 
@@ -42,25 +43,6 @@ struct Face {
     }
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::string utf16be(const FT_Byte* s, FT_UInt length) {
     std::string out;
     for (FT_UInt i = 0; i + 1 < length; i += 2) {
@@ -72,7 +54,7 @@ std::string utf16be(const FT_Byte* s, FT_UInt length) {
                 i += 2;
             }
         }
-        appendUtf8(out, c);
+        unicode::appendUtf8(out, c);
     }
     return out;
 }
@@ -80,7 +62,7 @@ std::string utf16be(const FT_Byte* s, FT_UInt length) {
 // Mac Roman's upper half is read as Latin-1: the names it holds are ASCII in practice.
 std::string latin1(const FT_Byte* s, FT_UInt length) {
     std::string out;
-    for (FT_UInt i = 0; i < length; ++i) appendUtf8(out, s[i]);
+    for (FT_UInt i = 0; i < length; ++i) unicode::appendUtf8(out, s[i]);
     return out;
 }
 

@@ -27,6 +27,11 @@ TEST(UnicodeTest, DecodesWellFormedAndReplacesIllFormedBytes) {
     std::string out;
     for (char32_t c : {0x41u, 0xE9u, 0x20ACu, 0x1F600u}) appendUtf8(out, c);
     EXPECT_EQ(out, "A\u00E9\u20AC\U0001F600");
+    // Values with no UTF-8 form (a lone surrogate from a broken UTF-16 name, or past U+10FFFF)
+    // come out as the replacement character, so the text stays well-formed.
+    out.clear();
+    for (char32_t c : {0xD800u, 0xDFFFu, 0x110000u}) appendUtf8(out, c);
+    EXPECT_EQ(out, "\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(UnicodeTest, FullCaseMappingIsLocaleIndependent) {
