@@ -13,30 +13,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
 mkdir -p "$work/home" "$work/in"
 
 # Twenty pages of text and line art each, like a report; qpdf writes the cross-reference table.
-python3 - "$work/raw.pdf" <<'PY'
-import sys
-pages = 20
-objs = ["<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join("%d 0 R" % (4 + 2 * i) for i in range(pages)), pages),
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split()
-for p in range(pages):
-    lines = ["BT /F1 10 Tf 12 TL 56 760 Td"]
-    for l in range(55):
-        text = " ".join(words[(p + l + k) % len(words)] for k in range(14))
-        lines.append("(%d.%d %s) '" % (p + 1, l + 1, text))
-    lines.append("ET")
-    for k in range(40):
-        lines.append("%d %d m %d %d l S" % (56 + k * 12, 60, 300 + k * 6, 120 + k * 3))
-    content = "\n".join(lines)
-    objs.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 + 2 * p))
-    objs.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
-out = ["%PDF-1.4"]
-for i, o in enumerate(objs):
-    out.append("%d 0 obj\n%s\nendobj" % (i + 1, o))
-out.append("trailer\n<< /Root 1 0 R /Size %d >>\n%%%%EOF" % (len(objs) + 1))
-open(sys.argv[1], "w").write("\n".join(out))
-PY
+python3 "$top/bench/report-pdf.py" "$work/raw.pdf" 20
 qpdf "$work/raw.pdf" "$work/twenty.pdf" 2>/dev/null || [ $? -eq 3 ]
 for i in $(seq -w 1 50); do cp "$work/twenty.pdf" "$work/in/doc-$i.pdf"; done
 qpdf --empty --pages "$work"/in/doc-0[1-5].pdf -- "$work/hundred.pdf"
