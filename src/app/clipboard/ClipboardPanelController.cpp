@@ -12,19 +12,6 @@
 
 namespace quorvant::app {
 
-// ---- ClipboardPanel
-
-ClipboardPanel::ClipboardPanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(QStringLiteral("Clipboard history"));
-}
-
-bool ClipboardPanel::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate && isVisible() && onDeactivated) onDeactivated();
-    return QWidget::event(event);
-}
-
 QRect clipboardFrame(const QRect& available) {
     const int top = available.top() + static_cast<int>(available.height() / 4.5);
     const int x = available.left() + available.width() / 2 - ClipboardView::kWidth / 2;
@@ -56,7 +43,7 @@ bool ClipboardPanelController::isShown() const {
 }
 
 void ClipboardPanelController::makePanel() {
-    panel_ = new ClipboardPanel;
+    panel_ = new KeyablePanel({.title = QStringLiteral("Clipboard history")});
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new ClipboardView(*model_, panel_);
@@ -74,15 +61,11 @@ void ClipboardPanelController::show() {
     model_->setSelection(0);
     model_->refresh();
     position();
-    panel_->show();
-    panel_->raise();
-    panel_->activateWindow();
-    if (QWindow* window = panel_->windowHandle()) window->requestActivate();
-    view_->searchField()->setFocus(Qt::ActiveWindowFocusReason);
+    panel_->present(view_->searchField());
 }
 
 void ClipboardPanelController::close() {
-    if (panel_ && panel_->isVisible()) panel_->hide();
+    if (panel_) panel_->dismiss();
 }
 
 void ClipboardPanelController::toggle() {
@@ -94,17 +77,8 @@ void ClipboardPanelController::toggle() {
 }
 
 void ClipboardPanelController::position() {
-    const QString platform = QGuiApplication::platformName();
-    // Under Wayland the compositor places windows; only the size is ours.
-    if (platform != QLatin1String("xcb") && platform != QLatin1String("offscreen")) {
-        panel_->setFixedSize(ClipboardView::kWidth, ClipboardView::kHeight);
-        return;
-    }
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect frame = clipboardFrame(screen ? screen->availableGeometry() : QRect());
-    panel_->setFixedSize(frame.size());
-    panel_->move(frame.topLeft());
+    QScreen* screen = screenUnderPointer();
+    panel_->place(clipboardFrame(screen ? screen->availableGeometry() : QRect()));
 }
 
 bool ClipboardPanelController::eventFilter(QObject* watched, QEvent* event) {

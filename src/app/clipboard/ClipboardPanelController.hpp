@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/KeyablePanel.hpp"
 #include "app/Scheduler.hpp"
 #include "app/clipboard/ClipboardModel.hpp"
 #include "app/clipboard/ClipboardMonitor.hpp"
@@ -37,16 +38,6 @@ struct ClipboardPanelSinks {
     Scheduler scheduler;
 };
 
-// The top-level window the panel lives in; it takes the keyboard and closes when it loses it.
-class ClipboardPanel : public QWidget {
-  public:
-    explicit ClipboardPanel(QWidget* parent = nullptr);
-    std::function<void()> onDeactivated;
-
-  protected:
-    bool event(QEvent* event) override;
-};
-
 // The panel's frame on a screen whose usable area is `available`: 560 × 420, centred, its top a
 // 4.5th of the usable height below the usable top.
 QRect clipboardFrame(const QRect& available);
@@ -58,7 +49,7 @@ class ClipboardPanelController : public QObject {
 
     ClipboardModel& model() { return *model_; }
     ClipboardMonitor& monitor() { return *monitor_; }
-    ClipboardPanel* panel() const { return panel_; }
+    KeyablePanel* panel() const { return panel_; }
     ClipboardView* view() const { return view_; }
     bool isShown() const;
     // The window that was in front when the panel last showed.
@@ -82,7 +73,7 @@ class ClipboardPanelController : public QObject {
     ClipboardPanelSinks sinks_;
     std::unique_ptr<ClipboardModel> model_;
     std::unique_ptr<ClipboardMonitor> monitor_;
-    ClipboardPanel* panel_ = nullptr;
+    KeyablePanel* panel_ = nullptr;
     ClipboardView* view_ = nullptr;
     std::optional<std::uint32_t> previousApp_;
 };

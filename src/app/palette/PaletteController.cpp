@@ -1,7 +1,5 @@
 #include "app/palette/PaletteController.hpp"
 
-#include <xcb/xcb.h>
-
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,56 +7,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <cstring>
 
 #include "app/palette/PaletteView.hpp"
 
 namespace quorvant::app {
-
-namespace {
-
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// Asks the window manager to keep the panel above other windows and on every workspace, from
-// its first mapping on.
-void keepAboveOnAllWorkspaces(QWidget* window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
-    auto atom = [c](const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return a;
-    };
-    const xcb_atom_t states[] = {atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STICKY"),
-                                 atom("_NET_WM_STATE_SKIP_TASKBAR")};
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 3,
-                        states);
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
-                        32, 1, &allDesktops);
-    xcb_flush(c);
-}
-
-}  // namespace
-
-// ---- PalettePanel
-
-PalettePanel::PalettePanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(QStringLiteral("Search tools"));
-}
-
-bool PalettePanel::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate && isVisible() && onDeactivated) onDeactivated();
-    return QWidget::event(event);
-}
 
 QRect paletteFrame(const QRect& available, int count) {
     const int h = paletteHeight(count);
@@ -83,7 +35,7 @@ bool PaletteController::isShown() const {
 }
 
 void PaletteController::makePanel() {
-    panel_ = new PalettePanel;
+    panel_ = new KeyablePanel({.title = QStringLiteral("Search tools")});
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new PaletteView(*model_, panel_);
@@ -96,23 +48,17 @@ void PaletteController::makePanel() {
     QObject::connect(model_.get(), &PaletteModel::resultsChanged, panel_, [this] {
         if (isShown()) resize(static_cast<int>(model_->results().size()));
     });
-    if (onX11()) keepAboveOnAllWorkspaces(panel_);
 }
 
 void PaletteController::show() {
     if (!panel_) makePanel();
     model_->prepare();
     position();
-    panel_->show();
-    panel_->raise();
-    // The key press's time travels with this request, so the window manager lets it through.
-    panel_->activateWindow();
-    if (QWindow* window = panel_->windowHandle()) window->requestActivate();
-    view_->searchField()->setFocus(Qt::ActiveWindowFocusReason);
+    panel_->present(view_->searchField());
 }
 
 void PaletteController::close() {
-    if (panel_ && panel_->isVisible()) panel_->hide();
+    if (panel_) panel_->dismiss();
 }
 
 void PaletteController::toggle() {
@@ -142,17 +88,9 @@ void PaletteController::followDesktopMotion() {
 
 void PaletteController::position() {
     const int count = static_cast<int>(model_->results().size());
-    // Under Wayland the compositor places windows; only the size is ours.
-    if (!onX11() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        panel_->setFixedSize(640, paletteHeight(count));
-        return;
-    }
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen* screen = screenUnderPointer();
     if (!screen) return;
-    const QRect frame = paletteFrame(screen->availableGeometry(), count);
-    panel_->setFixedSize(frame.size());
-    panel_->move(frame.topLeft());
+    panel_->place(paletteFrame(screen->availableGeometry(), count));
 }
 
 void PaletteController::resize(int count) {

@@ -9,22 +9,13 @@
 #include <functional>
 #include <memory>
 
+#include "app/KeyablePanel.hpp"
 #include "app/PortalSetting.hpp"
 #include "app/palette/PaletteModel.hpp"
 
 namespace quorvant::app {
 
 class PaletteView;
-
-// The top-level window the palette lives in; it can take the keyboard.
-class PalettePanel : public QWidget {
-  public:
-    explicit PalettePanel(QWidget* parent = nullptr);
-    std::function<void()> onDeactivated;
-
-  protected:
-    bool event(QEvent* event) override;
-};
 
 // The panel's frame for `count` rows on a screen whose usable area is `available`: 640 wide,
 // centred, its top two ninths of the usable height below the usable top.
@@ -39,7 +30,7 @@ class PaletteController : public QObject {
 
     PaletteModel& model() { return *model_; }
     // Absent until first shown; kept from then on.
-    PalettePanel* panel() const { return panel_; }
+    KeyablePanel* panel() const { return panel_; }
     PaletteView* view() const { return view_; }
     bool isShown() const;
 
@@ -69,7 +60,7 @@ class PaletteController : public QObject {
     bool handleKey(QKeyEvent* key);
 
     std::unique_ptr<PaletteModel> model_;
-    PalettePanel* panel_ = nullptr;
+    KeyablePanel* panel_ = nullptr;
     PaletteView* view_ = nullptr;
     bool reduceMotion_ = false;
     std::unique_ptr<PortalSetting> animations_;

@@ -1,0 +1,53 @@
+// A floating panel without a title bar that stays above other windows and never becomes a main
+// window. The palette and the clipboard history take the keyboard in theirs; a panel made with
+// takesFocus off (the shelf's) shows without taking it.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QScreen;
+
+namespace quorvant::app {
+
+class KeyablePanel : public QWidget {
+  public:
+    struct Options {
+        QString title;
+        // Off for panels that must leave the keyboard where it is.
+        bool takesFocus = true;
+        // Above other windows on every workspace, left out of the task bar (X11).
+        bool allWorkspaces = true;
+    };
+
+    explicit KeyablePanel(Options options, QWidget* parent = nullptr);
+
+    // Called when a shown panel loses the keyboard.
+    std::function<void()> onDeactivated;
+
+    // Shows and raises the panel; a panel that takes focus also gets the keyboard, handed on to
+    // `focus` when given. The key press's time travels with the request, so the window manager
+    // lets the activation through.
+    void present(QWidget* focus = nullptr);
+    // Hides a shown panel; harmless when hidden.
+    void dismiss();
+    // Gives the panel the frame where the window system lets programs place windows (X11 and
+    // the offscreen test platform); elsewhere the compositor places it and only the size is ours.
+    void place(const QRect& frame);
+
+  protected:
+    bool event(QEvent* event) override;
+
+  private:
+    Options options_;
+    bool workspacesSet_ = false;
+};
+
+// Whether this program may place its own windows.
+bool placesWindows();
+// The screen under the pointer, else the primary screen; null with no screen at all.
+QScreen* screenUnderPointer();
+
+}  // namespace quorvant::app
