@@ -17,7 +17,9 @@
 #include "AppTestSupport.hpp"
 #include "ManualClock.hpp"
 #include "TestSupport.hpp"
+#include "app/AppDelegate.hpp"
 #include "app/annotate/EditorWindows.hpp"
+#include "core/bridge/AppBridge.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "tools/computer/ScreenGrab.hpp"
 
@@ -328,6 +330,47 @@ TEST(AnnotWindowsTest, CaptureOpensAScreenshotAndNeverLeavesItsFile) {
     EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("Screenshot"));
     EXPECT_FALSE(e.model().sourceURL().has_value());
     EXPECT_TRUE(e.toasts.empty());
+}
+
+// The ways in that the program offers: the tray row, the window bridge and "--annotate".
+TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
+    ensureApp();
+    ScratchDir dir;
+    quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    AppDelegate delegate;
+    delegate.launch();
+    ASSERT_NE(delegate.editors(), nullptr);
+    EditorWindows& editors = *delegate.editors();
+    const auto entries = delegate.menuEntries();
+    const auto found = std::find_if(entries.begin(), entries.end(), [](const MenuEntry& m) {
+        return m.action == "captureAnnotate";
+    });
+    ASSERT_NE(found, entries.end());
+    EXPECT_EQ(found->title, QStringLiteral("Capture and annotate"));
+    EXPECT_EQ(found->shortcut, QStringLiteral("Ctrl+Alt+Shift+3"));
+
+    ScreenPicker picker;
+    picker.area = [](const Path& file, const ToolContext&) {
+        return gradientImage(320, 200).save(QString::fromStdString(file.string()), "PNG");
+    };
+    ScreenGrab::setPicker(picker);
+    ASSERT_TRUE(delegate.perform("captureAnnotate"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 1; }, 20000));
+    ScreenGrab::setPicker({});
+    ASSERT_EQ(editors.windows().size(), 1u);
+    EXPECT_EQ(editors.windows()[0]->windowTitle(), QStringLiteral("Screenshot"));
+
+    const Path file = pngFile(dir, "bridged.png", 200, 100);
+    ASSERT_TRUE(AppBridge::open());
+    EXPECT_TRUE(AppBridge::open()(AppBridge::Window::annotate, "open", {file}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 2; }, 20000));
+    // Windows that belong to other parts are not claimed.
+    EXPECT_FALSE(AppBridge::open()(AppBridge::Window::pdfEditor, "", {}));
+
+    delegate.handleArguments({QStringLiteral("--annotate"), QString::fromStdString(file.string())});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 3; }, 20000));
+    ASSERT_EQ(editors.windows().size(), 3u);
+    EXPECT_EQ(editors.windows()[2]->windowTitle(), QStringLiteral("bridged.png"));
 }
 
 }  // namespace
