@@ -145,7 +145,7 @@ TEST(AnnotViewTest, DragsClicksAndKeysMakeEveryMark) {
 
     // Text: a click opens the field; "a" types there instead of picking the arrow.
     e.key('t');
-    e.click({600, 400});
+    e.click({600, 650});
     ASSERT_TRUE(e.model().editingText().has_value());
     QLineEdit* field = e.view()->textField();
     EXPECT_TRUE(field->isVisible());
@@ -169,6 +169,18 @@ TEST(AnnotViewTest, DragsClicksAndKeysMakeEveryMark) {
     EXPECT_EQ(e.model().undoDepth(), depth);
     EXPECT_TRUE(e.model().editingText().has_value());
     QTest::keyClick(field, Qt::Key_Return);
+
+    // A wavy stroke in blue and a pixelated corner, for the picture.
+    QTest::mouseClick(e.view()->colorButton(1), Qt::LeftButton);
+    EXPECT_EQ(e.model().color(), EditorModel::colors()[1]);
+    e.key('p');
+    QTest::mousePress(e.canvas(), Qt::LeftButton, {}, e.at({150, 620}));
+    for (int k = 1; k <= 16; ++k)
+        QTest::mouseMove(e.canvas(), e.at({150.0 + k * 20, k % 2 ? 580.0 : 660.0}));
+    QTest::mouseRelease(e.canvas(), Qt::LeftButton, {}, e.at({470, 620}));
+    EXPECT_EQ(e.model().marks().back().color, EditorModel::colors()[1]);
+    e.key('b');
+    e.drag({950, 600}, {1150, 760});
 
     // The picture a person would judge: every kind of mark on the editor.
     QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));

@@ -50,8 +50,10 @@ ask_capture() { "$bin" "quorvant://run/annotate.capture" >/dev/null 2>&1 || true
 
 openbox --sm-disable >/dev/null 2>&1 &
 track $!
-convert -size 640x400 gradient:navy-orange "$work/desk.png"
+convert -size 1280x800 gradient:navy-orange "$work/desk.png"
 convert -size 300x200 xc:teal "$work/pic.png"
+# Something to capture: a gradient on the desktop.
+display -window root "$work/desk.png" >/dev/null 2>&1 || true
 "$bin" >"$work/out.log" 2>&1 &
 app=$!
 track $app
