@@ -1,11 +1,12 @@
 // The annotation editor's canvas on the GUI thread: a repaint with 200 marks of every kind over
-// a 2880 × 1800 screenshot in a window of the size it opens at on a 1440 × 875 screen, and a
-// repaint while an arrow is being dragged out (a new draft each time). Each must stay within one
-// 16 ms frame in a release build.
+// a 2880 × 1800 screenshot in a window of the size it opens at on a 1440 × 875 screen, a repaint
+// right after the marks changed, and a repaint while an arrow is being dragged out (a new draft
+// each time). Each must stay within one 16 ms frame in a release build.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <memory>
 #include <random>
@@ -94,6 +95,21 @@ void BM_AnnotateCanvasRepaint200Marks(benchmark::State& state) {
 }
 BENCHMARK(BM_AnnotateCanvasRepaint200Marks)->Unit(benchmark::kMillisecond);
 
+// A mark committed and undone, with a repaint after each: the commit draws the new mark over
+// the kept layer, the undo draws all 200 again.
+void BM_AnnotateCanvasTwoRedrawsAfterChanges(benchmark::State& state) {
+    Editor e;
+    const Mark extra = Mark::box({100, 100, 300, 200}, EditorModel::colors()[2], 8);
+    for (auto _ : state) {
+        e.model->snapshot();
+        e.model->appendMark(extra);
+        e.view->canvas()->repaint();
+        e.model->undo();
+        e.view->canvas()->repaint();
+    }
+}
+BENCHMARK(BM_AnnotateCanvasTwoRedrawsAfterChanges)->Unit(benchmark::kMillisecond);
+
 void BM_AnnotateCanvasRepaintWhileDraggingAnArrow(benchmark::State& state) {
     Editor e;
     const double u = strokeUnit(e.model->size());
@@ -105,5 +121,25 @@ void BM_AnnotateCanvasRepaintWhileDraggingAnArrow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AnnotateCanvasRepaintWhileDraggingAnArrow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// 30 marks of one kind drawn into a canvas-sized picture at the canvas's scale, by kind (the
+// order of MarkKind): where a full redraw's time goes.
+void BM_AnnotateDrawThirtyOfAKind(benchmark::State& state) {
+    Editor e;
+    std::vector<Mark> marks;
+    for (const Mark& m : e.model->marks())
+        if (static_cast<int>(m.kind) == state.range(0) && marks.size() < 30) marks.push_back(m);
+    QImage canvas(1043, 652, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&canvas);
+        p.scale(0.362, 0.362);
+        for (const Mark& m : marks) m.draw(p);
+    }
+}
+BENCHMARK(BM_AnnotateDrawThirtyOfAKind)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

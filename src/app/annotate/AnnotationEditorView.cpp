@@ -219,17 +219,15 @@ class Canvas : public QWidget {
 
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), Palette::resolve(Token::background200, this));
-        const QImage& base = model_.base();
-        if (base.isNull()) return;
+        if (model_.base().isNull()) {
+            p.fillRect(rect(), Palette::resolve(Token::background200, this));
+            return;
+        }
+        p.drawImage(QPointF(0, 0), committedLayer());
         const CanvasFit f = fit();
-        const QRectF shown(f.origin, model_.size() * f.scale);
-        paintImage(p, base, shown);
-
         p.save();
         p.translate(f.origin);
         p.scale(f.scale, f.scale);
-        for (const Mark& m : model_.marks()) m.draw(p);
         if (const auto& draft = model_.draft()) draft->draw(p);
         if (const auto& r = model_.dragRect()) {
             QPen dashed(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 1 / f.scale);
@@ -283,6 +281,52 @@ class Canvas : public QWidget {
     }
 
   private:
+    // The canvas as the committed state shows it: background, image and marks. It changes only
+    // when the model's image or marks do (or the canvas's size), so a repaint during a gesture
+    // copies it and draws just the gesture's feedback over it.
+    const QImage& committedLayer() {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        const QColor background = Palette::resolve(Token::background200, this);
+        const auto& marks = model_.marks();
+        if (layer_.size() == pixels && layerBackground_ == background &&
+            layerBase_ == model_.base().cacheKey()) {
+            if (layerRevision_ == model_.revision()) return layer_;
+            // Committing a mark only adds one on top: draw just what is new.
+            const bool grown =
+                marks.size() >= layerMarks_.size() &&
+                std::equal(layerMarks_.begin(), layerMarks_.end(), marks.begin(),
+                           [](const QUuid& id, const Mark& m) { return id == m.id; });
+            if (grown) {
+                QPainter p(&layer_);
+                const CanvasFit f = fit();
+                p.translate(f.origin);
+                p.scale(f.scale, f.scale);
+                for (std::size_t i = layerMarks_.size(); i < marks.size(); ++i) {
+                    marks[i].draw(p);
+                    layerMarks_.push_back(marks[i].id);
+                }
+                layerRevision_ = model_.revision();
+                return layer_;
+            }
+        }
+        layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(ratio);
+        layerRevision_ = model_.revision();
+        layerBackground_ = background;
+        layerBase_ = model_.base().cacheKey();
+        layerMarks_.clear();
+        for (const Mark& m : marks) layerMarks_.push_back(m.id);
+        QPainter p(&layer_);
+        p.fillRect(rect(), background);
+        const CanvasFit f = fit();
+        paintImage(p, model_.base(), QRectF(f.origin, model_.size() * f.scale));
+        p.translate(f.origin);
+        p.scale(f.scale, f.scale);
+        for (const Mark& m : marks) m.draw(p);
+        return layer_;
+    }
+
     // The base image scaled to the canvas with a soft shadow under it. Scaling a large image
     // smoothly is the costly part of a repaint, so the scaled copy is kept until the image or
     // the size changes.
@@ -300,9 +344,14 @@ class Canvas : public QWidget {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         // Black at 15 %, spread over about 8 points, 2 points down.
+        // Only the ring outside the image is filled: the image covers the rest.
+        p.setBrush(QColor(0, 0, 0, 6));
         for (int i = 8; i >= 1; --i) {
-            p.setBrush(QColor(0, 0, 0, 6));
-            p.drawRoundedRect(shown.translated(0, 2).adjusted(-i, -i, i, i), i, i);
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addRoundedRect(shown.translated(0, 2).adjusted(-i, -i, i, i), i, i);
+            ring.addRect(shown.adjusted(1, 1, -1, -1));
+            p.drawPath(ring);
         }
         p.restore();
         p.drawImage(shown, scaled_);
@@ -422,6 +471,11 @@ class Canvas : public QWidget {
     bool dragging_ = false;
     QImage scaled_;
     qint64 scaledKey_ = 0;
+    QImage layer_;
+    std::uint64_t layerRevision_ = 0;
+    QColor layerBackground_;
+    qint64 layerBase_ = 0;
+    std::vector<QUuid> layerMarks_;  // the marks drawn into the layer, in order
 };
 
 AnnotationEditorView::AnnotationEditorView(EditorModel& model, EditorViewSinks sinks,

@@ -126,11 +126,13 @@ void EditorModel::setEditingString(const QString& text) {
 
 void EditorModel::appendMark(Mark mark) {
     marks_.push_back(std::move(mark));
+    ++revision_;
     emit changed();
 }
 
 void EditorModel::setBase(QImage image) {
     base_ = std::move(image);
+    ++revision_;
     emit changed();
 }
 
@@ -152,6 +154,7 @@ void EditorModel::undo() {
     undoStack_.pop_back();
     base_ = std::move(last.base);
     marks_ = std::move(last.marks);
+    ++revision_;
     emit changed();
 }
 
@@ -216,6 +219,7 @@ void EditorModel::crop(QRectF rect) {
     if (image.isNull()) return;
     snapshot();
     for (Mark& m : marks_) m = m.offset(-left, -top);
+    ++revision_;
     setBase(std::move(image));
 }
 

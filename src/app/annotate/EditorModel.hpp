@@ -52,6 +52,8 @@ class EditorModel : public QObject {
     bool busy() const { return fills_ > 0; }
     const std::optional<Path>& sourceURL() const { return source_; }
     std::size_t undoDepth() const { return undoStack_.size(); }
+    // Changes whenever the base or the committed marks change.
+    std::uint64_t revision() const { return revision_; }
 
     void setTool(EditTool tool);
     void setColor(const QColor& color);
@@ -112,6 +114,7 @@ class EditorModel : public QObject {
     std::optional<Path> source_;
     std::vector<State> undoStack_;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace quorvant::app::annotate

@@ -96,8 +96,9 @@ struct Shadow {
 };
 
 // The arrow's shadow: its shape blurred by the width, black at 0.25, 0.3 widths lower. Blurring
-// is the costly part, so shadows are kept by geometry; a blurred shadow needs no more than about
-// two mask pixels per standard deviation, which keeps long arrows on large images cheap.
+// is the costly part, so shadows are kept by geometry; a blurred shadow needs no more than one
+// mask pixel per standard deviation (drawn with smooth scaling), which keeps long arrows on
+// large images cheap to make and to draw.
 const Shadow& arrowShadow(const Mark& m, const ArrowGeometry& g) {
     using Key = std::array<double, 5>;
     static std::map<Key, Shadow> cache;
@@ -108,7 +109,7 @@ const Shadow& arrowShadow(const Mark& m, const ArrowGeometry& g) {
     const double sigma = std::max(m.width, 0.0) / 2;
     QRectF bounds = QRectF(m.from, m.to).normalized().united(g.head.boundingRect());
     bounds.adjust(-3 * m.width - 2, -3 * m.width - 2, 3 * m.width + 2, 3 * m.width + 2);
-    double scale = sigma > 2 ? 2 / sigma : 1.0;
+    double scale = sigma > 1 ? 1 / sigma : 1.0;
     const double pixels = bounds.width() * bounds.height() * scale * scale;
     if (pixels > 4e6) scale *= std::sqrt(4e6 / pixels);
     const QSize size(std::max(1, static_cast<int>(std::ceil(bounds.width() * scale))),
@@ -133,8 +134,17 @@ const Shadow& arrowShadow(const Mark& m, const ArrowGeometry& g) {
 QPainterPath textPath(const QString& text, double size, QPointF at, QSizeF* measured = nullptr) {
     static const QFont font = markFont();
     static const QFontMetricsF metrics(font);
-    QPainterPath path;
-    path.addText(0, metrics.ascent(), font, text);
+    // Laying out glyph outlines is the costly part of drawing text, and a canvas repaints the
+    // same few labels and step numbers over and over: outlines are kept by text.
+    static std::map<QString, QPainterPath> outlines;
+    auto it = outlines.find(text);
+    if (it == outlines.end()) {
+        if (outlines.size() > 512) outlines.clear();
+        QPainterPath outline;
+        outline.addText(0, metrics.ascent(), font, text);
+        it = outlines.emplace(text, std::move(outline)).first;
+    }
+    const QPainterPath& path = it->second;
     const double k = size / 100;
     if (measured) *measured = QSizeF(metrics.horizontalAdvance(text) * k, metrics.height() * k);
     QTransform t;
