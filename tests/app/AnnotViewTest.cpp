@@ -227,6 +227,20 @@ TEST(AnnotViewTest, PixelateCropAndUndoFromTheCanvas) {
     EXPECT_EQ(e.model().base().size(), QSize(1200, 800));
     QTest::mouseClick(e.view()->undoButton(), Qt::LeftButton);
     EXPECT_EQ(e.model().base(), original);
+
+    // The eraser: the progress indicator shows while the fill runs and goes when it has landed.
+    e.key('e');
+    EXPECT_FALSE(e.view()->busyIndicator()->isVisible());
+    QTest::mousePress(e.canvas(), Qt::LeftButton, {}, e.at({300, 300}));
+    QTest::mouseMove(e.canvas(), e.at({400, 320}));
+    EXPECT_EQ(e.model().brush().size(), 2u);
+    QTest::mouseRelease(e.canvas(), Qt::LeftButton, {}, e.at({500, 340}));
+    EXPECT_TRUE(e.model().brush().empty());
+    EXPECT_TRUE(e.model().busy());
+    EXPECT_TRUE(e.view()->busyIndicator()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.model().busy(); }, 20000));
+    EXPECT_FALSE(e.view()->busyIndicator()->isVisible());
+    EXPECT_NE(e.model().base(), original);
 }
 
 TEST(AnnotViewTest, CopyPutsThePngWithoutTheDraftAndReadsCopiedForAMoment) {
