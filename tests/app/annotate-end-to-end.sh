@@ -72,7 +72,8 @@ within 5000 no_overlay || fail "the overlay stayed"
 [ "$(leftovers)" -eq 0 ] || fail "the captured file stayed behind"
 echo "captured area opened"
 sleep 0.5
-xwd -root -silent >"$work/annotate-capture.xwd"
+xwd -silent -id "$(xdotool search --onlyvisible --name '^Screenshot$' | head -1)" \
+    >"$work/annotate-capture.xwd"
 python3 "$here/xwd-to-png.py" "$screens/annotate-capture.png" <"$work/annotate-capture.xwd"
 
 # Escape on the overlay: nothing opens, nothing is left.
