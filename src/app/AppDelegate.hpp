@@ -28,6 +28,10 @@ namespace quorvant::windows {
 class ActiveWindowWatch;
 }
 
+namespace quorvant::app::annotate {
+class EditorWindows;
+}
+
 namespace quorvant::app {
 
 class Links;
@@ -122,7 +126,11 @@ class AppDelegate : public QObject {
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
 
+    // The annotation editor's windows, made at launch.
+    annotate::EditorWindows* editors() const { return editors_.get(); }
+
   private:
+    void setUpAnnotate();
     void setUpClipboard();
     void setUpAutomation();
     void followReduceMotion();
@@ -164,6 +172,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<hotkeys::HotKey> clipboardKey_;
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
+    std::unique_ptr<annotate::EditorWindows> editors_;
 };
 
 }  // namespace quorvant::app

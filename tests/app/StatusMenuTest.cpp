@@ -134,11 +134,17 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     emit menu->aboutToShow();
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Settings", "",
-                                   "Quit Quorvant"}));
+    // "Capture and annotate" shows now that the annotation editor has its action.
+    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
+                                   "", "Settings", "", "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
-    QMenu* settings = menu->actions().at(3)->menu();
+    const auto settingsMenu = [menu] {
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Settings")) return a->menu();
+        return static_cast<QMenu*>(nullptr);
+    };
+    QMenu* settings = settingsMenu();
     ASSERT_NE(settings, nullptr);
     // The row by its title: the permissions and tour rows come before it.
     const auto loginRow = [](QMenu* m) {
@@ -162,7 +168,7 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     EXPECT_TRUE(LoginItem::isEnabled());
 
     emit menu->aboutToShow();  // fresh rows, fresh check mark
-    settings = menu->actions().at(3)->menu();
+    settings = settingsMenu();
     EXPECT_TRUE(loginRow(settings)->isChecked());
     loginRow(settings)->trigger();
     EXPECT_FALSE(std::filesystem::exists(entry));
