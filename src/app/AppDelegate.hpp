@@ -45,6 +45,9 @@ class TrayMeter;
 
 class ClipboardPanelController;
 class Expander;
+namespace pdfedit {
+class PdfEditorWindows;
+}
 class FolderActions;
 
 class AppDelegate : public QObject {
@@ -121,10 +124,13 @@ class AppDelegate : public QObject {
     // The text expander and folder actions, made at launch.
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
+    // The PDF editor's windows, made at launch.
+    pdfedit::PdfEditorWindows* pdfEditors() const { return pdfEditors_.get(); }
 
   private:
     void setUpClipboard();
     void setUpAutomation();
+    void setUpPdfEditor();
     void followReduceMotion();
     void setUpStatusItem();
     void setUpTrayMeter();
@@ -164,6 +170,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<hotkeys::HotKey> clipboardKey_;
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
+    std::unique_ptr<pdfedit::PdfEditorWindows> pdfEditors_;
 };
 
 }  // namespace quorvant::app
