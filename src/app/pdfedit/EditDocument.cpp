@@ -257,7 +257,12 @@ void EditDocument::build(int page, Mark& mark) {
     }
     Poppler::Annotation::Style style;
     style.setColor(mark.color);
-    style.setOpacity(mark.color.isValid() ? mark.color.alphaF() : 1.0);
+    // The colour's alpha is the opacity of markup (a highlight at 0.45); a text box's clear
+    // colour means no background, not an invisible box.
+    const bool markup = mark.type == QLatin1String("Highlight") ||
+                        mark.type == QLatin1String("Underline") ||
+                        mark.type == QLatin1String("StrikeOut");
+    style.setOpacity(markup && mark.color.isValid() ? mark.color.alphaF() : 1.0);
     style.setWidth(mark.lineWidth);
     a->setStyle(style);
     a->setContents(mark.contents);

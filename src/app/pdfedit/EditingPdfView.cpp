@@ -551,10 +551,7 @@ void EditingPdfView::press(QMouseEvent* event, int clicks) {
     if (isMarkup(tool_)) {
         selection_.reset();
         viewport()->update();
-        textFrom_ = wordAt(point, true);
-        textTo_ = textFrom_;
-        selectingText_ = textFrom_.has_value();
-        if (!pageAt(point)) textFrom_.reset(), textTo_.reset();
+        startTextSelection(point);
         return;
     }
     selectPress(point, clicks);
@@ -638,10 +635,7 @@ void EditingPdfView::selectPress(const QPointF& point, int clicks) {
     if (!h) {
         selection_.reset();
         viewport()->update();
-        textFrom_ = wordAt(point, true);
-        textTo_ = textFrom_;
-        selectingText_ = textFrom_.has_value() && pageAt(point).has_value();
-        if (!selectingText_) textFrom_.reset(), textTo_.reset();
+        startTextSelection(point);
         return;
     }
     select(h->page, h->mark);
@@ -815,6 +809,15 @@ std::optional<EditingPdfView::TextPoint> EditingPdfView::wordAt(const QPointF& p
     }
     if (!nearest || best < 0) return std::nullopt;
     return TextPoint{page, best};
+}
+
+// A press only anchors the selection; the text is selected once the pointer moves, so a plain
+// click selects nothing.
+void EditingPdfView::startTextSelection(const QPointF& point) {
+    textTo_.reset();
+    textFrom_ = pageAt(point) ? wordAt(point, true) : std::nullopt;
+    selectingText_ = textFrom_.has_value();
+    viewport()->update();
 }
 
 std::vector<std::pair<int, QRectF>> EditingPdfView::selectionLines() const {
@@ -1040,7 +1043,7 @@ void EditingPdfView::commitText() {
     mark->font = textBoxFont();
     mark->bounds = textBounds(text, mark->font, e.at);
     mark->fontColor = color_ == systemYellow() ? QColor(Qt::black) : color_;
-    mark->color = QColor(Qt::transparent);
+    mark->color = QColor();  // clear: no background
     mark->lineWidth = 0;
     added(e.page, mark, QStringLiteral("Text"));
     select(e.page, mark);

@@ -165,6 +165,7 @@ class EditingPdfView : public QAbstractScrollArea {
     void placePress(const QPointF& point);
     void selectPress(const QPointF& point, int clicks);
     void markupSelection();
+    void startTextSelection(const QPointF& point);
     void addInk(const std::vector<QPointF>& points, int page);
     QPointF clampToPage(int page, const QPointF& p) const;
     void relayout();

@@ -104,7 +104,10 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
 }
 
 PdfEditorModel::~PdfEditorModel() {
-    // The views may live in a window's layout by now; they go with the model either way.
+    // The views may live in a window's layout by now; they go with the model either way, and
+    // nothing they or the undo stack say on the way reaches the half-gone model.
+    disconnect(view_, nullptr, this, nullptr);
+    disconnect(undo_.get(), nullptr, this, nullptr);
     view_->onChange = [] {};
     view_->onToolKey = [](PDFEditTool) {};
     view_->onCommand = [](const QString&) { return false; };

@@ -10,6 +10,7 @@
 namespace quorvant::app::pdfedit {
 
 class SignaturePad : public QWidget {
+    Q_OBJECT
   public:
     explicit SignaturePad(QWidget* parent = nullptr);
 
