@@ -748,3 +748,30 @@ TEST(PdfEditWindows, EditAndSaveCopies) {
     EXPECT_EQ(original.readAll(), reportPdf());
     e.model->setDirty(false);
 }
+
+// On the page turned by 90 degrees, positions are those of the page as shown: a box lands where
+// it was dragged, and the page's words are found where they are drawn.
+TEST(PdfEditSurface, TheTurnedPageWorksAsShown) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    EXPECT_EQ(e.view->document().pageSize(2), QSizeF(792, 612));
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 100, 200, 100);
+    box->color = QColor(255, 0, 0);
+    box->lineWidth = 4;
+    e.view->added(2, box, QStringLiteral("Box"));
+    const QImage page = e.view->document().render(2, 1).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(page.size(), QSize(792, 612));
+    // The left edge of the box at x = 100, halfway up it (y = 150 from the bottom).
+    const QColor edge = page.pixelColor(100, 612 - 150);
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_LT(edge.green(), 80);
+    const QColor inside = page.pixelColor(200, 612 - 150);
+    EXPECT_EQ(inside, QColor(Qt::white));
+    const auto words = e.view->document().words(2);
+    ASSERT_FALSE(words.empty());
+    // The text runs top to bottom on the turned page: its first word is taller than wide.
+    EXPECT_GT(words.front().box.height(), words.front().box.width());
+}

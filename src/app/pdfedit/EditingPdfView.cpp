@@ -315,6 +315,7 @@ void EditingPdfView::invalidate(int page) {
     if (page < 0 || page >= static_cast<int>(generation_.size())) return;
     ++generation_[static_cast<std::size_t>(page)];
     viewport()->update();
+    emit pageEdited(page);
 }
 
 int EditingPdfView::pageOf(const Mark& mark) {

@@ -132,6 +132,8 @@ class EditingPdfView : public QAbstractScrollArea {
   signals:
     void pageChanged();
     void scaleChanged();
+    // The drawing of a page changed (an annotation or a field).
+    void pageEdited(int page);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

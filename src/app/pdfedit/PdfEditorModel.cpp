@@ -95,7 +95,17 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
     }
     connect(thumbs_, &QListView::clicked, this,
             [this](const QModelIndex& index) { goToPage(index.row() + 1); });
-    renderThumbs();
+    renderThumbs(0, doc_->pageCount());
+    // A drag changes a page many times a second: one thumbnail render at a time per page, and
+    // one more after it when the page changed meanwhile.
+    connect(view_, &EditingPdfView::pageEdited, this, [this](int page) {
+        if (thumbsQueued_.contains(page)) {
+            thumbsAgain_.insert(page);
+            return;
+        }
+        thumbsQueued_.insert(page);
+        renderThumbs(page, page + 1);
+    });
 
     connect(view_, &EditingPdfView::pageChanged, this, [this] { refresh(); });
     connect(view_, &EditingPdfView::scaleChanged, this, [this] { refresh(); });
@@ -116,18 +126,25 @@ PdfEditorModel::~PdfEditorModel() {
     undo_.reset();
 }
 
-void PdfEditorModel::renderThumbs() {
+// Pages [from, to) drawn small on the shared pool, each set as its row's icon when done.
+void PdfEditorModel::renderThumbs(int from, int to) {
     QPointer<QStandardItemModel> items(thumbItems_);
+    QPointer<PdfEditorModel> self(this);
     auto doc = doc_;
-    const int pages = doc_->pageCount();
-    QThreadPool::globalInstance()->start([items, doc, pages] {
-        for (int i = 0; i < pages; ++i) {
+    QThreadPool::globalInstance()->start([self, items, doc, from, to] {
+        for (int i = from; i < to; ++i) {
             const QSizeF size = doc->pageSize(i);
             const double scale = std::min(96.0 / size.width(), 128.0 / size.height());
             QImage image = doc->render(i, scale);
-            onMain([items, i, image = std::move(image)] {
+            onMain([self, items, i, image = std::move(image)] {
                 if (items && i < items->rowCount())
                     items->item(i)->setIcon(QIcon(QPixmap::fromImage(image)));
+                if (!self) return;
+                self->thumbsQueued_.remove(i);
+                if (self->thumbsAgain_.remove(i)) {
+                    self->thumbsQueued_.insert(i);
+                    self->renderThumbs(i, i + 1);
+                }
             });
         }
     });

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -78,7 +79,7 @@ class PdfEditorModel : public QObject {
     void changed();
 
   private:
-    void renderThumbs();
+    void renderThumbs(int from, int to);
 
     QString url_;
     std::shared_ptr<EditDocument> doc_;
@@ -99,6 +100,8 @@ class PdfEditorModel : public QObject {
     bool canUndo_ = false;
     bool canRedo_ = false;
     bool searchOpen_ = false;
+    QSet<int> thumbsQueued_;
+    QSet<int> thumbsAgain_;
 };
 
 }  // namespace quorvant::app::pdfedit
