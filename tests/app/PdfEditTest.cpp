@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "AppTestSupport.hpp"
+#include "app/AppDelegate.hpp"
 #include "app/Toast.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
@@ -33,6 +34,7 @@
 #include "app/pdfedit/PdfEditorModel.hpp"
 #include "app/pdfedit/PdfEditorWindows.hpp"
 #include "app/pdfedit/SignaturePad.hpp"
+#include "core/bridge/AppBridge.hpp"
 
 using namespace quorvant;
 using namespace quorvant::app;
@@ -774,4 +776,22 @@ TEST(PdfEditSurface, TheTurnedPageWorksAsShown) {
     ASSERT_FALSE(words.empty());
     // The text runs top to bottom on the turned page: its first word is taller than wide.
     EXPECT_GT(words.front().box.height(), words.front().box.width());
+}
+
+// The window bridge opens the editor for the tool "pdfedit" and "--pdfedit FILE"; the tray row
+// "Edit a PDF…" has its action. Other windows still go to the hook set before.
+TEST(PdfEditWindows, TheBridgeOpensTheEditor) {
+    Files files;
+    quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME",
+                                        files.dir.filePath("config").toStdString());
+    AppDelegate delegate;
+    delegate.launch();
+    ASSERT_TRUE(delegate.pdfEditors());
+    ASSERT_TRUE(AppBridge::open());
+    EXPECT_TRUE(
+        AppBridge::open()(AppBridge::Window::pdfEditor, "", {Path(files.original.toStdString())}));
+    waitUntil([&] { return delegate.pdfEditors()->windows().size() == 1; });
+    ASSERT_EQ(delegate.pdfEditors()->windows().size(), 1u);
+    EXPECT_EQ(delegate.pdfEditors()->windows().begin()->second->pageCount(), 3);
+    EXPECT_FALSE(AppBridge::open()(AppBridge::Window::recorder, "", {}));
 }
