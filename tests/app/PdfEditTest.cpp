@@ -795,3 +795,70 @@ TEST(PdfEditWindows, TheBridgeOpensTheEditor) {
     EXPECT_EQ(delegate.pdfEditors()->windows().begin()->second->pageCount(), 3);
     EXPECT_FALSE(AppBridge::open()(AppBridge::Window::recorder, "", {}));
 }
+
+// Typing in place: empty and cancelled text leave nothing; emptying a text box deletes it
+// (undoably); an unchanged edit registers nothing; the field follows zoom in height only.
+TEST(PdfEditSurface, InPlaceText) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    e.model->command(QStringLiteral("1"));
+    QWidget* s = e.surface();
+    QUndoStack* undo = e.model->undoStack();
+    e.model->setTool(PDFEditTool::text);
+    click(s, e.at(0, {300, 400}));
+    ASSERT_TRUE(e.view->inlineField());
+    EXPECT_EQ(e.view->inlineField()->placeholderText(), QStringLiteral("Type here"));
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    EXPECT_EQ(e.count(0, QStringLiteral("FreeText")), 0);
+    EXPECT_EQ(undo->count(), 0);
+
+    click(s, e.at(0, {300, 400}));
+    QTest::keyClicks(e.view->inlineField(), QStringLiteral("gone"));
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Escape);
+    EXPECT_FALSE(e.view->inlineField());
+    EXPECT_EQ(e.count(0, QStringLiteral("FreeText")), 0);
+
+    // Zooming in while typing: the field grows taller, its font stays.
+    click(s, e.at(0, {300, 400}));
+    InlineField* field = e.view->inlineField();
+    const int height = field->height();
+    const int fontSize = field->font().pixelSize();
+    e.model->command(QStringLiteral("="));
+    EXPECT_EQ(field->height(), int(std::ceil(14 * 1.25 * 1.5) + 6));
+    EXPECT_GT(field->height(), height);
+    EXPECT_EQ(field->font().pixelSize(), fontSize);
+    EXPECT_NEAR(field->geometry().bottom() + 1, e.at(0, {300, 400}).y(), 1.5);
+    QTest::keyClicks(field, QStringLiteral("red"));
+    e.model->setColor(QColor(0xFF, 0x3B, 0x30));
+    QTest::keyClick(field, Qt::Key_Return);
+    auto box = e.last(0, QStringLiteral("FreeText"));
+    ASSERT_TRUE(box);
+    // The colour was chosen after the field opened: the text takes the colour at commit.
+    EXPECT_EQ(box->fontColor, QColor(0xFF, 0x3B, 0x30));
+    e.model->command(QStringLiteral("1"));
+
+    // An unchanged edit registers nothing; an emptied one deletes, and undo brings it back.
+    e.model->setTool(PDFEditTool::select);
+    const int steps = undo->count();
+    doubleClick(s, e.view->fromPage(0, box->bounds).center());
+    ASSERT_TRUE(e.view->inlineField());
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    EXPECT_EQ(undo->count(), steps);
+    doubleClick(s, e.view->fromPage(0, box->bounds).center());
+    e.view->inlineField()->clear();
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    EXPECT_EQ(e.count(0, QStringLiteral("FreeText")), 0);
+    EXPECT_EQ(undo->undoText(), QStringLiteral("Delete"));
+    undo->undo();
+    EXPECT_EQ(e.last(0, QStringLiteral("FreeText")), box);
+
+    // A note's field: the placeholder "Note"; a note of whitespace makes nothing.
+    e.model->setTool(PDFEditTool::note);
+    click(s, e.at(0, {100, 100}));
+    EXPECT_EQ(e.view->inlineField()->placeholderText(), QStringLiteral("Note"));
+    QTest::keyClicks(e.view->inlineField(), QStringLiteral("   "));
+    // A press elsewhere commits the open text first.
+    click(s, e.at(0, {200, 100}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Text")), 0);
+}
