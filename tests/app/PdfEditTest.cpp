@@ -592,6 +592,7 @@ TEST(PdfEditWindows, EditAndSaveCopies) {
     drag(s, e.at(0, {75, 704}), e.at(0, {150, 664}));
     EXPECT_EQ(e.count(0, QStringLiteral("Highlight")), 3);
     EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Highlight text"));
+    EXPECT_TRUE(e.window->isWindowModified());
     EXPECT_NEAR(e.last(0, QStringLiteral("Highlight"))->color.alphaF(), 0.45, 0.01);
     // A plain click with a markup tool adds nothing.
     click(s, e.at(0, {400, 200}));
@@ -668,6 +669,7 @@ TEST(PdfEditWindows, EditAndSaveCopies) {
     EXPECT_EQ(e.suggestions.back(), edited);
     EXPECT_FALSE(e.model->dirty());
     EXPECT_EQ(Toast::message(), QStringLiteral("Saved report-edited.pdf"));
+    EXPECT_FALSE(e.window->isWindowModified());
     EXPECT_EQ(e.revealed, std::vector<QString>{edited});
     const QString json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), edited});
     for (const char* sub : {"/Highlight", "/Square", "/Ink", "/FreeText", "/Text", "u:Ada"})
