@@ -28,10 +28,12 @@
 #include "AppTestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/Toast.hpp"
+#include "app/design/Palette.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/PdfEditTool.hpp"
 #include "app/pdfedit/PdfEditorModel.hpp"
+#include "app/pdfedit/PdfEditorView.hpp"
 #include "app/pdfedit/PdfEditorWindows.hpp"
 #include "app/pdfedit/SignaturePad.hpp"
 #include "core/bridge/AppBridge.hpp"
@@ -863,4 +865,44 @@ TEST(PdfEditSurface, InPlaceText) {
     // A press elsewhere commits the open text first.
     click(s, e.at(0, {200, 100}));
     EXPECT_EQ(e.count(0, QStringLiteral("Text")), 0);
+}
+
+// The toolbar's icon button: colours for active, disabled and hover; active wins over disabled.
+TEST(PdfEditView, ToolbarIconLooks) {
+    quorvant::testing::ensureApp();
+    using design::Palette;
+    using design::Token;
+    struct Case {
+        bool active, disabled, hover;
+        Token back;
+        bool clear;
+    };
+    for (const Case& c : std::vector<Case>{{true, false, false, Token::gray1000, false},
+                                           {true, true, false, Token::gray1000, false},
+                                           {false, false, true, Token::gray100, false},
+                                           {false, false, false, Token::gray100, true},
+                                           {false, true, false, Token::gray100, true}}) {
+        int clicks = 0;
+        ToolbarIcon icon(QStringLiteral("signature"), c.active, c.disabled,
+                         QStringLiteral("Draw (P)"), [&clicks] { ++clicks; });
+        EXPECT_EQ(icon.size(), QSize(30, 28));
+        EXPECT_EQ(icon.toolTip(), QStringLiteral("Draw (P)"));
+        if (c.hover) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(&icon, &enter);
+        }
+        QImage shot(icon.size(), QImage::Format_ARGB32);
+        shot.fill(Qt::transparent);
+        icon.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor at = shot.pixelColor(4, 14);
+        if (c.clear) {
+            EXPECT_EQ(at.alpha(), 0);
+        } else {
+            EXPECT_EQ(at.rgb(), Palette::resolve(c.back, &icon).rgb());
+        }
+        icon.click();
+        EXPECT_EQ(clicks, c.disabled ? 0 : 1);
+    }
+    Divider1 divider;
+    EXPECT_EQ(divider.size(), QSize(9, 20));
 }

@@ -2,9 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/design/Palette.hpp"
+#include "app/design/Symbols.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/PdfEditorModel.hpp"
 
@@ -35,6 +38,68 @@ void fill(QWidget* w, design::Token token) {
 }
 
 }  // namespace
+
+ToolbarIcon::ToolbarIcon(QString symbol, bool active, bool disabled, QString help,
+                         std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol)), active_(active) {
+    setFixedSize(30, 28);
+    setToolTip(help);
+    setEnabled(!disabled);
+    setCursor(Qt::ArrowCursor);
+    if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+}
+
+void ToolbarIcon::setActive(bool active) {
+    active_ = active;
+    update();
+}
+
+void ToolbarIcon::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    hovering_ = true;
+    update();
+}
+
+void ToolbarIcon::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    hovering_ = false;
+    update();
+}
+
+void ToolbarIcon::paintEvent(QPaintEvent*) {
+    using design::Palette;
+    using design::Token;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Active wins over disabled.
+    const QColor ink = active_        ? Palette::resolve(Token::background100, this)
+                       : !isEnabled() ? Palette::resolve(Token::gray700, this)
+                                      : Palette::resolve(Token::gray1000, this);
+    QColor back = Qt::transparent;
+    if (active_) {
+        back = Palette::resolve(Token::gray1000, this);
+    } else if (hovering_) {
+        back = Palette::resolve(Token::gray100, this);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    p.fillPath(shape, back);
+    const QPixmap icon =
+        design::Symbols::render(symbol_.toStdString(), ink, 13, devicePixelRatioF());
+    if (!icon.isNull()) {
+        const QSizeF size = icon.deviceIndependentSize();
+        p.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), icon);
+    }
+}
+
+Divider1::Divider1(QWidget* parent) : QWidget(parent) {
+    setFixedSize(9, 20);
+}
+
+void Divider1::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(QRect(4, 0, 1, 20),
+                            design::Palette::resolve(design::Token::border, this));
+}
 
 PdfEditorView::PdfEditorView(PdfEditorModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
