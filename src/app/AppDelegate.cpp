@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 
@@ -32,6 +33,7 @@
 #include "app/onboarding/OnboardingView.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/pdfedit/PdfEditorWindows.hpp"
 #include "app/permissions/PermissionCenter.hpp"
 #include "app/permissions/PermissionsWindow.hpp"
 #include "app/permissions/Relaunch.hpp"
@@ -292,6 +294,7 @@ void AppDelegate::launch() {
     AppBridge::setOpen(
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
     setUpAnnotate();
+    setUpPdfEditor();
     // The browser switch as it was at launch, so this first application never asks the desktop.
     routerWasOn_ = isOn(*defaults_, Module::browserRouter);
     applyModules();
@@ -319,6 +322,28 @@ void AppDelegate::setUpAnnotate() {
                 self->editors_->open(files.front());
             } else {
                 self->editors_->choose();
+            }
+        });
+        return true;
+    });
+}
+
+// "Edit a PDF…" in the tray menu, and the window bridge's pdfEditor (the tool "pdfedit" and the
+// launch flag "--pdfedit"); other windows still go to the hook set before.
+void AppDelegate::setUpPdfEditor() {
+    pdfEditors_ = std::make_unique<pdfedit::PdfEditorWindows>();
+    actions_["openPDFEditor"] = [this] { pdfEditors_->choose(); };
+    AppBridge::setOpen([this, previous = AppBridge::open()](AppBridge::Window window,
+                                                            const std::string& mode,
+                                                            const std::vector<Path>& files) {
+        if (window != AppBridge::Window::pdfEditor)
+            return previous && previous(window, mode, files);
+        // Opening shows dialogs that wait for the user: after the request has returned.
+        QTimer::singleShot(0, pdfEditors_.get(), [this, files] {
+            if (files.empty()) {
+                pdfEditors_->choose();
+            } else {
+                pdfEditors_->open(QString::fromStdString(files.front().string()));
             }
         });
         return true;

@@ -49,6 +49,9 @@ class TrayMeter;
 
 class ClipboardPanelController;
 class Expander;
+namespace pdfedit {
+class PdfEditorWindows;
+}
 class FolderActions;
 
 class AppDelegate : public QObject {
@@ -125,6 +128,8 @@ class AppDelegate : public QObject {
     // The text expander and folder actions, made at launch.
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
+    // The PDF editor's windows, made at launch.
+    pdfedit::PdfEditorWindows* pdfEditors() const { return pdfEditors_.get(); }
 
     // The annotation editor's windows, made at launch.
     annotate::EditorWindows* editors() const { return editors_.get(); }
@@ -133,6 +138,7 @@ class AppDelegate : public QObject {
     void setUpAnnotate();
     void setUpClipboard();
     void setUpAutomation();
+    void setUpPdfEditor();
     void followReduceMotion();
     void setUpStatusItem();
     void setUpTrayMeter();
@@ -173,6 +179,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
     std::unique_ptr<annotate::EditorWindows> editors_;
+    std::unique_ptr<pdfedit::PdfEditorWindows> pdfEditors_;
 };
 
 }  // namespace quorvant::app

@@ -134,9 +134,9 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     emit menu->aboutToShow();
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
-    // "Capture and annotate" shows now that the annotation editor has its action.
+    // The editors' rows show now that their windows have actions.
     EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
-                                   "", "Settings", "", "Quit Quorvant"}));
+                                   "Edit a PDF\u2026", "", "Settings", "", "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
     const auto settingsMenu = [menu] {

@@ -1,0 +1,114 @@
+// One opened PDF as the editor sees it: its pages and their sizes, the annotations it shows and
+// edits (each one a mark that can leave its page and come back, for undo), its form fields, and
+// rendering, which worker threads do under the document's lock.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Poppler {
+class Annotation;
+class Document;
+class FormField;
+class Page;
+}  // namespace Poppler
+
+namespace quorvant::app::pdfedit {
+
+// An annotation of a page. Geometry is in page points of the page as displayed (rotation
+// applied), y upward; `ink` is relative to the origin of `bounds`.
+struct Mark {
+    Mark();
+    ~Mark();
+    Mark(const Mark&) = delete;
+    Mark& operator=(const Mark&) = delete;
+    QString type;  // "Highlight", "Underline", "StrikeOut", "Square", "Circle", "Ink", "Text",
+                   // "FreeText", "Stamp", "Widget" or another name read from the file
+    QRectF bounds;
+    QColor color;
+    double lineWidth = 1;
+    QString contents;
+    QFont font;
+    QColor fontColor = Qt::black;
+    std::vector<QPointF> ink;
+    QImage image;             // the picture of a signature placed in this window
+    bool imageStamp = false;  // placed in this window: drawn from `image` alone
+    bool rebuildable = true;  // this editor can add it to a page again after a removal
+    int field = -1;           // for "Widget": the index of its form field on the page
+
+    std::unique_ptr<Poppler::Annotation> live;  // while it is on its page
+};
+
+struct TextWord {
+    QString text;
+    QRectF box;  // page points, y upward
+    bool spaceAfter = false;
+};
+
+class EditDocument {
+  public:
+    // Nothing when the file is not a PDF poppler can read.
+    static std::unique_ptr<EditDocument> load(const QString& file);
+    ~EditDocument();
+
+    bool isLocked() const;
+    // False when the password does not open it.
+    bool unlock(const QString& password);
+
+    int pageCount() const;
+    // Displayed size in points (rotation applied).
+    QSizeF pageSize(int page) const;
+
+    // The page drawn at `scale` (1 = 72 dpi), annotations and fields included. Any thread.
+    QImage render(int page, double scale, double devicePixelRatio = 1) const;
+
+    const std::vector<std::shared_ptr<Mark>>& marks(int page);
+    std::vector<TextWord> words(int page);
+
+    // Puts a mark (new, or removed before) on its page; it becomes the last one.
+    void add(int page, const std::shared_ptr<Mark>& mark);
+    // Takes it off the page; its data stays for a later `add`.
+    void remove(int page, const std::shared_ptr<Mark>& mark);
+    void setBounds(Mark& mark, const QRectF& bounds);
+    void setContents(Mark& mark, const QString& text, const QRectF& bounds);
+
+    // Form fields: the text of a text field, the state of a check box.
+    enum class FieldKind { text, check, other };
+    FieldKind fieldKind(int page, int field);
+    QString fieldText(int page, int field);
+    void setFieldText(int page, int field, const QString& text);
+    void toggleField(int page, int field);
+
+    // The document with every change, as a PDF file's bytes; nothing when poppler fails.
+    std::optional<std::string> savedWithChanges();
+    bool holdsImageStamp() const;
+    const QString& password() const { return password_; }
+
+  private:
+    EditDocument() = default;
+    void loadMarks(int page);
+    void build(int page, Mark& mark);
+    void applyGeometry(int page, Mark& mark);
+    QRectF toNormalized(int page, const QRectF& r) const;
+    QPointF toNormalized(int page, const QPointF& p) const;
+    int pageOf(const Mark& mark) const;
+
+    mutable std::mutex lock_;
+    std::unique_ptr<Poppler::Document> doc_;
+    std::vector<std::unique_ptr<Poppler::Page>> pages_;
+    std::vector<QSizeF> sizes_;
+    std::vector<std::optional<std::vector<std::shared_ptr<Mark>>>> marks_;
+    std::vector<std::vector<std::unique_ptr<Poppler::FormField>>> fields_;
+    QString password_;
+};
+
+}  // namespace quorvant::app::pdfedit

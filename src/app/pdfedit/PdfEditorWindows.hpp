@@ -1,0 +1,66 @@
+// Opens PDF documents in editor windows: the open dialog, the password of a locked document, one
+// model and window per opened document, and the question before a window with changes closes.
+// The opened file itself is never written.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/pdfedit/PdfEditorModel.hpp"
+
+namespace quorvant::app::pdfedit {
+
+class PdfEditorView;
+
+class PdfEditorWindow : public QWidget {
+  public:
+    PdfEditorWindow(std::unique_ptr<PdfEditorModel> model,
+                    std::function<bool(PdfEditorWindow&)> shouldClose,
+                    std::function<void(PdfEditorWindow&)> willClose);
+    ~PdfEditorWindow() override;
+    PdfEditorModel& model() { return *model_; }
+    PdfEditorView* content() const { return content_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    std::unique_ptr<PdfEditorModel> model_;
+    PdfEditorView* content_ = nullptr;
+    std::function<bool(PdfEditorWindow&)> shouldClose_;
+    std::function<void(PdfEditorWindow&)> willClose_;
+};
+
+class PdfEditorWindows : public QObject {
+  public:
+    enum class CloseChoice { saveAs, discard, cancel };
+    struct Prompts {
+        std::function<std::optional<QString>()> openPath;
+        std::function<std::optional<QString>(QWidget* parent)> password;
+        std::function<CloseChoice(QWidget* parent)> closePrompt;
+        EditorPrompts editor;
+    };
+
+    explicit PdfEditorWindows(Prompts prompts = {});
+    ~PdfEditorWindows() override;
+
+    void choose();
+    // The new window, or nothing when the file did not open (a toast says why, or the user
+    // cancelled the password).
+    PdfEditorWindow* open(const QString& file);
+    const std::map<PdfEditorWindow*, PdfEditorModel*>& windows() const { return open_; }
+
+    bool windowShouldClose(PdfEditorWindow& window);
+    void windowWillClose(PdfEditorWindow& window);
+
+  private:
+    Prompts prompts_;
+    std::map<PdfEditorWindow*, PdfEditorModel*> open_;
+};
+
+}  // namespace quorvant::app::pdfedit

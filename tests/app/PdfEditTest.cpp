@@ -1,0 +1,908 @@
+// The PDF editor with its real widgets, offscreen, on PDFs written by the test: three pages of
+// text, one form field, the third page turned by 90 degrees, and a copy locked with qpdf.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <poppler-annotation.h>
+#include <poppler-qt6.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+#include <filesystem>
+#include <functional>
+
+#include "AppTestSupport.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/Toast.hpp"
+#include "app/design/Palette.hpp"
+#include "app/pdfedit/EditDocument.hpp"
+#include "app/pdfedit/EditingPdfView.hpp"
+#include "app/pdfedit/PdfEditTool.hpp"
+#include "app/pdfedit/PdfEditorModel.hpp"
+#include "app/pdfedit/PdfEditorView.hpp"
+#include "app/pdfedit/PdfEditorWindows.hpp"
+#include "app/pdfedit/SignaturePad.hpp"
+#include "core/bridge/AppBridge.hpp"
+
+using namespace quorvant;
+using namespace quorvant::app;
+using namespace quorvant::app::pdfedit;
+
+namespace {
+
+// A small PDF by hand: Helvetica text, a text field "name" on page 1, /Rotate 90 on page 3.
+QByteArray reportPdf() {
+    const auto lines = [](const char* page) {
+        QByteArray s = "BT /F1 14 Tf 72 700 Td 20 TL ";
+        for (const char* word : {"one", "two", "three", "four"})
+            s += QByteArray("(Line ") + word + " of the " + page + " page) Tj T* ";
+        return s + "ET";
+    };
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] /DA (/Helv 12 Tf 0 g) "
+        "/DR << /Font << /Helv 4 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+        ">> /Contents 8 0 R /Annots [7 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+        ">> /Contents 9 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 /Resources << /Font << "
+        "/F1 4 0 R >> >> /Contents 10 0 R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 500 300 524] /P 3 0 R "
+        "/DA (/Helv 12 Tf 0 g) /F 4 /V () >>",
+    };
+    for (const char* page : {"first", "second", "third"}) {
+        const QByteArray content = lines(page);
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+                          content + "\nendstream");
+    }
+    QByteArray pdf = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf +=
+        "xref\n0 " + QByteArray::number(qulonglong(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QString run(const QString& program, const QStringList& args, int* code = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (code) *code = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void waitUntil(const std::function<bool()>& done, int ms = 10000) {
+    for (int waited = 0; !done() && waited < ms; waited += 10) QTest::qWait(10);
+}
+
+void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
+          Qt::MouseButton button = Qt::LeftButton) {
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// A press at `from`, moves in steps to `to`, a release there.
+void drag(QWidget* w, QPointF from, QPointF to, int steps = 8) {
+    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+        send(w, QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::LeftButton,
+             Qt::NoButton);
+    send(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+void click(QWidget* w, QPointF at) {
+    drag(w, at, at, 0);
+}
+
+void doubleClick(QWidget* w, QPointF at) {
+    click(w, at);
+    send(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    send(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+void key(QWidget* w, int code, Qt::KeyboardModifiers mods = {}, const QString& text = {},
+         quint32 nativeMods = 0) {
+    QKeyEvent event(QEvent::KeyPress, code, mods, 0, 0, nativeMods, text);
+    QApplication::sendEvent(w, &event);
+}
+
+void letter(QWidget* w, char c) {
+    key(w, Qt::Key_A + (c - 'a'), {}, QString(QLatin1Char(c)));
+}
+
+// Answers the next modal alert: draws `strokes` on its signature pad (if any), then clicks the
+// button with `label`.
+void answerAlert(std::vector<std::vector<QPointF>> strokes, QString label) {
+    QTimer::singleShot(0, [strokes = std::move(strokes), label] {
+        QWidget* modal = nullptr;
+        waitUntil([&] { return (modal = QApplication::activeModalWidget()) != nullptr; });
+        ASSERT_NE(modal, nullptr);
+        if (auto* pad = modal->findChild<SignaturePad*>()) {
+            for (const auto& stroke : strokes) {
+                send(pad, QEvent::MouseButtonPress, stroke.front(), Qt::LeftButton);
+                for (const QPointF& p : stroke)
+                    send(pad, QEvent::MouseMove, p, Qt::LeftButton, Qt::NoButton);
+                send(pad, QEvent::MouseButtonRelease, stroke.back(), Qt::NoButton);
+            }
+        }
+        for (auto* button : modal->findChildren<QPushButton*>()) {
+            if (button->text() == label) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << label.toStdString();
+    });
+}
+
+struct Files;
+QString unwritableFolder(const Files& files);
+
+struct Files {
+    Files() {
+        quorvant::testing::ensureApp();
+        original = dir.filePath(QStringLiteral("report.pdf"));
+        QFile f(original);
+        f.open(QIODevice::WriteOnly);
+        f.write(reportPdf());
+    }
+    QTemporaryDir dir;
+    QString original;
+};
+
+// A folder no copy can be written into: read-only, or, for root (who writes anywhere), a path
+// whose parent is a file.
+QString unwritableFolder(const Files& files) {
+    const QString folder = files.dir.filePath(QStringLiteral("ro"));
+    if (::geteuid() == 0) {
+        QFile f(folder);
+        f.open(QIODevice::WriteOnly);
+        return folder;
+    }
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    return folder;
+}
+
+// A window on report.pdf with the save dialog answered by `saveTo`.
+struct Editor {
+    explicit Editor(const QString& file, std::function<std::optional<QString>()> saveTo = {}) {
+        PdfEditorWindows::Prompts prompts;
+        prompts.editor.savePath = [this](QWidget*, const QString& suggested) {
+            suggestions.push_back(suggested);
+            return saveAnswer ? saveAnswer() : std::optional<QString>{};
+        };
+        prompts.editor.reveal = [this](const QString& f) { revealed.push_back(f); };
+        prompts.closePrompt = [this](QWidget*) {
+            ++closePrompts;
+            return closeAnswer;
+        };
+        prompts.password = [this](QWidget*) { return password; };
+        saveAnswer = std::move(saveTo);
+        windows = std::make_unique<PdfEditorWindows>(prompts);
+        window = windows->open(file);
+        if (window) {
+            model = &window->model();
+            view = model->view();
+            window->resize(1100, 800);
+            waitUntil([this] { return view->renderedAll(); });
+        }
+    }
+    QWidget* surface() const { return view->viewport(); }
+    QPointF at(int page, QPointF p) const { return view->fromPage(page, p); }
+    int count(int page, const QString& type) const {
+        int n = 0;
+        for (const auto& m : view->document().marks(page)) n += m->type == type;
+        return n;
+    }
+    std::shared_ptr<Mark> last(int page, const QString& type) const {
+        std::shared_ptr<Mark> found;
+        for (const auto& m : view->document().marks(page))
+            if (m->type == type) found = m;
+        return found;
+    }
+
+    std::unique_ptr<PdfEditorWindows> windows;
+    PdfEditorWindow* window = nullptr;
+    PdfEditorModel* model = nullptr;
+    EditingPdfView* view = nullptr;
+    std::vector<QString> suggestions, revealed;
+    std::function<std::optional<QString>()> saveAnswer;
+    PdfEditorWindows::CloseChoice closeAnswer = PdfEditorWindows::CloseChoice::cancel;
+    int closePrompts = 0;
+    std::optional<QString> password;
+};
+
+}  // namespace
+
+TEST(PdfEditTools, TableOfTools) {
+    EXPECT_EQ(tooltip(PDFEditTool::box), QStringLiteral("Draw box (R)"));
+    EXPECT_EQ(tooltip(PDFEditTool::pen), QStringLiteral("Draw (P)"));
+    EXPECT_EQ(tooltip(PDFEditTool::select), QStringLiteral("Select, move and fill forms (V)"));
+    EXPECT_FALSE(toolFromRaw(QStringLiteral("Select")));
+    EXPECT_FALSE(toolFromRaw(QString()));
+    QString keys;
+    for (PDFEditTool t : allTools) {
+        EXPECT_EQ(toolFromRaw(rawValue(t)), t);
+        keys += key(t);
+    }
+    EXPECT_EQ(keys, QStringLiteral("vhuktnrps"));
+}
+
+TEST(PdfEditSurface, HitMarginsAndTheHandleTarget) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    e.model->command(QStringLiteral("1"));
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 300, 50, 40);
+    box->color = Qt::red;
+    box->lineWidth = 2;
+    e.view->added(0, box, QStringLiteral("Box"));
+    e.view->goToPage(0);
+    struct Case {
+        QPointF page;
+        bool hits;
+    };
+    // 3 points outside still hits, 5 points outside does not: on every side.
+    for (const Case& c : std::vector<Case>{{{97, 320}, true},
+                                           {{95, 320}, false},
+                                           {{153, 320}, true},
+                                           {{155, 320}, false},
+                                           {{125, 297}, true},
+                                           {{125, 295}, false},
+                                           {{125, 343}, true},
+                                           {{125, 345}, false}}) {
+        EXPECT_EQ(e.view->hit(e.at(0, c.page)).has_value(), c.hits)
+            << c.page.x() << "," << c.page.y();
+    }
+    // The one added later wins where two overlap.
+    auto over = std::make_shared<Mark>();
+    over->type = QStringLiteral("Square");
+    over->bounds = QRectF(120, 310, 50, 40);
+    over->color = Qt::blue;
+    e.view->added(0, over, QStringLiteral("Box"));
+    EXPECT_EQ(e.view->hit(e.at(0, {130, 320}))->mark, over);
+
+    // The handle: 18 by 18 around the outline's lower right corner, in view pixels.
+    e.view->select(0, box);
+    const QRectF outline = e.view->fromPage(0, box->bounds).adjusted(-3, -3, 3, 3);
+    const QPointF corner(outline.right(), outline.bottom());
+    for (const Case& c : std::vector<Case>{{{0, 0}, true},
+                                           {{8.5, 8.5}, true},
+                                           {{-8.5, -8.5}, true},
+                                           {{10, 0}, false},
+                                           {{0, -10}, false}}) {
+        e.view->select(0, box);
+        e.view->setTool(PDFEditTool::select);
+        e.view->select(0, box);
+        const QPointF start = corner + c.page;
+        drag(e.surface(), start, start + QPointF(-300, -300));
+        const QRectF b = box->bounds;
+        if (c.hits) {
+            // Dragged far up and left: the smallest box, its top left corner kept.
+            EXPECT_EQ(b.size(), QSizeF(16, 12)) << c.page.x();
+            EXPECT_DOUBLE_EQ(b.left(), 100);
+            EXPECT_DOUBLE_EQ(b.bottom(), 340);
+            e.model->undoStack()->undo();
+            EXPECT_EQ(box->bounds, QRectF(100, 300, 50, 40));
+        } else {
+            EXPECT_EQ(b.size(), QSizeF(50, 40)) << c.page.x();
+        }
+        if (box->bounds != QRectF(100, 300, 50, 40)) {
+            e.view->setBounds(box, QRectF(100, 300, 50, 40), box->bounds);
+        }
+    }
+}
+
+TEST(PdfEditSurface, KeysOfTheSurface) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    e.view->setFocus();
+    for (PDFEditTool t : allTools) {
+        if (t == PDFEditTool::sign) continue;  // asks for a signature first
+        letter(e.view, key(t).toLatin1());
+        EXPECT_EQ(e.model->tool(), t) << key(t).toLatin1();
+    }
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        quint32 native;
+        const char* why;
+    };
+    for (const Case& c : std::vector<Case>{{Qt::ShiftModifier, 0, "Shift"},
+                                           {Qt::ControlModifier, 0, "Ctrl"},
+                                           {Qt::AltModifier, 0, "Alt"},
+                                           {Qt::NoModifier, 0x2, "Caps Lock"}}) {
+        e.model->setTool(PDFEditTool::select);
+        key(e.view, Qt::Key_R, c.mods, QStringLiteral("r"), c.native);
+        EXPECT_EQ(e.model->tool(), PDFEditTool::select) << c.why;
+    }
+    // Escape twice with the box tool and a selection: deselect, then back to select.
+    e.model->setTool(PDFEditTool::box);
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 300, 50, 40);
+    e.view->added(0, box, QStringLiteral("Box"));
+    e.view->select(0, box);
+    key(e.view, Qt::Key_Escape);
+    EXPECT_FALSE(e.view->selection());
+    EXPECT_EQ(e.model->tool(), PDFEditTool::box);
+    key(e.view, Qt::Key_Escape);
+    EXPECT_EQ(e.model->tool(), PDFEditTool::select);
+    // Shift+Right three times: three undo steps named "Move", 30 points.
+    e.view->select(0, box);
+    const int before = e.model->undoStack()->count();
+    for (int i = 0; i < 3; ++i) key(e.view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e.model->undoStack()->count(), before + 3);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Move"));
+    EXPECT_DOUBLE_EQ(box->bounds.left(), 130);
+    key(e.view, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(box->bounds.top(), 301);
+    // Ctrl+Z undoes one step; Ctrl+Shift+Z redoes it; with nothing to undo it still marks.
+    key(e.view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(box->bounds.top(), 300);
+    key(e.view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(box->bounds.top(), 301);
+    // Delete removes the selection; undo puts the same one back, redo takes it again.
+    key(e.view, Qt::Key_Delete);
+    EXPECT_EQ(e.count(0, QStringLiteral("Square")), 0);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Delete"));
+    e.model->undoStack()->undo();
+    EXPECT_EQ(e.last(0, QStringLiteral("Square")), box);
+    EXPECT_EQ(e.model->undoStack()->redoText(), QStringLiteral("Delete"));
+    e.model->undoStack()->redo();
+    EXPECT_EQ(e.count(0, QStringLiteral("Square")), 0);
+    // Delete without a selection deletes nothing.
+    const int steps = e.model->undoStack()->count();
+    key(e.view, Qt::Key_Delete);
+    EXPECT_EQ(e.model->undoStack()->count(), steps);
+    EXPECT_TRUE(e.model->dirty());
+}
+
+TEST(PdfEditModel, ZoomStepsAndGoToPage) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    EXPECT_EQ(e.model->pageCount(), 3);
+    EXPECT_FALSE(e.model->canUndo());
+    EXPECT_FALSE(e.model->dirty());
+    struct Step {
+        const char* key;
+        int zoom;
+        bool autoScales;
+    };
+    e.model->command(QStringLiteral("1"));
+    for (const Step& s : std::vector<Step>{{"=", 125, false},
+                                           {"-", 100, false},
+                                           {"+", 125, false},
+                                           {"1", 100, false},
+                                           {"-", 80, false},
+                                           {"-", 64, false}}) {
+        EXPECT_TRUE(e.model->command(QString::fromLatin1(s.key)));
+        EXPECT_EQ(e.model->zoom(), s.zoom) << s.key;
+        EXPECT_EQ(e.view->autoScales(), s.autoScales) << s.key;
+    }
+    // At the maximum "=" keeps the scale and turns fitting off.
+    e.model->command(QStringLiteral("0"));
+    EXPECT_TRUE(e.view->autoScales());
+    e.view->setScaleFactor(EditingPdfView::maxScaleFactor);
+    e.view->setAutoScales(true);
+    e.view->setAutoScales(false);
+    e.view->setScaleFactor(EditingPdfView::maxScaleFactor);
+    e.model->command(QStringLiteral("="));
+    EXPECT_EQ(e.model->zoom(), 500);
+    EXPECT_FALSE(e.view->autoScales());
+    // Ctrl+= and Ctrl+- reach the model through the surface.
+    e.model->command(QStringLiteral("1"));
+    key(e.view, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(e.model->zoom(), 125);
+    key(e.view, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(e.model->zoom(), 100);
+    EXPECT_FALSE(e.model->command(QStringLiteral("q")));
+    struct Go {
+        int n, page;
+    };
+    for (const Go& g : std::vector<Go>{{0, 1}, {999, 3}, {2, 2}, {-4, 1}}) {
+        e.model->goToPage(g.n);
+        EXPECT_EQ(e.model->pageIndex(), g.page) << g.n;
+    }
+}
+
+TEST(PdfEditWindows, TheClosePrompt) {
+    Files files;
+    using C = PdfEditorWindows::CloseChoice;
+    struct Case {
+        bool dirty;
+        C answer;
+        bool saveWorks;
+        bool closes;
+        int prompts;
+    };
+    for (const Case& c : std::vector<Case>{{false, C::cancel, false, true, 0},
+                                           {true, C::cancel, false, false, 1},
+                                           {true, C::discard, false, true, 1},
+                                           {true, C::saveAs, false, false, 1},
+                                           {true, C::saveAs, true, true, 1}}) {
+        Editor e(files.original);
+        ASSERT_TRUE(e.window);
+        const QString target = files.dir.filePath(QStringLiteral("closed.pdf"));
+        e.saveAnswer = [&]() -> std::optional<QString> {
+            if (!c.saveWorks) return std::nullopt;
+            return target;
+        };
+        e.closeAnswer = c.answer;
+        if (c.dirty) e.model->setDirty(true);
+        const bool closed = e.window->close();
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(e.closePrompts, c.prompts);
+        EXPECT_EQ(e.windows->windows().size(), c.closes ? 0u : 1u);
+        EXPECT_EQ(QFile::exists(target), c.saveWorks);
+        QFile::remove(target);
+    }
+}
+
+TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
+    Files files;
+    const QString locked = files.dir.filePath(QStringLiteral("locked.pdf"));
+    int code = -1;
+    run(QStringLiteral("qpdf"),
+        {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+         QStringLiteral("256"), QStringLiteral("--"), files.original, locked},
+        &code);
+    ASSERT_EQ(code, 0);
+    {
+        Editor wrong(locked);  // no answer: cancelled
+        EXPECT_FALSE(wrong.window);
+    }
+    {
+        Editor e(QString{});
+        e.password = QStringLiteral("wrong");
+        EXPECT_FALSE(e.windows->open(locked));
+        e.password = QStringLiteral("secret");
+        PdfEditorWindow* w = e.windows->open(locked);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->model().pageCount(), 3);
+    }
+    // Not a PDF: a toast, no window.
+    const QString junk = files.dir.filePath(QStringLiteral("scan.pdf"));
+    QFile f(junk);
+    f.open(QIODevice::WriteOnly);
+    f.write("not a pdf");
+    f.close();
+    Editor e(junk);
+    EXPECT_FALSE(e.window);
+    EXPECT_EQ(Toast::message(), QStringLiteral("Couldn\u2019t open scan.pdf"));
+}
+
+TEST(PdfEditSignature, PadPictureAndAlert) {
+    quorvant::testing::ensureApp();
+    SignaturePad pad;
+    EXPECT_TRUE(pad.image().isNull());
+    send(&pad, QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton);
+    send(&pad, QEvent::MouseMove, {250, 90}, Qt::LeftButton, Qt::NoButton);
+    send(&pad, QEvent::MouseButtonRelease, {250, 90}, Qt::NoButton);
+    EXPECT_EQ(pad.image().deviceIndependentSize(), QSizeF(208, 58));
+
+    // "Clear" keeps the alert open with an empty pad; "Use" on an empty pad gives nothing.
+    answerAlert({{{10, 10}, {100, 50}}}, QStringLiteral("Clear"));
+    QTimer::singleShot(50, [] { answerAlert({}, QStringLiteral("Use")); });
+    EXPECT_FALSE(runSignatureAlert(nullptr));
+    answerAlert({{{10, 10}, {110, 60}}}, QStringLiteral("Use"));
+    const auto image = runSignatureAlert(nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->deviceIndependentSize(), QSizeF(108, 58));
+}
+
+TEST(PdfEditWrite, ACopyIsWholeOrNothing) {
+    Files files;
+    // A write that fails halfway (the file size limit stops it) leaves the existing file as it
+    // was and no temporary file behind.
+    const QString folder = files.dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/copy.pdf");
+    {
+        QFile old(target);
+        old.open(QIODevice::WriteOnly);
+        old.write("old");
+    }
+    {
+        struct rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = PdfEditorModel::writeCopy(target, std::string(8192, 'x'));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(written);
+    }
+    QFile kept(target);
+    kept.open(QIODevice::ReadOnly);
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("copy.pdf")});
+    // A folder that cannot be written: nothing made.
+    EXPECT_FALSE(PdfEditorModel::writeCopy(unwritableFolder(files) + QStringLiteral("/copy.pdf"),
+                                           "%PDF-1.7"));
+
+    // Writing over the opened file itself leaves the open document readable to the end.
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    e.saveAnswer = [&]() -> std::optional<QString> { return files.original; };
+    e.model->command(QStringLiteral("1"));
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 300, 50, 40);
+    box->color = Qt::red;
+    box->lineWidth = 2;
+    e.view->added(0, box, QStringLiteral("Box"));
+    EXPECT_TRUE(e.model->save());
+    EXPECT_TRUE(e.model->save());
+    auto again = Poppler::Document::load(files.original);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->numPages(), 3);
+    EXPECT_EQ(again->page(0)->annotations().size(), 2u);  // the field and the box
+    EXPECT_EQ(
+        QDir(files.dir.path())
+            .entryList({QStringLiteral("*.pdf"), QStringLiteral(".*")}, QDir::Hidden | QDir::Files),
+        QStringList{QStringLiteral("report.pdf")});
+}
+
+// The whole window as a person uses it: markup, boxes, ink, text, notes, a signature, the form
+// field, then copies with and without flattening, and a copy that cannot be written.
+TEST(PdfEditWindows, EditAndSaveCopies) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    e.window->show();
+    e.model->command(QStringLiteral("1"));
+    e.model->goToPage(1);
+    waitUntil([&] { return e.view->renderedAll(); });
+    QWidget* s = e.surface();
+    e.view->setFocus();
+
+    // Highlight three lines with one drag.
+    letter(e.view, 'h');
+    ASSERT_EQ(e.model->tool(), PDFEditTool::highlight);
+    drag(s, e.at(0, {75, 704}), e.at(0, {150, 664}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Highlight")), 3);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Highlight text"));
+    EXPECT_TRUE(e.window->isWindowModified());
+    EXPECT_NEAR(e.last(0, QStringLiteral("Highlight"))->color.alphaF(), 0.45, 0.01);
+    // A plain click with a markup tool adds nothing.
+    click(s, e.at(0, {400, 200}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Highlight")), 3);
+
+    // Boxes: 4 by 4 is kept, 3 by 3 is not.
+    letter(e.view, 'r');
+    drag(s, e.at(0, {300, 300}), e.at(0, {304, 296}));
+    drag(s, e.at(0, {400, 300}), e.at(0, {403, 297}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Square")), 1);
+    EXPECT_EQ(e.last(0, QStringLiteral("Square"))->bounds, QRectF(300, 296, 4, 4));
+    drag(s, e.at(0, {100, 200}), e.at(0, {250, 120}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Square")), 2);
+
+    // Ink; a click without movement draws nothing.
+    letter(e.view, 'p');
+    click(s, e.at(0, {300, 150}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Ink")), 0);
+    drag(s, e.at(0, {300, 150}), e.at(0, {420, 210}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Ink")), 1);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Drawing"));
+
+    // A text box "Hi": typed, then edited in place, then the edit undone.
+    letter(e.view, 't');
+    click(s, e.at(0, {320, 460}));
+    ASSERT_TRUE(e.view->inlineField());
+    QTest::keyClicks(e.view->inlineField(), QStringLiteral("  Hi "));
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    auto text = e.last(0, QStringLiteral("FreeText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->contents, QStringLiteral("Hi"));
+    EXPECT_EQ(text->fontColor, QColor(Qt::black));
+    EXPECT_EQ(e.view->selection()->mark, text);
+    const QRectF first = text->bounds;
+    EXPECT_DOUBLE_EQ(first.bottom(), 460);
+    letter(e.view, 'v');
+    doubleClick(s, e.view->fromPage(0, text->bounds).center());
+    ASSERT_TRUE(e.view->inlineField());
+    e.view->inlineField()->setText(QStringLiteral("Hello there"));
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    EXPECT_EQ(text->contents, QStringLiteral("Hello there"));
+    EXPECT_GT(text->bounds.width(), first.width());
+    EXPECT_DOUBLE_EQ(text->bounds.bottom(), first.bottom());
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Edit Text"));
+    key(e.view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->contents, QStringLiteral("Hi"));
+    EXPECT_EQ(text->bounds, first);
+
+    // A note: 20 by 20 below and right of the click, not selected.
+    letter(e.view, 'n');
+    click(s, e.at(0, {500, 600}));
+    ASSERT_TRUE(e.view->inlineField());
+    QTest::keyClicks(e.view->inlineField(), QStringLiteral("Check"));
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    auto note = e.last(0, QStringLiteral("Text"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->bounds, QRectF(500, 580, 20, 20));
+    EXPECT_FALSE(e.view->selection());
+
+    // Fill the form field.
+    letter(e.view, 'v');
+    click(s, e.at(0, {150, 512}));
+    ASSERT_TRUE(e.view->formField());
+    QTest::keyClicks(e.view->formField(), QStringLiteral("Ada"));
+    QTest::keyClick(e.view->formField(), Qt::Key_Return);
+    EXPECT_FALSE(e.view->formField());
+
+    // Ctrl+S: a copy beside the original with the annotations and the field's value.
+    const QString edited = files.dir.filePath(QStringLiteral("report-edited.pdf"));
+    e.saveAnswer = [&]() -> std::optional<QString> { return edited; };
+    e.view->setFocus();
+    key(e.view, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(e.suggestions.size(), 1u);
+    EXPECT_EQ(e.suggestions.back(), edited);
+    EXPECT_FALSE(e.model->dirty());
+    EXPECT_EQ(Toast::message(), QStringLiteral("Saved report-edited.pdf"));
+    EXPECT_FALSE(e.window->isWindowModified());
+    EXPECT_EQ(e.revealed, std::vector<QString>{edited});
+    const QString json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), edited});
+    for (const char* sub : {"/Highlight", "/Square", "/Ink", "/FreeText", "/Text", "u:Ada"})
+        EXPECT_TRUE(json.contains(QLatin1String(sub))) << sub;
+    EXPECT_TRUE(json.contains(QLatin1String("/QuadPoints")));
+
+    // Sign: the alert with strokes drawn on its pad, a click places 160 wide, drag moves it,
+    // the handle resizes it to 240 wide.
+    answerAlert({{{20, 100}, {120, 40}, {220, 100}}}, QStringLiteral("Use"));
+    letter(e.view, 's');
+    ASSERT_EQ(e.model->tool(), PDFEditTool::sign);
+    ASSERT_FALSE(e.view->signature().isNull());
+    click(s, e.at(1 - 1, {300, 400}));
+    auto stamp = e.last(0, QStringLiteral("Stamp"));
+    ASSERT_TRUE(stamp);
+    EXPECT_DOUBLE_EQ(stamp->bounds.width(), 160);
+    EXPECT_NEAR(stamp->bounds.center().x(), 300, 1e-6);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Signature"));
+    const QRectF placed = stamp->bounds;
+    drag(s, e.at(0, {300, 400}), e.at(0, {320, 380}));
+    EXPECT_NEAR(stamp->bounds.left(), placed.left() + 20, 1e-6);
+    EXPECT_NEAR(stamp->bounds.top(), placed.top() - 20, 1e-6);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Move"));
+    const QRectF moved = stamp->bounds;
+    const QRectF outline = e.view->fromPage(0, moved).adjusted(-3, -3, 3, 3);
+    drag(s, outline.bottomRight(), outline.bottomRight() + QPointF(80, 0));
+    EXPECT_NEAR(stamp->bounds.width(), 240, 1e-6);
+    EXPECT_NEAR(stamp->bounds.height(), moved.height() * 1.5, 1e-6);
+    EXPECT_NEAR(stamp->bounds.bottom(), moved.bottom(), 1e-6);
+
+    // Shift+Right three times: three undo steps.
+    const int steps = e.model->undoStack()->count();
+    for (int i = 0; i < 3; ++i) key(e.view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e.model->undoStack()->count(), steps + 3);
+    EXPECT_TRUE(e.model->dirty());
+
+    // The picture a person would judge: a page with its annotations.
+    waitUntil([&] { return e.view->renderedAll(); });
+    const QString screens = QStringLiteral(QUORVANT_SCREENS_DIR);
+    QDir().mkpath(screens);
+    e.window->grab().save(screens + QStringLiteral("/pdfedit-annotations.png"));
+
+    // With a signature the copy is flattened: no annotations, the turned page's size swapped.
+    const QString flat = files.dir.filePath(QStringLiteral("report-edited 2.pdf"));
+    e.saveAnswer = [&]() -> std::optional<QString> { return flat; };
+    ASSERT_TRUE(e.model->save());
+    EXPECT_EQ(e.suggestions.back(), flat);
+    const QString flatJson = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), flat});
+    EXPECT_FALSE(flatJson.contains(QLatin1String("/Annots")));
+    auto flattened = Poppler::Document::load(flat);
+    ASSERT_TRUE(flattened);
+    ASSERT_EQ(flattened->numPages(), 3);
+    EXPECT_EQ(flattened->page(0)->pageSizeF(), QSizeF(612, 792));
+    EXPECT_EQ(flattened->page(2)->pageSizeF(), QSizeF(792, 612));
+    EXPECT_EQ(flattened->page(2)->orientation(), Poppler::Page::Portrait);
+    EXPECT_TRUE(flattened->page(0)->text(QRectF()).contains(QLatin1String("Line one")));
+    // The text box and the field's value are part of the page drawing now.
+    const QString flatText = flattened->page(0)->text(QRectF());
+    EXPECT_TRUE(flatText.contains(QLatin1String("Hi"))) << flatText.toStdString();
+    EXPECT_TRUE(flatText.contains(QLatin1String("Ada"))) << flatText.toStdString();
+
+    // Into a folder that cannot be written: the toast, no file, still marked as changed.
+    key(e.view, Qt::Key_Right);
+    const QString readOnly = unwritableFolder(files);
+    const auto before = QDir(files.dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    e.saveAnswer = [&]() -> std::optional<QString> { return readOnly + "/report-edited.pdf"; };
+    EXPECT_FALSE(e.model->save());
+    EXPECT_EQ(Toast::message(), QStringLiteral("Couldn\u2019t save the PDF."));
+    EXPECT_EQ(QDir(files.dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    if (QFileInfo(readOnly).isDir()) {
+        EXPECT_TRUE(QDir(readOnly)
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                        .isEmpty());
+        ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+    }
+    EXPECT_TRUE(e.model->dirty());
+    // The original was never touched.
+    QFile original(files.original);
+    original.open(QIODevice::ReadOnly);
+    EXPECT_EQ(original.readAll(), reportPdf());
+    e.model->setDirty(false);
+}
+
+// On the page turned by 90 degrees, positions are those of the page as shown: a box lands where
+// it was dragged, and the page's words are found where they are drawn.
+TEST(PdfEditSurface, TheTurnedPageWorksAsShown) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    EXPECT_EQ(e.view->document().pageSize(2), QSizeF(792, 612));
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 100, 200, 100);
+    box->color = QColor(255, 0, 0);
+    box->lineWidth = 4;
+    e.view->added(2, box, QStringLiteral("Box"));
+    const QImage page = e.view->document().render(2, 1).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(page.size(), QSize(792, 612));
+    // The left edge of the box at x = 100, halfway up it (y = 150 from the bottom).
+    const QColor edge = page.pixelColor(100, 612 - 150);
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_LT(edge.green(), 80);
+    const QColor inside = page.pixelColor(200, 612 - 150);
+    EXPECT_EQ(inside, QColor(Qt::white));
+    const auto words = e.view->document().words(2);
+    ASSERT_FALSE(words.empty());
+    // The text runs top to bottom on the turned page: its first word is taller than wide.
+    EXPECT_GT(words.front().box.height(), words.front().box.width());
+}
+
+// The window bridge opens the editor for the tool "pdfedit" and "--pdfedit FILE"; the tray row
+// "Edit a PDF…" has its action. Other windows still go to the hook set before.
+TEST(PdfEditWindows, TheBridgeOpensTheEditor) {
+    Files files;
+    quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME",
+                                        files.dir.filePath("config").toStdString());
+    AppDelegate delegate;
+    delegate.launch();
+    ASSERT_TRUE(delegate.pdfEditors());
+    ASSERT_TRUE(AppBridge::open());
+    EXPECT_TRUE(
+        AppBridge::open()(AppBridge::Window::pdfEditor, "", {Path(files.original.toStdString())}));
+    waitUntil([&] { return delegate.pdfEditors()->windows().size() == 1; });
+    ASSERT_EQ(delegate.pdfEditors()->windows().size(), 1u);
+    EXPECT_EQ(delegate.pdfEditors()->windows().begin()->second->pageCount(), 3);
+    EXPECT_FALSE(AppBridge::open()(AppBridge::Window::recorder, "", {}));
+}
+
+// Typing in place: empty and cancelled text leave nothing; emptying a text box deletes it
+// (undoably); an unchanged edit registers nothing; the field follows zoom in height only.
+TEST(PdfEditSurface, InPlaceText) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    e.model->command(QStringLiteral("1"));
+    QWidget* s = e.surface();
+    QUndoStack* undo = e.model->undoStack();
+    e.model->setTool(PDFEditTool::text);
+    click(s, e.at(0, {300, 400}));
+    ASSERT_TRUE(e.view->inlineField());
+    EXPECT_EQ(e.view->inlineField()->placeholderText(), QStringLiteral("Type here"));
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    EXPECT_EQ(e.count(0, QStringLiteral("FreeText")), 0);
+    EXPECT_EQ(undo->count(), 0);
+
+    click(s, e.at(0, {300, 400}));
+    QTest::keyClicks(e.view->inlineField(), QStringLiteral("gone"));
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Escape);
+    EXPECT_FALSE(e.view->inlineField());
+    EXPECT_EQ(e.count(0, QStringLiteral("FreeText")), 0);
+
+    // Zooming in while typing: the field grows taller, its font stays.
+    click(s, e.at(0, {300, 400}));
+    InlineField* field = e.view->inlineField();
+    const int height = field->height();
+    const int fontSize = field->font().pixelSize();
+    e.model->command(QStringLiteral("="));
+    EXPECT_EQ(field->height(), int(std::ceil(14 * 1.25 * 1.5) + 6));
+    EXPECT_GT(field->height(), height);
+    EXPECT_EQ(field->font().pixelSize(), fontSize);
+    EXPECT_NEAR(field->geometry().bottom() + 1, e.at(0, {300, 400}).y(), 1.5);
+    QTest::keyClicks(field, QStringLiteral("red"));
+    e.model->setColor(QColor(0xFF, 0x3B, 0x30));
+    QTest::keyClick(field, Qt::Key_Return);
+    auto box = e.last(0, QStringLiteral("FreeText"));
+    ASSERT_TRUE(box);
+    // The colour was chosen after the field opened: the text takes the colour at commit.
+    EXPECT_EQ(box->fontColor, QColor(0xFF, 0x3B, 0x30));
+    e.model->command(QStringLiteral("1"));
+
+    // An unchanged edit registers nothing; an emptied one deletes, and undo brings it back.
+    e.model->setTool(PDFEditTool::select);
+    const int steps = undo->count();
+    doubleClick(s, e.view->fromPage(0, box->bounds).center());
+    ASSERT_TRUE(e.view->inlineField());
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    EXPECT_EQ(undo->count(), steps);
+    doubleClick(s, e.view->fromPage(0, box->bounds).center());
+    e.view->inlineField()->clear();
+    QTest::keyClick(e.view->inlineField(), Qt::Key_Return);
+    EXPECT_EQ(e.count(0, QStringLiteral("FreeText")), 0);
+    EXPECT_EQ(undo->undoText(), QStringLiteral("Delete"));
+    undo->undo();
+    EXPECT_EQ(e.last(0, QStringLiteral("FreeText")), box);
+
+    // A note's field: the placeholder "Note"; a note of whitespace makes nothing.
+    e.model->setTool(PDFEditTool::note);
+    click(s, e.at(0, {100, 100}));
+    EXPECT_EQ(e.view->inlineField()->placeholderText(), QStringLiteral("Note"));
+    QTest::keyClicks(e.view->inlineField(), QStringLiteral("   "));
+    // A press elsewhere commits the open text first.
+    click(s, e.at(0, {200, 100}));
+    EXPECT_EQ(e.count(0, QStringLiteral("Text")), 0);
+}
+
+// The toolbar's icon button: colours for active, disabled and hover; active wins over disabled.
+TEST(PdfEditView, ToolbarIconLooks) {
+    quorvant::testing::ensureApp();
+    using design::Palette;
+    using design::Token;
+    struct Case {
+        bool active, disabled, hover;
+        Token back;
+        bool clear;
+    };
+    for (const Case& c : std::vector<Case>{{true, false, false, Token::gray1000, false},
+                                           {true, true, false, Token::gray1000, false},
+                                           {false, false, true, Token::gray100, false},
+                                           {false, false, false, Token::gray100, true},
+                                           {false, true, false, Token::gray100, true}}) {
+        int clicks = 0;
+        ToolbarIcon icon(QStringLiteral("signature"), c.active, c.disabled,
+                         QStringLiteral("Draw (P)"), [&clicks] { ++clicks; });
+        EXPECT_EQ(icon.size(), QSize(30, 28));
+        EXPECT_EQ(icon.toolTip(), QStringLiteral("Draw (P)"));
+        if (c.hover) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(&icon, &enter);
+        }
+        QImage shot(icon.size(), QImage::Format_ARGB32);
+        shot.fill(Qt::transparent);
+        icon.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor at = shot.pixelColor(4, 14);
+        if (c.clear) {
+            EXPECT_EQ(at.alpha(), 0);
+        } else {
+            EXPECT_EQ(at.rgb(), Palette::resolve(c.back, &icon).rgb());
+        }
+        icon.click();
+        EXPECT_EQ(clicks, c.disabled ? 0 : 1);
+    }
+    Divider1 divider;
+    EXPECT_EQ(divider.size(), QSize(9, 20));
+}
