@@ -44,6 +44,7 @@ class ToolboxWindow;
 class TrayMeter;
 
 class ClipboardPanelController;
+class ScannerWindow;
 class Expander;
 class FolderActions;
 
@@ -122,6 +123,9 @@ class AppDelegate : public QObject {
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
 
+    // The document scanner's window, made on the first "Scan…".
+    ScannerWindow& scanner();
+
   private:
     void setUpClipboard();
     void setUpAutomation();
@@ -164,6 +168,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<hotkeys::HotKey> clipboardKey_;
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
+    std::unique_ptr<ScannerWindow> scanner_;
 };
 
 }  // namespace quorvant::app
