@@ -15,6 +15,8 @@
 #include "AppTestSupport.hpp"
 #include "ManualClock.hpp"
 #include "TestSupport.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/links/Links.hpp"
 #include "app/scanner/PageFile.hpp"
 #include "app/scanner/ScanChoices.hpp"
 #include "app/scanner/ScannerModel.hpp"
@@ -363,6 +365,30 @@ TEST_F(ScannerFixture, SourceRowOnlyForAScannerWithAFeeder) {
     EXPECT_EQ(model.status(), QStringLiteral("Ready"));
     model.found({});
     EXPECT_EQ(model.status(), QStringLiteral("No scanners found."));
+}
+
+TEST_F(ScannerFixture, OpensFromTheTrayTheFlagAndTheLink) {
+    int shown = 0;
+    Links links(LinkSinks{.showScanner = [&shown] { ++shown; }});
+    links.handleArguments({QStringLiteral("--scan")});
+    links.handleLink(QStringLiteral("quorvant://scan"));
+    EXPECT_EQ(shown, 2);
+
+    quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
+    AppDelegate delegate;
+    bool row = false;
+    for (const auto& entry : delegate.menuEntries())
+        row |= entry.action == "openScanner" && entry.title == QStringLiteral("Scan\u2026");
+    EXPECT_TRUE(row);
+    ASSERT_TRUE(delegate.perform("openScanner"));
+    ASSERT_TRUE(delegate.scanner().window());
+    EXPECT_TRUE(delegate.scanner().window()->isVisible());
+    EXPECT_TRUE(delegate.scanner().model().browsing());
+    discover(delegate.scanner().model());
+    // Showing it again brings the same window forward.
+    QWidget* first = delegate.scanner().window();
+    delegate.perform("openScanner");
+    EXPECT_EQ(delegate.scanner().window(), first);
 }
 
 }  // namespace
