@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <cstdio>
@@ -177,7 +178,9 @@ class ScannerFixture : public ::testing::Test {
 };
 
 TEST_F(ScannerFixture, FindsTheTestScannersAndScansOneGrayPage) {
-    ScannerWindow window(sinks(), [](const std::vector<Path>&) {});
+    std::vector<Path> revealed;
+    ScannerWindow window(sinks(),
+                         [&revealed](const std::vector<Path>& files) { revealed = files; });
     ScannerModel& model = window.model();
     EXPECT_EQ(model.status(), QStringLiteral("Looking for scanners\u2026"));
     window.show();
@@ -219,14 +222,17 @@ TEST_F(ScannerFixture, FindsTheTestScannersAndScansOneGrayPage) {
     EXPECT_TRUE(window.view()->showButton()->isVisible());
     EXPECT_TRUE(window.view()->scanButton()->isEnabled());
     EXPECT_EQ(model.open(), "test:0");
+    window.view()->showButton()->click();
+    EXPECT_EQ(revealed, model.lastOutput());
     fs::create_directories(QUORVANT_SCREENS_DIR);
     window.window()->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/scanner-after-scan.png"));
 }
 
 TEST_F(ScannerFixture, FeederPagesBecomeOnePdfAndGoToTheTrash) {
-    ScannerModel model(sinks());
+    ScannerWindow window(sinks(), [](const std::vector<Path>&) {});
+    ScannerModel& model = window.model();
+    window.show();
     record(model);
-    model.start();
     discover(model);
     model.setSource("feeder");
     model.setResolution("150");
@@ -244,6 +250,7 @@ TEST_F(ScannerFixture, FeederPagesBecomeOnePdfAndGoToTheTrash) {
     EXPECT_EQ(statuses_[2], QStringLiteral("Scanning at 150 dpi\u2026"));
     EXPECT_EQ(statuses_[12], QStringLiteral("Scanned page 10\u2026"));
     EXPECT_EQ(statuses_[13], QStringLiteral("Making PDF\u2026"));
+    EXPECT_TRUE(window.view()->showButton()->isVisible());
 }
 
 TEST_F(ScannerFixture, PagesStayWhenNoPdfCameOut) {
@@ -321,6 +328,11 @@ TEST_F(ScannerFixture, ClosingDuringAScanThenOpeningAgain) {
     model.scan();
     EXPECT_FALSE(window.view()->scanButton()->isEnabled());
     EXPECT_TRUE(window.view()->progress()->isVisible());
+    // Return is the "Scan" button's key: nothing while a scan is under way.
+    model.setSelected("test:1");
+    QTest::keyClick(window.view(), Qt::Key_Return);
+    EXPECT_EQ(model.open(), "test:0");
+    model.setSelected("test:0");
     window.window()->close();
     EXPECT_FALSE(model.browsing());
     EXPECT_FALSE(model.open());
