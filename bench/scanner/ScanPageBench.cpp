@@ -23,10 +23,9 @@ int main(int argc, char** argv) {
         session.configure(
             {false, app::chooseResolution(app::requestedResolution(argv[3]), caps.resolutions),
              app::colourOf(argv[4])});
-        auto page = session.scan();
+        const auto page = app::scanPage(session, argv[2], "page");
         session.endBatch();
         if (!page) return 1;
-        app::writePage(*page, argv[2], "page");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,6 +1,8 @@
 // A scanned page written as a PNG file under a name of its own that never replaces anything.
 #pragma once
 
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include "base/Path.hpp"
@@ -14,9 +16,10 @@ namespace quorvant::app {
 Path placeNamed(const Path& temp, const Path& folder, const std::string& base,
                 const std::string& extension);
 
-// Writes the page into `folder` as "<base>.png", else "<base> 2.png", " 3" … and returns the
-// path. Any thread. Throws std::runtime_error with a sentence when it cannot be written; nothing
-// is left behind then.
-Path writePage(const scanner::Page& page, const Path& folder, const std::string& base);
+// Scans the next page of the session into `folder` as "<base>.png", else "<base> 2.png", " 3" …
+// and returns the path; nothing when the feeder is empty. Worker thread. Throws scanner::Error or
+// std::runtime_error with a sentence; nothing is left behind then.
+std::optional<Path> scanPage(scanner::Session& session, const Path& folder, const std::string& base,
+                             std::stop_token stop = {});
 
 }  // namespace quorvant::app

@@ -248,9 +248,8 @@ void ScannerModel::scan() {
             });
             try {
                 // The flatbed gives one page; a feeder goes on until it is empty.
-                while (auto page = session.scan(job.stop)) {
-                    const Path written = writePage(*page, job.folder, job.documentName);
-                    post([written](ScannerModel& m) { m.pageArrived(written); });
+                while (auto written = scanPage(session, job.folder, job.documentName, job.stop)) {
+                    post([page = *written](ScannerModel& m) { m.pageArrived(page); });
                     if (!feeder) break;
                 }
             } catch (...) {

@@ -1,7 +1,12 @@
 #include "platform/scanner/Scanner.hpp"
 
+#include <png.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
 
 #include <algorithm>
 #include <cctype>
@@ -256,7 +261,128 @@ int Session::configure(const Settings& settings) {
     return used ? static_cast<int>(std::lround(*used)) : settings.resolution;
 }
 
-std::optional<Page> Session::scan(std::stop_token stop) {
+namespace {
+
+// libpng reports failures by a long jump: each step below sets its own landing point and holds
+// nothing that needs a destructor, so a failure only turns into `false`.
+struct Png {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    FILE* file = nullptr;
+};
+
+void pngFailed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+bool pngStart(Png& s, int fd, const PageInfo& page) {
+    const int copy = ::dup(fd);
+    if (copy < 0) return false;
+    s.file = ::fdopen(copy, "wb");
+    if (!s.file) {
+        ::close(copy);
+        return false;
+    }
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    if (!s.png) return false;
+    s.info = png_create_info_struct(s.png);
+    if (!s.info) return false;
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_init_io(s.png, s.file);
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(page.width),
+                 static_cast<png_uint_32>(page.height), page.depth,
+                 page.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.png, s.info);
+    // SANE's set bit is black; PNG's is white.
+    if (page.depth == 1) png_set_invert_mono(s.png);
+    return true;
+}
+
+bool pngRows(Png& s, const std::uint8_t* rows, std::size_t count, std::size_t stride) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        png_write_row(s.png, const_cast<png_bytep>(rows + i * stride));
+    return true;
+}
+
+bool pngEnd(Png& s) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_write_end(s.png, nullptr);
+    return true;
+}
+
+// Frees everything; false when the file's last bytes could not be written.
+bool pngClose(Png& s) {
+    if (s.png) png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
+    bool ok = true;
+    if (s.file) ok = std::fclose(s.file) == 0;
+    s = {};
+    return ok;
+}
+
+// Takes the rows of a frame as they come and writes them as PNG: straight through when the
+// frame's height is known, else held until its end.
+class PngWriter {
+  public:
+    PngWriter(int fd, PageInfo page, std::size_t stride)
+        : fd_(fd), page_(page), stride_(stride), known_(page.height > 0) {
+        if (known_ && !pngStart(png_, fd_, page_)) fail();
+    }
+    ~PngWriter() { pngClose(png_); }
+
+    void rows(const std::uint8_t* data, std::size_t count) {
+        if (!known_) {
+            held_.insert(held_.end(), data, data + count * stride_);
+            return;
+        }
+        // Rows past the announced height are dropped: the image's size is already written.
+        const auto room = static_cast<std::size_t>(page_.height) - written_;
+        count = std::min(count, room);
+        if (count && !pngRows(png_, data, count, stride_)) fail();
+        written_ += count;
+    }
+
+    PageInfo finish() {
+        if (!known_) {
+            page_.height = static_cast<int>(held_.size() / stride_);
+            if (page_.height == 0) throw Error("The scanner sent an empty page.");
+            if (!pngStart(png_, fd_, page_) ||
+                !pngRows(png_, held_.data(), static_cast<std::size_t>(page_.height), stride_))
+                fail();
+        } else if (written_ < static_cast<std::size_t>(page_.height)) {
+            // A frame cut short: the rest of the page stays white.
+            const std::vector<std::uint8_t> white(stride_, page_.depth == 1 ? 0x00 : 0xFF);
+            while (written_ < static_cast<std::size_t>(page_.height)) {
+                if (!pngRows(png_, white.data(), 1, stride_)) fail();
+                ++written_;
+            }
+        }
+        if (!pngEnd(png_) || !pngClose(png_)) fail();
+        return page_;
+    }
+
+  private:
+    [[noreturn]] void fail() {
+        if (errno == 0) throw Error("Couldn\u2019t write the scanned page.");
+        throw Error(std::string("Couldn\u2019t write the scanned page: ") + std::strerror(errno) +
+                    ".");
+    }
+
+    int fd_;
+    PageInfo page_;
+    std::size_t stride_;
+    bool known_;
+    Png png_;
+    std::size_t written_ = 0;
+    std::vector<std::uint8_t> held_;
+};
+
+}  // namespace
+
+std::optional<PageInfo> Session::scanPng(int fd, std::stop_token stop) {
     SANE_Handle h = handleOf(handle_);
     // Asked to stop before the paper moved: nothing is started.
     if (stop.stop_requested()) fail(SANE_STATUS_CANCELLED);
@@ -277,6 +403,7 @@ std::optional<Page> Session::scan(std::stop_token stop) {
         throw Error("This scanner sends its pages in a form Quorvant can\u2019t read.");
     }
     const std::size_t rowBytes = static_cast<std::size_t>(p.bytes_per_line);
+    // Lines count toward the pixel budget as they arrive, for a page of unknown length too.
     const auto tooLarge = [&](std::int64_t lines) {
         return static_cast<std::int64_t>(p.pixels_per_line) * lines > kPixelBudget;
     };
@@ -284,53 +411,53 @@ std::optional<Page> Session::scan(std::stop_token stop) {
         sane_cancel(h);
         throw Error("The page is too large to scan at this resolution.");
     }
-    std::vector<std::uint8_t> raw;
-    if (p.lines > 0) raw.reserve(rowBytes * static_cast<std::size_t>(p.lines));
-    std::vector<std::uint8_t> buffer(64 * 1024);
-    for (;;) {
-        if (stop.stop_requested()) {
-            sane_cancel(h);
-            fail(SANE_STATUS_CANCELLED);
-        }
-        SANE_Int got = 0;
-        status = sane_read(h, buffer.data(), static_cast<SANE_Int>(buffer.size()), &got);
-        if (status == SANE_STATUS_EOF) break;
-        if (status != SANE_STATUS_GOOD) {
-            sane_cancel(h);
-            fail(status);
-        }
-        raw.insert(raw.end(), buffer.begin(), buffer.begin() + got);
-        if (tooLarge(static_cast<std::int64_t>(raw.size() / rowBytes))) {
-            sane_cancel(h);
-            throw Error("The page is too large to scan at this resolution.");
-        }
-    }
-    Page page;
-    page.width = p.pixels_per_line;
-    page.height = static_cast<int>(raw.size() / rowBytes);
-    page.channels = rgb ? 3 : 1;
-    raw.resize(rowBytes * static_cast<std::size_t>(page.height));
-    if (p.depth == 16) {
-        // Samples in the machine's byte order; the high byte is what an 8-bit page keeps.
-        const std::size_t samples = static_cast<std::size_t>(page.width) * page.channels;
-        page.depth = 8;
-        page.bytesPerLine = samples;
-        page.data.resize(samples * static_cast<std::size_t>(page.height));
-        for (int y = 0; y < page.height; ++y) {
-            const std::uint8_t* row = raw.data() + rowBytes * static_cast<std::size_t>(y);
-            for (std::size_t i = 0; i < samples; ++i) {
-                std::uint16_t sample;
-                std::memcpy(&sample, row + 2 * i, 2);
-                page.data[samples * static_cast<std::size_t>(y) + i] =
-                    static_cast<std::uint8_t>(sample >> 8);
+    PageInfo page{p.pixels_per_line, p.lines > 0 ? p.lines : 0, rgb ? 3 : 1,
+                  p.depth == 16 ? 8 : p.depth};
+    const std::size_t samples = static_cast<std::size_t>(page.width) * page.channels;
+    const std::size_t stride = p.depth == 16 ? samples : rowBytes;
+    try {
+        errno = 0;
+        PngWriter writer(fd, page, stride);
+        // Whole rows go on; a row split between two reads waits at the front of the buffer.
+        std::vector<std::uint8_t> buffer(std::max<std::size_t>(256 * 1024, 4 * rowBytes));
+        std::vector<std::uint8_t> narrow;
+        std::size_t held = 0;
+        std::int64_t lines = 0;
+        for (;;) {
+            if (stop.stop_requested()) fail(SANE_STATUS_CANCELLED);
+            SANE_Int got = 0;
+            status = sane_read(h, buffer.data() + held, static_cast<SANE_Int>(buffer.size() - held),
+                               &got);
+            if (status == SANE_STATUS_EOF) break;
+            if (status != SANE_STATUS_GOOD) fail(status);
+            held += static_cast<std::size_t>(got);
+            const std::size_t count = held / rowBytes;
+            lines += static_cast<std::int64_t>(count);
+            if (tooLarge(lines)) throw Error("The page is too large to scan at this resolution.");
+            if (p.depth == 16) {
+                // Samples in the machine's byte order; the high byte is what an 8-bit page keeps.
+                narrow.resize(count * samples);
+                for (std::size_t r = 0; r < count; ++r) {
+                    const std::uint8_t* row = buffer.data() + r * rowBytes;
+                    for (std::size_t i = 0; i < samples; ++i) {
+                        std::uint16_t sample;
+                        std::memcpy(&sample, row + 2 * i, 2);
+                        narrow[r * samples + i] = static_cast<std::uint8_t>(sample >> 8);
+                    }
+                }
+                writer.rows(narrow.data(), count);
+            } else {
+                writer.rows(buffer.data(), count);
             }
+            const std::size_t used = count * rowBytes;
+            std::memmove(buffer.data(), buffer.data() + used, held - used);
+            held -= used;
         }
-    } else {
-        page.depth = p.depth;
-        page.bytesPerLine = rowBytes;
-        page.data = std::move(raw);
+        return writer.finish();
+    } catch (...) {
+        sane_cancel(h);
+        throw;
     }
-    return page;
 }
 
 void Session::endBatch() {

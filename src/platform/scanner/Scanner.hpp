@@ -1,9 +1,9 @@
 // Scanners through SANE: the devices attached or on the network, one open session with a device,
-// its choices (feeder, resolutions), and pages read into memory. SANE is neither thread-safe nor
-// re-entrant: a program makes every call of this layer from one thread of its own.
+// its choices (feeder, resolutions), and pages written as PNG (libpng) while they are read. SANE is
+// neither thread-safe nor re-entrant: a program makes every call of this layer from one thread of
+// its own.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -54,15 +54,12 @@ struct Settings {
     Colour colour = Colour::color;
 };
 
-// One page as read, top row first, `bytesPerLine` bytes a row with no padding beyond it.
-// Depth 1 is packed most significant bit first with 1 for black, as SANE sends it.
-struct Page {
+// A page as written: its pixel size and how its samples were stored.
+struct PageInfo {
     int width = 0;
     int height = 0;
     int channels = 1;  // 1 grey, 3 RGB
     int depth = 8;     // 1 or 8
-    std::size_t bytesPerLine = 0;
-    std::vector<std::uint8_t> data;
 };
 
 // No decoded page may hold more pixels than this.
@@ -84,9 +81,11 @@ class Session {
     // device took. Throws Error.
     int configure(const Settings& settings);
 
-    // Starts a frame and reads it whole; nothing when the feeder is empty. `stop` cancels the
-    // read, which then throws Error with SANE's text for a cancelled operation.
-    std::optional<Page> scan(std::stop_token stop = {});
+    // Starts a frame and writes it as a PNG file to `fd` row by row as the device sends it (only
+    // a page of unknown length is held whole first); nothing when the feeder is empty. `stop`
+    // cancels the read, which then throws Error with SANE's text for a cancelled operation.
+    // Throws Error when the device or the file fails; what was written is the caller's to remove.
+    std::optional<PageInfo> scanPng(int fd, std::stop_token stop = {});
     // Ends a batch of pages (`sane_cancel`), as SANE asks after the last one.
     void endBatch();
 
