@@ -212,6 +212,8 @@ TEST_F(ScannerFixture, FindsTheTestScannersAndScansOneGrayPage) {
     // The backend's whole area, 200 mm square, at 150 dpi.
     EXPECT_EQ(page.size(), QSize(1181, 1181));
     EXPECT_TRUE(page.isGrayscale());
+    // The backend's picture is solid black.
+    EXPECT_EQ(page.pixel(600, 600), qRgb(0, 0, 0));
     EXPECT_EQ(model.lastOutput(), std::vector<Path>{downloads() / name});
     EXPECT_EQ(
         statuses_,
@@ -348,8 +350,13 @@ TEST_F(ScannerFixture, ClosingDuringAScanThenOpeningAgain) {
     model.setSource("flatbed");
     model.setFormat("png");
     model.setResolution("50");
+    model.setColor("bw");
     scanAndWait(model);
     ASSERT_EQ(model.lastOutput().size(), 1u) << model.status().toStdString();
+    // Line art at one bit a pixel, black where SANE set the bit.
+    const QImage page(QString::fromStdString(model.lastOutput().front().string()));
+    EXPECT_EQ(page.depth(), 1);
+    EXPECT_EQ(page.pixel(10, 10), qRgb(0, 0, 0));
     EXPECT_EQ(model.status(), QStringLiteral("Saved ") +
                                   QString::fromStdString(model.lastOutput().front().filename()));
 }
