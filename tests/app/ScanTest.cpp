@@ -315,6 +315,8 @@ TEST_F(NoScannerFixture, SaysSoAfterSixSecondsWithoutAScanButton) {
               QStringLiteral("No scanners found. Turn one on, or check it's on this network."));
     EXPECT_TRUE(window.view()->searchingRow()->isVisible());
     EXPECT_FALSE(window.view()->scanButton()->isVisible());
+    fs::create_directories(QUORVANT_SCREENS_DIR);
+    window.window()->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/scanner-none-found.png"));
     // The model's "Scan" does nothing without a scanner.
     window.model().scan();
     EXPECT_FALSE(window.model().busy());
