@@ -227,6 +227,7 @@ TEST_F(ScannerFixture, FindsTheTestScannersAndScansOneGrayPage) {
     window.view()->showButton()->click();
     EXPECT_EQ(revealed, model.lastOutput());
     fs::create_directories(QUORVANT_SCREENS_DIR);
+    QCoreApplication::processEvents();
     window.window()->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/scanner-after-scan.png"));
 }
 
@@ -316,6 +317,7 @@ TEST_F(NoScannerFixture, SaysSoAfterSixSecondsWithoutAScanButton) {
     EXPECT_TRUE(window.view()->searchingRow()->isVisible());
     EXPECT_FALSE(window.view()->scanButton()->isVisible());
     fs::create_directories(QUORVANT_SCREENS_DIR);
+    QCoreApplication::processEvents();
     window.window()->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/scanner-none-found.png"));
     // The model's "Scan" does nothing without a scanner.
     window.model().scan();

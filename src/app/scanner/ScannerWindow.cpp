@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/design/Palette.hpp"
 #include "app/design/Typeface.hpp"
@@ -98,6 +99,8 @@ ScannerView::ScannerView(ScannerModel& model, std::function<void(const std::vect
     searchRow->addStretch(1);
     searchRow->addWidget(new Spinner(searching_), 0, Qt::AlignVCenter);
     searchingText_ = textLabel(searching_, model_.status(), Face::regular, 13, Token::gray900);
+    // The no-scanner sentence is wider than the window: it takes a second line.
+    searchingText_->setWordWrap(true);
     searchRow->addWidget(searchingText_, 0, Qt::AlignVCenter);
     searchRow->addStretch(1);
     column->addWidget(searching_);
@@ -218,6 +221,10 @@ void ScannerView::refresh() {
     searching_->setVisible(none);
     form_->setVisible(!none);
     searchingText_->setText(model_.status());
+    // As wide as its text, up to the room beside the spinner; the rest wraps.
+    const int room = kWidth - 2 * 24 - 16 - 8;
+    searchingText_->setFixedWidth(
+        std::min(room, searchingText_->fontMetrics().horizontalAdvance(model_.status()) + 2));
     status_->setText(model_.status());
     rebuildScannerPicker();
     const ScannerDevice* current = model_.current();
