@@ -38,6 +38,7 @@
 #include "app/permissions/PermissionsWindow.hpp"
 #include "app/permissions/Relaunch.hpp"
 #include "app/permissions/SystemProbes.hpp"
+#include "app/scanner/ScannerWindow.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
@@ -119,6 +120,12 @@ AppDelegate::AppDelegate()
     : menu_(std::make_unique<QMenu>()), defaults_(std::make_shared<Defaults>()) {
     actions_["terminate"] = [] { QCoreApplication::quit(); };
     actions_["toggleLogin"] = [this] { toggleLogin(); };
+    actions_["openScanner"] = [this] { scanner().show(); };
+}
+
+ScannerWindow& AppDelegate::scanner() {
+    if (!scanner_) scanner_ = std::make_unique<ScannerWindow>();
+    return *scanner_;
 }
 
 AppDelegate::~AppDelegate() {
@@ -290,7 +297,7 @@ void AppDelegate::launch() {
     setUpLinks();
     setUpClipboard();
     setUpAutomation();
-    // No window that a tool can ask for is part of the program yet.
+    // A window no part of the program answers for is refused; each part below wraps this.
     AppBridge::setOpen(
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
     setUpAnnotate();
@@ -386,7 +393,8 @@ void AppDelegate::setUpLinks() {
                 const auto& open = AppBridge::open();
                 return open && open(window, mode, files);
             },
-        .showClipboard = [this] { clipboardPanel().show(); }});
+        .showClipboard = [this] { clipboardPanel().show(); },
+        .showScanner = [this] { scanner().show(); }});
     // Other programs open and run through the session bus; without one (or with the name held
     // by another copy of the program) the rest works as before.
     if (sessionBusReachable()) {

@@ -48,6 +48,7 @@ class ToolboxWindow;
 class TrayMeter;
 
 class ClipboardPanelController;
+class ScannerWindow;
 class Expander;
 namespace pdfedit {
 class PdfEditorWindows;
@@ -134,6 +135,9 @@ class AppDelegate : public QObject {
     // The annotation editor's windows, made at launch.
     annotate::EditorWindows* editors() const { return editors_.get(); }
 
+    // The document scanner's window, made on the first "Scan…".
+    ScannerWindow& scanner();
+
   private:
     void setUpAnnotate();
     void setUpClipboard();
@@ -180,6 +184,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<FolderActions> folderActions_;
     std::unique_ptr<annotate::EditorWindows> editors_;
     std::unique_ptr<pdfedit::PdfEditorWindows> pdfEditors_;
+    std::unique_ptr<ScannerWindow> scanner_;
 };
 
 }  // namespace quorvant::app

@@ -16,6 +16,7 @@
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/ToolPage.hpp"
+#include "core/tool/ModesWithoutInput.hpp"
 
 namespace quorvant::app {
 namespace {
@@ -277,6 +278,45 @@ TEST(FilePage, DropsAddFilesOnceAndListWhatTheToolCannotOpen) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->removeRect(1).center());
     EXPECT_EQ(f.model.files(), (std::vector<Path>{a, c}));
     EXPECT_TRUE(fs::exists(b));
+}
+
+// A file tool with a mode that reads no file, as the font tool's list of installed families.
+class ListingTool : public Tool, public ModesWithoutInput {
+  public:
+    ListingTool()
+        : Tool({.id = "testlisting",
+                .title = "Test listing",
+                .category = ToolCategory::files,
+                .summary = "Inspects a file or lists what is installed.",
+                .modes = {{"inspect", "Inspect file"}, {"installed", "Installed"}},
+                .inputKind = InputKind::files({FileType::item()}, false)}) {}
+    bool takesNoInput(const std::string& mode) const override { return mode == "installed"; }
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params&,
+                       const ToolContext&) const override {
+        if (input.kind() == ToolInput::Kind::files) return ToolResult::makeText("one file");
+        return ToolResult::makeText(mode == "installed" ? "installed list" : "no file");
+    }
+};
+
+TEST(FilePage, AModeThatReadsNoFileRunsWithoutAskingForOne) {
+    FilePageFixture f;
+    static ListingTool tool;
+    f.model.setMode("testlisting", "installed");
+    f.open(tool);
+    EXPECT_EQ(f.page->runButtonTitle(), "Run");
+    ASSERT_TRUE(f.page->button("Run"));
+    QTest::mouseClick(f.page->button("Run"), Qt::LeftButton);
+    EXPECT_EQ(f.picks, 0);
+    ASSERT_TRUE(waitUntil([&] { return shownOutput(*f.page) == "installed list"; }))
+        << shownOutput(*f.page).toStdString();
+
+    // The other mode still needs its file, and asks for one.
+    f.page.reset();
+    f.model.setMode("testlisting", "inspect");
+    f.open(tool);
+    EXPECT_EQ(f.page->runButtonTitle(), "Add files to run");
+    QTest::mouseClick(f.page->button("Add files to run"), Qt::LeftButton);
+    EXPECT_EQ(f.picks, 1);
 }
 
 TEST(FilePage, CtrlOAddsFilesWhereverTheFocusIsOnThePage) {

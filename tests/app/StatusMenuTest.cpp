@@ -135,8 +135,9 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
     // The editors' rows show now that their windows have actions.
-    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
-                                   "Edit a PDF\u2026", "", "Settings", "", "Quit Quorvant"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
+                           "Edit a PDF\u2026", "Scan\u2026", "", "Settings", "", "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
     const auto settingsMenu = [menu] {
@@ -215,7 +216,7 @@ TEST(StatusMenuTest, LoginToggleFailureIsAToast) {
     ASSERT_TRUE(delegate.perform("toggleLogin"));
     EXPECT_TRUE(Toast::message().startsWith(QStringLiteral("Couldn\u2019t change login item: ")))
         << Toast::message().toStdString();
-    EXPECT_FALSE(delegate.perform("openScanner"));
+    EXPECT_FALSE(delegate.perform("openRecorder"));
 }
 
 TEST(LoginItemTest, ExecPathIsQuotedForTheDesktopEntry) {

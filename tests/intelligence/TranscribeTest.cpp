@@ -11,6 +11,8 @@
 #include "CaseTable.hpp"
 #include "IntelligenceFixtures.hpp"
 #include "TestSupport.hpp"
+#include "core/catalog/ToolRegistry.hpp"
+#include "core/headless/Runner.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 
 using namespace quorvant;
@@ -126,6 +128,10 @@ class TranscribeRun : public ::testing::Test {
             "/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono",
                                 "-t", "2", (shared_ / "silent.wav").string()});
         ASSERT_EQ(silent.code, 0) << silent.err;
+        const ProgramRun caf =
+            runProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", (shared_ / "speech.wav").string(),
+                                           "-c:a", "pcm_s16be", (shared_ / "speech.caf").string()});
+        ASSERT_EQ(caf.code, 0) << caf.err;
     }
 
     ToolResult run(const std::vector<Path>& files, const std::string& mode, Params params = {},
@@ -182,6 +188,18 @@ TEST_F(TranscribeRun, AudioAndVideoBecomeTextAndSubtitles) {
     EXPECT_EQ(vtt.files().front(), out_ / "speech-subtitles.vtt");
     EXPECT_EQ(web.substr(0, 8), "WEBVTT\n\n");
     EXPECT_GE(heard(web), 4u) << web;
+}
+
+// Core Audio files are audio like WAV: taken by the runner that the command line and the windows
+// share, and heard.
+TEST_F(TranscribeRun, CafAudioIsTaken) {
+    const Path caf = shared_ / "speech.caf";
+    EXPECT_TRUE(ToolRegistry::tool("transcribe")->accepts(caf));
+    EXPECT_TRUE(ToolRegistry::tool("audio")->accepts(caf));
+    headless::Request request = headless::Request::fromCommand("transcribe.text");
+    request.files = {caf};
+    const auto run = headless::run(request);
+    EXPECT_GE(heard(run.result.text()), 4u) << run.result.text();
 }
 
 TEST_F(TranscribeRun, FailuresAndSilenceWriteNothing) {

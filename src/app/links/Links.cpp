@@ -138,6 +138,7 @@ void Links::handleArguments(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--palette"))) sinks_.showPalette();
     if (arguments.contains(QStringLiteral("--clipboard")) && sinks_.showClipboard)
         sinks_.showClipboard();
+    if (arguments.contains(QStringLiteral("--scan")) && sinks_.showScanner) sinks_.showScanner();
     // The automation and scanner windows are not part of the program yet: their flags do
     // nothing.
     if (arguments.contains(QStringLiteral("--permissions")) && sinks_.showPermissions)
@@ -213,6 +214,10 @@ void Links::handleLink(const QString& link) {
     }
     if (parts.host == QStringLiteral("palette")) {
         sinks_.showPalette();
+        return;
+    }
+    if (parts.host == QStringLiteral("scan") && sinks_.showScanner) {
+        sinks_.showScanner();
         return;
     }
     // The automation window and the scanner are not part of the program yet.

@@ -31,6 +31,8 @@ struct LinkSinks {
     AppBridge::Hook openWindow;
     // "--clipboard": the clipboard history panel.
     std::function<void()> showClipboard;
+    // "--scan" and quorvant://scan: the scanner window.
+    std::function<void()> showScanner;
 };
 
 class Links {

@@ -27,6 +27,7 @@
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
 #include "core/examples/ToolExamples.hpp"
+#include "core/tool/ModesWithoutInput.hpp"
 #include "core/util/DestructiveModes.hpp"
 
 namespace quorvant::app {
@@ -216,6 +217,7 @@ RunInput ToolPage::input() const {
         case InputKind::Kind::none:
             return RunInput::none();
         case InputKind::Kind::files:
+            if (runsWithoutFiles()) return RunInput::none();
             return RunInput::makeFiles(acceptedFiles());
         case InputKind::Kind::text:
             break;
@@ -249,6 +251,11 @@ bool ToolPage::runsLiveNow() const {
     return tool_.runsLive() && !isDestructiveMode(tool_, modeID());
 }
 
+bool ToolPage::runsWithoutFiles() const {
+    return tool_.inputKind().isFiles() && acceptedFiles().empty() &&
+           modeTakesNoInput(tool_, modeID());
+}
+
 bool ToolPage::canRun() const {
     if (tool_.inputKind().kind != InputKind::Kind::text) return true;
     return !model_.input().isEmpty() || !runsLiveNow();
@@ -275,6 +282,10 @@ void ToolPage::autoRun(bool debounce) {
 }
 
 void ToolPage::runNow() {
+    if (runsWithoutFiles()) {
+        runner_->run(tool_, RunInput::none(), modeID(), params(), false, visualChooser());
+        return;
+    }
     if (tool_.inputKind().isFiles() && acceptedFiles().empty()) {
         chooseFiles();
         return;

@@ -87,6 +87,9 @@ class ToolPage : public QWidget {
     bool hasControls() const;
     bool busy() const;
     bool canRun() const;
+    // A file tool whose current mode looks at no input (a list of what is installed) runs
+    // without files, as it does on the command line.
+    bool runsWithoutFiles() const;
     // Live, unless the current mode destroys data: such a mode runs only when asked.
     bool runsLiveNow() const;
 

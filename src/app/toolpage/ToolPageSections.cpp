@@ -739,7 +739,7 @@ std::optional<QString> ToolPage::outputSubtitle() const {
             return QStringLiteral("Something went wrong");
         case RunState::Kind::idle:
             if (tool_.inputKind().isFiles()) {
-                if (!acceptedFiles().empty())
+                if (!acceptedFiles().empty() || runsWithoutFiles())
                     return QStringLiteral("Ready \u2014 press Run or Ctrl \u21A9");
                 return QStringLiteral("Add files, then run");
             }
@@ -755,6 +755,7 @@ QString ToolPage::runButtonTitle() const {
         if (busy()) return QStringLiteral("Running\u2026");
         if (kind.isFiles()) {
             const auto n = acceptedFiles().size();
+            if (runsWithoutFiles()) return QStringLiteral("Run");
             if (n == 0) return QStringLiteral("Add files to run");
             if (PreviewRunner::tools().count(tool_.id()))
                 return QStringLiteral("Save ") + plural(n, "file");

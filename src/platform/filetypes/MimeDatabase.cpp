@@ -81,6 +81,16 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& folders) : folders_(f
     // Later folders are weaker: load in reverse so stronger entries are appended last and
     // sorting by weight keeps the stronger first among equals.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) load(*it);
+    // Formats the programs read and write that shared-mime-info does not name: Core Audio files
+    // (".caf", which FFmpeg reads and the audio tools write) are audio like any other.
+    static const std::pair<const char*, const char*> builtIn[] = {{"caf", "audio/x-caf"}};
+    for (const auto& [ext, type] : builtIn) {
+        if (byExtension_.count(ext)) continue;
+        byExtension_[ext].push_back({10, type});
+        firstExtension_.try_emplace(type, ext);
+        extensions_[type].push_back(ext);
+        if (!registered_.empty()) registered_[type] = true;
+    }
     auto byWeight = [](const Glob& a, const Glob& b) { return a.weight > b.weight; };
     for (auto* table : {&byExtension_, &byExtensionCaseSensitive_}) {
         for (auto& [ext, globs] : *table) std::stable_sort(globs.begin(), globs.end(), byWeight);

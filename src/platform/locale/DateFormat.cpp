@@ -154,6 +154,20 @@ std::string DateFormat::formatStyled(double seconds, Style date, Style time) {
     return toUtf8(out);
 }
 
+std::string DateFormat::formatSkeleton(double seconds, std::string_view skeleton,
+                                       std::string_view localeId, std::string_view timeZoneId) {
+    const icu::Locale locale =
+        localeId.empty() ? userLocale() : icu::Locale(std::string(localeId).c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> fmt(
+        icu::DateFormat::createInstanceForSkeleton(fromUtf8(skeleton), locale, status));
+    if (U_FAILURE(status) || !fmt) return {};
+    fmt->adoptTimeZone(makeZone(timeZoneId));
+    icu::UnicodeString out;
+    fmt->format(seconds * 1000.0, out);
+    return toUtf8(out);
+}
+
 std::string DateFormat::relativeShort(double seconds, double reference) {
     const double secs = seconds - reference;
     const double mag = std::fabs(secs);

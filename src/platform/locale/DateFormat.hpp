@@ -36,6 +36,12 @@ class DateFormat {
     // parts; a part with style none is left out.
     enum class Style { none, shortStyle, medium, longStyle };
     static std::string formatStyled(double seconds, Style date, Style time);
+    // A moment with the locale's own pattern for the fields of an ICU skeleton ("yMMddjmmss":
+    // year, two-digit month and day, the locale's hour with its AM/PM marker where it has one,
+    // minute, second). An empty locale or zone id means the user's.
+    static std::string formatSkeleton(double seconds, std::string_view skeleton,
+                                      std::string_view localeId = {},
+                                      std::string_view timeZoneId = {});
     // "5 min. ago", "in 2 hr." …: short units, the user's locale, the largest unit the distance
     // fills at least once, whole units toward the reference.
     static std::string relativeShort(double seconds, double reference);

@@ -1,0 +1,59 @@
+#include "app/scanner/PageFile.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace quorvant::app {
+
+Path placeNamed(const Path& temp, const Path& folder, const std::string& base,
+                const std::string& extension) {
+    for (unsigned long counter = 1;; ++counter) {
+        std::string name = base;
+        if (counter >= 2) name.append(" ").append(std::to_string(counter));
+        if (!extension.empty()) name.append(".").append(extension);
+        const Path candidate = folder / name;
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+            return candidate;
+        // A file system without the no-replace rename: a hard link is just as exclusive.
+        if ((errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), candidate.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return candidate;
+        }
+        if (errno != EEXIST)
+            throw std::runtime_error("Couldn\u2019t write \u201c" + name +
+                                     "\u201d: " + std::strerror(errno) + ".");
+    }
+}
+
+std::optional<Path> scanPage(scanner::Session& session, const Path& folder, const std::string& base,
+                             std::stop_token stop) {
+    // Written under a hidden name first, so a page cut short never sits under the real one.
+    std::string temp = (folder / ".quorvant-scan-XXXXXX").string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("Couldn\u2019t write \u201c" + base +
+                                 ".png\u201d: " + std::strerror(errno) + ".");
+    ::fchmod(fd, 0644);
+    try {
+        const auto page = session.scanPng(fd, stop);
+        ::close(fd);
+        if (!page) {
+            ::unlink(temp.c_str());
+            return std::nullopt;
+        }
+        return placeNamed(temp, folder, base, "png");
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+}  // namespace quorvant::app
