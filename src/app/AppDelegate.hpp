@@ -44,6 +44,8 @@ class ToolboxWindow;
 class TrayMeter;
 
 class ClipboardPanelController;
+class ShelfController;
+class CalendarWindow;
 class Expander;
 class FolderActions;
 
@@ -121,10 +123,15 @@ class AppDelegate : public QObject {
     // The text expander and folder actions, made at launch.
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
+    // The drag shelf and the calendar window, made at launch.
+    ShelfController& shelf() const { return *shelf_; }
+    CalendarWindow& calendar() const { return *calendar_; }
 
   private:
     void setUpClipboard();
     void setUpAutomation();
+    void setUpShelf();
+    void setUpCalendar();
     void followReduceMotion();
     void setUpStatusItem();
     void setUpTrayMeter();
@@ -164,6 +171,8 @@ class AppDelegate : public QObject {
     std::unique_ptr<hotkeys::HotKey> clipboardKey_;
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
+    std::unique_ptr<ShelfController> shelf_;
+    std::unique_ptr<CalendarWindow> calendar_;
 };
 
 }  // namespace quorvant::app
