@@ -297,21 +297,27 @@ void AppDelegate::launch() {
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
     setUpShelf();
     setUpCalendar();
-    AppBridge::setOpen([this, previous = AppBridge::open()](AppBridge::Window window,
-                                                            const std::string& mode,
-                                                            const std::vector<Path>& files) {
-        switch (window) {
-            case AppBridge::Window::shelf:
-                shelf_->model().add(files);
-                shelf_->show();
-                return true;
-            case AppBridge::Window::calendar:
-                calendar_->show();
-                return true;
-            default:
-                return previous && previous(window, mode, files);
-        }
-    });
+    // Tools ask from their worker thread: the windows open on the GUI thread.
+    AppBridge::setOpen(
+        [self = QPointer<AppDelegate>(this), previous = AppBridge::open()](
+            AppBridge::Window window, const std::string& mode, const std::vector<Path>& files) {
+            switch (window) {
+                case AppBridge::Window::shelf:
+                    onMain([self, files] {
+                        if (!self) return;
+                        self->shelf_->model().add(files);
+                        self->shelf_->show();
+                    });
+                    return true;
+                case AppBridge::Window::calendar:
+                    onMain([self] {
+                        if (self) self->calendar_->show();
+                    });
+                    return true;
+                default:
+                    return previous && previous(window, mode, files);
+            }
+        });
     // The browser switch as it was at launch, so this first application never asks the desktop.
     routerWasOn_ = isOn(*defaults_, Module::browserRouter);
     applyModules();

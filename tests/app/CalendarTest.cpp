@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <thread>
 
 #include "AppTestSupport.hpp"
+#include "ManualClock.hpp"
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/calendar/CalendarView.hpp"
 #include "app/calendar/CalendarWindow.hpp"
 #include "app/design/Controls.hpp"
+#include "core/bridge/AppBridge.hpp"
 #include "core/store/Defaults.hpp"
 
 using namespace quorvant;
@@ -273,6 +276,14 @@ TEST(CalendarTest, WindowOpensFromTheTrayOnceAndLooksRight) {
     EXPECT_EQ(delegate.calendar().window(), first);
     EXPECT_TRUE(first->isVisible());
     first->close();
+    // The catalogue's tool asks from its worker thread; the window opens on the GUI thread.
+    bool opened = false;
+    std::thread worker(
+        [&opened] { opened = AppBridge::open()(AppBridge::Window::calendar, "", {}); });
+    worker.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(QTest::qWaitFor([first] { return first->isVisible(); }, 2000));
+    first->close();
 
     // Under the tray icon when its frame is known, else centred.
     EXPECT_EQ(calendarFrame(QRect(0, 30, 1440, 870), QRect(800, 4, 22, 22), QSize(340, 600)),
@@ -301,4 +312,25 @@ TEST(CalendarTest, WindowOpensFromTheTrayOnceAndLooksRight) {
     EXPECT_TRUE(view.grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/calendar-light.png")));
     design::Palette::force(&view, design::Appearance::dark);
     EXPECT_TRUE(view.grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/calendar-dark.png")));
+}
+
+TEST(CalendarTest, ClocksRedrawEveryThirtySecondsWhileShown) {
+    ensureApp();
+    ScopedEnv locale("LC_ALL", "C.UTF-8");
+    Fixture f;
+    CalendarModel model(f.defaults, f.sinks());
+    model.setCities({"Asia/Tokyo"});
+    quorvant::testing::ManualClock clock;
+    CalendarView view(model, clock.scheduler());
+    view.show();
+    ASSERT_EQ(clock.pending.size(), 1u);
+    EXPECT_EQ(clock.pending[0].first, 30000);
+    EXPECT_EQ(view.clockLines(), QStringList{QStringLiteral("Tokyo|+9h|12:00\u202FAM")});
+    f.now += 90 * 60;
+    clock.fire();
+    EXPECT_EQ(view.clockLines(), QStringList{QStringLiteral("Tokyo|+9h|1:30\u202FAM")});
+    // Hidden, it stops.
+    view.hide();
+    clock.fire();
+    EXPECT_TRUE(clock.pending.empty());
 }

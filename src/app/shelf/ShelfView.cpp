@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/design/Controls.hpp"
 #include "app/palette/SystemClipboard.hpp"
@@ -318,6 +319,16 @@ void ShelfView::dropEvent(QDropEvent* event) {
     // The drop succeeds whatever its items hold; those without a local file are skipped.
     event->acceptProposedAction();
     model_.add(droppedFiles(*event->mimeData()));
+}
+
+void ShelfView::mousePressEvent(QMouseEvent* event) {
+    // The panel has no title bar: its background moves it.
+    QWindow* handle = window()->windowHandle();
+    if (event->button() == Qt::LeftButton && window() != this && handle) {
+        handle->startSystemMove();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 }  // namespace quorvant::app
