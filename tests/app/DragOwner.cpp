@@ -28,12 +28,15 @@ int main() {
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buffer[256];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) return 0;
+            if (n <= 0) break;
             pending.append(buffer, static_cast<std::size_t>(n));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (line == "quit") return 0;
+                if (line == "quit") {
+                    XCloseDisplay(d);
+                    return 0;
+                }
                 files = line != "text";
                 XSetSelectionOwner(d, selection, window, CurrentTime);
                 XSync(d, False);
@@ -72,4 +75,6 @@ int main() {
             XFlush(d);
         }
     }
+    XCloseDisplay(d);
+    return 0;
 }

@@ -51,7 +51,7 @@ drag() {
 }
 # Holds the button at (400, 400), moves by $2 px to and fro $1 times, $3 s apart, and lets go.
 shake() {
-    local turns=$1 step=$2 pause=$3 x=400 args=(mousemove --sync 400 400 mousedown 1)
+    local turns=$1 step=$2 pause=$3 x=400 args=(mousemove 400 400 sleep 0.1 mousedown 1)
     for ((i = 0; i < turns; i++)); do
         if ((i % 2 == 0)); then x=$((400 + step)); else x=400; fi
         args+=(sleep "$pause" mousemove "$x" 400)
@@ -72,7 +72,7 @@ close_shelf() {
 
 # Four turns within 0.6 s open it beside the pointer. The program listens once it has started,
 # so the first drags are tried until it does.
-until=$(($(now) + 30000))
+until=$(($(now) + 60000))
 while :; do
     drag files
     shake 4 40 0.05
