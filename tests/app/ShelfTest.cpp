@@ -230,6 +230,10 @@ TEST(ShelfTest, FourReversalsWithinTheWindowOpenTheShelfOncePerDrag) {
     ASSERT_TRUE(shelf.isShown());
     // Beside the pointer: 24 px to its right (the last move was back to x = 500).
     EXPECT_EQ(shelf.panel()->geometry().x(), 524);
+    // Shown, it stays where it is whatever point it is given.
+    const QRect where = shelf.panel()->geometry();
+    shelf.show(QPoint(100, 100));
+    EXPECT_EQ(shelf.panel()->geometry(), where);
     shelf.close();
     // The same drag shakes on: nothing.
     shake(8);
