@@ -22,6 +22,8 @@
 #include "app/annotate/EditorWindows.hpp"
 #include "app/automation/Expander.hpp"
 #include "app/automation/FolderActions.hpp"
+#include "app/calendar/CalendarWindow.hpp"
+#include "app/calendar/EdsEventStore.hpp"
 #include "app/clipboard/ClipboardPanelController.hpp"
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
@@ -39,6 +41,8 @@
 #include "app/permissions/Relaunch.hpp"
 #include "app/permissions/SystemProbes.hpp"
 #include "app/scanner/ScannerWindow.hpp"
+#include "app/shelf/ShelfController.hpp"
+#include "app/shelf/SystemDrag.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
@@ -137,6 +141,8 @@ AppDelegate::~AppDelegate() {
     Timers::shared().setNotifier({});
     // Before the links and the runner it calls into.
     delete services_;
+    shelf_.reset();
+    calendar_.reset();
     clipboardKey_.reset();
     // The windows show the centre's state: they go before it.
     onboardingWindow_.reset();
@@ -302,6 +308,29 @@ void AppDelegate::launch() {
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
     setUpAnnotate();
     setUpPdfEditor();
+    setUpShelf();
+    setUpCalendar();
+    // Tools ask from their worker thread: the windows open on the GUI thread.
+    AppBridge::setOpen(
+        [self = QPointer<AppDelegate>(this), previous = AppBridge::open()](
+            AppBridge::Window window, const std::string& mode, const std::vector<Path>& files) {
+            switch (window) {
+                case AppBridge::Window::shelf:
+                    onMain([self, files] {
+                        if (!self) return;
+                        self->shelf_->model().add(files);
+                        self->shelf_->show();
+                    });
+                    return true;
+                case AppBridge::Window::calendar:
+                    onMain([self] {
+                        if (self) self->calendar_->show();
+                    });
+                    return true;
+                default:
+                    return previous && previous(window, mode, files);
+            }
+        });
     // The browser switch as it was at launch, so this first application never asks the desktop.
     routerWasOn_ = isOn(*defaults_, Module::browserRouter);
     applyModules();
@@ -482,6 +511,45 @@ void AppDelegate::setUpAutomation() {
         setModuleHooks(
             Module::folderActions, [this] { folderActions_->start(); },
             [this] { folderActions_->stop(); });
+}
+
+void AppDelegate::setUpShelf() {
+    shelf_ = std::make_unique<ShelfController>(
+        ShelfSinks{.board = x11Session() ? systemDragBoard() : nullptr,
+                   .watchDrags = x11Session() ? watchSystemDrags : nullptr,
+                   .now = {}});
+    QPointer<AppDelegate> self(this);
+    shelf_->model().openInToolbox = [self](const std::vector<Path>& files) {
+        if (!self) return;
+        self->toolboxModel_->setDropped(files);
+        self->showToolbox();
+    };
+    actions_["openShelf"] = [this] { shelf_->show(); };
+    if (!moduleHooks_.count(Module::shelfShake))
+        setModuleHooks(
+            Module::shelfShake,
+            [this] {
+                if (!x11Session()) {
+                    Toast::show(
+                        QStringLiteral("Opening the shelf by shaking needs an X11 session."));
+                    return;
+                }
+                shelf_->enableAutoShow(true);
+            },
+            [this] { shelf_->enableAutoShow(false); });
+}
+
+void AppDelegate::setUpCalendar() {
+    QPointer<QSystemTrayIcon> tray(statusItem_);
+    calendar_ = std::make_unique<CalendarWindow>(
+        *defaults_,
+        CalendarWindowSinks{.model = {.store = evolutionEventStore(),
+                                      .background = {},
+                                      .toast = [](const QString& message) { Toast::show(message); },
+                                      .now = {}},
+                            .trayGeometry = [tray] { return tray ? tray->geometry() : QRect(); },
+                            .scheduler = {}});
+    actions_["openCalendar"] = [this] { calendar_->show(); };
 }
 
 void AppDelegate::setUpStatusItem() {

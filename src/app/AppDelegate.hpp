@@ -49,6 +49,8 @@ class TrayMeter;
 
 class ClipboardPanelController;
 class ScannerWindow;
+class ShelfController;
+class CalendarWindow;
 class Expander;
 namespace pdfedit {
 class PdfEditorWindows;
@@ -137,12 +139,17 @@ class AppDelegate : public QObject {
 
     // The document scanner's window, made on the first "Scan…".
     ScannerWindow& scanner();
+    // The drag shelf and the calendar window, made at launch.
+    ShelfController& shelf() const { return *shelf_; }
+    CalendarWindow& calendar() const { return *calendar_; }
 
   private:
     void setUpAnnotate();
     void setUpClipboard();
     void setUpAutomation();
     void setUpPdfEditor();
+    void setUpShelf();
+    void setUpCalendar();
     void followReduceMotion();
     void setUpStatusItem();
     void setUpTrayMeter();
@@ -185,6 +192,8 @@ class AppDelegate : public QObject {
     std::unique_ptr<annotate::EditorWindows> editors_;
     std::unique_ptr<pdfedit::PdfEditorWindows> pdfEditors_;
     std::unique_ptr<ScannerWindow> scanner_;
+    std::unique_ptr<ShelfController> shelf_;
+    std::unique_ptr<CalendarWindow> calendar_;
 };
 
 }  // namespace quorvant::app

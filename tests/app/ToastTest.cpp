@@ -92,7 +92,7 @@ TEST(AppBridgeHookTest, TheProgramInstallsTheHookAndRefusesWindowsItLacks) {
         ASSERT_TRUE(static_cast<bool>(AppBridge::open()));
         bool opened = true;
         std::thread worker(
-            [&opened] { opened = AppBridge::open()(AppBridge::Window::calendar, "", {}); });
+            [&opened] { opened = AppBridge::open()(AppBridge::Window::recorder, "", {}); });
         worker.join();
         EXPECT_FALSE(opened);
     }

@@ -171,6 +171,9 @@ constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"textformat.alt", "case-sensitive.svg"},
     {"return", "corner-down-left.svg"},
     {"pin", "pin.svg"},
+    {"tray.and.arrow.down", "inbox.svg"},
+    {"chevron.left", "chevron-left.svg"},
+    {"minus.circle", "circle-minus.svg"},
 };
 
 }  // namespace

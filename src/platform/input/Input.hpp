@@ -11,11 +11,12 @@
 namespace quorvant::input {
 
 struct Event {
-    enum class Type { keyDown, leftMouseDown, rightMouseDown };
+    enum class Type { keyDown, leftMouseDown, rightMouseDown, leftMouseDragged };
     Type type = Type::keyDown;
     std::uint32_t keysym = 0;  // an XKB keysym, for key-downs
     std::string characters;    // what the key types with the modifiers held now (UTF-8)
     bool command = false;      // Control or Super held
+    int x = 0, y = 0;          // the pointer on the root window, for drags
 };
 
 // A listener on key-downs and left and right button presses of all programs. The handler runs
@@ -24,6 +25,9 @@ class EventTap {
   public:
     // Nothing when there is no X display or it lacks RECORD or XKB.
     static std::unique_ptr<EventTap> make(std::function<void(const Event&)> handler);
+    // The same, also reporting every pointer move while the left button is held.
+    static std::unique_ptr<EventTap> make(std::function<void(const Event&)> handler,
+                                          bool withDrags);
     // Stops listening; harmless when repeated. The destructor calls it.
     void invalidate();
     ~EventTap();
