@@ -46,6 +46,9 @@ class TrayMeter;
 class ClipboardPanelController;
 class Expander;
 class FolderActions;
+class AutomationWindow;
+class BrowserRouter;
+class ScrollReverser;
 
 class AppDelegate : public QObject {
   public:
@@ -121,6 +124,12 @@ class AppDelegate : public QObject {
     // The text expander and folder actions, made at launch.
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
+    // The browser router and scroll reverser, made at launch.
+    BrowserRouter* browserRouter() const { return router_.get(); }
+    ScrollReverser* scrollReverser() const { return reverser_.get(); }
+    // The automation window on its Snippets tab; made on first use.
+    void showAutomation();
+    AutomationWindow* automationWindow() const { return automation_.get(); }
 
   private:
     void setUpClipboard();
@@ -164,6 +173,9 @@ class AppDelegate : public QObject {
     std::unique_ptr<hotkeys::HotKey> clipboardKey_;
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
+    std::unique_ptr<BrowserRouter> router_;
+    std::unique_ptr<ScrollReverser> reverser_;
+    std::unique_ptr<AutomationWindow> automation_;
 };
 
 }  // namespace quorvant::app

@@ -171,6 +171,7 @@ constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"textformat.alt", "case-sensitive.svg"},
     {"return", "corner-down-left.svg"},
     {"pin", "pin.svg"},
+    {"minus.circle", "circle-minus.svg"},
 };
 
 }  // namespace

@@ -138,6 +138,8 @@ void Links::handleArguments(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--palette"))) sinks_.showPalette();
     if (arguments.contains(QStringLiteral("--clipboard")) && sinks_.showClipboard)
         sinks_.showClipboard();
+    if (arguments.contains(QStringLiteral("--automation")) && sinks_.showAutomation)
+        sinks_.showAutomation();
     // The automation and scanner windows are not part of the program yet: their flags do
     // nothing.
     if (arguments.contains(QStringLiteral("--permissions")) && sinks_.showPermissions)
@@ -190,8 +192,11 @@ void Links::openItems(const QStringList& items) {
             if (url.isLocalFile()) files.push_back(localPath(url.toLocalFile()));
         } else if (scheme.isEmpty() && item.startsWith(u'/')) {
             files.push_back(localPath(item));
+        } else if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+                   sinks_.openWeb) {
+            sinks_.openWeb(item);
         }
-        // Web links wait for the browser router; other schemes are not ours.
+        // Other schemes are not ours.
     }
     if (!files.empty()) handOffFiles(files);
 }
@@ -216,6 +221,10 @@ void Links::handleLink(const QString& link) {
         return;
     }
     // The automation window and the scanner are not part of the program yet.
+    if (parts.host == QStringLiteral("automation")) {
+        if (sinks_.showAutomation) sinks_.showAutomation();
+        return;
+    }
     if (parts.host == QStringLiteral("automation") || parts.host == QStringLiteral("scan")) return;
 
     const auto request = headless::parseURL(link.toStdString());

@@ -31,6 +31,10 @@ struct LinkSinks {
     AppBridge::Hook openWindow;
     // "--clipboard": the clipboard history panel.
     std::function<void()> showClipboard;
+    // "--automation" and the host "automation": the automation window on its Snippets tab.
+    std::function<void()> showAutomation;
+    // An http or https link: the browser router.
+    std::function<void(const QString&)> openWeb;
 };
 
 class Links {
