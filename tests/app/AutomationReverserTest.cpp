@@ -6,6 +6,7 @@
 #include <map>
 
 #include "AppTestSupport.hpp"
+#include "VirtualDisplay.hpp"
 #include "app/automation/ScrollReverser.hpp"
 
 using namespace quorvant;
@@ -142,4 +143,30 @@ TEST(ScrollReverser, SaysWhyItCannotRunAndTriesAgainOnTheNextStart) {
     // Quitting (the reverser going away) puts the mouse back too.
     r.reverser.reset();
     EXPECT_EQ(r.devices->props[4][pointers::kNaturalScrolling], std::vector<long>{0});
+}
+
+TEST(ScrollReverser, OnARealServerWithoutMiceItSaysSoAndChangesNothing) {
+    // Xvfb's only pointers are the core one and its XTEST device: neither is a mouse here.
+    quorvant::testing::VirtualDisplay x;
+    ASSERT_FALSE(x.display().empty()) << "no Xvfb";
+    quorvant::testing::ScopedEnv display("DISPLAY", x.display());
+    auto session = pointers::Session::open();
+    ASSERT_TRUE(session);
+    EXPECT_GE(session->watchDescriptor(), 0);
+    for (const Device& d : session->devices()) {
+        EXPECT_EQ(d.name.find("XTEST"), std::string::npos) << d.name;
+        EXPECT_FALSE(pointers::flipFor(*session, d)) << d.name;
+    }
+    EXPECT_FALSE(session->read(2, pointers::kNaturalScrolling));
+    EXPECT_FALSE(session->write(2, pointers::kNaturalScrolling, {1}));
+    EXPECT_FALSE(session->takeHierarchyChange());
+
+    quorvant::testing::ensureApp();
+    QStringList toasts;
+    ScrollReverser reverser(ReverserSinks{.open = [] { return pointers::Session::open(); },
+                                          .toast = [&](const QString& m) { toasts << m; },
+                                          .x11 = [] { return true; }});
+    reverser.start();
+    EXPECT_FALSE(reverser.running());
+    EXPECT_EQ(toasts, QStringList{"No mouse here lets its scroll direction change."});
 }

@@ -134,11 +134,12 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     emit menu->aboutToShow();
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Settings", "",
+    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "",
+                                   "Snippets, folder actions, browser\u2026", "", "Settings", "",
                                    "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
-    QMenu* settings = menu->actions().at(3)->menu();
+    QMenu* settings = menu->actions().at(5)->menu();
     ASSERT_NE(settings, nullptr);
     // The row by its title: the permissions and tour rows come before it.
     const auto loginRow = [](QMenu* m) {
@@ -162,7 +163,7 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     EXPECT_TRUE(LoginItem::isEnabled());
 
     emit menu->aboutToShow();  // fresh rows, fresh check mark
-    settings = menu->actions().at(3)->menu();
+    settings = menu->actions().at(5)->menu();
     EXPECT_TRUE(loginRow(settings)->isChecked());
     loginRow(settings)->trigger();
     EXPECT_FALSE(std::filesystem::exists(entry));

@@ -6,6 +6,7 @@
 #include "app/KeyablePanel.hpp"
 #include "app/browser/BrowserPicker.hpp"
 #include "core/store/JsonStore.hpp"
+#include "platform/windows/FrontWindow.hpp"
 
 namespace quorvant::app {
 
@@ -114,6 +115,9 @@ void BrowserRouter::showPicker(const QString& url) {
         pickerFrame(picker->sizeHint(), pointer, screen ? screen->availableGeometry() : QRect()));
     picker->setGeometry(QRect(QPoint(0, 0), panel->size()));
     panel->present(picker);
+    // The link comes from a click in another program, so the window manager has seen no user
+    // action of ours to allow the focus by; the number keys need it.
+    windows::activate(static_cast<std::uint32_t>(panel->winId()));
 }
 
 }  // namespace quorvant::app

@@ -14,6 +14,35 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+// A device can go between listing and asking: its error is noted instead of Xlib's default of
+// ending the program. GUI thread only, as every caller is.
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(Display* display) : display_(display) {
+        XSync(display_, False);
+        failed_ = false;
+        old_ = XSetErrorHandler(&ErrorTrap::note);
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(old_);
+    }
+    // Whether a request since the trap was set failed (waits for the server's answers).
+    bool failed() {
+        XSync(display_, False);
+        return failed_;
+    }
+
+  private:
+    static int note(Display*, XErrorEvent*) {
+        failed_ = true;
+        return 0;
+    }
+    static inline bool failed_ = false;
+    Display* display_;
+    XErrorHandler old_;
+};
+
 class XSession : public Session {
   public:
     XSession(Display* display, int opcode) : display_(display), opcode_(opcode) {
@@ -27,6 +56,7 @@ class XSession : public Session {
 
     std::vector<Device> devices() override {
         std::vector<Device> out;
+        ErrorTrap trap(display_);
         int count = 0;
         XIDeviceInfo* info = XIQueryDevice(display_, XIAllDevices, &count);
         for (int i = 0; i < count; ++i) {
@@ -41,6 +71,7 @@ class XSession : public Session {
 
     std::vector<std::string> properties(int device) override {
         std::vector<std::string> out;
+        ErrorTrap trap(display_);
         int count = 0;
         Atom* atoms = XIListProperties(display_, device, &count);
         for (int i = 0; i < count; ++i) {
@@ -80,10 +111,10 @@ class XSession : public Session {
                 longs = values;
                 data = reinterpret_cast<unsigned char*>(longs.data());
         }
+        ErrorTrap trap(display_);
         XIChangeProperty(display_, device, atom, held->type, held->format, PropModeReplace, data,
                          static_cast<int>(values.size()));
-        XSync(display_, False);
-        return true;
+        return !trap.failed();
     }
 
     int watchDescriptor() override { return ConnectionNumber(display_); }
@@ -117,6 +148,7 @@ class XSession : public Session {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
+        ErrorTrap trap(display_);
         if (XIGetProperty(display_, device, atom, 0, 64, False, AnyPropertyType, &type, &format,
                           &items, &after, &data) != Success)
             return std::nullopt;
