@@ -27,19 +27,11 @@ using namespace quorvant;
 using namespace quorvant::app;
 using quorvant::testing::desktopHome;
 using quorvant::testing::ScratchDir;
+using quorvant::testing::settle;
+using quorvant::testing::shot;
 namespace fs = std::filesystem;
 
 namespace {
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
-void shot(QWidget* w, const QString& name) {
-    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    settle();
-    w->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/%1.png").arg(name));
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);

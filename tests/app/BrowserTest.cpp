@@ -22,13 +22,11 @@ using namespace quorvant::app;
 using quorvant::testing::DesktopHome;
 using quorvant::testing::desktopHome;
 using quorvant::testing::ScratchDir;
+using quorvant::testing::settle;
+using quorvant::testing::shot;
 namespace fs = std::filesystem;
 
 namespace {
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
 
 // What `gio mime` says handles the type now.
 std::string gioDefault(const char* type) {
@@ -170,9 +168,7 @@ TEST(BrowserPicker, NumberKeysPickEscapeDropsAndASecondLinkReplacesTheFirst) {
     EXPECT_EQ(picker->title(), QStringLiteral("News.Example.com"));
     ASSERT_EQ(picker->buttons().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(picker->buttons()[i]->browser(), list[i]);
-    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    settle();
-    panel->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/browser-picker.png"));
+    shot(panel, QStringLiteral("browser-picker"));
 
     // 4 is past the last browser: nothing happens.
     QTest::keyClick(picker, Qt::Key_4);

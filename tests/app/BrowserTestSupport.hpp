@@ -6,8 +6,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,17 @@ class DesktopHome {
   private:
     ScratchDir dir_;
 };
+
+inline void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// A picture of the widget in the build folder's screens.
+inline void shot(QWidget* w, const QString& name) {
+    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+    settle();
+    w->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/%1.png").arg(name));
+}
 
 inline DesktopHome& desktopHome() {
     static DesktopHome home;

@@ -75,6 +75,28 @@ QString folderName(const std::string& folder) {
     return name.isEmpty() ? path : name;
 }
 
+// One engine's list as the editors change it: read whole and written back whole, which stores it.
+template <class T>
+struct Records {
+    std::function<const std::vector<T>&()> get;
+    std::function<void(std::vector<T>)> set;
+
+    // Changes the record with this id in place.
+    template <class Change>
+    void edit(const Uuid& id, Change change) const {
+        std::vector<T> list = get();
+        for (T& record : list)
+            if (record.id == id) change(record);
+        set(std::move(list));
+    }
+    // Removes every record with this id; the others keep their order.
+    void remove(const Uuid& id) const {
+        std::vector<T> list = get();
+        std::erase_if(list, [&](const T& record) { return record.id == id; });
+        set(std::move(list));
+    }
+};
+
 }  // namespace
 
 QString tabTitle(AutomationTab tab) {
@@ -233,9 +255,21 @@ QWidget* AutomationView::moduleRow(QWidget* parent) {
     return row;
 }
 
+SymbolButton* AutomationView::removeButton(QWidget* row, std::function<void()> remove) {
+    auto* button = new SymbolButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), row);
+    button->onClick = [this, remove = std::move(remove)] {
+        remove();
+        rebuild();
+    };
+    return button;
+}
+
 void AutomationView::fillSnippets(QWidget* list) {
     Expander* expander = sinks_.expander;
     if (!expander) return;
+    const Records<Snippet> records{
+        [expander]() -> const std::vector<Snippet>& { return expander->snippets(); },
+        [expander](std::vector<Snippet> l) { expander->setSnippets(std::move(l)); }};
     for (const Snippet& snippet : expander->snippets()) {
         QHBoxLayout* line = nullptr;
         QWidget* row = rowWidget(list, line);
@@ -245,29 +279,16 @@ void AutomationView::fillSnippets(QWidget* list) {
         auto* expansion = new design::Field(QStringLiteral("Expands to"), false, std::nullopt, row);
         expansion->setText(QString::fromStdString(snippet.expansion));
         // Every keystroke stores the whole list.
-        const auto edit = [expander, id](auto change) {
-            std::vector<Snippet> snippets = expander->snippets();
-            for (Snippet& s : snippets)
-                if (s.id == id) change(s);
-            expander->setSnippets(std::move(snippets));
+        abbreviation->onTextChanged = [records, id](const QString& t) {
+            records.edit(id, [&](Snippet& s) { s.abbreviation = t.toStdString(); });
         };
-        abbreviation->onTextChanged = [edit](const QString& t) {
-            edit([&](Snippet& s) { s.abbreviation = t.toStdString(); });
-        };
-        expansion->onTextChanged = [edit](const QString& t) {
-            edit([&](Snippet& s) { s.expansion = t.toStdString(); });
-        };
-        auto* remove =
-            new SymbolButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), row);
-        remove->onClick = [this, expander, id] {
-            std::vector<Snippet> snippets = expander->snippets();
-            std::erase_if(snippets, [&](const Snippet& s) { return s.id == id; });
-            expander->setSnippets(std::move(snippets));
-            rebuild();
+        expansion->onTextChanged = [records, id](const QString& t) {
+            records.edit(id, [&](Snippet& s) { s.expansion = t.toStdString(); });
         };
         line->addWidget(abbreviation, 0, Qt::AlignVCenter);
         line->addWidget(expansion, 1, Qt::AlignVCenter);
-        line->addWidget(remove, 0, Qt::AlignVCenter);
+        line->addWidget(removeButton(row, [records, id] { records.remove(id); }), 0,
+                        Qt::AlignVCenter);
         rows_.push_back(row);
     }
 }
@@ -279,19 +300,16 @@ void AutomationView::fillFolders(QWidget* list) {
     for (const Command& c : FolderActions::fileCommands())
         commands.push_back({QString::fromStdString(c.id()), QString::fromStdString(c.title())});
     QFileIconProvider icons;
-    const auto edit = [folders](const Uuid& id, auto change) {
-        std::vector<FolderRule> rules = folders->rules();
-        for (FolderRule& r : rules)
-            if (r.id == id) change(r);
-        folders->setRules(std::move(rules));
-    };
+    const Records<FolderRule> records{
+        [folders]() -> const std::vector<FolderRule>& { return folders->rules(); },
+        [folders](std::vector<FolderRule> l) { folders->setRules(std::move(l)); }};
     for (const FolderRule& rule : folders->rules()) {
         QHBoxLayout* line = nullptr;
         QWidget* row = rowWidget(list, line);
         const Uuid id = rule.id;
         auto* enabled = new design::Toggle(rule.enabled, row);
-        enabled->onToggled = [edit, id](bool on) {
-            edit(id, [&](FolderRule& r) { r.enabled = on; });
+        enabled->onToggled = [records, id](bool on) {
+            records.edit(id, [&](FolderRule& r) { r.enabled = on; });
         };
         auto* icon = new QLabel(row);
         icon->setFixedSize(20, 20);
@@ -304,8 +322,8 @@ void AutomationView::fillFolders(QWidget* list) {
         label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, 140));
         label->setToolTip(QString::fromStdString(rule.folder));
         auto* command = new design::Picker(commands, QString::fromStdString(rule.command), row);
-        command->onSelectionChanged = [edit, id](const QString& c) {
-            edit(id, [&](FolderRule& r) { r.command = c.toStdString(); });
+        command->onSelectionChanged = [records, id](const QString& c) {
+            records.edit(id, [&](FolderRule& r) { r.command = c.toStdString(); });
         };
         auto* open =
             new SymbolButton(QStringLiteral("folder"), QStringLiteral("Show in Files"), row);
@@ -317,20 +335,13 @@ void AutomationView::fillFolders(QWidget* list) {
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
             }
         };
-        auto* remove =
-            new SymbolButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), row);
-        remove->onClick = [this, folders, id] {
-            std::vector<FolderRule> rules = folders->rules();
-            std::erase_if(rules, [&](const FolderRule& r) { return r.id == id; });
-            folders->setRules(std::move(rules));
-            rebuild();
-        };
         line->addWidget(enabled, 0, Qt::AlignVCenter);
         line->addWidget(icon, 0, Qt::AlignVCenter);
         line->addWidget(label, 0, Qt::AlignVCenter);
         line->addWidget(command, 1, Qt::AlignVCenter);
         line->addWidget(open, 0, Qt::AlignVCenter);
-        line->addWidget(remove, 0, Qt::AlignVCenter);
+        line->addWidget(removeButton(row, [records, id] { records.remove(id); }), 0,
+                        Qt::AlignVCenter);
         rows_.push_back(row);
     }
     if (folders->rules().empty()) {
@@ -347,20 +358,17 @@ void AutomationView::fillBrowser(QWidget* list) {
     std::vector<design::Picker::Option> installed;
     for (const auto& b : router->browsers())
         installed.push_back({QString::fromStdString(b.id), QString::fromStdString(b.name)});
-    const auto edit = [router](const Uuid& id, auto change) {
-        std::vector<BrowserRule> rules = router->rules();
-        for (BrowserRule& r : rules)
-            if (r.id == id) change(r);
-        router->setRules(std::move(rules));
-    };
+    const Records<BrowserRule> records{
+        [router]() -> const std::vector<BrowserRule>& { return router->rules(); },
+        [router](std::vector<BrowserRule> l) { router->setRules(std::move(l)); }};
     for (const BrowserRule& rule : router->rules()) {
         QHBoxLayout* line = nullptr;
         QWidget* row = rowWidget(list, line);
         const Uuid id = rule.id;
         auto* host = new design::Field(QStringLiteral("example.com"), false, 200, row);
         host->setText(QString::fromStdString(rule.host));
-        host->onTextChanged = [edit, id](const QString& t) {
-            edit(id, [&](BrowserRule& r) { r.host = t.toStdString(); });
+        host->onTextChanged = [records, id](const QString& t) {
+            records.edit(id, [&](BrowserRule& r) { r.host = t.toStdString(); });
         };
         // A rule naming a browser that is not installed shows that name rather than another's.
         std::vector<design::Picker::Option> options = installed;
@@ -369,20 +377,13 @@ void AutomationView::fillBrowser(QWidget* list) {
                          [&](const design::Picker::Option& o) { return o.id == named; }))
             options.push_back({named, named});
         auto* browser = new design::Picker(options, named, row);
-        browser->onSelectionChanged = [edit, id](const QString& b) {
-            edit(id, [&](BrowserRule& r) { r.bundleID = b.toStdString(); });
-        };
-        auto* remove =
-            new SymbolButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), row);
-        remove->onClick = [this, router, id] {
-            std::vector<BrowserRule> rules = router->rules();
-            std::erase_if(rules, [&](const BrowserRule& r) { return r.id == id; });
-            router->setRules(std::move(rules));
-            rebuild();
+        browser->onSelectionChanged = [records, id](const QString& b) {
+            records.edit(id, [&](BrowserRule& r) { r.bundleID = b.toStdString(); });
         };
         line->addWidget(host, 0, Qt::AlignVCenter);
         line->addWidget(browser, 1, Qt::AlignVCenter);
-        line->addWidget(remove, 0, Qt::AlignVCenter);
+        line->addWidget(removeButton(row, [records, id] { records.remove(id); }), 0,
+                        Qt::AlignVCenter);
         rows_.push_back(row);
     }
 }

@@ -83,6 +83,8 @@ class AutomationView : public QWidget {
   private:
     void rebuild();
     QWidget* moduleRow(QWidget* parent);
+    // A row's remove button: `remove` changes the list, then the rows are made again.
+    SymbolButton* removeButton(QWidget* row, std::function<void()> remove);
     void fillSnippets(QWidget* list);
     void fillFolders(QWidget* list);
     void fillBrowser(QWidget* list);
