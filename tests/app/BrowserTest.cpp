@@ -258,8 +258,11 @@ TEST(BrowserPicker, AlwaysOpenHereLeavesOneRuleForTheExactHostFirst) {
 TEST(BrowserPicker, NineBrowsersAtMostAndALinkWithoutAHostNamesThisSite) {
     quorvant::testing::ensureApp();
     std::vector<browsers::Browser> many;
-    for (int i = 1; i <= 11; ++i)
-        many.push_back({"b" + std::to_string(i) + ".desktop", "B" + std::to_string(i), "", ""});
+    for (int i = 1; i <= 11; ++i) {
+        const std::string n = std::to_string(i);
+        many.push_back(
+            {std::string("b").append(n).append(".desktop"), std::string("B").append(n), "", ""});
+    }
     BrowserRouter router(RouterSinks{.browsers = [many] { return many; },
                                      .launch = {},
                                      .setDefault = {},
