@@ -18,6 +18,7 @@
 #include "app/ScreenOverlay.hpp"
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
+#include "app/annotate/EditorWindows.hpp"
 #include "app/automation/AutomationWindow.hpp"
 #include "app/automation/Expander.hpp"
 #include "app/automation/FolderActions.hpp"
@@ -123,6 +124,7 @@ AppDelegate::AppDelegate()
 }
 
 AppDelegate::~AppDelegate() {
+    editors_.reset();
     AppBridge::setOpen({});
     windows::onOtherApp({});
     ScreenGrab::setPicker({});
@@ -293,9 +295,38 @@ void AppDelegate::launch() {
     // No window that a tool can ask for is part of the program yet.
     AppBridge::setOpen(
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
+    setUpAnnotate();
     // The browser switch as it was at launch, so this first application never asks the desktop.
     routerWasOn_ = isOn(*defaults_, Module::browserRouter);
     applyModules();
+}
+
+void AppDelegate::setUpAnnotate() {
+    editors_ = std::make_unique<annotate::EditorWindows>();
+    // The area is chosen on our own overlay on X11 (the portal's elsewhere).
+    installScreenPicker();
+    actions_["captureAnnotate"] = [this] { editors_->capture(); };
+    // Windows other parts of the program answer for stay with the hook set before.
+    const AppBridge::Hook earlier = AppBridge::open();
+    QPointer<AppDelegate> self(this);
+    AppBridge::setOpen([self, earlier](AppBridge::Window window, const std::string& mode,
+                                       const std::vector<Path>& files) {
+        using W = AppBridge::Window;
+        if (window != W::annotate && window != W::capture)
+            return earlier && earlier(window, mode, files);
+        // Tools ask from their worker threads.
+        onMain([self, window, files] {
+            if (!self || !self->editors_) return;
+            if (window == W::capture) {
+                self->editors_->capture();
+            } else if (!files.empty()) {
+                self->editors_->open(files.front());
+            } else {
+                self->editors_->choose();
+            }
+        });
+        return true;
+    });
 }
 
 void AppDelegate::setUpPalette() {

@@ -28,6 +28,10 @@ namespace quorvant::windows {
 class ActiveWindowWatch;
 }
 
+namespace quorvant::app::annotate {
+class EditorWindows;
+}
+
 namespace quorvant::app {
 
 class Links;
@@ -131,7 +135,11 @@ class AppDelegate : public QObject {
     void showAutomation();
     AutomationWindow* automationWindow() const { return automation_.get(); }
 
+    // The annotation editor's windows, made at launch.
+    annotate::EditorWindows* editors() const { return editors_.get(); }
+
   private:
+    void setUpAnnotate();
     void setUpClipboard();
     void setUpAutomation();
     void followReduceMotion();
@@ -176,6 +184,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<BrowserRouter> router_;
     std::unique_ptr<ScrollReverser> reverser_;
     std::unique_ptr<AutomationWindow> automation_;
+    std::unique_ptr<annotate::EditorWindows> editors_;
 };
 
 }  // namespace quorvant::app

@@ -134,12 +134,18 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     emit menu->aboutToShow();
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "",
+    // "Capture and annotate" and the automation row show now that their windows have actions.
+    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
                                    "Snippets, folder actions, browser\u2026", "", "Settings", "",
                                    "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
-    QMenu* settings = menu->actions().at(5)->menu();
+    const auto settingsMenu = [menu] {
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Settings")) return a->menu();
+        return static_cast<QMenu*>(nullptr);
+    };
+    QMenu* settings = settingsMenu();
     ASSERT_NE(settings, nullptr);
     // The row by its title: the permissions and tour rows come before it.
     const auto loginRow = [](QMenu* m) {
@@ -163,7 +169,7 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     EXPECT_TRUE(LoginItem::isEnabled());
 
     emit menu->aboutToShow();  // fresh rows, fresh check mark
-    settings = menu->actions().at(5)->menu();
+    settings = settingsMenu();
     EXPECT_TRUE(loginRow(settings)->isChecked());
     loginRow(settings)->trigger();
     EXPECT_FALSE(std::filesystem::exists(entry));

@@ -1,5 +1,7 @@
 #include "tools/extras/ExtraTools.hpp"
 
+#include "core/module/ToolModules.hpp"
+
 namespace quorvant {
 
 namespace {
@@ -76,6 +78,14 @@ FontTool::FontTool()
                                        dataType("ttf").value_or(FileType::font())},
                                       true),
                  .runsLive = false}) {}
+
+ToolResult FontTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
+                             const ToolContext& context) const {
+    if (mode != "installed") return ExtraTool::perform(input, mode, params, context);
+    Params storage;
+    return ToolModules::perform("fontlist", id(), input, mode, withDefaults(params, storage),
+                                context);
+}
 
 SocialCard::SocialCard()
     : ExtraTool(

@@ -31,8 +31,10 @@ class SVGTool : public ExtraTool {
 class FontTool : public ExtraTool, public ModesWithoutInput {
   public:
     FontTool();
-    // The installed families are listed without any file.
+    // The installed families are listed without any file, from a module of their own.
     bool takesNoInput(const std::string& mode) const override { return mode == "installed"; }
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
 };
 
 class SocialCard : public ExtraTool {

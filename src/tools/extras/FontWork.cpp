@@ -1,9 +1,8 @@
-// The "fonts" tool's work: faces of font files described, specimens drawn at five sizes (shaped
-// by HarfBuzz, drawn by cairo from the file's own face), and the installed families listed from
-// fontconfig.
+// The "fonts" tool's work on font files: faces described, specimens drawn at five sizes (shaped
+// by HarfBuzz, drawn by cairo from the file's own face). The installed families are listed by
+// FontList.cpp in a module of their own.
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ft.h>
@@ -17,7 +16,6 @@
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/draw/Draw.hpp"
-#include "platform/unicode/Unicode.hpp"
 #include "tools/business/Sheet.hpp"
 #include "tools/extras/ExtraFiles.hpp"
 #include "tools/extras/FontFaces.hpp"
@@ -32,39 +30,6 @@ constexpr int kFaceHeight = 264;
 constexpr std::array<double, 5> kSizes = {72, 36, 24, 16, 12};
 // cairo draws on bitmaps up to this many pixels a side.
 constexpr int kMaxSide = 32767;
-
-std::vector<std::string> installedFamilies() {
-    std::vector<std::string> names;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return names;
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* set = FcFontList(config, pattern, objects)) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcChar8* family = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
-                names.emplace_back(reinterpret_cast<const char*>(family));
-        }
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
-
-ToolResult installed(const Params& params) {
-    const std::string filter = unicode::toLower(params["filter"]);
-    std::vector<std::string> kept;
-    for (std::string& n : installedFamilies()) {
-        if (n.rfind(".", 0) == 0) continue;
-        if (!filter.empty() && unicode::toLower(n).find(filter) == std::string::npos) continue;
-        kept.push_back(std::move(n));
-    }
-    return ToolResult::makeText(std::to_string(kept.size()) + " families\n\n" + join(kept, "\n"));
-}
 
 // What cairo's face holds on to: FreeType's library, the face and the bytes it reads, released
 // together when cairo lets the face go (it may keep it in its cache after the run).
@@ -209,7 +174,6 @@ Path preview(const Path& file, const std::string& sample, const ToolContext& con
 
 ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                    const ToolContext& context) {
-    if (mode == "installed") return installed(params);
     const std::vector<Path>& files = input.files();
     if (files.empty())
         throw ToolError::invalidInput("Add a font file (or choose Installed families).");

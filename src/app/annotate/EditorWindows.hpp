@@ -1,0 +1,75 @@
+// Opens annotation editor windows: on an image file, on a file the person picks, or on an area
+// of the screen the person selects. Each window has its own model and view.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/annotate/AnnotationEditorView.hpp"
+
+namespace quorvant::app::annotate {
+
+struct EditorWindowSinks {
+    // The main screen's visible frame; the primary screen's available geometry when empty.
+    std::function<QRect()> visibleFrame;
+    // Asks for an image file to open; none when cancelled. An open dialog when empty.
+    std::function<std::optional<Path>()> askOpenPath;
+    // What each window's view uses (clock, save dialog, toast).
+    EditorViewSinks view;
+};
+
+// One editor window: the view on its own model.
+class EditorWindow : public QWidget {
+  public:
+    EditorWindow(QImage image, std::optional<Path> source, const EditorViewSinks& sinks);
+    EditorModel& model() { return model_; }
+    AnnotationEditorView* view() const { return view_; }
+    std::function<void()> onClose;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    EditorModel model_;
+    AnnotationEditorView* view_;
+};
+
+class EditorWindows : public QObject {
+  public:
+    explicit EditorWindows(EditorWindowSinks sinks = {});
+    ~EditorWindows() override;
+
+    // The content size for an image of `image` pixels on a screen whose visible frame is
+    // `visible`: the image at up to 80 % of the screen (never enlarged), with room for the
+    // toolbar, at least 920 × 460.
+    static QSize contentSize(QSizeF image, QSizeF visible);
+
+    // Loads the file on a worker, then opens a window titled with its name; the toast
+    // "Couldn’t open <name>" when it cannot be read or is past the pixel budget.
+    void open(const Path& file);
+    // Lets the person pick an image file, then opens it.
+    void choose();
+    // A window on `image`; titled "Screenshot" without a source file.
+    EditorWindow* open(QImage image, std::optional<Path> source);
+    // Lets the person select an area of the screen on a worker and opens a window on it;
+    // nothing when they cancel or it cannot be read. The captured file never stays behind.
+    void capture();
+
+    // The open windows, oldest first.
+    const std::vector<EditorWindow*>& windows() const { return windows_; }
+    // Called after every open or capture has settled (tests wait on it).
+    std::function<void()> onSettled;
+
+  private:
+    void settled();
+
+    EditorWindowSinks sinks_;
+    std::vector<EditorWindow*> windows_;
+    bool capturing_ = false;
+};
+
+}  // namespace quorvant::app::annotate
