@@ -5,6 +5,14 @@
 #   start_xvfb WxH       only the X server, for a script that has its own $work and calls
 #                        `cleanup` on exit
 #   track PID            a process to stop on exit
+#   start_program BIN [JSON-PAIRS]
+#                        the desktop program on the X server (output in $work/out.log), set up
+#                        before (the welcome tour stays closed), with the settings' extra pairs,
+#                        e.g. '"module.clipboard": true'
+#   start_wm             openbox as the window manager, waiting until it runs
+#   now                  milliseconds since the epoch
+#   within MS COMMAND…   waits up to MS milliseconds for the command to succeed
+#   fail MESSAGE         stops with the message and the program's output
 # The scripts keep `set -euo pipefail` themselves.
 
 need() {
@@ -40,4 +48,41 @@ start_session() {
     chmod 700 "$XDG_RUNTIME_DIR"
     export LC_ALL=C.UTF-8 TZ=UTC
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+}
+
+start_wm() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    track $!
+    # Ready once it names itself on the root window.
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    echo "the window manager did not start" >&2
+    exit 1
+}
+
+start_program() {
+    mkdir -p "$XDG_CONFIG_HOME/Quorvant"
+    printf '{"onboarded": true%s}\n' "${2:+, $2}" >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
+    export QT_QPA_PLATFORM=xcb
+    "$1" >"$work/out.log" 2>&1 &
+    track $!
+}
+
+now() { date +%s%3N; }
+
+within() {
+    local until=$(($(now) + $1))
+    shift
+    until "$@"; do
+        [ "$(now)" -lt $until ] || return 1
+        sleep 0.02
+    done
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/out.log" >&2 || true
+    exit 1
 }

@@ -20,8 +20,11 @@
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
 #include "app/annotate/EditorWindows.hpp"
+#include "app/automation/AutomationWindow.hpp"
 #include "app/automation/Expander.hpp"
 #include "app/automation/FolderActions.hpp"
+#include "app/automation/ScrollReverser.hpp"
+#include "app/browser/BrowserRouter.hpp"
 #include "app/calendar/CalendarWindow.hpp"
 #include "app/calendar/EdsEventStore.hpp"
 #include "app/clipboard/ClipboardPanelController.hpp"
@@ -49,6 +52,7 @@
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/store/Defaults.hpp"
+#include "platform/browsers/Browsers.hpp"
 #include "platform/hotkeys/HotKey.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/windows/ActiveWindow.hpp"
@@ -423,7 +427,12 @@ void AppDelegate::setUpLinks() {
                 return open && open(window, mode, files);
             },
         .showClipboard = [this] { clipboardPanel().show(); },
-        .showScanner = [this] { scanner().show(); }});
+        .showScanner = [this] { scanner().show(); },
+        .showAutomation = [this] { showAutomation(); },
+        .openWeb =
+            [this](const QString& url) {
+                if (router_) router_->open(url);
+            }});
     // Other programs open and run through the session bus; without one (or with the name held
     // by another copy of the program) the rest works as before.
     if (sessionBusReachable()) {
@@ -511,6 +520,56 @@ void AppDelegate::setUpAutomation() {
         setModuleHooks(
             Module::folderActions, [this] { folderActions_->start(); },
             [this] { folderActions_->stop(); });
+    router_ = std::make_unique<BrowserRouter>(RouterSinks{
+        .browsers = [] { return browsers::installed("quorvant.desktop"); },
+        .launch = [](const std::string& id,
+                     const std::string& url) { return browsers::launch(id, url); },
+        .setDefault = [](const std::string& id,
+                         const std::string& scheme) { return browsers::setDefault(id, scheme); },
+        .isOn = [this] { return isOn(Defaults(defaults_->file()), Module::browserRouter); },
+        .toast = toast,
+        .folder = {},
+        .ownId = "quorvant.desktop"});
+    if (!moduleHooks_.count(Module::browserRouter))
+        setModuleHooks(
+            Module::browserRouter, [this] { router_->makeDefault(true); },
+            [this] { router_->makeDefault(false); });
+    reverser_ = std::make_unique<ScrollReverser>(
+        ReverserSinks{.open = [] { return pointers::Session::open(); },
+                      .toast = toast,
+                      .x11 = [] { return x11Session(); }});
+    if (!moduleHooks_.count(Module::reverseScroll))
+        setModuleHooks(
+            Module::reverseScroll, [this] { reverser_->start(); }, [this] { reverser_->stop(); });
+    // No desktop protocol lets a program move or hide other programs' tray icons.
+    // Said once each time the switch goes on, not on every later application of the switches.
+    if (!moduleHooks_.count(Module::menuBarHider)) {
+        auto said = std::make_shared<bool>(false);
+        setModuleHooks(
+            Module::menuBarHider,
+            [toast, said] {
+                if (*said) return;
+                *said = true;
+                toast(QStringLiteral(
+                    "Hiding other programs\u2019 tray icons isn\u2019t possible on this desktop."));
+            },
+            [said] { *said = false; });
+    }
+    actions_["openAutomation"] = [this] { showAutomation(); };
+}
+
+void AppDelegate::showAutomation() {
+    if (!automation_) {
+        automation_ = std::make_unique<AutomationWindow>(
+            AutomationSinks{.expander = expander_.get(),
+                            .folders = folderActions_.get(),
+                            .router = router_.get(),
+                            .defaults = defaults_.get(),
+                            .modulesChanged = [this] { applyModules(); },
+                            .openFolder = {},
+                            .chooseFolder = {}});
+    }
+    automation_->show(AutomationTab::snippets);
 }
 
 void AppDelegate::setUpShelf() {

@@ -56,6 +56,9 @@ namespace pdfedit {
 class PdfEditorWindows;
 }
 class FolderActions;
+class AutomationWindow;
+class BrowserRouter;
+class ScrollReverser;
 
 class AppDelegate : public QObject {
   public:
@@ -133,6 +136,12 @@ class AppDelegate : public QObject {
     FolderActions* folderActions() const { return folderActions_.get(); }
     // The PDF editor's windows, made at launch.
     pdfedit::PdfEditorWindows* pdfEditors() const { return pdfEditors_.get(); }
+    // The browser router and scroll reverser, made at launch.
+    BrowserRouter* browserRouter() const { return router_.get(); }
+    ScrollReverser* scrollReverser() const { return reverser_.get(); }
+    // The automation window on its Snippets tab; made on first use.
+    void showAutomation();
+    AutomationWindow* automationWindow() const { return automation_.get(); }
 
     // The annotation editor's windows, made at launch.
     annotate::EditorWindows* editors() const { return editors_.get(); }
@@ -189,6 +198,9 @@ class AppDelegate : public QObject {
     std::unique_ptr<hotkeys::HotKey> clipboardKey_;
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
+    std::unique_ptr<BrowserRouter> router_;
+    std::unique_ptr<ScrollReverser> reverser_;
+    std::unique_ptr<AutomationWindow> automation_;
     std::unique_ptr<annotate::EditorWindows> editors_;
     std::unique_ptr<pdfedit::PdfEditorWindows> pdfEditors_;
     std::unique_ptr<ScannerWindow> scanner_;

@@ -391,7 +391,7 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     EXPECT_TRUE(AppBridge::open()(AppBridge::Window::annotate, "open", {file}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 2; }, 20000));
     // Windows that belong to other parts are not claimed.
-    EXPECT_FALSE(AppBridge::open()(AppBridge::Window::pdfEditor, "", {}));
+    EXPECT_FALSE(AppBridge::open()(AppBridge::Window::recorder, "", {}));
 
     delegate.handleArguments({QStringLiteral("--annotate"), QString::fromStdString(file.string())});
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 3; }, 20000));

@@ -456,6 +456,8 @@ TEST(LinksTest, TheDesktopEntryOpensWhatTheToolsTake) {
                                        "image/webp", "image/tiff", "image/gif",
                                        "image/bmp",  "image/jp2",  "image/vnd.microsoft.icon"};
     std::set<std::string> expected{"x-scheme-handler/quorvant"};
+    // Web links too: the browser router stands in as the web browser.
+    expected.insert({"x-scheme-handler/http", "x-scheme-handler/https"});
     bool takesImages = false;
     for (const Tool* tool : ToolRegistry::tools()) {
         for (const auto& type : tool->acceptedTypes()) {

@@ -134,10 +134,11 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     emit menu->aboutToShow();
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
-    // The editors' rows show now that their windows have actions.
-    EXPECT_EQ(titles,
-              (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
-                           "Edit a PDF\u2026", "Scan\u2026", "", "Settings", "", "Quit Quorvant"}));
+    // The rows of the windows built so far show now that they have actions.
+    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
+                                   "Drop shelf", "Calendar and world clock", "Edit a PDF\u2026",
+                                   "Scan\u2026", "Snippets, folder actions, browser\u2026", "",
+                                   "Settings", "", "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
     const auto settingsMenu = [menu] {

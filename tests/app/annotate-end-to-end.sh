@@ -25,15 +25,6 @@ fail() {
     cat "$work/out.log" >&2 || true
     exit 1
 }
-now() { date +%s%3N; }
-within() {
-    local until=$(($(now) + $1))
-    shift
-    until "$@"; do
-        [ "$(now)" -lt $until ] || return 1
-        sleep 0.05
-    done
-}
 count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 has_named() { [ "$(count_named "$1")" -eq "$2" ]; }
 # The overlay: a visible window of the program covering the whole screen.

@@ -14,29 +14,11 @@ mkdir -p "$screens"
 need Xvfb openbox xdotool xclip xwd python3 convert identify
 start_session 1440x900
 mkdir -p "$XDG_CONFIG_HOME/Quorvant" "$HOME/.local/share/Quorvant" "$work/drop" "$work/src"
-printf '{"onboarded": true, "module.clipboard": true, "module.expander": true, "module.folderActions": true}\n' \
-    >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
 cat >"$HOME/.local/share/Quorvant/folder-actions.json" <<JSON
 [{"command": "imgconvert.png", "enabled": true, "folder": "$work/drop",
   "id": "0C4E6F0A-8B1D-4F59-9A53-2B7C1E4D5F60", "params": {}}]
 JSON
-export QT_QPA_PLATFORM=xcb
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/out.log" >&2 || true
-    exit 1
-}
-now() { date +%s%3N; }
-# Waits up to $1 ms for the command after it to succeed.
-within() {
-    local until=$(($(now) + $1))
-    shift
-    until "$@"; do
-        [ "$(now)" -lt $until ] || return 1
-        sleep 0.02
-    done
-}
 field() { cat "$work/field.txt" 2>/dev/null; }
 field_is() { [ "$(field)" = "$1" ]; }
 board_is() { [ "$(board)" = "$1" ]; }
@@ -46,13 +28,12 @@ board() { xclip -selection clipboard -o 2>/dev/null; }
 panel_shown() { xdotool search --onlyvisible --name '^Clipboard history$' >/dev/null 2>&1; }
 copy() { printf '%s' "$1" | xclip -selection clipboard; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-track $!
+start_wm
+export QT_QPA_PLATFORM=xcb
 python3 "$here/text-field.py" "$work/field.txt" &
 track $!
 fieldwin=$(xdotool search --sync --onlyvisible --name '^Field$' | head -1)
-"$bin" >"$work/out.log" 2>&1 &
-track $!
+start_program "$bin" '"module.clipboard": true, "module.expander": true, "module.folderActions": true'
 
 focus_field() {
     local until=$(($(now) + 15000)) next=0

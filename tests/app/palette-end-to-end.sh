@@ -11,28 +11,14 @@ mkdir -p "$screens"
 . "$(dirname "$0")/../xsession.sh"
 need Xvfb openbox xdotool xclip xlogo xwd python3
 start_session 1440x900
-# A program that has been set up before: the welcome tour stays closed.
-mkdir -p "$XDG_CONFIG_HOME/Quorvant"
-printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
-export QT_QPA_PLATFORM=xcb
-
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+start_wm
 # Another application that has the keyboard before the palette opens.
 xlogo -geometry 300x200+20+20 >/dev/null 2>&1 &
 pids+=($!)
 logo=$(xdotool search --sync --onlyvisible --class xlogo | head -1)
 
-"$bin" >"$work/out.log" 2>&1 &
-pids+=($!)
+start_program "$bin"
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/out.log" >&2
-    exit 1
-}
-# Milliseconds since the epoch.
-now() { date +%s%3N; }
 visible() { xdotool search --onlyvisible --name '^Search tools$' >/dev/null 2>&1; }
 wait_visible() {
     local until=$(($(now) + ${1:-5000}))

@@ -139,8 +139,8 @@ void Links::handleArguments(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--clipboard")) && sinks_.showClipboard)
         sinks_.showClipboard();
     if (arguments.contains(QStringLiteral("--scan")) && sinks_.showScanner) sinks_.showScanner();
-    // The automation and scanner windows are not part of the program yet: their flags do
-    // nothing.
+    if (arguments.contains(QStringLiteral("--automation")) && sinks_.showAutomation)
+        sinks_.showAutomation();
     if (arguments.contains(QStringLiteral("--permissions")) && sinks_.showPermissions)
         sinks_.showPermissions();
     for (const auto& [flag, window] : windowFlags()) {
@@ -191,8 +191,11 @@ void Links::openItems(const QStringList& items) {
             if (url.isLocalFile()) files.push_back(localPath(url.toLocalFile()));
         } else if (scheme.isEmpty() && item.startsWith(u'/')) {
             files.push_back(localPath(item));
+        } else if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+                   sinks_.openWeb) {
+            sinks_.openWeb(item);
         }
-        // Web links wait for the browser router; other schemes are not ours.
+        // Other schemes are not ours.
     }
     if (!files.empty()) handOffFiles(files);
 }
@@ -220,8 +223,12 @@ void Links::handleLink(const QString& link) {
         sinks_.showScanner();
         return;
     }
-    // The automation window and the scanner are not part of the program yet.
-    if (parts.host == QStringLiteral("automation") || parts.host == QStringLiteral("scan")) return;
+    if (parts.host == QStringLiteral("automation")) {
+        if (sinks_.showAutomation) sinks_.showAutomation();
+        return;
+    }
+    // Without a scanner window (a test's sinks) the host still names no tool.
+    if (parts.host == QStringLiteral("scan")) return;
 
     const auto request = headless::parseURL(link.toStdString());
     if (!request) {

@@ -33,6 +33,10 @@ struct LinkSinks {
     std::function<void()> showClipboard;
     // "--scan" and quorvant://scan: the scanner window.
     std::function<void()> showScanner;
+    // "--automation" and the host "automation": the automation window on its Snippets tab.
+    std::function<void()> showAutomation;
+    // An http or https link: the browser router.
+    std::function<void(const QString&)> openWeb;
 };
 
 class Links {
