@@ -122,7 +122,7 @@ TEST(AutomationWindow, OpensOnSnippetsFromEveryEntryAndWritesEachKeystroke) {
     // Removing a row in the middle keeps the others in order.
     std::vector<Uuid> ids;
     for (const auto& s : p.delegate->expander()->snippets()) ids.push_back(s.id);
-    auto* remove = direct<SymbolButton>(view->rows()[1]).front();
+    auto* remove = direct<RowSymbolButton>(view->rows()[1]).front();
     QTest::mouseClick(remove, Qt::LeftButton);
     settle();
     ids.erase(ids.begin() + 1);
@@ -181,7 +181,7 @@ TEST(AutomationWindow, AddingAFolderWatchesItAndItsSwitchStopsTheWatcher) {
     shot(window->window(), QStringLiteral("automation-folders"));
 
     // The open button shows the folder; the row's switch drops the watcher and is stored.
-    direct<SymbolButton>(row).front()->onClick();
+    direct<RowSymbolButton>(row).front()->onClick();
     ASSERT_EQ(p.openedFolders.size(), 1);
     EXPECT_EQ(fs::path(p.openedFolders.front().toStdString()), rule.folderURL());
     auto* enabled = direct<design::Toggle>(row).front();

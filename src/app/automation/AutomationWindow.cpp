@@ -111,7 +111,7 @@ QString tabTitle(AutomationTab tab) {
     return QStringLiteral("Browser");
 }
 
-SymbolButton::SymbolButton(const QString& symbol, const QString& name, QWidget* parent)
+RowSymbolButton::RowSymbolButton(const QString& symbol, const QString& name, QWidget* parent)
     : QWidget(parent), symbol_(symbol) {
     setFixedSize(20, 20);
     setCursor(Qt::PointingHandCursor);
@@ -119,14 +119,14 @@ SymbolButton::SymbolButton(const QString& symbol, const QString& name, QWidget* 
     setToolTip(name);
 }
 
-void SymbolButton::paintEvent(QPaintEvent*) {
+void RowSymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPixmap pm = design::Symbols::render(symbol_.toStdString(),
                                                design::Palette::resolve(Token::gray900, this), 13);
     p.drawPixmap(QRectF((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13), pm, pm.rect());
 }
 
-void SymbolButton::mouseReleaseEvent(QMouseEvent* event) {
+void RowSymbolButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
         onClick) {
         // The handler may rebuild the list this button lives in.
@@ -255,8 +255,9 @@ QWidget* AutomationView::moduleRow(QWidget* parent) {
     return row;
 }
 
-SymbolButton* AutomationView::removeButton(QWidget* row, std::function<void()> remove) {
-    auto* button = new SymbolButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), row);
+RowSymbolButton* AutomationView::removeButton(QWidget* row, std::function<void()> remove) {
+    auto* button =
+        new RowSymbolButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), row);
     button->onClick = [this, remove = std::move(remove)] {
         remove();
         rebuild();
@@ -326,7 +327,7 @@ void AutomationView::fillFolders(QWidget* list) {
             records.edit(id, [&](FolderRule& r) { r.command = c.toStdString(); });
         };
         auto* open =
-            new SymbolButton(QStringLiteral("folder"), QStringLiteral("Show in Files"), row);
+            new RowSymbolButton(QStringLiteral("folder"), QStringLiteral("Show in Files"), row);
         const QString path = QString::fromStdString(rule.folderURL().string());
         open->onClick = [this, path] {
             if (sinks_.openFolder) {

@@ -46,9 +46,9 @@ struct AutomationSinks {
 };
 
 // A small plain button showing one symbol: a row's open and remove buttons.
-class SymbolButton : public QWidget {
+class RowSymbolButton : public QWidget {
   public:
-    SymbolButton(const QString& symbol, const QString& name, QWidget* parent = nullptr);
+    RowSymbolButton(const QString& symbol, const QString& name, QWidget* parent = nullptr);
     QString symbol() const { return symbol_; }
     std::function<void()> onClick;
     QSize sizeHint() const override { return {20, 20}; }
@@ -84,7 +84,7 @@ class AutomationView : public QWidget {
     void rebuild();
     QWidget* moduleRow(QWidget* parent);
     // A row's remove button: `remove` changes the list, then the rows are made again.
-    SymbolButton* removeButton(QWidget* row, std::function<void()> remove);
+    RowSymbolButton* removeButton(QWidget* row, std::function<void()> remove);
     void fillSnippets(QWidget* list);
     void fillFolders(QWidget* list);
     void fillBrowser(QWidget* list);
