@@ -67,7 +67,8 @@ start_program() {
     printf '{"onboarded": true%s}\n' "${2:+, $2}" >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
     export QT_QPA_PLATFORM=xcb
     "$1" >"$work/out.log" 2>&1 &
-    track $!
+    app=$!
+    track $app
 }
 
 now() { date +%s%3N; }

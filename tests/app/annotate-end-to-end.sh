@@ -11,11 +11,8 @@ screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
 . "$here/../xsession.sh"
-need Xvfb openbox xdotool xwd python3 convert
+need Xvfb openbox xdotool xwd xprop python3 convert
 start_session 1280x800
-mkdir -p "$XDG_CONFIG_HOME/Quorvant"
-printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
-export QT_QPA_PLATFORM=xcb
 
 fail() {
     echo "FAIL: $*" >&2
@@ -39,15 +36,12 @@ no_overlay() { ! overlay; }
 leftovers() { find "$XDG_RUNTIME_DIR" -name 'quorvant-*.png' 2>/dev/null | wc -l; }
 ask_capture() { "$bin" "quorvant://run/annotate.capture" >/dev/null 2>&1 || true; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-track $!
+start_wm
 convert -size 1280x800 gradient:navy-orange "$work/desk.png"
 convert -size 300x200 xc:teal "$work/pic.png"
 # Something to capture: a gradient on the desktop.
 display -window root "$work/desk.png" >/dev/null 2>&1 || true
-"$bin" >"$work/out.log" 2>&1 &
-app=$!
-track $app
+start_program "$bin"
 within 30000 test -S "$XDG_RUNTIME_DIR/quorvant/app.socket" || fail "the program did not start"
 
 no_overlay || fail "a full-screen window of the program before any capture"

@@ -11,32 +11,14 @@ screens=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
 . "$here/../xsession.sh"
-need Xvfb openbox xdotool xwd python3
+need Xvfb openbox xdotool xwd xprop python3
 start_session 1280x800
-mkdir -p "$XDG_CONFIG_HOME/Quorvant"
-printf '{"onboarded": true, "module.shelfShake": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
-export QT_QPA_PLATFORM=xcb
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/out.log" >&2 || true
-    exit 1
-}
-now() { date +%s%3N; }
-within() {
-    local until=$(($(now) + $1))
-    shift
-    until "$@"; do
-        [ "$(now)" -lt $until ] || return 1
-        sleep 0.02
-    done
-}
 shelf_window() { xdotool search --onlyvisible --name '^Shelf$' 2>/dev/null | head -1; }
 shown() { [ -n "$(shelf_window)" ]; }
 hidden() { ! shown; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-track $!
+start_wm
 mkfifo "$work/owner.in"
 "$owner" <"$work/owner.in" >"$work/owner.out" &
 track $!
@@ -62,8 +44,7 @@ shake() {
     sleep 0.8  # the turns grow old
 }
 
-"$bin" >"$work/out.log" 2>&1 &
-track $!
+start_program "$bin" '"module.shelfShake": true'
 close_shelf() {
     read -r px py < <(xdotool getwindowgeometry "$(shelf_window)" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
     xdotool mousemove --sync $((px + 220 - 20)) $((py + 20)) click 1
