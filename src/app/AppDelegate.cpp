@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -307,6 +308,7 @@ void AppDelegate::launch() {
     setUpLinks();
     setUpClipboard();
     setUpAutomation();
+    setUpWindowKeys();
     // A window no part of the program answers for is refused; each part below wraps this.
     AppBridge::setOpen(
         [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
@@ -338,6 +340,39 @@ void AppDelegate::launch() {
     // The browser switch as it was at launch, so this first application never asks the desktop.
     routerWasOn_ = isOn(*defaults_, Module::browserRouter);
     applyModules();
+}
+
+// Control+Alt with these keys (the other platform's key codes) snaps the window of the program
+// used before ours to the layout named beside it.
+constexpr std::pair<int, const char*> kWindowKeys[] = {
+    {123, "left"}, {124, "right"}, {126, "top"},  {125, "bottom"},   {36, "max"},
+    {8, "center"}, {32, "tl"},     {34, "tr"},    {38, "bl"},        {40, "br"},
+    {2, "third1"}, {3, "third2"},  {5, "third3"}, {14, "twothirds"}, {45, "next"}};
+
+void AppDelegate::setUpWindowKeys() {
+    if (moduleHooks_.count(Module::windowKeys)) return;
+    setModuleHooks(
+        Module::windowKeys,
+        [this] {
+            if (!windowKeys_.empty()) return;
+            for (const auto& [code, layout] : kWindowKeys) {
+                const auto combo = hotkeys::fromCarbon(code, 0x1800);
+                if (!combo) continue;
+                // Moving waits on the window manager's answers: off the GUI thread. A key with
+                // no window to move does nothing.
+                auto key = hotkeys::HotKey::make(*combo, [layout = std::string(layout)] {
+                    QThreadPool::globalInstance()->start([layout] {
+                        try {
+                            WindowTool::apply(layout);
+                        } catch (...) {
+                        }
+                    });
+                });
+                // A combination another program holds is left out; the others still work.
+                if (key) windowKeys_.push_back(std::move(key));
+            }
+        },
+        [this] { windowKeys_.clear(); });
 }
 
 void AppDelegate::setUpAnnotate() {

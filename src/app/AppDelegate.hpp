@@ -131,6 +131,8 @@ class AppDelegate : public QObject {
     ClipboardPanelController& clipboardPanel();
     // Whether the clipboard panel's global hot key is registered.
     bool clipboardKeyRegistered() const { return clipboardKey_ != nullptr; }
+    // The window-snapping keys held while window shortcuts are on.
+    std::size_t windowKeyCount() const { return windowKeys_.size(); }
     // The text expander and folder actions, made at launch.
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
@@ -156,6 +158,7 @@ class AppDelegate : public QObject {
     void setUpAnnotate();
     void setUpClipboard();
     void setUpAutomation();
+    void setUpWindowKeys();
     void setUpPdfEditor();
     void setUpShelf();
     void setUpCalendar();
@@ -196,6 +199,7 @@ class AppDelegate : public QObject {
     QString liveRow_;  // the meter and countdown, the tray menu's first row
     std::unique_ptr<ClipboardPanelController> clipboard_;
     std::unique_ptr<hotkeys::HotKey> clipboardKey_;
+    std::vector<std::unique_ptr<hotkeys::HotKey>> windowKeys_;
     std::unique_ptr<Expander> expander_;
     std::unique_ptr<FolderActions> folderActions_;
     std::unique_ptr<BrowserRouter> router_;

@@ -9,7 +9,10 @@
 #include <QTest>
 
 #include "AppTestSupport.hpp"
+#include "TestSupport.hpp"
 #include "VirtualDisplay.hpp"
+#include "app/AppDelegate.hpp"
+#include "core/store/Defaults.hpp"
 #include "platform/hotkeys/HotKey.hpp"
 
 namespace quorvant::hotkeys {
@@ -138,6 +141,33 @@ TEST(HotKeyTest, ACombinationAnotherClientHoldsFailsAndLeavesNoGrab) {
             const std::uint16_t plain = t.otherMask & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
             EXPECT_TRUE(third.grab(t.keysym, plain)) << t.name;
         }
+    }
+}
+
+TEST(HotKeyTest, WindowShortcutsHoldTheirKeysWhileOn) {
+    startApp();
+    quorvant::testing::ScratchDir config;
+    ScopedEnv configHome("XDG_CONFIG_HOME", config.path().string());
+    Defaults().set("onboarded", Json(true));
+    {
+        app::AppDelegate delegate;
+        delegate.launch();
+        EXPECT_EQ(delegate.windowKeyCount(), 0u) << "off on a fresh installation";
+        ASSERT_TRUE(delegate.toggleModule("windowKeys"));
+        EXPECT_EQ(delegate.windowKeyCount(), 15u);
+        OtherClient other;
+        EXPECT_FALSE(other.grab(0xff51, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)) << "Ctrl+Alt+Left";
+        EXPECT_FALSE(other.grab('n', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)) << "Ctrl+Alt+N";
+        // Switching on again keeps the keys it holds.
+        delegate.applyModules();
+        EXPECT_EQ(delegate.windowKeyCount(), 15u);
+        // No window manager here, so nothing to move: the press is answered by nothing at all.
+        ASSERT_TRUE(press("ctrl+alt+Return"));
+        QTest::qWait(300);
+        ASSERT_TRUE(delegate.toggleModule("windowKeys"));
+        EXPECT_EQ(delegate.windowKeyCount(), 0u);
+        OtherClient third;
+        EXPECT_TRUE(third.grab(0xff51, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     }
 }
 
