@@ -129,6 +129,10 @@ AppDelegate::AppDelegate()
     : menu_(std::make_unique<QMenu>()), defaults_(std::make_shared<Defaults>()) {
     actions_["terminate"] = [] { QCoreApplication::quit(); };
     actions_["toggleLogin"] = [this] { toggleLogin(); };
+    for (Module m : allModules()) {
+        const std::string name(rawValue(m));
+        actions_["toggleModule." + name] = [this, name] { toggleModule(name); };
+    }
     actions_["openScanner"] = [this] { scanner().show(); };
 }
 
@@ -721,6 +725,8 @@ std::vector<MenuEntry> AppDelegate::menuEntries() const {
     }
     state.liveRow = liveRow_;
     state.clipboardOn = isOn(*defaults_, Module::clipboard);
+    for (Module m : allModules())
+        if (isOn(*defaults_, m)) state.modulesOn.insert(std::string(rawValue(m)));
     state.versionRow = QStringLiteral("Quorvant ") + QString::fromStdString(BuildInfo::version()) +
                        QStringLiteral(" \u00B7 ") + QString::fromStdString(BuildInfo::label());
     return buildStatusMenu(state);

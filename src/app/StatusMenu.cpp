@@ -9,7 +9,7 @@ namespace quorvant::app {
 
 namespace {
 
-MenuEntry action(const QString& title, const char* name, const QString& shortcut = {}) {
+MenuEntry action(const QString& title, const std::string& name, const QString& shortcut = {}) {
     MenuEntry e;
     e.title = title;
     e.action = name;
@@ -130,6 +130,24 @@ std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
     MenuEntry settings;
     settings.kind = MenuEntry::Kind::submenu;
     settings.title = QStringLiteral("Settings");
+    // One switch per background module, in the modules' order; each toggles through the handler
+    // "toggleModule." followed by the module's stored name.
+    static const std::pair<const char*, const char*> kModuleRows[] = {
+        {"clipboard", "Clipboard history  Ctrl+Alt+V"},
+        {"cpuMeter", "CPU and memory in the tray"},
+        {"windowKeys", "Window shortcuts  Ctrl+Alt arrows"},
+        {"shelfShake", "Shake while dragging files for shelf"},
+        {"expander", "Text expander snippets"},
+        {"reverseScroll", "Reverse scroll for mouse only"},
+        {"menuBarHider", "Hide tray icons"},
+        {"folderActions", "Folder actions"},
+        {"browserRouter", "Choose browser for each link"}};
+    for (const auto& [name, title] : kModuleRows) {
+        MenuEntry row = action(QString::fromUtf8(title), std::string("toggleModule.") + name);
+        row.checkable = true;
+        row.checked = state.modulesOn.count(name) > 0;
+        settings.children.push_back(row);
+    }
     settings.children.push_back(separator());
     settings.children.push_back(action(QStringLiteral("Permissions\u2026"), "openPermissions"));
     settings.children.push_back(

@@ -38,6 +38,8 @@ struct StatusMenuState {
     std::optional<QString> paletteKeyMissing;
     // The clipboard history module is on: its row shows.
     bool clipboardOn = false;
+    // The background modules switched on, by their stored names ("clipboard", "windowKeys" …).
+    std::set<std::string> modulesOn;
 };
 
 std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state);

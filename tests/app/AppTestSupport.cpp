@@ -75,9 +75,10 @@ bool SessionBus::running() const {
 
 }  // namespace quorvant::testing
 
-// fontconfig keeps its caches until the process ends; those are not our leaks.
+// fontconfig keeps its caches until the process ends; those are not our leaks. SANE's test
+// backend drops its reader's buffer when a scan is cancelled in the middle of a page.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
+    return "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libsane-test.so\n";
 }
 
 extern "C" const char* __lsan_default_options() {

@@ -12,6 +12,8 @@
 #include "app/LoginItem.hpp"
 #include "app/StatusMenu.hpp"
 #include "app/Toast.hpp"
+#include "core/store/Defaults.hpp"
+#include "core/store/Modules.hpp"
 
 namespace quorvant::app {
 namespace {
@@ -73,6 +75,10 @@ TEST(StatusMenuTest, EveryRowInItsPlaceOnceItsWindowExists) {
                      "openRecorder",    "openShelf",      "openCalendar",    "openPDFEditor",
                      "openScanner",     "pickColor",      "screenOff",       "openAutomation",
                      "openPermissions", "openOnboarding", "toggleLogin",     "terminate"};
+    for (const char* module : {"clipboard", "cpuMeter", "windowKeys", "shelfShake", "expander",
+                               "reverseScroll", "menuBarHider", "folderActions", "browserRouter"})
+        state.actions.insert(std::string("toggleModule.") + module);
+    state.modulesOn = {"windowKeys", "browserRouter"};
     state.loginEnabled = true;
     state.versionRow = QStringLiteral("Quorvant 1.2 \u00B7 ARM");
     EXPECT_EQ(describe(state),
@@ -91,6 +97,16 @@ TEST(StatusMenuTest, EveryRowInItsPlaceOnceItsWindowExists) {
               "Snippets, folder actions, browser\u2026\n"
               "---\n"
               "Settings >\n"
+              "  Clipboard history  Ctrl+Alt+V {off}\n"
+              "  CPU and memory in the tray {off}\n"
+              "  Window shortcuts  Ctrl+Alt arrows {on}\n"
+              "  Shake while dragging files for shelf {off}\n"
+              "  Text expander snippets {off}\n"
+              "  Reverse scroll for mouse only {off}\n"
+              "  Hide tray icons {off}\n"
+              "  Folder actions {off}\n"
+              "  Choose browser for each link {on}\n"
+              "  ---\n"
               "  Permissions\u2026\n"
               "  Show welcome tour\u2026\n"
               "  Open at login {on}\n"
@@ -174,6 +190,22 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     EXPECT_TRUE(loginRow(settings)->isChecked());
     loginRow(settings)->trigger();
     EXPECT_FALSE(std::filesystem::exists(entry));
+
+    // A module's row switches it, and the next opening shows its check mark.
+    const auto row = [](QMenu* m, const QString& title) -> QAction* {
+        for (QAction* a : m->actions())
+            if (a->text() == title) return a;
+        return nullptr;
+    };
+    QAction* folders = row(settings, QStringLiteral("Folder actions"));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_FALSE(folders->isChecked());
+    folders->trigger();
+    EXPECT_TRUE(isOn(Defaults(), Module::folderActions));
+    emit menu->aboutToShow();
+    settings = settingsMenu();
+    ASSERT_NE(row(settings, QStringLiteral("Folder actions")), nullptr);
+    EXPECT_TRUE(row(settings, QStringLiteral("Folder actions"))->isChecked());
 }
 
 TEST(StatusMenuTest, CtrlQQuitsWhileTheMenuIsOpen) {
