@@ -87,3 +87,22 @@ fail() {
     cat "$work/out.log" >&2 || true
     exit 1
 }
+
+# A sound server of the session's own (sourced scripts; needs $work): PulseAudio with a silent
+# output ("quorvant_null", the default sink, whose monitor is the computer's sound) and a 440 Hz sine
+# wave as the default microphone ("quorvant_sine"). Exports PULSE_SERVER.
+start_pulse() {
+    need pulseaudio pactl
+    mkdir -p "$work/pulse"
+    HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" pulseaudio --daemonize=no -n --exit-idle-time=-1 \
+        --disable-shm=yes --log-target=stderr \
+        -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+        -L "module-null-sink sink_name=quorvant_null" \
+        -L "module-sine-source source_name=quorvant_sine frequency=440" \
+        >"$work/pulse/log" 2>&1 &
+    track $!
+    export PULSE_SERVER="unix:$work/pulse/native"
+    for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+    pactl set-default-sink quorvant_null && pactl set-default-source quorvant_sine ||
+        { cat "$work/pulse/log" >&2; echo "the sound server didn't start" >&2; exit 1; }
+}
