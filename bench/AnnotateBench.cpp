@@ -11,27 +11,16 @@
 #include <memory>
 #include <random>
 
+#include "BenchApp.hpp"
 #include "app/annotate/AnnotationEditorView.hpp"
 #include "app/annotate/EditorWindows.hpp"
-#include "app/design/Typeface.hpp"
 
 namespace {
 
 using namespace quorvant;
 using namespace quorvant::app::annotate;
 
-void ensureApp() {
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "quorvant_bench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        design::Typeface::registerFonts();
-        return a;
-    }();
-    (void)app;
-}
+using bench::ensureApp;
 
 struct Editor {
     std::unique_ptr<EditorModel> model;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/design/Typeface.hpp"
+#include "BenchApp.hpp"
 #include "app/results/ShapeViews.hpp"
 
 namespace {
@@ -20,18 +20,7 @@ namespace {
 using namespace quorvant;
 using namespace quorvant::app::results;
 
-void ensureApp() {
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "quorvant_bench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        design::Typeface::registerFonts();
-        return a;
-    }();
-    (void)app;
-}
+using bench::ensureApp;
 
 Env quietEnv() {
     Env env;
