@@ -4,6 +4,8 @@
 #                        private home, configuration and runtime folder, with LC_ALL and TZ pinned
 #   start_xvfb WxH       only the X server, for a script that has its own $work and calls
 #                        `cleanup` on exit
+#   start_session dual   the same session on Xorg's dummy driver with two 1280 × 800 monitors side
+#                        by side (Xvfb has one); exits 77 (skipped) where Xorg can't start
 #   track PID            a process to stop on exit
 #   start_program BIN [JSON-PAIRS]
 #                        the desktop program on the X server (output in $work/out.log), set up
@@ -39,10 +41,48 @@ start_xvfb() {
     export DISPLAY=:$(head -1 "$work/display")
 }
 
+# Two monitors, DUMMY0 at 0,0 and DUMMY1 at 1280,0, each 1280 × 800, as the display's RandR
+# monitors. The dummy driver needs Xorg itself, which runs only where it may take a virtual console.
+start_dual_display() {
+    need Xorg xrandr
+    mkdir -p "$work/xorg.d"
+    cat >"$work/xorg.conf" <<'CONF'
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 64000
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 2560 800
+    EndSubSection
+EndSection
+CONF
+    exec 3>"$work/display"
+    Xorg -displayfd 3 -noreset -nolisten tcp -novtswitch -config "$work/xorg.conf" \
+        -configdir "$work/xorg.d" -logfile "$work/xorg.log" >/dev/null 2>&1 &
+    track $!
+    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+    if [ ! -s "$work/display" ]; then
+        echo "SKIP: Xorg with the dummy driver didn't start here" >&2
+        exit 77
+    fi
+    export DISPLAY=:$(head -1 "$work/display")
+    xrandr --newmode 1280x800 83.50 1280 1352 1480 1680 800 803 809 831 -hsync +vsync
+    xrandr --addmode DUMMY0 1280x800
+    xrandr --addmode DUMMY1 1280x800
+    xrandr --output DUMMY0 --mode 1280x800 --pos 0x0 --primary \
+        --output DUMMY1 --mode 1280x800 --pos 1280x0
+}
+
 start_session() {
     work=$(mktemp -d)
     trap cleanup EXIT
-    start_xvfb "$1"
+    if [ "$1" = dual ]; then start_dual_display; else start_xvfb "$1"; fi
     export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"

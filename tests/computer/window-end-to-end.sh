@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The window tool on an X server of its own with a window manager: "left" halves the active
 # window, "next" on a single display keeps it in place, "max" fills the display, and the same run
-# without X11 says it needs it. (This Xvfb keeps no monitors set with xrandr --setmonitor, so the
-# move between displays is covered by the layout tests.)
+# without X11 says it needs it. Two monitors: window-two-monitors.sh.
 # Usage: window-end-to-end.sh <quorvant binary>
 set -euo pipefail
 bin=$1
