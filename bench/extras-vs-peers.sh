@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The extra tools against the programs people would use instead: an SVG drawing of 3000 shapes to
 # a 2048-pixel PNG against rsvg-convert, a quote card against ImageMagick's caption:, a word
-# document to PDF against a bare headless LibreOffice (its profile kept warm), and the installed
-# font families against fc-list.
+# document to PDF against a bare headless LibreOffice (its profile kept warm, and a fresh one each
+# run as ours is: the profile is thrown away after every conversion), and the installed font
+# families against fc-list.
 # Goals: svg.png ≤ 1.1× rsvg-convert, socialcard ≤ 1.0× convert caption:, office2pdf ≤ 1.1× soffice,
 # fonts.installed ≤ 1.5× fc-list.
 # Usage: bench/extras-vs-peers.sh [build folder] [runs] (default: build/release, 5)
@@ -56,9 +57,13 @@ hyperfine --runs "$runs" --warmup 1 --prepare "$fresh" \
     -n "quorvant fonts.installed" "$q run fonts.installed" \
     -n "fc-list : family" "fc-list : family"
 
-# LibreOffice's own start dominates; fewer runs.
-hyperfine --runs 3 --warmup 1 --prepare "$fresh" \
+# LibreOffice's own start dominates; fewer runs. Setting up a new profile costs about a quarter
+# of a run, so the like-for-like peer is the one with a fresh profile.
+hyperfine --runs 3 --warmup 1 --prepare "$fresh; rm -rf $work/fresh-profile" \
     -n "quorvant office2pdf" "$q run office2pdf $work/report.docx -o $out" \
-    -n "soffice --convert-to pdf" "soffice --headless --norestore \
+    -n "soffice --convert-to pdf (fresh profile)" "soffice --headless --norestore \
+        -env:UserInstallation=file://$work/fresh-profile --convert-to pdf --outdir $out \
+        $work/report.docx" \
+    -n "soffice --convert-to pdf (profile kept)" "soffice --headless --norestore \
         -env:UserInstallation=file://$work/profile --convert-to pdf --outdir $out \
         $work/report.docx"
