@@ -254,7 +254,9 @@ SpeakTool::SpeakTool()
                         .keywords = {"text to speech", "tts", "read aloud", "voice", "narrate",
                                      "say", "audiobook"},
                         .modes = {{"save", "Save as audio"}},
-                        .parameters = {P::choice("voice", "Voice", voices(), voices().front().id),
+                        // "System default", the first option, has the empty id: reading the
+                        // installed voices once is enough.
+                        .parameters = {P::choice("voice", "Voice", voices(), std::string()),
                                        P::number("rate", "Speed %", 100, 50, 200, 5)},
                         .inputKind = InputKind::text(),
                         .runsLive = false}) {}
