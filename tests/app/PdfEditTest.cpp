@@ -13,14 +13,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUndoStack>
 #include <filesystem>
 #include <functional>
@@ -71,6 +80,47 @@ QByteArray reportPdf() {
         objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
                           content + "\nendstream");
     }
+    QByteArray pdf = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf +=
+        "xref\n0 " + QByteArray::number(qulonglong(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Twelve pages, each with a word and its number ("Alpha 1" …), "Café" on pages 3 and 9, page 4
+// smaller than the rest; each page dictionary carries its number as /QPage, which qpdf shows.
+QByteArray twelvePagePdf() {
+    const std::vector<QByteArray> words = {"Alpha",   "Bravo",   "Caf\351", "Delta",
+                                           "Echo",    "Foxtrot", "Golf",    "Hotel",
+                                           "Caf\351", "Juliett", "Kilo",    "Lima"};
+    const int n = static_cast<int>(words.size());
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                       "/Encoding /WinAnsiEncoding >>"};
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        const int pageObject = 4 + 2 * i;
+        kids += QByteArray::number(pageObject) + " 0 R ";
+        const QByteArray box = i == 3 ? "[0 0 500 700]" : "[0 0 612 792]";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /QPage " +
+                          QByteArray::number(i + 1) +
+                          " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          QByteArray::number(pageObject + 1) + " 0 R >>");
+        const QByteArray content = "BT /F1 24 Tf 72 600 Td (" + words[static_cast<std::size_t>(i)] +
+                                   " " + QByteArray::number(i + 1) + ") Tj ET";
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+                          content + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
     QByteArray pdf = "%PDF-1.7\n";
     std::vector<qsizetype> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -905,4 +955,245 @@ TEST(PdfEditView, ToolbarIconLooks) {
     }
     Divider1 divider;
     EXPECT_EQ(divider.size(), QSize(9, 20));
+}
+
+namespace {
+
+struct TwelvePages {
+    TwelvePages() {
+        quorvant::testing::ensureApp();
+        file = dir.filePath(QStringLiteral("twelve.pdf"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(twelvePagePdf());
+    }
+    QTemporaryDir dir;
+    QString file;
+};
+
+// The number each page shows ("Golf 7" → 7), in document order; 0 for a page without text.
+std::vector<int> pageNumbers(Editor& e) {
+    std::vector<int> numbers;
+    for (int i = 0; i < e.view->document().pageCount(); ++i) {
+        const auto words = e.view->document().words(i);
+        numbers.push_back(words.size() >= 2 ? words[1].text.toInt() : 0);
+    }
+    return numbers;
+}
+
+std::vector<int> numbers(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i) v.push_back(i);
+    return v;
+}
+
+// Each page's rotation in degrees, as the document would be saved now.
+std::vector<int> rotations(Editor& e) {
+    std::vector<int> degrees;
+    const auto bytes = e.view->document().savedWithChanges();
+    if (!bytes) return degrees;
+    auto doc = Poppler::Document::loadFromData(QByteArray::fromStdString(*bytes));
+    for (int i = 0; doc && i < doc->numPages(); ++i) {
+        switch (doc->page(i)->orientation()) {
+            case Poppler::Page::Landscape:
+                degrees.push_back(90);
+                break;
+            case Poppler::Page::UpsideDown:
+                degrees.push_back(180);
+                break;
+            case Poppler::Page::Seascape:
+                degrees.push_back(270);
+                break;
+            default:
+                degrees.push_back(0);
+        }
+    }
+    return degrees;
+}
+
+void selectThumbs(Editor& e, std::vector<int> rows) {
+    QListView* thumbs = e.model->thumbs();
+    thumbs->selectionModel()->clearSelection();
+    for (int row : rows)
+        thumbs->selectionModel()->select(thumbs->model()->index(row, 0),
+                                         QItemSelectionModel::Select);
+}
+
+QAction* menuItem(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+}
+
+}  // namespace
+
+// Delete, rotate, move and insert through the Pages menu, each one undo step.
+TEST(PdfEditPages, OperationsAndTheirUndo) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    PdfEditorView* v = e.window->content();
+    QMenu* pages = v->pagesMenu();
+    QStringList titles;
+    for (QAction* a : pages->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles.join(QLatin1Char('|')),
+              QStringLiteral("Rotate right|Rotate left|-|Move page up|Move page down|Insert blank "
+                             "page after|-|Delete page|-|Redraw signature"));
+    // Nothing to undo or redo yet: both icons dimmed.
+    EXPECT_FALSE(v->undoIcon()->isEnabled());
+    EXPECT_FALSE(v->redoIcon()->isEnabled());
+
+    // Thumbnails 5 and 2 selected (in that order): both go, and one undo puts them back.
+    selectThumbs(e, {4, 1});
+    EXPECT_EQ(e.model->targetPages(), (std::vector<int>{1, 4}));
+    menuItem(pages, QStringLiteral("Delete page"))->trigger();
+    EXPECT_EQ(e.model->pageCount(), 10);
+    EXPECT_EQ(pageNumbers(e), (std::vector<int>{1, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(v->pageCountLabel()->text(), QStringLiteral("of 10"));
+    EXPECT_EQ(e.model->thumbs()->model()->rowCount(), 10);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Delete Pages"));
+    EXPECT_TRUE(v->undoIcon()->isEnabled());
+    EXPECT_TRUE(e.model->dirty());
+    v->undoIcon()->click();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    EXPECT_FALSE(e.model->canRedo()) << "an undone deletion offers no redo";
+    EXPECT_FALSE(v->redoIcon()->isEnabled());
+
+    // With one thumbnail selected the operations act on the page shown, not on the thumbnail.
+    selectThumbs(e, {7});
+    e.model->goToPage(2);
+    EXPECT_EQ(e.model->targetPages(), std::vector<int>{1});
+    std::vector<int> upright(12, 0);
+    ASSERT_EQ(rotations(e), upright);
+    menuItem(pages, QStringLiteral("Rotate left"))->trigger();
+    EXPECT_EQ(rotations(e)[1], 270);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Rotate"));
+    menuItem(pages, QStringLiteral("Rotate right"))->trigger();
+    EXPECT_EQ(rotations(e)[1], 0);
+    EXPECT_EQ(e.model->pageIndex(), 2);
+    // Three pages turn in one step, back in one undo, again in one redo.
+    selectThumbs(e, {9, 0, 5});
+    menuItem(pages, QStringLiteral("Rotate right"))->trigger();
+    std::vector<int> turned = upright;
+    turned[0] = turned[5] = turned[9] = 90;
+    EXPECT_EQ(rotations(e), turned);
+    e.model->undo();
+    EXPECT_EQ(rotations(e), upright);
+    e.model->redo();
+    EXPECT_EQ(rotations(e), turned);
+    e.model->undo();
+    EXPECT_EQ(e.model->pageCount(), 12);
+
+    // Moving: the first page cannot go up (no step); page 2 down swaps with page 3.
+    selectThumbs(e, {});
+    e.model->goToPage(1);
+    const int steps = e.model->undoStack()->count();
+    menuItem(pages, QStringLiteral("Move page up"))->trigger();
+    EXPECT_EQ(e.model->undoStack()->count(), steps);
+    e.model->goToPage(12);
+    menuItem(pages, QStringLiteral("Move page down"))->trigger();
+    EXPECT_EQ(e.model->undoStack()->count(), steps);
+    e.model->goToPage(2);
+    menuItem(pages, QStringLiteral("Move page down"))->trigger();
+    EXPECT_EQ(pageNumbers(e), (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(e.model->pageIndex(), 3) << "the moved page is shown";
+    EXPECT_EQ(v->pageField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Move Page"));
+    e.model->undo();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    e.model->redo();
+    EXPECT_EQ(pageNumbers(e)[2], 2);
+    e.model->undo();
+
+    // A blank page after the smaller page 4 has its size; undo takes it away, with no redo.
+    e.model->goToPage(4);
+    menuItem(pages, QStringLiteral("Insert blank page after"))->trigger();
+    EXPECT_EQ(e.model->pageCount(), 13);
+    EXPECT_EQ(e.model->pageIndex(), 5);
+    EXPECT_EQ(e.view->document().pageSize(4), QSizeF(500, 700));
+    EXPECT_TRUE(e.view->document().words(4).empty());
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Insert Page"));
+    e.model->undo();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    EXPECT_FALSE(e.model->canRedo());
+
+    // Steps undone above an undone deletion go with it: they named pages of the shorter
+    // document.
+    e.model->goToPage(1);
+    menuItem(pages, QStringLiteral("Delete page"))->trigger();
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 300, 50, 40);
+    e.view->added(0, box, QStringLiteral("Box"));
+    e.model->undo();
+    EXPECT_TRUE(e.model->canRedo());
+    e.model->undo();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    EXPECT_FALSE(e.model->canRedo());
+
+    // Deleting every page does nothing.
+    selectThumbs(e, numbers(0, 11));
+    const int before = e.model->undoStack()->count();
+    e.model->deletePages();
+    EXPECT_EQ(e.model->pageCount(), 12);
+    EXPECT_EQ(e.model->undoStack()->count(), before);
+    e.model->setDirty(false);
+}
+
+// Annotations stay with their pages through moves and reloads, and undo steps that hold them
+// keep working; the saved copy has the pages in order with their rotations.
+TEST(PdfEditPages, SavedCopyKeepsOrderRotationAndAnnotations) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    // A box on page 2, then page 2 moved down to 3 and page 1 turned right; page 12 deleted.
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 300, 50, 40);
+    box->color = Qt::red;
+    e.view->added(1, box, QStringLiteral("Box"));
+    e.model->goToPage(2);
+    e.model->move(1);
+    EXPECT_EQ(e.last(2, QStringLiteral("Square")), box) << "the same mark, on the moved page";
+    // Moving it after the reload is one undo step on the page where it is now.
+    e.view->setBounds(box, QRectF(120, 300, 50, 40), box->bounds);
+    e.model->undo();
+    EXPECT_EQ(box->bounds, QRectF(100, 300, 50, 40));
+    e.model->goToPage(1);
+    e.model->rotate(e.model->targetPages(), 90);
+    e.model->goToPage(12);
+    e.model->deletePages();
+    EXPECT_EQ(e.model->pageCount(), 11);
+
+    const QString copy = files.dir.filePath(QStringLiteral("twelve-edited.pdf"));
+    e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
+    ASSERT_TRUE(e.window->content()->saveButton());
+    e.window->content()->saveButton()->click();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    const QJsonObject json =
+        QJsonDocument::fromJson(
+            run(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), copy}).toUtf8())
+            .object();
+    const QJsonArray pageList = json.value(QStringLiteral("pages")).toArray();
+    ASSERT_EQ(pageList.size(), 11);
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    std::vector<int> order, rotate;
+    std::vector<bool> annotated;
+    for (const QJsonValue& page : pageList) {
+        const QString ref = page.toObject().value(QStringLiteral("object")).toString();
+        const QJsonObject dict = objects.value(QStringLiteral("obj:") + ref)
+                                     .toObject()
+                                     .value(QStringLiteral("value"))
+                                     .toObject();
+        order.push_back(dict.value(QStringLiteral("/QPage")).toInt());
+        rotate.push_back(dict.value(QStringLiteral("/Rotate")).toInt());
+        annotated.push_back(dict.contains(QStringLiteral("/Annots")));
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(rotate, (std::vector<int>{90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(annotated, (std::vector<bool>{false, false, true, false, false, false, false, false,
+                                            false, false, false}));
+    EXPECT_FALSE(e.model->dirty());
 }

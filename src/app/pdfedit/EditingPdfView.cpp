@@ -560,8 +560,10 @@ void EditingPdfView::remove(int page, const std::shared_ptr<Mark>& mark, const Q
 
 void EditingPdfView::setBounds(const std::shared_ptr<Mark>& mark, const QRectF& bounds,
                                const QRectF& was) {
+    // `was` may be the mark's own bounds, which the change overwrites.
+    const QRectF before = was;
     doc_->setBounds(*mark, bounds);
-    if (undo_) undo_->push(new BoundsCommand(this, mark, bounds, was));
+    if (undo_) undo_->push(new BoundsCommand(this, mark, bounds, before));
     invalidate(*mark);
     onChange();
 }
