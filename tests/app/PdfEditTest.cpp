@@ -1197,3 +1197,264 @@ TEST(PdfEditPages, SavedCopyKeepsOrderRotationAndAnnotations) {
                                             false, false, false}));
     EXPECT_FALSE(e.model->dirty());
 }
+
+// The find bar as a new user meets it: Ctrl+F, typing, Return, Ctrl+G, Escape, then keys for the
+// document again.
+TEST(PdfEditFind, TheFindBar) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.window->show();
+    QApplication::setActiveWindow(e.window);
+    PdfEditorView* v = e.window->content();
+    e.view->setFocus();
+    const auto waitSearch = [&] { waitUntil([&] { return !e.model->searching(); }); };
+    const auto count = [&] {
+        return v->matchCount()->isVisible() ? v->matchCount()->text() : QStringLiteral("(none)");
+    };
+
+    EXPECT_FALSE(v->findBar()->isVisible());
+    key(e.view, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(v->findBar()->isVisible());
+    EXPECT_TRUE(v->findIcon()->active());
+    EXPECT_TRUE(v->findField()->hasFocus());
+    EXPECT_EQ(count(), QStringLiteral("(none)"));
+    EXPECT_FALSE(v->previousIcon()->isEnabled());
+    EXPECT_FALSE(v->nextIcon()->isEnabled());
+
+    // Capitals without the accent find "Café" on pages 3 and 9, the first one shown.
+    QTest::keyClicks(v->findField(), QStringLiteral("CAFE"));
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(e.view->highlights().size(), 2u);
+    ASSERT_TRUE(e.view->currentMatch());
+    EXPECT_EQ(e.view->currentMatch()->page, 2);
+    EXPECT_EQ(e.model->pageIndex(), 3);
+    EXPECT_TRUE(v->nextIcon()->isEnabled());
+    QTest::keyClick(v->findField(), Qt::Key_Return);
+    EXPECT_EQ(count(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(e.view->currentMatch()->page, 8);
+    EXPECT_EQ(e.model->pageIndex(), 9);
+    QTest::keyClick(v->findField(), Qt::Key_Return);
+    EXPECT_EQ(count(), QStringLiteral("1 of 2"));
+    QTest::keyClick(v->findField(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(count(), QStringLiteral("2 of 2"));
+    v->previousIcon()->click();
+    v->previousIcon()->click();
+    EXPECT_EQ(count(), QStringLiteral("2 of 2")) << "backward from the first is the last";
+    waitUntil([&] { return e.view->renderedAll(); });
+    const QString screens = QStringLiteral(QUORVANT_SCREENS_DIR);
+    QDir().mkpath(screens);
+    e.window->grab().save(screens + QStringLiteral("/pdfedit-find.png"));
+
+    // Capitals with the accent find the same two; a word not there finds nothing.
+    v->findField()->selectAll();
+    QTest::keyClicks(v->findField(), QStringLiteral("CAFÉ"));
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("1 of 2"));
+    v->findField()->selectAll();
+    QTest::keyClicks(v->findField(), QStringLiteral("zzz"));
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("No matches"));
+    EXPECT_FALSE(v->previousIcon()->isEnabled());
+    EXPECT_FALSE(v->nextIcon()->isEnabled());
+    EXPECT_TRUE(e.view->highlights().empty());
+    QTest::keyClick(v->findField(), Qt::Key_Return);  // searches again
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("No matches"));
+
+    // Three ways to close, each clearing the text and the highlights.
+    struct Close {
+        const char* how;
+        std::function<void()> act;
+    };
+    for (const Close& c :
+         std::vector<Close>{{"Escape", [&] { QTest::keyClick(v->findField(), Qt::Key_Escape); }},
+                            {"close icon", [&] { v->closeIcon()->click(); }},
+                            {"find icon", [&] { v->findIcon()->click(); }}}) {
+        if (!e.model->searchOpen()) {
+            v->findIcon()->click();
+            EXPECT_TRUE(v->findField()->text().isEmpty()) << c.how;
+            EXPECT_TRUE(v->findField()->hasFocus()) << c.how;
+        }
+        ASSERT_TRUE(v->findBar()->isVisible()) << c.how;
+        v->findField()->selectAll();
+        QTest::keyClicks(v->findField(), QStringLiteral("cafe"));
+        waitSearch();
+        EXPECT_EQ(e.view->highlights().size(), 2u) << c.how;
+        c.act();
+        EXPECT_FALSE(v->findBar()->isVisible()) << c.how;
+        EXPECT_FALSE(e.model->searchOpen()) << c.how;
+        EXPECT_TRUE(e.model->searchText().isEmpty()) << c.how;
+        EXPECT_TRUE(e.view->highlights().empty()) << c.how;
+        EXPECT_FALSE(e.view->currentMatch()) << c.how;
+        EXPECT_TRUE(e.view->hasFocus()) << c.how;
+    }
+    // Typing goes to the document again: "r" picks the box tool.
+    e.view->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::NoModifier);
+    EXPECT_EQ(e.model->tool(), PDFEditTool::box);
+}
+
+// A newer search drops what an older one still delivers; an empty text finds nothing.
+TEST(PdfEditFind, NewerSearchWins) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.model->setSearchOpen(true);
+    e.model->setSearchText(QStringLiteral("alpha"));
+    e.model->search();
+    e.model->setSearchText(QStringLiteral("lima"));
+    e.model->search();
+    waitUntil([&] { return !e.model->searching(); });
+    QTest::qWait(50);
+    ASSERT_EQ(e.model->matches().size(), 1u);
+    EXPECT_EQ(e.model->matches()[0].page, 11);
+    e.model->setSearchText(QString());
+    e.model->search();
+    EXPECT_TRUE(e.model->matches().empty());
+    EXPECT_EQ(e.model->matchIndex(), 0);
+    EXPECT_TRUE(e.view->highlights().empty());
+}
+
+// The toolbar's tables: tools and swatches, the page field, zoom presets and limits; and the
+// picture with the Pages and zoom menus open.
+TEST(PdfEditToolbar, ItemsPageFieldAndZoom) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.window->show();
+    PdfEditorView* v = e.window->content();
+    EXPECT_EQ(v->toolbarRow()->height(), 52);
+    EXPECT_EQ(v->thumbsIcon()->toolTip(), QStringLiteral("Show or hide pages"));
+    EXPECT_EQ(v->undoIcon()->toolTip(), QStringLiteral("Undo (Ctrl+Z)"));
+    EXPECT_EQ(v->redoIcon()->toolTip(), QStringLiteral("Redo (Ctrl+Shift+Z)"));
+    EXPECT_EQ(v->zoomOutIcon()->toolTip(), QStringLiteral("Zoom out (Ctrl+\u2212)"));
+    EXPECT_EQ(v->zoomInIcon()->toolTip(), QStringLiteral("Zoom in (Ctrl++)"));
+    EXPECT_EQ(v->findIcon()->toolTip(), QStringLiteral("Find (Ctrl+F)"));
+    EXPECT_EQ(v->pagesButton()->toolTip(), QStringLiteral("Pages"));
+    EXPECT_EQ(v->saveButton()->text(), QStringLiteral("Save as\u2026"));
+    EXPECT_EQ(v->toolIcons()[6]->toolTip(), QStringLiteral("Draw box (R)"));
+    // The first item stands 12 points from the content's left edge.
+    EXPECT_EQ(v->thumbsIcon()->mapTo(v, QPoint(0, 0)).x(), 12);
+    v->thumbsIcon()->click();
+    EXPECT_FALSE(v->thumbsColumn()->isVisible());
+    v->thumbsIcon()->click();
+    EXPECT_TRUE(v->thumbsColumn()->isVisible());
+
+    // One active tool and one ringed swatch at a time; yellow to begin with.
+    const auto activeTools = [&] {
+        int n = 0;
+        for (auto* icon : v->toolIcons()) n += icon->active();
+        return n;
+    };
+    const auto ringed = [&] {
+        std::vector<int> which;
+        for (std::size_t i = 0; i < v->swatches().size(); ++i)
+            if (v->swatches()[i]->ringed()) which.push_back(static_cast<int>(i));
+        return which;
+    };
+    EXPECT_EQ(ringed(), std::vector<int>{0});
+    EXPECT_TRUE(v->toolIcons()[0]->active());
+    for (std::size_t i = 0; i < 8; ++i) {  // the sign tool asks for a signature first
+        v->toolIcons()[i]->click();
+        EXPECT_EQ(e.model->tool(), allTools[i]);
+        EXPECT_EQ(activeTools(), 1);
+        EXPECT_TRUE(v->toolIcons()[i]->active());
+    }
+    for (std::size_t i = 0; i < v->swatches().size(); ++i) {
+        v->swatches()[i]->click();
+        EXPECT_EQ(e.model->color(), swatchColors()[i]);
+        EXPECT_EQ(ringed(), std::vector<int>{static_cast<int>(i)});
+    }
+    v->swatches()[0]->click();
+    v->toolIcons()[0]->click();
+
+    // The page field: whole numbers clamp to the pages; anything else stays on the page.
+    e.model->goToPage(4);
+    struct Field {
+        const char* text;
+        int page;
+    };
+    for (const Field& f : std::vector<Field>{{"0", 1},
+                                             {"-5", 1},
+                                             {"99", 12},
+                                             {"7", 7},
+                                             {"+3", 3},
+                                             {"x", 3},
+                                             {"", 3},
+                                             {" 5", 3},
+                                             {"5.0", 3},
+                                             {"+-5", 3},
+                                             {"99999999999999999999", 3},
+                                             {"9223372036854775807", 12},
+                                             {"-9223372036854775808", 1}}) {
+        v->pageField()->setText(QString::fromUtf8(f.text));
+        QTest::keyClick(v->pageField(), Qt::Key_Return);
+        EXPECT_EQ(e.model->pageIndex(), f.page) << f.text;
+        EXPECT_EQ(v->pageField()->text(), QString::number(f.page)) << f.text;
+    }
+    EXPECT_EQ(v->pageCountLabel()->text(), QStringLiteral("of 12"));
+    // The field follows the page shown, replacing what was typed.
+    v->pageField()->setText(QStringLiteral("8"));
+    e.model->goToPage(5);
+    EXPECT_EQ(v->pageField()->text(), QStringLiteral("5"));
+
+    // Zoom: the presets, actual size, fit width, and the limits of the buttons.
+    QMenu* zoom = v->zoomMenu();
+    QStringList titles;
+    for (QAction* a : zoom->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles.join(QLatin1Char('|')),
+              QStringLiteral("Fit width (Ctrl+0)|Actual size (Ctrl+1)|-|50%|75%|100%|125%|150%|"
+                             "200%|300%"));
+    for (int preset : zoomPresets) {
+        menuItem(zoom, QString::number(preset) + QLatin1Char('%'))->trigger();
+        EXPECT_EQ(e.model->zoom(), preset);
+        EXPECT_FALSE(e.view->autoScales());
+        EXPECT_EQ(v->zoomButton()->text(), QString::number(preset) + QLatin1Char('%'));
+    }
+    menuItem(zoom, QStringLiteral("Fit width (Ctrl+0)"))->trigger();
+    EXPECT_TRUE(e.view->autoScales());
+    menuItem(zoom, QStringLiteral("Actual size (Ctrl+1)"))->trigger();
+    EXPECT_FALSE(e.view->autoScales());
+    EXPECT_EQ(e.model->zoom(), 100);
+    for (int i = 0; i < 20; ++i) v->zoomOutIcon()->click();
+    EXPECT_DOUBLE_EQ(e.view->scaleFactor(), EditingPdfView::minScaleFactor);
+    for (int i = 0; i < 20; ++i) v->zoomInIcon()->click();
+    EXPECT_DOUBLE_EQ(e.view->scaleFactor(), EditingPdfView::maxScaleFactor);
+    menuItem(zoom, QStringLiteral("100%"))->trigger();
+    // Undo and redo from the toolbar count as changes, also back at the opened state.
+    selectThumbs(e, {});
+    e.model->goToPage(2);
+    e.model->rotate(e.model->targetPages(), 90);
+    e.model->setDirty(false);
+    v->undoIcon()->click();
+    EXPECT_TRUE(e.model->dirty());
+    EXPECT_TRUE(v->redoIcon()->isEnabled());
+    v->redoIcon()->click();
+    v->undoIcon()->click();
+    e.model->goToPage(1);
+
+    // The picture: the toolbar with each menu open beside it.
+    waitUntil([&] { return e.view->renderedAll(); });
+    const QString screens = QStringLiteral(QUORVANT_SCREENS_DIR);
+    QDir().mkpath(screens);
+    const auto withMenu = [&](QToolButton* button, QMenu* menu, const QString& name) {
+        // Where the menu stands on screen, kept inside the window as it is on a screen.
+        QPoint at = button->mapTo(e.window, QPoint(0, button->height()));
+        at.setX(std::min(at.x(), e.window->width() - menu->sizeHint().width()));
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        waitUntil([&] { return menu->isVisible(); });
+        QImage shot = e.window->grab().toImage();
+        QPainter p(&shot);
+        p.drawPixmap(at, menu->grab());
+        p.end();
+        shot.save(screens + name);
+        menu->hide();
+    };
+    QTest::qWait(300);  // the thumbnails drawn again after the last undo
+    withMenu(v->pagesButton(), v->pagesMenu(), QStringLiteral("/pdfedit-toolbar-pages.png"));
+    withMenu(v->zoomButton(), v->zoomMenu(), QStringLiteral("/pdfedit-toolbar-zoom.png"));
+    e.model->setDirty(false);
+}

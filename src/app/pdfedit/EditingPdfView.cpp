@@ -393,11 +393,12 @@ void EditingPdfView::paintEvent(QPaintEvent*) {
     QColor found = systemYellow();
     found.setAlphaF(0.5f);
     for (const Found& f : highlights_) {
+        if (current_ && current_->page == f.page && current_->rect == f.rect) continue;
         const QRectF r = fromPage(f.page, f.rect);
         if (r.intersects(view)) p.fillRect(r, found);
     }
     if (current_)
-        p.fillRect(fromPage(current_->page, current_->rect), QColor(0x00, 0x7A, 0xFF, 90));
+        p.fillRect(fromPage(current_->page, current_->rect), QColor(0x00, 0x7A, 0xFF, 110));
     // The text selection.
     const QColor sel = QColor(0x00, 0x7A, 0xFF, 70);
     for (const auto& [page, rect] : selectionLines()) p.fillRect(fromPage(page, rect), sel);

@@ -278,14 +278,19 @@ void PdfEditorModel::rebuildThumbs() {
     ++thumbsEpoch_;
     thumbsQueued_.clear();
     thumbsAgain_.clear();
-    thumbItems_->clear();
-    for (int i = 0; i < doc_->pageCount(); ++i) {
+    thumbs_->clearSelection();
+    // The rows stay with their old pictures until the new ones are drawn, so the column does not
+    // blink empty; only the count changes.
+    const int count = doc_->pageCount();
+    if (thumbItems_->rowCount() > count)
+        thumbItems_->removeRows(count, thumbItems_->rowCount() - count);
+    for (int i = thumbItems_->rowCount(); i < count; ++i) {
         auto* item = new QStandardItem(QString::number(i + 1));
         item->setEditable(false);
         item->setTextAlignment(Qt::AlignCenter);
         thumbItems_->appendRow(item);
     }
-    renderThumbs(0, doc_->pageCount());
+    renderThumbs(0, count);
 }
 
 // ---------------------------------------------------------------------------------------------
