@@ -538,6 +538,21 @@ TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
         PdfEditorWindow* w = e.windows->open(locked);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->model().pageCount(), 3);
+        // Its pages change and undo like any other's, and the copy stays locked.
+        w->model().goToPage(1);
+        w->model().deletePages();
+        EXPECT_EQ(w->model().pageCount(), 2);
+        w->model().undo();
+        w->model().move(1);
+        EXPECT_EQ(w->model().pageIndex(), 2);
+        const QString copy = files.dir.filePath(QStringLiteral("locked-edited.pdf"));
+        e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
+        ASSERT_TRUE(w->model().save());
+        EXPECT_TRUE(Poppler::Document::load(copy)->isLocked());
+        auto opened = Poppler::Document::load(copy, "secret", "secret");
+        ASSERT_TRUE(opened && !opened->isLocked());
+        EXPECT_EQ(opened->numPages(), 3);
+        EXPECT_TRUE(opened->page(0)->text(QRectF()).contains(QLatin1String("second")));
     }
     // Not a PDF: a toast, no window.
     const QString junk = files.dir.filePath(QStringLiteral("scan.pdf"));
@@ -1290,6 +1305,12 @@ TEST(PdfEditFind, TheFindBar) {
         EXPECT_FALSE(e.view->currentMatch()) << c.how;
         EXPECT_TRUE(e.view->hasFocus()) << c.how;
     }
+    // Ctrl+F with the bar open gives the field the keys again.
+    v->findIcon()->click();
+    e.view->setFocus();
+    key(e.view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(v->findField()->hasFocus());
+    QTest::keyClick(v->findField(), Qt::Key_Escape);
     // Typing goes to the document again: "r" picks the box tool.
     e.view->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::NoModifier);

@@ -457,7 +457,6 @@ void EditingPdfView::documentReplaced() {
     for (int g : generation_) next = std::max(next, g + 1);
     generation_.assign(static_cast<std::size_t>(pages), next);
     relayout();
-    for (int i = 0; i < pages; ++i) emit pageEdited(i);
     lastPage_ = -1;
     reportPage();
 }
@@ -1117,6 +1116,11 @@ void EditingPdfView::commitText() {
     mark->lineWidth = 0;
     added(e.page, mark, QStringLiteral("Text"));
     select(e.page, mark);
+}
+
+void EditingPdfView::commitEdits() {
+    commitText();
+    if (formEditor_) commitFormField();
 }
 
 void EditingPdfView::cancelText() {

@@ -114,6 +114,8 @@ class EditingPdfView : public QAbstractScrollArea {
     void beginText(int page, const QPointF& at, const std::shared_ptr<Mark>& mark);
     void commitText();
     void cancelText();
+    // Commits the open text and the form field being typed into.
+    void commitEdits();
     InlineField* inlineField() const { return field_; }
     static QRectF textBounds(const QString& text, const QFont& font, const QPointF& anchor);
     static QFont textBoxFont();

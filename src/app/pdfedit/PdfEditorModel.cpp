@@ -236,6 +236,7 @@ void PdfEditorModel::setShowThumbs(bool show) {
 void PdfEditorModel::setSearchOpen(bool open) {
     searchOpen_ = open;
     emit changed();
+    if (open) emit findRequested();
 }
 
 void PdfEditorModel::refresh() {
@@ -400,7 +401,7 @@ bool PdfEditorModel::restore(const std::string& bytes, int page) {
 void PdfEditorModel::changePages(
     const QString& name, const std::function<std::optional<std::string>(const std::string&)>& edit,
     int page, bool redoable) {
-    view_->commitText();
+    view_->commitEdits();
     const int shown = view_->currentPage();
     const std::optional<std::string> before = doc_->snapshot();
     std::optional<std::string> after = before ? edit(*before) : std::nullopt;

@@ -124,6 +124,8 @@ class PdfEditorModel : public QObject {
 
   signals:
     void changed();
+    // The find bar is to take the keys (opened, or asked for again while open).
+    void findRequested();
 
   private:
     void renderThumbs(int from, int to);

@@ -225,6 +225,11 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, QWidget* parent)
     column->addLayout(content, 1);
 
     connect(&model_, &PdfEditorModel::changed, this, [this] { sync(); });
+    connect(&model_, &PdfEditorModel::findRequested, this, [this] {
+        sync();
+        findField_->setFocus(Qt::OtherFocusReason);
+        findField_->selectAll();
+    });
     sync();
 }
 
@@ -446,10 +451,13 @@ void PdfEditorView::sync() {
     if (findField_->text() != model_.searchText()) findField_->setText(model_.searchText());
     const auto& matches = model_.matches();
     matchCount_->setVisible(!model_.searchText().isEmpty());
-    matchCount_->setText(matches.empty()
-                             ? QStringLiteral("No matches")
-                             : QString::number(model_.matchIndex() + 1) + QStringLiteral(" of ") +
-                                   QString::number(matches.size()));
+    // While a search still reads pages, no verdict yet rather than a "No matches" that flickers.
+    if (matches.empty()) {
+        matchCount_->setText(model_.searching() ? QString() : QStringLiteral("No matches"));
+    } else {
+        matchCount_->setText(QString::number(model_.matchIndex() + 1) + QStringLiteral(" of ") +
+                             QString::number(matches.size()));
+    }
     previous_->setEnabled(!matches.empty());
     next_->setEnabled(!matches.empty());
 }
