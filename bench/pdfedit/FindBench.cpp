@@ -4,6 +4,7 @@
 // Usage: quorvant_pdffind_bench make <file> <pages>   writes a text PDF to search
 //        quorvant_pdffind_bench find <file> <word>    prints the number of matches
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
     PdfEditorModel model(QString::fromLocal8Bit(argv[2]), doc);
     model.setSearchOpen(true);
     model.setSearchText(QString::fromUtf8(argv[3]));
+    QElapsedTimer timer;
+    timer.start();
     model.search();
     while (model.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The search alone, from the call to the last page's matches on the GUI thread.
+    std::fprintf(stderr, "search: %lld ms\n", static_cast<long long>(timer.elapsed()));
     std::printf("%zu\n", model.matches().size());
     return 0;
 }
