@@ -111,8 +111,11 @@ QByteArray twelvePagePdf() {
         const int pageObject = 4 + 2 * i;
         kids += QByteArray::number(pageObject) + " 0 R ";
         const QByteArray box = i == 3 ? "[0 0 500 700]" : "[0 0 612 792]";
+        // Page 6 has a box of the file's own, without a name (/NM).
+        const QByteArray annots =
+            i == 5 ? " /Annots [" + QByteArray::number(4 + 2 * n) + " 0 R]" : QByteArray();
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /QPage " +
-                          QByteArray::number(i + 1) +
+                          QByteArray::number(i + 1) + annots +
                           " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                           QByteArray::number(pageObject + 1) + " 0 R >>");
         const QByteArray content = "BT /F1 24 Tf 72 600 Td (" + words[static_cast<std::size_t>(i)] +
@@ -121,6 +124,7 @@ QByteArray twelvePagePdf() {
                           content + "\nendstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
+    objects.push_back("<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /C [1 0 0] >>");
     QByteArray pdf = "%PDF-1.7\n";
     std::vector<qsizetype> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -1176,6 +1180,17 @@ TEST(PdfEditPages, SavedCopyKeepsOrderRotationAndAnnotations) {
     e.view->setBounds(box, QRectF(120, 300, 50, 40), box->bounds);
     e.model->undo();
     EXPECT_EQ(box->bounds, QRectF(100, 300, 50, 40));
+    // The file's own box on page 6 is found again after a move too, and its move undoes.
+    const auto own = e.last(5, QStringLiteral("Square"));
+    ASSERT_TRUE(own);
+    e.model->goToPage(6);
+    e.model->move(-1);
+    EXPECT_EQ(e.last(4, QStringLiteral("Square")), own);
+    e.view->setBounds(own, own->bounds.translated(10, 0), own->bounds);
+    e.model->undo();
+    EXPECT_EQ(own->bounds, QRectF(100, 100, 100, 100));
+    e.model->undo();
+    EXPECT_EQ(e.last(5, QStringLiteral("Square")), own);
     e.model->goToPage(1);
     e.model->rotate(e.model->targetPages(), 90);
     e.model->goToPage(12);
@@ -1208,7 +1223,7 @@ TEST(PdfEditPages, SavedCopyKeepsOrderRotationAndAnnotations) {
     }
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(rotate, (std::vector<int>{90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(annotated, (std::vector<bool>{false, false, true, false, false, false, false, false,
+    EXPECT_EQ(annotated, (std::vector<bool>{false, false, true, false, false, true, false, false,
                                             false, false, false}));
     EXPECT_FALSE(e.model->dirty());
 }
