@@ -308,9 +308,9 @@ void PdfEditorModel::search() {
     view_->setCurrentMatch(std::nullopt);
     matches_.clear();
     matchIndex_ = 0;
-    searching_ = !searchText_.isEmpty();
+    searching_ = !searchText_.isEmpty() && doc_->pageCount() > 0;
     emit changed();
-    if (searchText_.isEmpty()) return;
+    if (!searching_) return;
     QPointer<PdfEditorModel> self(this);
     auto doc = doc_;
     auto current = searchGeneration_;
