@@ -13,14 +13,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUndoStack>
 #include <filesystem>
 #include <functional>
@@ -71,6 +80,51 @@ QByteArray reportPdf() {
         objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
                           content + "\nendstream");
     }
+    QByteArray pdf = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf +=
+        "xref\n0 " + QByteArray::number(qulonglong(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Twelve pages, each with a word and its number ("Alpha 1" …), "Café" on pages 3 and 9, page 4
+// smaller than the rest; each page dictionary carries its number as /QPage, which qpdf shows.
+QByteArray twelvePagePdf() {
+    const std::vector<QByteArray> words = {"Alpha",   "Bravo",   "Caf\351", "Delta",
+                                           "Echo",    "Foxtrot", "Golf",    "Hotel",
+                                           "Caf\351", "Juliett", "Kilo",    "Lima"};
+    const int n = static_cast<int>(words.size());
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                       "/Encoding /WinAnsiEncoding >>"};
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        const int pageObject = 4 + 2 * i;
+        kids += QByteArray::number(pageObject) + " 0 R ";
+        const QByteArray box = i == 3 ? "[0 0 500 700]" : "[0 0 612 792]";
+        // Page 6 has a box of the file's own, without a name (/NM).
+        const QByteArray annots =
+            i == 5 ? " /Annots [" + QByteArray::number(4 + 2 * n) + " 0 R]" : QByteArray();
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /QPage " +
+                          QByteArray::number(i + 1) + annots +
+                          " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          QByteArray::number(pageObject + 1) + " 0 R >>");
+        const QByteArray content = "BT /F1 24 Tf 72 600 Td (" + words[static_cast<std::size_t>(i)] +
+                                   " " + QByteArray::number(i + 1) + ") Tj ET";
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+                          content + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
+    objects.push_back("<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /C [1 0 0] >>");
     QByteArray pdf = "%PDF-1.7\n";
     std::vector<qsizetype> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -488,6 +542,21 @@ TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
         PdfEditorWindow* w = e.windows->open(locked);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->model().pageCount(), 3);
+        // Its pages change and undo like any other's, and the copy stays locked.
+        w->model().goToPage(1);
+        w->model().deletePages();
+        EXPECT_EQ(w->model().pageCount(), 2);
+        w->model().undo();
+        w->model().move(1);
+        EXPECT_EQ(w->model().pageIndex(), 2);
+        const QString copy = files.dir.filePath(QStringLiteral("locked-edited.pdf"));
+        e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
+        ASSERT_TRUE(w->model().save());
+        EXPECT_TRUE(Poppler::Document::load(copy)->isLocked());
+        auto opened = Poppler::Document::load(copy, "secret", "secret");
+        ASSERT_TRUE(opened && !opened->isLocked());
+        EXPECT_EQ(opened->numPages(), 3);
+        EXPECT_TRUE(opened->page(0)->text(QRectF()).contains(QLatin1String("second")));
     }
     // Not a PDF: a toast, no window.
     const QString junk = files.dir.filePath(QStringLiteral("scan.pdf"));
@@ -905,4 +974,523 @@ TEST(PdfEditView, ToolbarIconLooks) {
     }
     Divider1 divider;
     EXPECT_EQ(divider.size(), QSize(9, 20));
+}
+
+namespace {
+
+struct TwelvePages {
+    TwelvePages() {
+        quorvant::testing::ensureApp();
+        file = dir.filePath(QStringLiteral("twelve.pdf"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(twelvePagePdf());
+    }
+    QTemporaryDir dir;
+    QString file;
+};
+
+// The number each page shows ("Golf 7" → 7), in document order; 0 for a page without text.
+std::vector<int> pageNumbers(Editor& e) {
+    std::vector<int> numbers;
+    for (int i = 0; i < e.view->document().pageCount(); ++i) {
+        const auto words = e.view->document().words(i);
+        numbers.push_back(words.size() >= 2 ? words[1].text.toInt() : 0);
+    }
+    return numbers;
+}
+
+std::vector<int> numbers(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i) v.push_back(i);
+    return v;
+}
+
+// Each page's rotation in degrees, as the document would be saved now.
+std::vector<int> rotations(Editor& e) {
+    std::vector<int> degrees;
+    const auto bytes = e.view->document().savedWithChanges();
+    if (!bytes) return degrees;
+    auto doc = Poppler::Document::loadFromData(QByteArray::fromStdString(*bytes));
+    for (int i = 0; doc && i < doc->numPages(); ++i) {
+        switch (doc->page(i)->orientation()) {
+            case Poppler::Page::Landscape:
+                degrees.push_back(90);
+                break;
+            case Poppler::Page::UpsideDown:
+                degrees.push_back(180);
+                break;
+            case Poppler::Page::Seascape:
+                degrees.push_back(270);
+                break;
+            default:
+                degrees.push_back(0);
+        }
+    }
+    return degrees;
+}
+
+void selectThumbs(Editor& e, std::vector<int> rows) {
+    QListView* thumbs = e.model->thumbs();
+    thumbs->selectionModel()->clearSelection();
+    for (int row : rows)
+        thumbs->selectionModel()->select(thumbs->model()->index(row, 0),
+                                         QItemSelectionModel::Select);
+}
+
+QAction* menuItem(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+}
+
+}  // namespace
+
+// Delete, rotate, move and insert through the Pages menu, each one undo step.
+TEST(PdfEditPages, OperationsAndTheirUndo) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    PdfEditorView* v = e.window->content();
+    QMenu* pages = v->pagesMenu();
+    QStringList titles;
+    for (QAction* a : pages->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles.join(QLatin1Char('|')),
+              QStringLiteral("Rotate right|Rotate left|-|Move page up|Move page down|Insert blank "
+                             "page after|-|Delete page|-|Redraw signature"));
+    // Nothing to undo or redo yet: both icons dimmed.
+    EXPECT_FALSE(v->undoIcon()->isEnabled());
+    EXPECT_FALSE(v->redoIcon()->isEnabled());
+
+    // Thumbnails 5 and 2 selected (in that order): both go, and one undo puts them back.
+    selectThumbs(e, {4, 1});
+    EXPECT_EQ(e.model->targetPages(), (std::vector<int>{1, 4}));
+    menuItem(pages, QStringLiteral("Delete page"))->trigger();
+    EXPECT_EQ(e.model->pageCount(), 10);
+    EXPECT_EQ(pageNumbers(e), (std::vector<int>{1, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(v->pageCountLabel()->text(), QStringLiteral("of 10"));
+    EXPECT_EQ(e.model->thumbs()->model()->rowCount(), 10);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Delete Pages"));
+    EXPECT_TRUE(v->undoIcon()->isEnabled());
+    EXPECT_TRUE(e.model->dirty());
+    v->undoIcon()->click();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    EXPECT_FALSE(e.model->canRedo()) << "an undone deletion offers no redo";
+    EXPECT_FALSE(v->redoIcon()->isEnabled());
+
+    // With one thumbnail selected the operations act on the page shown, not on the thumbnail.
+    selectThumbs(e, {7});
+    e.model->goToPage(2);
+    EXPECT_EQ(e.model->targetPages(), std::vector<int>{1});
+    std::vector<int> upright(12, 0);
+    ASSERT_EQ(rotations(e), upright);
+    menuItem(pages, QStringLiteral("Rotate left"))->trigger();
+    EXPECT_EQ(rotations(e)[1], 270);
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Rotate"));
+    menuItem(pages, QStringLiteral("Rotate right"))->trigger();
+    EXPECT_EQ(rotations(e)[1], 0);
+    EXPECT_EQ(e.model->pageIndex(), 2);
+    // Three pages turn in one step, back in one undo, again in one redo.
+    selectThumbs(e, {9, 0, 5});
+    menuItem(pages, QStringLiteral("Rotate right"))->trigger();
+    std::vector<int> turned = upright;
+    turned[0] = turned[5] = turned[9] = 90;
+    EXPECT_EQ(rotations(e), turned);
+    e.model->undo();
+    EXPECT_EQ(rotations(e), upright);
+    e.model->redo();
+    EXPECT_EQ(rotations(e), turned);
+    e.model->undo();
+    EXPECT_EQ(e.model->pageCount(), 12);
+
+    // Moving: the first page cannot go up (no step); page 2 down swaps with page 3.
+    selectThumbs(e, {});
+    e.model->goToPage(1);
+    const int steps = e.model->undoStack()->count();
+    menuItem(pages, QStringLiteral("Move page up"))->trigger();
+    EXPECT_EQ(e.model->undoStack()->count(), steps);
+    e.model->goToPage(12);
+    menuItem(pages, QStringLiteral("Move page down"))->trigger();
+    EXPECT_EQ(e.model->undoStack()->count(), steps);
+    e.model->goToPage(2);
+    menuItem(pages, QStringLiteral("Move page down"))->trigger();
+    EXPECT_EQ(pageNumbers(e), (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(e.model->pageIndex(), 3) << "the moved page is shown";
+    EXPECT_EQ(v->pageField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Move Page"));
+    e.model->undo();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    e.model->redo();
+    EXPECT_EQ(pageNumbers(e)[2], 2);
+    e.model->undo();
+
+    // A blank page after the smaller page 4 has its size; undo takes it away, with no redo.
+    e.model->goToPage(4);
+    menuItem(pages, QStringLiteral("Insert blank page after"))->trigger();
+    EXPECT_EQ(e.model->pageCount(), 13);
+    EXPECT_EQ(e.model->pageIndex(), 5);
+    EXPECT_EQ(e.view->document().pageSize(4), QSizeF(500, 700));
+    EXPECT_TRUE(e.view->document().words(4).empty());
+    EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Insert Page"));
+    e.model->undo();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    EXPECT_FALSE(e.model->canRedo());
+
+    // Steps undone above an undone deletion go with it: they named pages of the shorter
+    // document.
+    e.model->goToPage(1);
+    menuItem(pages, QStringLiteral("Delete page"))->trigger();
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 300, 50, 40);
+    e.view->added(0, box, QStringLiteral("Box"));
+    e.model->undo();
+    EXPECT_TRUE(e.model->canRedo());
+    e.model->undo();
+    EXPECT_EQ(pageNumbers(e), numbers(1, 12));
+    EXPECT_FALSE(e.model->canRedo());
+
+    // Deleting every page does nothing.
+    selectThumbs(e, numbers(0, 11));
+    const int before = e.model->undoStack()->count();
+    e.model->deletePages();
+    EXPECT_EQ(e.model->pageCount(), 12);
+    EXPECT_EQ(e.model->undoStack()->count(), before);
+    e.model->setDirty(false);
+}
+
+// Annotations stay with their pages through moves and reloads, and undo steps that hold them
+// keep working; the saved copy has the pages in order with their rotations.
+TEST(PdfEditPages, SavedCopyKeepsOrderRotationAndAnnotations) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    // A box on page 2, then page 2 moved down to 3 and page 1 turned right; page 12 deleted.
+    auto box = std::make_shared<Mark>();
+    box->type = QStringLiteral("Square");
+    box->bounds = QRectF(100, 300, 50, 40);
+    box->color = Qt::red;
+    e.view->added(1, box, QStringLiteral("Box"));
+    e.model->goToPage(2);
+    e.model->move(1);
+    EXPECT_EQ(e.last(2, QStringLiteral("Square")), box) << "the same mark, on the moved page";
+    // Moving it after the reload is one undo step on the page where it is now.
+    e.view->setBounds(box, QRectF(120, 300, 50, 40), box->bounds);
+    e.model->undo();
+    EXPECT_EQ(box->bounds, QRectF(100, 300, 50, 40));
+    // The file's own box on page 6 is found again after a move too, and its move undoes.
+    const auto own = e.last(5, QStringLiteral("Square"));
+    ASSERT_TRUE(own);
+    e.model->goToPage(6);
+    e.model->move(-1);
+    EXPECT_EQ(e.last(4, QStringLiteral("Square")), own);
+    e.view->setBounds(own, own->bounds.translated(10, 0), own->bounds);
+    e.model->undo();
+    EXPECT_EQ(own->bounds, QRectF(100, 100, 100, 100));
+    e.model->undo();
+    EXPECT_EQ(e.last(5, QStringLiteral("Square")), own);
+    e.model->goToPage(1);
+    e.model->rotate(e.model->targetPages(), 90);
+    e.model->goToPage(12);
+    e.model->deletePages();
+    EXPECT_EQ(e.model->pageCount(), 11);
+
+    const QString copy = files.dir.filePath(QStringLiteral("twelve-edited.pdf"));
+    e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
+    ASSERT_TRUE(e.window->content()->saveButton());
+    e.window->content()->saveButton()->click();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    const QJsonObject json =
+        QJsonDocument::fromJson(
+            run(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), copy}).toUtf8())
+            .object();
+    const QJsonArray pageList = json.value(QStringLiteral("pages")).toArray();
+    ASSERT_EQ(pageList.size(), 11);
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    std::vector<int> order, rotate;
+    std::vector<bool> annotated;
+    for (const QJsonValue& page : pageList) {
+        const QString ref = page.toObject().value(QStringLiteral("object")).toString();
+        const QJsonObject dict = objects.value(QStringLiteral("obj:") + ref)
+                                     .toObject()
+                                     .value(QStringLiteral("value"))
+                                     .toObject();
+        order.push_back(dict.value(QStringLiteral("/QPage")).toInt());
+        rotate.push_back(dict.value(QStringLiteral("/Rotate")).toInt());
+        annotated.push_back(dict.contains(QStringLiteral("/Annots")));
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(rotate, (std::vector<int>{90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(annotated, (std::vector<bool>{false, false, true, false, false, true, false, false,
+                                            false, false, false}));
+    EXPECT_FALSE(e.model->dirty());
+}
+
+// The find bar as a new user meets it: Ctrl+F, typing, Return, Ctrl+G, Escape, then keys for the
+// document again.
+TEST(PdfEditFind, TheFindBar) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.window->show();
+    QApplication::setActiveWindow(e.window);
+    PdfEditorView* v = e.window->content();
+    e.view->setFocus();
+    const auto waitSearch = [&] { waitUntil([&] { return !e.model->searching(); }); };
+    const auto count = [&] {
+        return v->matchCount()->isVisible() ? v->matchCount()->text() : QStringLiteral("(none)");
+    };
+
+    EXPECT_FALSE(v->findBar()->isVisible());
+    key(e.view, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(v->findBar()->isVisible());
+    EXPECT_TRUE(v->findIcon()->active());
+    EXPECT_TRUE(v->findField()->hasFocus());
+    EXPECT_EQ(count(), QStringLiteral("(none)"));
+    EXPECT_FALSE(v->previousIcon()->isEnabled());
+    EXPECT_FALSE(v->nextIcon()->isEnabled());
+
+    // Capitals without the accent find "Café" on pages 3 and 9, the first one shown.
+    QTest::keyClicks(v->findField(), QStringLiteral("CAFE"));
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(e.view->highlights().size(), 2u);
+    ASSERT_TRUE(e.view->currentMatch());
+    EXPECT_EQ(e.view->currentMatch()->page, 2);
+    EXPECT_EQ(e.model->pageIndex(), 3);
+    EXPECT_TRUE(v->nextIcon()->isEnabled());
+    QTest::keyClick(v->findField(), Qt::Key_Return);
+    EXPECT_EQ(count(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(e.view->currentMatch()->page, 8);
+    EXPECT_EQ(e.model->pageIndex(), 9);
+    QTest::keyClick(v->findField(), Qt::Key_Return);
+    EXPECT_EQ(count(), QStringLiteral("1 of 2"));
+    QTest::keyClick(v->findField(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(count(), QStringLiteral("2 of 2"));
+    v->previousIcon()->click();
+    v->previousIcon()->click();
+    EXPECT_EQ(count(), QStringLiteral("2 of 2")) << "backward from the first is the last";
+    waitUntil([&] { return e.view->renderedAll(); });
+    const QString screens = QStringLiteral(QUORVANT_SCREENS_DIR);
+    QDir().mkpath(screens);
+    e.window->grab().save(screens + QStringLiteral("/pdfedit-find.png"));
+
+    // Capitals with the accent find the same two; a word not there finds nothing.
+    v->findField()->selectAll();
+    QTest::keyClicks(v->findField(), QStringLiteral("CAFÉ"));
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("1 of 2"));
+    v->findField()->selectAll();
+    QTest::keyClicks(v->findField(), QStringLiteral("zzz"));
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("No matches"));
+    EXPECT_FALSE(v->previousIcon()->isEnabled());
+    EXPECT_FALSE(v->nextIcon()->isEnabled());
+    EXPECT_TRUE(e.view->highlights().empty());
+    QTest::keyClick(v->findField(), Qt::Key_Return);  // searches again
+    waitSearch();
+    EXPECT_EQ(count(), QStringLiteral("No matches"));
+
+    // Three ways to close, each clearing the text and the highlights.
+    struct Close {
+        const char* how;
+        std::function<void()> act;
+    };
+    for (const Close& c :
+         std::vector<Close>{{"Escape", [&] { QTest::keyClick(v->findField(), Qt::Key_Escape); }},
+                            {"close icon", [&] { v->closeIcon()->click(); }},
+                            {"find icon", [&] { v->findIcon()->click(); }}}) {
+        if (!e.model->searchOpen()) {
+            v->findIcon()->click();
+            EXPECT_TRUE(v->findField()->text().isEmpty()) << c.how;
+            EXPECT_TRUE(v->findField()->hasFocus()) << c.how;
+        }
+        ASSERT_TRUE(v->findBar()->isVisible()) << c.how;
+        v->findField()->selectAll();
+        QTest::keyClicks(v->findField(), QStringLiteral("cafe"));
+        waitSearch();
+        EXPECT_EQ(e.view->highlights().size(), 2u) << c.how;
+        c.act();
+        EXPECT_FALSE(v->findBar()->isVisible()) << c.how;
+        EXPECT_FALSE(e.model->searchOpen()) << c.how;
+        EXPECT_TRUE(e.model->searchText().isEmpty()) << c.how;
+        EXPECT_TRUE(e.view->highlights().empty()) << c.how;
+        EXPECT_FALSE(e.view->currentMatch()) << c.how;
+        EXPECT_TRUE(e.view->hasFocus()) << c.how;
+    }
+    // Ctrl+F with the bar open gives the field the keys again.
+    v->findIcon()->click();
+    e.view->setFocus();
+    key(e.view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(v->findField()->hasFocus());
+    QTest::keyClick(v->findField(), Qt::Key_Escape);
+    // Typing goes to the document again: "r" picks the box tool.
+    e.view->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::NoModifier);
+    EXPECT_EQ(e.model->tool(), PDFEditTool::box);
+}
+
+// A newer search drops what an older one still delivers; an empty text finds nothing.
+TEST(PdfEditFind, NewerSearchWins) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.model->setSearchOpen(true);
+    e.model->setSearchText(QStringLiteral("alpha"));
+    e.model->search();
+    e.model->setSearchText(QStringLiteral("lima"));
+    e.model->search();
+    waitUntil([&] { return !e.model->searching(); });
+    QTest::qWait(50);
+    ASSERT_EQ(e.model->matches().size(), 1u);
+    EXPECT_EQ(e.model->matches()[0].page, 11);
+    e.model->setSearchText(QString());
+    e.model->search();
+    EXPECT_TRUE(e.model->matches().empty());
+    EXPECT_EQ(e.model->matchIndex(), 0);
+    EXPECT_TRUE(e.view->highlights().empty());
+}
+
+// The toolbar's tables: tools and swatches, the page field, zoom presets and limits; and the
+// picture with the Pages and zoom menus open.
+TEST(PdfEditToolbar, ItemsPageFieldAndZoom) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.window->show();
+    PdfEditorView* v = e.window->content();
+    EXPECT_EQ(v->toolbarRow()->height(), 52);
+    EXPECT_EQ(v->thumbsIcon()->toolTip(), QStringLiteral("Show or hide pages"));
+    EXPECT_EQ(v->undoIcon()->toolTip(), QStringLiteral("Undo (Ctrl+Z)"));
+    EXPECT_EQ(v->redoIcon()->toolTip(), QStringLiteral("Redo (Ctrl+Shift+Z)"));
+    EXPECT_EQ(v->zoomOutIcon()->toolTip(), QStringLiteral("Zoom out (Ctrl+\u2212)"));
+    EXPECT_EQ(v->zoomInIcon()->toolTip(), QStringLiteral("Zoom in (Ctrl++)"));
+    EXPECT_EQ(v->findIcon()->toolTip(), QStringLiteral("Find (Ctrl+F)"));
+    EXPECT_EQ(v->pagesButton()->toolTip(), QStringLiteral("Pages"));
+    EXPECT_EQ(v->saveButton()->text(), QStringLiteral("Save as\u2026"));
+    EXPECT_EQ(v->toolIcons()[6]->toolTip(), QStringLiteral("Draw box (R)"));
+    // The first item stands 12 points from the content's left edge.
+    EXPECT_EQ(v->thumbsIcon()->mapTo(v, QPoint(0, 0)).x(), 12);
+    v->thumbsIcon()->click();
+    EXPECT_FALSE(v->thumbsColumn()->isVisible());
+    v->thumbsIcon()->click();
+    EXPECT_TRUE(v->thumbsColumn()->isVisible());
+
+    // One active tool and one ringed swatch at a time; yellow to begin with.
+    const auto activeTools = [&] {
+        int n = 0;
+        for (auto* icon : v->toolIcons()) n += icon->active();
+        return n;
+    };
+    const auto ringed = [&] {
+        std::vector<int> which;
+        for (std::size_t i = 0; i < v->swatches().size(); ++i)
+            if (v->swatches()[i]->ringed()) which.push_back(static_cast<int>(i));
+        return which;
+    };
+    EXPECT_EQ(ringed(), std::vector<int>{0});
+    EXPECT_TRUE(v->toolIcons()[0]->active());
+    for (std::size_t i = 0; i < 8; ++i) {  // the sign tool asks for a signature first
+        v->toolIcons()[i]->click();
+        EXPECT_EQ(e.model->tool(), allTools[i]);
+        EXPECT_EQ(activeTools(), 1);
+        EXPECT_TRUE(v->toolIcons()[i]->active());
+    }
+    for (std::size_t i = 0; i < v->swatches().size(); ++i) {
+        v->swatches()[i]->click();
+        EXPECT_EQ(e.model->color(), swatchColors()[i]);
+        EXPECT_EQ(ringed(), std::vector<int>{static_cast<int>(i)});
+    }
+    v->swatches()[0]->click();
+    v->toolIcons()[0]->click();
+
+    // The page field: whole numbers clamp to the pages; anything else stays on the page.
+    e.model->goToPage(4);
+    struct Field {
+        const char* text;
+        int page;
+    };
+    for (const Field& f : std::vector<Field>{{"0", 1},
+                                             {"-5", 1},
+                                             {"99", 12},
+                                             {"7", 7},
+                                             {"+3", 3},
+                                             {"x", 3},
+                                             {"", 3},
+                                             {" 5", 3},
+                                             {"5.0", 3},
+                                             {"+-5", 3},
+                                             {"99999999999999999999", 3},
+                                             {"9223372036854775807", 12},
+                                             {"-9223372036854775808", 1}}) {
+        v->pageField()->setText(QString::fromUtf8(f.text));
+        QTest::keyClick(v->pageField(), Qt::Key_Return);
+        EXPECT_EQ(e.model->pageIndex(), f.page) << f.text;
+        EXPECT_EQ(v->pageField()->text(), QString::number(f.page)) << f.text;
+    }
+    EXPECT_EQ(v->pageCountLabel()->text(), QStringLiteral("of 12"));
+    // The field follows the page shown, replacing what was typed.
+    v->pageField()->setText(QStringLiteral("8"));
+    e.model->goToPage(5);
+    EXPECT_EQ(v->pageField()->text(), QStringLiteral("5"));
+
+    // Zoom: the presets, actual size, fit width, and the limits of the buttons.
+    QMenu* zoom = v->zoomMenu();
+    QStringList titles;
+    for (QAction* a : zoom->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles.join(QLatin1Char('|')),
+              QStringLiteral("Fit width (Ctrl+0)|Actual size (Ctrl+1)|-|50%|75%|100%|125%|150%|"
+                             "200%|300%"));
+    for (int preset : zoomPresets) {
+        menuItem(zoom, QString::number(preset) + QLatin1Char('%'))->trigger();
+        EXPECT_EQ(e.model->zoom(), preset);
+        EXPECT_FALSE(e.view->autoScales());
+        EXPECT_EQ(v->zoomButton()->text(), QString::number(preset) + QLatin1Char('%'));
+    }
+    menuItem(zoom, QStringLiteral("Fit width (Ctrl+0)"))->trigger();
+    EXPECT_TRUE(e.view->autoScales());
+    menuItem(zoom, QStringLiteral("Actual size (Ctrl+1)"))->trigger();
+    EXPECT_FALSE(e.view->autoScales());
+    EXPECT_EQ(e.model->zoom(), 100);
+    for (int i = 0; i < 20; ++i) v->zoomOutIcon()->click();
+    EXPECT_DOUBLE_EQ(e.view->scaleFactor(), EditingPdfView::minScaleFactor);
+    for (int i = 0; i < 20; ++i) v->zoomInIcon()->click();
+    EXPECT_DOUBLE_EQ(e.view->scaleFactor(), EditingPdfView::maxScaleFactor);
+    menuItem(zoom, QStringLiteral("100%"))->trigger();
+    // Undo and redo from the toolbar count as changes, also back at the opened state.
+    selectThumbs(e, {});
+    e.model->goToPage(2);
+    e.model->rotate(e.model->targetPages(), 90);
+    e.model->setDirty(false);
+    v->undoIcon()->click();
+    EXPECT_TRUE(e.model->dirty());
+    EXPECT_TRUE(v->redoIcon()->isEnabled());
+    v->redoIcon()->click();
+    v->undoIcon()->click();
+    e.model->goToPage(1);
+
+    // The picture: the toolbar with each menu open beside it.
+    waitUntil([&] { return e.view->renderedAll(); });
+    const QString screens = QStringLiteral(QUORVANT_SCREENS_DIR);
+    QDir().mkpath(screens);
+    const auto withMenu = [&](QToolButton* button, QMenu* menu, const QString& name) {
+        // Where the menu stands on screen, kept inside the window as it is on a screen.
+        QPoint at = button->mapTo(e.window, QPoint(0, button->height()));
+        at.setX(std::min(at.x(), e.window->width() - menu->sizeHint().width()));
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        waitUntil([&] { return menu->isVisible(); });
+        QImage shot = e.window->grab().toImage();
+        QPainter p(&shot);
+        p.drawPixmap(at, menu->grab());
+        p.end();
+        shot.save(screens + name);
+        menu->hide();
+    };
+    QTest::qWait(300);  // the thumbnails drawn again after the last undo
+    withMenu(v->pagesButton(), v->pagesMenu(), QStringLiteral("/pdfedit-toolbar-pages.png"));
+    withMenu(v->zoomButton(), v->zoomMenu(), QStringLiteral("/pdfedit-toolbar-zoom.png"));
+    e.model->setDirty(false);
 }

@@ -174,6 +174,21 @@ constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"tray.and.arrow.down", "inbox.svg"},
     {"chevron.left", "chevron-left.svg"},
     {"minus.circle", "circle-minus.svg"},
+    // The PDF editor's toolbar, its tools and its find bar.
+    {"arrow.uturn.backward", "undo-2.svg"},
+    {"arrow.uturn.forward", "redo-2.svg"},
+    {"minus.magnifyingglass", "zoom-out.svg"},
+    {"plus.magnifyingglass", "zoom-in.svg"},
+    {"doc.badge.ellipsis", "file-sliders.svg"},
+    {"chevron.up", "chevron-up.svg"},
+    {"chevron.down", "chevron-down.svg"},
+    {"cursorarrow", "mouse-pointer-2.svg"},
+    {"highlighter", "highlighter.svg"},
+    {"underline", "underline.svg"},
+    {"strikethrough", "strikethrough.svg"},
+    {"note.text", "sticky-note.svg"},
+    {"rectangle", "square.svg"},
+    {"scribble", "pencil.svg"},
 };
 
 }  // namespace

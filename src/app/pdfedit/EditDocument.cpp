@@ -5,7 +5,10 @@
 #include <poppler-qt6.h>
 
 #include <QBuffer>
+#include <QUuid>
 #include <algorithm>
+
+#include "platform/unicode/Transform.hpp"
 
 namespace quorvant::app::pdfedit {
 
@@ -154,6 +157,7 @@ void EditDocument::loadMarks(int page) {
         const QString type = typeName(*annotation);
         // Links and pop-ups are never picked, so they are left to the page.
         if (type == QLatin1String("Link") || type == QLatin1String("Widget")) continue;
+        const QString name = annotation->uniqueName();
         auto mark = std::make_shared<Mark>();
         mark->type = type;
         mark->bounds = fromNormalized(annotation->boundary().normalized());
@@ -179,6 +183,21 @@ void EditDocument::loadMarks(int page) {
                                          "Circle",    "Ink",       "Text",      "FreeText"};
         if (!rebuilt.contains(type)) mark->rebuildable = false;
         mark->live = std::move(annotation);
+        // A mark the editor held before the document was reloaded takes its annotation back,
+        // with the geometry as now read (a turned page measures differently), keeping what only
+        // the editor knows (a placed picture, the text box's font).
+        if (!name.isEmpty()) {
+            std::shared_ptr<Mark> known;
+            if (const auto it = named_.find(name); it != named_.end()) known = it->second.lock();
+            if (known && !known->live) {
+                known->bounds = mark->bounds;
+                known->ink = mark->ink;
+                known->live = std::move(mark->live);
+                mark = known;
+            } else if (!known) {
+                named_[name] = mark;
+            }
+        }
         slot->push_back(std::move(mark));
     }
     auto& fields = fields_[static_cast<std::size_t>(page)];
@@ -267,6 +286,7 @@ void EditDocument::build(int page, Mark& mark) {
     a->setStyle(style);
     a->setContents(mark.contents);
     a->setBoundary(toNormalized(page, mark.bounds));
+    a->setUniqueName(QUuid::createUuid().toString(QUuid::WithoutBraces));
     mark.live = std::move(a);
 }
 
@@ -302,6 +322,7 @@ void EditDocument::add(int page, const std::shared_ptr<Mark>& mark) {
     if (!mark->live) return;
     Poppler::Page* p = pages_[static_cast<std::size_t>(page)].get();
     p->addAnnotation(mark->live.get());
+    if (const QString name = mark->live->uniqueName(); !name.isEmpty()) named_[name] = mark;
     applyGeometry(page, *mark);
     if (mark->imageStamp && !mark->image.isNull()) {
         static_cast<Poppler::StampAnnotation*>(mark->live.get())->setStampCustomImage(mark->image);
@@ -383,6 +404,74 @@ std::optional<std::string> EditDocument::savedWithChanges() {
     converter->setPDFOptions(Poppler::PDFConverter::WithChanges);
     if (!converter->convert()) return std::nullopt;
     return bytes.toStdString();
+}
+
+std::optional<std::string> EditDocument::snapshot() {
+    {
+        std::lock_guard guard(lock_);
+        for (std::size_t page = 0; page < marks_.size(); ++page) {
+            if (!marks_[page]) continue;
+            for (const auto& m : *marks_[page]) {
+                if (!m->live) continue;
+                QString name = m->live->uniqueName();
+                const auto known = named_.find(name);
+                // A file may give two annotations one name; the second gets its own.
+                if (name.isEmpty() || (known != named_.end() && known->second.lock() != m)) {
+                    name = QStringLiteral("quorvant-%1").arg(++nextName_);
+                    m->live->setUniqueName(name);
+                }
+                named_[name] = m;
+            }
+        }
+    }
+    return savedWithChanges();
+}
+
+bool EditDocument::reload(const std::string& bytes) {
+    std::lock_guard guard(lock_);
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QByteArray pw = password_.toUtf8();
+    auto doc = Poppler::Document::loadFromData(data, pw, pw);
+    if (!doc || doc->isLocked()) return false;
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    // Annotations belong to their document: the marks let go of them before it goes.
+    for (auto& page : marks_) {
+        if (!page) continue;
+        for (auto& m : *page) m->live.reset();
+    }
+    marks_.clear();
+    fields_.clear();
+    pages_.clear();
+    sizes_.clear();
+    doc_ = std::move(doc);
+    data_ = std::move(data);
+    for (int i = 0; i < doc_->numPages(); ++i) {
+        auto page = doc_->page(i);
+        sizes_.push_back(page ? page->pageSizeF() : QSizeF(612, 792));
+        pages_.push_back(std::move(page));
+    }
+    marks_.assign(pages_.size(), std::nullopt);
+    fields_.resize(pages_.size());
+    for (auto it = named_.begin(); it != named_.end();) {
+        it = it->second.expired() ? named_.erase(it) : std::next(it);
+    }
+    return true;
+}
+
+std::vector<QRectF> EditDocument::find(int page, const QString& text) const {
+    std::vector<QRectF> found;
+    if (text.isEmpty()) return found;
+    // poppler ignores accents only when the search text has none: the text loses its own
+    // first, so "CAFÉ" finds "cafe" as well as "Café".
+    const QString folded = QString::fromStdString(unicode::fold(text.toStdString()));
+    std::lock_guard guard(lock_);
+    if (page < 0 || page >= static_cast<int>(pages_.size()) || !pages_[page]) return found;
+    const double h = sizes_[static_cast<std::size_t>(page)].height();
+    const auto flags = Poppler::Page::IgnoreCase | Poppler::Page::IgnoreDiacritics;
+    for (const QRectF& r : pages_[static_cast<std::size_t>(page)]->search(folded, flags))
+        found.emplace_back(r.x(), h - r.bottom(), r.width(), r.height());
+    return found;
 }
 
 bool EditDocument::holdsImageStamp() const {

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,17 @@ class EditDocument {
 
     // The document with every change, as a PDF file's bytes; nothing when poppler fails.
     std::optional<std::string> savedWithChanges();
+    // The same bytes, after every annotation the editor knows has been given a name (/NM), so
+    // that `reload` can find each of them again.
+    std::optional<std::string> snapshot();
+    // Replaces the document with `bytes` (a snapshot changed or restored), read with the same
+    // password. Marks the editor holds find their annotations again by name, so undo steps
+    // that hold them keep working. False, with the document unchanged, when poppler cannot
+    // read the bytes.
+    bool reload(const std::string& bytes);
+
+    // Where `text` stands on the page, ignoring case and accents, in page points (y upward).
+    std::vector<QRectF> find(int page, const QString& text) const;
     bool holdsImageStamp() const;
     const QString& password() const { return password_; }
 
@@ -109,6 +121,10 @@ class EditDocument {
     std::vector<std::optional<std::vector<std::shared_ptr<Mark>>>> marks_;
     std::vector<std::vector<std::unique_ptr<Poppler::FormField>>> fields_;
     QString password_;
+    QByteArray data_;  // the bytes of a reloaded document, which poppler reads from
+    // Every mark with a named annotation, so that a reload binds the same object again.
+    std::map<QString, std::weak_ptr<Mark>> named_;
+    int nextName_ = 0;
 };
 
 }  // namespace quorvant::app::pdfedit

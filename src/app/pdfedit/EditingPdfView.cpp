@@ -346,7 +346,8 @@ void EditingPdfView::requestRenders() {
         pool_->start([self, doc, i, scale, gen, dpr] {
             QImage image = doc->render(i, scale, dpr);
             onMain([self, i, scale, gen, image = std::move(image)]() mutable {
-                if (!self) return;
+                // The document may have lost pages since.
+                if (!self || i >= static_cast<int>(self->rendered_.size())) return;
                 Rendered& slot = self->rendered_[static_cast<std::size_t>(i)];
                 slot.pending = false;
                 slot.image = std::move(image);
@@ -388,6 +389,16 @@ void EditingPdfView::paintEvent(QPaintEvent*) {
         if (!img.image.isNull()) p.drawImage(r, img.image);
     }
     p.setRenderHint(QPainter::Antialiasing);
+    // Found text: all matches in yellow at half strength, the current one as a selection.
+    QColor found = systemYellow();
+    found.setAlphaF(0.5f);
+    for (const Found& f : highlights_) {
+        if (current_ && current_->page == f.page && current_->rect == f.rect) continue;
+        const QRectF r = fromPage(f.page, f.rect);
+        if (r.intersects(view)) p.fillRect(r, found);
+    }
+    if (current_)
+        p.fillRect(fromPage(current_->page, current_->rect), QColor(0x00, 0x7A, 0xFF, 110));
     // The text selection.
     const QColor sel = QColor(0x00, 0x7A, 0xFF, 70);
     for (const auto& [page, rect] : selectionLines()) p.fillRect(fromPage(page, rect), sel);
@@ -416,6 +427,61 @@ void EditingPdfView::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(fromPage(dragPage_, *liveBox_));
     }
+}
+
+void EditingPdfView::documentReplaced() {
+    cancelText();
+    if (formEditor_) {
+        formEditor_->hide();
+        formEditor_->deleteLater();
+        formEditor_ = nullptr;
+        formPage_ = formIndex_ = -1;
+    }
+    selection_.reset();
+    textFrom_.reset();
+    textTo_.reset();
+    selectingText_ = false;
+    highlights_.clear();
+    current_.reset();
+    words_.clear();
+    dragPage_ = -1;
+    livePoints_.clear();
+    liveBox_.reset();
+    dragStart_.reset();
+    moving_.reset();
+    const int pages = doc_->pageCount();
+    // Fresh slots; a render still running for the old document lands in a slot whose
+    // generation it cannot match, so the page is drawn again.
+    rendered_.assign(static_cast<std::size_t>(pages), Rendered{});
+    int next = 0;
+    for (int g : generation_) next = std::max(next, g + 1);
+    generation_.assign(static_cast<std::size_t>(pages), next);
+    relayout();
+    lastPage_ = -1;
+    reportPage();
+}
+
+void EditingPdfView::setHighlights(std::vector<Found> found) {
+    highlights_ = std::move(found);
+    viewport()->update();
+}
+
+void EditingPdfView::setCurrentMatch(std::optional<Found> match) {
+    current_ = std::move(match);
+    if (current_ && current_->page >= 0 && current_->page < static_cast<int>(layout_.size())) {
+        // Scrolled so the match stands a third down the view, unless it is in view already.
+        const QRectF r = fromPage(current_->page, current_->rect);
+        if (!QRectF(viewport()->rect()).contains(r)) {
+            const double y = verticalScrollBar()->value() + r.top() - viewport()->height() / 3.0;
+            verticalScrollBar()->setValue(int(std::lround(y)));
+            const double x =
+                horizontalScrollBar()->value() + r.center().x() - viewport()->width() / 2.0;
+            if (r.left() < 0 || r.right() > viewport()->width())
+                horizontalScrollBar()->setValue(int(std::lround(x)));
+        }
+    }
+    viewport()->update();
+    reportPage();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,8 +560,10 @@ void EditingPdfView::remove(int page, const std::shared_ptr<Mark>& mark, const Q
 
 void EditingPdfView::setBounds(const std::shared_ptr<Mark>& mark, const QRectF& bounds,
                                const QRectF& was) {
+    // `was` may be the mark's own bounds, which the change overwrites.
+    const QRectF before = was;
     doc_->setBounds(*mark, bounds);
-    if (undo_) undo_->push(new BoundsCommand(this, mark, bounds, was));
+    if (undo_) undo_->push(new BoundsCommand(this, mark, bounds, before));
     invalidate(*mark);
     onChange();
 }
@@ -1048,6 +1116,11 @@ void EditingPdfView::commitText() {
     mark->lineWidth = 0;
     added(e.page, mark, QStringLiteral("Text"));
     select(e.page, mark);
+}
+
+void EditingPdfView::commitEdits() {
+    commitText();
+    if (formEditor_) commitFormField();
 }
 
 void EditingPdfView::cancelText() {

@@ -114,6 +114,8 @@ class EditingPdfView : public QAbstractScrollArea {
     void beginText(int page, const QPointF& at, const std::shared_ptr<Mark>& mark);
     void commitText();
     void cancelText();
+    // Commits the open text and the form field being typed into.
+    void commitEdits();
     InlineField* inlineField() const { return field_; }
     static QRectF textBounds(const QString& text, const QFont& font, const QPointF& anchor);
     static QFont textBoxFont();
@@ -124,6 +126,20 @@ class EditingPdfView : public QAbstractScrollArea {
     void selectAllText();
     void clearTextSelection();
     void copy();
+
+    // After the document was reloaded (its pages changed): open text is given up, selections
+    // cleared, every page laid out and drawn again.
+    void documentReplaced();
+
+    // Found text: every match highlighted, one of them shown as the current selection.
+    struct Found {
+        int page = -1;
+        QRectF rect;  // page points, y upward
+    };
+    void setHighlights(std::vector<Found> found);
+    const std::vector<Found>& highlights() const { return highlights_; }
+    void setCurrentMatch(std::optional<Found> match);
+    const std::optional<Found>& currentMatch() const { return current_; }
 
     // True when every page in view is drawn at the current scale and state.
     bool renderedAll() const;
@@ -218,6 +234,8 @@ class EditingPdfView : public QAbstractScrollArea {
     int formPage_ = -1;
     int formIndex_ = -1;
     int lastPage_ = 0;
+    std::vector<Found> highlights_;
+    std::optional<Found> current_;
 };
 
 }  // namespace quorvant::app::pdfedit

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QThreadPool>
 #include <QUndoStack>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 
 #include "app/OnMain.hpp"
@@ -23,6 +25,7 @@
 #include "app/pdfedit/SignaturePad.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/pdf/PdfFlatten.hpp"
+#include "platform/pdf/PdfPages.hpp"
 
 namespace quorvant::app::pdfedit {
 
@@ -45,6 +48,51 @@ EditorPrompts withDefaults(EditorPrompts prompts) {
     return prompts;
 }
 
+// A change of pages as one undo step: the document's bytes before and after it, and the page
+// shown with each. Deleting and inserting pages give no redo once undone.
+class PagesCommand : public QUndoCommand {
+  public:
+    PagesCommand(PdfEditorModel* model, const QString& name, std::string before, int pageBefore,
+                 std::string after, int pageAfter, bool redoable, bool* dropRedo)
+        : QUndoCommand(name),
+          model_(model),
+          before_(std::move(before)),
+          after_(std::move(after)),
+          pageBefore_(pageBefore),
+          pageAfter_(pageAfter),
+          redoable_(redoable),
+          dropRedo_(dropRedo) {}
+    void undo() override {
+        model_->restore(before_, pageBefore_);
+        if (!redoable_) {
+            setObsolete(true);
+            *dropRedo_ = true;
+        }
+    }
+    void redo() override {
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        model_->restore(after_, pageAfter_);
+    }
+
+  private:
+    PdfEditorModel* model_;
+    std::string before_, after_;
+    int pageBefore_, pageAfter_;
+    bool redoable_;
+    bool* dropRedo_;
+    bool first_ = true;
+};
+
+// Takes the steps above the current one off the stack.
+class NothingCommand : public QUndoCommand {
+  public:
+    void undo() override { setObsolete(true); }
+    void redo() override {}
+};
+
 }  // namespace
 
 PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
@@ -54,7 +102,9 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
       prompts_(withDefaults(std::move(prompts))),
       undo_(std::make_unique<QUndoStack>()),
       keeper_(std::make_unique<QWidget>()),
-      color_(systemYellow()) {
+      color_(systemYellow()),
+      searchPool_(std::make_unique<QThreadPool>()) {
+    searchPool_->setMaxThreadCount(1);
     view_ = new EditingPdfView(doc_, keeper_.get());
     view_->setUndoStack(undo_.get());
     QPointer<PdfEditorModel> self(this);
@@ -109,7 +159,10 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
 
     connect(view_, &EditingPdfView::pageChanged, this, [this] { refresh(); });
     connect(view_, &EditingPdfView::scaleChanged, this, [this] { refresh(); });
-    connect(undo_.get(), &QUndoStack::indexChanged, this, [this] { refresh(); });
+    connect(undo_.get(), &QUndoStack::indexChanged, this, [this] {
+        if (dropRedo_) dropRedo();
+        refresh();
+    });
     refresh();
 }
 
@@ -118,6 +171,9 @@ PdfEditorModel::~PdfEditorModel() {
     // nothing they or the undo stack say on the way reaches the half-gone model.
     disconnect(view_, nullptr, this, nullptr);
     disconnect(undo_.get(), nullptr, this, nullptr);
+    searchGeneration_->fetch_add(1);
+    searchPool_->clear();
+    searchPool_->waitForDone();
     view_->onChange = [] {};
     view_->onToolKey = [](PDFEditTool) {};
     view_->onCommand = [](const QString&) { return false; };
@@ -131,15 +187,18 @@ void PdfEditorModel::renderThumbs(int from, int to) {
     QPointer<QStandardItemModel> items(thumbItems_);
     QPointer<PdfEditorModel> self(this);
     auto doc = doc_;
-    QThreadPool::globalInstance()->start([self, items, doc, from, to] {
+    const int epoch = thumbsEpoch_;
+    QThreadPool::globalInstance()->start([self, items, doc, from, to, epoch] {
         for (int i = from; i < to; ++i) {
             const QSizeF size = doc->pageSize(i);
+            if (size.isEmpty()) continue;
             const double scale = std::min(96.0 / size.width(), 128.0 / size.height());
             QImage image = doc->render(i, scale);
-            onMain([self, items, i, image = std::move(image)] {
+            onMain([self, items, i, epoch, image = std::move(image)] {
+                // A picture of a page from before the pages changed is dropped.
+                if (!self || self->thumbsEpoch_ != epoch) return;
                 if (items && i < items->rowCount())
                     items->item(i)->setIcon(QIcon(QPixmap::fromImage(image)));
-                if (!self) return;
                 self->thumbsQueued_.remove(i);
                 if (self->thumbsAgain_.remove(i)) {
                     self->thumbsQueued_.insert(i);
@@ -177,6 +236,7 @@ void PdfEditorModel::setShowThumbs(bool show) {
 void PdfEditorModel::setSearchOpen(bool open) {
     searchOpen_ = open;
     emit changed();
+    if (open) emit findRequested();
 }
 
 void PdfEditorModel::refresh() {
@@ -207,12 +267,266 @@ bool PdfEditorModel::command(const QString& key) {
     } else if (key == QLatin1String("s")) {
         save();
     } else if (key == QLatin1String("g")) {
-        // The next match of a search; find arrives with the find bar.
+        nextMatch(1);
     } else {
         return false;
     }
     refresh();
     return true;
+}
+
+void PdfEditorModel::rebuildThumbs() {
+    ++thumbsEpoch_;
+    thumbsQueued_.clear();
+    thumbsAgain_.clear();
+    thumbs_->clearSelection();
+    // The rows stay with their old pictures until the new ones are drawn, so the column does not
+    // blink empty; only the count changes.
+    const int count = doc_->pageCount();
+    if (thumbItems_->rowCount() > count)
+        thumbItems_->removeRows(count, thumbItems_->rowCount() - count);
+    for (int i = thumbItems_->rowCount(); i < count; ++i) {
+        auto* item = new QStandardItem(QString::number(i + 1));
+        item->setEditable(false);
+        item->setTextAlignment(Qt::AlignCenter);
+        thumbItems_->appendRow(item);
+    }
+    renderThumbs(0, count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Find
+
+void PdfEditorModel::setSearchText(const QString& text) {
+    searchText_ = text;
+    emit changed();
+}
+
+void PdfEditorModel::search() {
+    const int generation = searchGeneration_->fetch_add(1) + 1;
+    view_->setHighlights({});
+    view_->setCurrentMatch(std::nullopt);
+    matches_.clear();
+    matchIndex_ = 0;
+    searching_ = !searchText_.isEmpty() && doc_->pageCount() > 0;
+    emit changed();
+    if (!searching_) return;
+    QPointer<PdfEditorModel> self(this);
+    auto doc = doc_;
+    auto current = searchGeneration_;
+    const QString text = searchText_;
+    const int pages = doc_->pageCount();
+    searchPool_->start([self, doc, current, generation, text, pages] {
+        for (int page = 0; page < pages; ++page) {
+            if (current->load() != generation) return;
+            std::vector<QRectF> found = doc->find(page, text);
+            const bool last = page == pages - 1;
+            if (found.empty() && !last) continue;
+            onMain([self, current, generation, page, last, found = std::move(found)] {
+                if (!self || current->load() != generation) return;
+                const bool first = self->matches_.empty();
+                std::vector<EditingPdfView::Found> all = self->view_->highlights();
+                for (const QRectF& r : found) {
+                    self->matches_.push_back({page, r});
+                    all.push_back({page, r});
+                }
+                self->view_->setHighlights(std::move(all));
+                if (last) self->searching_ = false;
+                if (first && !self->matches_.empty()) self->showMatch();
+                emit self->changed();
+            });
+        }
+    });
+}
+
+void PdfEditorModel::showMatch() {
+    if (matchIndex_ < 0 || matchIndex_ >= static_cast<int>(matches_.size())) return;
+    const Match& m = matches_[static_cast<std::size_t>(matchIndex_)];
+    view_->setCurrentMatch(EditingPdfView::Found{m.page, m.rect});
+}
+
+void PdfEditorModel::nextMatch(int step) {
+    if (matches_.empty()) return;
+    const int n = static_cast<int>(matches_.size());
+    matchIndex_ = ((matchIndex_ + step) % n + n) % n;
+    showMatch();
+    refresh();
+}
+
+void PdfEditorModel::closeSearch() {
+    searchGeneration_->fetch_add(1);
+    searching_ = false;
+    searchOpen_ = false;
+    searchText_.clear();
+    matches_.clear();
+    view_->setHighlights({});
+    view_->setCurrentMatch(std::nullopt);
+    view_->clearTextSelection();
+    view_->setFocus(Qt::OtherFocusReason);
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+std::vector<int> PdfEditorModel::targetPages() const {
+    std::vector<int> pages;
+    if (auto* selection = thumbs_->selectionModel()) {
+        for (const QModelIndex& index : selection->selectedIndexes()) pages.push_back(index.row());
+    }
+    if (pages.size() < 2) {
+        if (doc_->pageCount() == 0) return {};
+        return {view_->currentPage()};
+    }
+    std::stable_sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+bool PdfEditorModel::restore(const std::string& bytes, int page) {
+    if (!doc_->reload(bytes)) {
+        Toast::show(QStringLiteral("Couldn\u2019t change the pages."));
+        return false;
+    }
+    view_->documentReplaced();
+    rebuildThumbs();
+    goToPage(page + 1);
+    setDirty(true);
+    // Matches name pages by number: a search still open is run again on the new pages.
+    if (searchOpen_ && !searchText_.isEmpty()) search();
+    refresh();
+    return true;
+}
+
+void PdfEditorModel::changePages(
+    const QString& name, const std::function<std::optional<std::string>(const std::string&)>& edit,
+    int page, bool redoable) {
+    view_->commitEdits();
+    const int shown = view_->currentPage();
+    const std::optional<std::string> before = doc_->snapshot();
+    std::optional<std::string> after = before ? edit(*before) : std::nullopt;
+    if (!after) {
+        Toast::show(QStringLiteral("Couldn\u2019t change the pages."));
+        return;
+    }
+    if (!restore(*after, page)) return;
+    undo_->push(new PagesCommand(this, name, *before, shown, std::move(*after), page, redoable,
+                                 &dropRedo_));
+    refresh();
+}
+
+void PdfEditorModel::dropRedo() {
+    dropRedo_ = false;
+    if (!undo_->canRedo()) return;
+    // Steps above an undone change of pages name pages as they were after it: a push takes
+    // them off the stack, and the pushed step goes again on its own undo.
+    undo_->push(new NothingCommand);
+    undo_->undo();
+}
+
+void PdfEditorModel::rotate(const std::vector<int>& pages, int degrees) {
+    if (pages.empty()) return;
+    const std::string password = doc_->password().toStdString();
+    changePages(
+        QStringLiteral("Rotate"),
+        [&](const std::string& bytes) { return pdf::rotatePages(bytes, password, pages, degrees); },
+        view_->currentPage(), true);
+}
+
+void PdfEditorModel::deletePages() {
+    const std::vector<int> pages = targetPages();
+    const int count = doc_->pageCount();
+    // The last page is never deleted.
+    if (pages.empty() || static_cast<int>(pages.size()) >= count) return;
+    const std::string password = doc_->password().toStdString();
+    const int remaining = count - static_cast<int>(pages.size());
+    const int shown = std::min(view_->currentPage(), remaining - 1);
+    changePages(
+        pages.size() == 1 ? QStringLiteral("Delete Page") : QStringLiteral("Delete Pages"),
+        [&](const std::string& bytes) { return pdf::removePages(bytes, password, pages); }, shown,
+        false);
+}
+
+void PdfEditorModel::move(int delta) {
+    if (doc_->pageCount() == 0) return;
+    const int i = view_->currentPage();
+    const int j = i + delta;
+    if (j < 0 || j >= doc_->pageCount()) return;
+    const std::string password = doc_->password().toStdString();
+    changePages(
+        QStringLiteral("Move Page"),
+        [&](const std::string& bytes) { return pdf::swapPages(bytes, password, i, j); }, j, true);
+}
+
+void PdfEditorModel::insertBlank() {
+    if (doc_->pageCount() == 0) return;
+    const int i = view_->currentPage();
+    const std::string password = doc_->password().toStdString();
+    changePages(
+        QStringLiteral("Insert Page"),
+        [&](const std::string& bytes) { return pdf::insertBlankPage(bytes, password, i); }, i + 1,
+        false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar
+
+void PdfEditorModel::undo() {
+    undo_->undo();
+    setDirty(true);
+    refresh();
+}
+
+void PdfEditorModel::redo() {
+    undo_->redo();
+    setDirty(true);
+    refresh();
+}
+
+void PdfEditorModel::zoomIn() {
+    command(QStringLiteral("+"));
+}
+
+void PdfEditorModel::zoomOut() {
+    command(QStringLiteral("-"));
+}
+
+void PdfEditorModel::fitWidth() {
+    command(QStringLiteral("0"));
+}
+
+void PdfEditorModel::actualSize() {
+    command(QStringLiteral("1"));
+}
+
+void PdfEditorModel::setZoomPercent(int percent) {
+    view_->setAutoScales(false);
+    view_->setScaleFactor(percent / 100.0);
+    refresh();
+}
+
+std::optional<std::int64_t> PdfEditorModel::pageNumber(const QString& text) {
+    std::string s = text.toStdString();
+    // from_chars takes a minus sign but not a plus sign.
+    if (!s.empty() && s.front() == '+') {
+        s.erase(0, 1);
+        if (s.empty() || s.front() == '-') return std::nullopt;
+    }
+    if (s.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+void PdfEditorModel::submitPageField(const QString& text) {
+    const std::optional<std::int64_t> n = pageNumber(text);
+    if (!n) {
+        goToPage(pageIndex_);
+        return;
+    }
+    const std::int64_t count = std::max(1, doc_->pageCount());
+    goToPage(static_cast<int>(std::clamp<std::int64_t>(*n, 1, count)));
 }
 
 void PdfEditorModel::goToPage(int n) {

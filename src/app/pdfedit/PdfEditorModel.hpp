@@ -4,8 +4,11 @@
 
 #include <QColor>
 #include <QObject>
+#include <QRectF>
 #include <QSet>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +19,7 @@
 
 class QListView;
 class QStandardItemModel;
+class QThreadPool;
 class QUndoStack;
 class QWidget;
 
@@ -62,6 +66,45 @@ class PdfEditorModel : public QObject {
     bool searchOpen() const { return searchOpen_; }
     void setSearchOpen(bool open);
 
+    // Find. Matches are page and rectangle (page points, y upward), in page order.
+    struct Match {
+        int page = 0;
+        QRectF rect;
+    };
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    const std::vector<Match>& matches() const { return matches_; }
+    int matchIndex() const { return matchIndex_; }
+    // True while a search still reads pages.
+    bool searching() const { return searching_; }
+    // Finds `searchText` on every page off the GUI thread, ignoring case and accents; matches
+    // arrive page by page, and a newer search drops what an older one would still deliver.
+    void search();
+    void nextMatch(int step);
+    void closeSearch();
+
+    // Page operations, each one undo step.
+    std::vector<int> targetPages() const;  // pages counted from 0
+    void rotate(const std::vector<int>& pages, int degrees);
+    void deletePages();
+    void move(int delta);
+    void insertBlank();
+
+    // The toolbar's undo and redo: the step, then the document counts as changed.
+    void undo();
+    void redo();
+    void zoomIn();
+    void zoomOut();
+    void fitWidth();
+    void actualSize();
+    void setZoomPercent(int percent);
+
+    // The page field's text as a page number: an optional sign and digits, nothing else, within
+    // a signed 64-bit integer; nothing otherwise.
+    static std::optional<std::int64_t> pageNumber(const QString& text);
+    // Goes to the page the field names, or stays on the current page.
+    void submitPageField(const QString& text);
+
     void refresh();
     bool command(const QString& key);
     void goToPage(int n);
@@ -75,11 +118,25 @@ class PdfEditorModel : public QObject {
     // step fails, and then nothing is left behind and an existing file is unchanged.
     static bool writeCopy(const QString& file, const std::string& bytes);
 
+    // Replaces the document with `bytes` and shows page `page` (from 0). Used by the page
+    // operations and their undo steps.
+    bool restore(const std::string& bytes, int page);
+
   signals:
     void changed();
+    // The find bar is to take the keys (opened, or asked for again while open).
+    void findRequested();
 
   private:
     void renderThumbs(int from, int to);
+    void rebuildThumbs();
+    void showMatch();
+    // Takes a snapshot, changes it with `edit`, shows the result at `page` and registers the
+    // undo step `name`; an undo that gives no redo when `redoable` is false.
+    void changePages(const QString& name,
+                     const std::function<std::optional<std::string>(const std::string&)>& edit,
+                     int page, bool redoable);
+    void dropRedo();
 
     QString url_;
     std::shared_ptr<EditDocument> doc_;
@@ -100,6 +157,14 @@ class PdfEditorModel : public QObject {
     bool canUndo_ = false;
     bool canRedo_ = false;
     bool searchOpen_ = false;
+    QString searchText_;
+    std::vector<Match> matches_;
+    int matchIndex_ = 0;
+    bool searching_ = false;
+    std::shared_ptr<std::atomic<int>> searchGeneration_ = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<QThreadPool> searchPool_;
+    bool dropRedo_ = false;
+    int thumbsEpoch_ = 0;
     QSet<int> thumbsQueued_;
     QSet<int> thumbsAgain_;
 };

@@ -1,13 +1,19 @@
 #include "app/pdfedit/PdfEditorView.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
+#include "app/design/Typeface.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/PdfEditorModel.hpp"
 
@@ -37,7 +43,79 @@ void fill(QWidget* w, design::Token token) {
     w->setPalette(pal);
 }
 
+void setInk(QWidget* w, design::Token token) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, design::Palette::resolve(token, w));
+    pal.setColor(QPalette::ButtonText, design::Palette::resolve(token, w));
+    w->setPalette(pal);
+}
+
+// A menu behind a borderless button without the menu arrow, centred in a frame `width` wide.
+QToolButton* menuButton(QWidget* parent, QMenu* menu, int width) {
+    auto* button = new QToolButton(parent);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"
+                       "QToolButton::menu-indicator { image: none; width: 0; }"));
+    button->setFixedWidth(width);
+    return button;
+}
+
 }  // namespace
+
+const std::array<QColor, 6>& swatchColors() {
+    // The system colours of the light appearance; yellow is the model's first colour.
+    static const std::array<QColor, 6> colors = {systemYellow(),           QColor(0x34, 0xC7, 0x59),
+                                                 QColor(0xFF, 0x2D, 0x55), QColor(0x00, 0x7A, 0xFF),
+                                                 QColor(0xFF, 0x3B, 0x30), QColor(Qt::black)};
+    return colors;
+}
+
+ColorSwatch::ColorSwatch(QColor color, QWidget* parent)
+    : QAbstractButton(parent), color_(std::move(color)) {
+    setFixedSize(20, 20);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ColorSwatch::setRinged(bool ringed) {
+    if (ringed == ringed_) return;
+    ringed_ = ringed;
+    update();
+}
+
+void ColorSwatch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.drawEllipse(QRectF(3, 3, 14, 14));
+    if (ringed_) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(design::Palette::resolve(design::Token::gray1000, this), 1.5));
+        p.drawEllipse(QRectF(0.75, 0.75, 18.5, 18.5));
+    }
+}
+
+void FindField::keyPressEvent(QKeyEvent* event) {
+    const int code = event->key();
+    if ((code == Qt::Key_Return || code == Qt::Key_Enter) && onReturn) {
+        onReturn();
+        return;
+    }
+    if (code == Qt::Key_Escape && onEscape) {
+        onEscape();
+        return;
+    }
+    if (code == Qt::Key_G && (event->modifiers() & Qt::ControlModifier) && onNext) {
+        onNext();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
 
 ToolbarIcon::ToolbarIcon(QString symbol, bool active, bool disabled, QString help,
                          std::function<void()> action, QWidget* parent)
@@ -107,12 +185,22 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The row the toolbar fills; tools are picked with their letter keys meanwhile.
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("toolbarRow"));
     toolbar_->setFixedHeight(52);
+    buildToolbar();
     column->addWidget(toolbar_);
     column->addWidget(rule(this, false));
+    findBar_ = new QWidget(this);
+    findBar_->setObjectName(QStringLiteral("findBar"));
+    findBar_->setFixedHeight(40);
+    fill(findBar_, design::Token::background200);
+    buildFindBar(findBar_);
+    column->addWidget(findBar_);
+    findRule_ = rule(this, false);
+    column->addWidget(findRule_);
+    findBar_->hide();
+    findRule_->hide();
 
     auto* content = new QHBoxLayout;
     content->setContentsMargins(0, 0, 0, 0);
@@ -137,11 +225,241 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, QWidget* parent)
     column->addLayout(content, 1);
 
     connect(&model_, &PdfEditorModel::changed, this, [this] { sync(); });
+    connect(&model_, &PdfEditorModel::findRequested, this, [this] {
+        sync();
+        findField_->setFocus(Qt::OtherFocusReason);
+        findField_->selectAll();
+    });
     sync();
+}
+
+void PdfEditorView::buildToolbar() {
+    using design::Face;
+    using design::Typeface;
+    auto* row = new QHBoxLayout(toolbar_);
+    // The window manager keeps its own title bar, so the row starts at the content's edge.
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(2);
+    PdfEditorModel* m = &model_;
+
+    thumbsIcon_ = new ToolbarIcon(
+        QStringLiteral("sidebar.left"), false, false, QStringLiteral("Show or hide pages"),
+        [m] { m->setShowThumbs(!m->showThumbs()); }, toolbar_);
+    row->addWidget(thumbsIcon_);
+    row->addWidget(new Divider1(toolbar_));
+    undoIcon_ = new ToolbarIcon(
+        QStringLiteral("arrow.uturn.backward"), false, true, QStringLiteral("Undo (Ctrl+Z)"),
+        [m] { m->undo(); }, toolbar_);
+    redoIcon_ = new ToolbarIcon(
+        QStringLiteral("arrow.uturn.forward"), false, true, QStringLiteral("Redo (Ctrl+Shift+Z)"),
+        [m] { m->redo(); }, toolbar_);
+    row->addWidget(undoIcon_);
+    row->addWidget(redoIcon_);
+    row->addWidget(new Divider1(toolbar_));
+    for (std::size_t i = 0; i < allTools.size(); ++i) {
+        const PDFEditTool t = allTools[i];
+        toolIcons_[i] = new ToolbarIcon(
+            symbol(t), false, false, tooltip(t), [m, t] { m->setTool(t); }, toolbar_);
+        row->addWidget(toolIcons_[i]);
+    }
+    row->addWidget(new Divider1(toolbar_));
+    for (std::size_t i = 0; i < swatches_.size(); ++i) {
+        const QColor c = swatchColors()[i];
+        swatches_[i] = new ColorSwatch(c, toolbar_);
+        connect(swatches_[i], &QAbstractButton::clicked, this, [m, c] { m->setColor(c); });
+        row->addWidget(swatches_[i]);
+    }
+    row->addStretch(1);
+
+    // Page navigation: the field and "of N", with one tooltip over both.
+    auto* nav = new QWidget(toolbar_);
+    nav->setToolTip(QStringLiteral("Go to page"));
+    auto* navRow = new QHBoxLayout(nav);
+    navRow->setContentsMargins(0, 0, 0, 0);
+    navRow->setSpacing(4);
+    pageField_ = new QLineEdit(QStringLiteral("1"), nav);
+    pageField_->setObjectName(QStringLiteral("pageField"));
+    pageField_->setFixedSize(34, 22);
+    pageField_->setAlignment(Qt::AlignCenter);
+    pageField_->setFrame(false);
+    pageField_->setFont(Typeface::font(Face::medium, 11));
+    pageField_->setToolTip(QStringLiteral("Go to page"));
+    pageField_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 6px; color: %2; }")
+            .arg(design::Palette::resolve(design::Token::gray100, this).name(),
+                 design::Palette::resolve(design::Token::gray1000, this).name()));
+    connect(pageField_, &QLineEdit::returnPressed, this, [this] {
+        model_.submitPageField(pageField_->text());
+        // What was typed gives way to the page now shown, also when that did not change.
+        pageField_->setText(QString::number(model_.pageIndex()));
+    });
+    pageCount_ = new QLabel(nav);
+    pageCount_->setFont(Typeface::font(Face::regular, 11));
+    setInk(pageCount_, design::Token::gray900);
+    pageCount_->setToolTip(QStringLiteral("Go to page"));
+    navRow->addWidget(pageField_);
+    navRow->addWidget(pageCount_);
+    row->addWidget(nav);
+    row->addWidget(new Divider1(toolbar_));
+
+    // Zoom: out, the menu with the scale, in.
+    zoomOut_ = new ToolbarIcon(
+        QStringLiteral("minus.magnifyingglass"), false, false,
+        QStringLiteral("Zoom out (Ctrl+\u2212)"), [m] { m->zoomOut(); }, toolbar_);
+    row->addWidget(zoomOut_);
+    zoomMenu_ = new QMenu(this);
+    zoomMenu_->addAction(QStringLiteral("Fit width (Ctrl+0)"), this, [m] { m->fitWidth(); });
+    zoomMenu_->addAction(QStringLiteral("Actual size (Ctrl+1)"), this, [m] { m->actualSize(); });
+    zoomMenu_->addSeparator();
+    for (int preset : zoomPresets) {
+        zoomMenu_->addAction(QString::number(preset) + QLatin1Char('%'), this,
+                             [m, preset] { m->setZoomPercent(preset); });
+    }
+    zoomButton_ = menuButton(toolbar_, zoomMenu_, 48);
+    zoomButton_->setObjectName(QStringLiteral("zoomButton"));
+    zoomButton_->setFont(Typeface::font(Face::medium, 11));
+    setInk(zoomButton_, design::Token::gray1000);
+    row->addWidget(zoomButton_);
+    zoomIn_ = new ToolbarIcon(
+        QStringLiteral("plus.magnifyingglass"), false, false, QStringLiteral("Zoom in (Ctrl++)"),
+        [m] { m->zoomIn(); }, toolbar_);
+    row->addWidget(zoomIn_);
+    row->addWidget(new Divider1(toolbar_));
+
+    findIcon_ = new ToolbarIcon(
+        QStringLiteral("magnifyingglass"), false, false, QStringLiteral("Find (Ctrl+F)"),
+        [m] {
+            if (m->searchOpen()) {
+                m->closeSearch();
+            } else {
+                m->setSearchOpen(true);
+            }
+        },
+        toolbar_);
+    row->addWidget(findIcon_);
+
+    pagesMenu_ = new QMenu(this);
+    pagesMenu_->addAction(QStringLiteral("Rotate right"), this,
+                          [m] { m->rotate(m->targetPages(), 90); });
+    pagesMenu_->addAction(QStringLiteral("Rotate left"), this,
+                          [m] { m->rotate(m->targetPages(), -90); });
+    pagesMenu_->addSeparator();
+    pagesMenu_->addAction(QStringLiteral("Move page up"), this, [m] { m->move(-1); });
+    pagesMenu_->addAction(QStringLiteral("Move page down"), this, [m] { m->move(1); });
+    pagesMenu_->addAction(QStringLiteral("Insert blank page after"), this,
+                          [m] { m->insertBlank(); });
+    pagesMenu_->addSeparator();
+    pagesMenu_->addAction(QStringLiteral("Delete page"), this, [m] { m->deletePages(); });
+    pagesMenu_->addSeparator();
+    pagesMenu_->addAction(QStringLiteral("Redraw signature"), this, [m] { m->drawSignature(); });
+    pagesButton_ = menuButton(toolbar_, pagesMenu_, 30);
+    pagesButton_->setObjectName(QStringLiteral("pagesButton"));
+    pagesButton_->setToolTip(QStringLiteral("Pages"));
+    pagesButton_->setIcon(QIcon(design::Symbols::render(
+        "doc.badge.ellipsis", design::Palette::resolve(design::Token::gray1000, this), 13,
+        devicePixelRatioF())));
+    pagesButton_->setIconSize(QSize(13, 13));
+    row->addWidget(pagesButton_);
+
+    row->addSpacing(8);
+    auto* save = new design::Button(QStringLiteral("Save as\u2026"),
+                                    design::ButtonStyle::Kind::primary, toolbar_);
+    connect(save, &QAbstractButton::clicked, this, [m] { m->save(); });
+    saveButton_ = save;
+    row->addWidget(save);
+}
+
+void PdfEditorView::buildFindBar(QWidget* bar) {
+    using design::Face;
+    using design::Typeface;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(8);
+    auto* glass = new QLabel(bar);
+    glass->setPixmap(design::Symbols::render("magnifyingglass",
+                                             design::Palette::resolve(design::Token::gray900, bar),
+                                             13, devicePixelRatioF()));
+    row->addWidget(glass);
+    findField_ = new FindField(bar);
+    findField_->setObjectName(QStringLiteral("findField"));
+    findField_->setPlaceholderText(QStringLiteral("Find in document"));
+    findField_->setFrame(false);
+    findField_->setFont(Typeface::font(Face::regular, 13));
+    findField_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    PdfEditorModel* m = &model_;
+    // Edits by the user only: the text set when the bar opens does not search.
+    connect(findField_, &QLineEdit::textEdited, this, [m](const QString& text) {
+        m->setSearchText(text);
+        m->search();
+    });
+    findField_->onReturn = [m] {
+        if (!m->matches().empty()) {
+            m->nextMatch(1);
+        } else {
+            m->search();
+        }
+    };
+    findField_->onEscape = [m] { m->closeSearch(); };
+    findField_->onNext = [m] { m->nextMatch(1); };
+    row->addWidget(findField_, 1);
+    matchCount_ = new QLabel(bar);
+    matchCount_->setObjectName(QStringLiteral("matchCount"));
+    matchCount_->setFont(Typeface::font(Face::regular, 11));
+    setInk(matchCount_, design::Token::gray900);
+    row->addWidget(matchCount_);
+    previous_ = new ToolbarIcon(
+        QStringLiteral("chevron.up"), false, true, QStringLiteral("Previous"),
+        [m] { m->nextMatch(-1); }, bar);
+    next_ = new ToolbarIcon(
+        QStringLiteral("chevron.down"), false, true, QStringLiteral("Next (\u21A9)"),
+        [m] { m->nextMatch(1); }, bar);
+    close_ = new ToolbarIcon(
+        QStringLiteral("xmark"), false, false, QStringLiteral("Close (esc)"),
+        [m] { m->closeSearch(); }, bar);
+    row->addWidget(previous_);
+    row->addWidget(next_);
+    row->addWidget(close_);
 }
 
 void PdfEditorView::sync() {
     thumbsColumn_->setVisible(model_.showThumbs());
+    undoIcon_->setEnabled(model_.canUndo());
+    redoIcon_->setEnabled(model_.canRedo());
+    for (std::size_t i = 0; i < toolIcons_.size(); ++i)
+        toolIcons_[i]->setActive(allTools[i] == model_.tool());
+    for (ColorSwatch* swatch : swatches_) swatch->setRinged(swatch->color() == model_.color());
+    // The field follows the page shown; typing not yet submitted gives way to a page change.
+    if (model_.pageIndex() != shownPage_) {
+        if (shownPage_ >= 0) pageField_->setText(QString::number(model_.pageIndex()));
+        shownPage_ = model_.pageIndex();
+    }
+    pageCount_->setText(QStringLiteral("of ") + QString::number(model_.pageCount()));
+    zoomButton_->setText(QString::number(model_.zoom()) + QLatin1Char('%'));
+    findIcon_->setActive(model_.searchOpen());
+
+    const bool open = model_.searchOpen();
+    if (open != findShown_) {
+        findShown_ = open;
+        findBar_->setVisible(open);
+        findRule_->setVisible(open);
+        if (open) {
+            findField_->setText(model_.searchText());
+            findField_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (findField_->text() != model_.searchText()) findField_->setText(model_.searchText());
+    const auto& matches = model_.matches();
+    matchCount_->setVisible(!model_.searchText().isEmpty());
+    // While a search still reads pages, no verdict yet rather than a "No matches" that flickers.
+    if (matches.empty()) {
+        matchCount_->setText(model_.searching() ? QString() : QStringLiteral("No matches"));
+    } else {
+        matchCount_->setText(QString::number(model_.matchIndex() + 1) + QStringLiteral(" of ") +
+                             QString::number(matches.size()));
+    }
+    previous_->setEnabled(!matches.empty());
+    next_->setEnabled(!matches.empty());
 }
 
 }  // namespace quorvant::app::pdfedit

@@ -1,0 +1,120 @@
+#include "platform/pdf/PdfPages.hpp"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace quorvant::pdf {
+
+namespace {
+
+using Change =
+    std::function<bool(QPDF&, QPDFPageDocumentHelper&, std::vector<QPDFPageObjectHelper>&)>;
+
+// Reads the bytes, applies the change and writes the result to memory. The writer keeps the
+// input's encryption, so a locked document is not unlocked by an edit of its pages.
+std::optional<std::string> edit(const std::string& bytes, const std::string& password,
+                                const Change& change) {
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("document", bytes.data(), bytes.size(),
+                            password.empty() ? nullptr : password.c_str());
+        QPDFPageDocumentHelper helper(q);
+        // Attributes a page inherits from the page tree become its own, so that moving a page
+        // within the tree keeps its media box, resources and rotation.
+        helper.pushInheritedAttributesToPage();
+        std::vector<QPDFPageObjectHelper> pages = helper.getAllPages();
+        if (!change(q, helper, pages)) return std::nullopt;
+        QPDFWriter w(q);
+        w.setOutputMemory();
+        w.write();
+        auto buffer = w.getBufferSharedPointer();
+        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool inRange(const std::vector<QPDFPageObjectHelper>& pages, int index) {
+    return index >= 0 && index < static_cast<int>(pages.size());
+}
+
+}  // namespace
+
+std::optional<std::string> rotatePages(const std::string& bytes, const std::string& password,
+                                       const std::vector<int>& pages, int degrees) {
+    if (degrees % 90 != 0) return std::nullopt;
+    return edit(bytes, password, [&](QPDF&, QPDFPageDocumentHelper&, auto& all) {
+        for (int index : std::set<int>(pages.begin(), pages.end())) {
+            if (!inRange(all, index)) return false;
+            all[static_cast<std::size_t>(index)].rotatePage(degrees, true);
+        }
+        return true;
+    });
+}
+
+std::optional<std::string> removePages(const std::string& bytes, const std::string& password,
+                                       const std::vector<int>& pages) {
+    const std::set<int> unique(pages.begin(), pages.end());
+    return edit(bytes, password, [&](QPDF&, QPDFPageDocumentHelper& helper, auto& all) {
+        if (unique.empty() || unique.size() >= all.size()) return false;
+        for (int index : unique) {
+            if (!inRange(all, index)) return false;
+        }
+        // From the last to the first, so the earlier numbers still hold.
+        for (auto it = unique.rbegin(); it != unique.rend(); ++it)
+            helper.removePage(all[static_cast<std::size_t>(*it)]);
+        return true;
+    });
+}
+
+std::optional<std::string> swapPages(const std::string& bytes, const std::string& password, int a,
+                                     int b) {
+    return edit(bytes, password, [&](QPDF&, QPDFPageDocumentHelper& helper, auto& all) {
+        if (!inRange(all, a) || !inRange(all, b)) return false;
+        if (a == b) return true;
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        QPDFPageObjectHelper first = all[static_cast<std::size_t>(lo)];
+        QPDFPageObjectHelper second = all[static_cast<std::size_t>(hi)];
+        // The later page goes right before the earlier one; for neighbours that is the whole
+        // exchange, otherwise the earlier page then goes where the later one stood.
+        helper.removePage(second);
+        helper.addPageAt(second, true, first);
+        if (hi > lo + 1) {
+            helper.removePage(first);
+            if (hi + 1 < static_cast<int>(all.size())) {
+                helper.addPageAt(first, true, all[static_cast<std::size_t>(hi + 1)]);
+            } else {
+                helper.addPage(first, false);
+            }
+        }
+        return true;
+    });
+}
+
+std::optional<std::string> insertBlankPage(const std::string& bytes, const std::string& password,
+                                           int after) {
+    return edit(bytes, password, [&](QPDF& q, QPDFPageDocumentHelper& helper, auto& all) {
+        if (!inRange(all, after)) return false;
+        QPDFPageObjectHelper ref = all[static_cast<std::size_t>(after)];
+        QPDFObjectHandle box = ref.getMediaBox(false);
+        if (!box.isRectangle()) box = QPDFObjectHandle::newFromRectangle({0, 0, 612, 792});
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", box.shallowCopy());
+        page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, std::string()));
+        helper.addPageAt(QPDFPageObjectHelper(q.makeIndirectObject(page)), false, ref);
+        return true;
+    });
+}
+
+}  // namespace quorvant::pdf
