@@ -1,6 +1,7 @@
 #include "platform/filetypes/MimeDatabase.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,19 +16,43 @@ std::string lower(std::string_view s) {
     return asciiLower(s);
 }
 
-std::vector<std::string> split(const std::string& line, char sep) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(line);
-    while (std::getline(in, part, sep)) parts.push_back(part);
+// The fields of a line between `sep`s; a trailing empty field is left out.
+std::vector<std::string_view> split(std::string_view line, char sep) {
+    std::vector<std::string_view> parts;
+    while (!line.empty()) {
+        const auto at = line.find(sep);
+        parts.push_back(line.substr(0, at));
+        if (at == std::string_view::npos) break;
+        line.remove_prefix(at + 1);
+    }
     return parts;
 }
 
+// A small text file of the database in one read; empty when it can't be read. Every program
+// start reads these, so a line is a view into the file, not a string of its own.
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
+}
+
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        each(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+}
+
 // "*.ext" with no other wildcard gives "ext".
-bool simpleExtension(const std::string& glob, std::string& ext) {
+bool simpleExtension(std::string_view glob, std::string_view& ext) {
     if (glob.size() < 3 || glob[0] != '*' || glob[1] != '.') return false;
     ext = glob.substr(2);
-    return ext.find_first_of("*?[]") == std::string::npos;
+    return ext.find_first_of("*?[]") == std::string_view::npos;
 }
 
 std::vector<std::string> systemFolders() {
@@ -37,8 +62,8 @@ std::vector<std::string> systemFolders() {
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
     // User folder first so its definitions win over the system ones.
     if (home && *home) folders.push_back(std::string(home) + "/mime");
-    for (auto& d : split(list, ':')) {
-        if (!d.empty()) folders.push_back(d + "/mime");
+    for (std::string_view d : split(list, ':')) {
+        if (!d.empty()) folders.push_back(std::string(d) + "/mime");
     }
     return folders;
 }
@@ -46,13 +71,11 @@ std::vector<std::string> systemFolders() {
 // Each "alias target" line of a folder's alias list.
 template <typename Add>
 void readAliases(const std::string& folder, Add add) {
-    std::ifstream aliases(folder + "/aliases");
-    std::string line;
-    while (std::getline(aliases, line)) {
-        auto sp = line.find(' ');
-        if (sp == std::string::npos) continue;
-        add(line.substr(0, sp), line.substr(sp + 1));
-    }
+    forEachLine(readAll(folder + "/aliases"), [&add](std::string_view line) {
+        const auto sp = line.find(' ');
+        if (sp == std::string_view::npos) return;
+        add(std::string(line.substr(0, sp)), std::string(line.substr(sp + 1)));
+    });
 }
 
 }  // namespace
@@ -73,8 +96,10 @@ std::string MimeDatabase::canonicalName(std::string_view mimeType) {
 }
 
 const MimeDatabase& MimeDatabase::shared() {
-    static const MimeDatabase db(systemFolders());
-    return db;
+    // Kept until the process ends: taking thousands of entries apart at exit would only cost
+    // every short command-line run its time.
+    static const MimeDatabase* db = new MimeDatabase(systemFolders());
+    return *db;
 }
 
 MimeDatabase::MimeDatabase(const std::vector<std::string>& folders) : folders_(folders) {
@@ -98,43 +123,44 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& folders) : folders_(f
 }
 
 void MimeDatabase::load(const std::string& folder) {
-    std::ifstream globs(folder + "/globs2");
-    std::string line;
-    while (std::getline(globs, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto parts = split(line, ':');
-        if (parts.size() < 3) continue;
-        std::string ext;
-        if (!simpleExtension(parts[2], ext)) continue;
-        bool caseSensitive = parts.size() > 3 && parts[3].find("cs") != std::string::npos;
-        Glob g{std::atoi(parts[0].c_str()), parts[1]};
+    forEachLine(readAll(folder + "/globs2"), [this](std::string_view line) {
+        if (line.empty() || line[0] == '#') return;
+        const auto parts = split(line, ':');
+        if (parts.size() < 3) return;
+        std::string_view ext;
+        if (!simpleExtension(parts[2], ext)) return;
+        const bool caseSensitive =
+            parts.size() > 3 && parts[3].find("cs") != std::string_view::npos;
+        const std::string type(parts[1]);
+        int weight = 0;
+        std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), weight);
+        Glob g{weight, type};
+        std::string lowered = lower(ext);
         if (caseSensitive) {
-            byExtensionCaseSensitive_[ext].push_back(g);
+            byExtensionCaseSensitive_[std::string(ext)].push_back(std::move(g));
         } else {
-            byExtension_[lower(ext)].push_back(g);
+            byExtension_[lowered].push_back(std::move(g));
         }
         // globs2 lists a type's globs in preference order: the first is its usual extension.
-        firstExtension_.try_emplace(parts[1], lower(ext));
-        auto& all = extensions_[parts[1]];
-        if (std::find(all.begin(), all.end(), ext) == all.end()) all.push_back(ext);
-    }
-    std::ifstream subclasses(folder + "/subclasses");
-    while (std::getline(subclasses, line)) {
-        auto sp = line.find(' ');
-        if (sp == std::string::npos) continue;
-        auto& list = parents_[line.substr(0, sp)];
-        std::string parent = line.substr(sp + 1);
-        if (std::find(list.begin(), list.end(), parent) == list.end()) list.push_back(parent);
-    }
+        firstExtension_.try_emplace(type, std::move(lowered));
+        auto& all = extensions_[type];
+        if (std::find(all.begin(), all.end(), ext) == all.end()) all.emplace_back(ext);
+    });
+    forEachLine(readAll(folder + "/subclasses"), [this](std::string_view line) {
+        const auto sp = line.find(' ');
+        if (sp == std::string_view::npos) return;
+        auto& list = parents_[std::string(line.substr(0, sp))];
+        const std::string_view parent = line.substr(sp + 1);
+        if (std::find(list.begin(), list.end(), parent) == list.end()) list.emplace_back(parent);
+    });
     readAliases(folder, [this](const std::string& alias, const std::string& target) {
         aliases_[alias] = target;
         auto& list = aliasesOf_[target];
         if (std::find(list.begin(), list.end(), alias) == list.end()) list.push_back(alias);
     });
-    std::ifstream types(folder + "/types");
-    while (std::getline(types, line)) {
-        if (!line.empty()) registered_[line] = true;
-    }
+    forEachLine(readAll(folder + "/types"), [this](std::string_view line) {
+        if (!line.empty()) registered_[std::string(line)] = true;
+    });
 }
 
 std::vector<std::string> MimeDatabase::typesForExtension(std::string_view extension) const {
