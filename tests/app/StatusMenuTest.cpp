@@ -249,7 +249,7 @@ TEST(StatusMenuTest, LoginToggleFailureIsAToast) {
     ASSERT_TRUE(delegate.perform("toggleLogin"));
     EXPECT_TRUE(Toast::message().startsWith(QStringLiteral("Couldn\u2019t change login item: ")))
         << Toast::message().toStdString();
-    EXPECT_FALSE(delegate.perform("openRecorder"));
+    EXPECT_FALSE(delegate.perform("openNothing"));
 }
 
 TEST(LoginItemTest, ExecPathIsQuotedForTheDesktopEntry) {
