@@ -191,7 +191,6 @@ RecorderView::RecorderView(RecorderModel& model, Scheduler scheduler,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     picker_ = new QWidget(this);
     auto* modes = new QHBoxLayout(picker_);
