@@ -11,6 +11,7 @@
 
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
+#include "VirtualDisplay.hpp"
 #include "app/recorder/RecorderModel.hpp"
 #include "platform/media/AvAudio.hpp"
 #include "platform/speech/Speech.hpp"
@@ -154,6 +155,64 @@ TEST(RecorderSoundTest, DictationAndMeetingFromPlayedSpeech) {
     quorvant::testing::runProgram("/usr/bin/pactl", {"set-default-source", "quorvant_sine"});
     quorvant::testing::runProgram("/usr/bin/pactl",
                                   {"unload-module", loaded.out.substr(0, loaded.out.find('\n'))});
+}
+
+// The screen for two seconds on an X server of the test's own: a movie of the monitor's size with
+// video and sound; Record twice fast starts one recording; a display that can't be opened is an
+// error with no file left.
+TEST(RecorderSoundTest, ScreenRecording) {
+    if (!haveSoundServer()) GTEST_SKIP() << "runs under tests/with-pulse.sh";
+    ensureApp();
+    static VirtualDisplay x;
+    ASSERT_FALSE(x.display().empty());
+    ScratchDir dir;
+    {
+        ScopedEnv env("DISPLAY", x.display());
+        RecorderModel model(RecorderSinks{
+            .downloads = [&] { return dir.path(); },
+            .monitor =
+                [] {
+                    return std::optional<screenrec::Area>(screenrec::Area{0, 0, 640, 480});
+                }});
+        model.start();
+        model.start();
+        ASSERT_TRUE(waitFor([&] { return model.recording() || !model.busy(); }));
+        ASSERT_TRUE(model.recording()) << model.error().value_or("").toStdString();
+        QTest::qWait(2000);
+        model.stop();
+        EXPECT_TRUE(model.recording());  // until the movie is complete
+        ASSERT_TRUE(waitFor([&] { return !model.busy(); }));
+        ASSERT_TRUE(model.result()) << model.error().value_or("").toStdString();
+        EXPECT_FALSE(model.error());
+        EXPECT_EQ(model.result()->filename().string().rfind("Screen Recording ", 0), 0u);
+        EXPECT_EQ(model.result()->extension(), ".mov");
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir.path())) files.push_back(e.path());
+        EXPECT_EQ(files.size(), 1u);
+        const std::string video = probe(*model.result(), "v:0");
+        EXPECT_NE(video.find("width=640"), std::string::npos) << video;
+        EXPECT_NE(video.find("height=480"), std::string::npos) << video;
+        EXPECT_NEAR(duration(video), 2.0, 1.0) << video;
+        EXPECT_NE(probe(*model.result(), "a:0").find("codec_name=aac"), std::string::npos);
+    }
+    {
+        ScopedEnv env("DISPLAY", ":4091");
+        const fs::path out = dir / "failed";
+        fs::create_directories(out);
+        RecorderModel model(RecorderSinks{
+            .downloads = [&] { return out; },
+            .monitor =
+                [] {
+                    return std::optional<screenrec::Area>(screenrec::Area{0, 0, 640, 480});
+                }});
+        model.start();
+        ASSERT_TRUE(waitFor([&] { return !model.busy(); }));
+        ASSERT_TRUE(model.error());
+        EXPECT_TRUE(model.error()->startsWith(QStringLiteral("Couldn\u2019t start: ")))
+            << model.error()->toStdString();
+        EXPECT_FALSE(model.result());
+        EXPECT_TRUE(fs::is_empty(out));
+    }
 }
 
 }  // namespace

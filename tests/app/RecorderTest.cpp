@@ -358,6 +358,37 @@ TEST(RecorderModelTest, AMovieThatFailedIsNotOffered) {
     EXPECT_FALSE(model.busy());
 }
 
+// What the screen mode says before it tries: no X11 session, no monitor.
+TEST(RecorderModelTest, ScreenNeedsX11AndAMonitor) {
+    ensureApp();
+    Rig rig;
+    struct Case {
+        const char* display;
+        const char* session;
+        bool monitor;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"", "", true, QStringLiteral("Screen recording needs an X11 session.")},
+        {":0", "wayland", true, QStringLiteral("Screen recording needs an X11 session.")},
+        {":0", "x11", false, QStringLiteral("Couldn\u2019t start: No display.")},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv display("DISPLAY", c.display);
+        ScopedEnv session("XDG_SESSION_TYPE", c.session);
+        RecorderSinks sinks = rig.sinks();
+        sinks.monitor = [&c]() -> std::optional<screenrec::Area> {
+            if (!c.monitor) return std::nullopt;
+            return screenrec::Area{0, 0, 64, 48};
+        };
+        RecorderModel model(sinks);
+        model.start();
+        EXPECT_FALSE(model.busy()) << c.display;
+        EXPECT_EQ(model.error(), c.error) << c.display;
+        EXPECT_TRUE(filesIn(rig.dir.path()).empty());
+    }
+}
+
 // The window: show() with its mode texts, closing while recording, Copy text, the elapsed time,
 // and a picture of each mode's controls.
 TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
@@ -389,6 +420,10 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
     window.show(QStringLiteral("webcam"));
     EXPECT_EQ(window.model().mode(), RecordMode::voice);
     rig.input.feed(std::vector<float>(4410, 0.1f));
+    EXPECT_TRUE(waitFor([&] {
+        rig.clock.fire();
+        return window.model().level() > 0;
+    }));
     window.window()->grab().save(
         QStringLiteral(QUORVANT_SCREENS_DIR "/recorder-voice-recording.png"));
 
