@@ -247,6 +247,18 @@ TEST(RecorderModelTest, StartsThatFailOrArePending) {
         for (auto& w : queued) w();
         EXPECT_FALSE(model.busy());
         ASSERT_EQ(filesIn(rig.dir.path()).size(), 1u);
+
+        // The window closed while the start was pending: the memo stops as soon as it runs.
+        queued.clear();
+        model.start();
+        model.windowClosed();
+        ASSERT_EQ(queued.size(), 1u);
+        queued.front()();
+        ASSERT_EQ(queued.size(), 2u);
+        EXPECT_TRUE(model.stopping());
+        queued.back()();
+        EXPECT_FALSE(model.busy());
+        EXPECT_FALSE(model.recording());
     }
 }
 
@@ -306,10 +318,11 @@ TEST(RecorderModelTest, DictationSegmentsAndAMeetingWhoseFileFails) {
         EXPECT_FALSE(text.contains(QStringLiteral("  ")));
         EXPECT_FALSE(text.startsWith(QLatin1Char(' ')));
         // Each segment follows the text before it after exactly one space.
-        for (std::size_t i = 1; i < seen.size(); ++i)
-            if (!seen[i - 1].isEmpty())
-                EXPECT_TRUE(seen[i].startsWith(seen[i - 1] + QLatin1Char(' ')))
-                    << seen[i - 1].toStdString() << " | " << seen[i].toStdString();
+        for (std::size_t i = 1; i < seen.size(); ++i) {
+            if (seen[i - 1].isEmpty()) continue;
+            EXPECT_TRUE(seen[i].startsWith(seen[i - 1] + QLatin1Char(' ')))
+                << seen[i - 1].toStdString() << " | " << seen[i].toStdString();
+        }
         if (mode == RecordMode::dictation) {
             EXPECT_FALSE(model.result());
             EXPECT_FALSE(model.error());
@@ -356,6 +369,20 @@ TEST(RecorderModelTest, AMovieThatFailedIsNotOffered) {
     model.start();
     EXPECT_EQ(model.error(), RecorderModel::kCameraStarting);
     EXPECT_FALSE(model.busy());
+}
+
+// Without a sound server the real input says there is no microphone, and no file stays.
+TEST(RecorderModelTest, NoSoundServer) {
+    ensureApp();
+    ScratchDir dir;
+    ScopedEnv server("PULSE_SERVER", "unix:" + (dir / "no-such-socket").string());
+    RecorderModel model(RecorderSinks{.downloads = [&] { return dir.path(); }});
+    model.setMode(RecordMode::voice);
+    model.start();
+    ASSERT_TRUE(waitFor([&] { return !model.busy(); }));
+    EXPECT_EQ(model.error(), RecorderModel::kNoInput);
+    EXPECT_FALSE(model.recording());
+    EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
 // What the screen mode says before it tries: no X11 session, no monitor.

@@ -117,7 +117,7 @@ CameraSession& RecorderModel::camera() {
             recording_ = true;
             started_ = now();
             changed();
-            if (stopWhenStarted_) stop();
+            afterStart();
         });
         QObject::connect(
             camera_.get(), &CameraSession::recordingFinished, this,
