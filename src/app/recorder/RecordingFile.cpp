@@ -23,8 +23,9 @@ std::string stamp(std::time_t when) {
 Path candidate(const Path& folder, const std::string& stem, const std::string& ext,
                unsigned counter) {
     std::string name = stem;
-    if (counter >= 2) name += " " + std::to_string(counter);
-    return folder / (name + "." + ext);
+    if (counter >= 2) name.append(" ").append(std::to_string(counter));
+    name.append(".").append(ext);
+    return folder / name;
 }
 
 }  // namespace
