@@ -44,6 +44,7 @@
 #include "app/permissions/PermissionsWindow.hpp"
 #include "app/permissions/Relaunch.hpp"
 #include "app/permissions/SystemProbes.hpp"
+#include "app/recorder/RecorderWindow.hpp"
 #include "app/scanner/ScannerWindow.hpp"
 #include "app/shelf/ShelfController.hpp"
 #include "app/shelf/SystemDrag.hpp"
@@ -134,6 +135,12 @@ AppDelegate::AppDelegate()
         actions_["toggleModule." + name] = [this, name] { toggleModule(name); };
     }
     actions_["openScanner"] = [this] { scanner().show(); };
+    actions_["openRecorder"] = [this] { recorder().show(); };
+}
+
+RecorderWindow& AppDelegate::recorder() {
+    if (!recorder_) recorder_ = std::make_unique<RecorderWindow>();
+    return *recorder_;
 }
 
 ScannerWindow& AppDelegate::scanner() {
@@ -335,6 +342,11 @@ void AppDelegate::launch() {
                 case AppBridge::Window::calendar:
                     onMain([self] {
                         if (self) self->calendar_->show();
+                    });
+                    return true;
+                case AppBridge::Window::recorder:
+                    onMain([self, mode] {
+                        if (self) self->recorder().show(QString::fromStdString(mode));
                     });
                     return true;
                 default:

@@ -49,6 +49,7 @@ class TrayMeter;
 
 class ClipboardPanelController;
 class ScannerWindow;
+class RecorderWindow;
 class ShelfController;
 class CalendarWindow;
 class Expander;
@@ -150,6 +151,9 @@ class AppDelegate : public QObject {
 
     // The document scanner's window, made on the first "Scan…".
     ScannerWindow& scanner();
+    // The recorder's window, made on the first "Record…"; it keeps its recorder for the program's
+    // life.
+    RecorderWindow& recorder();
     // The drag shelf and the calendar window, made at launch.
     ShelfController& shelf() const { return *shelf_; }
     CalendarWindow& calendar() const { return *calendar_; }
@@ -210,6 +214,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<ScannerWindow> scanner_;
     std::unique_ptr<ShelfController> shelf_;
     std::unique_ptr<CalendarWindow> calendar_;
+    std::unique_ptr<RecorderWindow> recorder_;
 };
 
 }  // namespace quorvant::app

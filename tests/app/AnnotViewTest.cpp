@@ -390,8 +390,6 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     ASSERT_TRUE(AppBridge::open());
     EXPECT_TRUE(AppBridge::open()(AppBridge::Window::annotate, "open", {file}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 2; }, 20000));
-    // Windows that belong to other parts are not claimed.
-    EXPECT_FALSE(AppBridge::open()(AppBridge::Window::recorder, "", {}));
 
     delegate.handleArguments({QStringLiteral("--annotate"), QString::fromStdString(file.string())});
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 3; }, 20000));

@@ -78,7 +78,10 @@ bool SessionBus::running() const {
 // fontconfig keeps its caches until the process ends; those are not our leaks. SANE's test
 // backend drops its reader's buffer when a scan is cancelled in the middle of a page.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libsane-test.so\n";
+    // Qt Multimedia's connection to the sound server (the recorder's camera) keeps a few blocks of
+    // PulseAudio's until the process ends.
+    return "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libsane-test.so\nleak:libpulse.so\n"
+           "leak:libpulsecommon\n";
 }
 
 extern "C" const char* __lsan_default_options() {

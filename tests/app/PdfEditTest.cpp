@@ -866,7 +866,6 @@ TEST(PdfEditWindows, TheBridgeOpensTheEditor) {
     waitUntil([&] { return delegate.pdfEditors()->windows().size() == 1; });
     ASSERT_EQ(delegate.pdfEditors()->windows().size(), 1u);
     EXPECT_EQ(delegate.pdfEditors()->windows().begin()->second->pageCount(), 3);
-    EXPECT_FALSE(AppBridge::open()(AppBridge::Window::recorder, "", {}));
 }
 
 // Typing in place: empty and cancelled text leave nothing; emptying a text box deletes it

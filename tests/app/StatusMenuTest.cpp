@@ -151,10 +151,11 @@ TEST(StatusMenuTest, TrayMenuIsRebuiltOnOpeningAndTogglesTheLoginEntry) {
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
     // The rows of the windows built so far show now that they have actions.
-    EXPECT_EQ(titles, (QStringList{"Search tools\u2026", "Open toolbox", "", "Capture and annotate",
-                                   "Drop shelf", "Calendar and world clock", "Edit a PDF\u2026",
-                                   "Scan\u2026", "Snippets, folder actions, browser\u2026", "",
-                                   "Settings", "", "Quit Quorvant"}));
+    EXPECT_EQ(titles,
+              (QStringList{
+                  "Search tools\u2026", "Open toolbox", "", "Capture and annotate", "Record\u2026",
+                  "Drop shelf", "Calendar and world clock", "Edit a PDF\u2026", "Scan\u2026",
+                  "Snippets, folder actions, browser\u2026", "", "Settings", "", "Quit Quorvant"}));
     QAction* quit = menu->actions().last();
     EXPECT_EQ(quit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Q"));
     const auto settingsMenu = [menu] {
@@ -249,7 +250,7 @@ TEST(StatusMenuTest, LoginToggleFailureIsAToast) {
     ASSERT_TRUE(delegate.perform("toggleLogin"));
     EXPECT_TRUE(Toast::message().startsWith(QStringLiteral("Couldn\u2019t change login item: ")))
         << Toast::message().toStdString();
-    EXPECT_FALSE(delegate.perform("openRecorder"));
+    EXPECT_FALSE(delegate.perform("openNothing"));
 }
 
 TEST(LoginItemTest, ExecPathIsQuotedForTheDesktopEntry) {

@@ -84,17 +84,17 @@ TEST(OnMainTest, RunsAtOnceOnTheGuiThreadAndQueuesFromOthers) {
     EXPECT_TRUE(ranOnGui);
 }
 
-TEST(AppBridgeHookTest, TheProgramInstallsTheHookAndRefusesWindowsItLacks) {
+TEST(AppBridgeHookTest, TheProgramInstallsTheHookThatAnswersFromAWorker) {
     ensureApp();
     {
         AppDelegate delegate;
         delegate.launch();
         ASSERT_TRUE(static_cast<bool>(AppBridge::open()));
-        bool opened = true;
+        bool opened = false;
         std::thread worker(
             [&opened] { opened = AppBridge::open()(AppBridge::Window::recorder, "", {}); });
         worker.join();
-        EXPECT_FALSE(opened);
+        EXPECT_TRUE(opened);
     }
     EXPECT_FALSE(static_cast<bool>(AppBridge::open()));
 }

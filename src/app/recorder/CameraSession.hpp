@@ -47,6 +47,9 @@ class CameraSession : public QObject {
     void recordingFinished(const QString& file, const QString& error);
 
   private:
+    // The recorder let go of the movie: tells recordingFinished() and carries out a pending stop.
+    void finishMovie();
+
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -4,6 +4,7 @@
 // caller, so the desktop program calls them from a worker, never from the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +62,11 @@ class Recording {
     void stop();
 
     const std::filesystem::path& file() const;
+
+    // Pictures taken from the display and passed on to the encoder so far, and pictures lost
+    // because the encoder was behind.
+    std::int64_t framesKept() const;
+    std::int64_t framesDropped() const;
 
   protected:
     Recording() = default;

@@ -14,6 +14,7 @@ using Open = void* (*)(const char* model, std::string* error);
 using Feed = bool (*)(void* recognizer, const std::int16_t* samples, std::size_t count);
 using Finish = bool (*)(void* recognizer, std::vector<Word>* words);
 using Close = void (*)(void* recognizer);
+using Take = void (*)(void* recognizer, std::vector<Word>* words);
 
 template <typename F>
 F entry(const char* name) {
@@ -56,6 +57,13 @@ std::vector<Word> Recognizer::finish() {
     static const auto finish = entry<Finish>("quorvant_speech_finish");
     std::vector<Word> words;
     if (!finish(handle_, &words)) throw ToolError::failed(kStopped);
+    return words;
+}
+
+std::vector<Word> Recognizer::takeEnded() {
+    static const auto take = entry<Take>("quorvant_speech_take");
+    std::vector<Word> words;
+    take(handle_, &words);
     return words;
 }
 

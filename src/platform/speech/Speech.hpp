@@ -39,6 +39,9 @@ class Recognizer {
     // The words heard, in order, without silences, fillers and pronunciation marks. Throws
     // ToolError.failed when recognition fails.
     std::vector<Word> finish();
+    // The words of the utterances that have ended since the last call, for a live transcript;
+    // finish() then returns only the words heard after them.
+    std::vector<Word> takeEnded();
 
   private:
     void* handle_ = nullptr;

@@ -105,6 +105,13 @@ extern "C" __attribute__((visibility("default"))) bool quorvant_speech_finish(
     return true;
 }
 
+extern "C" __attribute__((visibility("default"))) void quorvant_speech_take(
+    void* handle, std::vector<Word>* words) {
+    auto* r = static_cast<Recognition*>(handle);
+    *words = std::move(r->words);
+    r->words.clear();
+}
+
 extern "C" __attribute__((visibility("default"))) void quorvant_speech_close(void* handle) {
     delete static_cast<Recognition*>(handle);
 }
