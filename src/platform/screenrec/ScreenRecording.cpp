@@ -354,7 +354,7 @@ void Recording::Impl::open(const Options& options) {
         c->interrupt_callback = {&interruptReads, &stopReading_};
         AVDictionary* settings = nullptr;
         av_dict_set(&settings, "name", "Quorvant", 0);
-        // Small fragments, so a stop never waits long for the last read.
+        // Small fragments asked for, so a stop seldom waits long for the last read.
         av_dict_set_int(&settings, "fragment_size", 4096, 0);
         const int code = avformat_open_input(&c, source, av_find_input_format("pulse"), &settings);
         av_dict_free(&settings);
