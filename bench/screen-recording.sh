@@ -10,7 +10,7 @@ need Xvfb ffmpeg ffplay ffprobe taskset /usr/bin/time
 ninja -C "$build" quorvant_screenrec_bench >/dev/null
 bench="$build/bin/quorvant_screenrec_bench"
 seconds=10
-preset=veryfast  # the layer's preset
+preset=superfast  # the layer's preset
 
 . "$top/tests/xsession.sh"
 trap cleanup EXIT

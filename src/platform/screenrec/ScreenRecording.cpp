@@ -33,9 +33,9 @@ namespace quorvant::screenrec {
 namespace {
 
 const char* const kNeedsX11 = "Screen recording needs an X11 session.";
-// Fast enough for a full-HD screen at 60 frames a second on two cores, with files a fraction of
-// the size the fastest preset writes.
-const char* const kPreset = "veryfast";
+// A real-time preset: the slower "veryfast" falls behind a moving full-HD screen at 60 frames a
+// second on two cores, and "ultrafast" writes much larger files.
+const char* const kPreset = "superfast";
 // The video clock of the movie: the MPEG clock, fine enough for any capture rate.
 constexpr AVRational kVideoClock{1, 90000};
 // Frames waiting for the encoder take at most this much memory; beyond it new frames are dropped
@@ -392,7 +392,8 @@ void Recording::Impl::open(const Options& options) {
         if (avcodec_open2(video_.get(), h264, nullptr) < 0)
             throw Error("Can’t start the video encoder");
         scaler_.reset(sws_getContext(width_, height_, screenFormat_, width_, height_,
-                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                     AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr,
+                                     nullptr));
         if (!scaler_) throw Error("Can’t convert the display’s pictures");
         picture_ = newFrame();
         picture_->format = AV_PIX_FMT_YUV420P;
