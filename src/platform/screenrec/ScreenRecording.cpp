@@ -33,9 +33,9 @@ namespace quorvant::screenrec {
 namespace {
 
 const char* const kNeedsX11 = "Screen recording needs an X11 session.";
-// Fast enough for a full-HD screen at 60 frames a second on two cores, with files a fraction of
-// the size the fastest preset writes.
-const char* const kPreset = "veryfast";
+// A real-time preset: the slower "veryfast" falls behind a moving full-HD screen at 60 frames a
+// second on two cores, and "ultrafast" writes much larger files.
+const char* const kPreset = "superfast";
 // The video clock of the movie: the MPEG clock, fine enough for any capture rate.
 constexpr AVRational kVideoClock{1, 90000};
 // Frames waiting for the encoder take at most this much memory; beyond it new frames are dropped
@@ -234,7 +234,9 @@ class Recording::Impl {
     void readScreen();
     void readSound(Sound& sound);
     void writeLoop();
-    void encodeVideo(AVPacket* raw);
+    void encodeVideo(Frame picture);
+    // The display's picture converted for the encoder, in a frame used before when one is free.
+    Frame convert(const AVPacket* raw);
     void encodeSound(Sound& sound, AVPacket* raw);
     void pushSilence(Sound& sound, std::int64_t samples);
     void encodeQueued(Sound& sound, bool last);
@@ -254,10 +256,9 @@ class Recording::Impl {
     Codec video_;
     AVStream* videoStream_ = nullptr;
     std::unique_ptr<SwsContext, SwsFree> scaler_;
-    Frame picture_;
-    std::int64_t lastVideoPts_ = -1;
-    std::size_t frameLimit_ = 4;    // pictures waiting for the encoder at most
-    std::int64_t frameMicros_ = 0;  // between two pictures at the highest rate
+    std::int64_t lastVideoPts_ = -1;  // of the last picture converted
+    std::size_t frameLimit_ = 4;      // pictures waiting for the encoder at most
+    std::int64_t frameMicros_ = 0;    // between two pictures at the highest rate
     std::vector<std::unique_ptr<Sound>> sounds_;
     std::unique_ptr<MovieFile> movie_;
     AVFormatContext* muxer_ = nullptr;
@@ -266,7 +267,8 @@ class Recording::Impl {
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable changed_;
-    std::deque<Packet> frames_;
+    std::deque<Frame> frames_;  // converted, waiting for the encoder
+    std::vector<Frame> spare_;  // encoded, ready to take the next picture
     int readersLeft_ = 0;
     bool framesSeen_ = false;
     std::optional<std::string> failure_;
@@ -336,7 +338,7 @@ void Recording::Impl::open(const Options& options) {
         screenFormat_ = static_cast<AVPixelFormat>(p->format);
         if (p->width != width_ || p->height != height_ || screenFormat_ == AV_PIX_FMT_NONE)
             throw Error("Can’t read the display " + display_);
-        const int frameBytes = av_image_get_buffer_size(screenFormat_, width_, height_, 1);
+        const int frameBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width_, height_, 1);
         frameLimit_ = static_cast<std::size_t>(
             std::clamp<std::int64_t>(kQueueBytes / std::max(frameBytes, 1), 4, 2LL * fps));
     }
@@ -354,7 +356,7 @@ void Recording::Impl::open(const Options& options) {
         c->interrupt_callback = {&interruptReads, &stopReading_};
         AVDictionary* settings = nullptr;
         av_dict_set(&settings, "name", "Quorvant", 0);
-        // Small fragments, so a stop never waits long for the last read.
+        // Small fragments asked for, so a stop seldom waits long for the last read.
         av_dict_set_int(&settings, "fragment_size", 4096, 0);
         const int code = avformat_open_input(&c, source, av_find_input_format("pulse"), &settings);
         av_dict_free(&settings);
@@ -392,13 +394,9 @@ void Recording::Impl::open(const Options& options) {
         if (avcodec_open2(video_.get(), h264, nullptr) < 0)
             throw Error("Can’t start the video encoder");
         scaler_.reset(sws_getContext(width_, height_, screenFormat_, width_, height_,
-                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                     AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr,
+                                     nullptr));
         if (!scaler_) throw Error("Can’t convert the display’s pictures");
-        picture_ = newFrame();
-        picture_->format = AV_PIX_FMT_YUV420P;
-        picture_->width = width_;
-        picture_->height = height_;
-        if (av_frame_get_buffer(picture_.get(), 0) < 0) throw std::bad_alloc();
     }
     const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     for (auto& sound : sounds_) {
@@ -489,17 +487,29 @@ void Recording::Impl::readScreen() {
             continue;
         }
         last = packet->pts;
-        std::lock_guard lock(mutex_);
-        framesSeen_ = true;
-        if (frames_.size() >= frameLimit_) {
-            // The encoder is behind: this picture is lost, the capture never waits.
-            dropped++;
-            av_packet_unref(packet.get());
-            continue;
+        {
+            std::lock_guard lock(mutex_);
+            framesSeen_ = true;
+            if (frames_.size() >= frameLimit_) {
+                // The encoder is behind: this picture is lost, the capture never waits.
+                dropped++;
+                av_packet_unref(packet.get());
+                continue;
+            }
         }
+        // Converted here, while the picture is fresh, so the encoder's thread only encodes.
+        Frame picture;
+        try {
+            picture = convert(packet.get());
+        } catch (const std::bad_alloc&) {
+            failed("Out of memory");
+            break;
+        }
+        av_packet_unref(packet.get());
+        if (!picture) continue;
         kept++;
-        frames_.push_back(std::move(packet));
-        packet = newPacket();
+        std::lock_guard lock(mutex_);
+        frames_.push_back(std::move(picture));
         changed_.notify_all();
     }
     std::lock_guard lock(mutex_);
@@ -555,22 +565,45 @@ void Recording::Impl::drain(AVCodecContext* encoder, AVStream* stream) {
     }
 }
 
-void Recording::Impl::encodeVideo(AVPacket* raw) {
-    std::int64_t pts = av_rescale_q(raw->pts - origin_, AVRational{1, 1000000}, kVideoClock);
-    if (pts <= lastVideoPts_) pts = lastVideoPts_ + 1;
-    if (pts < 0) pts = 0;
-    lastVideoPts_ = pts;
+Frame Recording::Impl::convert(const AVPacket* raw) {
     const std::uint8_t* planes[4] = {};
     int strides[4] = {};
     if (raw->size < av_image_get_buffer_size(screenFormat_, width_, height_, 1) ||
         av_image_fill_arrays(const_cast<std::uint8_t**>(planes), strides, raw->data, screenFormat_,
                              width_, height_, 1) < 0)
-        return;
-    if (av_frame_make_writable(picture_.get()) < 0) throw std::bad_alloc();
-    sws_scale(scaler_.get(), planes, strides, 0, height_, picture_->data, picture_->linesize);
-    picture_->pts = pts;
-    if (avcodec_send_frame(video_.get(), picture_.get()) < 0) throw Error("The encoder failed");
+        return nullptr;
+    Frame picture;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            picture = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!picture) {
+        picture = newFrame();
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width_;
+        picture->height = height_;
+        if (av_frame_get_buffer(picture.get(), 0) < 0) throw std::bad_alloc();
+    }
+    sws_scale(scaler_.get(), planes, strides, 0, height_, picture->data, picture->linesize);
+    std::int64_t pts = av_rescale_q(raw->pts - origin_, AVRational{1, 1000000}, kVideoClock);
+    if (pts <= lastVideoPts_) pts = lastVideoPts_ + 1;
+    if (pts < 0) pts = 0;
+    lastVideoPts_ = pts;
+    picture->pts = pts;
+    return picture;
+}
+
+void Recording::Impl::encodeVideo(Frame picture) {
+    if (avcodec_send_frame(video_.get(), picture.get()) < 0) throw Error("The encoder failed");
     drain(video_.get(), videoStream_);
+    // The encoder keeps its own copy; a frame it still holds isn't reused.
+    if (av_frame_is_writable(picture.get())) {
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(picture));
+    }
 }
 
 void Recording::Impl::pushSilence(Sound& sound, std::int64_t samples) {
@@ -674,6 +707,7 @@ void Recording::Impl::writeLoop() {
     try {
         for (;;) {
             Packet item;
+            Frame picture;
             Sound* from = nullptr;
             {
                 std::unique_lock lock(mutex_);
@@ -695,10 +729,10 @@ void Recording::Impl::writeLoop() {
                     }
                 }
                 if (!item && !frames_.empty()) {
-                    item = std::move(frames_.front());
+                    picture = std::move(frames_.front());
                     frames_.pop_front();
                 }
-                if (!item) {
+                if (!item && !picture) {
                     // Every reader has ended and everything read is written.
                     lock.unlock();
                     stopReaders();
@@ -715,7 +749,7 @@ void Recording::Impl::writeLoop() {
             if (from)
                 encodeSound(*from, item.get());
             else
-                encodeVideo(item.get());
+                encodeVideo(std::move(picture));
         }
     } catch (const Error& e) {
         failed(e.what());
@@ -750,7 +784,6 @@ void Recording::Impl::stopReaders() {
 void Recording::Impl::release() {
     screen_.reset();
     scaler_.reset();
-    picture_.reset();
     video_.reset();
     if (muxer_) {
         avformat_free_context(muxer_);
@@ -759,6 +792,7 @@ void Recording::Impl::release() {
     if (movie_) movie_->close();
     std::lock_guard lock(mutex_);
     frames_.clear();
+    spare_.clear();
     for (auto& sound : sounds_) {
         sound->queue.clear();
         sound->input.reset();
