@@ -12,6 +12,8 @@
 #                        before (the welcome tour stays closed), with the settings' extra pairs,
 #                        e.g. '"module.clipboard": true'
 #   start_wm             openbox as the window manager, waiting until it runs
+#   find_window ARGS…    the first visible window `xdotool search --onlyvisible ARGS…` finds,
+#                        waiting up to 20 s for it (stops with a message instead of waiting forever)
 #   now                  milliseconds since the epoch
 #   within MS COMMAND…   waits up to MS milliseconds for the command to succeed
 #   fail MESSAGE         stops with the message and the program's output
@@ -112,6 +114,16 @@ start_program() {
 }
 
 now() { date +%s%3N; }
+
+find_window() {
+    local until=$(($(now) + 20000)) id
+    while :; do
+        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        [ "$(now)" -lt $until ] || { echo "no window for: $*" >&2; return 1; }
+        sleep 0.05
+    done
+}
 
 within() {
     local until=$(($(now) + $1))

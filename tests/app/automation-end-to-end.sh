@@ -32,7 +32,7 @@ start_wm
 export QT_QPA_PLATFORM=xcb
 python3 "$here/text-field.py" "$work/field.txt" &
 track $!
-fieldwin=$(xdotool search --sync --onlyvisible --name '^Field$' | head -1)
+fieldwin=$(find_window --name '^Field$')
 start_program "$bin" '"module.clipboard": true, "module.expander": true, "module.folderActions": true'
 
 focus_field() {

@@ -15,7 +15,7 @@ start_wm
 # Another application that has the keyboard before the palette opens.
 xlogo -geometry 300x200+20+20 >/dev/null 2>&1 &
 pids+=($!)
-logo=$(xdotool search --sync --onlyvisible --class xlogo | head -1)
+logo=$(find_window --class xlogo)
 
 start_program "$bin"
 

@@ -17,7 +17,7 @@ openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 xlogo -geometry 300x200+100+100 >/dev/null 2>&1 &
 pids+=($!)
-logo=$(xdotool search --sync --onlyvisible --class xlogo | head -1)
+logo=$(find_window --class xlogo)
 # The window manager makes it the active window in its own time: wait for that.
 hex=$(printf '0x%x' "$logo")
 for _ in $(seq 200); do

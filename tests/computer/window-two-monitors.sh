@@ -13,7 +13,7 @@ start_session dual
 start_wm
 xlogo -geometry 300x200+100+100 >/dev/null 2>&1 &
 track $!
-logo=$(xdotool search --sync --onlyvisible --class xlogo | head -1)
+logo=$(find_window --class xlogo)
 hex=$(printf '0x%x' "$logo")
 for _ in $(seq 200); do
     xprop -root _NET_ACTIVE_WINDOW | grep -q "$hex" && break
