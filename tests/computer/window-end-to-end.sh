@@ -6,6 +6,7 @@
 set -euo pipefail
 bin=$1
 . "$(dirname "$0")/../xsession.sh"
+. "$(dirname "$0")/logo-window.sh"
 need Xvfb openbox xdotool xlogo xprop xwininfo
 
 out=$(env -u DISPLAY "$bin" run window.left 2>&1) && { echo "FAIL: ran without X11" >&2; exit 1; }
@@ -13,43 +14,8 @@ out=$(env -u DISPLAY "$bin" run window.left 2>&1) && { echo "FAIL: ran without X
 
 start_session 1440x900
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-xlogo -geometry 300x200+100+100 >/dev/null 2>&1 &
-pids+=($!)
-logo=$(find_window --class xlogo)
-# The window manager makes it the active window in its own time: wait for that.
-hex=$(printf '0x%x' "$logo")
-for _ in $(seq 200); do
-    xprop -root _NET_ACTIVE_WINDOW | grep -q "$hex" && break
-    xdotool windowactivate "$logo" >/dev/null 2>&1 || true
-    sleep 0.05
-done
-
-# The outer frame (decorations included) of the logo window: x y width height.
-frame() {
-    local ext l r t b x y w h
-    ext=$(xprop -id "$logo" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    read -r l r t b <<<"${ext:-0 0 0 0}"
-    local info
-    info=$(xwininfo -id "$logo")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/.*Width: *//p' <<<"$info")
-    h=$(sed -n 's/.*Height: *//p' <<<"$info")
-    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
-# Waits up to 5 s for the frame to become the one expected.
-expect() {
-    local want=$1 what=$2 got
-    for _ in $(seq 100); do
-        got=$(frame)
-        [ "$got" = "$want" ] && return 0
-        sleep 0.05
-    done
-    echo "FAIL: $what: frame $got, expected $want" >&2
-    exit 1
-}
+start_wm
+open_logo
 
 out=$("$bin" run window.left)
 [ "$out" = "Done." ] || { echo "FAIL: left answered $out" >&2; exit 1; }

@@ -6,43 +6,14 @@
 set -euo pipefail
 bin=$1
 . "$(dirname "$0")/../xsession.sh"
+. "$(dirname "$0")/logo-window.sh"
 need openbox xdotool xlogo xprop xwininfo
 
 start_session dual
 [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ] || { echo "FAIL: not two monitors" >&2; exit 1; }
 start_wm
-xlogo -geometry 300x200+100+100 >/dev/null 2>&1 &
-track $!
-logo=$(find_window --class xlogo)
-hex=$(printf '0x%x' "$logo")
-for _ in $(seq 200); do
-    xprop -root _NET_ACTIVE_WINDOW | grep -q "$hex" && break
-    xdotool windowactivate "$logo" >/dev/null 2>&1 || true
-    sleep 0.05
-done
+open_logo
 
-# The outer frame (decorations included) of the logo window: x y width height.
-frame() {
-    local ext l r t b info x y w h
-    ext=$(xprop -id "$logo" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    read -r l r t b <<<"${ext:-0 0 0 0}"
-    info=$(xwininfo -id "$logo")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/.*Width: *//p' <<<"$info")
-    h=$(sed -n 's/.*Height: *//p' <<<"$info")
-    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
-expect() {
-    local want=$1 what=$2 got
-    for _ in $(seq 100); do
-        got=$(frame)
-        [ "$got" = "$want" ] && return 0
-        sleep 0.05
-    done
-    echo "FAIL: $what: frame $got, expected $want" >&2
-    exit 1
-}
 step() {
     local out
     out=$("$bin" run "window.$1")
