@@ -170,6 +170,7 @@ struct DocumentText::Shared {
     std::vector<std::shared_ptr<const PageText>> texts;  // under `lock`
     bool started = false;                                // under `lock`
     std::atomic<int> next{0};
+    std::atomic<int> read{0};
     std::atomic<bool> stop{false};
 };
 
@@ -183,6 +184,10 @@ DocumentText::DocumentText(QByteArray bytes, QString password, int pages)
 
 DocumentText::~DocumentText() {
     shared_->stop = true;
+}
+
+int DocumentText::pagesRead() const {
+    return shared_->read.load();
 }
 
 std::shared_ptr<const PageText> DocumentText::page(int page,
@@ -211,6 +216,7 @@ std::shared_ptr<const PageText> DocumentText::page(int page,
                         std::lock_guard done(shared->lock);
                         shared->texts[static_cast<std::size_t>(i)] = std::move(text);
                     }
+                    shared->read.fetch_add(1);
                     shared->ready.notify_all();
                 }
             });

@@ -63,6 +63,8 @@ class DocumentText {
     // The text of `page`, read already or waited for (the first call starts the readers);
     // nothing when `cancelled` turns true before it is there. Any thread but the GUI thread.
     std::shared_ptr<const PageText> page(int page, const std::function<bool()>& cancelled);
+    // How many pages the readers have read so far.
+    int pagesRead() const;
 
   private:
     struct Shared;
