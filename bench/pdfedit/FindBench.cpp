@@ -75,11 +75,15 @@ int main(int argc, char** argv) {
         f.write(textPdf(std::atoi(argv[3])));
         return 0;
     }
+    QElapsedTimer opening;
+    opening.start();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::shared_ptr<EditDocument> doc = EditDocument::load(QString::fromLocal8Bit(argv[2]));
     if (!doc) return 1;
     PdfEditorModel model(QString::fromLocal8Bit(argv[2]), doc);
+    // The editor's start: the toolkit, the document, the window's model with its thumbnails.
+    std::fprintf(stderr, "open: %lld ms\n", static_cast<long long>(opening.elapsed()));
     model.setSearchOpen(true);
     model.setSearchText(QString::fromUtf8(argv[3]));
     QElapsedTimer timer;

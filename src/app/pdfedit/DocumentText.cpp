@@ -190,6 +190,13 @@ int DocumentText::pagesRead() const {
     return shared_->read.load();
 }
 
+void DocumentText::waitWhileReading(const std::function<bool()>& cancelled) const {
+    std::unique_lock guard(shared_->lock);
+    while (shared_->started && !shared_->stop && shared_->read.load() < pages_ &&
+           !(cancelled && cancelled()))
+        shared_->ready.wait_for(guard, std::chrono::milliseconds(10));
+}
+
 std::shared_ptr<const PageText> DocumentText::page(int page,
                                                    const std::function<bool()>& cancelled) {
     if (page < 0 || page >= pages_) return nullptr;

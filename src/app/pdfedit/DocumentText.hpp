@@ -65,6 +65,9 @@ class DocumentText {
     std::shared_ptr<const PageText> page(int page, const std::function<bool()>& cancelled);
     // How many pages the readers have read so far.
     int pagesRead() const;
+    // At once unless the readers are at work; else when they are done, or `cancelled` turns true.
+    // Work that can wait (thumbnails) gives the readers the processor while a search waits.
+    void waitWhileReading(const std::function<bool()>& cancelled) const;
 
   private:
     struct Shared;

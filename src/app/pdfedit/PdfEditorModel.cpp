@@ -195,6 +195,10 @@ void PdfEditorModel::renderThumbs(int from, int to) {
     QThreadPool::globalInstance()->start([self, items, doc, from, to, epochs, epoch] {
         for (int i = from; i < to; ++i) {
             if (epochs->load() != epoch) return;
+            // Poppler draws and reads text slowly side by side: a search waits for its text, a
+            // thumbnail can wait for the search.
+            if (const auto text = doc->text())
+                text->waitWhileReading([&] { return epochs->load() != epoch; });
             const QSizeF size = doc->pageSize(i);
             if (size.isEmpty()) continue;
             const double scale = std::min(96.0 / size.width(), 128.0 / size.height());
