@@ -99,6 +99,18 @@ QByteArray blankPdf() {
            "\n%%EOF\n";
 }
 
+// The readers' own threads: work waiting for them on the shared pool (thumbnails) can never hold
+// them up.
+QThreadPool& readerPool() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(4);
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
 }  // namespace
 
 void preparePoppler() {
@@ -204,13 +216,12 @@ std::shared_ptr<const PageText> DocumentText::page(int page,
     if (!shared_->started) {
         shared_->started = true;
         // Pages are handed out in order, so the first pages are there first; one core is left
-        // to the renders of the window.
-        // A reader opens a document of its own first, which costs about as much as reading
-        // twenty pages: a short document is read by one.
+        // to the window. A reader first opens a document of its own, which costs as much as
+        // reading many pages: a short document is read by one.
         const int readers =
             std::clamp(std::min(QThread::idealThreadCount() - 1, shared_->pages / 20 + 1), 1, 4);
         for (int r = 0; r < readers; ++r) {
-            QThreadPool::globalInstance()->start([shared = shared_] {
+            readerPool().start([shared = shared_] {
                 const QByteArray pw = shared->password.toUtf8();
                 std::unique_ptr<Poppler::Document> doc =
                     Poppler::Document::loadFromData(shared->bytes, pw, pw);
@@ -222,8 +233,8 @@ std::shared_ptr<const PageText> DocumentText::page(int page,
                     {
                         std::lock_guard done(shared->lock);
                         shared->texts[static_cast<std::size_t>(i)] = std::move(text);
+                        shared->read.fetch_add(1);
                     }
-                    shared->read.fetch_add(1);
                     shared->ready.notify_all();
                 }
             });
