@@ -154,6 +154,14 @@ void waitUntil(const std::function<bool()>& done, int ms = 10000) {
     for (int waited = 0; !done() && waited < ms; waited += 10) QTest::qWait(10);
 }
 
+// The matches of `text`, waited for.
+const std::vector<PdfEditorModel::Match>& searchFor(PdfEditorModel& model, const QString& text) {
+    model.setSearchText(text);
+    model.search();
+    waitUntil([&] { return !model.searching(); });
+    return model.matches();
+}
+
 void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
           Qt::MouseButton button = Qt::LeftButton) {
     QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
@@ -550,6 +558,8 @@ TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
         w->model().undo();
         w->model().move(1);
         EXPECT_EQ(w->model().pageIndex(), 2);
+        // Find reads its pages with the password too.
+        EXPECT_EQ(searchFor(w->model(), QStringLiteral("second")).size(), 4u);
         const QString copy = files.dir.filePath(QStringLiteral("locked-edited.pdf"));
         e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
         ASSERT_TRUE(w->model().save());
@@ -1391,14 +1401,6 @@ QByteArray unicodePdf() {
     pdf += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
-}
-
-// The matches of `text`, waited for.
-const std::vector<PdfEditorModel::Match>& searchFor(PdfEditorModel& model, const QString& text) {
-    model.setSearchText(text);
-    model.search();
-    waitUntil([&] { return !model.searching(); });
-    return model.matches();
 }
 
 // Case and accents are ignored the same way in the page's text and in the search text, whatever

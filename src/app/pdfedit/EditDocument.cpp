@@ -72,7 +72,7 @@ Mark::~Mark() = default;
 
 std::unique_ptr<EditDocument> EditDocument::load(const QString& file) {
     // Read whole, so that the readers of the text see the very bytes the pages come from, even
-    // when the file is replaced while the window is open.
+    // when the file is written over while the window is open.
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return nullptr;
     QByteArray data = in.readAll();
