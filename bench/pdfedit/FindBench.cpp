@@ -92,6 +92,13 @@ int main(int argc, char** argv) {
     while (model.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     // The search alone, from the call to the last page's matches on the GUI thread.
     std::fprintf(stderr, "search: %lld ms\n", static_cast<long long>(timer.elapsed()));
-    std::printf("%zu\n", model.matches().size());
+    const std::size_t found = model.matches().size();
+    // One letter more, as typing gives it: the pages' text is read already.
+    model.setSearchText(QString::fromUtf8(argv[3]) + QLatin1Char(' '));
+    timer.restart();
+    model.search();
+    while (model.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::fprintf(stderr, "one letter more: %lld ms\n", static_cast<long long>(timer.elapsed()));
+    std::printf("%zu\n", found);
     return 0;
 }

@@ -117,7 +117,9 @@ bool EditDocument::unlock(const QString& password) {
     }
     marks_.assign(pages_.size(), std::nullopt);
     fields_.resize(pages_.size());
-    text_ = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
+    auto text = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
+    std::lock_guard textGuard(textLock_);
+    text_ = std::move(text);
     return true;
 }
 
@@ -464,7 +466,11 @@ bool EditDocument::reload(const std::string& bytes) {
     marks_.assign(pages_.size(), std::nullopt);
     fields_.resize(pages_.size());
     // The text read so far belongs to the pages as they were.
-    text_ = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
+    auto text = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
+    {
+        std::lock_guard textGuard(textLock_);
+        text_.swap(text);
+    }
     for (auto it = named_.begin(); it != named_.end();) {
         it = it->second.expired() ? named_.erase(it) : std::next(it);
     }
@@ -472,7 +478,7 @@ bool EditDocument::reload(const std::string& bytes) {
 }
 
 std::shared_ptr<DocumentText> EditDocument::text() const {
-    std::lock_guard guard(lock_);
+    std::lock_guard guard(textLock_);
     return text_;
 }
 

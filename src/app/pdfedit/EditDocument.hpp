@@ -124,6 +124,9 @@ class EditDocument {
     std::vector<std::vector<std::unique_ptr<Poppler::FormField>>> fields_;
     QString password_;
     QByteArray data_;  // the bytes poppler reads from, and every reader of the text with it
+    // Under a lock of its own: the GUI thread asks for it while a worker renders under `lock_`,
+    // which it may take again and again before a waiting thread gets it.
+    mutable std::mutex textLock_;
     std::shared_ptr<DocumentText> text_;
     // Every mark with a named annotation, so that a reload binds the same object again.
     std::map<QString, std::weak_ptr<Mark>> named_;
