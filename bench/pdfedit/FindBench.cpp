@@ -75,11 +75,15 @@ int main(int argc, char** argv) {
         f.write(textPdf(std::atoi(argv[3])));
         return 0;
     }
+    QElapsedTimer opening;
+    opening.start();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::shared_ptr<EditDocument> doc = EditDocument::load(QString::fromLocal8Bit(argv[2]));
     if (!doc) return 1;
     PdfEditorModel model(QString::fromLocal8Bit(argv[2]), doc);
+    // The editor's start: the toolkit, the document, the window's model with its thumbnails.
+    std::fprintf(stderr, "open: %lld ms\n", static_cast<long long>(opening.elapsed()));
     model.setSearchOpen(true);
     model.setSearchText(QString::fromUtf8(argv[3]));
     QElapsedTimer timer;
@@ -88,6 +92,13 @@ int main(int argc, char** argv) {
     while (model.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     // The search alone, from the call to the last page's matches on the GUI thread.
     std::fprintf(stderr, "search: %lld ms\n", static_cast<long long>(timer.elapsed()));
-    std::printf("%zu\n", model.matches().size());
+    const std::size_t found = model.matches().size();
+    // One letter more, as typing gives it: the pages' text is read already.
+    model.setSearchText(QString::fromUtf8(argv[3]) + QLatin1Char(' '));
+    timer.restart();
+    model.search();
+    while (model.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::fprintf(stderr, "one letter more: %lld ms\n", static_cast<long long>(timer.elapsed()));
+    std::printf("%zu\n", found);
     return 0;
 }

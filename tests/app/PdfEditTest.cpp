@@ -38,6 +38,7 @@
 #include "app/AppDelegate.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
+#include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/PdfEditTool.hpp"
@@ -151,6 +152,14 @@ QString run(const QString& program, const QStringList& args, int* code = nullptr
 
 void waitUntil(const std::function<bool()>& done, int ms = 10000) {
     for (int waited = 0; !done() && waited < ms; waited += 10) QTest::qWait(10);
+}
+
+// The matches of `text`, waited for.
+const std::vector<PdfEditorModel::Match>& searchFor(PdfEditorModel& model, const QString& text) {
+    model.setSearchText(text);
+    model.search();
+    waitUntil([&] { return !model.searching(); });
+    return model.matches();
 }
 
 void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
@@ -549,6 +558,8 @@ TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
         w->model().undo();
         w->model().move(1);
         EXPECT_EQ(w->model().pageIndex(), 2);
+        // Find reads its pages with the password too.
+        EXPECT_EQ(searchFor(w->model(), QStringLiteral("second")).size(), 4u);
         const QString copy = files.dir.filePath(QStringLiteral("locked-edited.pdf"));
         e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
         ASSERT_TRUE(w->model().save());
@@ -1350,6 +1361,174 @@ TEST(PdfEditFind, NewerSearchWins) {
     EXPECT_TRUE(e.model->matches().empty());
     EXPECT_EQ(e.model->matchIndex(), 0);
     EXPECT_TRUE(e.view->highlights().empty());
+}
+
+// One page of Helvetica whose /ToUnicode map gives some codes other characters: "x" a combining
+// acute accent, "O" "D" "Q" the Greek ο δ ς, "W" "Z" the full-width Ｗ Ｚ. So the page's text is
+// "Cafe\u0301 au lait", "οδος" and "ＷＺ".
+QByteArray unicodePdf() {
+    const QByteArray cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+        "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def "
+        "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar "
+        "<78> <0301> <4F> <03BF> <44> <03B4> <51> <03C2> <57> <FF37> <5A> <FF3A> endbfchar "
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray content =
+        "BT /F1 24 Tf 72 700 Td 40 TL (Cafex au lait) Tj T* (ODOQ) Tj T* (WZ) Tj ET";
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        ">> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+        "/ToUnicode 6 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf +=
+        "xref\n0 " + QByteArray::number(qulonglong(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Case and accents are ignored the same way in the page's text and in the search text, whatever
+// form the page's characters take: an accent as a mark of its own, a final sigma, full width.
+TEST(PdfEditFind, FoldsThePageTextAsTheSearchText) {
+    Files files;
+    const QString file = files.dir.filePath(QStringLiteral("unicode.pdf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(unicodePdf());
+    f.close();
+    Editor e(file);
+    ASSERT_TRUE(e.window);
+    struct Case {
+        const char* text;
+        std::size_t found;
+    };
+    for (const Case& c : std::vector<Case>{{"CAFÉ", 1},
+                                           {"cafe", 1},
+                                           {"café au l", 1},
+                                           {"cafe  au", 0},
+                                           {"ΟΔΟΣ", 1},
+                                           {"οδοσ", 1},
+                                           {"οδος", 1},
+                                           {"wz", 1},
+                                           {"ＷＺ", 1},
+                                           {"\u0301", 0},
+                                           {"cafés", 0}}) {
+        const auto& matches = searchFor(*e.model, QString::fromUtf8(c.text));
+        EXPECT_EQ(matches.size(), c.found) << c.text;
+    }
+    // The highlight covers the characters found: "au" lies inside its line, right of "Café".
+    const auto cafe = searchFor(*e.model, QStringLiteral("cafe"));
+    const auto au = searchFor(*e.model, QStringLiteral("au"));
+    ASSERT_EQ(cafe.size(), 1u);
+    ASSERT_EQ(au.size(), 1u);
+    EXPECT_NEAR(cafe[0].rect.left(), 72, 1);
+    EXPECT_GT(au[0].rect.left(), cafe[0].rect.right());
+    EXPECT_NEAR(au[0].rect.center().y(), cafe[0].rect.center().y(), 1);
+    EXPECT_LT(au[0].rect.width(), cafe[0].rect.width());
+}
+
+// Matches stand where poppler's own search puts them, on an upright page and on a turned one,
+// within a word, across words and several times on a line; they come in page order and, on a
+// page, in reading order (poppler's search orders the lines of a turned page otherwise).
+TEST(PdfEditFind, MatchesStandWhereTheTextIs) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    auto poppler = Poppler::Document::load(files.original);
+    ASSERT_TRUE(poppler);
+    for (const char* word : {"LINE ONE", "ird", "of the", "e", "Page"}) {
+        const QString text = QString::fromUtf8(word);
+        std::vector<PdfEditorModel::Match> expected;
+        for (int p = 0; p < poppler->numPages(); ++p) {
+            auto page = poppler->page(p);
+            const double h = page->pageSizeF().height();
+            for (const QRectF& r : page->search(text, Poppler::Page::IgnoreCase))
+                expected.push_back({p, QRectF(r.x(), h - r.bottom(), r.width(), r.height())});
+        }
+        std::vector<PdfEditorModel::Match> found = searchFor(*e.model, text);
+        ASSERT_EQ(found.size(), expected.size()) << word;
+        ASSERT_FALSE(found.empty()) << word;
+        if (text == QLatin1String("ird")) {
+            // The third page turned: its first line stands right of the second.
+            ASSERT_EQ(found.size(), 4u);
+            EXPECT_GT(found[0].rect.left(), found[1].rect.left() + 10);
+        }
+        const auto byPlace = [](const PdfEditorModel::Match& a, const PdfEditorModel::Match& b) {
+            return std::tuple(a.page, std::lround(a.rect.top()), a.rect.left()) <
+                   std::tuple(b.page, std::lround(b.rect.top()), b.rect.left());
+        };
+        EXPECT_TRUE(std::is_sorted(found.begin(), found.end(),
+                                   [](const auto& a, const auto& b) { return a.page < b.page; }));
+        std::sort(found.begin(), found.end(), byPlace);
+        std::sort(expected.begin(), expected.end(), byPlace);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].page, expected[i].page) << word << " " << i;
+            for (auto [a, b] : {std::pair{found[i].rect.left(), expected[i].rect.left()},
+                                {found[i].rect.right(), expected[i].rect.right()},
+                                {found[i].rect.top(), expected[i].rect.top()},
+                                {found[i].rect.bottom(), expected[i].rect.bottom()}})
+                EXPECT_NEAR(a, b, 1.0) << word << " " << i;
+        }
+    }
+}
+
+// Each page's text is read once: more letters, or another word, find on what was read. A change
+// of pages reads the new pages, and matches follow them.
+TEST(PdfEditFind, PagesAreReadOnceUntilThePagesChange) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.model->setSearchOpen(true);
+    const std::shared_ptr<DocumentText> text = e.view->document().text();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(searchFor(*e.model, QStringLiteral("l")).size(), 7u);
+    EXPECT_EQ(text->pagesRead(), 12);
+    EXPECT_EQ(searchFor(*e.model, QStringLiteral("lim")).size(), 1u);
+    EXPECT_EQ(searchFor(*e.model, QStringLiteral("alpha")).size(), 1u);
+    EXPECT_EQ(text->pagesRead(), 12);
+    // Page 1 ("Alpha 1") deleted: the search, run again, finds on the new pages only.
+    e.model->goToPage(1);
+    e.model->deletePages();
+    waitUntil([&] { return !e.model->searching(); });
+    EXPECT_TRUE(e.model->matches().empty());
+    EXPECT_NE(e.view->document().text(), text);
+    const auto& lima = searchFor(*e.model, QStringLiteral("lima 12"));
+    ASSERT_EQ(lima.size(), 1u);
+    EXPECT_EQ(lima[0].page, 10);
+    e.model->undo();
+    waitUntil([&] { return !e.model->searching(); });
+    ASSERT_EQ(e.model->matches().size(), 1u);
+    EXPECT_EQ(e.model->matches()[0].page, 11);
+}
+
+// The document searched is the one opened, though its file is written over meanwhile.
+TEST(PdfEditFind, TheOpenedDocumentIsSearchedAfterItsFileChanges) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    QFile f(files.file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reportPdf());
+    f.close();
+    const auto& found = searchFor(*e.model, QStringLiteral("juliett"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].page, 9);
+    EXPECT_TRUE(searchFor(*e.model, QStringLiteral("line")).empty());
 }
 
 // The toolbar's tables: tools and swatches, the page field, zoom presets and limits; and the

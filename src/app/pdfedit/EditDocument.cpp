@@ -5,10 +5,11 @@
 #include <poppler-qt6.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QUuid>
 #include <algorithm>
 
-#include "platform/unicode/Transform.hpp"
+#include "app/pdfedit/DocumentText.hpp"
 
 namespace quorvant::app::pdfedit {
 
@@ -70,10 +71,18 @@ Mark::Mark() = default;
 Mark::~Mark() = default;
 
 std::unique_ptr<EditDocument> EditDocument::load(const QString& file) {
-    auto doc = Poppler::Document::load(file);
+    // Read whole, so that the readers of the text see the very bytes the pages come from, even
+    // when the file is written over while the window is open.
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return nullptr;
+    QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError) return nullptr;
+    preparePoppler();
+    auto doc = Poppler::Document::loadFromData(data);
     if (!doc) return nullptr;
     std::unique_ptr<EditDocument> result(new EditDocument);
     result->doc_ = std::move(doc);
+    result->data_ = std::move(data);
     result->doc_->setRenderHint(Poppler::Document::Antialiasing);
     result->doc_->setRenderHint(Poppler::Document::TextAntialiasing);
     if (!result->doc_->isLocked()) result->unlock({});
@@ -108,6 +117,9 @@ bool EditDocument::unlock(const QString& password) {
     }
     marks_.assign(pages_.size(), std::nullopt);
     fields_.resize(pages_.size());
+    auto text = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
+    std::lock_guard textGuard(textLock_);
+    text_ = std::move(text);
     return true;
 }
 
@@ -453,25 +465,21 @@ bool EditDocument::reload(const std::string& bytes) {
     }
     marks_.assign(pages_.size(), std::nullopt);
     fields_.resize(pages_.size());
+    // The text read so far belongs to the pages as they were.
+    auto text = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
+    {
+        std::lock_guard textGuard(textLock_);
+        text_.swap(text);
+    }
     for (auto it = named_.begin(); it != named_.end();) {
         it = it->second.expired() ? named_.erase(it) : std::next(it);
     }
     return true;
 }
 
-std::vector<QRectF> EditDocument::find(int page, const QString& text) const {
-    std::vector<QRectF> found;
-    if (text.isEmpty()) return found;
-    // poppler ignores accents only when the search text has none: the text loses its own
-    // first, so "CAFÉ" finds "cafe" as well as "Café".
-    const QString folded = QString::fromStdString(unicode::fold(text.toStdString()));
-    std::lock_guard guard(lock_);
-    if (page < 0 || page >= static_cast<int>(pages_.size()) || !pages_[page]) return found;
-    const double h = sizes_[static_cast<std::size_t>(page)].height();
-    const auto flags = Poppler::Page::IgnoreCase | Poppler::Page::IgnoreDiacritics;
-    for (const QRectF& r : pages_[static_cast<std::size_t>(page)]->search(folded, flags))
-        found.emplace_back(r.x(), h - r.bottom(), r.width(), r.height());
-    return found;
+std::shared_ptr<DocumentText> EditDocument::text() const {
+    std::lock_guard guard(textLock_);
+    return text_;
 }
 
 bool EditDocument::holdsImageStamp() const {

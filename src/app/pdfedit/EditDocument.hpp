@@ -25,6 +25,8 @@ class Page;
 
 namespace quorvant::app::pdfedit {
 
+class DocumentText;
+
 // An annotation of a page. Geometry is in page points of the page as displayed (rotation
 // applied), y upward; `ink` is relative to the origin of `bounds`.
 struct Mark {
@@ -100,8 +102,8 @@ class EditDocument {
     // read the bytes.
     bool reload(const std::string& bytes);
 
-    // Where `text` stands on the page, ignoring case and accents, in page points (y upward).
-    std::vector<QRectF> find(int page, const QString& text) const;
+    // The text of the pages as they are now, for find; a change of pages gives a new one.
+    std::shared_ptr<DocumentText> text() const;
     bool holdsImageStamp() const;
     const QString& password() const { return password_; }
 
@@ -121,7 +123,11 @@ class EditDocument {
     std::vector<std::optional<std::vector<std::shared_ptr<Mark>>>> marks_;
     std::vector<std::vector<std::unique_ptr<Poppler::FormField>>> fields_;
     QString password_;
-    QByteArray data_;  // the bytes of a reloaded document, which poppler reads from
+    QByteArray data_;  // the bytes poppler reads from, and every reader of the text with it
+    // Under a lock of its own: the GUI thread asks for it while a worker renders under `lock_`,
+    // which it may take again and again before a waiting thread gets it.
+    mutable std::mutex textLock_;
+    std::shared_ptr<DocumentText> text_;
     // Every mark with a named annotation, so that a reload binds the same object again.
     std::map<QString, std::weak_ptr<Mark>> named_;
     int nextName_ = 0;

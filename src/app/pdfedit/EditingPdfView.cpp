@@ -466,6 +466,12 @@ void EditingPdfView::setHighlights(std::vector<Found> found) {
     viewport()->update();
 }
 
+void EditingPdfView::addHighlights(const std::vector<Found>& found) {
+    if (found.empty()) return;
+    highlights_.insert(highlights_.end(), found.begin(), found.end());
+    viewport()->update();
+}
+
 void EditingPdfView::setCurrentMatch(std::optional<Found> match) {
     current_ = std::move(match);
     if (current_ && current_->page >= 0 && current_->page < static_cast<int>(layout_.size())) {

@@ -137,6 +137,7 @@ class EditingPdfView : public QAbstractScrollArea {
         QRectF rect;  // page points, y upward
     };
     void setHighlights(std::vector<Found> found);
+    void addHighlights(const std::vector<Found>& found);
     const std::vector<Found>& highlights() const { return highlights_; }
     void setCurrentMatch(std::optional<Found> match);
     const std::optional<Found>& currentMatch() const { return current_; }

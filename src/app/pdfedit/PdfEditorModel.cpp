@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -20,6 +21,7 @@
 #include "app/OnMain.hpp"
 #include "app/Toast.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/SignaturePad.hpp"
@@ -172,6 +174,7 @@ PdfEditorModel::~PdfEditorModel() {
     disconnect(view_, nullptr, this, nullptr);
     disconnect(undo_.get(), nullptr, this, nullptr);
     searchGeneration_->fetch_add(1);
+    thumbsEpoch_->fetch_add(1);
     searchPool_->clear();
     searchPool_->waitForDone();
     view_->onChange = [] {};
@@ -187,16 +190,22 @@ void PdfEditorModel::renderThumbs(int from, int to) {
     QPointer<QStandardItemModel> items(thumbItems_);
     QPointer<PdfEditorModel> self(this);
     auto doc = doc_;
-    const int epoch = thumbsEpoch_;
-    QThreadPool::globalInstance()->start([self, items, doc, from, to, epoch] {
+    auto epochs = thumbsEpoch_;
+    const int epoch = epochs->load();
+    QThreadPool::globalInstance()->start([self, items, doc, from, to, epochs, epoch] {
         for (int i = from; i < to; ++i) {
+            if (epochs->load() != epoch) return;
+            // Poppler draws and reads text slowly side by side: a search waits for its text, a
+            // thumbnail can wait for the search.
+            if (const auto text = doc->text())
+                text->waitWhileReading([&] { return epochs->load() != epoch; });
             const QSizeF size = doc->pageSize(i);
             if (size.isEmpty()) continue;
             const double scale = std::min(96.0 / size.width(), 128.0 / size.height());
             QImage image = doc->render(i, scale);
             onMain([self, items, i, epoch, image = std::move(image)] {
                 // A picture of a page from before the pages changed is dropped.
-                if (!self || self->thumbsEpoch_ != epoch) return;
+                if (!self || self->thumbsEpoch_->load() != epoch) return;
                 if (items && i < items->rowCount())
                     items->item(i)->setIcon(QIcon(QPixmap::fromImage(image)));
                 self->thumbsQueued_.remove(i);
@@ -276,7 +285,7 @@ bool PdfEditorModel::command(const QString& key) {
 }
 
 void PdfEditorModel::rebuildThumbs() {
-    ++thumbsEpoch_;
+    thumbsEpoch_->fetch_add(1);
     thumbsQueued_.clear();
     thumbsAgain_.clear();
     thumbs_->clearSelection();
@@ -308,33 +317,45 @@ void PdfEditorModel::search() {
     view_->setCurrentMatch(std::nullopt);
     matches_.clear();
     matchIndex_ = 0;
-    searching_ = !searchText_.isEmpty() && doc_->pageCount() > 0;
+    std::shared_ptr<DocumentText> text = doc_->text();
+    searching_ = !searchText_.isEmpty() && text && text->pageCount() > 0;
     emit changed();
     if (!searching_) return;
     QPointer<PdfEditorModel> self(this);
-    auto doc = doc_;
     auto current = searchGeneration_;
-    const QString text = searchText_;
-    const int pages = doc_->pageCount();
-    searchPool_->start([self, doc, current, generation, text, pages] {
+    const std::u16string needle = foldForFind(searchText_);
+    searchPool_->start([self, text, current, generation, needle] {
+        const auto superseded = [&] { return current->load() != generation; };
+        const int pages = text->pageCount();
+        // Matches go to the window in batches: the first at once, then a few a second, so a
+        // search that finds thousands does not flood the GUI thread.
+        std::vector<Match> batch;
+        bool delivered = false;
+        QElapsedTimer sinceDelivery;
+        sinceDelivery.start();
         for (int page = 0; page < pages; ++page) {
-            if (current->load() != generation) return;
-            std::vector<QRectF> found = doc->find(page, text);
+            const std::shared_ptr<const PageText> words = text->page(page, superseded);
+            if (!words) return;
+            for (const QRectF& r : words->find(needle)) batch.push_back({page, r});
             const bool last = page == pages - 1;
-            if (found.empty() && !last) continue;
-            onMain([self, current, generation, page, last, found = std::move(found)] {
+            if (!last && (batch.empty() || (delivered && sinceDelivery.elapsed() < 50))) continue;
+            delivered = delivered || !batch.empty();
+            sinceDelivery.restart();
+            onMain([self, current, generation, last, found = std::move(batch)] {
                 if (!self || current->load() != generation) return;
                 const bool first = self->matches_.empty();
-                std::vector<EditingPdfView::Found> all = self->view_->highlights();
-                for (const QRectF& r : found) {
-                    self->matches_.push_back({page, r});
-                    all.push_back({page, r});
+                std::vector<EditingPdfView::Found> shown;
+                shown.reserve(found.size());
+                for (const Match& m : found) {
+                    self->matches_.push_back(m);
+                    shown.push_back({m.page, m.rect});
                 }
-                self->view_->setHighlights(std::move(all));
+                self->view_->addHighlights(shown);
                 if (last) self->searching_ = false;
                 if (first && !self->matches_.empty()) self->showMatch();
                 emit self->changed();
             });
+            batch = {};
         }
     });
 }

@@ -164,7 +164,9 @@ class PdfEditorModel : public QObject {
     std::shared_ptr<std::atomic<int>> searchGeneration_ = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<QThreadPool> searchPool_;
     bool dropRedo_ = false;
-    int thumbsEpoch_ = 0;
+    // Changes when the pages change and when the model goes: thumbnails still being drawn for
+    // pages as they were stop.
+    std::shared_ptr<std::atomic<int>> thumbsEpoch_ = std::make_shared<std::atomic<int>>(0);
     QSet<int> thumbsQueued_;
     QSet<int> thumbsAgain_;
 };
