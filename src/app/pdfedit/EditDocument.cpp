@@ -108,15 +108,7 @@ bool EditDocument::unlock(const QString& password) {
     if (doc_->isLocked() && doc_->unlock(password.toUtf8(), password.toUtf8())) return false;
     if (doc_->isLocked()) return false;
     password_ = password;
-    pages_.clear();
-    sizes_.clear();
-    for (int i = 0; i < doc_->numPages(); ++i) {
-        auto page = doc_->page(i);
-        sizes_.push_back(page ? page->pageSizeF() : QSizeF(612, 792));
-        pages_.push_back(std::move(page));
-    }
-    marks_.assign(pages_.size(), std::nullopt);
-    fields_.resize(pages_.size());
+    readPages();
     auto text = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
     std::lock_guard textGuard(textLock_);
     text_ = std::move(text);
@@ -458,13 +450,7 @@ bool EditDocument::reload(const std::string& bytes) {
     sizes_.clear();
     doc_ = std::move(doc);
     data_ = std::move(data);
-    for (int i = 0; i < doc_->numPages(); ++i) {
-        auto page = doc_->page(i);
-        sizes_.push_back(page ? page->pageSizeF() : QSizeF(612, 792));
-        pages_.push_back(std::move(page));
-    }
-    marks_.assign(pages_.size(), std::nullopt);
-    fields_.resize(pages_.size());
+    readPages();
     // The text read so far belongs to the pages as they were.
     auto text = std::make_shared<DocumentText>(data_, password_, static_cast<int>(pages_.size()));
     {
@@ -491,6 +477,18 @@ bool EditDocument::holdsImageStamp() const {
         }
     }
     return false;
+}
+
+void EditDocument::readPages() {
+    pages_.clear();
+    sizes_.clear();
+    for (int i = 0; i < doc_->numPages(); ++i) {
+        auto page = doc_->page(i);
+        sizes_.push_back(page ? page->pageSizeF() : QSizeF(612, 792));
+        pages_.push_back(std::move(page));
+    }
+    marks_.assign(pages_.size(), std::nullopt);
+    fields_.resize(pages_.size());
 }
 
 }  // namespace quorvant::app::pdfedit

@@ -108,6 +108,8 @@ class EditDocument {
     const QString& password() const { return password_; }
 
   private:
+    // The pages of `doc_`, their sizes and empty mark and field lists; the caller holds the lock.
+    void readPages();
     EditDocument() = default;
     void loadMarks(int page);
     void build(int page, Mark& mark);
