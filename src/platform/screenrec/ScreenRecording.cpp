@@ -28,8 +28,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "platform/media/AvCommon.hpp"
-
 namespace quorvant::screenrec {
 
 namespace {
@@ -51,20 +49,42 @@ std::string envOf(const char* name) {
     return v ? v : "";
 }
 
-using av::detail::Codec;
-using av::detail::Frame;
-using av::detail::Input;
-using av::detail::Packet;
-using av::detail::Resampler;
+struct InputClose {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputClose>;
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
 struct SwsFree {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
 };
 struct FifoFree {
     void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
 };
 
-using av::detail::makeFrame;
-using av::detail::makePacket;
+Frame newFrame() {
+    Frame f(av_frame_alloc());
+    if (!f) throw std::bad_alloc();
+    return f;
+}
+Packet newPacket() {
+    Packet p(av_packet_alloc());
+    if (!p) throw std::bad_alloc();
+    return p;
+}
 
 void registerDevices() {
     static std::once_flag once;
@@ -168,7 +188,7 @@ struct Sound {
     int channels = 2;
     Codec encoder;
     AVStream* stream = nullptr;
-    Resampler resampler;
+    std::unique_ptr<SwrContext, SwrFree> resampler;
     std::unique_ptr<AVAudioFifo, FifoFree> fifo;
     std::deque<Packet> queue;  // read, not yet encoded
     bool placed = false;       // the first sound has been placed against the picture
@@ -452,7 +472,7 @@ void Recording::Impl::begin() {
 }
 
 void Recording::Impl::readScreen() {
-    Packet packet = makePacket();
+    Packet packet = newPacket();
     std::int64_t last = INT64_MIN;
     while (!stopReading_) {
         const int code = av_read_frame(screen_.get(), packet.get());
@@ -501,7 +521,7 @@ void Recording::Impl::readSound(Sound& sound) {
     const AVCodecParameters* p = sound.input->streams[0]->codecpar;
     const std::size_t limit = static_cast<std::size_t>(kAudioQueueSeconds) * p->sample_rate /
                               1024;  // packets of 1024 samples or more
-    Packet packet = makePacket();
+    Packet packet = newPacket();
     while (!stopReading_) {
         const int code = av_read_frame(sound.input.get(), packet.get());
         if (code < 0) {
@@ -514,7 +534,7 @@ void Recording::Impl::readSound(Sound& sound) {
             continue;
         }
         sound.queue.push_back(std::move(packet));
-        packet = makePacket();
+        packet = newPacket();
         changed_.notify_all();
     }
     std::lock_guard lock(mutex_);
@@ -536,7 +556,7 @@ void Recording::Impl::write(AVPacket* packet, AVCodecContext* encoder, AVStream*
 }
 
 void Recording::Impl::drain(AVCodecContext* encoder, AVStream* stream) {
-    Packet out = makePacket();
+    Packet out = newPacket();
     for (;;) {
         const int code = avcodec_receive_packet(encoder, out.get());
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
@@ -561,7 +581,7 @@ Frame Recording::Impl::convert(const AVPacket* raw) {
         }
     }
     if (!picture) {
-        picture = makeFrame();
+        picture = newFrame();
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width_;
         picture->height = height_;
@@ -589,7 +609,7 @@ void Recording::Impl::encodeVideo(Frame picture) {
 void Recording::Impl::pushSilence(Sound& sound, std::int64_t samples) {
     if (samples <= 0) return;
     const AVCodecContext* e = sound.encoder.get();
-    Frame silence = makeFrame();
+    Frame silence = newFrame();
     silence->nb_samples = static_cast<int>(samples);
     silence->format = e->sample_fmt;
     av_channel_layout_copy(&silence->ch_layout, &e->ch_layout);
@@ -653,7 +673,7 @@ void Recording::Impl::encodeQueued(Sound& sound, bool last) {
     for (;;) {
         const int size = std::min(av_audio_fifo_size(sound.fifo.get()), e->frame_size);
         if (size == 0 || (size < e->frame_size && !last)) return;
-        Frame frame = makeFrame();
+        Frame frame = newFrame();
         frame->nb_samples = size;
         frame->format = e->sample_fmt;
         frame->sample_rate = e->sample_rate;
