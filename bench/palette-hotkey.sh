@@ -102,7 +102,7 @@ C
 gcc -O2 "$work/press.c" -o "$work/press" $(pkg-config --cflags --libs xcb xcb-keysyms xcb-xtest)
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1440x900x24 >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1440x900x24 >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -1 "$work/display")

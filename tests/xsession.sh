@@ -11,7 +11,7 @@
 #                        the desktop program on the X server (output in $work/out.log), set up
 #                        before (the welcome tour stays closed), with the settings' extra pairs,
 #                        e.g. '"module.clipboard": true'
-#   start_wm             openbox as the window manager, waiting until it runs
+#   start_wm             openbox as the window manager, waiting until it shows windows
 #   find_window ARGS…    the first visible window `xdotool search --onlyvisible ARGS…` finds,
 #                        waiting up to 20 s for it (stops with a message instead of waiting forever)
 #   now                  milliseconds since the epoch
@@ -35,9 +35,10 @@ cleanup() {
     rm -rf "$work"
 }
 
+# Without resets when the last client goes: a reset drops a connection made meanwhile.
 start_xvfb() {
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1x24" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$1x24" >/dev/null 2>&1 &
     track $!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
     export DISPLAY=:$(head -1 "$work/display")
@@ -93,15 +94,30 @@ start_session() {
 }
 
 start_wm() {
+    need openbox xprop xclock xdotool
     openbox --sm-disable >/dev/null 2>&1 &
     track $!
-    # Ready once it names itself on the root window.
-    for _ in $(seq 200); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    # It names itself on the root window early in its start, while a window that asks to be shown
+    # in the next moments can still go unanswered and stay hidden for good. Ready once it has
+    # shown a probe window; a probe left hidden is closed and another one tried.
+    local until=$(($(now) + 20000)) probe
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        [ "$(now)" -lt $until ] || { echo "the window manager did not start" >&2; exit 1; }
         sleep 0.05
     done
-    echo "the window manager did not start" >&2
-    exit 1
+    while :; do
+        xclock -geometry 40x40+0+0 >/dev/null 2>&1 &
+        probe=$!
+        if within 1000 sh -c 'xdotool search --onlyvisible --class xclock >/dev/null 2>&1'; then
+            kill $probe
+            wait $probe 2>/dev/null || true
+            within 5000 sh -c '! xdotool search --class xclock >/dev/null 2>&1' || true
+            return 0
+        fi
+        kill $probe
+        wait $probe 2>/dev/null || true
+        [ "$(now)" -lt $until ] || { echo "the window manager shows no windows" >&2; exit 1; }
+    done
 }
 
 start_program() {

@@ -65,6 +65,17 @@ KeyablePanel::KeyablePanel(Options options, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     if (!options_.takesFocus) setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(options_.title);
+    // The keyboard moving to any other window also counts as losing it. A panel shown again
+    // right after it was hidden gets the keyboard back before Qt has let go of it, so Qt sends
+    // the panel no activation then, and no deactivation when a click elsewhere takes it away;
+    // the change of focus window still comes.
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (!options_.takesFocus || !isVisible() || !onDeactivated) return;
+        for (QWindow* w = now; w; w = w->transientParent()) {
+            if (w == windowHandle()) return;
+        }
+        onDeactivated();
+    });
 }
 
 void KeyablePanel::present(QWidget* focus) {

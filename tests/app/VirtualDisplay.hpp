@@ -13,14 +13,16 @@
 
 namespace quorvant::testing {
 
-// Started on the first free display; stopped at the end.
+// Started on the first free display; stopped at the end. It never resets when its last client
+// goes: a reset closes a connection that comes in meanwhile, and the tests connect and let go
+// often.
 class VirtualDisplay {
   public:
     VirtualDisplay() {
         int fds[2];
         if (::pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-noreset"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

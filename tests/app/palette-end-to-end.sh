@@ -49,6 +49,13 @@ open_palette() {
         [ "$(now)" -lt $until ] || fail "the hot key did not open the palette"
         xdotool key ctrl+shift+space
     done
+    # Typing, and a click elsewhere that closes the panel when it loses the keyboard, need the
+    # keyboard first: the window manager names the panel itself as the active window (between two
+    # windows it may briefly name none, which is not the panel either).
+    local panel
+    panel=$(find_window --name '^Search tools$')
+    within 5000 sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $panel ]" ||
+        fail "the palette did not take the keyboard"
 }
 shot() {
     local id
@@ -66,7 +73,6 @@ save_shots() {
 printf hello | xclip -selection clipboard
 focus_logo
 open_palette
-[ "$(xdotool getactivewindow)" != "$logo" ] || fail "the palette did not take the keyboard"
 xdotool type --delay 20 upper
 shot e2e-typed
 pressed=$(now)
@@ -88,16 +94,11 @@ elapsed=$((closed - copied))
 [ $elapsed -le 4000 ] || fail "the panel closed only after $elapsed ms"
 echo "copied, closed $elapsed ms later"
 
-# Each way a new user would close it.
+# Each way a new user would close it. Each opens the panel again right after the last close, as a
+# quick user does: that is when a click elsewhere once left the panel open.
 for way in escape click hotkey; do
     focus_logo
     open_palette
-    # A click elsewhere closes the panel when it loses the keyboard, so it must have it first.
-    until=$(($(now) + 5000))
-    while [ "$(xdotool getactivewindow 2>/dev/null)" = "$logo" ]; do
-        [ "$(now)" -lt $until ] || fail "the palette did not take the keyboard"
-        sleep 0.02
-    done
     case $way in
         escape) xdotool key Escape ;;
         click) xdotool mousemove --sync 120 100 click 1 ;;
