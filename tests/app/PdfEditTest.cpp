@@ -31,8 +31,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "AppTestSupport.hpp"
 #include "app/AppDelegate.hpp"
@@ -1650,5 +1654,85 @@ TEST(PdfEditToolbar, ItemsPageFieldAndZoom) {
     QTest::qWait(300);  // the thumbnails drawn again after the last undo
     withMenu(v->pagesButton(), v->pagesMenu(), QStringLiteral("/pdfedit-toolbar-pages.png"));
     withMenu(v->zoomButton(), v->zoomMenu(), QStringLiteral("/pdfedit-toolbar-zoom.png"));
+    e.model->setDirty(false);
+}
+
+// The thumbnail column starts where the pages do: the first thumbnail's picture stands level
+// with the first page, which the surface puts 12 below the top of the content row. The page
+// field names that page, also after the window was given its size.
+TEST(PdfEditView, ThumbnailsStartLevelWithThePages) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    EXPECT_EQ(e.view->currentPage(), 0);
+    EXPECT_EQ(e.model->pageIndex(), 1);
+    EXPECT_EQ(e.window->content()->pageField()->text(), QStringLiteral("1"));
+    QListView* thumbs = e.model->thumbs();
+    const QModelIndex first = thumbs->model()->index(0, 0);
+    waitUntil([&] { return !first.data(Qt::DecorationRole).value<QIcon>().isNull(); });
+    QCoreApplication::processEvents();
+    QWidget* column = e.window->content()->thumbsColumn();
+    const int rowTop = column->mapTo(e.window, QPoint(0, 0)).y();
+    EXPECT_EQ(rowTop, e.view->mapTo(e.window, QPoint(0, 0)).y());
+    const int pageTop =
+        e.view->viewport()->mapTo(e.window, e.view->fromPage(0, QPointF(0, 792)).toPoint()).y();
+    EXPECT_EQ(pageTop - rowTop, 12);
+
+    // Where a person sees them: the first row, down the middle of each column, that is not the
+    // column's background.
+    const QImage shot = e.window->grab().toImage();
+    shot.save(QStringLiteral(QUORVANT_SCREENS_DIR "/pdfedit-thumbnails-level.png"));
+    const auto firstInk = [&](QWidget* w) {
+        const QPoint middle = w->mapTo(e.window, QPoint(w->width() / 2, 0));
+        const QRgb background = shot.pixel(middle.x(), rowTop + 1);
+        for (int y = rowTop + 1; y < shot.height(); ++y)
+            if (shot.pixel(middle.x(), y) != background) return y;
+        return -1;
+    };
+    const int thumbInk = firstInk(thumbs);
+    const int pageInk = firstInk(e.view->viewport());
+    ASSERT_GT(pageInk, rowTop);
+    ASSERT_GT(thumbInk, rowTop);
+    EXPECT_LE(std::abs(thumbInk - pageInk), 2)
+        << "first thumbnail at " << thumbInk - rowTop << ", first page at " << pageInk - rowTop;
+    e.model->setDirty(false);
+}
+
+// A render holds the document while it draws; the window's reads of the pages go on meanwhile:
+// the refresh, the count and sizes, marks read before, going to a page and a repaint.
+TEST(PdfEditModel, ReadsOfThePagesDoNotWaitForARender) {
+    TwelvePages files;
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    EditDocument& doc = e.view->document();
+    ASSERT_EQ(doc.marks(5).size(), 1u);
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true}, waitedOut{false};
+    doc.setRenderHook([&] {
+        if (first.exchange(false)) entered.set_value();
+        // Bounded, so that a read that does wait fails the test instead of hanging it.
+        if (released.wait_for(std::chrono::seconds(20)) == std::future_status::timeout)
+            waitedOut = true;
+    });
+    std::thread renderer([&] { doc.render(0, 0.5); });
+    entered.get_future().wait();
+
+    e.model->refresh();
+    EXPECT_EQ(e.model->pageCount(), 12);
+    EXPECT_EQ(e.window->content()->pageCountLabel()->text(), QStringLiteral("of 12"));
+    EXPECT_EQ(doc.pageCount(), 12);
+    EXPECT_EQ(doc.pageSize(3), QSizeF(500, 700));
+    EXPECT_EQ(doc.pageSizes()->size(), 12u);
+    EXPECT_EQ(doc.marks(5).size(), 1u);
+    e.model->goToPage(7);
+    EXPECT_EQ(e.model->pageIndex(), 7);
+    e.view->viewport()->repaint();
+    const bool heldThroughout = !waitedOut.load();
+
+    release.set_value();
+    renderer.join();
+    doc.setRenderHook({});
+    EXPECT_TRUE(heldThroughout) << "a read of the pages waited for the render";
     e.model->setDirty(false);
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "AppTestSupport.hpp"
@@ -107,6 +108,38 @@ struct Rig {
 
 bool waitFor(const std::function<bool()>& done, int ms = 20000) {
     return QTest::qWaitFor(done, ms);
+}
+
+// The window as it stands after a mode button was clicked: as tall as the shown mode's
+// controls, so that the Record button follows the mode's area (the picker for voice) at the
+// column's spacing of 16 and the window ends the column's margin of 24 below the last row.
+// Saves a picture named after `shot` and answers the window's height.
+int expectFits(RecorderWindow& window, RecordMode mode, const QString& shot) {
+    RecorderView& view = *window.view();
+    QWidget* top = window.window();
+    QTest::mouseClick(view.modeButton(mode), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.model().mode(), mode);
+    const auto bottomOf = [top](QWidget* w) { return w->mapTo(top, QPoint(0, w->height())).y(); };
+    QWidget* above = mode == RecordMode::screen        ? view.screenArea()
+                     : mode == RecordMode::webcam      ? view.webcamArea()
+                     : mode == RecordMode::voice       ? view.modeButton(mode)->parentWidget()
+                     : view.notesEditor()->isVisible() ? view.notesEditor()
+                                                       : view.transcriptEditor();
+    const QString name =
+        QString::fromUtf8(rawValue(mode).data(), static_cast<int>(rawValue(mode).size()));
+    const int recordTop = view.recordButton()->mapTo(top, QPoint(0, 0)).y();
+    // The row is as tall as its tallest item, with the button centred in it.
+    const int gap = recordTop - bottomOf(above);
+    EXPECT_GE(gap, 16) << name.toStdString();
+    EXPECT_LE(gap, 16 + 6) << name.toStdString() << ": a band between the area and Record";
+    QWidget* last = view.errorLabel()->isVisible() ? static_cast<QWidget*>(view.errorLabel())
+                                                   : view.recordButton();
+    EXPECT_LE(top->height() - bottomOf(last), 24 + 6) << name.toStdString();
+    EXPECT_EQ(top->height(), top->sizeHint().height()) << name.toStdString();
+    top->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/recorder-fit-") + shot +
+                     QStringLiteral(".png"));
+    return top->height();
 }
 
 TEST(RecorderTables, NamesWithinOneSecondGetACounter) {
@@ -497,6 +530,14 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
         ASSERT_TRUE(view.copyButton()->isVisible());
         window.window()->grab().save(
             QStringLiteral(QUORVANT_SCREENS_DIR "/recorder-meeting-notes.png"));
+        // Dictation has no notes: the window gives up their rows.
+        const int withNotes = window.window()->height();
+        const int dictation =
+            expectFits(window, RecordMode::dictation, QStringLiteral("dictation-after-notes"));
+        EXPECT_EQ(withNotes - dictation,
+                  16 + view.notesTitle()->height() + 16 + view.notesEditor()->height());
+        EXPECT_EQ(expectFits(window, RecordMode::meeting, QStringLiteral("meeting-notes-again")),
+                  withNotes);
         view.copyButton()->click();
         EXPECT_EQ(
             QGuiApplication::clipboard()->text(),
@@ -506,6 +547,31 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
     }
     window.model().setWithMic(false);
     EXPECT_FALSE(window.model().withMic());
+    window.window()->close();
+}
+
+// The mode picker resizes the window: each mode gets the height its controls need, with the
+// areas at their given heights (the camera 260, the transcript 160), larger and smaller again,
+// whichever mode came before.
+TEST(RecorderWindowTest, TheWindowFitsEachMode) {
+    ensureApp();
+    Rig rig;
+    RecorderWindow window(rig.sinks(), [](const std::vector<Path>&) {});
+    window.show(QStringLiteral("meeting"));
+    std::map<RecordMode, int> heights;
+    for (RecordMode mode : kRecordModes)
+        heights[mode] = expectFits(window, mode, QString::fromUtf8(rawValue(mode).data()));
+    EXPECT_EQ(heights[RecordMode::webcam] - heights[RecordMode::voice], 260 + 16);
+    EXPECT_EQ(heights[RecordMode::dictation] - heights[RecordMode::voice], 160 + 16);
+    EXPECT_EQ(heights[RecordMode::meeting], heights[RecordMode::dictation]);
+    EXPECT_GT(heights[RecordMode::screen], heights[RecordMode::voice]);
+    // Back through the modes in the other order, each from a taller or a shorter one.
+    for (RecordMode mode :
+         {RecordMode::webcam, RecordMode::voice, RecordMode::dictation, RecordMode::screen,
+          RecordMode::webcam, RecordMode::meeting, RecordMode::voice}) {
+        EXPECT_EQ(expectFits(window, mode, QStringLiteral("again")), heights[mode])
+            << rawValue(mode);
+    }
     window.window()->close();
 }
 

@@ -115,19 +115,29 @@ bool EditDocument::unlock(const QString& password) {
     return true;
 }
 
+EditDocument::PageSizes EditDocument::pageSizes() const {
+    std::lock_guard guard(sizesLock_);
+    return shownSizes_;
+}
+
 int EditDocument::pageCount() const {
-    std::lock_guard guard(lock_);
-    return static_cast<int>(pages_.size());
+    return static_cast<int>(pageSizes()->size());
 }
 
 QSizeF EditDocument::pageSize(int page) const {
+    const PageSizes sizes = pageSizes();
+    if (page < 0 || page >= static_cast<int>(sizes->size())) return {};
+    return (*sizes)[static_cast<std::size_t>(page)];
+}
+
+void EditDocument::setRenderHook(std::function<void()> hook) {
     std::lock_guard guard(lock_);
-    if (page < 0 || page >= static_cast<int>(sizes_.size())) return {};
-    return sizes_[static_cast<std::size_t>(page)];
+    renderHook_ = std::move(hook);
 }
 
 QImage EditDocument::render(int page, double scale, double devicePixelRatio) const {
     std::lock_guard guard(lock_);
+    if (renderHook_) renderHook_();
     if (page < 0 || page >= static_cast<int>(pages_.size()) || !pages_[page]) return {};
     const double dpi = 72.0 * scale * devicePixelRatio;
     QImage image = pages_[static_cast<std::size_t>(page)]->renderToImage(dpi, dpi);
@@ -218,6 +228,9 @@ void EditDocument::loadMarks(int page) {
 }
 
 const std::vector<std::shared_ptr<Mark>>& EditDocument::marks(int page) {
+    // The lists change on the GUI thread alone, and workers only render: a list already read
+    // is returned without waiting for the page being drawn.
+    if (const auto& slot = marks_[static_cast<std::size_t>(page)]) return *slot;
     std::lock_guard guard(lock_);
     loadMarks(page);
     return *marks_[static_cast<std::size_t>(page)];
@@ -489,6 +502,9 @@ void EditDocument::readPages() {
     }
     marks_.assign(pages_.size(), std::nullopt);
     fields_.resize(pages_.size());
+    auto published = std::make_shared<const std::vector<QSizeF>>(sizes_);
+    std::lock_guard guard(sizesLock_);
+    shownSizes_ = std::move(published);
 }
 
 }  // namespace quorvant::app::pdfedit

@@ -1,6 +1,7 @@
 // One opened PDF as the editor sees it: its pages and their sizes, the annotations it shows and
 // edits (each one a mark that can leave its page and come back, for undo), its form fields, and
-// rendering, which worker threads do under the document's lock.
+// rendering, which worker threads do under the document's lock. The page count and sizes are
+// kept apart from that lock, so the GUI thread reads them while a page is being drawn.
 #pragma once
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,13 +69,21 @@ class EditDocument {
     // False when the password does not open it.
     bool unlock(const QString& password);
 
+    // The pages as they are now: their displayed sizes in points (rotation applied), one per
+    // page. A change of pages gives a new list; one already handed out stays as it was. Never
+    // waits for a render.
+    using PageSizes = std::shared_ptr<const std::vector<QSizeF>>;
+    PageSizes pageSizes() const;
     int pageCount() const;
-    // Displayed size in points (rotation applied).
     QSizeF pageSize(int page) const;
 
     // The page drawn at `scale` (1 = 72 dpi), annotations and fields included. Any thread.
     QImage render(int page, double scale, double devicePixelRatio = 1) const;
+    // Runs inside every render while it holds the document, for tests that hold a render up.
+    void setRenderHook(std::function<void()> hook);
 
+    // The marks of a page. GUI thread: once a page's marks are read, asking again does not
+    // wait for a render.
     const std::vector<std::shared_ptr<Mark>>& marks(int page);
     std::vector<TextWord> words(int page);
 
@@ -119,6 +129,7 @@ class EditDocument {
     int pageOf(const Mark& mark) const;
 
     mutable std::mutex lock_;
+    std::function<void()> renderHook_;
     std::unique_ptr<Poppler::Document> doc_;
     std::vector<std::unique_ptr<Poppler::Page>> pages_;
     std::vector<QSizeF> sizes_;
@@ -126,6 +137,9 @@ class EditDocument {
     std::vector<std::vector<std::unique_ptr<Poppler::FormField>>> fields_;
     QString password_;
     QByteArray data_;  // the bytes poppler reads from, and every reader of the text with it
+    // The sizes published by `readPages`, under a lock of their own that no render holds.
+    mutable std::mutex sizesLock_;
+    PageSizes shownSizes_ = std::make_shared<const std::vector<QSizeF>>();
     // Under a lock of its own: the GUI thread asks for it while a worker renders under `lock_`,
     // which it may take again and again before a waiting thread gets it.
     mutable std::mutex textLock_;

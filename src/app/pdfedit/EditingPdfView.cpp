@@ -18,7 +18,7 @@ namespace quorvant::app::pdfedit {
 
 namespace {
 
-constexpr double kGap = 12;
+constexpr double kGap = EditingPdfView::pageGap;
 // X11's lock modifier bit: Caps Lock.
 constexpr quint32 kX11LockMask = 0x2;
 
@@ -178,6 +178,7 @@ void EditingPdfView::clearSelection() {
 void EditingPdfView::relayout() {
     const int pages = static_cast<int>(rendered_.size());
     double widest = 1;
+    bool rescaled = false;
     for (int i = 0; i < pages; ++i) widest = std::max(widest, doc_->pageSize(i).width());
     if (autoScale_) {
         const double avail = viewport()->width() - 2 * kGap;
@@ -185,7 +186,7 @@ void EditingPdfView::relayout() {
         const double s = std::clamp(fit, minScaleFactor, maxScaleFactor);
         if (std::abs(s - scale_) > 1e-9) {
             scale_ = s;
-            emit scaleChanged();
+            rescaled = true;
         }
     }
     layout_.clear();
@@ -205,6 +206,9 @@ void EditingPdfView::relayout() {
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(y)) - viewport()->height()));
     placeField();
     viewport()->update();
+    // Told once the pages stand at the new scale, so that whoever asks for the current page then
+    // gets the page now in view.
+    if (rescaled) emit scaleChanged();
 }
 
 void EditingPdfView::setScaleFactor(double scale) {

@@ -86,6 +86,8 @@ class EditingPdfView : public QAbstractScrollArea {
     void setAutoScales(bool on);
     static constexpr double minScaleFactor = 0.25;
     static constexpr double maxScaleFactor = 5.0;
+    // The space around every page, above the first one too.
+    static constexpr double pageGap = 12;
 
     int currentPage() const;
     void goToPage(int index);

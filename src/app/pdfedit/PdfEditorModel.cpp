@@ -88,6 +88,20 @@ class PagesCommand : public QUndoCommand {
     bool first_ = true;
 };
 
+// The cell of one page in the thumbnail column: the picture of 96 by 128 and the number under it.
+constexpr QSize kThumbCell(112, 152);
+
+// A page's row in the thumbnail column, its picture still to come. The row is as large as its
+// cell from the start: the list centres a smaller row in its cell and keeps it there, so a row
+// laid out before its picture arrived would show the picture far down the cell.
+QStandardItem* thumbRow(int page) {
+    auto* item = new QStandardItem(QString::number(page + 1));
+    item->setEditable(false);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setSizeHint(kThumbCell);
+    return item;
+}
+
 // Takes the steps above the current one off the stack.
 class NothingCommand : public QUndoCommand {
   public:
@@ -101,6 +115,7 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
                                EditorPrompts prompts)
     : url_(std::move(url)),
       doc_(std::move(doc)),
+      pages_(doc_->pageSizes()),
       prompts_(withDefaults(std::move(prompts))),
       undo_(std::make_unique<QUndoStack>()),
       keeper_(std::make_unique<QWidget>()),
@@ -135,19 +150,14 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
     thumbs_->setMovement(QListView::Static);
     thumbs_->setDragEnabled(false);
     thumbs_->setIconSize(QSize(96, 128));
-    thumbs_->setGridSize(QSize(112, 152));
+    thumbs_->setGridSize(kThumbCell);
     thumbs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbs_->setFrameShape(QFrame::NoFrame);
     thumbs_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    for (int i = 0; i < doc_->pageCount(); ++i) {
-        auto* item = new QStandardItem(QString::number(i + 1));
-        item->setEditable(false);
-        item->setTextAlignment(Qt::AlignCenter);
-        thumbItems_->appendRow(item);
-    }
+    for (int i = 0; i < pagesNow(); ++i) thumbItems_->appendRow(thumbRow(i));
     connect(thumbs_, &QListView::clicked, this,
             [this](const QModelIndex& index) { goToPage(index.row() + 1); });
-    renderThumbs(0, doc_->pageCount());
+    renderThumbs(0, pagesNow());
     // A drag changes a page many times a second: one thumbnail render at a time per page, and
     // one more after it when the page changed meanwhile.
     connect(view_, &EditingPdfView::pageEdited, this, [this](int page) {
@@ -190,16 +200,18 @@ void PdfEditorModel::renderThumbs(int from, int to) {
     QPointer<QStandardItemModel> items(thumbItems_);
     QPointer<PdfEditorModel> self(this);
     auto doc = doc_;
+    auto sizes = pages_;
     auto epochs = thumbsEpoch_;
     const int epoch = epochs->load();
-    QThreadPool::globalInstance()->start([self, items, doc, from, to, epochs, epoch] {
+    QThreadPool::globalInstance()->start([self, items, doc, sizes, from, to, epochs, epoch] {
         for (int i = from; i < to; ++i) {
             if (epochs->load() != epoch) return;
             // Poppler draws and reads text slowly side by side: a search waits for its text, a
             // thumbnail can wait for the search.
             if (const auto text = doc->text())
                 text->waitWhileReading([&] { return epochs->load() != epoch; });
-            const QSizeF size = doc->pageSize(i);
+            if (i >= static_cast<int>(sizes->size())) return;
+            const QSizeF size = (*sizes)[static_cast<std::size_t>(i)];
             if (size.isEmpty()) continue;
             const double scale = std::min(96.0 / size.width(), 128.0 / size.height());
             QImage image = doc->render(i, scale);
@@ -249,8 +261,8 @@ void PdfEditorModel::setSearchOpen(bool open) {
 }
 
 void PdfEditorModel::refresh() {
-    pageIndex_ = doc_->pageCount() > 0 ? view_->currentPage() + 1 : 1;
-    pageCount_ = doc_->pageCount();
+    pageCount_ = pagesNow();
+    pageIndex_ = pageCount_ > 0 ? view_->currentPage() + 1 : 1;
     zoom_ = static_cast<int>(std::lround(view_->scaleFactor() * 100));
     canUndo_ = undo_->canUndo();
     canRedo_ = undo_->canRedo();
@@ -291,15 +303,10 @@ void PdfEditorModel::rebuildThumbs() {
     thumbs_->clearSelection();
     // The rows stay with their old pictures until the new ones are drawn, so the column does not
     // blink empty; only the count changes.
-    const int count = doc_->pageCount();
+    const int count = pagesNow();
     if (thumbItems_->rowCount() > count)
         thumbItems_->removeRows(count, thumbItems_->rowCount() - count);
-    for (int i = thumbItems_->rowCount(); i < count; ++i) {
-        auto* item = new QStandardItem(QString::number(i + 1));
-        item->setEditable(false);
-        item->setTextAlignment(Qt::AlignCenter);
-        thumbItems_->appendRow(item);
-    }
+    for (int i = thumbItems_->rowCount(); i < count; ++i) thumbItems_->appendRow(thumbRow(i));
     renderThumbs(0, count);
 }
 
@@ -396,7 +403,7 @@ std::vector<int> PdfEditorModel::targetPages() const {
         for (const QModelIndex& index : selection->selectedIndexes()) pages.push_back(index.row());
     }
     if (pages.size() < 2) {
-        if (doc_->pageCount() == 0) return {};
+        if (pagesNow() == 0) return {};
         return {view_->currentPage()};
     }
     std::stable_sort(pages.begin(), pages.end());
@@ -409,6 +416,7 @@ bool PdfEditorModel::restore(const std::string& bytes, int page) {
         Toast::show(QStringLiteral("Couldn\u2019t change the pages."));
         return false;
     }
+    pages_ = doc_->pageSizes();
     view_->documentReplaced();
     rebuildThumbs();
     goToPage(page + 1);
@@ -456,7 +464,7 @@ void PdfEditorModel::rotate(const std::vector<int>& pages, int degrees) {
 
 void PdfEditorModel::deletePages() {
     const std::vector<int> pages = targetPages();
-    const int count = doc_->pageCount();
+    const int count = pagesNow();
     // The last page is never deleted.
     if (pages.empty() || static_cast<int>(pages.size()) >= count) return;
     const std::string password = doc_->password().toStdString();
@@ -469,10 +477,10 @@ void PdfEditorModel::deletePages() {
 }
 
 void PdfEditorModel::move(int delta) {
-    if (doc_->pageCount() == 0) return;
+    if (pagesNow() == 0) return;
     const int i = view_->currentPage();
     const int j = i + delta;
-    if (j < 0 || j >= doc_->pageCount()) return;
+    if (j < 0 || j >= pagesNow()) return;
     const std::string password = doc_->password().toStdString();
     changePages(
         QStringLiteral("Move Page"),
@@ -480,7 +488,7 @@ void PdfEditorModel::move(int delta) {
 }
 
 void PdfEditorModel::insertBlank() {
-    if (doc_->pageCount() == 0) return;
+    if (pagesNow() == 0) return;
     const int i = view_->currentPage();
     const std::string password = doc_->password().toStdString();
     changePages(
@@ -546,12 +554,12 @@ void PdfEditorModel::submitPageField(const QString& text) {
         goToPage(pageIndex_);
         return;
     }
-    const std::int64_t count = std::max(1, doc_->pageCount());
+    const std::int64_t count = std::max(1, pagesNow());
     goToPage(static_cast<int>(std::clamp<std::int64_t>(*n, 1, count)));
 }
 
 void PdfEditorModel::goToPage(int n) {
-    const int count = doc_->pageCount();
+    const int count = pagesNow();
     if (count == 0) return;
     view_->goToPage(std::clamp(n, 1, count) - 1);
     refresh();

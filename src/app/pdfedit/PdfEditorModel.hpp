@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -105,6 +106,8 @@ class PdfEditorModel : public QObject {
     // Goes to the page the field names, or stays on the current page.
     void submitPageField(const QString& text);
 
+    // Reads what the window shows from the surface and the pages as last changed; never waits
+    // for a page being drawn.
     void refresh();
     bool command(const QString& key);
     void goToPage(int n);
@@ -137,9 +140,13 @@ class PdfEditorModel : public QObject {
                      const std::function<std::optional<std::string>(const std::string&)>& edit,
                      int page, bool redoable);
     void dropRedo();
+    int pagesNow() const { return static_cast<int>(pages_->size()); }
 
     QString url_;
     std::shared_ptr<EditDocument> doc_;
+    // The pages' sizes as the document last published them, taken again when the pages change:
+    // the GUI thread counts pages here instead of asking the document.
+    std::shared_ptr<const std::vector<QSizeF>> pages_;
     EditorPrompts prompts_;
     std::unique_ptr<QUndoStack> undo_;
     EditingPdfView* view_ = nullptr;  // owned by the window's layout once shown, else by us

@@ -214,7 +214,9 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, QWidget* parent)
     thumbsHost->setFixedWidth(132);
     fill(thumbsHost, design::Token::background200);
     auto* hostLayout = new QVBoxLayout(thumbsHost);
-    hostLayout->setContentsMargins(0, 8, 0, 0);
+    // The first thumbnail stands level with the first page, which the surface puts one page gap
+    // below the top.
+    hostLayout->setContentsMargins(0, int(EditingPdfView::pageGap), 0, 0);
     model_.thumbs()->setParent(thumbsHost);
     hostLayout->addWidget(model_.thumbs());
     thumbs->addWidget(thumbsHost);

@@ -364,7 +364,22 @@ void RecorderView::refresh() {
     show_->setVisible(model_.result().has_value());
     error_->setVisible(model_.error().has_value());
     error_->setText(model_.error().value_or(QString()));
-    if (QWidget* top = window(); top && top != this) top->adjustSize();
+    fitWindow();
+}
+
+void RecorderView::fitWindow() {
+    QWidget* top = window();
+    if (!top || top == this) return;
+    // A row shown or hidden reaches the window's size through layout requests posted one level
+    // at a time, so the window would keep the last mode's height for a while: the layouts are
+    // brought up to date here, innermost first, and the window takes what is shown at once.
+    for (QWidget* w : {speechArea_, screenArea_, static_cast<QWidget*>(this), top}) {
+        if (QLayout* l = w->layout()) {
+            l->invalidate();
+            l->activate();
+        }
+    }
+    top->adjustSize();
 }
 
 void RecorderView::paintEvent(QPaintEvent*) {

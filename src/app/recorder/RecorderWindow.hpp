@@ -53,6 +53,7 @@ class RecorderView : public QWidget {
     design::Button* showButton() const { return show_; }
     QLabel* errorLabel() const { return error_; }
     design::TextEditor* transcriptEditor() const { return transcript_; }
+    QLabel* notesTitle() const { return notesTitle_; }
     design::TextEditor* notesEditor() const { return notes_; }
     QWidget* screenArea() const { return screenArea_; }
     QWidget* webcamArea() const { return webcamArea_; }
@@ -63,6 +64,8 @@ class RecorderView : public QWidget {
 
   private:
     void tick();
+    // The window takes the height of the rows now shown.
+    void fitWindow();
 
     RecorderModel& model_;
     Scheduler scheduler_;
