@@ -15,8 +15,9 @@ using quorvant::testing::ScratchDir;
 
 namespace {
 
-// A hang guard, not a speed goal: generous enough for a slow, busy machine under the sanitizers.
-constexpr auto kSlowRun = std::chrono::seconds(30);
+// A hang guard, not a speed goal: generous enough for a slow, busy machine under the sanitizers
+// (speaking a long line has taken 37 s there), far below what a runaway on hostile input takes.
+constexpr auto kSlowRun = std::chrono::seconds(120);
 
 // Each tool is a case of its own, so the walk can be spread over several test processes.
 class RegistryWalkTest : public ::testing::TestWithParam<std::size_t> {
