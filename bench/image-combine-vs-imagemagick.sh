@@ -28,7 +28,10 @@ done
 rm -f "$work"/*.v
 
 sheet_q="$q run imgcombine.grid -p cols=10 -p cell=400 $work/in/*.jpg -o $work/q >/dev/null"
-sheet_m="montage $work/in/*.jpg -tile 10x -geometry 400x400+0+0 -background white $work/m/sheet.png"
+# Each photo is scaled to its cell as montage reads it ("[400x400]"): read whole, a hundred
+# 12-megapixel photos exceed the pixel cache that Debian's ImageMagick policy allows (1 GiB of disk)
+# and montage stops with "cache resources exhausted".
+sheet_m="montage '$work/in/*.jpg[400x400]' -tile 10x -geometry 400x400+0+0 -background white $work/m/sheet.png"
 gif_q="$q run imgcombine.gif -p delay=200 -p cell=400 $work/frames/*.png -o $work/q >/dev/null"
 gif_m="convert -delay 20 -loop 0 $work/frames/*.png $work/m/anim.gif"
 prepare="rm -rf $work/q $work/m && mkdir -p $work/q $work/m"
