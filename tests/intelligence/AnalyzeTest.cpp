@@ -66,6 +66,31 @@ TEST_F(AnalyzeTest, CodesFromTheCodeWritersAreRead) {
     EXPECT_EQ(analyze({}), "");
 }
 
+// Many files are read side by side; the report keeps their order, and a file that can't be read
+// fails the run with the first such file in the given order, as reading one after another would.
+TEST_F(AnalyzeTest, ManyFilesKeepTheirOrderAndTheFirstBadFileIsNamed) {
+    std::vector<Path> files;
+    std::string expected;
+    for (int i = 0; i < 9; ++i) {
+        const std::string text = "item " + std::to_string(i);
+        files.push_back(code("c" + std::to_string(i) + ".png", "qr", "text", text));
+        expected +=
+            (i ? "\n\n" : "") + std::string("\u2014 c") + std::to_string(i) + ".png\n[QR] " + text;
+    }
+    EXPECT_EQ(analyze(files), expected);
+
+    std::vector<Path> withBad = files;
+    withBad.insert(withBad.begin() + 5,
+                   writeBytes(dir_ / "first-bad.png", std::vector<std::uint8_t>{1, 2, 3}));
+    withBad.push_back(writeBytes(dir_ / "second-bad.png", std::vector<std::uint8_t>{4, 5, 6}));
+    try {
+        analyze(withBad);
+        ADD_FAILURE() << "a file that isn't a picture was read";
+    } catch (const ToolError& e) {
+        EXPECT_NE(std::string(e.what()).find("first-bad.png"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(AnalyzeTest, FacesAreCountedAndPlaced) {
     const Path astronaut = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
     ASSERT_TRUE(std::filesystem::exists(astronaut)) << "python3-skimage is not installed";

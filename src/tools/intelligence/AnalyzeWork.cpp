@@ -4,8 +4,11 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "core/module/ModuleWork.hpp"
 #include "platform/vision/Vision.hpp"
@@ -115,6 +118,30 @@ void faceLines(const std::vector<vision::Face>& faces, std::vector<std::string>&
     }
 }
 
+// One file's block of the report.
+std::vector<std::string> analyzeFile(const Path& file, const std::string& mode, bool several) {
+    Image image = Img::load(file);
+    vision::Gray gray{image.width(), image.height(), intelligencework::grayOverWhite(image, file)};
+    image = Image(nullptr);
+    std::vector<std::string> block;
+    if (several) block.push_back("\u2014 " + file.filename().string());
+    if (mode == "codes") {
+        codeLines(imagecodes::read(gray.pixels, gray.width, gray.height), !several, block);
+    } else if (mode == "faces") {
+        faceLines(vision::faces(gray), block);
+    } else {
+        std::optional<double> angle = vision::horizon(gray);
+        if (angle) {
+            const double a = *angle * 180 / M_PI;
+            block.push_back(
+                format("Horizon tilted %.2f\u00b0. Rotate by %.2f\u00b0 to level.", a, -a));
+        } else {
+            block.push_back("No horizon found.");
+        }
+    }
+    return block;
+}
+
 ToolResult analyzeImages(const ToolInput& input, const std::string& mode, const Params&,
                          const ToolContext& context) {
     const std::vector<Path> files =
@@ -122,33 +149,44 @@ ToolResult analyzeImages(const ToolInput& input, const std::string& mode, const 
     if (mode == "tags" && !files.empty())
         throw ToolError::unavailable(
             "Describing photos needs an image-classification model, which isn\u2019t installed.");
-    std::string out;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        context.checkCancelled();
-        const Path& file = files[i];
-        Image image = Img::load(file);
-        vision::Gray gray{image.width(), image.height(),
-                          intelligencework::grayOverWhite(image, file)};
-        image = Image(nullptr);
-        std::vector<std::string> block;
-        if (files.size() >= 2) block.push_back("\u2014 " + file.filename().string());
-        if (mode == "codes") {
-            codeLines(imagecodes::read(gray.pixels, gray.width, gray.height), files.size() == 1,
-                      block);
-        } else if (mode == "faces") {
-            faceLines(vision::faces(gray), block);
-        } else {
-            std::optional<double> angle = vision::horizon(gray);
-            if (angle) {
-                const double a = *angle * 180 / M_PI;
-                block.push_back(
-                    format("Horizon tilted %.2f\u00b0. Rotate by %.2f\u00b0 to level.", a, -a));
-            } else {
-                block.push_back("No horizon found.");
+    const bool several = files.size() >= 2;
+    std::vector<std::vector<std::string>> blocks(files.size());
+    // Each file's failure, kept by its place: the report fails as it would reading one file after
+    // another, with the first failing file in the given order.
+    std::vector<std::exception_ptr> failures(files.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    auto work = [&](bool caller) {
+        for (std::size_t i; !stopped.load() && (i = next.fetch_add(1)) < files.size();) {
+            try {
+                // Cancellation is read on the calling thread; the others stop with it.
+                if (caller) context.checkCancelled();
+                blocks[i] = analyzeFile(files[i], mode, several);
+            } catch (const Cancelled&) {
+                stopped.store(true);
+                throw;
+            } catch (...) {
+                failures[i] = std::current_exception();
             }
         }
+    };
+    // Codes are read from a few files at a time, which keeps the pictures held at once to a
+    // handful; faces and the horizon go through the vision layer one file at a time.
+    const std::size_t threads =
+        mode == "codes" ? std::min<std::size_t>(
+                              {files.size(), std::max(1u, std::thread::hardware_concurrency()), 4})
+                        : 1;
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([&] { work(false); });
+        work(true);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    std::string out;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i) out += "\n\n";
-        for (std::size_t k = 0; k < block.size(); ++k) out += (k ? "\n" : "") + block[k];
+        for (std::size_t k = 0; k < blocks[i].size(); ++k) out += (k ? "\n" : "") + blocks[i][k];
     }
     return ToolResult::makeText(out);
 }
