@@ -11,6 +11,7 @@
 
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
+#include "core/util/InOrder.hpp"
 #include "platform/draw/Draw.hpp"
 #include "tools/design/RGB.hpp"
 #include "tools/images/Gif.hpp"
@@ -250,13 +251,15 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
     // A cell past the budget on its own is refused before any product of sizes is formed.
     if (!full && cell > Img::kPixelBudget) imagework::checkCanvas(cell, cell);
     const int maxPixel = static_cast<int>(std::min<std::int64_t>(cell, 1 << 30));
-    std::vector<Image> images;
-    for (const auto& file : files) {
-        context.checkCancelled();
-        // Full size for stitching (decoded as the sheet is written); cell-sized ones are decoded
-        // now, so a sheet of many photos holds only small pictures.
-        images.push_back(full ? Img::load(file) : Img::decoded(Img::load(file, maxPixel), file));
-    }
+    // Full size for stitching (decoded as the sheet is written); cell-sized ones are decoded
+    // now, a few files at a time, so a sheet of many photos holds only small pictures.
+    std::vector<Image> images = inOrder<Image>(
+        files.size(), full ? 1 : threadsFor(files.size(), 4),
+        [&](std::size_t i) {
+            return full ? Img::load(files[i])
+                        : Img::decoded(Img::load(files[i], maxPixel), files[i]);
+        },
+        [&] { context.checkCancelled(); });
     // Any gap past the budget's side makes a refused canvas; kept there so sums stay exact.
     const std::int64_t gap = std::clamp<std::int64_t>(params.integer("gap"), 0, Img::kPixelBudget);
     const Rgba bg = background(params["bg"]);

@@ -4,13 +4,11 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <thread>
 
 #include "core/module/ModuleWork.hpp"
+#include "core/util/InOrder.hpp"
 #include "platform/vision/Vision.hpp"
 #include "tools/intelligence/ImageCodes.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
@@ -150,39 +148,12 @@ ToolResult analyzeImages(const ToolInput& input, const std::string& mode, const 
         throw ToolError::unavailable(
             "Describing photos needs an image-classification model, which isn\u2019t installed.");
     const bool several = files.size() >= 2;
-    std::vector<std::vector<std::string>> blocks(files.size());
-    // Each file's failure, kept by its place: the report fails as it would reading one file after
-    // another, with the first failing file in the given order.
-    std::vector<std::exception_ptr> failures(files.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stopped{false};
-    auto work = [&](bool caller) {
-        for (std::size_t i; !stopped.load() && (i = next.fetch_add(1)) < files.size();) {
-            try {
-                // Cancellation is read on the calling thread; the others stop with it.
-                if (caller) context.checkCancelled();
-                blocks[i] = analyzeFile(files[i], mode, several);
-            } catch (const Cancelled&) {
-                stopped.store(true);
-                throw;
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
     // Codes are read from a few files at a time, which keeps the pictures held at once to a
     // handful; faces and the horizon go through the vision layer one file at a time.
-    const std::size_t threads =
-        mode == "codes" ? std::min<std::size_t>(
-                              {files.size(), std::max(1u, std::thread::hardware_concurrency()), 4})
-                        : 1;
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([&] { work(false); });
-        work(true);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    const std::vector<std::vector<std::string>> blocks = inOrder<std::vector<std::string>>(
+        files.size(), mode == "codes" ? threadsFor(files.size(), 4) : 1,
+        [&](std::size_t i) { return analyzeFile(files[i], mode, several); },
+        [&] { context.checkCancelled(); });
     std::string out;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i) out += "\n\n";
