@@ -771,11 +771,11 @@ TEST_F(PdfEditToolsTest, BalancedRecodesEachKindOfImageItShouldAndLeavesTheRest)
     PDFCompress tool;
     // Grey with a PNG predictor: every row starts with its filter byte (0, none).
     std::string rows;
-    const std::string grey = grain(900, 1000, 1);
-    for (int y = 0; y < 1000; ++y)
+    const std::string grey = grain(900, 1125, 1);
+    for (int y = 0; y < 1125; ++y)
         rows += '\0' + grey.substr(static_cast<std::size_t>(y) * 900, 900);
     StoredImage predicted{900,
-                          1000,
+                          1125,
                           "/DeviceGray",
                           "/FlateDecode",
                           deflated(rows),

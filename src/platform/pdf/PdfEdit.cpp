@@ -514,6 +514,8 @@ void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& s
         w.setObjectStreamMode(qpdf_o_generate);
         w.setCompressStreams(true);
         w.setRecompressFlate(true);
+        // The same document always gives the same bytes.
+        w.setDeterministicID(true);
         w.write();
     } catch (const std::exception&) {
         throw cannotWrite(shownName);

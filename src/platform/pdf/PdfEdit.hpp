@@ -103,7 +103,8 @@ struct PdfJpegImage {
 int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                     const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
                     const std::function<void()>& between);
-// Writes unencrypted with object streams and compressed streams. Throws ToolError.failed
+// Writes unencrypted with object streams and compressed streams, the file's identifier made from
+// its content so the same document always gives the same bytes. Throws ToolError.failed
 // "Couldn’t write name." with `shownName`.
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName);
 
