@@ -1,10 +1,13 @@
 // Protect, inspect, metadata, stamp, layout and compress through the loaded PDF module, and the
 // layout's geometry directly.
 #include <gtest/gtest.h>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -12,6 +15,8 @@
 
 #include "PdfFixtures.hpp"
 #include "TestSupport.hpp"
+#include "platform/img/Img.hpp"
+#include "platform/pdf/PdfEdit.hpp"
 #include "tools/pdf/LayoutPlan.hpp"
 #include "tools/pdf/PdfTools.hpp"
 
@@ -89,6 +94,111 @@ Path scanPdf(const Path& path, int pages) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return path;
+}
+
+// One image of a test document: its stored bytes and the dictionary entries beside them.
+struct StoredImage {
+    int width = 0;
+    int height = 0;
+    std::string space;   // "/DeviceRGB" or "/DeviceGray"
+    std::string filter;  // "/FlateDecode" or "/DCTDecode"
+    std::string data;
+    std::string extra;  // more entries, e.g. "/Mask [0 0 0 0 0 0]"
+};
+
+std::string deflated(const std::string& bytes) {
+    Pl_Buffer out("out");
+    Pl_Flate flate("flate", &out, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    flate.finish();
+    std::unique_ptr<Buffer> b(out.getBuffer());
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+// Scanned-looking samples: grey bands of paper grain, `channels` bytes a pixel, each channel
+// `tint` apart so a swap of bands shows.
+std::string grain(int width, int height, int channels, int tint = 0) {
+    std::string s(static_cast<std::size_t>(width) * height * channels, '\0');
+    unsigned seed = 11;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245 + 12345;
+            const int g = 170 + ((y / 40) % 2) * 40 + (seed >> 16) % 24;
+            for (int c = 0; c < channels; ++c)
+                s[(static_cast<std::size_t>(y) * width + x) * channels + c] =
+                    static_cast<char>(g - c * tint);
+        }
+    return s;
+}
+
+StoredImage flateImage(int width, int height, int channels, int tint = 0) {
+    return {width,
+            height,
+            channels == 3 ? "/DeviceRGB" : "/DeviceGray",
+            "/FlateDecode",
+            deflated(grain(width, height, channels, tint)),
+            ""};
+}
+
+// A 4 × 5 inch page for each image, drawn over the whole page.
+Path imagesPdf(const Path& path, const std::vector<StoredImage>& images) {
+    QPDF q;
+    q.emptyPDF();
+    for (const StoredImage& i : images) {
+        QPDFObjectHandle image = q.newStream();
+        image.replaceStreamData(i.data, QPDFObjectHandle::parse(i.filter),
+                                QPDFObjectHandle::newNull());
+        QPDFObjectHandle dict = image.getDict();
+        for (const auto& [key, value] :
+             QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width " +
+                                     std::to_string(i.width) + " /Height " +
+                                     std::to_string(i.height) + " /ColorSpace " + i.space +
+                                     " /BitsPerComponent 8 " + i.extra + " >>")
+                 .getDictAsMap())
+            dict.replaceKey(key, value);
+        QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 288 360] /Resources << /XObject << >> >> >>"));
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+        page.replaceKey("/Contents", q.newStream("q 288 0 0 360 0 0 cm /Im1 Do Q"));
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    QPDFWriter w(q, path.c_str());
+    w.setStaticID(true);
+    w.write();
+    return path;
+}
+
+// Each page's image: its dictionary and, when qpdf can decode it, its samples.
+struct ShownImage {
+    QPDFObjectHandle dict;
+    std::string raw;
+    std::string samples;
+};
+std::vector<ShownImage> shownImages(QPDF& q) {
+    std::vector<ShownImage> out;
+    for (QPDFPageObjectHelper page : QPDFPageDocumentHelper(q).getAllPages()) {
+        QPDFObjectHandle image = page.getImages().at("/Im1");
+        ShownImage shown{image.getDict(), "", ""};
+        std::shared_ptr<Buffer> raw = image.getRawStreamData();
+        shown.raw.assign(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+        try {
+            std::shared_ptr<Buffer> decoded = image.getStreamData(qpdf_dl_all);
+            shown.samples.assign(reinterpret_cast<const char*>(decoded->getBuffer()),
+                                 decoded->getSize());
+        } catch (const std::exception&) {
+        }
+        out.push_back(std::move(shown));
+    }
+    return out;
+}
+
+// The mean of every `channels`-th byte from `first`.
+double mean(const std::string& samples, int channels, int first) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = first; i < samples.size(); i += channels, ++n)
+        sum += static_cast<unsigned char>(samples[i]);
+    return n ? sum / n : 0;
 }
 
 // The permission value of the Apple-style flags table, read back from the file's own bits.
@@ -655,6 +765,123 @@ TEST_F(PdfEditToolsTest, BalancedShrinksImagesAndKeepsText) {
     // Re-saving an already compact file gains nothing: the name says so.
     const Path again = one(tool, {out}, "balanced");
     EXPECT_EQ(again.filename(), "scans-compressed-already-optimized.pdf");
+}
+
+TEST_F(PdfEditToolsTest, BalancedRecodesEachKindOfImageItShouldAndLeavesTheRest) {
+    PDFCompress tool;
+    // Grey with a PNG predictor: every row starts with its filter byte (0, none).
+    std::string rows;
+    const std::string grey = grain(900, 1125, 1);
+    for (int y = 0; y < 1125; ++y)
+        rows += '\0' + grey.substr(static_cast<std::size_t>(y) * 900, 900);
+    StoredImage predicted{900,
+                          1125,
+                          "/DeviceGray",
+                          "/FlateDecode",
+                          deflated(rows),
+                          "/DecodeParms << /Predictor 15 /Columns 900 >>"};
+    const std::vector<std::uint8_t> small =
+        Img::jpegData(Img::fromRgba(200, 250, std::vector<std::uint8_t>(200 * 250 * 4, 128)), 0.9);
+    StoredImage jpeg{200, 250, "/DeviceRGB", "/DCTDecode", std::string(small.begin(), small.end()),
+                     ""};
+    StoredImage masked = flateImage(1200, 1500, 3);
+    masked.extra = "/Mask [0 0 0 0 0 0]";
+    const std::vector<StoredImage> stored{flateImage(1200, 1500, 3, 30), flateImage(1200, 1500, 1),
+                                          predicted, jpeg, masked};
+    const Path mixed = imagesPdf(in_ / "mixed.pdf", stored);
+    const Path out = one(tool, {mixed}, "balanced");
+    QPDF q;
+    q.processFile(out.c_str());
+    std::vector<ShownImage> shown = shownImages(q);
+    ASSERT_EQ(shown.size(), stored.size());
+
+    // At most 150 pixels per inch of the 4 × 5 inch page, grey kept grey, the colours in their
+    // bands (each band of the RGB picture 30 below the one before).
+    struct Case {
+        std::size_t page;
+        std::string space;
+        int channels;
+    };
+    for (const Case& c :
+         std::vector<Case>{{0, "/DeviceRGB", 3}, {1, "/DeviceGray", 1}, {2, "/DeviceGray", 1}}) {
+        SCOPED_TRACE(c.page);
+        QPDFObjectHandle dict = shown[c.page].dict;
+        EXPECT_EQ(dict.getKey("/Filter").unparse(), "/DCTDecode");
+        EXPECT_EQ(dict.getKey("/ColorSpace").unparse(), c.space);
+        EXPECT_EQ(dict.getKey("/Width").getIntValue(), 600);
+        EXPECT_EQ(dict.getKey("/Height").getIntValue(), 750);
+        ASSERT_EQ(shown[c.page].samples.size(), 600u * 750 * c.channels);
+        const std::string& before = c.page == 2 ? grey : grain(1200, 1500, c.channels, 30);
+        for (int band = 0; band < c.channels; ++band)
+            EXPECT_NEAR(mean(shown[c.page].samples, c.channels, band),
+                        mean(before, c.channels, band), 3);
+    }
+    // A JPEG no larger than its page needs, and an image with a colour-key mask, stay as stored.
+    for (std::size_t page : {3u, 4u}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(shown[page].dict.getKey("/Filter").unparse(), stored[page].filter);
+        EXPECT_EQ(shown[page].dict.getKey("/Width").getIntValue(), stored[page].width);
+        if (stored[page].filter == "/DCTDecode")
+            EXPECT_EQ(shown[page].raw, stored[page].data);
+        else
+            EXPECT_EQ(shown[page].samples, grain(1200, 1500, 3));
+    }
+}
+
+TEST_F(PdfEditToolsTest, BalancedWritesTheSameBytesEveryTime) {
+    PDFCompress tool;
+    std::vector<StoredImage> stored;
+    for (int k = 0; k < 6; ++k) stored.push_back(flateImage(700 + 50 * k, 900, k % 2 ? 1 : 3, k));
+    const Path doc = imagesPdf(in_ / "doc.pdf", stored);
+    auto bytes = [](const Path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const Path first = one(tool, {doc}, "balanced");
+    const std::string once = bytes(first);
+    fs::remove(first);
+    EXPECT_EQ(bytes(one(tool, {doc}, "balanced")), once);
+}
+
+TEST_F(PdfEditToolsTest, RecodingStopsWhenCancelledOrWhenAnImageFailsTheRun) {
+    std::vector<StoredImage> stored;
+    for (int k = 0; k < 8; ++k) stored.push_back(flateImage(300, 400, 3, k));
+    const Path doc = imagesPdf(in_ / "doc.pdf", stored);
+    auto grey = [](const PdfRawImage& raw) -> std::optional<PdfJpegImage> {
+        return PdfJpegImage{raw.width, raw.height, 1, {0xff, 0xd8}};
+    };
+    {
+        // Cancelled while images are being re-encoded: the workers finish what they began
+        // before the run ends.
+        PdfDocument pdf = PdfDocument::open(doc, "");
+        int calls = 0;
+        EXPECT_THROW(pdfRecodeImages(pdf, 1'000'000, grey,
+                                     [&] {
+                                         if (++calls == 4) throw Cancelled();
+                                     }),
+                     Cancelled);
+    }
+    {
+        // Room for one image at a time still recodes them all.
+        PdfDocument pdf = PdfDocument::open(doc, "");
+        EXPECT_EQ(pdfRecodeImages(pdf, 300 * 400, grey, {}), 8);
+    }
+    {
+        // A failure of the image layer ends the run with its message.
+        PdfDocument pdf = PdfDocument::open(doc, "");
+        std::atomic<int> seen = 0;
+        EXPECT_EQ(qt::errorMessage([&] {
+                      pdfRecodeImages(
+                          pdf, 1'000'000,
+                          [&](const PdfRawImage& raw) -> std::optional<PdfJpegImage> {
+                              if (++seen == 5)
+                                  throw ToolError::failed("Couldn\u2019t make the image.");
+                              return grey(raw);
+                          },
+                          {});
+                  }),
+                  "Couldn\u2019t make the image.");
+    }
 }
 
 TEST_F(PdfEditToolsTest, StrongLeavesPicturesOnlyAndFailsOnAPageItCannotRender) {

@@ -464,7 +464,9 @@ std::optional<Image> Img::resize(const Image& image, int width, int height) {
     // The kernel rounds sizes its own way; the result has exactly the size asked for.
     if (out.width() != width || out.height() != height)
         out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    return wrap(out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+    const VipsInterpretation kind =
+        out.bands() < 3 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    return wrap(out.copy(VImage::option()->set("interpretation", kind)));
 }
 
 std::optional<Image> Img::flatten(const Image& image, Rgba background) {
@@ -621,6 +623,21 @@ Image Img::fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba
     }
     return wrap(
         VImage(made).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+}
+
+Image Img::fromSamples(int width, int height, int bands, const std::vector<std::uint8_t>& samples) {
+    imgvips::start();
+    const bool fits = width > 0 && height > 0 && (bands == 1 || bands == 3) &&
+                      samples.size() == static_cast<std::size_t>(width) * height * bands;
+    VipsImage* made = fits ? vips_image_new_from_memory_copy(samples.data(), samples.size(), width,
+                                                             height, bands, VIPS_FORMAT_UCHAR)
+                           : nullptr;
+    if (!made) {
+        vips_error_clear();
+        throw ToolError::failed("Couldn\u2019t make the image.");
+    }
+    const VipsInterpretation kind = bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    return wrap(VImage(made).copy(VImage::option()->set("interpretation", kind)));
 }
 
 }  // namespace quorvant

@@ -157,6 +157,11 @@ class Img {
     static std::optional<std::vector<std::uint8_t>> premultipliedRgba(const Image& image);
     // An image from straight RGBA bytes (width × height × 4).
     static Image fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba);
+    // An opaque image from row-major samples with `bands` 1 (grey) or 3 (RGB), top row first:
+    // width × height × bands bytes. A grey image stays one band through resizing and JPEG
+    // writing, so its JPEG is grey too.
+    static Image fromSamples(int width, int height, int bands,
+                             const std::vector<std::uint8_t>& samples);
 
     // Decoded into memory now, so later work never goes back to the file (and a damaged file
     // fails here). Throws ToolError.invalidInput "Can’t decode “name”." naming `file`.

@@ -6,9 +6,16 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <qpdf/Pl_Flate.hh>
+
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
@@ -238,6 +245,200 @@ void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, c
     pdfqpdf::write(*out, to, shownName, in.getPDFVersion());
 }
 
+namespace {
+
+// One image on its way to a replacement. Workers see only this, never a qpdf object.
+struct RecodeJob {
+    PdfRawImage raw;
+    // The stream's bytes still Flate-compressed, inflated by the worker; none when `raw`
+    // already holds the samples.
+    std::shared_ptr<Buffer> packed;
+    std::size_t stored = 0;
+    std::int64_t pixels = 0;
+    std::optional<PdfJpegImage> result;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+bool isFilter(QPDFObjectHandle filter, const std::string& name) {
+    return (filter.isName() && filter.getName() == name) ||
+           (filter.isArray() && filter.getArrayNItems() == 1 && filter.getArrayItem(0).isName() &&
+            filter.getArrayItem(0).getName() == name);
+}
+
+// Reads what the image's dictionary and stream hold, on the document's thread; nothing when
+// the image is one to leave alone.
+std::unique_ptr<RecodeJob> prepareRecode(QPDFObjectHandle image, PdfSize page,
+                                         std::int64_t maxPixels) {
+    auto job = std::make_unique<RecodeJob>();
+    PdfRawImage& raw = job->raw;
+    QPDFObjectHandle dict = image.getDict();
+    QPDFObjectHandle bits = dict.getKey("/BitsPerComponent");
+    QPDFObjectHandle space = dict.getKey("/ColorSpace");
+    QPDFObjectHandle w = dict.getKey("/Width");
+    QPDFObjectHandle h = dict.getKey("/Height");
+    // Masks, decode arrays and colour-key masking depend on exact sample values, which JPEG does
+    // not keep.
+    if (!bits.isInteger() || bits.getIntValue() != 8 || !space.isName() || !w.isInteger() ||
+        !h.isInteger() || dict.hasKey("/Decode") || dict.hasKey("/Mask") ||
+        dict.getKey("/ImageMask").isBool())
+        return nullptr;
+    if (space.getName() == "/DeviceRGB")
+        raw.channels = 3;
+    else if (space.getName() == "/DeviceGray")
+        raw.channels = 1;
+    else
+        return nullptr;
+    const long long width = w.getIntValue();
+    const long long height = h.getIntValue();
+    if (width < 1 || height < 1 || width > 65535 || height > 65535 || width * height > maxPixels)
+        return nullptr;
+    raw.width = static_cast<int>(width);
+    raw.height = static_cast<int>(height);
+    raw.page = page;
+    job->pixels = width * height;
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    raw.jpeg = isFilter(filter, "/DCTDecode");
+    // Plain Flate data is inflated by the worker; anything else qpdf decodes here.
+    if (isFilter(filter, "/FlateDecode") && dict.getKey("/DecodeParms").isNull()) {
+        job->packed = image.getRawStreamData();
+        if (!job->packed || job->packed->getSize() == 0) return nullptr;
+    } else {
+        const std::size_t expected = static_cast<std::size_t>(width) * height * raw.channels;
+        Samples data(expected);
+        if (!image.pipeStreamData(&data, 0, qpdf_dl_all, true) || data.failed ||
+            data.bytes.size() != expected)
+            return nullptr;
+        raw.samples = std::move(data.bytes);
+    }
+    // The stored size as the file states it; reading the data only to measure it costs as much
+    // as decoding.
+    QPDFObjectHandle length = dict.getKey("/Length");
+    job->stored = length.isInteger() && length.getIntValue() > 0
+                      ? static_cast<std::size_t>(length.getIntValue())
+                  : job->packed ? job->packed->getSize()
+                                : image.getRawStreamData()->getSize();
+    return job;
+}
+
+// The worker's part: inflating when the samples are still packed, then `recode`.
+void runRecode(RecodeJob& job,
+               const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode) {
+    if (job.packed) {
+        const std::size_t expected =
+            static_cast<std::size_t>(job.raw.width) * job.raw.height * job.raw.channels;
+        Samples data(expected);
+        Pl_Flate inflate("inflate", &data, Pl_Flate::a_inflate);
+        inflate.write(job.packed->getBuffer(), job.packed->getSize());
+        inflate.finish();
+        job.packed.reset();
+        // Data that decodes to anything but the declared size stays as it is.
+        if (data.failed || data.bytes.size() != expected) return;
+        job.raw.samples = std::move(data.bytes);
+    }
+    job.result = recode(job.raw);
+}
+
+// Runs jobs on worker threads in the order given. Destroying it lets the jobs already begun
+// finish and starts no more.
+class RecodeWorkers {
+  public:
+    RecodeWorkers(int count,
+                  const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode)
+        : recode_(recode) {
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~RecodeWorkers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    RecodeWorkers(const RecodeWorkers&) = delete;
+    RecodeWorkers& operator=(const RecodeWorkers&) = delete;
+
+    void add(RecodeJob* job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(job);
+        }
+        wake_.notify_one();
+    }
+    void waitFor(const RecodeJob& job) {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return job.done; });
+    }
+    bool isDone(const RecodeJob& job) {
+        std::lock_guard lock(mutex_);
+        return job.done;
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            RecodeJob* job = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                job = queue_.front();
+                queue_.pop_front();
+            }
+            try {
+                runRecode(*job, recode_);
+            } catch (...) {
+                job->error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                job->done = true;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::deque<RecodeJob*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Stores a finished job's replacement in its image, on the document's thread.
+bool applyRecode(QPDFObjectHandle image, RecodeJob& job) {
+    if (job.error) {
+        try {
+            std::rethrow_exception(job.error);
+        } catch (const ToolError&) {
+            throw;
+        } catch (const std::exception&) {
+            // An image that cannot be decoded stays as it is.
+            return false;
+        }
+    }
+    std::optional<PdfJpegImage>& jpeg = job.result;
+    if (!jpeg || jpeg->jpeg.empty() || jpeg->jpeg.size() >= job.stored) return false;
+    try {
+        std::string bytes(jpeg->jpeg.begin(), jpeg->jpeg.end());
+        image.replaceStreamData(bytes, QPDFObjectHandle::newName("/DCTDecode"),
+                                QPDFObjectHandle::newNull());
+        QPDFObjectHandle dict = image.getDict();
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(jpeg->width));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(jpeg->height));
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
+                                           jpeg->channels == 1 ? "/DeviceGray" : "/DeviceRGB"));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                     const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
                     const std::function<void()>& between) {
@@ -255,69 +456,53 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
         } catch (const std::exception&) {
         }
     }
+    if (images.empty()) return 0;
+    // qpdf objects are read and changed on this thread only; the workers decode and re-encode.
+    // Replacements are stored in the images' order, so the result never depends on which worker
+    // finished first. The images in flight hold at most `maxPixels` between them.
+    const int count = static_cast<int>(
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), images.size()));
+    std::vector<std::pair<QPDFObjectHandle, std::unique_ptr<RecodeJob>>> jobs;
+    jobs.reserve(images.size());
+    std::size_t applied = 0;
+    std::int64_t inFlight = 0;
     int replaced = 0;
+    RecodeWorkers workers(count, recode);
+    // Stores every finished job at the front of the order.
+    auto applyFinished = [&] {
+        while (applied < jobs.size() && workers.isDone(*jobs[applied].second)) {
+            RecodeJob& job = *jobs[applied].second;
+            inFlight -= job.pixels;
+            if (applyRecode(jobs[applied].first, job)) ++replaced;
+            jobs[applied].second.reset();
+            ++applied;
+        }
+    };
     for (auto& [id, entry] : images) {
         if (between) between();
-        QPDFObjectHandle image = entry.first;
-        PdfRawImage raw;
+        std::unique_ptr<RecodeJob> job;
         try {
-            QPDFObjectHandle dict = image.getDict();
-            QPDFObjectHandle bits = dict.getKey("/BitsPerComponent");
-            QPDFObjectHandle space = dict.getKey("/ColorSpace");
-            QPDFObjectHandle w = dict.getKey("/Width");
-            QPDFObjectHandle h = dict.getKey("/Height");
-            // Masks, decode arrays and colour-key masking depend on exact sample values, which
-            // JPEG does not keep.
-            if (!bits.isInteger() || bits.getIntValue() != 8 || !space.isName() || !w.isInteger() ||
-                !h.isInteger() || dict.hasKey("/Decode") || dict.hasKey("/Mask") ||
-                dict.getKey("/ImageMask").isBool())
-                continue;
-            if (space.getName() == "/DeviceRGB")
-                raw.channels = 3;
-            else if (space.getName() == "/DeviceGray")
-                raw.channels = 1;
-            else
-                continue;
-            const long long width = w.getIntValue();
-            const long long height = h.getIntValue();
-            if (width < 1 || height < 1 || width > 65535 || height > 65535 ||
-                width * height > maxPixels)
-                continue;
-            raw.width = static_cast<int>(width);
-            raw.height = static_cast<int>(height);
-            const std::size_t expected = static_cast<std::size_t>(width) * height * raw.channels;
-            Samples data(expected);
-            if (!image.pipeStreamData(&data, 0, qpdf_dl_all, true) || data.failed ||
-                data.bytes.size() != expected)
-                continue;
-            raw.samples = std::move(data.bytes);
-            raw.page = entry.second;
-            QPDFObjectHandle filter = dict.getKey("/Filter");
-            raw.jpeg = (filter.isName() && filter.getName() == "/DCTDecode") ||
-                       (filter.isArray() && filter.getArrayNItems() == 1 &&
-                        filter.getArrayItem(0).isName() &&
-                        filter.getArrayItem(0).getName() == "/DCTDecode");
-            // The stored size as the file states it; reading the data only to measure it costs as
-            // much as decoding.
-            QPDFObjectHandle length = dict.getKey("/Length");
-            const std::size_t stored = length.isInteger() && length.getIntValue() > 0
-                                           ? static_cast<std::size_t>(length.getIntValue())
-                                           : image.getRawStreamData()->getSize();
-            std::optional<PdfJpegImage> jpeg = recode(raw);
-            if (!jpeg || jpeg->jpeg.empty() || jpeg->jpeg.size() >= stored) continue;
-            std::string bytes(jpeg->jpeg.begin(), jpeg->jpeg.end());
-            image.replaceStreamData(bytes, QPDFObjectHandle::newName("/DCTDecode"),
-                                    QPDFObjectHandle::newNull());
-            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(jpeg->width));
-            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(jpeg->height));
-            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
-                                               jpeg->channels == 1 ? "/DeviceGray" : "/DeviceRGB"));
-            ++replaced;
-        } catch (const ToolError&) {
-            throw;
+            job = prepareRecode(entry.first, entry.second, maxPixels);
         } catch (const std::exception&) {
-            // An image qpdf cannot decode stays as it is.
+            // An image qpdf cannot read stays as it is.
         }
+        if (!job) continue;
+        // Jobs finish out of order, yet their pixels count until stored: waiting for the
+        // oldest frees room for certain.
+        while (applied < jobs.size() && inFlight + job->pixels > maxPixels) {
+            workers.waitFor(*jobs[applied].second);
+            if (between) between();
+            applyFinished();
+        }
+        inFlight += job->pixels;
+        jobs.emplace_back(entry.first, std::move(job));
+        workers.add(jobs.back().second.get());
+        applyFinished();
+    }
+    while (applied < jobs.size()) {
+        workers.waitFor(*jobs[applied].second);
+        if (between) between();
+        applyFinished();
     }
     return replaced;
 }
@@ -329,6 +514,8 @@ void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& s
         w.setObjectStreamMode(qpdf_o_generate);
         w.setCompressStreams(true);
         w.setRecompressFlate(true);
+        // The same document always gives the same bytes.
+        w.setDeterministicID(true);
         w.write();
     } catch (const std::exception&) {
         throw cannotWrite(shownName);

@@ -95,12 +95,16 @@ struct PdfJpegImage {
 };
 // Offers every 8-bit grey or RGB image of the pages (each once) to `recode`; a replacement is
 // stored only when it is smaller than the image's stored data. Images of more than `maxPixels`
-// pixels, or whose data decodes to more than their size says, stay as they are. `between` runs
-// before each image. Returns the number of images replaced.
+// pixels, or whose data decodes to more than their size says, stay as they are. `recode` runs on
+// worker threads, several images at once holding at most `maxPixels` between them; the result is
+// the same whichever finishes first. `between` runs on the caller's thread before each image and
+// as each finishes (a cancellation check may throw from it). Returns the number of images
+// replaced.
 int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                     const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
                     const std::function<void()>& between);
-// Writes unencrypted with object streams and compressed streams. Throws ToolError.failed
+// Writes unencrypted with object streams and compressed streams, the file's identifier made from
+// its content so the same document always gives the same bytes. Throws ToolError.failed
 // "Couldn’t write name." with `shownName`.
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName);
 

@@ -42,13 +42,8 @@ std::optional<PdfJpegImage> recode(const PdfRawImage& raw) {
         std::min({1.0, raw.page.width * most / raw.width, raw.page.height * most / raw.height});
     // A JPEG small enough already would only lose quality by being encoded again.
     if (!(scale > 0) || (raw.jpeg && scale >= 1)) return std::nullopt;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(raw.width) * raw.height * 4, 255);
-    const std::size_t pixels = static_cast<std::size_t>(raw.width) * raw.height;
-    for (std::size_t i = 0; i < pixels; ++i)
-        for (int c = 0; c < 3; ++c)
-            rgba[i * 4 + c] = raw.samples[i * raw.channels + (raw.channels == 3 ? c : 0)];
-    Image image = Img::fromRgba(raw.width, raw.height, rgba);
-    rgba = {};
+    // One or three bands straight from the samples: grey stays grey, and no alpha band to carry.
+    Image image = Img::fromSamples(raw.width, raw.height, raw.channels, raw.samples);
     const int width = std::max(1, static_cast<int>(std::lround(raw.width * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(raw.height * scale)));
     if (width != raw.width || height != raw.height) {
@@ -56,7 +51,7 @@ std::optional<PdfJpegImage> recode(const PdfRawImage& raw) {
         if (!smaller) return std::nullopt;
         image = *smaller;
     }
-    PdfJpegImage out{width, height, 3, Img::jpegData(image, kBalancedQuality)};
+    PdfJpegImage out{width, height, raw.channels, Img::jpegData(image, kBalancedQuality)};
     if (out.jpeg.empty()) return std::nullopt;
     return out;
 }
@@ -122,7 +117,8 @@ ToolResult compress(const ToolInput& input, const std::string& mode, const Param
     try {
         std::string suffix = "compressed";
         if (mode == "balanced") {
-            // An image is held as samples and as RGBA at once: a quarter of the budget each.
+            // The images re-encoded at once hold at most a quarter of the budget's pixels
+            // between them, each as samples and as the image layer's copy.
             pdfRecodeImages(doc, Img::kPixelBudget / 4, recode, [&] { context.checkCancelled(); });
             pdfSaveCompact(doc, temp, pdfwork::plannedName(file, suffix, "pdf", context));
             // The name tells the user when re-saving brought nothing.
