@@ -31,8 +31,11 @@ vips::VImage picture(const ToolResult& result) {
     qt::startVips();
     EXPECT_EQ(result.kind(), ToolResult::Kind::image);
     const std::vector<std::uint8_t>& png = result.image();
-    // Decoded now: the result's bytes may be gone before the pixels are read.
-    return vips::VImage::new_from_buffer(png.data(), png.size(), "").copy_memory();
+    // Decoded now: the result's bytes may be gone before the pixels are read. A grey picture is
+    // stored with one channel; its pixels are read as red, green and blue like any other.
+    return vips::VImage::new_from_buffer(png.data(), png.size(), "")
+        .colourspace(VIPS_INTERPRETATION_sRGB)
+        .copy_memory();
 }
 
 vips::VImage picture(const Tool& tool, const std::string& text, const std::string& mode,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "ImageFixtures.hpp"
 #include "TestSupport.hpp"
@@ -112,6 +113,59 @@ TEST(Draw, MeasuringDrawsNothingAndGivesTheDrawnSize) {
     // The line sits on y = 10 from the bottom: the bottom ten rows stay empty.
     for (int y = 50; y < 60; ++y)
         for (int x = 0; x < 200; ++x) EXPECT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
+}
+
+// Each canvas goes through the PNG writer and back through libvips unchanged, in the smallest form
+// that holds it: the colour type and bit depth read from the file's header.
+TEST(Draw, PngKeepsEveryPixelInTheSmallestForm) {
+    auto grey = [](int level) {
+        const double v = level / 255.0;
+        return DrawColor{v, v, v, 1};
+    };
+    struct Case {
+        const char* name;
+        std::vector<DrawColor> colours;  // the first fills the canvas, the others a stripe each
+        int colourType;                  // 0 grey, 2 RGB, 6 RGBA
+        int depth;
+    };
+    const Case cases[] = {
+        {"black and white", {grey(255), grey(0)}, 0, 1},
+        {"four greys", {grey(0), grey(85), grey(170), grey(255)}, 0, 2},
+        {"sixteen greys", {grey(0x11), grey(0xEE), grey(0)}, 0, 4},
+        {"any grey", {grey(0x80), grey(0x11), grey(255)}, 0, 8},
+        {"colour", {grey(255), {0, 0.439, 0.953, 1}, grey(0)}, 2, 8},
+        {"translucent grey", {{0.5, 0.5, 0.5, 0.5}, grey(0)}, 6, 8},
+        {"a coloured stripe on glass", {{0, 0, 0, 0}, {1, 0, 0, 0.25}}, 6, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 13 pixels wide, so packed rows end part-way through a byte.
+        Canvas canvas(13, 7);
+        Draw::fillRect(canvas, 0, 0, 13, 7, c.colours[0]);
+        for (std::size_t i = 1; i < c.colours.size(); ++i)
+            Draw::fillRect(canvas, static_cast<double>(3 * i - 2), 1, 3, 5, c.colours[i]);
+        const std::vector<std::uint8_t> png = canvas.png();
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25], c.colourType);
+        EXPECT_EQ(png[24], c.depth);
+
+        qt::startVips();
+        vips::VImage image = vips::VImage::new_from_buffer(png.data(), png.size(), "");
+        ASSERT_EQ(image.format(), VIPS_FORMAT_UCHAR);
+        std::size_t size = 0;
+        void* memory = image.write_to_memory(&size);
+        const auto* bytes = static_cast<const std::uint8_t*>(memory);
+        const int bands = image.bands();
+        std::vector<std::uint8_t> decoded;
+        for (std::size_t i = 0; i + bands <= size; i += bands) {
+            const std::uint8_t* p = bytes + i;
+            const bool colour = bands >= 3;
+            decoded.insert(decoded.end(), {p[0], colour ? p[1] : p[0], colour ? p[2] : p[0],
+                                           bands % 2 == 0 ? p[bands - 1] : std::uint8_t{255}});
+        }
+        g_free(memory);
+        EXPECT_EQ(decoded, canvas.rgba());
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "platform/draw/CanvasCairo.hpp"
+#include "platform/draw/PngWrite.hpp"
 
 namespace quorvant {
 
@@ -53,11 +53,13 @@ std::vector<std::uint8_t> Canvas::rgba() const {
     cairo_surface_flush(impl_->surface);
     const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
     const int stride = cairo_image_surface_get_stride(impl_->surface);
+    std::uint8_t* o = out.data();
     for (int y = 0; y < impl_->height; ++y) {
-        for (int x = 0; x < impl_->width; ++x) {
+        const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < impl_->width; ++x, o += 4) {
             // Cairo keeps native-endian premultiplied ARGB in 32-bit words.
             std::uint32_t px;
-            std::memcpy(&px, data + y * stride + x * 4, 4);
+            std::memcpy(&px, row + x * 4, 4);
             const unsigned a = px >> 24;
             unsigned r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
             if (a > 0 && a < 255) {
@@ -65,7 +67,6 @@ std::vector<std::uint8_t> Canvas::rgba() const {
                 g = std::min(255u, (g * 255 + a / 2) / a);
                 b = std::min(255u, (b * 255 + a / 2) / a);
             }
-            std::uint8_t* o = &out[(static_cast<std::size_t>(y) * impl_->width + x) * 4];
             o[0] = static_cast<std::uint8_t>(r);
             o[1] = static_cast<std::uint8_t>(g);
             o[2] = static_cast<std::uint8_t>(b);
@@ -75,56 +76,10 @@ std::vector<std::uint8_t> Canvas::rgba() const {
     return out;
 }
 
-namespace {
-
-void appendPng(png_structp png, png_bytep data, png_size_t length) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    bytes->insert(bytes->end(), data, data + length);
-}
-
-void flushPng(png_structp) {}
-
-// Writes straight RGBA rows as an 8-bit PNG: RGB when every pixel is opaque (as cairo's own
-// writer does), else RGBA. Every row is filtered "up" instead of libpng's per-row trial of all
-// five filters: codes and drawn pictures repeat row after row, so the trial costs most of the
-// time and gains nothing. Deflate keeps its usual level, so files stay as small as cairo's.
-// False when libpng fails.
-bool encodePng(const std::uint8_t* pixels, int width, int height, bool opaque,
-               std::vector<std::uint8_t>* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, appendPng, flushPng);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(png, 6);
-    png_write_info(png, info);
-    // The alpha byte of each pixel is dropped for an RGB file.
-    if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png,
-                      pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> Canvas::png() const {
-    std::vector<std::uint8_t> out;
-    if (!valid()) return out;
+    if (!valid()) return {};
     const std::vector<std::uint8_t> pixels = rgba();
-    bool opaque = true;
-    for (std::size_t i = 3; i < pixels.size() && opaque; i += 4) opaque = pixels[i] == 255;
-    if (!encodePng(pixels.data(), impl_->width, impl_->height, opaque, &out)) out.clear();
-    return out;
+    return encodePng(pixels.data(), impl_->width, impl_->height);
 }
 
 namespace {

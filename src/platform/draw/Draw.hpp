@@ -39,7 +39,8 @@ class Canvas {
     void resetTransform();
     // Straight RGBA bytes, top row first.
     std::vector<std::uint8_t> rgba() const;
-    // The picture as an 8-bit RGBA PNG file's bytes; empty when encoding fails.
+    // The picture as a PNG file's bytes, in the smallest lossless form `encodePng` chooses; empty
+    // when encoding fails.
     std::vector<std::uint8_t> png() const;
 
     struct Impl;

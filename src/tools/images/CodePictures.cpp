@@ -14,8 +14,7 @@ std::optional<DrawColor> colour(const std::string& text) {
     return DrawColor{unit(c->r), unit(c->g), unit(c->b), unit(c->a)};
 }
 
-ToolResult pngResult(const Canvas& canvas) {
-    std::vector<std::uint8_t> png = canvas.png();
+ToolResult pngResult(std::vector<std::uint8_t> png) {
     if (png.empty()) throw ToolError::failed("Render failed.");
     return ToolResult::makeImage(std::move(png));
 }

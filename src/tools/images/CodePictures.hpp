@@ -1,4 +1,4 @@
-// What the QR, barcode and generator tools share: colours read from text and finished pixels
+// What the QR, barcode and generator tools share: colours read from text and finished pictures
 // handed back as a PNG result.
 #pragma once
 
@@ -15,7 +15,14 @@ namespace quorvant::codepictures {
 // A colour as people type it ("#0070F3", "rgb(…)", a name); none when the text is no colour.
 std::optional<DrawColor> colour(const std::string& text);
 
-// The canvas as a PNG image result; ToolError.failed "Render failed." when it cannot be encoded.
-ToolResult pngResult(const Canvas& canvas);
+// PNG bytes as an image result; ToolError.failed "Render failed." when there are none (the
+// picture could not be encoded).
+ToolResult pngResult(std::vector<std::uint8_t> png);
+
+// The canvas as a PNG image result. Inline, so a module that never draws on a canvas does not
+// link cairo through this header.
+inline ToolResult pngResult(const Canvas& canvas) {
+    return pngResult(canvas.png());
+}
 
 }  // namespace quorvant::codepictures

@@ -414,7 +414,7 @@ QRCodeTool::QRCodeTool()
                 P::number("size", "Size (px)", 1024, 64, 4096, 1),
                 P::text("fg", "Color", "#000000"), P::text("bg", "Background", "#FFFFFF")},
            .inputKind = InputKind::text()},
-          "codes") {}
+          "qrcode") {}
 
 BarcodeTool::BarcodeTool()
     : ImagePlainTool(

@@ -1,6 +1,6 @@
 // The fifteen image tools' declarations. They are light: the catalogue links them, and the work
-// of each runs in libquorvant-image.so (QR codes, barcodes and the generator in
-// libquorvant-codes.so), loaded on the first run.
+// of each runs in libquorvant-image.so (barcodes and the generator in libquorvant-codes.so, QR
+// codes in libquorvant-qrcode.so), loaded on the first run.
 #pragma once
 
 #include <cstdint>

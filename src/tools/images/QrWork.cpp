@@ -1,12 +1,18 @@
 // The QR code tool's work: the payload encoded by libqrencode in 8-bit mode at the smallest
 // version that holds it, drawn at a whole number of pixels per module with a 4-module margin.
+// It has a module of its own, libquorvant-qrcode.so, without cairo or pango: a script making a
+// code per run loads only libqrencode and libpng.
 #include <qrencode.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/module/ModuleWork.hpp"
-#include "platform/draw/Paint.hpp"
+#include "platform/draw/PngWrite.hpp"
 #include "tools/images/CodePictures.hpp"
 #include "tools/images/CodeText.hpp"
 #include "tools/images/ImageTools.hpp"
@@ -17,6 +23,50 @@ namespace quorvant {
 namespace {
 
 constexpr int kQuietModules = 4;
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+// A colour as one straight 8-bit RGBA pixel with the given alpha, each channel cut to 8 bits as
+// the drawing layer does for the other code pictures (via 16 bits, then the high byte); a fully
+// transparent pixel is all zeros, as the drawing layer keeps it.
+Pixel pixel(const DrawColor& c, double alpha) {
+    auto byte = [](double v) {
+        return static_cast<std::uint8_t>(
+            static_cast<unsigned>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5) >> 8);
+    };
+    const std::uint8_t a = byte(alpha);
+    if (a == 0) return {0, 0, 0, 0};
+    return {byte(c.r), byte(c.g), byte(c.b), a};
+}
+
+// The symbol's n × n modules (a dark module's byte has its lowest bit set), each drawn as a
+// square of scale × scale pixels inside a margin of kQuietModules modules, written pixel by pixel:
+// every edge falls on a whole pixel, so nothing needs a drawing library. Encoded as PNG.
+std::vector<std::uint8_t> modulePicture(const unsigned char* modules, std::size_t n,
+                                        std::size_t scale, Pixel dark, Pixel light, Pixel margin) {
+    const std::size_t quiet = kQuietModules * scale;
+    const std::size_t side = (n + 2 * kQuietModules) * scale;
+    const std::size_t rowBytes = side * 4;
+    // Every byte is written below, so none is cleared first.
+    const auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * side);
+    std::uint8_t* const rgba = pixels.get();
+    auto fill = [](std::uint8_t* at, std::size_t count, Pixel p) {
+        for (std::size_t i = 0; i < count; ++i) std::memcpy(at + i * 4, p.data(), 4);
+    };
+    // The margin's rows above and below, then each module row drawn once and repeated.
+    fill(rgba, side * quiet, margin);
+    fill(rgba + (side - quiet) * rowBytes, side * quiet, margin);
+    for (std::size_t y = 0; y < n; ++y) {
+        std::uint8_t* row = rgba + (quiet + y * scale) * rowBytes;
+        fill(row, quiet, margin);
+        for (std::size_t x = 0; x < n; ++x)
+            fill(row + (quiet + x * scale) * 4, scale, (modules[y * n + x] & 1) ? dark : light);
+        fill(row + (side - quiet) * 4, quiet, margin);
+        for (std::size_t copy = 1; copy < scale; ++copy)
+            std::memcpy(row + copy * rowBytes, row, rowBytes);
+    }
+    return encodePng(rgba, static_cast<int>(side), static_cast<int>(side));
+}
 
 QRecLevel level(const std::string& value) {
     if (value == "L") return QR_ECLEVEL_L;
@@ -54,25 +104,9 @@ ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params&
     const std::int64_t side = n + 2 * kQuietModules;
     const std::int64_t scale = std::max<std::int64_t>(params.integer("size") / side, 1);
     imagework::checkCanvas(side * scale, side * scale);
-    const int px = static_cast<int>(side * scale);
-
-    // The margin keeps the background's alpha; the symbol's own area is opaque.
-    Canvas canvas(px, px);
-    Painter painter(canvas);
-    painter.setSmoothing(false);
-    const double m = static_cast<double>(scale);
-    const double top = static_cast<double>(px) - static_cast<double>(kQuietModules * scale);
-    painter.fillRect(0, 0, px, px, bg);
-    painter.fillRect(kQuietModules * m, kQuietModules * m, static_cast<double>(n) * m,
-                     static_cast<double>(n) * m, {bg.r, bg.g, bg.b, 1});
-    // Module (x, y) counts from the top-left corner; drawing counts y up from the bottom.
-    for (std::int64_t y = 0; y < n; ++y)
-        for (std::int64_t x = 0; x < n; ++x)
-            if (code->data[y * n + x] & 1)
-                painter.fillRect(static_cast<double>(kQuietModules + x) * m,
-                                 top - static_cast<double>(y + 1) * m, m, m, {fg.r, fg.g, fg.b, 1});
-    if (!painter.ok()) throw ToolError::failed("Render failed.");
-    return codepictures::pngResult(canvas);
+    return codepictures::pngResult(modulePicture(code->data, static_cast<std::size_t>(n),
+                                                 static_cast<std::size_t>(scale), pixel(fg, 1),
+                                                 pixel(bg, 1), pixel(bg, bg.a)));
 }
 
 }  // namespace
