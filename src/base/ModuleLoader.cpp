@@ -73,7 +73,10 @@ const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
     for (const auto& folder : searchPath()) {
         Path candidate = folder / file;
         if (!std::filesystem::exists(candidate)) continue;
-        handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Lazy binding: a run resolves only the library functions it calls, as a program does at
+        // start, instead of every function of every library the module brings in. Modules link
+        // with no undefined symbols and the libraries' versions are checked on loading.
+        handle = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (handle) break;
         const char* err = ::dlerror();
         lastError = err ? err : "unknown error";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "core/tool/ToolValues.hpp"
 
@@ -128,3 +130,39 @@ TEST(ToolValuesTest, ModesErrorsInputs) {
 }
 
 }  // namespace
+
+// Declarations that read the system (installed voices, MIME types) are found once, on the first
+// read, whichever copy of the declaration and whichever thread reads first.
+TEST(ToolValuesTest, FoundListsAreFoundOnceOnFirstRead) {
+    std::atomic<int> finds = 0;
+    const ToolParameter voice = ToolParameter::choice(
+        "voice", "Voice",
+        [&finds] {
+            ++finds;
+            return std::vector<ToolMode>{{"", "System default"}, {"en", "English"}};
+        },
+        std::string());
+    const InputKind kind = InputKind::files(
+        [&finds] {
+            ++finds;
+            return std::vector<FileType>{FileType::pdf()};
+        },
+        true);
+    EXPECT_EQ(finds, 0);
+    EXPECT_EQ(voice.defaultValue, "");
+    EXPECT_TRUE(kind.isFiles());
+    EXPECT_TRUE(kind.multiple);
+
+    const ToolParameter copy = voice;
+    const InputKind kindCopy = kind;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 8; ++i) {
+        readers.emplace_back([&, i] {
+            const auto& p = i % 2 ? copy : voice;
+            EXPECT_EQ(std::get<ToolParameter::Choice>(p.kind).options().size(), 2u);
+            EXPECT_EQ((i % 2 ? kindCopy : kind).types(), std::vector<FileType>{FileType::pdf()});
+        });
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(finds, 2);
+}

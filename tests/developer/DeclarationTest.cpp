@@ -94,7 +94,7 @@ TEST(DeveloperDeclarationTest, ParametersAndWhereTheyShow) {
     EXPECT_EQ(part[0].defaultValue, "patch");
     const auto* choice = std::get_if<ToolParameter::Choice>(&part[0].kind);
     ASSERT_NE(choice, nullptr);
-    EXPECT_EQ(choice->options,
+    EXPECT_EQ(choice->options(),
               (std::vector<ToolMode>{{"patch", "Patch"}, {"minor", "Minor"}, {"major", "Major"}}));
     EXPECT_TRUE(part[0].showsIn("bump"));
     EXPECT_FALSE(part[0].showsIn("sort"));

@@ -141,7 +141,7 @@ TEST(ImageDeclarations, ParametersShowInTheirModes) {
     for (const char* mode : {"flipH", "flipV", "square", "circle"})
         for (const auto& p : transform.parameters()) EXPECT_FALSE(p.showsIn(mode)) << mode;
     const auto deg = std::get<ToolParameter::Choice>(param(transform.parameters(), "deg").kind);
-    EXPECT_EQ(deg.options,
+    EXPECT_EQ(deg.options(),
               (std::vector<ToolMode>{
                   {"90", "90\u00b0 right"}, {"180", "180\u00b0"}, {"270", "90\u00b0 left"}}));
 }

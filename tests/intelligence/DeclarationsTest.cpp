@@ -78,12 +78,12 @@ TEST(IntelligenceDeclarations, ThirteenToolsWithTheirModesAndDefaults) {
     EXPECT_TRUE(ocr.inputKind().multiple);
     EXPECT_TRUE(semantic.accepts(std::filesystem::temp_directory_path()));
 
-    const auto& to = std::get<ToolParameter::Choice>(param(translate, "to").kind).options;
+    const auto& to = std::get<ToolParameter::Choice>(param(translate, "to").kind).options();
     ASSERT_EQ(to.size(), 20u);
     EXPECT_EQ(to.front().id, "en");
     EXPECT_EQ(to[15].id, "zh-Hans");
     EXPECT_EQ(param(translate, "to").defaultValue, "en");
-    const auto& voices = std::get<ToolParameter::Choice>(param(speak, "voice").kind).options;
+    const auto& voices = std::get<ToolParameter::Choice>(param(speak, "voice").kind).options();
     ASSERT_FALSE(voices.empty());
     EXPECT_EQ(voices.front().title, "System default");
     EXPECT_EQ(param(speak, "voice").defaultValue, "");

@@ -415,7 +415,7 @@ TEST(MediaDeclarationsTest, SixToolsInRegistryOrderWithTheirDefaults) {
     EXPECT_FALSE(VideoFrames().inputKind().multiple);
     EXPECT_FALSE(AudioVisual().inputKind().multiple);
     EXPECT_TRUE(MediaInfo().inputKind().multiple);
-    EXPECT_EQ(MediaInfo().inputKind().types.size(), 9u);
+    EXPECT_EQ(MediaInfo().inputKind().types().size(), 9u);
     EXPECT_TRUE(MediaInfo().parameters().empty());
     const SoundGenerator tones;
     EXPECT_FALSE(tones.runsLive());  // each run writes a new file: never live

@@ -46,7 +46,7 @@ std::set<std::string> shownIn(const Tool& tool, const std::string& id) {
 
 std::vector<std::string> options(const ToolParameter& p) {
     std::vector<std::string> ids;
-    for (const auto& o : std::get<ToolParameter::Choice>(p.kind).options) ids.push_back(o.id);
+    for (const auto& o : std::get<ToolParameter::Choice>(p.kind).options()) ids.push_back(o.id);
     return ids;
 }
 

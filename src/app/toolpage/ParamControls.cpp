@@ -613,7 +613,7 @@ ParamControl::ParamControl(const ToolParameter& param, const std::string& toolID
     const QString current = QString::fromStdString(value_.get());
     if (const auto* choice = std::get_if<ToolParameter::Choice>(&param.kind)) {
         std::vector<design::Picker::Option> options;
-        for (const auto& o : choice->options)
+        for (const auto& o : choice->options())
             options.push_back({QString::fromStdString(o.id), QString::fromStdString(o.title)});
         auto* picker = new design::Picker(options, current, this);
         picker->setMinimumWidth(140);

@@ -41,16 +41,16 @@ namespace {
 std::vector<Path> openDialog(const InputKind& kind, bool multiple) {
     QFileDialog dialog;
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    const bool folders = std::any_of(kind.types.begin(), kind.types.end(), [](const FileType& t) {
-        return t == FileType::folder() || t == FileType::directory();
-    });
-    if (folders && kind.types.size() == 1) dialog.setFileMode(QFileDialog::Directory);
+    const bool folders = std::any_of(
+        kind.types().begin(), kind.types().end(),
+        [](const FileType& t) { return t == FileType::folder() || t == FileType::directory(); });
+    if (folders && kind.types().size() == 1) dialog.setFileMode(QFileDialog::Directory);
     const bool unrestricted = std::any_of(
-        kind.types.begin(), kind.types.end(),
+        kind.types().begin(), kind.types().end(),
         [](const FileType& t) { return t == FileType::item() || t == FileType::folder(); });
     if (!unrestricted) {
         QStringList mimes;
-        for (const FileType& t : kind.types) {
+        for (const FileType& t : kind.types()) {
             for (const auto& id : t.identifiers()) {
                 if (id.find('/') != std::string::npos) mimes << QString::fromStdString(id);
             }

@@ -401,7 +401,7 @@ std::optional<QString> ToolPage::inputSubtitle() const {
     }
     if (kind.isFiles()) {
         if (model_.files().empty()) {
-            QString noun = FileKinds::noun(kind.types, kind.multiple);
+            QString noun = FileKinds::noun(kind.types(), kind.multiple);
             if (!noun.isEmpty()) noun[0] = noun[0].toUpper();
             return noun + QStringLiteral(" you add stay untouched");
         }
@@ -440,7 +440,7 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
     acceptedRows_->compact = split_;
     auto choose = [this] { chooseFiles(); };
     if (model_.files().empty()) {
-        auto* target = new DropTarget(kind.types, kind.multiple, false, split_, choose, zone);
+        auto* target = new DropTarget(kind.types(), kind.multiple, false, split_, choose, zone);
         target->setTargeted(dropTargeted_);
         dropTargets_.push_back(target);
         zl->addWidget(target, split_ ? 1 : 0);
@@ -460,7 +460,7 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
         list->setVisible(!accepted.empty());
         zl->addWidget(list);
         if (kind.multiple) {
-            auto* more = new DropTarget(kind.types, true, true, false, choose, zone);
+            auto* more = new DropTarget(kind.types(), true, true, false, choose, zone);
             more->setTargeted(dropTargeted_);
             dropTargets_.push_back(more);
             zl->addWidget(more);

@@ -16,8 +16,10 @@ __attribute__((weak)) std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
 namespace {
 
 const std::vector<std::unique_ptr<Tool>>& owned() {
-    static const std::vector<std::unique_ptr<Tool>> list = makeCatalogTools();
-    return list;
+    // Kept until the process ends: taking every declaration apart at exit would only cost each
+    // short command-line run its time.
+    static const auto* list = new std::vector<std::unique_ptr<Tool>>(makeCatalogTools());
+    return *list;
 }
 
 // Each command's title and search text, folded once for matching.
@@ -90,7 +92,7 @@ std::vector<const Tool*> ToolRegistry::tools(const std::vector<Path>& accepting)
                          [&](const Path& p) { return t->accepts(p); }))
             continue;
         bool takesAnyItem =
-            std::find(kind.types.begin(), kind.types.end(), item) != kind.types.end();
+            std::find(kind.types().begin(), kind.types().end(), item) != kind.types().end();
         (takesAnyItem ? general : specific).push_back(t);
     }
     specific.insert(specific.end(), general.begin(), general.end());

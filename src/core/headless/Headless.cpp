@@ -62,7 +62,7 @@ std::string kindText(const ToolParameter& p) {
                 return Params::format(k.min) + "\u2026" + Params::format(k.max);
             } else if constexpr (std::is_same_v<K, ToolParameter::Choice>) {
                 std::vector<std::string> ids;
-                for (const auto& o : k.options) ids.push_back(o.id);
+                for (const auto& o : k.options()) ids.push_back(o.id);
                 return join(ids, "|");
             } else if constexpr (std::is_same_v<K, ToolParameter::Toggle>) {
                 return "0|1";

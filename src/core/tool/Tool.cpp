@@ -72,14 +72,14 @@ bool Tool::accepts(const Path& file) const {
     if (!kind.isFiles()) return false;
     if (isDirectory(file)) {
         // Folders go only to tools that name the folder, directory or item type itself.
-        for (const auto& t : kind.types) {
+        for (const auto& t : kind.types()) {
             if (t == FileType::folder() || t == FileType::directory() || t == FileType::item())
                 return true;
         }
         return false;
     }
     FileType type = FileType::forPath(file);
-    for (const auto& t : kind.types) {
+    for (const auto& t : kind.types()) {
         if (type.conformsTo(t)) return true;
     }
     return false;
@@ -87,7 +87,7 @@ bool Tool::accepts(const Path& file) const {
 
 std::vector<FileType> Tool::acceptedTypes() const {
     InputKind kind = inputKind();
-    return kind.isFiles() ? kind.types : std::vector<FileType>{};
+    return kind.isFiles() ? kind.types() : std::vector<FileType>{};
 }
 
 Params Tool::defaultParams() const {

@@ -35,6 +35,13 @@ ToolParameter ToolParameter::choice(std::string id, std::string title,
             std::move(modes)};
 }
 
+ToolParameter ToolParameter::choice(std::string id, std::string title,
+                                    std::function<std::vector<ToolMode>()> findOptions,
+                                    std::string defaultValue, ModeSet modes) {
+    return {std::move(id), std::move(title), Choice{FoundList<ToolMode>(std::move(findOptions))},
+            std::move(defaultValue), std::move(modes)};
+}
+
 ToolParameter ToolParameter::secret(std::string id, std::string title, ModeSet modes) {
     return {std::move(id), std::move(title), Secret{}, std::string(), std::move(modes)};
 }

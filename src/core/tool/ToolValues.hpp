@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -30,6 +32,36 @@ struct ToolMode {
 
 using ModeSet = std::optional<std::set<std::string>>;
 
+// A declared list, given whole or as a function that finds it. Found once, on first read, by
+// whichever thread reads first: building the catalogue then never reads what a run of another
+// tool needs (the installed voices, the MIME database). Copies share the list.
+template <class T>
+class FoundList {
+  public:
+    FoundList(std::vector<T> items = {}) : state_(std::make_shared<State>()) {
+        state_->items = std::move(items);
+    }
+    explicit FoundList(std::function<std::vector<T>()> find) : state_(std::make_shared<State>()) {
+        state_->find = std::move(find);
+    }
+
+    const std::vector<T>& get() const {
+        if (state_->find) {
+            std::call_once(state_->once, [this] { state_->items = state_->find(); });
+        }
+        return state_->items;
+    }
+
+  private:
+    struct State {
+        // Set only on construction, so reading it needs no lock.
+        std::function<std::vector<T>()> find;
+        std::once_flag once;
+        std::vector<T> items;
+    };
+    std::shared_ptr<State> state_;
+};
+
 struct ToolParameter {
     struct Text {
         std::string placeholder;
@@ -41,7 +73,8 @@ struct ToolParameter {
         double min, max, step;
     };
     struct Choice {
-        std::vector<ToolMode> options;
+        const std::vector<ToolMode>& options() const { return list.get(); }
+        FoundList<ToolMode> list;
     };
     struct Toggle {};
     struct Secret {};
@@ -63,6 +96,10 @@ struct ToolParameter {
                                 ModeSet modes = {});
     static ToolParameter choice(std::string id, std::string title, std::vector<ToolMode> options,
                                 std::optional<std::string> defaultValue = {}, ModeSet modes = {});
+    // Options found on first read; the default is given, so declaring them reads nothing.
+    static ToolParameter choice(std::string id, std::string title,
+                                std::function<std::vector<ToolMode>()> findOptions,
+                                std::string defaultValue, ModeSet modes = {});
     static ToolParameter secret(std::string id, std::string title, ModeSet modes = {});
 
     // Whether the parameter applies in the given mode.
@@ -113,14 +150,19 @@ class Params {
 struct InputKind {
     enum class Kind { files, text, none };
     static InputKind files(std::vector<FileType> types, bool multiple) {
-        return InputKind{Kind::files, std::move(types), multiple};
+        return InputKind{Kind::files, FoundList<FileType>(std::move(types)), multiple};
+    }
+    // Types found on first read, for types that need the system's MIME database.
+    static InputKind files(std::function<std::vector<FileType>()> findTypes, bool multiple) {
+        return InputKind{Kind::files, FoundList<FileType>(std::move(findTypes)), multiple};
     }
     static InputKind text() { return InputKind{Kind::text, {}, false}; }
     static InputKind none() { return InputKind{Kind::none, {}, false}; }
     bool isFiles() const { return kind == Kind::files; }
+    const std::vector<FileType>& types() const { return typeList.get(); }
 
     Kind kind = Kind::none;
-    std::vector<FileType> types;
+    FoundList<FileType> typeList;
     bool multiple = false;
 };
 

@@ -39,7 +39,7 @@ OfficeToPDF::OfficeToPDF()
                  .keywords = {"pptx to pdf", "powerpoint to pdf", "keynote to pdf", "xlsx to pdf",
                               "excel to pdf", "numbers to pdf", "pages to pdf", "slides"},
                  .modes = {{"convert", "Convert"}},
-                 .inputKind = InputKind::files(officeTypes(), true),
+                 .inputKind = InputKind::files(officeTypes, true),
                  .runsLive = false}) {}
 
 SVGTool::SVGTool()
@@ -53,7 +53,9 @@ SVGTool::SVGTool()
            .modes = {{"minify", "Minify"}, {"png", "To PNG"}, {"datauri", "Data URI"}},
            .parameters = {ToolParameter::number("width", "PNG width", 1024, 8, 8192, 1,
                                                 Modes{"png"})},
-           .inputKind = InputKind::files({dataType("svg").value_or(FileType::xml())}, true)}) {}
+           .inputKind = InputKind::files(
+               [] { return std::vector<FileType>{dataType("svg").value_or(FileType::xml())}; },
+               true)}) {}
 
 FontTool::FontTool()
     : ExtraTool({.id = "fonts",
@@ -73,10 +75,13 @@ FontTool::FontTool()
                                     Modes{"preview"}),
                                 ToolParameter::text("filter", "Filter", "", "name contains\u2026",
                                                     Modes{"installed"})},
-                 .inputKind =
-                     InputKind::files({FileType::font(), dataType("otf").value_or(FileType::font()),
-                                       dataType("ttf").value_or(FileType::font())},
-                                      true),
+                 .inputKind = InputKind::files(
+                     [] {
+                         return std::vector<FileType>{FileType::font(),
+                                                      dataType("otf").value_or(FileType::font()),
+                                                      dataType("ttf").value_or(FileType::font())};
+                     },
+                     true),
                  .runsLive = false}) {}
 
 ToolResult FontTool::perform(const ToolInput& input, const std::string& mode, const Params& params,

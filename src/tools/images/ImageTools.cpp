@@ -34,9 +34,10 @@ std::optional<std::set<std::string>>& overridden() {
 // The candidates kept in their order when their type can be written; the set is asked afresh
 // for each one.
 std::vector<ToolMode> writableModes(const std::vector<ToolMode>& candidates) {
+    const std::set<std::string> writable = ImageFormats::writableTypes();
     std::vector<ToolMode> kept;
     for (const auto& m : candidates)
-        if (ImageFormats::writableTypes().count(ImageFormats::identifier(m.id))) kept.push_back(m);
+        if (writable.count(ImageFormats::identifier(m.id))) kept.push_back(m);
     return kept;
 }
 

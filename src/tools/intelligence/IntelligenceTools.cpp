@@ -100,7 +100,7 @@ TranslateTool::TranslateTool()
            .keywords = {"translate", "translation", "language", "spanish", "french", "german",
                         "japanese", "chinese", "hindi"},
            .modes = {{"translate", "Translate"}},
-           .parameters = {P::choice("to", "To", targetLanguages(), "en")},
+           .parameters = {P::choice("to", "To", targetLanguages, "en")},
            .inputKind = InputKind::text(),
            .runsLive = false}) {}
 
@@ -254,9 +254,9 @@ SpeakTool::SpeakTool()
                         .keywords = {"text to speech", "tts", "read aloud", "voice", "narrate",
                                      "say", "audiobook"},
                         .modes = {{"save", "Save as audio"}},
-                        // "System default", the first option, has the empty id: reading the
-                        // installed voices once is enough.
-                        .parameters = {P::choice("voice", "Voice", voices(), std::string()),
+                        // "System default", the first option, has the empty id; the installed
+                        // voices are read only when the options are.
+                        .parameters = {P::choice("voice", "Voice", voices, std::string()),
                                        P::number("rate", "Speed %", 100, 50, 200, 5)},
                         .inputKind = InputKind::text(),
                         .runsLive = false}) {}

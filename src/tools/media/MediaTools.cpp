@@ -77,7 +77,7 @@ VideoTool::VideoTool()
                                        {"flipV", "Flip vertical"}},
                                       "90", only({"rotate"})),
                 ToolParameter::number("factor", "Speed ×", 2, 0.1, 16, 0.25, only({"speed"}))},
-           .inputKind = InputKind::files(videoTypes(), true)}) {}
+           .inputKind = InputKind::files(videoTypes, true)}) {}
 
 VideoFrames::VideoFrames()
     : ModuleTool(
@@ -102,7 +102,7 @@ VideoFrames::VideoFrames()
                                                 only({"gif", "grid"})),
                           ToolParameter::number("count", "Frames", 12, 2, 100, 1, only({"grid"})),
                           ToolParameter::text("at", "At", "0:01", "", only({"poster"}))},
-           .inputKind = InputKind::files(videoTypes(), false)}) {}
+           .inputKind = InputKind::files(videoTypes, false)}) {}
 
 AudioTool::AudioTool()
     : ModuleTool(
@@ -181,7 +181,7 @@ MediaInfo::MediaInfo()
                   .keywords = {"video info", "audio info", "codec", "bitrate", "fps", "resolution",
                                "metadata", "mediainfo", "ffprobe"},
                   .modes = {{"info", "Inspect"}},
-                  .inputKind = InputKind::files(avTypes(), true)}) {}
+                  .inputKind = InputKind::files(avTypes, true)}) {}
 
 std::string MediaInfo::fourcc(std::uint32_t code) {
     std::string text;

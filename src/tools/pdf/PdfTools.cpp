@@ -148,9 +148,13 @@ DocumentToPDF::DocumentToPDF()
                    .modes = {{"convert", "Convert"}},
                    .parameters = {P::choice("size", "Paper", paperSizes(), "a4"),
                                   P::toggle("numbers", "Page numbers", true)},
-                   .inputKind = InputKind::files({FileType::text(), FileType::mime("text/rtf"),
-                                                  FileType::html(), FileType::item()},
-                                                 true)}) {}
+                   .inputKind = InputKind::files(
+                       [] {
+                           return std::vector<FileType>{FileType::text(),
+                                                        FileType::mime("text/rtf"),
+                                                        FileType::html(), FileType::item()};
+                       },
+                       true)}) {}
 
 PDFCompress::PDFCompress()
     : PdfFileTool(
