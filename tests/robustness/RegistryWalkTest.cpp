@@ -2,8 +2,11 @@
 // ToolError, quickly, and never crashes (the test build runs under the sanitizers).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TestHostileInputs.hpp"
 #include "TestSupport.hpp"
@@ -19,8 +22,9 @@ namespace {
 // (speaking a long line has taken 37 s there), far below what a runaway on hostile input takes.
 constexpr auto kSlowRun = std::chrono::seconds(120);
 
-// Each tool is a case of its own, so the walk can be spread over several test processes.
-class RegistryWalkTest : public ::testing::TestWithParam<std::size_t> {
+// Each tool is a case of its own, named by its id, so the walk can be spread over several test
+// processes and a costly tool can have a process of its own.
+class RegistryWalkTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         // Nothing the walk writes may reach the real home folder.
@@ -59,8 +63,8 @@ std::vector<std::pair<std::string, std::string>> hostileNumbers() {
 }
 
 TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
-    const std::vector<const Tool*>& tools = ToolRegistry::tools();
-    if (GetParam() >= tools.size()) GTEST_SKIP() << "no tool at " << GetParam();
+    const Tool* tool = ToolRegistry::tool(GetParam());
+    ASSERT_NE(tool, nullptr) << GetParam();
     auto wrongType = out_.write("wrong.type.zzz", "not what any tool wants");
     auto empty = out_.write("empty.txt", "");
     auto emptyPng = out_.write("empty.png", "");
@@ -79,7 +83,6 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
                     78));
 
     {
-        const Tool* tool = tools[GetParam()];
         // Tools that act on this computer itself are walked only as far as their declarations.
         if (tool->actsOnComputer()) return;
         for (const auto& mode : tool->modes()) {
@@ -150,7 +153,19 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
     }
 }
 
-// One case per place in the catalogue (143 tools), a few to spare.
-INSTANTIATE_TEST_SUITE_P(EveryTool, RegistryWalkTest, ::testing::Range<std::size_t>(0, 150));
+std::vector<std::string> toolIds() {
+    std::vector<std::string> ids;
+    for (const Tool* tool : ToolRegistry::tools()) ids.push_back(tool->id());
+    return ids;
+}
+
+// One case per tool of the catalogue, named by the tool's id (gtest allows letters, digits and _).
+INSTANTIATE_TEST_SUITE_P(EveryTool, RegistryWalkTest, ::testing::ValuesIn(toolIds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
