@@ -74,6 +74,8 @@ printf hello | xclip -selection clipboard
 focus_logo
 open_palette
 xdotool type --delay 20 upper
+# The panel filters as the letters arrive; the picture waits a moment for the last repaint.
+sleep 0.3
 shot e2e-typed
 pressed=$(now)
 xdotool key Return
