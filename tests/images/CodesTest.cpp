@@ -10,6 +10,7 @@
 #include "CaseTable.hpp"
 #include "ImageFixtures.hpp"
 #include "TestSupport.hpp"
+#include "core/module/ToolModules.hpp"
 #include "tools/images/CodeText.hpp"
 #include "tools/images/ImageTools.hpp"
 
@@ -186,6 +187,87 @@ TEST(BarcodePictures, SizesAndReadBack) {
     EXPECT_EQ(failure(tool, "ABC", "code128", {{"size", "99999999"}})
                   .rfind("A new image of 99999999 \u00d7 ", 0),
               0u);
+}
+
+// The darkest ink's box within rows [top, bottom) of a grey picture: left, right, top, bottom
+// (inclusive), and the ink's total (255 − level, summed).
+struct Ink {
+    int left = -1, right = -1, top = -1, bottom = -1;
+    double total = 0;
+};
+
+Ink ink(const vips::VImage& image, int top, int bottom) {
+    const vips::VImage grey = image.extract_band(0);
+    Ink box;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            const double v = 255 - grey.getpoint(x, y)[0];
+            if (v <= 0) continue;
+            box.total += v;
+            if (v < 128) continue;
+            box.left = box.left < 0 ? x : std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = box.top < 0 ? y : box.top;
+            box.bottom = y;
+        }
+    return box;
+}
+
+// Numbers typed in ASCII are drawn by the retail module from built-in digit outlines; the codes
+// module lays the same number out with the interface font. Both give the same bars, and the
+// number's ink lands in the same place within a pixel or two.
+TEST(RetailPictures, BuiltInDigitsMatchTheLaidOutLine) {
+    BarcodeTool tool;
+    struct Case {
+        const char* mode;
+        const char* text;
+        const char* size;
+        const char* read;
+    };
+    const Case cases[] = {{"ean13", "590123412345", "900", "5901234123457"},
+                          {"ean8", "1234567", "900", "12345670"},
+                          {"upca", "03600029145", "300", "036000291452"},
+                          {"ean13", "5901234123457", "2000", "5901234123457"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " at " + c.size);
+        const Params params = tool.mergedParams({{"size", c.size}});
+        const vips::VImage built = picture(tool, c.text, c.mode, params);
+        ToolContext context;
+        const vips::VImage laid = picture(ToolModules::perform(
+            "codes", "barcode", ToolInput::makeText(c.text), c.mode, params, context));
+        EXPECT_EQ(readBack(built), c.read);
+        ASSERT_EQ(built.width(), laid.width());
+        ASSERT_EQ(built.height(), laid.height());
+        const int H = built.height();
+        const int band = static_cast<int>(0.18 * H);
+        // Above the number's band only bars: the same pixels, edges within a level or two.
+        const int bars = H - band - 1;
+        EXPECT_LE((built.extract_area(0, 0, built.width(), bars) -
+                   laid.extract_area(0, 0, built.width(), bars))
+                      .abs()
+                      .max(),
+                  2);
+        // Below the guard bars only the number.
+        const Ink a = ink(built, H - band / 2 + 1, H), b = ink(laid, H - band / 2 + 1, H);
+        const int near = std::max(2, H / 150);
+        EXPECT_NEAR(a.left, b.left, near);
+        EXPECT_NEAR(a.right, b.right, near);
+        EXPECT_NEAR(a.bottom, b.bottom, near);
+        EXPECT_NEAR(a.total, b.total, 0.2 * b.total);
+    }
+    // Digits of another script are laid out by the codes module, still as a readable symbol.
+    EXPECT_EQ(readBack(picture(tool,
+                               "\u0665\u0669\u0660\u0661\u0662\u0663\u0664\u0661\u0662\u0663"
+                               "\u0664\u0665",
+                               "ean13")),
+              "5901234123457");
+    // Blank, refused and too large the same way as before.
+    EXPECT_EQ(runTool(tool, "\t \n", "upca").text(), "");
+    EXPECT_EQ(failure(tool, " 5901234123458 ", "ean13"), "Check digit should be 7.");
+    EXPECT_EQ(failure(tool, "12a4567", "ean8"), "Digits only.");
+    EXPECT_EQ(
+        failure(tool, "590123412345", "ean13", {{"size", "99999999"}}).rfind("A new image of ", 0),
+        0u);
 }
 
 TEST(QrPictures, SideMarginColoursAndRefusals) {

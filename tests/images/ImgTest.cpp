@@ -1,12 +1,15 @@
 // The image layer itself: reading, orientation, budget, writing and the PNG encoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "ImageFixtures.hpp"
 #include "TestSupport.hpp"
 #include "platform/draw/Draw.hpp"
+#include "platform/draw/GreyPng.hpp"
+#include "platform/draw/PngWrite.hpp"
 #include "platform/img/Img.hpp"
 #include "tools/images/ImageTools.hpp"
 
@@ -115,6 +118,26 @@ TEST(Draw, MeasuringDrawsNothingAndGivesTheDrawnSize) {
         for (int x = 0; x < 200; ++x) EXPECT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
 }
 
+// A PNG file's pixels as straight RGBA bytes, read by libvips.
+std::vector<std::uint8_t> decodedRgba(const std::vector<std::uint8_t>& png) {
+    qt::startVips();
+    vips::VImage image = vips::VImage::new_from_buffer(png.data(), png.size(), "");
+    EXPECT_EQ(image.format(), VIPS_FORMAT_UCHAR);
+    std::size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    const auto* bytes = static_cast<const std::uint8_t*>(memory);
+    const int bands = image.bands();
+    std::vector<std::uint8_t> decoded;
+    for (std::size_t i = 0; i + bands <= size; i += bands) {
+        const std::uint8_t* p = bytes + i;
+        const bool colour = bands >= 3;
+        decoded.insert(decoded.end(), {p[0], colour ? p[1] : p[0], colour ? p[2] : p[0],
+                                       bands % 2 == 0 ? p[bands - 1] : std::uint8_t{255}});
+    }
+    g_free(memory);
+    return decoded;
+}
+
 // Each canvas goes through the PNG writer and back through libvips unchanged, in the smallest form
 // that holds it: the colour type and bit depth read from the file's header.
 TEST(Draw, PngKeepsEveryPixelInTheSmallestForm) {
@@ -144,27 +167,65 @@ TEST(Draw, PngKeepsEveryPixelInTheSmallestForm) {
         Draw::fillRect(canvas, 0, 0, 13, 7, c.colours[0]);
         for (std::size_t i = 1; i < c.colours.size(); ++i)
             Draw::fillRect(canvas, static_cast<double>(3 * i - 2), 1, 3, 5, c.colours[i]);
+        const std::vector<std::uint8_t> rgba = canvas.rgba();
         const std::vector<std::uint8_t> png = canvas.png();
         ASSERT_GT(png.size(), 26u);
         EXPECT_EQ(png[25], c.colourType);
         EXPECT_EQ(png[24], c.depth);
+        EXPECT_EQ(decodedRgba(png), rgba);
+        if (c.colourType != 0) continue;
 
-        qt::startVips();
-        vips::VImage image = vips::VImage::new_from_buffer(png.data(), png.size(), "");
-        ASSERT_EQ(image.format(), VIPS_FORMAT_UCHAR);
-        std::size_t size = 0;
-        void* memory = image.write_to_memory(&size);
-        const auto* bytes = static_cast<const std::uint8_t*>(memory);
-        const int bands = image.bands();
-        std::vector<std::uint8_t> decoded;
-        for (std::size_t i = 0; i + bands <= size; i += bands) {
-            const std::uint8_t* p = bytes + i;
-            const bool colour = bands >= 3;
-            decoded.insert(decoded.end(), {p[0], colour ? p[1] : p[0], colour ? p[2] : p[0],
-                                           bands % 2 == 0 ? p[bands - 1] : std::uint8_t{255}});
+        // The grey writer gives the same file form for the same levels, rows given once each or
+        // as the same pointer again where a row repeats the one above.
+        std::vector<std::uint8_t> levels;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) levels.push_back(rgba[i]);
+        std::vector<const std::uint8_t*> rows;
+        for (int y = 0; y < 7; ++y) {
+            const std::uint8_t* row = levels.data() + y * 13;
+            const bool repeats = y > 0 && std::equal(row, row + 13, rows.back());
+            rows.push_back(repeats ? rows.back() : row);
         }
-        g_free(memory);
-        EXPECT_EQ(decoded, canvas.rgba());
+        const std::vector<std::uint8_t> grey = encodeGreyPng(rows, 13);
+        ASSERT_GT(grey.size(), 26u);
+        EXPECT_EQ(grey[25], 0);
+        EXPECT_EQ(grey[24], c.depth);
+        EXPECT_EQ(decodedRgba(grey), rgba);
+    }
+    EXPECT_TRUE(encodeGreyPng({}, 13).empty());
+}
+
+// Rows of every length the grey writer splits differently: shorter than a match, one byte either
+// side of the longest match, a scanline longer than deflate's window (so a repeated row is
+// written out again); each row given twice by pointer and once more as a copy, with runs and
+// lone levels, all decoded back exactly.
+TEST(Draw, GreyPngRoundTripsRowsOfEveryLength) {
+    struct Case {
+        int width;
+        std::vector<std::uint8_t> palette;  // levels the row draws from
+    };
+    const Case cases[] = {{1, {0, 255}},          {2, {0, 255}},        {7, {0, 85, 170, 255}},
+                          {257, {0, 0x11, 0xEE}}, {258, {3, 200, 255}}, {259, {3, 200, 255}},
+                          {2064, {0, 255}},       {2072, {0, 255}},     {33000, {0, 9, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::vector<std::vector<std::uint8_t>> kinds;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(c.width));
+            for (int x = 0; x < c.width; ++x)
+                // Runs of a few pixels, broken by single pixels every 17.
+                row[static_cast<std::size_t>(x)] = c.palette[static_cast<std::size_t>(
+                    (x * (k + 1) / 5 + (x % 17 == 0)) % static_cast<int>(c.palette.size()))];
+            kinds.push_back(row);
+        }
+        std::vector<const std::uint8_t*> rows = {kinds[0].data(), kinds[0].data(), kinds[1].data(),
+                                                 kinds[2].data(), kinds[2].data(), kinds[0].data()};
+        std::vector<std::uint8_t> expected;
+        for (const std::uint8_t* row : rows)
+            for (int x = 0; x < c.width; ++x)
+                expected.insert(expected.end(), {row[x], row[x], row[x], 255});
+        const std::vector<std::uint8_t> png = encodeGreyPng(rows, c.width);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(decodedRgba(png), expected);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "base/ToolError.hpp"
-#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant::codes {
 
@@ -133,16 +132,11 @@ int checkDigit(const std::vector<int>& digits) {
     return (10 - sum % 10) % 10;
 }
 
-std::string eanBits(std::string_view text, const std::string& kind) {
+std::string eanPattern(const std::vector<int>& values, const std::string& kind) {
     std::vector<int> digits;
-    std::size_t characters = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        // Grapheme clusters would count a digit with a combining mark as one character; counting
-        // scalars refuses it the same way, since the mark is no digit.
-        const int value = unicode::digitValue(unicode::decode(text, pos));
-        ++characters;
+    for (int value : values)
         if (value >= 0 && value <= 9) digits.push_back(value);
-    }
+    const std::size_t characters = values.size();
     const std::size_t n = kind == "ean8" ? 8 : kind == "upca" ? 12 : 13;
     if (digits.size() != characters) throw ToolError::invalidInput("Digits only.");
     if (digits.size() == n - 1) {

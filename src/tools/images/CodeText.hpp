@@ -29,5 +29,9 @@ int checkDigit(const std::vector<int>& digits);
 // number typed with or without its check digit. Throws ToolError.invalidInput: "Digits only.",
 // "EAN13 needs 12 or 13 digits." and the like, "Check digit should be 7.".
 std::string eanBits(std::string_view text, const std::string& kind);
+// The same pattern from the typed text's characters as digit values, one per character: 0 to 9
+// for a digit, anything else for a character that is none. Needs no character database, so a
+// module that reads ASCII digits itself can use it alone.
+std::string eanPattern(const std::vector<int>& values, const std::string& kind);
 
 }  // namespace quorvant::codes

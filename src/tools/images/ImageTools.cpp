@@ -1,5 +1,6 @@
 #include "tools/images/ImageTools.hpp"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -433,5 +434,17 @@ BarcodeTool::BarcodeTool()
            .parameters = {P::number("size", "Width (px)", 900, 100, 4000, 1)},
            .inputKind = InputKind::text()},
           "codes") {}
+
+ToolResult BarcodeTool::perform(const ToolInput& input, const std::string& mode,
+                                const Params& params, const ToolContext& context) const {
+    const bool retail = mode == "ean13" || mode == "ean8" || mode == "upca";
+    const bool ascii = input.kind() == ToolInput::Kind::text &&
+                       std::all_of(input.text().begin(), input.text().end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!retail || !ascii) return ImagePlainTool::perform(input, mode, params, context);
+    Params storage;
+    return ToolModules::perform("retail", id(), input, mode, withDefaults(params, storage),
+                                context);
+}
 
 }  // namespace quorvant

@@ -1,6 +1,7 @@
 // The fifteen image tools' declarations. They are light: the catalogue links them, and the work
 // of each runs in libquorvant-image.so (barcodes and the generator in libquorvant-codes.so, QR
-// codes in libquorvant-qrcode.so), loaded on the first run.
+// codes in libquorvant-qrcode.so, ASCII-typed retail barcodes in libquorvant-retail.so), loaded
+// on the first run.
 #pragma once
 
 #include <cstdint>
@@ -158,6 +159,10 @@ class QRCodeTool : public ImagePlainTool {
 class BarcodeTool : public ImagePlainTool {
   public:
     BarcodeTool();
+    // EAN-13, EAN-8 and UPC-A typed in ASCII run in libquorvant-retail.so, which needs no text
+    // layout; everything else in the codes module.
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
 };
 
 }  // namespace quorvant

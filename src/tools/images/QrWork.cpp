@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/module/ModuleWork.hpp"
+#include "platform/draw/GreyPng.hpp"
 #include "platform/draw/PngWrite.hpp"
 #include "tools/images/CodePictures.hpp"
 #include "tools/images/CodeText.hpp"
@@ -68,6 +69,32 @@ std::vector<std::uint8_t> modulePicture(const unsigned char* modules, std::size_
     return encodePng(rgba, static_cast<int>(side), static_cast<int>(side));
 }
 
+bool opaqueGrey(Pixel p) {
+    return p[3] == 255 && p[0] == p[1] && p[1] == p[2];
+}
+
+// The same picture when all three colours are opaque greys (black on white, as nearly every code
+// is): one row of grey levels per module row, each given `scale` times, so a code of a million
+// pixels is made from a few dozen rows of one byte per pixel.
+std::vector<std::uint8_t> greyModulePicture(const unsigned char* modules, std::size_t n,
+                                            std::size_t scale, std::uint8_t dark,
+                                            std::uint8_t light, std::uint8_t margin) {
+    const std::size_t quiet = kQuietModules * scale;
+    const std::size_t side = (n + 2 * kQuietModules) * scale;
+    // Row 0 is the margin's; row 1 + y is module row y's.
+    std::vector<std::uint8_t> levels(side * (n + 1), margin);
+    for (std::size_t y = 0; y < n; ++y) {
+        std::uint8_t* row = levels.data() + (y + 1) * side;
+        for (std::size_t x = 0; x < n; ++x)
+            std::memset(row + quiet + x * scale, (modules[y * n + x] & 1) ? dark : light, scale);
+    }
+    std::vector<const std::uint8_t*> rows(side, levels.data());
+    for (std::size_t y = 0; y < n; ++y)
+        std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(quiet + y * scale), scale,
+                    levels.data() + (y + 1) * side);
+    return encodeGreyPng(rows, static_cast<int>(side));
+}
+
 QRecLevel level(const std::string& value) {
     if (value == "L") return QR_ECLEVEL_L;
     if (value == "M") return QR_ECLEVEL_M;
@@ -104,9 +131,13 @@ ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params&
     const std::int64_t side = n + 2 * kQuietModules;
     const std::int64_t scale = std::max<std::int64_t>(params.integer("size") / side, 1);
     imagework::checkCanvas(side * scale, side * scale);
-    return codepictures::pngResult(modulePicture(code->data, static_cast<std::size_t>(n),
-                                                 static_cast<std::size_t>(scale), pixel(fg, 1),
-                                                 pixel(bg, 1), pixel(bg, bg.a)));
+    const Pixel dark = pixel(fg, 1), light = pixel(bg, 1), margin = pixel(bg, bg.a);
+    const auto modules = static_cast<std::size_t>(n);
+    const auto pixels = static_cast<std::size_t>(scale);
+    if (opaqueGrey(dark) && opaqueGrey(light) && opaqueGrey(margin))
+        return codepictures::pngResult(
+            greyModulePicture(code->data, modules, pixels, dark[0], light[0], margin[0]));
+    return codepictures::pngResult(modulePicture(code->data, modules, pixels, dark, light, margin));
 }
 
 }  // namespace

@@ -1,0 +1,260 @@
+#include "platform/draw/GreyPng.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace quorvant {
+
+namespace {
+
+// Bits into bytes, least significant first, as deflate packs them.
+class BitWriter {
+  public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    // `count` bits of `value`, lowest first (count ≤ 32).
+    void bits(std::uint32_t value, int count) {
+        pending_ |= static_cast<std::uint64_t>(value) << used_;
+        used_ += count;
+        while (used_ >= 8) {
+            out_.push_back(static_cast<std::uint8_t>(pending_));
+            pending_ >>= 8;
+            used_ -= 8;
+        }
+    }
+
+    // The last byte, its unused high bits zero.
+    void finish() {
+        if (used_ > 0) out_.push_back(static_cast<std::uint8_t>(pending_));
+        pending_ = 0;
+        used_ = 0;
+    }
+
+  private:
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t pending_ = 0;
+    int used_ = 0;
+};
+
+// A Huffman code as the bits go out: deflate sends codes from their most significant bit, so
+// each is stored reversed.
+struct Code {
+    std::uint16_t bits;
+    std::uint8_t length;
+};
+
+constexpr Code reversed(unsigned value, int length) {
+    unsigned out = 0;
+    for (int i = 0; i < length; ++i) out |= ((value >> i) & 1u) << (length - 1 - i);
+    return {static_cast<std::uint16_t>(out), static_cast<std::uint8_t>(length)};
+}
+
+// Deflate's fixed codes (RFC 1951, 3.2.6) for the 288 literal and length symbols.
+constexpr std::array<Code, 288> kSymbols = [] {
+    std::array<Code, 288> codes{};
+    for (unsigned s = 0; s < 288; ++s) {
+        if (s < 144)
+            codes[s] = reversed(0x30 + s, 8);
+        else if (s < 256)
+            codes[s] = reversed(0x190 + s - 144, 9);
+        else if (s < 280)
+            codes[s] = reversed(s - 256, 7);
+        else
+            codes[s] = reversed(0xC0 + s - 280, 8);
+    }
+    return codes;
+}();
+
+constexpr std::array<unsigned, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                  15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                  67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<unsigned, 30> kDistanceBase = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+constexpr std::size_t kWindow = 32768;
+constexpr std::size_t kLongestMatch = 258;
+
+void symbol(BitWriter& w, unsigned s) {
+    w.bits(kSymbols[s].bits, kSymbols[s].length);
+}
+
+// Each match length's index into the length tables.
+constexpr std::array<std::uint8_t, 259> kLengthIndex = [] {
+    std::array<std::uint8_t, 259> index{};
+    for (unsigned length = 3; length <= 258; ++length) {
+        std::size_t l = kLengthBase.size() - 1;
+        while (kLengthBase[l] > length) --l;
+        index[length] = static_cast<std::uint8_t>(l);
+    }
+    return index;
+}();
+
+// The distance code: 1 to 4 have one each, then every power of two splits into two codes.
+unsigned distanceCode(unsigned distance) {
+    const unsigned v = distance - 1;
+    if (v < 4) return v;
+    const unsigned top = static_cast<unsigned>(std::bit_width(v)) - 1;
+    return 2 * top + ((v >> (top - 1)) & 1u);
+}
+
+// One match: `length` (3 to 258) bytes repeated from `distance` (1 to 32768) back.
+void match(BitWriter& w, unsigned length, unsigned distance) {
+    const std::size_t l = kLengthIndex[length];
+    symbol(w, static_cast<unsigned>(257 + l));
+    w.bits(length - kLengthBase[l], kLengthExtra[l]);
+    const unsigned d = distanceCode(distance);
+    const Code code = reversed(d, 5);
+    w.bits(code.bits, code.length);
+    w.bits(distance - kDistanceBase[d], kDistanceExtra[d]);
+}
+
+// `count` (3 or more) bytes repeated from `distance` back, as matches of at most 258 bytes; none
+// is left shorter than 3.
+void copy(BitWriter& w, std::size_t count, unsigned distance) {
+    while (count > 0) {
+        std::size_t n = std::min(count, kLongestMatch);
+        if (count - n > 0 && count - n < 3) n = count - 3;
+        match(w, static_cast<unsigned>(n), distance);
+        count -= n;
+    }
+}
+
+// Bytes as literals, each run of a byte repeated three or more times as one copy of the byte
+// before it.
+void literalsAndRuns(BitWriter& w, const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size;) {
+        symbol(w, data[i]);
+        std::size_t run = 0;
+        while (i + 1 + run < size && data[i + 1 + run] == data[i]) ++run;
+        if (run >= 3) {
+            copy(w, run, 1);
+            i += 1 + run;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// The fewest bits per sample that hold every level exactly: a reader widens a b-bit sample v to
+// v × 255 / (2^b − 1), so a level fits b bits when it is a multiple of 255 / (2^b − 1).
+int greyDepth(const std::array<bool, 256>& levels) {
+    for (int depth : {1, 2, 4}) {
+        const int step = 255 / ((1 << depth) - 1);
+        bool fits = true;
+        for (int level = 0; level < 256 && fits; ++level)
+            fits = !levels[level] || level % step == 0;
+        if (fits) return depth;
+    }
+    return 8;
+}
+
+// A scanline: filter type 0 (none), then the row's levels packed at `depth` bits from the left of
+// each byte.
+void scanline(const std::uint8_t* levels, std::size_t width, int depth,
+              std::vector<std::uint8_t>& line) {
+    line[0] = 0;
+    std::uint8_t* packed = line.data() + 1;
+    if (depth == 8) {
+        std::memcpy(packed, levels, width);
+        return;
+    }
+    // Levels are exact multiples of the divisor; black and white alone are their top bit.
+    const unsigned divisor = 255u / ((1u << depth) - 1);
+    const std::size_t perByte = static_cast<std::size_t>(8 / depth);
+    const std::size_t whole = width / perByte;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const std::uint8_t* from = levels + i * perByte;
+        unsigned byte = 0;
+        if (depth == 1) {
+            for (std::size_t k = 0; k < 8; ++k) byte = (byte << 1) | (from[k] >> 7);
+        } else {
+            for (std::size_t k = 0; k < perByte; ++k) byte = (byte << depth) | (from[k] / divisor);
+        }
+        packed[i] = static_cast<std::uint8_t>(byte);
+    }
+    // The last byte's samples from the left, its unused bits zero.
+    if (const std::size_t rest = width - whole * perByte; rest > 0) {
+        unsigned byte = 0;
+        for (std::size_t k = 0; k < perByte; ++k)
+            byte = (byte << depth) | (k < rest ? levels[whole * perByte + k] / divisor : 0u);
+        packed[whole] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void chunk(std::vector<std::uint8_t>& out, const char type[4],
+           const std::vector<std::uint8_t>& data) {
+    putBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, nullptr, 0);
+    crc = crc32_z(crc, out.data() + start, out.size() - start);
+    putBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeGreyPng(const std::vector<const std::uint8_t*>& rows, int width) {
+    if (width < 1 || rows.empty() || rows.size() > 0x7FFFFFFF) return {};
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::array<bool, 256> levels{};
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        if (y > 0 && rows[y] == rows[y - 1]) continue;
+        for (std::size_t x = 0; x < w; ++x) levels[rows[y][x]] = true;
+    }
+    const int depth = greyDepth(levels);
+
+    // The zlib stream: its header, one deflate block with the fixed codes, the Adler-32 of the
+    // scanlines. A row repeated is one copy of the scanline before it.
+    std::vector<std::uint8_t> stream = {0x78, 0x01};
+    std::vector<std::uint8_t> line(1 + (w * static_cast<std::size_t>(depth) + 7) / 8);
+    const std::size_t size = line.size();
+    BitWriter bits(stream);
+    bits.bits(1, 1);  // the last block
+    bits.bits(1, 2);  // fixed codes
+    uLong adler = adler32(0, nullptr, 0);
+    uLong lineAdler = adler;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        const bool again = y > 0 && rows[y] == rows[y - 1];
+        if (again && size >= 3 && size <= kWindow) {
+            copy(bits, size, static_cast<unsigned>(size));
+        } else {
+            if (!again) {
+                scanline(rows[y], w, depth, line);
+                lineAdler = adler32_z(adler32(0, nullptr, 0), line.data(), size);
+            }
+            literalsAndRuns(bits, line.data(), size);
+        }
+        adler = adler32_combine(adler, lineAdler, static_cast<z_off_t>(size));
+    }
+    symbol(bits, 256);  // end of block
+    bits.finish();
+    putBigEndian(stream, static_cast<std::uint32_t>(adler));
+
+    std::vector<std::uint8_t> header;
+    putBigEndian(header, static_cast<std::uint32_t>(w));
+    putBigEndian(header, static_cast<std::uint32_t>(rows.size()));
+    header.insert(header.end(), {static_cast<std::uint8_t>(depth), 0, 0, 0, 0});
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", stream);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace quorvant
