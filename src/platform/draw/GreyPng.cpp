@@ -99,6 +99,13 @@ constexpr std::array<std::uint8_t, 259> kLengthIndex = [] {
     return index;
 }();
 
+// The 30 distance codes, five bits each.
+constexpr std::array<Code, 30> kDistanceCodes = [] {
+    std::array<Code, 30> codes{};
+    for (unsigned d = 0; d < 30; ++d) codes[d] = reversed(d, 5);
+    return codes;
+}();
+
 // The distance code: 1 to 4 have one each, then every power of two splits into two codes.
 unsigned distanceCode(unsigned distance) {
     const unsigned v = distance - 1;
@@ -113,8 +120,7 @@ void match(BitWriter& w, unsigned length, unsigned distance) {
     symbol(w, static_cast<unsigned>(257 + l));
     w.bits(length - kLengthBase[l], kLengthExtra[l]);
     const unsigned d = distanceCode(distance);
-    const Code code = reversed(d, 5);
-    w.bits(code.bits, code.length);
+    w.bits(kDistanceCodes[d].bits, kDistanceCodes[d].length);
     w.bits(distance - kDistanceBase[d], kDistanceExtra[d]);
 }
 
@@ -158,6 +164,36 @@ int greyDepth(const std::array<bool, 256>& levels) {
     return 8;
 }
 
+constexpr std::uint64_t kLowBits = 0x0101010101010101;
+
+// Eight levels, each 0 or 255, as one byte of bits, the first level in the highest bit: the top
+// bit of each level moved to the bottom of its byte, then all eight gathered by one multiplication
+// whose partial products never overlap.
+unsigned blackAndWhiteByte(const std::uint8_t* levels) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t v;
+        std::memcpy(&v, levels, 8);
+        return static_cast<unsigned>((((v >> 7) & kLowBits) * 0x8040201008040201) >> 56);
+    } else {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) byte = (byte << 1) | (levels[k] >> 7);
+        return byte;
+    }
+}
+
+// Whether every level of the row is 0 or 255, eight at a time.
+bool blackAndWhite(const std::uint8_t* levels, std::size_t width) {
+    std::size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, levels + x, 8);
+        if (v != ((v >> 7) & kLowBits) * 0xFF) return false;
+    }
+    for (; x < width; ++x)
+        if (levels[x] != 0 && levels[x] != 255) return false;
+    return true;
+}
+
 // A scanline: filter type 0 (none), then the row's levels packed at `depth` bits from the left of
 // each byte.
 void scanline(const std::uint8_t* levels, std::size_t width, int depth,
@@ -176,7 +212,7 @@ void scanline(const std::uint8_t* levels, std::size_t width, int depth,
         const std::uint8_t* from = levels + i * perByte;
         unsigned byte = 0;
         if (depth == 1) {
-            for (std::size_t k = 0; k < 8; ++k) byte = (byte << 1) | (from[k] >> 7);
+            byte = blackAndWhiteByte(from);
         } else {
             for (std::size_t k = 0; k < perByte; ++k) byte = (byte << depth) | (from[k] / divisor);
         }
@@ -212,12 +248,19 @@ void chunk(std::vector<std::uint8_t>& out, const char type[4],
 std::vector<std::uint8_t> encodeGreyPng(const std::vector<const std::uint8_t*>& rows, int width) {
     if (width < 1 || rows.empty() || rows.size() > 0x7FFFFFFF) return {};
     const std::size_t w = static_cast<std::size_t>(width);
+    // The levels that occur, row by row until one needs all eight bits.
     std::array<bool, 256> levels{};
-    for (std::size_t y = 0; y < rows.size(); ++y) {
+    int depth = 1;
+    for (std::size_t y = 0; y < rows.size() && depth < 8; ++y) {
         if (y > 0 && rows[y] == rows[y - 1]) continue;
+        // Black and white fit any depth; only other rows are looked at level by level.
+        if (blackAndWhite(rows[y], w)) {
+            levels[0] = levels[255] = true;
+            continue;
+        }
         for (std::size_t x = 0; x < w; ++x) levels[rows[y][x]] = true;
+        depth = greyDepth(levels);
     }
-    const int depth = greyDepth(levels);
 
     // The zlib stream: its header, one deflate block with the fixed codes, the Adler-32 of the
     // scanlines. A row repeated is one copy of the scanline before it.

@@ -209,6 +209,7 @@ std::vector<std::uint8_t> retailPicture(const std::string& digits, const std::st
             coverage.row(y - textTop, text);
             // Black over what is there: the level shrinks by the number's coverage.
             for (std::size_t x = 0; x < text.size(); ++x) {
+                if (text[x] <= 0) continue;
                 std::uint8_t& p = row[static_cast<std::size_t>(textLeft) + x];
                 p = static_cast<std::uint8_t>(p * (1 - text[x]) + 0.5f);
             }
