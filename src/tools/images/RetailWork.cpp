@@ -165,12 +165,14 @@ std::vector<std::uint8_t> retailPicture(const std::string& digits, const std::st
     const double h = H, band = 0.18 * h;
     const double barsTop = 0.05 * h;
 
-    // The number's outlines, filled over the columns it spans from its top row down.
+    // The number's outlines, filled over the columns it spans from its top row down. Metrics are
+    // whole pixels as the text layout hints them: advances rounded, the descent rounded up.
     const double size = 0.8 * band;
     const double scale = size / kUnitsPerEm;
+    auto advance = [&](char c) { return std::round(kGlyphs[c - '0'].advance * scale); };
     double textWidth = 0;
-    for (char c : digits) textWidth += kGlyphs[c - '0'].advance * scale;
-    const double baseline = h - kDescent * scale;
+    for (char c : digits) textWidth += advance(c);
+    const double baseline = h - std::ceil(kDescent * scale);
     const int textTop =
         std::clamp(static_cast<int>(std::floor(baseline - kAscent * scale)), 0, H - 1);
     const int textLeft = std::clamp(static_cast<int>(std::floor((W - textWidth) / 2)) - 2, 0, W);
@@ -180,7 +182,7 @@ std::vector<std::uint8_t> retailPicture(const std::string& digits, const std::st
     double pen = (W - textWidth) / 2 - textLeft;
     for (char c : digits) {
         fillDigit(coverage, c - '0', pen, baseline - textTop, scale);
-        pen += kGlyphs[c - '0'].advance * scale;
+        pen += advance(c);
     }
     std::vector<float> text(static_cast<std::size_t>(textRight - textLeft));
 
