@@ -195,9 +195,9 @@ TEST(Draw, PngKeepsEveryPixelInTheSmallestForm) {
 }
 
 // Rows of every length the grey writer splits differently: shorter than a match, one byte either
-// side of the longest match, a scanline longer than deflate's window (so a repeated row is
-// written out again); each row given twice by pointer and once more as a copy, with runs and
-// lone levels, all decoded back exactly.
+// side of the longest match, a scanline as long as deflate's window and one longer (so a repeated
+// row is written out again); rows repeated by pointer, with runs and lone levels, all decoded back
+// exactly.
 TEST(Draw, GreyPngRoundTripsRowsOfEveryLength) {
     struct Case {
         int width;
@@ -205,7 +205,8 @@ TEST(Draw, GreyPngRoundTripsRowsOfEveryLength) {
     };
     const Case cases[] = {{1, {0, 255}},          {2, {0, 255}},        {7, {0, 85, 170, 255}},
                           {257, {0, 0x11, 0xEE}}, {258, {3, 200, 255}}, {259, {3, 200, 255}},
-                          {2064, {0, 255}},       {2072, {0, 255}},     {33000, {0, 9, 255}}};
+                          {2064, {0, 255}},       {2072, {0, 255}},     {32767, {0, 9, 255}},
+                          {33000, {0, 9, 255}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         std::vector<std::vector<std::uint8_t>> kinds;
@@ -217,8 +218,11 @@ TEST(Draw, GreyPngRoundTripsRowsOfEveryLength) {
                     (x * (k + 1) / 5 + (x % 17 == 0)) % static_cast<int>(c.palette.size()))];
             kinds.push_back(row);
         }
-        std::vector<const std::uint8_t*> rows = {kinds[0].data(), kinds[0].data(), kinds[1].data(),
-                                                 kinds[2].data(), kinds[2].data(), kinds[0].data()};
+        // A row repeated once, forty times and twice: each run of repeats is one copy.
+        std::vector<const std::uint8_t*> rows = {kinds[0].data(), kinds[0].data()};
+        rows.insert(rows.end(), 41, kinds[1].data());
+        rows.insert(rows.end(),
+                    {kinds[2].data(), kinds[2].data(), kinds[2].data(), kinds[0].data()});
         std::vector<std::uint8_t> expected;
         for (const std::uint8_t* row : rows)
             for (int x = 0; x < c.width; ++x)

@@ -135,10 +135,21 @@ void copy(BitWriter& w, std::size_t count, unsigned distance) {
     }
 }
 
-// Bytes as literals, each run of a byte repeated three or more times as one copy of the byte
-// before it.
-void literalsAndRuns(BitWriter& w, const std::uint8_t* data, std::size_t size) {
+// A scanline's bytes: where they equal the scanline above (`above`, one scanline back, none for
+// the first) for three bytes or more, one copy from there; else each run of a byte repeated three
+// or more times as one copy of the byte before it; the rest as literals.
+void encodeScanline(BitWriter& w, const std::uint8_t* data, const std::uint8_t* above,
+                    std::size_t size) {
     for (std::size_t i = 0; i < size;) {
+        if (above) {
+            std::size_t same = 0;
+            while (i + same < size && data[i + same] == above[i + same]) ++same;
+            if (same >= 3) {
+                copy(w, same, static_cast<unsigned>(size));
+                i += same;
+                continue;
+            }
+        }
         symbol(w, data[i]);
         std::size_t run = 0;
         while (i + 1 + run < size && data[i + 1 + run] == data[i]) ++run;
@@ -270,19 +281,30 @@ std::vector<std::uint8_t> encodeGreyPng(const std::vector<const std::uint8_t*>& 
     BitWriter bits(stream);
     bits.bits(1, 1);  // the last block
     bits.bits(1, 2);  // fixed codes
+    // The scanline above, for copies from it when it is within deflate's window.
+    std::vector<std::uint8_t> above(size);
+    const bool reach = size >= 3 && size <= kWindow;
     uLong adler = adler32(0, nullptr, 0);
     uLong lineAdler = adler;
     for (std::size_t y = 0; y < rows.size(); ++y) {
         const bool again = y > 0 && rows[y] == rows[y - 1];
-        if (again && size >= 3 && size <= kWindow) {
-            copy(bits, size, static_cast<unsigned>(size));
-        } else {
-            if (!again) {
-                scanline(rows[y], w, depth, line);
-                lineAdler = adler32_z(adler32(0, nullptr, 0), line.data(), size);
-            }
-            literalsAndRuns(bits, line.data(), size);
+        if (again && reach) {
+            // All the repeats in a row as one copy of the scanline above, which goes on
+            // repeating itself as it is copied.
+            std::size_t repeats = 1;
+            while (y + repeats < rows.size() && rows[y + repeats] == rows[y]) ++repeats;
+            copy(bits, repeats * size, static_cast<unsigned>(size));
+            for (std::size_t k = 0; k < repeats; ++k)
+                adler = adler32_combine(adler, lineAdler, static_cast<z_off_t>(size));
+            y += repeats - 1;
+            continue;
         }
+        if (!again) {
+            line.swap(above);
+            scanline(rows[y], w, depth, line);
+            lineAdler = adler32_z(adler32(0, nullptr, 0), line.data(), size);
+        }
+        encodeScanline(bits, line.data(), y > 0 && reach ? above.data() : nullptr, size);
         adler = adler32_combine(adler, lineAdler, static_cast<z_off_t>(size));
     }
     symbol(bits, 256);  // end of block
