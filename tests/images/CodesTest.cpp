@@ -197,11 +197,16 @@ struct Ink {
 };
 
 Ink ink(const vips::VImage& image, int top, int bottom) {
-    const vips::VImage grey = image.extract_band(0);
+    // The first band's bytes, read once: asking libvips pixel by pixel is far too slow.
+    const vips::VImage grey = image.extract_band(0).cast(VIPS_FORMAT_UCHAR);
+    std::size_t size = 0;
+    void* memory = grey.write_to_memory(&size);
+    const auto* levels = static_cast<const std::uint8_t*>(memory);
+    const int width = grey.width();
     Ink box;
     for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < grey.width(); ++x) {
-            const double v = 255 - grey.getpoint(x, y)[0];
+        for (int x = 0; x < width; ++x) {
+            const double v = 255 - levels[static_cast<std::size_t>(y) * width + x];
             if (v <= 0) continue;
             box.total += v;
             if (v < 128) continue;
@@ -210,6 +215,7 @@ Ink ink(const vips::VImage& image, int top, int bottom) {
             box.top = box.top < 0 ? y : box.top;
             box.bottom = y;
         }
+    g_free(memory);
     return box;
 }
 

@@ -230,7 +230,8 @@ ToolResult makeRetail(const ToolInput& input, const std::string& mode, const Par
     static const BarcodeTool tool;
     const Params params = tool.mergedParams(given);
     // The tool sends only ASCII text here; any other byte reads as no digit.
-    std::string_view text = input.kind() == ToolInput::Kind::text ? input.text() : "";
+    std::string_view text;
+    if (input.kind() == ToolInput::Kind::text) text = input.text();
     while (!text.empty() && asciiSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && asciiSpace(text.back())) text.remove_suffix(1);
     if (text.empty()) return ToolResult::makeText("");
