@@ -275,7 +275,10 @@ TEST_F(PdfToolsTest, PagesToImagesInAFolderWithTheirResolution) {
     const Path second = one(tool, {report}, "jpg", {{"pages", "3, 1"}, {"dpi", "36"}});
     EXPECT_EQ(second.filename(), "report-pages 2");
     EXPECT_EQ(names(second), (std::vector<std::string>{"page-001.jpg", "page-003.jpg"}));
-    EXPECT_EQ(qt::open((second / "page-003.jpg").string()).width(), 306);
+    vips::VImage jpeg = qt::open((second / "page-003.jpg").string());
+    EXPECT_EQ(jpeg.width(), 306);
+    EXPECT_EQ(jpeg.bands(), 3);
+    EXPECT_NEAR(jpeg.xres() * 25.4, 36, 0.05);
     EXPECT_EQ(
         qt::open((one(tool, {report}, "tiff", {{"pages", "1"}, {"dpi", "1,0"}}) / "page-001.tiff")
                      .string())

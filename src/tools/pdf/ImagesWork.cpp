@@ -1,12 +1,12 @@
-// PDF to images (pages rendered by poppler, written by the image layer) and images to PDF (each
-// image re-encoded as JPEG and embedded as it is on a page of its own).
+// PDF to images in the formats of the image layer (pages rendered by poppler, written by libvips)
+// and images to PDF (each image re-encoded as JPEG and embedded as it is on a page of its own).
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/module/ModuleWork.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "tools/pdf/PageImages.hpp"
 #include "tools/pdf/PdfUtil.hpp"
 #include "tools/pdf/PdfWork.hpp"
 
@@ -14,69 +14,31 @@ namespace quorvant {
 
 namespace {
 
-const Path& oneFile(const ToolInput& input) {
-    if (input.files().size() != 1) throw ToolError::invalidInput("Add one PDF file.");
-    return input.files().front();
-}
-
-// The mode names the image type and the extension: a plain word, never part of a path.
-void checkFormatMode(const std::string& mode) {
-    const bool plain =
-        !mode.empty() && mode.size() <= 16 &&
-        std::all_of(mode.begin(), mode.end(), [](unsigned char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        });
-    if (!plain) throw ToolError::unknownMode(mode);
-}
-
-std::string fmtNumber(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
+// HEIC, TIFF and the other types the image layer writes. PNG and JPEG have a lighter path of
+// their own (RasterWork.cpp).
 ToolResult toImages(const ToolInput& input, const std::string& mode, const Params& params,
                     const ToolContext& context) {
-    const Path& file = oneFile(input);
-    checkFormatMode(mode);
+    const Path& file = pdfwork::onePdf(input);
+    pdfwork::checkFormatMode(mode);
     PdfDocument doc = PdfDocument::open(file, params["password"]);
     const std::vector<int> pages = PDFUtil::ranges(params["pages"], doc.pageCount());
     const ImageType type = Img::type(mode);
     Img::checkWritable(type);
     const double dpi = pdfwork::number(params, "dpi");
     PdfRenderer renderer = PdfRenderer::open(file, params["password"]);
-    // Every page must fit the pixel budget before anything is rendered or written.
-    for (int index : pages) {
-        std::optional<PdfSize> size = renderer.pageSize(index);
-        if (!size) continue;
-        std::optional<PdfPixelSize> px = pdfPixelSize(*size, dpi);
-        const bool fits =
-            px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
-        if (!fits)
-            throw ToolError::invalidInput(
-                "Page " + std::to_string(index + 1) + " at " + fmtNumber(dpi) +
-                " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
-    }
-    Path folder = pdfwork::writeNewFolder(file, "pages", context, [&](const Path& temp) {
-        for (std::size_t k = 0; k < pages.size(); ++k) {
-            context.checkCancelled();
-            const int index = pages[k];
+    pdfwork::checkPageBudget(pages, dpi, [&](int index) { return renderer.pageSize(index); });
+    Path folder = pdfwork::writePageImages(
+        file, mode, pages, context, [&](int index, const Path& to, const std::string& name) {
             std::optional<PdfPicture> picture = renderer.render(index, dpi);
-            if (picture) {
-                char name[48];
-                std::snprintf(name, sizeof name, "page-%03d.", index + 1);
-                const std::string fileName = name + mode;
-                Image image = Img::fromRgba(picture->width, picture->height, picture->rgba);
-                picture.reset();
-                // The page is opaque: the files carry no alpha band.
-                if (std::optional<Image> flat = Img::flatten(image, Rgba{255, 255, 255, 255}))
-                    image = *flat;
-                image = Img::withResolution(image, dpi);
-                Img::write(image, temp / fileName, type, 0.9, false, context.stop, fileName);
-            }
-            context.report(static_cast<double>(k + 1) / static_cast<double>(pages.size()));
-        }
-    });
+            if (!picture) return;
+            Image image = Img::fromRgba(picture->width, picture->height, picture->rgba);
+            picture.reset();
+            // The page is opaque: the files carry no alpha band.
+            if (std::optional<Image> flat = Img::flatten(image, Rgba{255, 255, 255, 255}))
+                image = *flat;
+            image = Img::withResolution(image, dpi);
+            Img::write(image, to, type, 0.9, false, context.stop, name);
+        });
     return ToolResult::makeFiles({folder});
 }
 

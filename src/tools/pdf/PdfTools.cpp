@@ -33,13 +33,22 @@ const std::vector<ToolMode>& paperSizes() {
     return sizes;
 }
 
-Path PdfFileTool::process(const Path& file, const std::string& mode, const Params& params,
-                          const ToolContext& context) const {
+namespace {
+
+Path processInModule(const std::string& family, const std::string& id, const Path& file,
+                     const std::string& mode, const Params& params, const ToolContext& context) {
     ToolResult r =
-        ToolModules::perform("pdf", id(), ToolInput::makeFiles({file}), mode, params, context);
+        ToolModules::perform(family, id, ToolInput::makeFiles({file}), mode, params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The PDF module returned no file.");
     return r.files().front();
+}
+
+}  // namespace
+
+Path PdfFileTool::process(const Path& file, const std::string& mode, const Params& params,
+                          const ToolContext& context) const {
+    return processInModule("pdf", id(), file, mode, params, context);
 }
 
 ToolResult PdfPlainTool::perform(const ToolInput& input, const std::string& mode,
@@ -108,6 +117,14 @@ PDFToImages::PDFToImages()
                    .parameters = {P::number("dpi", "DPI", 150, 36, 1200, 1),
                                   P::text("pages", "Pages", "all", "all, 1-3, 5"), password()},
                    .inputKind = pdfType()}) {}
+
+Path PDFToImages::process(const Path& file, const std::string& mode, const Params& params,
+                          const ToolContext& context) const {
+    // PNG and JPEG pages come from the page renderer's own module, which loads a fraction of the
+    // PDF family's libraries; the other types need the image layer.
+    const bool light = mode == "png" || mode == "jpg" || mode == "jpeg";
+    return processInModule(light ? "pdfrender" : "pdf", id(), file, mode, params, context);
+}
 
 ToolResult PDFToImages::perform(const ToolInput& input, const std::string& mode,
                                 const Params& params, const ToolContext& context) const {

@@ -50,6 +50,8 @@ class PDFPages : public PdfPlainTool {
 class PDFToImages : public PdfFileTool {
   public:
     PDFToImages();
+    Path process(const Path& file, const std::string& mode, const Params& params,
+                 const ToolContext& context) const override;
     // The tool model's loop over files, with progress reported as each page is done.
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;

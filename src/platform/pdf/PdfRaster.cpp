@@ -1,0 +1,313 @@
+#include "platform/pdf/PdfRaster.hpp"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "base/ToolError.hpp"
+
+namespace quorvant {
+
+namespace {
+
+void quiet(const std::string&, void*) {}
+
+void startPoppler() {
+    static std::once_flag once;
+    // poppler reports every oddity of a damaged file on standard error; the tools speak for
+    // themselves.
+    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+}
+
+// libpng and libjpeg report errors by jumping back to the last setjmp. Each step below sets its
+// own and holds nothing that needs destroying, so a jump leaves no C++ object behind.
+
+struct PngOut {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+void pngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+bool pngStart(PngOut& out, std::FILE* file, int width, int height, double dpi) {
+    out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!out.png) return false;
+    out.info = png_create_info_struct(out.png);
+    if (!out.info) return false;
+    if (setjmp(png_jmpbuf(out.png))) return false;
+    png_init_io(out.png, file);
+    png_set_IHDR(out.png, out.info, static_cast<png_uint_32>(width),
+                 static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Rendered pages are mostly flat colour, where filtering buys little and costs time.
+    png_set_filter(out.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // pHYs holds pixels per metre.
+    const double perMetre = std::round(dpi / 0.0254);
+    if (perMetre >= 1 && perMetre <= 2147483647.0) {
+        const auto ppm = static_cast<png_uint_32>(perMetre);
+        png_set_pHYs(out.png, out.info, ppm, ppm, PNG_RESOLUTION_METER);
+    }
+    png_write_info(out.png, out.info);
+    return true;
+}
+
+bool pngRows(PngOut& out, const std::uint8_t* rows, int count, std::size_t stride) {
+    if (setjmp(png_jmpbuf(out.png))) return false;
+    for (int y = 0; y < count; ++y)
+        png_write_row(out.png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * stride));
+    return true;
+}
+
+bool pngFinish(PngOut& out) {
+    if (setjmp(png_jmpbuf(out.png))) return false;
+    png_write_end(out.png, out.info);
+    return true;
+}
+
+void pngDrop(PngOut& out) {
+    if (out.png) png_destroy_write_struct(&out.png, out.info ? &out.info : nullptr);
+}
+
+struct JpegOut {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    std::jmp_buf jump;
+    bool made = false;
+};
+
+void jpegError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegOut*>(cinfo->client_data)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr, int) {}
+
+bool jpegStart(JpegOut& out, std::FILE* file, int width, int height, double dpi, int quality) {
+    out.cinfo.err = jpeg_std_error(&out.err);
+    out.err.error_exit = jpegError;
+    out.err.emit_message = jpegMessage;
+    out.cinfo.client_data = &out;
+    if (setjmp(out.jump)) return false;
+    jpeg_create_compress(&out.cinfo);
+    out.made = true;
+    jpeg_stdio_dest(&out.cinfo, file);
+    out.cinfo.image_width = static_cast<JDIMENSION>(width);
+    out.cinfo.image_height = static_cast<JDIMENSION>(height);
+    out.cinfo.input_components = 3;
+    out.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&out.cinfo);
+    jpeg_set_quality(&out.cinfo, std::clamp(quality, 1, 100), TRUE);
+    // Full colour resolution at high quality: text edges keep their colour.
+    if (quality >= 90)
+        for (int c = 0; c < out.cinfo.num_components; ++c) {
+            out.cinfo.comp_info[c].h_samp_factor = 1;
+            out.cinfo.comp_info[c].v_samp_factor = 1;
+        }
+    // JFIF density holds whole dots per inch up to 65535.
+    out.cinfo.write_JFIF_header = TRUE;
+    const double density = std::round(dpi);
+    if (density >= 1) {
+        out.cinfo.density_unit = 1;
+        out.cinfo.X_density = out.cinfo.Y_density = static_cast<UINT16>(std::min(density, 65535.0));
+    }
+    jpeg_start_compress(&out.cinfo, TRUE);
+    return true;
+}
+
+bool jpegRows(JpegOut& out, const std::uint8_t* rows, int count, std::size_t stride) {
+    if (setjmp(out.jump)) return false;
+    for (int y = 0; y < count; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(rows + static_cast<std::size_t>(y) * stride);
+        jpeg_write_scanlines(&out.cinfo, &row, 1);
+    }
+    return true;
+}
+
+bool jpegFinish(JpegOut& out) {
+    if (setjmp(out.jump)) return false;
+    jpeg_finish_compress(&out.cinfo);
+    return true;
+}
+
+void jpegDrop(JpegOut& out) {
+    if (out.made) jpeg_destroy_compress(&out.cinfo);
+}
+
+// One image file being written row by row.
+class RowFile {
+  public:
+    RowFile(const Path& to, const std::string& shown, PdfRasterFormat format, int width, int height,
+            double dpi, int quality)
+        : shown_(shown), format_(format) {
+        file_ = std::fopen(to.c_str(), "wb");
+        if (!file_) throw ToolError::failed("Couldn\u2019t create " + shown_ + ".");
+        const bool ok = format_ == PdfRasterFormat::png
+                            ? pngStart(png_, file_, width, height, dpi)
+                            : jpegStart(jpeg_, file_, width, height, dpi, quality);
+        if (!ok) fail();
+    }
+    ~RowFile() {
+        drop();
+        if (file_) std::fclose(file_);
+    }
+    RowFile(const RowFile&) = delete;
+    RowFile& operator=(const RowFile&) = delete;
+
+    void rows(const std::uint8_t* data, int count, std::size_t stride) {
+        const bool ok = format_ == PdfRasterFormat::png ? pngRows(png_, data, count, stride)
+                                                        : jpegRows(jpeg_, data, count, stride);
+        if (!ok) fail();
+    }
+
+    void finish() {
+        const bool ok = format_ == PdfRasterFormat::png ? pngFinish(png_) : jpegFinish(jpeg_);
+        drop();
+        std::FILE* f = file_;
+        file_ = nullptr;
+        const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+        if (std::fclose(f) != 0 || !ok || !flushed)
+            throw ToolError::failed("Couldn\u2019t write " + shown_ + ".");
+    }
+
+  private:
+    [[noreturn]] void fail() { throw ToolError::failed("Couldn\u2019t write " + shown_ + "."); }
+    void drop() {
+        if (format_ == PdfRasterFormat::png)
+            pngDrop(png_);
+        else
+            jpegDrop(jpeg_);
+        png_ = {};
+        jpeg_.made = false;
+    }
+
+    std::string shown_;
+    PdfRasterFormat format_;
+    std::FILE* file_ = nullptr;
+    PngOut png_;
+    JpegOut jpeg_;
+};
+
+}  // namespace
+
+struct PdfRaster::Impl {
+    std::unique_ptr<poppler::document> doc;
+};
+
+PdfRaster::PdfRaster(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfRaster::~PdfRaster() = default;
+PdfRaster::PdfRaster(PdfRaster&&) noexcept = default;
+
+PdfRaster PdfRaster::open(const Path& file, const std::string& password) {
+    startPoppler();
+    auto impl = std::make_unique<Impl>();
+    impl->doc.reset(poppler::document::load_from_file(file.string(), password, password));
+    const std::string name = file.filename().string();
+    if (!impl->doc)
+        throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
+    // poppler keeps a file it could not decrypt open, locked.
+    if (impl->doc->is_locked())
+        throw ToolError::invalidInput("\u201c" + name +
+                                      "\u201d is password protected. Enter its password.");
+    return PdfRaster(std::move(impl));
+}
+
+int PdfRaster::pageCount() const {
+    return impl_->doc->pages();
+}
+
+std::optional<PdfSize> PdfRaster::pageSize(int index) const {
+    if (index < 0 || index >= pageCount()) return std::nullopt;
+    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    if (!page) return std::nullopt;
+    poppler::rectf r = page->page_rect(poppler::crop_box);
+    PdfSize size{std::fabs(r.width()), std::fabs(r.height())};
+    const auto o = page->orientation();
+    if (o == poppler::page::landscape || o == poppler::page::seascape)
+        std::swap(size.width, size.height);
+    return size;
+}
+
+PdfRaster::Written PdfRaster::write(int index, double dpi, PdfRasterFormat format, int quality,
+                                    const Path& to, const std::string& shownName,
+                                    std::stop_token stop, int bandRows) const {
+    std::optional<PdfSize> size = pageSize(index);
+    if (!size) return Written::skipped;
+    std::optional<PdfPixelSize> pixels = pdfPixelSize(*size, dpi);
+    if (!pixels || pixels->width > 2147483647 / 3) return Written::skipped;
+    const int w = static_cast<int>(pixels->width);
+    const int h = static_cast<int>(pixels->height);
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    if (!page) return Written::skipped;
+    int band = bandRows;
+    if (band <= 0) {
+        const std::size_t budgetRows = std::max<std::size_t>(1, kBandBytes / rowBytes);
+        const int fewest = (h + kMostBands - 1) / kMostBands;
+        band = static_cast<int>(
+            std::max<std::size_t>(budgetRows, static_cast<std::size_t>(std::max(1, fewest))));
+    }
+    band = std::min(band, h);
+
+    poppler::page_renderer renderer;
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    renderer.set_paper_color(0xffffffff);
+    renderer.set_image_format(poppler::image::format_rgb24);
+
+    std::optional<RowFile> out;
+    // White rows for what a band leaves out: the edge poppler may cut short, or a page drawn at
+    // no resolution at all, which is only its paper.
+    std::vector<std::uint8_t> paper;
+    for (int top = 0; top < h; top += band) {
+        if (stop.stop_requested()) return Written::stopped;
+        const int rows = std::min(band, h - top);
+        poppler::image image;
+        if (dpi > 0) {
+            image = renderer.render_page(page.get(), dpi, dpi, 0, top, w, rows);
+            // A page that does not draw is skipped, unless part of it is already written.
+            if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
+                if (!out) return Written::skipped;
+                throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
+            }
+        }
+        if (!out) out.emplace(to, shownName, format, w, h, dpi, quality);
+        const int drawnRows = image.is_valid() ? std::min(rows, image.height()) : 0;
+        const int drawnCols = image.is_valid() ? std::min(w, image.width()) : 0;
+        if (drawnRows > 0 && drawnCols == w) {
+            out->rows(reinterpret_cast<const std::uint8_t*>(image.const_data()), drawnRows,
+                      static_cast<std::size_t>(image.bytes_per_row()));
+        } else if (drawnRows > 0) {
+            paper.assign(rowBytes, 255);
+            for (int y = 0; y < drawnRows; ++y) {
+                std::memcpy(
+                    paper.data(),
+                    image.const_data() + static_cast<std::size_t>(y) * image.bytes_per_row(),
+                    static_cast<std::size_t>(drawnCols) * 3);
+                out->rows(paper.data(), 1, rowBytes);
+            }
+        }
+        if (drawnRows < rows) {
+            paper.assign(rowBytes, 255);
+            for (int y = drawnRows; y < rows; ++y) out->rows(paper.data(), 1, rowBytes);
+        }
+    }
+    out->finish();
+    return Written::done;
+}
+
+}  // namespace quorvant
