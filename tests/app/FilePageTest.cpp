@@ -280,6 +280,75 @@ TEST(FilePage, DropsAddFilesOnceAndListWhatTheToolCannotOpen) {
     EXPECT_TRUE(fs::exists(b));
 }
 
+// A thousand images and three texts dropped at once: the images listed in drop order in a view
+// ten rows high that scrolls, the texts apart and sorted; nothing on the page grows with the list.
+TEST(FilePage, AThousandFilesListInAViewOfTenRowsWithTheUnsupportedApart) {
+    FilePageFixture f;
+    static GreyTool tool("testgrey");
+    std::vector<QUrl> urls;
+    std::vector<Path> images;
+    for (int i = 0; i < 1000; ++i) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
+        const Path file = f.files / ("photo-" + std::to_string(i) + ".png");
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+        images.push_back(file);
+        urls.push_back(f.url(file));
+        if (i == 500) {
+            for (const char* name : {"notes.txt", "Draft.txt", "b.txt"})
+                urls.push_back(f.url(f.files.write(name)));
+        }
+    }
+    urls.push_back(f.url(images[3]));  // offered twice, listed once
+    f.open(tool, {1200, 1260});
+    f.drop(urls);
+    EXPECT_EQ(f.page->acceptedFiles(), images);
+    auto* list = f.find<FileListView>("fileList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->model()->rowCount(), 1000);
+    EXPECT_EQ(list->height(), 600);
+    EXPECT_LT(f.page->inputCard()->height(), 1100);
+    auto* unsupported = f.find<FileListView>("unsupportedList");
+    ASSERT_TRUE(unsupported);
+    EXPECT_EQ(unsupported->files()->files(),
+              (std::vector<Path>{f.files / "Draft.txt", f.files / "b.txt", f.files / "notes.txt"}));
+    EXPECT_EQ(f.find<QLabel>("unsupportedTitle")->text(),
+              "Skipped \u2014 Test grey can\u2019t open these 3 files");
+    EXPECT_EQ(f.page->runButtonTitle(), "Run on 1000 files");
+    ASSERT_TRUE(waitUntil([&] { return list->files()->entry(9).arrived; }));
+    toolPageShot(f.page.get(), "thousand-files");
+    // The last rows, scrolled to.
+    list->scrollToBottom();
+    ASSERT_TRUE(waitUntil([&] {
+        for (int row = 990; row < 1000; ++row) {
+            if (!list->files()->entry(row).arrived) return false;
+        }
+        return true;
+    }));
+    QCoreApplication::processEvents();
+    toolPageShot(f.page.get(), "thousand-files-end");
+}
+
+TEST(FilePage, AFolderNamedLikeAnImageIsListedApartFromTheImages) {
+    FilePageFixture f;
+    static GreyTool tool("testgrey");
+    const Path a = noisyPng(f.files, "a.png", 16, 16, QColor("#3B82F6"));
+    const Path folder = f.files / "shots.png";
+    fs::create_directory(folder);
+    const Path b = noisyPng(f.files, "b.png", 16, 16, QColor("#F59E0B"));
+    f.open(tool);
+    // The folder comes between two images: the image after it is still one.
+    f.drop({f.url(a), f.url(folder), f.url(b)});
+    EXPECT_EQ(f.page->acceptedFiles(), (std::vector<Path>{a, b}));
+    EXPECT_EQ(f.page->skipped(), (std::vector<Path>{folder}));
+    EXPECT_EQ(f.page->inputCard()->subtitle().value_or(QString()).left(8), "2 images");
+    // A list set from elsewhere is sorted out the same way.
+    const Path c = noisyPng(f.files, "c.png", 16, 16, QColor("#10B981"));
+    f.model.setFiles({folder, c, a});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.page->acceptedFiles(), (std::vector<Path>{c, a}));
+}
+
 // A file tool with a mode that reads no file, as the font tool's list of installed families.
 class ListingTool : public Tool, public ModesWithoutInput {
   public:

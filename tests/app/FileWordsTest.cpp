@@ -59,6 +59,13 @@ TEST(FileMeta, DescriptionsSummariesAndThumbnails) {
     EXPECT_TRUE(FileSummary::text({pdf}).startsWith("1 PDF \u00B7 "));
     EXPECT_TRUE(FileSummary::text({png, png, pdf}).startsWith("3 files \u00B7 "));
     EXPECT_TRUE(FileSummary::text({song, film}).startsWith("2 media files \u00B7 "));
+    // Each file counts, however many share a name's extension; a name that only starts with a
+    // dot has no extension, so it is no image.
+    EXPECT_EQ(FileSummary::text({png, png}),
+              QStringLiteral("2 images \u00B7 ") +
+                  QString::fromStdString(locale::formatByteCount(
+                      2 * static_cast<std::int64_t>(std::filesystem::file_size(png)))));
+    EXPECT_TRUE(FileSummary::text({png, dir.write(".png", "x")}).startsWith("2 files \u00B7 "));
     const QImage thumb = FileMeta::imageThumbnail(png, 80);
     EXPECT_EQ(thumb.size(), QSize(80, 60));
     EXPECT_TRUE(FileMeta::imageThumbnail(pdf, 80).isNull());

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -225,6 +226,49 @@ TEST(ToolPage, SettingsShowTheSliderColourWellAndToggle) {
     f.openTool("password", {820, 1100});
     ASSERT_TRUE(f.settle());
     toolPageShot(f.page.get(), "settings-slider");
+}
+
+// A section card of any size looks as if its rounded box were drawn whole at that size.
+TEST(ToolPage, SectionCardsOfEverySizeKeepTheirCornersEdgesAndShadow) {
+    ensureApp();
+    for (const QSize want : {QSize(360, 900), QSize(960, 140), QSize(300, 60)}) {
+        SectionCard card(QStringLiteral("Files"), false);
+        card.resize(want);
+        card.show();
+        QCoreApplication::processEvents();
+        const QSize size = card.size();
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        card.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            const QRectF r = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(1, 0, -1, -2);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 8));
+            p.drawRoundedRect(r.translated(0, 1.5), 12, 12);
+            drawBox(p, r, 12, tokenColor(design::Token::surface, &card),
+                    std::make_pair(1.0, tokenColor(design::Token::border, &card)));
+            if (auto* rule = card.findChild<QWidget*>(QStringLiteral("rule")))
+                p.fillRect(QRectF(r.left() + 0.5, rule->y(), r.width() - 1, 1),
+                           tokenColor(design::Token::border, &card));
+        }
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = whole.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                if (d > worst) worst = d, at = QPoint(x, y);
+            }
+        }
+        EXPECT_LE(worst, 2) << size.width() << "x" << size.height() << " at " << at.x() << ","
+                            << at.y();
+    }
 }
 
 TEST(ToolPage, SideBySideFromAThousandWide) {

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QRunnable>
 #include <QThreadPool>
@@ -97,8 +98,8 @@ void drawSpinner(QPainter& p, QPointF centre, const QWidget* widget) {
 }
 
 // A thumbnail square: the picture covering it, else the file symbol.
-void drawThumb(QPainter& p, const QRectF& box, const QImage& picture, qreal radius,
-               const QWidget* widget) {
+void composeThumb(QPainter& p, const QRectF& box, const QImage& picture, qreal radius,
+                  const QWidget* widget) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -122,6 +123,33 @@ void drawThumb(QPainter& p, const QRectF& box, const QImage& picture, qreal radi
     drawBox(p, box, radius, Qt::transparent,
             std::make_pair(1.0, tokenColor(Token::border, widget)));
     p.restore();
+}
+
+// The same, composed once per picture, size and colours and then copied: a clip to a rounded
+// square costs every row on every paint otherwise.
+void drawThumb(QPainter& p, const QRectF& box, const QImage& picture, qreal radius,
+               const QWidget* widget) {
+    const qreal dpr = widget ? widget->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("thumb|%1|%2x%3|%4|%5|%6|%7|%8")
+                            .arg(picture.isNull() ? 0 : picture.cacheKey())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(radius)
+                            .arg(dpr)
+                            .arg(tokenColor(Token::background200, widget).rgba(), 0, 16)
+                            .arg(tokenColor(Token::border, widget).rgba(), 0, 16)
+                            .arg(tokenColor(Token::gray900, widget).rgba(), 0, 16);
+    QPixmap tile;
+    if (!QPixmapCache::find(key, &tile)) {
+        tile = QPixmap((box.size() * dpr).toSize());
+        tile.setDevicePixelRatio(dpr);
+        tile.fill(Qt::transparent);
+        QPainter q(&tile);
+        composeThumb(q, QRectF(QPointF(0, 0), box.size()), picture, radius, widget);
+        q.end();
+        QPixmapCache::insert(key, tile);
+    }
+    p.drawPixmap(box.topLeft(), tile);
 }
 
 }  // namespace
@@ -357,12 +385,10 @@ class FileRowDelegate : public QStyledItemDelegate {
 
 FileListModel::FileListModel(QObject* parent) : FileRowsModel(parent), pictures_(kThumb * 2) {
     connect(&pictures_, &FilePictures::arrived, this, [this](const QString& file) {
-        const Path path(file.toStdString());
-        for (std::size_t i = 0; i < files_.size(); ++i) {
-            if (files_[i] == path) {
-                const QModelIndex at = index(static_cast<int>(i));
-                emit dataChanged(at, at);
-            }
+        auto [first, last] = rowsOf_.equal_range(file.toStdString());
+        for (auto it = first; it != last; ++it) {
+            const QModelIndex at = index(it->second);
+            emit dataChanged(at, at);
         }
     });
 }
@@ -370,10 +396,16 @@ FileListModel::FileListModel(QObject* parent) : FileRowsModel(parent), pictures_
 void FileListModel::setFiles(const std::vector<Path>& files) {
     if (files == files_) return;
     beginResetModel();
+    // By the paths' texts: a list of a thousand is never compared file by file with another.
+    std::unordered_multimap<std::string, int> rows;
+    rows.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        rows.emplace(files[i].native(), static_cast<int>(i));
     for (const auto& f : files_) {
-        if (std::find(files.begin(), files.end(), f) == files.end()) pictures_.forget(f);
+        if (!rows.count(f.native())) pictures_.forget(f);
     }
     files_ = files;
+    rowsOf_ = std::move(rows);
     endResetModel();
 }
 

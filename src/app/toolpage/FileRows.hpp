@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "app/toolpage/BatchRunner.hpp"
@@ -107,6 +108,8 @@ class FileListModel : public FileRowsModel {
 
   private:
     std::vector<Path> files_;
+    // The rows of each file, by its path's text.
+    std::unordered_multimap<std::string, int> rowsOf_;
     QString note_;
     FilePictures pictures_;
 };

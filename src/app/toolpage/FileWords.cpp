@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <set>
 #include <thread>
 
 #include "app/OnMain.hpp"
@@ -148,10 +149,16 @@ QImage FileMeta::cachedThumbnail(const fs::path& file, int size) {
 QString FileSummary::text(const std::vector<fs::path>& files) {
     if (files.empty()) return QStringLiteral("No files");
     std::uintmax_t total = 0;
-    for (const auto& f : files) total += sizeOf(f).value_or(0);
-    auto all = [&files](const FileType& t) {
-        return std::all_of(files.begin(), files.end(), [&t](const fs::path& f) {
-            const FileType type = FileType::forPath(f);
+    // A type is told by the name's extension: each one is looked up once, however many files
+    // share it.
+    std::set<fs::path::string_type> extensions;
+    for (const auto& f : files) {
+        total += sizeOf(f).value_or(0);
+        extensions.insert(f.extension().native());
+    }
+    auto all = [&extensions](const FileType& t) {
+        return std::all_of(extensions.begin(), extensions.end(), [&t](const auto& extension) {
+            const FileType type = FileType::forPath(fs::path("f" + extension));
             return type != FileType::data() && type.conformsTo(t);
         });
     };

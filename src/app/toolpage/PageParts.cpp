@@ -1,11 +1,13 @@
 #include "app/toolpage/PageParts.hpp"
 #include "app/design/ColorScheme.hpp"
 
+#include <qdrawutil.h>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimerEvent>
@@ -157,15 +159,54 @@ void SectionCard::setContent(QWidget* content) {
     if (content_) body_->addWidget(content_, 1);
 }
 
-void SectionCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QRectF r = QRectF(rect()).adjusted(1, 0, -1, -2);
+namespace {
+
+// The card's shadow, fill and border in `size`.
+void drawCard(QPainter& p, QSizeF size, const QColor& surface, const QColor& border) {
+    const QRectF r = QRectF(QPointF(0, 0), size).adjusted(1, 0, -1, -2);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 8));
     p.drawRoundedRect(r.translated(0, 1.5), 12, 12);
-    drawBox(p, r, 12, tokenColor(Token::surface, this),
-            std::make_pair(1.0, tokenColor(Token::border, this)));
+    drawBox(p, r, 12, surface, std::make_pair(1.0, border));
+}
+
+}  // namespace
+
+void SectionCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF r = QRectF(rect()).adjusted(1, 0, -1, -2);
+    const QColor surface = tokenColor(Token::surface, this),
+                 border = tokenColor(Token::border, this);
+    // A tall card is drawn from a small one: its corners as they are, its straight edges and its
+    // inside stretched, where every row and column is the same. Filling and stroking a large
+    // rounded shape with smoothing costs milliseconds on each paint (a list scrolling in it).
+    const QMargins slices(14, 14, 14, 18);
+    const QSize small(slices.left() + slices.right() + 2, slices.top() + slices.bottom() + 2);
+    const qreal dpr = devicePixelRatioF();
+    if (width() >= small.width() && height() >= small.height() && dpr == std::round(dpr)) {
+        const QString key = QStringLiteral("sectionCard|%1|%2|%3")
+                                .arg(surface.rgba(), 0, 16)
+                                .arg(border.rgba(), 0, 16)
+                                .arg(dpr);
+        QPixmap card;
+        if (!QPixmapCache::find(key, &card)) {
+            card = QPixmap(small * static_cast<int>(dpr));
+            card.setDevicePixelRatio(dpr);
+            card.fill(Qt::transparent);
+            QPainter q(&card);
+            drawCard(q, small, surface, border);
+            q.end();
+            QPixmapCache::insert(key, card);
+        }
+        // The source is given in the picture's own pixels.
+        qDrawBorderPixmap(&p, rect(), slices, card, card.rect(), slices * static_cast<int>(dpr),
+                          QTileRules());
+    } else {
+        drawCard(p, size(), surface, border);
+    }
+    // The rule under the header has smoothed ends, as the box has.
+    p.setRenderHint(QPainter::Antialiasing);
     if (auto* rule = findChild<QWidget*>(QStringLiteral("rule"))) {
         p.fillRect(QRectF(r.left() + 0.5, rule->y(), r.width() - 1, 1),
                    tokenColor(Token::border, this));

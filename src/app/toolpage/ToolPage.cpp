@@ -15,7 +15,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
@@ -28,7 +30,9 @@
 #include "app/toolpage/ParamControls.hpp"
 #include "core/examples/ToolExamples.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
+#include "core/tool/OutputNaming.hpp"
 #include "core/util/DestructiveModes.hpp"
+#include "platform/filetypes/MimeDatabase.hpp"
 
 namespace quorvant::app {
 
@@ -103,6 +107,11 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
         lastValues_ = it->second;
 
     if (tool_.inputKind().isFiles()) {
+        // Telling a dropped file's type reads the system's MIME database the first time: it is
+        // read on a worker while the page opens, so the first drop does not wait for it.
+        static std::once_flag mimeRead;
+        std::call_once(mimeRead,
+                       [] { std::thread([] { filetypes::MimeDatabase::shared(); }).detach(); });
         acceptedRows_ = new FileListModel(this);
         acceptedRows_->status = [this](const Path& f) { return batch_->status(f); };
         unsupportedRows_ = new FileListModel(this);
@@ -125,10 +134,13 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
     connect(&model_, &ToolboxModel::filesChanged, this, [this] { filesChanged(); });
     connect(runner_.get(), &ToolRunner::stateChanged, this, [this] {
         captureHistory();
+        if (resettingRuns_) return;
         buildOutput();
         refreshActionBar();
     });
-    connect(batch_.get(), &BatchRunner::changed, this, [this] { batchChanged(); });
+    connect(batch_.get(), &BatchRunner::changed, this, [this] {
+        if (!resettingRuns_) batchChanged();
+    });
     connect(preview_.get(), &PreviewRunner::stateChanged, this, [this] { buildPreview(); });
 }
 
@@ -201,15 +213,46 @@ std::vector<ToolParameter> ToolPage::optionParams() const {
     return out;
 }
 
-std::vector<Path> ToolPage::acceptedFiles() const {
-    if (model_.files() != acceptedFrom_ || acceptedFrom_.empty()) {
-        accepted_.clear();
-        for (const auto& f : model_.files()) {
-            if (tool_.accepts(f)) accepted_.push_back(f);
-        }
-        acceptedFrom_ = model_.files();
+bool ToolPage::acceptsFile(const Path& file) const {
+    if (auto known = verdicts_.find(file.native()); known != verdicts_.end()) return known->second;
+    bool accepted;
+    if (isDirectory(file)) {
+        accepted = tool_.accepts(file);
+    } else {
+        auto [at, added] = byExtension_.try_emplace(file.extension().native(), false);
+        if (added) at->second = tool_.accepts(file);
+        accepted = at->second;
     }
+    verdicts_.emplace(file.native(), accepted);
+    return accepted;
+}
+
+void ToolPage::splitFiles() const {
+    if (splitFrom_ == model_.filesVersion()) return;
+    accepted_.clear();
+    listedUnsupported_.clear();
+    // The verdicts kept are those of the files listed now.
+    std::unordered_map<std::string, bool> listed;
+    listed.reserve(model_.files().size());
+    for (const auto& f : model_.files()) {
+        const bool accepted = acceptsFile(f);
+        (accepted ? accepted_ : listedUnsupported_).push_back(f);
+        listed.emplace(f.native(), accepted);
+    }
+    verdicts_ = std::move(listed);
+    summary_.reset();
+    splitFrom_ = model_.filesVersion();
+}
+
+const std::vector<Path>& ToolPage::acceptedFiles() const {
+    splitFiles();
     return accepted_;
+}
+
+QString ToolPage::acceptedSummary() const {
+    splitFiles();
+    if (!summary_) summary_ = FileSummary::text(accepted_);
+    return *summary_;
 }
 
 RunInput ToolPage::input() const {
@@ -240,10 +283,9 @@ bool ToolPage::runsBatches() const {
 }
 
 std::vector<Path> ToolPage::unsupportedFiles() const {
+    splitFiles();
     std::vector<Path> out = skipped_;
-    for (const auto& f : model_.files()) {
-        if (!tool_.accepts(f)) out.push_back(f);
-    }
+    out.insert(out.end(), listedUnsupported_.begin(), listedUnsupported_.end());
     return out;
 }
 
@@ -299,7 +341,7 @@ void ToolPage::runNow() {
 
 void ToolPage::refreshPreview() {
     if (!PreviewRunner::tools().count(tool_.id())) return;
-    const auto accepted = acceptedFiles();
+    const auto& accepted = acceptedFiles();
     preview_->update(tool_, accepted.empty() ? std::nullopt : std::optional<Path>(accepted.front()),
                      modeID(), params());
 }
@@ -318,7 +360,7 @@ void ToolPage::add(const std::vector<Path>& offered, bool multiple) {
     for (const auto& f : skipped_) skipped.insert(f.native());
     std::vector<Path> accepted;
     for (const auto& f : offered) {
-        if (tool_.accepts(f)) {
+        if (acceptsFile(f)) {
             accepted.push_back(f);
         } else if (skipped.insert(f.native()).second) {
             skipped_.push_back(f);
@@ -342,10 +384,18 @@ void ToolPage::add(const std::vector<Path>& offered, bool multiple) {
         model_.setFiles(files);
         return;
     }
-    runner_->reset();
-    batch_->reset();
+    resetRuns();
     buildInput();
     relayout(true);
+}
+
+void ToolPage::resetRuns() {
+    resettingRuns_ = true;
+    runner_->reset();
+    batch_->reset();
+    resettingRuns_ = false;
+    if (acceptedRows_) acceptedRows_->statusesChanged();
+    refreshActionBar();
 }
 
 // ---- handlers
@@ -409,8 +459,7 @@ void ToolPage::filesChanged() {
         autoRun(true);
         return;
     }
-    runner_->reset();
-    batch_->reset();
+    resetRuns();
     buildInput();
     relayout(true);
     refreshPreview();
@@ -636,9 +685,8 @@ QWidget* ToolPage::buildActionBar() {
     row->setSpacing(12);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    const auto accepted = acceptedFiles();
     lines->addWidget(
-        makeText(accepted.empty() ? QStringLiteral("No files") : FileSummary::text(accepted),
+        makeText(acceptedFiles().empty() ? QStringLiteral("No files") : acceptedSummary(),
                  int(Face::medium), 13, Token::gray1000, bar));
     lines->addWidget(makeText(
         busy() ? QStringLiteral("Processing\u2026") : QStringLiteral("Originals are never changed"),

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/Scheduler.hpp"
@@ -82,7 +83,8 @@ class ToolPage : public QWidget {
     std::vector<ToolParameter> visibleParams() const;
     std::vector<ToolParameter> panes() const;
     std::vector<ToolParameter> optionParams() const;
-    std::vector<Path> acceptedFiles() const;
+    // The files of the model's list the tool opens, in list order; worked out once per list.
+    const std::vector<Path>& acceptedFiles() const;
     RunInput input() const;
     bool hasControls() const;
     bool busy() const;
@@ -188,9 +190,25 @@ class ToolPage : public QWidget {
     std::vector<QString> history_;
     bool copied_ = false;
     std::vector<Path> skipped_;
-    // The accepted files of the model's list as last worked out, and the list they came from:
-    // telling a file's type costs a look at the disk, and a thousand files are asked for often.
-    mutable std::vector<Path> acceptedFrom_, accepted_;
+    // The model's list split into the files the tool opens and the rest, as last worked out, and
+    // the version of the list it came from: a thousand files are asked for often, and the words
+    // "1,000 images · 12 MB" read every file's size.
+    void splitFiles() const;
+    // Tool::accepts, with its verdict for a file (not a folder) kept per extension: a file's type
+    // is told by its name alone.
+    bool acceptsFile(const Path& file) const;
+    // FileSummary's words for the accepted files, once per list.
+    QString acceptedSummary() const;
+    mutable std::optional<std::uint64_t> splitFrom_;
+    mutable std::vector<Path> accepted_, listedUnsupported_;
+    mutable std::optional<QString> summary_;
+    mutable std::unordered_map<std::string, bool> byExtension_;
+    // The verdicts of the files listed, by path: one look at the disk per file added.
+    mutable std::unordered_map<std::string, bool> verdicts_;
+    // A new list clears the shown outcome and the batch: the output is laid out by the page's
+    // own rebuild that follows, and the action bar once, not once per runner.
+    void resetRuns();
+    bool resettingRuns_ = false;
     bool dropTargeted_ = false;
     bool split_ = false;
     bool shown_ = false;

@@ -405,7 +405,7 @@ std::optional<QString> ToolPage::inputSubtitle() const {
             if (!noun.isEmpty()) noun[0] = noun[0].toUpper();
             return noun + QStringLiteral(" you add stay untouched");
         }
-        return FileSummary::text(acceptedFiles());
+        return acceptedSummary();
     }
     return inputCard_ ? inputCard_->subtitle() : std::nullopt;
 }
@@ -445,7 +445,7 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
         dropTargets_.push_back(target);
         zl->addWidget(target, split_ ? 1 : 0);
     } else {
-        const auto accepted = acceptedFiles();
+        const auto& accepted = acceptedFiles();
         acceptedRows_->setFiles(accepted);
         auto* list = new FileListView(acceptedRows_, zone);
         list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -545,7 +545,7 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
 // ---- live preview
 
 std::optional<QString> ToolPage::previewSubtitle() const {
-    const auto accepted = acceptedFiles();
+    const auto& accepted = acceptedFiles();
     if (!PreviewRunner::tools().count(tool_.id()) || accepted.empty()) return std::nullopt;
     QString text = QStringLiteral("Updates as you change settings \u2014 drag to compare ") +
                    QString::fromStdString(accepted.front().filename().string());
@@ -616,7 +616,7 @@ class PreviewPlaceholder : public QWidget {
 
 void ToolPage::buildPreview() {
     if (!previewCard_) return;
-    const auto accepted = acceptedFiles();
+    const auto& accepted = acceptedFiles();
     const Path file = accepted.empty() ? dirs::temporary() : accepted.front();
     previewCard_->setSubtitle(previewSubtitle());
     clearLayout(previewCard_->trailing());

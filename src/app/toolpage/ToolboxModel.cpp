@@ -86,6 +86,7 @@ void ToolboxModel::setInput(const QString& input) {
 
 void ToolboxModel::setFiles(std::vector<Path> files) {
     files_ = std::move(files);
+    ++filesVersion_;
     emit filesChanged();
 }
 

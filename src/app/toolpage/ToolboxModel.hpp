@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ class ToolboxModel : public QObject {
     void setInput(const QString& input);
     const std::vector<Path>& files() const { return files_; }
     void setFiles(std::vector<Path> files);
+    // Counts the assignments of the file list: what a reader worked out from the list stays
+    // good while the count is the same, without comparing a thousand paths.
+    std::uint64_t filesVersion() const { return filesVersion_; }
     const std::map<std::string, std::string>& modes() const { return modes_; }
     // Assigns the whole map and writes it.
     void setModes(std::map<std::string, std::string> modes);
@@ -100,6 +104,7 @@ class ToolboxModel : public QObject {
     std::map<std::string, std::set<std::string>> secrets_;
     QString input_;
     std::vector<Path> files_;
+    std::uint64_t filesVersion_ = 0;
     std::map<std::string, std::string> modes_;
     ParamValues paramValues_;
     ToolCategory category_ = ToolCategory::text;
