@@ -79,31 +79,40 @@ TEST(Img, GreyLoadGivesTheFullLoadsBytes) {
     sideways.set(VIPS_META_ORIENTATION, 6);
     vips::VImage upsideDown = withAlpha.copy();
     upsideDown.set(VIPS_META_ORIENTATION, 3);
+    const vips::VImage greyAlpha = grey.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR);
+    const vips::VImage deep =
+        (colour.cast(VIPS_FORMAT_USHORT) * 257)
+            .cast(VIPS_FORMAT_USHORT)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
     const struct {
         const char* name;
         vips::VImage image;
+        const char* options;
     } cases[] = {
-        {"rgb.png", colour},
-        {"rgba.png", withAlpha},
-        {"grey.png", grey},
-        {"grey-alpha.png", grey.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR)},
-        {"deep.png",
-         (colour.cast(VIPS_FORMAT_USHORT) * 257)
-             .cast(VIPS_FORMAT_USHORT)
-             .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16))},
-        {"profiled.png", colour.icc_export(vips::VImage::option()->set("output_profile", "p3"))},
-        {"photo.jpg", colour},
-        {"sideways.jpg", sideways},
-        {"upside-down.tif", upsideDown},
-        {"cmyk.jpg", colour.colourspace(VIPS_INTERPRETATION_CMYK)},
-        {"picture.webp", withAlpha},
-        {"picture.gif", colour},
-        {"picture.bmp", colour},
+        {"rgb.png", colour, ""},
+        {"rgba.png", withAlpha, ""},
+        {"grey.png", grey, ""},
+        {"grey-2bit.png", grey, "[bitdepth=2]"},
+        {"grey-alpha.png", greyAlpha, ""},
+        {"deep.png", deep, ""},
+        {"interlaced.png", withAlpha, "[interlace]"},
+        {"palette.png", colour, "[palette,bitdepth=1]"},
+        {"palette-clear.png", withAlpha, "[palette]"},
+        {"profiled.png", colour.icc_export(vips::VImage::option()->set("output_profile", "p3")),
+         ""},
+        {"sideways.png", sideways, ""},
+        {"photo.jpg", colour, ""},
+        {"sideways.jpg", sideways, ""},
+        {"upside-down.tif", upsideDown, ""},
+        {"cmyk.jpg", colour.colourspace(VIPS_INTERPRETATION_CMYK), ""},
+        {"picture.webp", withAlpha, ""},
+        {"picture.gif", colour, ""},
+        {"picture.bmp", colour, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Path file = dir / c.name;
-        qt::save(c.image, file.string());
+        qt::save(c.image, file.string() + c.options);
         const Image full = Img::load(file);
         const GrayPixels lean = Img::loadGray(file);
         EXPECT_EQ(lean.width, full.width());
@@ -111,13 +120,6 @@ TEST(Img, GreyLoadGivesTheFullLoadsBytes) {
         EXPECT_EQ(lean.pixels, Img::grayOverWhite(*Img::premultipliedRgba(full)));
     }
     EXPECT_EQ(Img::loadGray(dir / "sideways.jpg").width, 47);
-
-    // Palette pictures, as QR code writers make them.
-    const Path palette = dir / "palette.png";
-    colour.pngsave(palette.c_str(),
-                   vips::VImage::option()->set("palette", true)->set("bitdepth", 1));
-    EXPECT_EQ(Img::loadGray(palette).pixels,
-              Img::grayOverWhite(*Img::premultipliedRgba(Img::load(palette))));
 
     // Failures name the file as the full load's do; a damaged file fails, or gives the same
     // pixels, alike.

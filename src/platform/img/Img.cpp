@@ -10,6 +10,7 @@
 
 #include "base/ToolError.hpp"
 #include "platform/img/ImgVips.hpp"
+#include "platform/img/PngGray.hpp"
 
 #include <vips/VRegion8.h>
 
@@ -301,16 +302,6 @@ Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
 
 namespace {
 
-std::uint8_t gray(unsigned r, unsigned g, unsigned b) {
-    return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
-}
-
-// A straight channel premultiplied by its alpha and rounded, as `premultipliedRgba` stores it,
-// with the white that shows through added.
-unsigned overWhite(unsigned channel, unsigned alpha) {
-    return std::min(255u, (2 * channel * alpha + 255) / 510 + (255u - alpha));
-}
-
 // The grey bytes of an 8-bit image of 3 (RGB) or 4 (RGBA) bands, worked out here on the calling
 // thread: the library's pool of workers costs more than it gives for one small picture.
 std::vector<std::uint8_t> grayOf(const VImage& image) {
@@ -321,13 +312,7 @@ std::vector<std::uint8_t> grayOf(const VImage& image) {
     for (int y = 0; y < h; ++y) {
         const auto* p =
             reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get_region(), 0, y));
-        std::uint8_t* row = &out[static_cast<std::size_t>(y) * w];
-        if (bands == 4) {
-            for (int x = 0; x < w; ++x, p += 4)
-                row[x] = gray(overWhite(p[0], p[3]), overWhite(p[1], p[3]), overWhite(p[2], p[3]));
-        } else {
-            for (int x = 0; x < w; ++x, p += 3) row[x] = gray(p[0], p[1], p[2]);
-        }
+        imggray::grayRow(p, bands, w, &out[static_cast<std::size_t>(y) * w]);
     }
     return out;
 }
@@ -339,13 +324,15 @@ std::vector<std::uint8_t> Img::grayOverWhite(const std::vector<std::uint8_t>& rg
     for (std::size_t i = 0; i < out.size(); ++i) {
         const std::uint8_t* p = &rgba[i * 4];
         const unsigned clear = 255u - p[3];
-        out[i] = gray(std::min(255u, p[0] + clear), std::min(255u, p[1] + clear),
-                      std::min(255u, p[2] + clear));
+        out[i] = imggray::gray(std::min(255u, p[0] + clear), std::min(255u, p[1] + clear),
+                               std::min(255u, p[2] + clear));
     }
     return out;
 }
 
 GrayPixels Img::loadGray(const Path& file) {
+    // Plain PNG files, as code writers and screenshots make them, need none of the library.
+    if (std::optional<GrayPixels> plain = imggray::plainPng(file)) return std::move(*plain);
     imgvips::start();
     // The loader is found once and called directly: opening by name would look for it again.
     const std::string name = vipsName(file);
