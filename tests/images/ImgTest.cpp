@@ -134,9 +134,17 @@ TEST(Img, GreyLoadGivesTheFullLoadsBytes) {
     const Path text = dir.write("notes.png", "just some text");
     const std::string whole = qt::bytes(dir / "rgb.png");
     const Path cut = dir.write("cut.png", whole.substr(0, whole.size() / 2));
-    const Path huge = dir / "huge.png";
-    qt::solid(20000, 20000, {0, 0, 0})
-        .pngsave(huge.c_str(), vips::VImage::option()->set("compression", 9));
+    // The header of a small picture claiming 20000 × 20000 pixels, its checksum made good.
+    std::string big = whole;
+    for (int at : {16, 20}) big.replace(at, 4, std::string("\0\0\x4e\x20", 4));
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char b : big.substr(12, 17)) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int k = 0; k < 4; ++k) big[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+    const Path huge = dir.write("huge.png", big);
     for (const Path& bad : {text, cut, huge, dir / "missing.png"}) {
         SCOPED_TRACE(bad.filename().string());
         std::vector<std::uint8_t> expected, got;
@@ -146,6 +154,9 @@ TEST(Img, GreyLoadGivesTheFullLoadsBytes) {
     }
     EXPECT_EQ(qt::errorMessage([&] { Img::loadGray(text); }),
               "Can\u2019t read \u201cnotes.png\u201d as an image.");
+    EXPECT_EQ(qt::errorMessage([&] { Img::loadGray(huge); }),
+              "\u201chuge.png\u201d is 20000 \u00d7 20000 pixels; images up to 256 megapixels "
+              "can be opened.");
 }
 
 TEST(Img, TypesAndWritableSet) {
