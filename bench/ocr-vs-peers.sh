@@ -42,6 +42,14 @@ hyperfine --style basic --export-json "$work/codes.json" --runs 5 -i \
 
 # The texts agree: quorvant reads what tesseract reads on the first page.
 "$q" run ocr "$work/pages/page1.png" | head -3
+# The codes agree: both read the same payloads from the 200 pictures.
+zbarimg -q "$work"/codes/*.png 2>/dev/null | sed 's/^[^:]*://' | sort >"$work/zbar.txt" || true
+"$q" run analyze "$work"/codes/*.png | sed -n 's/^\[[^]]*\] //p' | sort >"$work/quorvant.txt"
+if cmp -s "$work/zbar.txt" "$work/quorvant.txt"; then
+    echo "codes: both read the same $(wc -l <"$work/quorvant.txt") payloads"
+else
+    echo "codes: the payloads differ (zbarimg $(wc -l <"$work/zbar.txt"), quorvant $(wc -l <"$work/quorvant.txt"))"
+fi
 python3 - "$work/ocr.json" "$work/codes.json" <<'PY'
 import json, sys
 for path, goal in zip(sys.argv[1:], (1.1, 1.0)):

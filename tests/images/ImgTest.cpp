@@ -63,6 +63,105 @@ TEST(Img, RefusesImagesPastThePixelBudgetFromTheHeader) {
     EXPECT_NE(qt::errorMessage([&] { Img::load(big, 100); }), "(no error)");
 }
 
+// The grey loader the code reader uses takes its own way through the library: it must give the
+// very bytes of the full load turned grey, whatever the file holds, and fail as `load` does.
+TEST(Img, GreyLoadGivesTheFullLoadsBytes) {
+    ScratchDir dir;
+    // Every pixel a different mix of colour, and in the alpha cases of coverage.
+    const vips::VImage rgb = qt::coordinates(61, 47).linear({3, 5, 1}, {0, 0, 17});
+    const vips::VImage xy = vips::VImage::xyz(61, 47);
+    const vips::VImage alpha = (xy[0] * 7 + xy[1] * 13).remainder_const({256});
+    auto srgb = [](const vips::VImage& x) {
+        return x.cast(VIPS_FORMAT_UCHAR)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    };
+    const vips::VImage colour = srgb(rgb.remainder_const({256}));
+    const vips::VImage withAlpha = srgb(colour.bandjoin(alpha));
+    const vips::VImage grey = colour.colourspace(VIPS_INTERPRETATION_B_W);
+    vips::VImage sideways = colour.copy();
+    sideways.set(VIPS_META_ORIENTATION, 6);
+    vips::VImage upsideDown = withAlpha.copy();
+    upsideDown.set(VIPS_META_ORIENTATION, 3);
+    const vips::VImage greyAlpha = grey.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR);
+    const vips::VImage deep =
+        (colour.cast(VIPS_FORMAT_USHORT) * 257)
+            .cast(VIPS_FORMAT_USHORT)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    const struct {
+        const char* name;
+        vips::VImage image;
+        const char* options;
+    } cases[] = {
+        {"rgb.png", colour, ""},
+        {"rgba.png", withAlpha, ""},
+        {"grey.png", grey, ""},
+        {"grey-2bit.png", grey, "[bitdepth=2]"},
+        {"grey-alpha.png", greyAlpha, ""},
+        {"deep.png", deep, ""},
+        {"interlaced.png", withAlpha, "[interlace]"},
+        {"palette.png", colour, "[palette,bitdepth=1]"},
+        {"palette-clear.png", withAlpha, "[palette]"},
+        {"profiled.png", colour.icc_export(vips::VImage::option()->set("output_profile", "p3")),
+         ""},
+        {"sideways.png", sideways, ""},
+        {"photo.jpg", colour, ""},
+        {"sideways.jpg", sideways, ""},
+        {"upside-down.tif", upsideDown, ""},
+        {"cmyk.jpg", colour.colourspace(VIPS_INTERPRETATION_CMYK), ""},
+        {"picture.webp", withAlpha, ""},
+        {"picture.gif", colour, ""},
+        {"picture.bmp", colour, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path file = dir / c.name;
+        qt::save(c.image, file.string() + c.options);
+        const Image full = Img::load(file);
+        const GrayPixels lean = Img::loadGray(file);
+        EXPECT_EQ(lean.width, full.width());
+        EXPECT_EQ(lean.height, full.height());
+        EXPECT_EQ(lean.pixels, Img::grayOverWhite(*Img::premultipliedRgba(full)));
+    }
+    EXPECT_EQ(Img::loadGray(dir / "sideways.jpg").width, 47);
+
+    // Failures name the file as the full load's do; a damaged file fails, or gives the same
+    // pixels, alike.
+    auto fullGrey = [](const Path& file) {
+        const std::optional<std::vector<std::uint8_t>> rgba =
+            Img::premultipliedRgba(Img::load(file));
+        if (!rgba)
+            throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
+                                          "\u201d.");
+        return Img::grayOverWhite(*rgba);
+    };
+    const Path text = dir.write("notes.png", "just some text");
+    const std::string whole = qt::bytes(dir / "rgb.png");
+    const Path cut = dir.write("cut.png", whole.substr(0, whole.size() / 2));
+    // The header of a small picture claiming 20000 × 20000 pixels, its checksum made good.
+    std::string big = whole;
+    for (int at : {16, 20}) big.replace(at, 4, std::string("\0\0\x4e\x20", 4));
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char b : big.substr(12, 17)) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int k = 0; k < 4; ++k) big[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+    const Path huge = dir.write("huge.png", big);
+    for (const Path& bad : {text, cut, huge, dir / "missing.png"}) {
+        SCOPED_TRACE(bad.filename().string());
+        std::vector<std::uint8_t> expected, got;
+        const std::string fullSays = qt::errorMessage([&] { expected = fullGrey(bad); });
+        EXPECT_EQ(qt::errorMessage([&] { got = Img::loadGray(bad).pixels; }), fullSays);
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_EQ(qt::errorMessage([&] { Img::loadGray(text); }),
+              "Can\u2019t read \u201cnotes.png\u201d as an image.");
+    EXPECT_EQ(qt::errorMessage([&] { Img::loadGray(huge); }),
+              "\u201chuge.png\u201d is 20000 \u00d7 20000 pixels; images up to 256 megapixels "
+              "can be opened.");
+}
+
 TEST(Img, TypesAndWritableSet) {
     EXPECT_EQ(Img::type("JPG").preferredExtension, "jpeg");
     EXPECT_EQ(Img::type("tif").preferredExtension, "tiff");

@@ -10,6 +10,9 @@
 
 #include "base/ToolError.hpp"
 #include "platform/img/ImgVips.hpp"
+#include "platform/img/PngGray.hpp"
+
+#include <vips/VRegion8.h>
 
 namespace quorvant {
 
@@ -291,6 +294,77 @@ Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
         if (paged) options->set("page", index);
         VImage x = VImage::new_from_file(vipsName(file).c_str(), options);
         return wrap(normalised(x.autorot()));
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(file);
+    }
+}
+
+namespace {
+
+// The grey bytes of an 8-bit image of 3 (RGB) or 4 (RGBA) bands, worked out here on the calling
+// thread: the library's pool of workers costs more than it gives for one small picture.
+std::vector<std::uint8_t> grayOf(const VImage& image) {
+    const int w = image.width(), h = image.height(), bands = image.bands();
+    vips::VRegion region = vips::VRegion::new_from_image(image);
+    region.prepare(0, 0, w, h);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* p =
+            reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get_region(), 0, y));
+        imggray::grayRow(p, bands, w, &out[static_cast<std::size_t>(y) * w]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Img::grayOverWhite(const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> out(rgba.size() / 4);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint8_t* p = &rgba[i * 4];
+        const unsigned clear = 255u - p[3];
+        out[i] = imggray::gray(std::min(255u, p[0] + clear), std::min(255u, p[1] + clear),
+                               std::min(255u, p[2] + clear));
+    }
+    return out;
+}
+
+GrayPixels Img::loadGray(const Path& file) {
+    // Plain PNG files, as code writers and screenshots make them, need none of the library.
+    if (std::optional<GrayPixels> plain = imggray::plainPng(file)) return std::move(*plain);
+    imgvips::start();
+    // The loader is found once and called directly: opening by name would look for it again.
+    const std::string name = vipsName(file);
+    const char* found = vips_foreign_find_load(name.c_str());
+    if (!found) {
+        vips_error_clear();
+        throw cantRead(file);
+    }
+    const char* nickname = vips_nickname_find(g_type_from_name(found));
+    const std::string loader = nickname ? nickname : "";
+    if (!allowedLoader(loader, file)) throw cantRead(file);
+    VImage stored;
+    try {
+        VImage::call(loader.c_str(), VImage::option()
+                                         ->set("filename", file.c_str())
+                                         ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                         ->set("out", &stored));
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantRead(file);
+    }
+    if (stored.width() < 1 || stored.height() < 1) throw cantDecode(file);
+    if (!withinBudget(stored.width(), stored.height()))
+        throw tooLarge(file, stored.width(), stored.height());
+    try {
+        // Turning a picture upright reads it out of order: those few go the whole way.
+        if (intField(stored, VIPS_META_ORIENTATION, 1) != 1) {
+            const VImage upright = unwrap(load(file));
+            return {upright.width(), upright.height(), grayOf(upright)};
+        }
+        const VImage x = normalised(stored);
+        return {x.width(), x.height(), grayOf(x)};
     } catch (const VError&) {
         vips_error_clear();
         throw cantDecode(file);

@@ -67,6 +67,13 @@ struct PixelSize {
     std::int64_t height = 0;
 };
 
+// One byte of grey a pixel, row-major from the top-left pixel.
+struct GrayPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
 class Img {
   public:
     // The one pixel budget: no decoded image or canvas may hold more pixels than this.
@@ -96,6 +103,13 @@ class Img {
     // failures as `load`.
     static Image loadStored(const ImageSource& source, int index);
     static PixelSize uprightSize(const ImageSource& source);
+    // Image 0 of the file as `load` gives it, laid over white and turned grey (0.299 R + 0.587 G
+    // + 0.114 B, rounded): the same bytes as `grayOverWhite` of `premultipliedRgba` of `load`.
+    // Decoded on the calling thread alone, with the file opened as few times as can be: for many
+    // small pictures read side by side on threads of the caller's own. Same failures as `load`.
+    static GrayPixels loadGray(const Path& file);
+    // The grey of premultiplied RGBA bytes laid over white, as `loadGray` turns its pixels grey.
+    static std::vector<std::uint8_t> grayOverWhite(const std::vector<std::uint8_t>& premultiplied);
 
     // Writes the image as `type`. `quality` 0…1 is for lossy formats (others ignore it); with
     // `keepMetadata` the source's metadata travels along with orientation 1, else none does.

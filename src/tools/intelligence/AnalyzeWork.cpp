@@ -118,9 +118,8 @@ void faceLines(const std::vector<vision::Face>& faces, std::vector<std::string>&
 
 // One file's block of the report.
 std::vector<std::string> analyzeFile(const Path& file, const std::string& mode, bool several) {
-    Image image = Img::load(file);
-    vision::Gray gray{image.width(), image.height(), intelligencework::grayOverWhite(image, file)};
-    image = Image(nullptr);
+    GrayPixels loaded = Img::loadGray(file);
+    vision::Gray gray{loaded.width, loaded.height, std::move(loaded.pixels)};
     std::vector<std::string> block;
     if (several) block.push_back("\u2014 " + file.filename().string());
     if (mode == "codes") {

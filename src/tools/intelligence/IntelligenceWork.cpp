@@ -3,16 +3,7 @@
 namespace quorvant::intelligencework {
 
 std::vector<std::uint8_t> grayOverWhite(const std::vector<std::uint8_t>& rgba) {
-    std::vector<std::uint8_t> gray(rgba.size() / 4);
-    for (std::size_t i = 0; i < gray.size(); ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        // Premultiplied colour over white adds the white that shows through.
-        const unsigned clear = 255u - p[3];
-        const unsigned r = std::min(255u, p[0] + clear), g = std::min(255u, p[1] + clear),
-                       b = std::min(255u, p[2] + clear);
-        gray[i] = static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
-    }
-    return gray;
+    return Img::grayOverWhite(rgba);
 }
 
 std::vector<std::uint8_t> rgbOverWhite(const std::vector<std::uint8_t>& rgba) {
