@@ -503,6 +503,8 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
                          QStringLiteral(" can\u2019t open ") + what,
                      int(Face::medium), 11, Token::gray1000, header);
         text->setObjectName(QStringLiteral("unsupportedTitle"));
+        // Two lines fit the header, so a long title wraps instead of being cut mid-word.
+        text->setWordWrap(true);
         text->setMinimumWidth(1);
         hl->addWidget(text, 1);
         auto* dismiss = new Button(QStringLiteral("Dismiss"), ButtonStyle::Kind::ghost, header);
