@@ -1,4 +1,7 @@
-// The registry's one list: every built tool, in the fixed catalogue order.
+// The registry's one list: every built tool, in the fixed catalogue order, made whole or one
+// tool at a time.
+#include <iterator>
+
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/business/BusinessCalc.hpp"
@@ -94,151 +97,79 @@
 
 namespace quorvant {
 
+namespace {
+
+template <typename T>
+std::unique_ptr<Tool> make() {
+    return std::make_unique<T>();
+}
+
+using Factory = std::unique_ptr<Tool> (*)();
+
+// In catalogueOrder()'s order.
+constexpr Factory kFactories[] = {
+    make<CaseConverter>,   make<TextCleaner>,       make<TextCounter>,
+    make<FindReplace>,     make<TextDiff>,          make<Extractor>,
+    make<LineTools>,       make<SlugTool>,          make<FancyText>,
+    make<LoremIpsum>,      make<MarkdownTool>,      make<UnicodeInspector>,
+    make<WordFrequency>,   make<Encoder>,           make<HashTool>,
+    make<UUIDTool>,        make<JSONTool>,          make<TimestampTool>,
+    make<NumberBase>,      make<JWTTool>,           make<RegexTester>,
+    make<URLTool>,         make<HMACTool>,          make<EscapeTool>,
+    make<CronTool>,        make<ChmodTool>,         make<CIDRTool>,
+    make<SemverTool>,      make<CurlTool>,          make<HTTPStatusTool>,
+    make<MIMETool>,        make<XMLTool>,           make<SQLFormatter>,
+    make<JSONCodegen>,     make<CSVJSON>,           make<CSVTool>,
+    make<ChartTool>,       make<JSONExtras>,        make<YAMLTool>,
+    make<StatisticsTool>,  make<MockData>,          make<AnnotateTool>,
+    make<ImageConvert>,    make<ImageResize>,       make<ImageCompress>,
+    make<ImageTransform>,  make<ImageFilters>,      make<ImageMetadata>,
+    make<ImageWatermark>,  make<ImageCombine>,      make<ImageSplit>,
+    make<IconMaker>,       make<ImageInspect>,      make<ImageCompare>,
+    make<PDFEditorTool>,   make<PDFMerge>,          make<PDFPages>,
+    make<PDFToImages>,     make<ImagesToPDF>,       make<DocumentToPDF>,
+    make<OfficeToPDF>,     make<PDFCompress>,       make<PDFSecurity>,
+    make<PDFStamp>,        make<PDFLayout>,         make<PDFSign>,
+    make<PDFOCR>,          make<PDFRedact>,         make<PDFCompare>,
+    make<PDFMetadataTool>, make<PDFInfo>,           make<ColorTool>,
+    make<ContrastTool>,    make<PaletteTool>,       make<CSSGenerator>,
+    make<ImageGenerator>,  make<SVGTool>,           make<FontTool>,
+    make<AspectRatioTool>, make<FileHash>,          make<FileTypeDetector>,
+    make<BatchRename>,     make<DuplicateFinder>,   make<FolderTool>,
+    make<ArchiveTool>,     make<FileSplitter>,      make<Calculator>,
+    make<CalendarTool>,    make<UnitConverter>,     make<PercentTool>,
+    make<DateTool>,        make<TimeZoneTool>,      make<FinanceTool>,
+    make<NumberTool>,      make<RandomTool>,        make<HealthTool>,
+    make<CostTool>,        make<QRCodeTool>,        make<BarcodeTool>,
+    make<InvoiceTool>,     make<BusinessCalc>,      make<BusinessWriting>,
+    make<SocialCard>,      make<CharacterLimits>,   make<ThreadSplitter>,
+    make<HashtagTool>,     make<PasswordGenerator>, make<PasswordStrength>,
+    make<TextEncryptor>,   make<FileEncryptor>,     make<TOTPTool>,
+    make<BasicAuthTool>,   make<Redactor>,          make<RecorderTool>,
+    make<VideoTool>,       make<VideoFrames>,       make<AudioTool>,
+    make<MediaInfo>,       make<AudioVisual>,       make<SoundGenerator>,
+    make<ResumeTool>,      make<CareerCalc>,        make<ClipboardHistoryTool>,
+    make<ShelfTool>,       make<KeepAwakeTool>,     make<TimerTool>,
+    make<WindowTool>,      make<ScreenCaptureTool>, make<SystemActions>,
+    make<SystemInfoTool>,  make<BrightnessTool>,    make<Uninstaller>,
+    make<WritingTool>,     make<TranslateTool>,     make<OCRTool>,
+    make<VisionImageTool>, make<UpscaleTool>,       make<EraseTool>,
+    make<SemanticSearch>,  make<ImageAnalyzer>,     make<TranscribeTool>,
+    make<LanguageTool>,    make<SpeakTool>,
+};
+
+static_assert(std::size(kFactories) == 143, "every tool of the catalogue order has a factory");
+
+}  // namespace
+
+std::unique_ptr<Tool> makeCatalogTool(std::size_t index) {
+    return index < std::size(kFactories) ? kFactories[index]() : nullptr;
+}
+
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
-    tools.push_back(std::make_unique<CaseConverter>());
-    tools.push_back(std::make_unique<TextCleaner>());
-    tools.push_back(std::make_unique<TextCounter>());
-    tools.push_back(std::make_unique<FindReplace>());
-    tools.push_back(std::make_unique<TextDiff>());
-    tools.push_back(std::make_unique<Extractor>());
-    tools.push_back(std::make_unique<LineTools>());
-    tools.push_back(std::make_unique<SlugTool>());
-    tools.push_back(std::make_unique<FancyText>());
-    tools.push_back(std::make_unique<LoremIpsum>());
-    tools.push_back(std::make_unique<MarkdownTool>());
-    tools.push_back(std::make_unique<UnicodeInspector>());
-    tools.push_back(std::make_unique<WordFrequency>());
-    tools.push_back(std::make_unique<Encoder>());
-    tools.push_back(std::make_unique<HashTool>());
-    tools.push_back(std::make_unique<UUIDTool>());
-    tools.push_back(std::make_unique<JSONTool>());
-    tools.push_back(std::make_unique<TimestampTool>());
-    tools.push_back(std::make_unique<NumberBase>());
-    tools.push_back(std::make_unique<JWTTool>());
-    tools.push_back(std::make_unique<RegexTester>());
-    tools.push_back(std::make_unique<URLTool>());
-    tools.push_back(std::make_unique<HMACTool>());
-    tools.push_back(std::make_unique<EscapeTool>());
-    tools.push_back(std::make_unique<CronTool>());
-    tools.push_back(std::make_unique<ChmodTool>());
-    tools.push_back(std::make_unique<CIDRTool>());
-    tools.push_back(std::make_unique<SemverTool>());
-    tools.push_back(std::make_unique<CurlTool>());
-    tools.push_back(std::make_unique<HTTPStatusTool>());
-    tools.push_back(std::make_unique<MIMETool>());
-    tools.push_back(std::make_unique<XMLTool>());
-    tools.push_back(std::make_unique<SQLFormatter>());
-    tools.push_back(std::make_unique<JSONCodegen>());
-    tools.push_back(std::make_unique<CSVJSON>());
-    tools.push_back(std::make_unique<CSVTool>());
-    tools.push_back(std::make_unique<ChartTool>());
-    tools.push_back(std::make_unique<JSONExtras>());
-    tools.push_back(std::make_unique<YAMLTool>());
-    tools.push_back(std::make_unique<StatisticsTool>());
-    tools.push_back(std::make_unique<MockData>());
-    tools.push_back(std::make_unique<AnnotateTool>());
-    tools.push_back(std::make_unique<ImageConvert>());
-    tools.push_back(std::make_unique<ImageResize>());
-    tools.push_back(std::make_unique<ImageCompress>());
-    tools.push_back(std::make_unique<ImageTransform>());
-    tools.push_back(std::make_unique<ImageFilters>());
-    tools.push_back(std::make_unique<ImageMetadata>());
-    tools.push_back(std::make_unique<ImageWatermark>());
-    tools.push_back(std::make_unique<ImageCombine>());
-    tools.push_back(std::make_unique<ImageSplit>());
-    tools.push_back(std::make_unique<IconMaker>());
-    tools.push_back(std::make_unique<ImageInspect>());
-    tools.push_back(std::make_unique<ImageCompare>());
-    tools.push_back(std::make_unique<PDFEditorTool>());
-    tools.push_back(std::make_unique<PDFMerge>());
-    tools.push_back(std::make_unique<PDFPages>());
-    tools.push_back(std::make_unique<PDFToImages>());
-    tools.push_back(std::make_unique<ImagesToPDF>());
-    tools.push_back(std::make_unique<DocumentToPDF>());
-    tools.push_back(std::make_unique<OfficeToPDF>());
-    tools.push_back(std::make_unique<PDFCompress>());
-    tools.push_back(std::make_unique<PDFSecurity>());
-    tools.push_back(std::make_unique<PDFStamp>());
-    tools.push_back(std::make_unique<PDFLayout>());
-    tools.push_back(std::make_unique<PDFSign>());
-    tools.push_back(std::make_unique<PDFOCR>());
-    tools.push_back(std::make_unique<PDFRedact>());
-    tools.push_back(std::make_unique<PDFCompare>());
-    tools.push_back(std::make_unique<PDFMetadataTool>());
-    tools.push_back(std::make_unique<PDFInfo>());
-    tools.push_back(std::make_unique<ColorTool>());
-    tools.push_back(std::make_unique<ContrastTool>());
-    tools.push_back(std::make_unique<PaletteTool>());
-    tools.push_back(std::make_unique<CSSGenerator>());
-    tools.push_back(std::make_unique<ImageGenerator>());
-    tools.push_back(std::make_unique<SVGTool>());
-    tools.push_back(std::make_unique<FontTool>());
-    tools.push_back(std::make_unique<AspectRatioTool>());
-    tools.push_back(std::make_unique<FileHash>());
-    tools.push_back(std::make_unique<FileTypeDetector>());
-    tools.push_back(std::make_unique<BatchRename>());
-    tools.push_back(std::make_unique<DuplicateFinder>());
-    tools.push_back(std::make_unique<FolderTool>());
-    tools.push_back(std::make_unique<ArchiveTool>());
-    tools.push_back(std::make_unique<FileSplitter>());
-    tools.push_back(std::make_unique<Calculator>());
-    tools.push_back(std::make_unique<CalendarTool>());
-    tools.push_back(std::make_unique<UnitConverter>());
-    tools.push_back(std::make_unique<PercentTool>());
-    tools.push_back(std::make_unique<DateTool>());
-    tools.push_back(std::make_unique<TimeZoneTool>());
-    tools.push_back(std::make_unique<FinanceTool>());
-    tools.push_back(std::make_unique<NumberTool>());
-    tools.push_back(std::make_unique<RandomTool>());
-    tools.push_back(std::make_unique<HealthTool>());
-    tools.push_back(std::make_unique<CostTool>());
-    tools.push_back(std::make_unique<QRCodeTool>());
-    tools.push_back(std::make_unique<BarcodeTool>());
-    tools.push_back(std::make_unique<InvoiceTool>());
-    tools.push_back(std::make_unique<BusinessCalc>());
-    tools.push_back(std::make_unique<BusinessWriting>());
-    tools.push_back(std::make_unique<SocialCard>());
-    tools.push_back(std::make_unique<CharacterLimits>());
-    tools.push_back(std::make_unique<ThreadSplitter>());
-    tools.push_back(std::make_unique<HashtagTool>());
-    tools.push_back(std::make_unique<PasswordGenerator>());
-    tools.push_back(std::make_unique<PasswordStrength>());
-    tools.push_back(std::make_unique<TextEncryptor>());
-    tools.push_back(std::make_unique<FileEncryptor>());
-    tools.push_back(std::make_unique<TOTPTool>());
-    tools.push_back(std::make_unique<BasicAuthTool>());
-    tools.push_back(std::make_unique<Redactor>());
-    tools.push_back(std::make_unique<RecorderTool>());
-    tools.push_back(std::make_unique<VideoTool>());
-    tools.push_back(std::make_unique<VideoFrames>());
-    tools.push_back(std::make_unique<AudioTool>());
-    tools.push_back(std::make_unique<MediaInfo>());
-    tools.push_back(std::make_unique<AudioVisual>());
-    tools.push_back(std::make_unique<SoundGenerator>());
-    tools.push_back(std::make_unique<ResumeTool>());
-    tools.push_back(std::make_unique<CareerCalc>());
-    tools.push_back(std::make_unique<ClipboardHistoryTool>());
-    tools.push_back(std::make_unique<ShelfTool>());
-    tools.push_back(std::make_unique<KeepAwakeTool>());
-    tools.push_back(std::make_unique<TimerTool>());
-    tools.push_back(std::make_unique<WindowTool>());
-    tools.push_back(std::make_unique<ScreenCaptureTool>());
-    tools.push_back(std::make_unique<SystemActions>());
-    tools.push_back(std::make_unique<SystemInfoTool>());
-    tools.push_back(std::make_unique<BrightnessTool>());
-    tools.push_back(std::make_unique<Uninstaller>());
-    tools.push_back(std::make_unique<WritingTool>());
-    tools.push_back(std::make_unique<TranslateTool>());
-    tools.push_back(std::make_unique<OCRTool>());
-    tools.push_back(std::make_unique<VisionImageTool>());
-    tools.push_back(std::make_unique<UpscaleTool>());
-    tools.push_back(std::make_unique<EraseTool>());
-    tools.push_back(std::make_unique<SemanticSearch>());
-    tools.push_back(std::make_unique<ImageAnalyzer>());
-    tools.push_back(std::make_unique<TranscribeTool>());
-    tools.push_back(std::make_unique<LanguageTool>());
-    tools.push_back(std::make_unique<SpeakTool>());
+    tools.reserve(std::size(kFactories));
+    for (Factory factory : kFactories) tools.push_back(factory());
     return tools;
 }
 

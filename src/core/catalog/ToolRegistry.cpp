@@ -1,7 +1,9 @@
 #include "core/catalog/ToolRegistry.hpp"
 
 #include <algorithm>
+#include <mutex>
 
+#include "core/catalog/CatalogueOrder.hpp"
 #include "core/search/FuzzyMatcher.hpp"
 #include "core/util/Whitespace.hpp"
 
@@ -13,12 +15,44 @@ __attribute__((weak)) std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     return {};
 }
 
+__attribute__((weak)) std::unique_ptr<Tool> makeCatalogTool(std::size_t) {
+    return nullptr;
+}
+
 namespace {
+
+// Tools built one at a time by position in the catalogue order, before the whole list is made;
+// the whole list then takes them over, so each tool has one instance.
+struct Singles {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Tool>> byPosition;
+    bool taken = false;
+};
+
+Singles& singles() {
+    static auto* s = new Singles;
+    return *s;
+}
 
 const std::vector<std::unique_ptr<Tool>>& owned() {
     // Kept until the process ends: taking every declaration apart at exit would only cost each
     // short command-line run its time.
-    static const auto* list = new std::vector<std::unique_ptr<Tool>>(makeCatalogTools());
+    static const auto* list = [] {
+        auto& s = singles();
+        std::lock_guard lock(s.mutex);
+        s.taken = true;
+        const auto& order = catalogueOrder();
+        s.byPosition.resize(order.size());
+        if (!s.byPosition[0] && !(s.byPosition[0] = makeCatalogTool(0)))
+            return new std::vector<std::unique_ptr<Tool>>(makeCatalogTools());
+        auto* v = new std::vector<std::unique_ptr<Tool>>;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            auto& slot = s.byPosition[i];
+            if (!slot) slot = makeCatalogTool(i);
+            if (slot) v->push_back(std::move(slot));
+        }
+        return v;
+    }();
     return *list;
 }
 
@@ -66,6 +100,19 @@ const std::vector<Command>& ToolRegistry::commands() {
 }
 
 const Tool* ToolRegistry::tool(const std::string& id) {
+    {
+        auto& s = singles();
+        std::lock_guard lock(s.mutex);
+        const auto& order = catalogueOrder();
+        const auto at = std::find(order.begin(), order.end(), id);
+        if (!s.taken && at != order.end()) {
+            s.byPosition.resize(order.size());
+            auto& slot = s.byPosition[static_cast<std::size_t>(at - order.begin())];
+            if (!slot) slot = makeCatalogTool(static_cast<std::size_t>(at - order.begin()));
+            if (slot) return slot.get();
+        }
+    }
+    // A name outside the catalogue order, or a program without the catalogue library.
     for (const Tool* t : tools()) {
         if (t->id() == id) return t;
     }

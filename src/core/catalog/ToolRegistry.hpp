@@ -11,6 +11,9 @@ namespace quorvant {
 
 // Made by the catalogue library (src/catalog): one instance of each tool type, in registry order.
 std::vector<std::unique_ptr<Tool>> makeCatalogTools();
+// The same library's tool at `index` of catalogueOrder() alone, so that running one tool builds
+// only its declaration; null past the end, and in a program that has no such library.
+std::unique_ptr<Tool> makeCatalogTool(std::size_t index);
 
 class ToolRegistry {
   public:
@@ -18,7 +21,8 @@ class ToolRegistry {
     static const std::vector<const Tool*>& tools();
     static const std::vector<Command>& commands();
 
-    // Exact, case-sensitive id; nothing for anything else.
+    // Exact, case-sensitive id; nothing for anything else. Until the lists are needed, only the
+    // tool asked for is built; it is the same instance the lists hold later.
     static const Tool* tool(const std::string& id);
     static std::vector<const Tool*> tools(ToolCategory category);
     // Tools that can take all these files together; tools made for any item come last.

@@ -1,37 +1,111 @@
 #include "platform/crypto/Crypto.hpp"
 
+#include <dlfcn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace quorvant::crypto {
 
 namespace {
 
+// libcrypto is opened on the first digest, MAC or cipher rather than linked: loading and
+// relocating it costs every start of the program more than most command-line runs take in all,
+// and most of them never touch it. OpenSSL 3 keeps this file name for all its 3.x releases.
+constexpr const char* kLibraryFile = "libcrypto.so.3";
+
+#define QUORVANT_LIBCRYPTO_FUNCTIONS(X) \
+    X(CRYPTO_memcmp)                    \
+    X(EVP_CIPHER_CTX_ctrl)              \
+    X(EVP_CIPHER_CTX_free)              \
+    X(EVP_CIPHER_CTX_new)               \
+    X(EVP_DecryptFinal_ex)              \
+    X(EVP_DecryptInit_ex)               \
+    X(EVP_DecryptUpdate)                \
+    X(EVP_DigestFinal_ex)               \
+    X(EVP_DigestInit_ex)                \
+    X(EVP_DigestUpdate)                 \
+    X(EVP_EncryptFinal_ex)              \
+    X(EVP_EncryptInit_ex)               \
+    X(EVP_EncryptUpdate)                \
+    X(EVP_MAC_CTX_free)                 \
+    X(EVP_MAC_CTX_new)                  \
+    X(EVP_MAC_fetch)                    \
+    X(EVP_MAC_final)                    \
+    X(EVP_MAC_free)                     \
+    X(EVP_MAC_init)                     \
+    X(EVP_MAC_update)                   \
+    X(EVP_MD_CTX_free)                  \
+    X(EVP_MD_CTX_new)                   \
+    X(EVP_MD_get0_name)                 \
+    X(EVP_aes_256_gcm)                  \
+    X(EVP_md5)                          \
+    X(EVP_sha1)                         \
+    X(EVP_sha256)                       \
+    X(EVP_sha384)                       \
+    X(EVP_sha512)                       \
+    X(OSSL_PARAM_construct_end)         \
+    X(OSSL_PARAM_construct_utf8_string) \
+    X(PKCS5_PBKDF2_HMAC)
+
+// The library's functions this file calls; all null when it could not be opened, and then every
+// operation reports failure.
+struct Library {
+    bool loaded = false;
+#define QUORVANT_DECLARE(name) decltype(&::name) name = nullptr;
+    QUORVANT_LIBCRYPTO_FUNCTIONS(QUORVANT_DECLARE)
+#undef QUORVANT_DECLARE
+};
+
+const Library& ssl() {
+    static const Library library = [] {
+        Library l;
+        // Kept open until the process ends, like a linked library.
+        void* handle = ::dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return l;
+        bool all = true;
+#define QUORVANT_RESOLVE(name)                                            \
+    l.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
+    all = all && l.name != nullptr;
+        QUORVANT_LIBCRYPTO_FUNCTIONS(QUORVANT_RESOLVE)
+#undef QUORVANT_RESOLVE
+        if (!all) return Library{};
+        l.loaded = true;
+        return l;
+    }();
+    return library;
+}
+
+bool loaded() {
+    return ssl().loaded;
+}
+
 const EVP_MD* messageDigest(Hash hash) {
     switch (hash) {
         case Hash::md5:
-            return EVP_md5();
+            return ssl().EVP_md5();
         case Hash::sha1:
-            return EVP_sha1();
+            return ssl().EVP_sha1();
         case Hash::sha256:
-            return EVP_sha256();
+            return ssl().EVP_sha256();
         case Hash::sha384:
-            return EVP_sha384();
+            return ssl().EVP_sha384();
         case Hash::sha512:
-            return EVP_sha512();
+            return ssl().EVP_sha512();
     }
     return nullptr;
 }
 
 struct CipherDeleter {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+    void operator()(EVP_CIPHER_CTX* c) const { ssl().EVP_CIPHER_CTX_free(c); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
 
@@ -41,9 +115,17 @@ bool fitsInt(std::size_t n) {
 
 std::atomic<RandomSource> testSource{nullptr};
 
+// The kernel's generator, which blocks only until it is first seeded at boot.
 bool fill(std::uint8_t* out, std::size_t n) {
     if (RandomSource source = testSource.load()) return source(out, n);
-    return fitsInt(n) && RAND_bytes(out, static_cast<int>(n)) == 1;
+    while (n > 0) {
+        const ssize_t got = ::getrandom(out, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,37 +158,40 @@ struct Digester::State {
     bool ok = false;
 
     ~State() {
-        EVP_MD_CTX_free(md);
-        EVP_MAC_CTX_free(mac);
+        if (md) ssl().EVP_MD_CTX_free(md);
+        if (mac) ssl().EVP_MAC_CTX_free(mac);
     }
 };
 
 Digester::Digester(Hash hash) : state_(std::make_unique<State>()) {
-    state_->md = EVP_MD_CTX_new();
-    state_->ok = state_->md && EVP_DigestInit_ex(state_->md, messageDigest(hash), nullptr) == 1;
+    if (!loaded()) return;
+    state_->md = ssl().EVP_MD_CTX_new();
+    state_->ok =
+        state_->md && ssl().EVP_DigestInit_ex(state_->md, messageDigest(hash), nullptr) == 1;
 }
 
 Digester::Digester(Hash hash, ByteView key) : state_(std::make_unique<State>()) {
-    EVP_MAC* hmacAlgorithm = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!loaded()) return;
+    EVP_MAC* hmacAlgorithm = ssl().EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (!hmacAlgorithm) return;
-    state_->mac = EVP_MAC_CTX_new(hmacAlgorithm);
-    EVP_MAC_free(hmacAlgorithm);  // the context keeps its own reference
+    state_->mac = ssl().EVP_MAC_CTX_new(hmacAlgorithm);
+    ssl().EVP_MAC_free(hmacAlgorithm);  // the context keeps its own reference
     if (!state_->mac) return;
-    char* digestName = const_cast<char*>(EVP_MD_get0_name(messageDigest(hash)));
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digestName, 0),
-                                 OSSL_PARAM_construct_end()};
+    char* digestName = const_cast<char*>(ssl().EVP_MD_get0_name(messageDigest(hash)));
+    const OSSL_PARAM params[] = {ssl().OSSL_PARAM_construct_utf8_string("digest", digestName, 0),
+                                 ssl().OSSL_PARAM_construct_end()};
     // A null key pointer means "no key" to OpenSSL; an empty key must still be a key.
     static const std::uint8_t empty = 0;
     state_->ok =
-        EVP_MAC_init(state_->mac, key.empty() ? &empty : key.data(), key.size(), params) == 1;
+        ssl().EVP_MAC_init(state_->mac, key.empty() ? &empty : key.data(), key.size(), params) == 1;
 }
 
 Digester::~Digester() = default;
 
 bool Digester::update(ByteView piece) {
     if (!state_->ok || piece.empty()) return state_->ok;
-    state_->ok = state_->md ? EVP_DigestUpdate(state_->md, piece.data(), piece.size()) == 1
-                            : EVP_MAC_update(state_->mac, piece.data(), piece.size()) == 1;
+    state_->ok = state_->md ? ssl().EVP_DigestUpdate(state_->md, piece.data(), piece.size()) == 1
+                            : ssl().EVP_MAC_update(state_->mac, piece.data(), piece.size()) == 1;
     return state_->ok;
 }
 
@@ -116,11 +201,12 @@ std::optional<Bytes> Digester::finish() {
     Bytes out(EVP_MAX_MD_SIZE);
     if (state_->md) {
         unsigned int len = 0;
-        if (EVP_DigestFinal_ex(state_->md, out.data(), &len) != 1) return std::nullopt;
+        if (ssl().EVP_DigestFinal_ex(state_->md, out.data(), &len) != 1) return std::nullopt;
         out.resize(len);
     } else {
         std::size_t len = 0;
-        if (EVP_MAC_final(state_->mac, out.data(), &len, out.size()) != 1) return std::nullopt;
+        if (ssl().EVP_MAC_final(state_->mac, out.data(), &len, out.size()) != 1)
+            return std::nullopt;
         out.resize(len);
     }
     return out;
@@ -141,7 +227,8 @@ std::optional<Bytes> hmac(Hash hash, ByteView key, ByteView data) {
 bool equalConstantTime(ByteView a, ByteView b) {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;
-    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    if (!loaded()) return false;
+    return ssl().CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::optional<Bytes> pbkdf2Sha256(ByteView password, ByteView salt, std::uint32_t iterations,
@@ -150,12 +237,13 @@ std::optional<Bytes> pbkdf2Sha256(ByteView password, ByteView salt, std::uint32_
         iterations > static_cast<std::uint32_t>(INT_MAX)) {
         return std::nullopt;
     }
+    if (!loaded()) return std::nullopt;
     Bytes out(length, 0);
     static const char empty = 0;
     const char* pw = password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
-    if (PKCS5_PBKDF2_HMAC(pw, static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                          static_cast<int>(length), out.data()) != 1) {
+    if (ssl().PKCS5_PBKDF2_HMAC(pw, static_cast<int>(password.size()), salt.data(),
+                                static_cast<int>(salt.size()), static_cast<int>(iterations),
+                                ssl().EVP_sha256(), static_cast<int>(length), out.data()) != 1) {
         wipe(out);
         return std::nullopt;
     }
@@ -166,31 +254,33 @@ std::optional<Sealed> aesGcmSeal(ByteView key, ByteView nonce, ByteView plaintex
     if (key.size() != kGcmKeySize || nonce.size() != kGcmNonceSize || !fitsInt(plaintext.size())) {
         return std::nullopt;
     }
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!loaded()) return std::nullopt;
+    CipherContext ctx(ssl().EVP_CIPHER_CTX_new());
     if (!ctx) return std::nullopt;
     Sealed sealed;
     sealed.ciphertext.resize(plaintext.size());
     sealed.tag.resize(kGcmTagSize);
     int len = 0;
     int total = 0;
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
-                            nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+    if (ssl().EVP_EncryptInit_ex(ctx.get(), ssl().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) !=
+            1 ||
+        ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
+                                  nullptr) != 1 ||
+        ssl().EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
         return std::nullopt;
     }
     if (!plaintext.empty()) {
-        if (EVP_EncryptUpdate(ctx.get(), sealed.ciphertext.data(), &len, plaintext.data(),
-                              static_cast<int>(plaintext.size())) != 1) {
+        if (ssl().EVP_EncryptUpdate(ctx.get(), sealed.ciphertext.data(), &len, plaintext.data(),
+                                    static_cast<int>(plaintext.size())) != 1) {
             return std::nullopt;
         }
         total = len;
     }
     std::uint8_t tail[16];
-    if (EVP_EncryptFinal_ex(ctx.get(), tail, &len) != 1 || len != 0 ||
+    if (ssl().EVP_EncryptFinal_ex(ctx.get(), tail, &len) != 1 || len != 0 ||
         static_cast<std::size_t>(total) != plaintext.size() ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize),
-                            sealed.tag.data()) != 1) {
+        ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize),
+                                  sealed.tag.data()) != 1) {
         return std::nullopt;
     }
     return sealed;
@@ -201,25 +291,28 @@ std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertex
         !fitsInt(ciphertext.size())) {
         return std::nullopt;
     }
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!loaded()) return std::nullopt;
+    CipherContext ctx(ssl().EVP_CIPHER_CTX_new());
     if (!ctx) return std::nullopt;
     Bytes plain(ciphertext.size());
     int len = 0;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
-                            nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+    if (ssl().EVP_DecryptInit_ex(ctx.get(), ssl().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) !=
+            1 ||
+        ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
+                                  nullptr) != 1 ||
+        ssl().EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
         return std::nullopt;
     }
-    if (!ciphertext.empty() && EVP_DecryptUpdate(ctx.get(), plain.data(), &len, ciphertext.data(),
-                                                 static_cast<int>(ciphertext.size())) != 1) {
+    if (!ciphertext.empty() &&
+        ssl().EVP_DecryptUpdate(ctx.get(), plain.data(), &len, ciphertext.data(),
+                                static_cast<int>(ciphertext.size())) != 1) {
         return std::nullopt;
     }
     Bytes expected(tag.begin(), tag.end());
     std::uint8_t tail[16];
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTagSize),
-                            expected.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), tail, &len) != 1) {
+    if (ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTagSize),
+                                  expected.data()) != 1 ||
+        ssl().EVP_DecryptFinal_ex(ctx.get(), tail, &len) != 1) {
         wipe(plain);
         return std::nullopt;
     }
@@ -227,7 +320,7 @@ std::optional<Bytes> aesGcmOpen(ByteView key, ByteView nonce, ByteView ciphertex
 }
 
 struct GcmStream::State {
-    CipherContext ctx{EVP_CIPHER_CTX_new()};
+    CipherContext ctx{loaded() ? ssl().EVP_CIPHER_CTX_new() : nullptr};
     Direction direction;
     bool ok = false;
 };
@@ -237,10 +330,10 @@ GcmStream::GcmStream(Direction direction, ByteView key, ByteView nonce)
     state_->direction = direction;
     if (!state_->ctx || key.size() != kGcmKeySize || nonce.size() != kGcmNonceSize) return;
     const bool seal = direction == Direction::seal;
-    auto init = seal ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
-    state_->ok = init(state_->ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                 EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_IVLEN,
-                                     static_cast<int>(nonce.size()), nullptr) == 1 &&
+    auto init = seal ? ssl().EVP_EncryptInit_ex : ssl().EVP_DecryptInit_ex;
+    state_->ok = init(state_->ctx.get(), ssl().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                 ssl().EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_IVLEN,
+                                           static_cast<int>(nonce.size()), nullptr) == 1 &&
                  init(state_->ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;
 }
 
@@ -255,7 +348,8 @@ bool GcmStream::update(ByteView piece, std::uint8_t* out) {
     if (piece.empty()) return true;
     if (!fitsInt(piece.size())) return state_->ok = false;
     int len = 0;
-    auto step = state_->direction == Direction::seal ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+    auto step =
+        state_->direction == Direction::seal ? ssl().EVP_EncryptUpdate : ssl().EVP_DecryptUpdate;
     state_->ok =
         step(state_->ctx.get(), out, &len, piece.data(), static_cast<int>(piece.size())) == 1 &&
         static_cast<std::size_t>(len) == piece.size();
@@ -268,9 +362,9 @@ std::optional<Bytes> GcmStream::finishSeal() {
     std::uint8_t tail[16];
     int len = 0;
     Bytes tag(kGcmTagSize);
-    if (EVP_EncryptFinal_ex(state_->ctx.get(), tail, &len) != 1 || len != 0 ||
-        EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize),
-                            tag.data()) != 1) {
+    if (ssl().EVP_EncryptFinal_ex(state_->ctx.get(), tail, &len) != 1 || len != 0 ||
+        ssl().EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_GET_TAG,
+                                  static_cast<int>(kGcmTagSize), tag.data()) != 1) {
         return std::nullopt;
     }
     return tag;
@@ -283,9 +377,9 @@ bool GcmStream::finishOpen(ByteView tag) {
     Bytes expected(tag.begin(), tag.end());
     std::uint8_t tail[16];
     int len = 0;
-    return EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_TAG,
-                               static_cast<int>(kGcmTagSize), expected.data()) == 1 &&
-           EVP_DecryptFinal_ex(state_->ctx.get(), tail, &len) == 1 && len == 0;
+    return ssl().EVP_CIPHER_CTX_ctrl(state_->ctx.get(), EVP_CTRL_GCM_SET_TAG,
+                                     static_cast<int>(kGcmTagSize), expected.data()) == 1 &&
+           ssl().EVP_DecryptFinal_ex(state_->ctx.get(), tail, &len) == 1 && len == 0;
 }
 
 void setRandomSourceForTesting(RandomSource source) {
@@ -293,7 +387,7 @@ void setRandomSourceForTesting(RandomSource source) {
 }
 
 void wipe(Bytes& bytes) {
-    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+    if (!bytes.empty()) ::explicit_bzero(bytes.data(), bytes.size());
 }
 
 }  // namespace quorvant::crypto

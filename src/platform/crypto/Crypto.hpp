@@ -1,5 +1,6 @@
-// Cryptographic primitives over OpenSSL: secure random bytes, digests, HMAC, PBKDF2 and
-// AES-256-GCM. Every operation reports failure instead of returning partial output.
+// Cryptographic primitives: secure random bytes from the kernel's generator, and digests, HMAC,
+// PBKDF2 and AES-256-GCM over OpenSSL. Every operation reports failure instead of returning
+// partial output.
 #pragma once
 
 #include <cstddef>

@@ -1,17 +1,24 @@
-// Unbiased draws over OpenSSL's generator.
+// Unbiased draws over the kernel's generator.
 #include "platform/random/Random.hpp"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
+
+#include <cerrno>
 
 namespace quorvant::random {
 
 namespace {
 
+// Eight bytes are never split by the kernel: a read of up to 256 bytes is whole once the
+// generator is seeded, and a signal before it starts is tried again.
 std::uint64_t draw() {
     std::uint64_t value = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1)
+    for (;;) {
+        const ssize_t got = ::getrandom(&value, sizeof value, 0);
+        if (got == static_cast<ssize_t>(sizeof value)) return value;
+        if (got < 0 && errno == EINTR) continue;
         throw Unavailable();
-    return value;
+    }
 }
 
 }  // namespace

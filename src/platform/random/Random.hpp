@@ -1,4 +1,4 @@
-// Uniform random choices from the operating system's secure generator (OpenSSL RAND_bytes).
+// Uniform random choices from the operating system's secure generator (getrandom).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -42,10 +43,17 @@ class CafWriter {
 
     void add(const std::int16_t* samples, std::size_t count, int rate) {
         if (buffer_.empty() && bytes_ == 0) header(rate);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto v = static_cast<std::uint16_t>(samples[i]);
-            buffer_.push_back(static_cast<char>(v & 0xff));
-            buffer_.push_back(static_cast<char>(v >> 8));
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + 2 * count);
+        char* out = buffer_.data() + at;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, samples, 2 * count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto v = static_cast<std::uint16_t>(samples[i]);
+                out[2 * i] = static_cast<char>(v & 0xff);
+                out[2 * i + 1] = static_cast<char>(v >> 8);
+            }
         }
         bytes_ += 2 * count;
         if (buffer_.size() >= (1 << 16)) flush();

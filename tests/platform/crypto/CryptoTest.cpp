@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -102,6 +103,14 @@ TEST(CryptoPrimitives, RandomValuesAreFreshAndInRange) {
     EXPECT_EQ(a->size(), 32u);
     EXPECT_NE(*a, *b);
     EXPECT_EQ(randomBytes(0)->size(), 0u);
+    // The kernel hands out large requests in parts: every byte of a megabyte is filled, so no
+    // run of zeros remains where a part went missing.
+    auto big = randomBytes(1 << 20);
+    ASSERT_TRUE(big);
+    ASSERT_EQ(big->size(), std::size_t{1} << 20);
+    std::size_t zeros = 0, longest = 0;
+    for (std::uint8_t byte : *big) longest = std::max(longest, zeros = byte ? 0 : zeros + 1);
+    EXPECT_LT(longest, 8u);
 
     std::set<std::uint32_t> seen;
     for (int i = 0; i < 2000; ++i) {
