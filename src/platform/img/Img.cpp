@@ -121,6 +121,21 @@ bool allowedLoader(const std::string& loader, const Path& file) {
     return false;
 }
 
+// The short operation name of the loader libvips would open `name` with, refused unless it is
+// one of the formats read here.
+std::string readerFor(const Path& file, const std::string& name) {
+    const char* found = vips_foreign_find_load(name.c_str());
+    if (!found) {
+        vips_error_clear();
+        throw cantRead(file);
+    }
+    // The answer is the loader's type name; the checks use its short operation name.
+    const char* nickname = vips_nickname_find(g_type_from_name(found));
+    std::string loader = nickname ? nickname : "";
+    if (!allowedLoader(loader, file)) throw cantRead(file);
+    return loader;
+}
+
 bool hasPages(const std::string& loader) {
     return loader == "gifload" || loader == "tiffload" || loader == "heifload" ||
            loader == "webpload" || loader == "magickload";
@@ -211,15 +226,7 @@ VImage straight(const VImage& x) {
 ImageSource Img::source(const Path& file) {
     imgvips::start();
     const std::string name = vipsName(file);
-    const char* found = vips_foreign_find_load(name.c_str());
-    if (!found) {
-        vips_error_clear();
-        throw cantRead(file);
-    }
-    // The answer is the loader's type name; the checks below use its short operation name.
-    const char* nickname = vips_nickname_find(g_type_from_name(found));
-    const std::string loader = nickname ? nickname : "";
-    if (!allowedLoader(loader, file)) throw cantRead(file);
+    const std::string loader = readerFor(file, name);
     try {
         VImage first = VImage::new_from_file(
             name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
@@ -336,14 +343,7 @@ GrayPixels Img::loadGray(const Path& file) {
     imgvips::start();
     // The loader is found once and called directly: opening by name would look for it again.
     const std::string name = vipsName(file);
-    const char* found = vips_foreign_find_load(name.c_str());
-    if (!found) {
-        vips_error_clear();
-        throw cantRead(file);
-    }
-    const char* nickname = vips_nickname_find(g_type_from_name(found));
-    const std::string loader = nickname ? nickname : "";
-    if (!allowedLoader(loader, file)) throw cantRead(file);
+    const std::string loader = readerFor(file, name);
     VImage stored;
     try {
         VImage::call(loader.c_str(), VImage::option()

@@ -17,19 +17,13 @@
 #include <vector>
 
 #include "base/ToolError.hpp"
+#include "platform/pdf/PopplerShared.hpp"
 
 namespace quorvant {
 
 namespace {
 
 void quiet(const std::string&, void*) {}
-
-void startPoppler() {
-    static std::once_flag once;
-    // poppler reports every oddity of a damaged file on standard error; the tools speak for
-    // themselves.
-    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
-}
 
 // libpng and libjpeg report errors by jumping back to the last setjmp. Each step below sets its
 // own and holds nothing that needs destroying, so a jump leaves no C++ object behind.
@@ -213,7 +207,7 @@ PdfRaster::~PdfRaster() = default;
 PdfRaster::PdfRaster(PdfRaster&&) noexcept = default;
 
 PdfRaster PdfRaster::open(const Path& file, const std::string& password) {
-    startPoppler();
+    popplershared::start();
     auto impl = std::make_unique<Impl>();
     impl->doc.reset(poppler::document::load_from_file(file.string(), password, password));
     const std::string name = file.filename().string();
@@ -230,9 +224,18 @@ int PdfRaster::pageCount() const {
     return impl_->doc->pages();
 }
 
-std::optional<PdfSize> PdfRaster::pageSize(int index) const {
-    if (index < 0 || index >= pageCount()) return std::nullopt;
-    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+namespace popplershared {
+
+void start() {
+    static std::once_flag once;
+    // poppler reports every oddity of a damaged file on standard error; the tools speak for
+    // themselves.
+    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+}
+
+std::optional<PdfSize> pageSize(const poppler::document& doc, int index) {
+    if (index < 0 || index >= doc.pages()) return std::nullopt;
+    std::unique_ptr<poppler::page> page(doc.create_page(index));
     if (!page) return std::nullopt;
     poppler::rectf r = page->page_rect(poppler::crop_box);
     PdfSize size{std::fabs(r.width()), std::fabs(r.height())};
@@ -240,6 +243,12 @@ std::optional<PdfSize> PdfRaster::pageSize(int index) const {
     if (o == poppler::page::landscape || o == poppler::page::seascape)
         std::swap(size.width, size.height);
     return size;
+}
+
+}  // namespace popplershared
+
+std::optional<PdfSize> PdfRaster::pageSize(int index) const {
+    return popplershared::pageSize(*impl_->doc, index);
 }
 
 PdfRaster::Written PdfRaster::write(int index, double dpi, PdfRasterFormat format, int quality,

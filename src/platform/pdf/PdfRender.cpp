@@ -10,21 +10,9 @@
 
 #include "base/ToolError.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PopplerShared.hpp"
 
 namespace quorvant {
-
-namespace {
-
-void quiet(const std::string&, void*) {}
-
-void startPoppler() {
-    static std::once_flag once;
-    // poppler reports every oddity of a damaged file on standard error; the tools speak for
-    // themselves.
-    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
-}
-
-}  // namespace
 
 struct PdfRenderer::Impl {
     std::unique_ptr<poppler::document> doc;
@@ -35,7 +23,7 @@ PdfRenderer::~PdfRenderer() = default;
 PdfRenderer::PdfRenderer(PdfRenderer&&) noexcept = default;
 
 PdfRenderer PdfRenderer::open(const Path& file, const std::string& password) {
-    startPoppler();
+    popplershared::start();
     auto impl = std::make_unique<Impl>();
     impl->doc.reset(poppler::document::load_from_file(file.string(), password, password));
     if (!impl->doc || impl->doc->is_locked())
@@ -49,15 +37,7 @@ int PdfRenderer::pageCount() const {
 }
 
 std::optional<PdfSize> PdfRenderer::pageSize(int index) const {
-    if (index < 0 || index >= pageCount()) return std::nullopt;
-    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
-    if (!page) return std::nullopt;
-    poppler::rectf r = page->page_rect(poppler::crop_box);
-    PdfSize size{std::fabs(r.width()), std::fabs(r.height())};
-    const auto o = page->orientation();
-    if (o == poppler::page::landscape || o == poppler::page::seascape)
-        std::swap(size.width, size.height);
-    return size;
+    return popplershared::pageSize(*impl_->doc, index);
 }
 
 std::optional<PdfPicture> PdfRenderer::render(int index, double dpi) const {

@@ -8,6 +8,7 @@
 
 #include "base/ToolError.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PopplerShared.hpp"
 
 namespace quorvant {
 
@@ -22,16 +23,9 @@ PdfTextSearch::PdfTextSearch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 PdfTextSearch::~PdfTextSearch() = default;
 PdfTextSearch::PdfTextSearch(PdfTextSearch&&) noexcept = default;
 
-namespace {
-
-void quiet(const std::string&, void*) {}
-
-}  // namespace
-
 PdfTextSearch PdfTextSearch::open(const Path& file, const std::string& password) {
-    static std::once_flag once;
-    // One error callback serves both of poppler's interfaces; the tools speak for themselves.
-    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+    // One error callback serves both of poppler's interfaces.
+    popplershared::start();
     auto impl = std::make_unique<Impl>();
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, &error);
