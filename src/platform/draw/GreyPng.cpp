@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/draw/GreyDepth.hpp"
+
 namespace quorvant {
 
 namespace {
@@ -162,18 +164,7 @@ void encodeScanline(BitWriter& w, const std::uint8_t* data, const std::uint8_t* 
     }
 }
 
-// The fewest bits per sample that hold every level exactly: a reader widens a b-bit sample v to
-// v × 255 / (2^b − 1), so a level fits b bits when it is a multiple of 255 / (2^b − 1).
-int greyDepth(const std::array<bool, 256>& levels) {
-    for (int depth : {1, 2, 4}) {
-        const int step = 255 / ((1 << depth) - 1);
-        bool fits = true;
-        for (int level = 0; level < 256 && fits; ++level)
-            fits = !levels[level] || level % step == 0;
-        if (fits) return depth;
-    }
-    return 8;
-}
+using greydepth::greyDepth;
 
 constexpr std::uint64_t kLowBits = 0x0101010101010101;
 

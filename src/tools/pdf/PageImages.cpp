@@ -32,19 +32,20 @@ void checkFormatMode(const std::string& mode) {
     if (!plain) throw ToolError::unknownMode(mode);
 }
 
+void checkPageFits(int index, std::optional<PdfSize> size, double dpi) {
+    std::optional<PdfPixelSize> px = size ? pdfPixelSize(*size, dpi) : std::nullopt;
+    const bool fits =
+        px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
+    if (!fits)
+        throw ToolError::invalidInput(
+            "Page " + std::to_string(index + 1) + " at " + fmtNumber(dpi) +
+            " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
+}
+
 void checkPageBudget(const std::vector<int>& pages, double dpi,
                      const std::function<std::optional<PdfSize>(int)>& size) {
-    for (int index : pages) {
-        std::optional<PdfSize> points = size(index);
-        if (!points) continue;
-        std::optional<PdfPixelSize> px = pdfPixelSize(*points, dpi);
-        const bool fits =
-            px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
-        if (!fits)
-            throw ToolError::invalidInput(
-                "Page " + std::to_string(index + 1) + " at " + fmtNumber(dpi) +
-                " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
-    }
+    for (int index : pages)
+        if (std::optional<PdfSize> points = size(index)) checkPageFits(index, points, dpi);
 }
 
 Path writePageImages(const Path& pdf, const std::string& mode, const std::vector<int>& pages,

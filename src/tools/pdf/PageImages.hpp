@@ -18,6 +18,10 @@ const Path& onePdf(const ToolInput& input);
 // Throws ToolError.unknownMode unless the mode is a plain word, fit to be a file extension.
 void checkFormatMode(const std::string& mode);
 
+// Throws ToolError.invalidInput when page `index` (from 0) at `dpi` would pass the pixel budget,
+// or has no size.
+void checkPageFits(int index, std::optional<PdfSize> size, double dpi);
+
 // Throws ToolError.invalidInput for the first page whose bitmap at `dpi` would pass the pixel
 // budget, before anything is drawn or written. Pages without a size are left to the drawing.
 void checkPageBudget(const std::vector<int>& pages, double dpi,

@@ -9,6 +9,7 @@
 #include "core/module/ModuleWork.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "tools/pdf/PageImages.hpp"
 #include "tools/pdf/PdfWork.hpp"
 #include "tools/text/SharedText.hpp"
 
@@ -22,12 +23,6 @@ constexpr double kMaxDpi = 600;
 const Path& oneFile(const ToolInput& input) {
     if (input.files().size() != 1) throw ToolError::invalidInput("Add one PDF file.");
     return input.files().front();
-}
-
-std::string fmtNumber(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
 }
 
 void addOnce(std::vector<std::string>& needles, std::string text) {
@@ -138,16 +133,8 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
     if (!(dpi >= kMinDpi && dpi <= kMaxDpi))
         throw ToolError::invalidInput("Flatten DPI must be between 72 and 600.");
     // Every page to flatten must fit the pixel budget before anything is rendered.
-    for (const auto& [index, list] : boxes) {
-        std::optional<PdfSize> size = renderer.pageSize(index);
-        std::optional<PdfPixelSize> px = size ? pdfPixelSize(*size, dpi) : std::nullopt;
-        const bool fits =
-            px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
-        if (!fits)
-            throw ToolError::invalidInput(
-                "Page " + std::to_string(index + 1) + " at " + fmtNumber(dpi) +
-                " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
-    }
+    for (const auto& [index, list] : boxes)
+        pdfwork::checkPageFits(index, renderer.pageSize(index), dpi);
 
     PdfBuilder out;
     const int pages = doc.pageCount();
