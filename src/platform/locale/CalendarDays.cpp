@@ -48,7 +48,7 @@ bool fitsInt32(std::int64_t n) {
 
 }  // namespace
 
-CalendarDays::CalendarDays() : impl_(std::make_unique<Impl>()) {
+CalendarDays::CalendarDays() : impl_(new Impl(), [](Impl* impl) { delete impl; }) {
     impl_->locale = icu::Locale(DateFormat::userLocaleId().c_str());
     UErrorCode status = U_ZERO_ERROR;
     impl_->calendar.reset(

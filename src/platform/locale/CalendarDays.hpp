@@ -54,7 +54,8 @@ class CalendarDays {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Freed by the function that made it: the state is made and freed inside the ICU module.
+    std::unique_ptr<Impl, void (*)(Impl*)> impl_{nullptr, nullptr};
     std::array<bool, 8> weekend_{};
 };
 

@@ -63,7 +63,7 @@ struct MonthCalendar::Impl {
     }
 };
 
-MonthCalendar::MonthCalendar() : impl_(std::make_unique<Impl>()) {
+MonthCalendar::MonthCalendar() : impl_(new Impl(), [](Impl* impl) { delete impl; }) {
     impl_->locale = icu::Locale(DateFormat::userLocaleId().c_str());
     std::unique_ptr<icu::TimeZone> zone(
         icu::TimeZone::createTimeZone(fromUtf8(DateFormat::userTimeZoneId())));

@@ -52,7 +52,8 @@ class MonthCalendar {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Freed by the function that made it: the state is made and freed inside the ICU module.
+    std::unique_ptr<Impl, void (*)(Impl*)> impl_{nullptr, nullptr};
 };
 
 }  // namespace quorvant

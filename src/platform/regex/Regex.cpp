@@ -388,10 +388,6 @@ Match readMatch(icu::RegexMatcher& m, std::string_view text, OffsetMapper& mappe
 
 }  // namespace
 
-std::string Match::group(std::size_t index) const {
-    return matched(index) ? groups[index].text : std::string();
-}
-
 namespace {
 
 // The characters that make a pattern more than the text it spells.
@@ -462,7 +458,7 @@ struct Subject::Units {
 };
 
 Subject::Subject(std::string_view text)
-    : text_(text), units_(std::make_unique<Units>(Units{toUtf16(text)})) {}
+    : text_(text), units_(new Units{toUtf16(text)}, [](Units* units) { delete units; }) {}
 
 Subject::~Subject() = default;
 
@@ -700,7 +696,8 @@ struct Regex::Searcher::State {
     icu::UnicodeString subject;
 };
 
-Regex::Searcher::Searcher(const Regex& regex) : state_(std::make_unique<State>(*regex.impl_)) {}
+Regex::Searcher::Searcher(const Regex& regex)
+    : state_(new State(*regex.impl_), [](State* state) { delete state; }) {}
 
 Regex::Searcher::~Searcher() = default;
 Regex::Searcher::Searcher(Searcher&&) noexcept = default;
@@ -719,29 +716,6 @@ bool Regex::Searcher::contains(std::string_view text) {
     state_->subject = toUtf16(text);
     state_->matcher.reset(state_->subject);
     return state_->matcher.find();
-}
-
-std::string escapePattern(std::string_view text) {
-    // \Q…\E quotes everything but a literal \E, which is closed, escaped and reopened.
-    std::string out = "\\Q";
-    std::size_t from = 0;
-    for (std::size_t at; (at = text.find("\\E", from)) != std::string_view::npos; from = at + 2) {
-        out.append(text.substr(from, at - from));
-        out.append("\\E\\\\E\\Q");
-    }
-    out.append(text.substr(from));
-    out.append("\\E");
-    return out;
-}
-
-std::string escapeTemplate(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '$' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
 }
 
 }  // namespace quorvant::regex

@@ -81,7 +81,8 @@ class Subject {
   private:
     friend class Regex;
     std::string_view text_;
-    std::unique_ptr<Units> units_;
+    // Freed by the function that made it: the state is made and freed inside the ICU module.
+    std::unique_ptr<Units, void (*)(Units*)> units_{nullptr, nullptr};
 };
 
 class Regex {
@@ -138,7 +139,8 @@ class Regex {
 
       private:
         struct State;
-        std::unique_ptr<State> state_;
+        // Freed by the function that made it: the state is made and freed inside the ICU module.
+        std::unique_ptr<State, void (*)(State*)> state_{nullptr, nullptr};
     };
 
     struct Impl;

@@ -37,7 +37,7 @@ std::unique_ptr<icu::Collator> makeCollator(const icu::Locale& where, UColAttrib
 }  // namespace
 
 StandardCollator::StandardCollator(const char* locale, Ties ties)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(new Impl(), [](Impl* impl) { delete impl; }) {
     impl_->ties = ties;
     icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
     // The C and POSIX locales map to en_US_POSIX, whose collation is plain code-point order with

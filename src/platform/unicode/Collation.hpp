@@ -32,7 +32,8 @@ class StandardCollator {
     int compareFiner(std::string_view a, std::string_view b) const;
 
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Freed by the function that made it: the state is made and freed inside the ICU module.
+    std::unique_ptr<Impl, void (*)(Impl*)> impl_{nullptr, nullptr};
 };
 
 }  // namespace quorvant::unicode

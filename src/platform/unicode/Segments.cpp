@@ -389,41 +389,4 @@ void forEachSentence(std::string_view text, const SegmentFn& f) {
     });
 }
 
-bool isLineBreak(char32_t c) {
-    return c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0x85 || c == 0x2028 ||
-           c == 0x2029;
-}
-
-namespace {
-
-// Byte length of the line break that starts at byte `i`, or 0; CR LF is one break.
-std::size_t breakAt(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-    if (b >= '\n' && b <= '\f') return 1;
-    if (b < 0xC2) return 0;
-    std::size_t pos = i;
-    char32_t c = decode(s, pos);
-    return c >= 0x80 && isLineBreak(c) ? pos - i : 0;
-}
-
-}  // namespace
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (std::size_t b = breakAt(text, i)) {
-            lines.push_back(text.substr(start, i - start));
-            i += b;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
-
 }  // namespace quorvant::unicode

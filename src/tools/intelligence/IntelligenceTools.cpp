@@ -1,9 +1,7 @@
 #include "tools/intelligence/IntelligenceTools.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "core/module/ToolModules.hpp"
+#include "platform/language/Language.hpp"
 
 namespace quorvant {
 
@@ -23,13 +21,7 @@ std::vector<ToolMode> targetLanguages() {
     std::vector<ToolMode> options;
     options.reserve(20);
     for (const char* id : ids) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale locale = icu::Locale::forLanguageTag(id, status);
-        icu::UnicodeString name;
-        if (U_SUCCESS(status)) locale.getDisplayName(icu::Locale::getDefault(), name);
-        std::string title;
-        name.toUTF8String(title);
-        options.emplace_back(id, title.empty() ? std::string(id) : title);
+        options.emplace_back(id, language::displayName(id));
     }
     return options;
 }

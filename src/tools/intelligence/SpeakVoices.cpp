@@ -1,9 +1,8 @@
 // The speak tool's pure pieces: the voice options of the user's language, the speaking rate and
 // the output file's name.
-#include <unicode/locid.h>
-
 #include <algorithm>
 
+#include "platform/locale/UserLanguage.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "platform/voice/Voice.hpp"
@@ -30,8 +29,8 @@ std::vector<ToolMode> SpeakTool::voiceOptions(std::vector<Voice> voices,
 }
 
 std::string SpeakTool::userLanguage() {
-    const char* language = icu::Locale::getDefault().getLanguage();
-    return language && *language ? language : "en";
+    std::string language = locale::userLanguage();
+    return language.empty() ? "en" : language;
 }
 
 std::vector<ToolMode> SpeakTool::voices() {

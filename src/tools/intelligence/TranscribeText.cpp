@@ -1,10 +1,9 @@
 // The transcription's own texts: cues from recognised words, subtitle timestamps, the four
 // outputs, and which languages the recogniser has.
-#include <unicode/locid.h>
-
 #include <cmath>
 #include <cstdio>
 
+#include "platform/locale/UserLanguage.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/media/Media.hpp"
@@ -100,7 +99,7 @@ bool TranscribeTool::recognizes(std::string_view locale) {
         locale.remove_suffix(1);
     if (locale.empty()) {
         // The user's locale; the plain C locale reads as English.
-        const std::string language = icu::Locale::getDefault().getLanguage();
+        const std::string language = quorvant::locale::userLanguage();
         return language.empty() || language == "en";
     }
     std::string id(locale);
