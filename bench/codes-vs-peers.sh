@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # QR codes and EAN-13 barcodes one process per code, as a script making labels would call them:
 # 500 QR codes of 200-byte texts against `qrencode -s 10`, and 500 EAN-13 symbols against `zint`,
-# each writing a PNG. Reports the total time of each loop and the ratio (quorvant ÷ peer).
+# each writing a PNG; both get the text as an argument. Reports the total time of each loop and the
+# ratio (quorvant ÷ peer).
 # Goals: ≤ 1.2 × qrencode, ≤ 1.2 × zint.
 # Usage: bench/codes-vs-peers.sh [build folder]   (default: build/release)
 # CODES_BENCH_COUNT sets the number of codes of each kind (default 500).
@@ -19,7 +20,7 @@ done >"$work/texts"
 for i in $(seq 1 "$count"); do printf '59012%07d\n' "$i"; done >"$work/numbers"
 
 cat >"$work/q-qr.sh" <<SH
-i=0; while IFS= read -r t; do i=\$((i+1)); printf '%s' "\$t" | "$q" run qr -o "$work/out/q\$i" >/dev/null; done <"$work/texts"
+i=0; while IFS= read -r t; do i=\$((i+1)); "$q" run qr -t "\$t" -o "$work/out/q\$i" >/dev/null; done <"$work/texts"
 SH
 cat >"$work/p-qr.sh" <<SH
 i=0; while IFS= read -r t; do i=\$((i+1)); qrencode -s 10 -o "$work/out/p\$i.png" "\$t"; done <"$work/texts"
