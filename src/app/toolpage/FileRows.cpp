@@ -9,10 +9,14 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QRunnable>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QToolTip>
 #include <QUrl>
 #include <cmath>
+#include <utility>
+
+#include <sys/resource.h>
 
 #include "app/OnMain.hpp"
 #include "app/design/Symbols.hpp"
@@ -269,24 +273,37 @@ const FilePictures::Entry& FilePictures::want(const Path& file, bool describe) {
     Entry& e = entries_[file];
     if (e.asked) return e;
     e.asked = true;
+    // Waking the workers (or starting their threads) inside a paint would lengthen it.
+    asked_.emplace_back(file, describe);
+    if (asked_.size() == 1)
+        QMetaObject::invokeMethod(this, &FilePictures::startAsked, Qt::QueuedConnection);
+    return e;
+}
+
+void FilePictures::startAsked() {
     QPointer<FilePictures> self(this);
     const int pixels = pixels_;
-    picturePool().start([self, file, pixels, describe] {
-        if (!self) return;  // the list is gone before its turn came
-        QString meta = describe ? FileMeta::describe(file) : QString();
-        QImage picture = FileMeta::imageThumbnail(file, pixels);
-        if (picture.isNull()) picture = FileMeta::cachedThumbnail(file, pixels);
-        onMain([self, file, meta = std::move(meta), picture = std::move(picture)] {
-            if (!self) return;
-            auto it = self->entries_.find(file);
-            if (it == self->entries_.end()) return;
-            it->second.meta = meta;
-            it->second.picture = picture;
-            it->second.arrived = true;
-            emit self->arrived(QString::fromStdString(file.string()));
+    for (auto& [file, describe] : std::exchange(asked_, {})) {
+        picturePool().start([self, file = std::move(file), pixels, describe = describe] {
+            // Pictures are background work: the workers' threads yield to the GUI thread, which
+            // would otherwise be pushed aside each time a row asks for its picture.
+            static thread_local const bool yielding = ::setpriority(PRIO_PROCESS, 0, 10) == 0;
+            (void)yielding;
+            if (!self) return;  // the list is gone before its turn came
+            QString meta = describe ? FileMeta::describe(file) : QString();
+            QImage picture = FileMeta::imageThumbnail(file, pixels);
+            if (picture.isNull()) picture = FileMeta::cachedThumbnail(file, pixels);
+            onMain([self, file, meta = std::move(meta), picture = std::move(picture)] {
+                if (!self) return;
+                auto it = self->entries_.find(file);
+                if (it == self->entries_.end()) return;
+                it->second.meta = meta;
+                it->second.picture = picture;
+                it->second.arrived = true;
+                emit self->arrived(QString::fromStdString(file.string()));
+            });
         });
-    });
-    return e;
+    }
 }
 
 // ---- input file list
@@ -469,10 +486,12 @@ void setUpDragOutList(QListView* view) {
 FileListView::FileListView(FileListModel* model, QWidget* parent)
     : QListView(parent), model_(model) {
     setObjectName(QStringLiteral("fileList"));
-    setModel(model);
-    setItemDelegate(new FileRowDelegate(this));
+    // Set up before the rows arrive: each of these lays out the rows of a model already there.
     setUpDragOutList(this);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cacheScrollTrack(verticalScrollBar());
+    setItemDelegate(new FileRowDelegate(this));
+    setModel(model);
     setDefaultDropAction(Qt::CopyAction);
     connect(model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
 }
