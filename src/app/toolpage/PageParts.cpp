@@ -262,9 +262,17 @@ void SectionCard::paintEvent(QPaintEvent*) {
             q.end();
             QPixmapCache::insert(key, card);
         }
+        // The inside is the surface colour throughout: filled as it is rather than stretched
+        // from the picture pixel by pixel, and left out of the stretched frame.
+        const QRect inside = rect().marginsRemoved(slices);
+        if (surface.alpha() == 255 && !inside.isEmpty()) {
+            p.fillRect(inside, surface);
+            p.setClipRegion(QRegion(rect()).subtracted(inside));
+        }
         // The source is given in the picture's own pixels.
         qDrawBorderPixmap(&p, rect(), slices, card, card.rect(), slices * static_cast<int>(dpr),
                           QTileRules());
+        p.setClipping(false);
     } else {
         drawCard(p, size(), surface, border);
     }
