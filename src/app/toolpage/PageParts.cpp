@@ -69,12 +69,13 @@ class CachedTrackStyle : public QProxyStyle {
             return;
         }
         const qreal dpr = p->device()->devicePixelRatioF();
-        const QString key = QStringLiteral("scrollTrack|%1|%2x%3|%4|%5|%6")
+        const QString key = QStringLiteral("scrollTrack|%1|%2x%3|%4|%5|%6|%7")
                                 .arg(baseStyle()->name())
                                 .arg(bar->rect.width())
                                 .arg(bar->rect.height())
                                 .arg(dpr)
                                 .arg(int(bar->state & (State_Horizontal | State_Enabled)))
+                                .arg(int(bar->direction))
                                 .arg(bar->palette.cacheKey());
         QPixmap track;
         if (!QPixmapCache::find(key, &track)) {
