@@ -1,5 +1,6 @@
 #include "app/toolpage/FileRows.hpp"
 
+#include <QHash>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -370,7 +371,7 @@ class FileRowDelegate : public QStyledItemDelegate {
         const qreal width = std::max<qreal>(0, textRight - textLeft);
         const qreal top = r.top() + (kRowHeight - (nfm.height() + 2 + 16)) / 2;
         p->drawText(QRectF(textLeft, top, width, nfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    nfm.elidedText(fileName(file), Qt::ElideMiddle, width));
+                    elided(nameFont, fileName(file), Qt::ElideMiddle, width));
         const QRectF second(textLeft, top + nfm.height() + 2, width, 16);
         if (compact && status) {
             FileStatusBadge::paint(*p, second, file, *status, true, w);
@@ -383,7 +384,7 @@ class FileRowDelegate : public QStyledItemDelegate {
                 line = entry.meta.isEmpty() ? note : note + QStringLiteral(" \u00B7 ") + entry.meta;
             p->setPen(tokenColor(note.isEmpty() ? Token::gray900 : Token::red, w));
             p->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetricsF(small).elidedText(line, Qt::ElideRight, width));
+                        elided(small, line, Qt::ElideRight, width));
         }
         // The remove button, clear while the pointer is elsewhere.
         p->setOpacity(view_->opacity * (hovering ? 1.0 : 0.45));
@@ -395,7 +396,22 @@ class FileRowDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // A row's words cut to its width, kept: the same rows are drawn again on every scroll step,
+    // and measuring a text means shaping it.
+    QString elided(const QFont& font, const QString& text, Qt::TextElideMode mode,
+                   qreal width) const {
+        if (elided_.size() > 4096) elided_.clear();
+        const QString key = font.key() + QLatin1Char('|') + QString::number(int(mode)) +
+                            QLatin1Char('|') + QString::number(width, 'f', 3) + QLatin1Char('|') +
+                            text;
+        auto it = elided_.constFind(key);
+        if (it == elided_.constEnd())
+            it = elided_.insert(key, QFontMetricsF(font).elidedText(text, mode, width));
+        return *it;
+    }
+
     FileListView* view_;
+    mutable QHash<QString, QString> elided_;
 };
 
 }  // namespace
