@@ -1,6 +1,7 @@
 // A thousand files dropped on a file tool's page and the list scrolled from top to bottom:
-// the wall time of every stretch the GUI thread spends on one event (the drop, each paint, each
-// picture arriving from the workers), goal at most 16 ms each. The peer: a bare QListWidget
+// the wall time of every stretch the GUI thread spends on one event (the drop, the files taken
+// once a worker has looked at them on the disk, each paint, each picture arriving from the
+// workers), goal at most 16 ms each. The peer: a bare QListWidget
 // given the same thousand names with the desktop's file icons, scrolled the same way.
 #include <QApplication>
 #include <QDir>
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(&page, &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&page, &drop);
+        // The files are taken once a worker has looked at them on the disk.
+        while (page.addingFiles()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         pump();
         auto* list = page.findChild<app::FileListView*>(QStringLiteral("fileList"));
         if (!list || list->model()->rowCount() != count) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
@@ -15,6 +16,8 @@
 #include "app/results/Chips.hpp"
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileSections.hpp"
+#include "app/toolpage/FileWords.hpp"
+#include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ToolPage.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
 
@@ -99,6 +102,13 @@ struct FilePageFixture : ModelFixture {
         return page->batch().status(f);
     }
     void drop(const std::vector<QUrl>& urls) {
+        send(urls);
+        // The files are taken once a worker has looked at them on the disk.
+        EXPECT_TRUE(waitUntil([this] { return !page->addingFiles(); }));
+        QCoreApplication::processEvents();
+    }
+    // The drop alone: its files are still being looked at when it returns.
+    void send(const std::vector<QUrl>& urls) {
         auto* data = new QMimeData;
         data->setUrls(QList<QUrl>(urls.begin(), urls.end()));
         const QPointF at(page->width() / 2.0, page->height() / 2.0);
@@ -107,7 +117,6 @@ struct FilePageFixture : ModelFixture {
         QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(page.get(), &drop);
         delete data;
-        QCoreApplication::processEvents();
     }
     static QUrl url(const Path& p) {
         return QUrl::fromLocalFile(QString::fromStdString(p.string()));
@@ -235,6 +244,8 @@ TEST(FilePage, DropsAddFilesOnceAndListWhatTheToolCannotOpen) {
     f.drop({f.url(b), f.url(a), QUrl(QStringLiteral("https://example.com/x.png")), f.url(c)});
     EXPECT_EQ(f.model.files(), (std::vector<Path>{a, left, b, c}));
     EXPECT_EQ(f.page->acceptedFiles(), (std::vector<Path>{a, b, c}));
+    // The sizes read once when the files came are those on the disk.
+    EXPECT_EQ(f.page->inputCard()->subtitle(), FileSummary::text({a, b, c}));
     const Path lowerB = f.files.write("b.txt"), upperA = f.files.write("A.txt"),
                lowerA = f.files.write("a.txt");
     f.drop({f.url(lowerB), f.url(upperA), f.url(lowerA)});
@@ -327,6 +338,64 @@ TEST(FilePage, AThousandFilesListInAViewOfTenRowsWithTheUnsupportedApart) {
     }));
     QCoreApplication::processEvents();
     toolPageShot(f.page.get(), "thousand-files-end");
+}
+
+// A second drop while the first one's files are still being looked at: the page takes both in
+// drop order, in one change of the list, and the first answer is not taken on its own.
+TEST(FilePage, ADropMadeWhileAnEarlierOneIsReadTakesBothInOrder) {
+    FilePageFixture f;
+    static GreyTool tool("testgrey");
+    std::vector<Path> first, second;
+    std::vector<QUrl> firstUrls, secondUrls;
+    for (int i = 0; i < 40; ++i) {
+        first.push_back(noisyPng(f.files, "first-" + std::to_string(i) + ".png", 4, 4, Qt::red));
+        firstUrls.push_back(f.url(first.back()));
+    }
+    for (int i = 0; i < 3; ++i) {
+        second.push_back(noisyPng(f.files, "second-" + std::to_string(i) + ".png", 4, 4, Qt::blue));
+        secondUrls.push_back(f.url(second.back()));
+    }
+    secondUrls.push_back(f.url(first[0]));  // already offered: listed once
+    const Path notes = f.files.write("notes.txt", "words");
+    secondUrls.push_back(f.url(notes));
+    f.open(tool);
+    int changes = 0;
+    QObject::connect(&f.model, &ToolboxModel::filesChanged, [&changes] { ++changes; });
+    f.send(firstUrls);
+    f.send(secondUrls);  // no event in between: the first answer cannot have been taken
+    EXPECT_TRUE(f.page->addingFiles());
+    ASSERT_TRUE(waitUntil([&] { return !f.page->addingFiles(); }));
+    QCoreApplication::processEvents();
+    std::vector<Path> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(f.model.files(), both);
+    EXPECT_EQ(f.page->skipped(), std::vector<Path>{notes});
+    EXPECT_EQ(changes, 1);
+    // Files already looked at are taken at once.
+    f.send({f.url(second[1])});
+    EXPECT_FALSE(f.page->addingFiles());
+    EXPECT_EQ(f.model.files(), both);
+}
+
+// The list's scroll bar draws its track from a picture kept per size: the same pixels as the
+// style's own, wherever the slider is and however often it is drawn.
+TEST(FilePage, AScrollTrackDrawnFromItsPictureLooksAsTheStyleDrawsIt) {
+    ensureApp();
+    for (const auto& [size, orientation] :
+         {std::pair{QSize(14, 600), Qt::Vertical}, std::pair{QSize(300, 14), Qt::Horizontal}}) {
+        QScrollBar plain(orientation), cached(orientation);
+        cacheScrollTrack(&cached);
+        for (QScrollBar* bar : {&plain, &cached}) {
+            bar->setRange(0, 59400);
+            bar->setPageStep(600);
+            bar->resize(size);
+        }
+        for (int value : {0, 30000, 59400, 120}) {
+            plain.setValue(value);
+            cached.setValue(value);
+            EXPECT_EQ(cached.grab().toImage(), plain.grab().toImage()) << value;
+        }
+    }
 }
 
 TEST(FilePage, AFolderNamedLikeAnImageIsListedApartFromTheImages) {

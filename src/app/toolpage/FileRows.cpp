@@ -1,5 +1,6 @@
 #include "app/toolpage/FileRows.hpp"
 
+#include <QHash>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -9,10 +10,14 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QRunnable>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QToolTip>
 #include <QUrl>
 #include <cmath>
+#include <utility>
+
+#include <sys/resource.h>
 
 #include "app/OnMain.hpp"
 #include "app/design/Symbols.hpp"
@@ -269,24 +274,37 @@ const FilePictures::Entry& FilePictures::want(const Path& file, bool describe) {
     Entry& e = entries_[file];
     if (e.asked) return e;
     e.asked = true;
+    // Waking the workers (or starting their threads) inside a paint would lengthen it.
+    asked_.emplace_back(file, describe);
+    if (asked_.size() == 1)
+        QMetaObject::invokeMethod(this, &FilePictures::startAsked, Qt::QueuedConnection);
+    return e;
+}
+
+void FilePictures::startAsked() {
     QPointer<FilePictures> self(this);
     const int pixels = pixels_;
-    picturePool().start([self, file, pixels, describe] {
-        if (!self) return;  // the list is gone before its turn came
-        QString meta = describe ? FileMeta::describe(file) : QString();
-        QImage picture = FileMeta::imageThumbnail(file, pixels);
-        if (picture.isNull()) picture = FileMeta::cachedThumbnail(file, pixels);
-        onMain([self, file, meta = std::move(meta), picture = std::move(picture)] {
-            if (!self) return;
-            auto it = self->entries_.find(file);
-            if (it == self->entries_.end()) return;
-            it->second.meta = meta;
-            it->second.picture = picture;
-            it->second.arrived = true;
-            emit self->arrived(QString::fromStdString(file.string()));
+    for (auto& [file, describe] : std::exchange(asked_, {})) {
+        picturePool().start([self, file = std::move(file), pixels, describe = describe] {
+            // Pictures are background work: the workers' threads yield to the GUI thread, which
+            // would otherwise be pushed aside each time a row asks for its picture.
+            static thread_local const bool yielding = ::setpriority(PRIO_PROCESS, 0, 10) == 0;
+            (void)yielding;
+            if (!self) return;  // the list is gone before its turn came
+            QString meta = describe ? FileMeta::describe(file) : QString();
+            QImage picture = FileMeta::imageThumbnail(file, pixels);
+            if (picture.isNull()) picture = FileMeta::cachedThumbnail(file, pixels);
+            onMain([self, file, meta = std::move(meta), picture = std::move(picture)] {
+                if (!self) return;
+                auto it = self->entries_.find(file);
+                if (it == self->entries_.end()) return;
+                it->second.meta = meta;
+                it->second.picture = picture;
+                it->second.arrived = true;
+                emit self->arrived(QString::fromStdString(file.string()));
+            });
         });
-    });
-    return e;
+    }
 }
 
 // ---- input file list
@@ -353,7 +371,7 @@ class FileRowDelegate : public QStyledItemDelegate {
         const qreal width = std::max<qreal>(0, textRight - textLeft);
         const qreal top = r.top() + (kRowHeight - (nfm.height() + 2 + 16)) / 2;
         p->drawText(QRectF(textLeft, top, width, nfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    nfm.elidedText(fileName(file), Qt::ElideMiddle, width));
+                    elided(nameFont, fileName(file), Qt::ElideMiddle, width));
         const QRectF second(textLeft, top + nfm.height() + 2, width, 16);
         if (compact && status) {
             FileStatusBadge::paint(*p, second, file, *status, true, w);
@@ -366,7 +384,7 @@ class FileRowDelegate : public QStyledItemDelegate {
                 line = entry.meta.isEmpty() ? note : note + QStringLiteral(" \u00B7 ") + entry.meta;
             p->setPen(tokenColor(note.isEmpty() ? Token::gray900 : Token::red, w));
             p->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetricsF(small).elidedText(line, Qt::ElideRight, width));
+                        elided(small, line, Qt::ElideRight, width));
         }
         // The remove button, clear while the pointer is elsewhere.
         p->setOpacity(view_->opacity * (hovering ? 1.0 : 0.45));
@@ -378,7 +396,22 @@ class FileRowDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // A row's words cut to its width, kept: the same rows are drawn again on every scroll step,
+    // and measuring a text means shaping it.
+    QString elided(const QFont& font, const QString& text, Qt::TextElideMode mode,
+                   qreal width) const {
+        if (elided_.size() > 4096) elided_.clear();
+        const QString key = font.key() + QLatin1Char('|') + QString::number(int(mode)) +
+                            QLatin1Char('|') + QString::number(width, 'f', 3) + QLatin1Char('|') +
+                            text;
+        auto it = elided_.constFind(key);
+        if (it == elided_.constEnd())
+            it = elided_.insert(key, QFontMetricsF(font).elidedText(text, mode, width));
+        return *it;
+    }
+
     FileListView* view_;
+    mutable QHash<QString, QString> elided_;
 };
 
 }  // namespace
@@ -469,10 +502,12 @@ void setUpDragOutList(QListView* view) {
 FileListView::FileListView(FileListModel* model, QWidget* parent)
     : QListView(parent), model_(model) {
     setObjectName(QStringLiteral("fileList"));
-    setModel(model);
-    setItemDelegate(new FileRowDelegate(this));
+    // Set up before the rows arrive: each of these lays out the rows of a model already there.
     setUpDragOutList(this);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cacheScrollTrack(verticalScrollBar());
+    setItemDelegate(new FileRowDelegate(this));
+    setModel(model);
     setDefaultDropAction(Qt::CopyAction);
     connect(model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
 }

@@ -56,7 +56,8 @@ class FilePictures : public QObject {
     };
     explicit FilePictures(int pixels, QObject* parent = nullptr);
     ~FilePictures() override;
-    // The entry for `file`; asks the workers the first time (`describe`: the description too).
+    // The entry for `file`; asks the workers the first time (`describe`: the description too),
+    // once the paint that wants it is over.
     const Entry& want(const Path& file, bool describe);
     void forget(const Path& file) { entries_.erase(file); }
 
@@ -64,8 +65,11 @@ class FilePictures : public QObject {
     void arrived(const QString& file);
 
   private:
+    // Hands the files asked for to the workers, in the order they were asked for.
+    void startAsked();
     int pixels_;
     std::map<Path, Entry> entries_;
+    std::vector<std::pair<Path, bool>> asked_;
 };
 
 // Rows that each stand for a file: a row dragged out offers its file as a file link.

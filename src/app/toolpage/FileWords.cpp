@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "app/OnMain.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/toolpage/PageParts.hpp"
@@ -35,6 +37,17 @@ std::optional<std::uintmax_t> sizeOf(const fs::path& file) {
     const auto size = fs::file_size(file, ec);
     if (ec) return std::nullopt;
     return size;
+}
+
+// A path's extension as std::filesystem tells it ("" for ".profile", "." or ".."), without
+// making a path of it.
+std::string_view extensionOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..") return {};
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return name.substr(dot);
 }
 
 QString bytes(std::uintmax_t n) {
@@ -146,19 +159,32 @@ QImage FileMeta::cachedThumbnail(const fs::path& file, int size) {
     return {};
 }
 
+OnDisk OnDisk::of(const fs::path& file) {
+    const std::string& native = file.native();
+    if (!native.empty() && native.back() == '/') return {.folder = true};
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return {.folder = true};
+    return {.size = S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0};
+}
+
 QString FileSummary::text(const std::vector<fs::path>& files) {
-    if (files.empty()) return QStringLiteral("No files");
     std::uintmax_t total = 0;
+    for (const auto& f : files) total += sizeOf(f).value_or(0);
+    return text(files, total);
+}
+
+QString FileSummary::text(const std::vector<fs::path>& files, std::uintmax_t total) {
+    if (files.empty()) return QStringLiteral("No files");
     // A type is told by the name's extension: each one is looked up once, however many files
     // share it.
-    std::set<fs::path::string_type> extensions;
-    for (const auto& f : files) {
-        total += sizeOf(f).value_or(0);
-        extensions.insert(f.extension().native());
-    }
+    std::set<std::string_view> extensions;
+    for (const auto& f : files) extensions.insert(extensionOf(f.native()));
     auto all = [&extensions](const FileType& t) {
-        return std::all_of(extensions.begin(), extensions.end(), [&t](const auto& extension) {
-            const FileType type = FileType::forPath(fs::path("f" + extension));
+        return std::all_of(extensions.begin(), extensions.end(), [&t](std::string_view extension) {
+            std::string name(1, 'f');
+            name.append(extension);
+            const FileType type = FileType::forPath(fs::path(std::move(name)));
             return type != FileType::data() && type.conformsTo(t);
         });
     };

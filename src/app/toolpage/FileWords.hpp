@@ -31,10 +31,20 @@ class FileMeta {
     static QImage cachedThumbnail(const std::filesystem::path& file, int size);
 };
 
+// What one look at the disk tells of a file offered to a page: whether it is a folder, and the
+// size of a regular file (0 for anything else or what cannot be read). Links are followed.
+struct OnDisk {
+    bool folder = false;
+    std::uintmax_t size = 0;
+    static OnDisk of(const std::filesystem::path& file);
+};
+
 class FileSummary {
   public:
     // "No files", or "3 images · 2.4 MB".
     static QString text(const std::vector<std::filesystem::path>& files);
+    // The same with the files' total size already known.
+    static QString text(const std::vector<std::filesystem::path>& files, std::uintmax_t bytes);
 };
 
 // A square thumbnail: the file's picture covering the square, else a file symbol; the picture is

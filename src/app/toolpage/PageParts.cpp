@@ -2,14 +2,18 @@
 #include "app/design/ColorScheme.hpp"
 
 #include <qdrawutil.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,10 +51,70 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
+// ---- scroll bars
+
+namespace {
+
+// The application's style, with a scroll bar's track taken from a cached picture: the track
+// depends on the bar's size, colours and direction only, never on where the slider is.
+class CachedTrackStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* p,
+                            const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarGroove) ||
+            bar->rect.isEmpty() || styleHint(SH_ScrollBar_Transient, option, widget)) {
+            QProxyStyle::drawComplexControl(control, option, p, widget);
+            return;
+        }
+        const qreal dpr = p->device()->devicePixelRatioF();
+        const QString key = QStringLiteral("scrollTrack|%1|%2x%3|%4|%5|%6|%7")
+                                .arg(baseStyle()->name())
+                                .arg(bar->rect.width())
+                                .arg(bar->rect.height())
+                                .arg(dpr)
+                                .arg(int(bar->state & (State_Horizontal | State_Enabled)))
+                                .arg(int(bar->direction))
+                                .arg(bar->palette.cacheKey());
+        QPixmap track;
+        if (!QPixmapCache::find(key, &track)) {
+            // The track is opaque; kept without an alpha channel it is copied onto the window
+            // as it is instead of being blended row by row.
+            QImage image((QSizeF(bar->rect.size()) * dpr).toSize(), QImage::Format_RGB32);
+            image.setDevicePixelRatio(dpr);
+            image.fill(bar->palette.color(QPalette::Window));
+            QPainter q(&image);
+            q.translate(-bar->rect.topLeft());
+            QStyleOptionSlider groove(*bar);
+            groove.subControls = SC_ScrollBarGroove;
+            groove.activeSubControls = SC_None;
+            QProxyStyle::drawComplexControl(control, &groove, &q, widget);
+            q.end();
+            track = QPixmap::fromImage(std::move(image));
+            QPixmapCache::insert(key, track);
+        }
+        p->drawPixmap(bar->rect.topLeft(), track);
+        QStyleOptionSlider rest(*bar);
+        rest.subControls &= ~SC_ScrollBarGroove;
+        QProxyStyle::drawComplexControl(control, &rest, p, widget);
+    }
+};
+
+}  // namespace
+
+void cacheScrollTrack(QScrollBar* bar) {
+    // One for the whole application, kept to its end (the bars never own their style), over
+    // the style the application draws with.
+    static auto* style = new CachedTrackStyle(QStyleFactory::create(QApplication::style()->name()));
+    bar->setStyle(style);
+}
+
 // ---- Page
 
 Page::Page(QWidget* parent) : QScrollArea(parent), content_(new QWidget), box_(new QWidget) {
     setFrameShape(QFrame::NoFrame);
+    cacheScrollTrack(verticalScrollBar());
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* outer = new QHBoxLayout(content_);
@@ -199,9 +263,17 @@ void SectionCard::paintEvent(QPaintEvent*) {
             q.end();
             QPixmapCache::insert(key, card);
         }
+        // The inside is the surface colour throughout: filled as it is rather than stretched
+        // from the picture pixel by pixel, and left out of the stretched frame.
+        const QRect inside = rect().marginsRemoved(slices);
+        if (surface.alpha() == 255 && !inside.isEmpty()) {
+            p.fillRect(inside, surface);
+            p.setClipRegion(QRegion(rect()).subtracted(inside));
+        }
         // The source is given in the picture's own pixels.
         qDrawBorderPixmap(&p, rect(), slices, card, card.rect(), slices * static_cast<int>(dpr),
                           QTileRules());
+        p.setClipping(false);
     } else {
         drawCard(p, size(), surface, border);
     }

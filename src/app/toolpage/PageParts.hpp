@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPainter;
+class QScrollBar;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -28,6 +29,11 @@ QLabel* makeText(const QString& text, int face, qreal size, design::Token color,
 // Takes a widget off the screen at once and deletes it once control is back in the event loop, so
 // a button can replace itself from its own click.
 void discard(QWidget* widget);
+
+// Gives `bar` a track drawn from a picture made once per size and colours, the same pixels the
+// style draws. The style fills the whole track with a gradient on every paint, which the painter
+// splits over worker threads and waits for: a busy machine makes each scroll step wait.
+void cacheScrollTrack(QScrollBar* bar);
 
 // The scrolling page: a leading-aligned column with 24 between children, at most 960 wide,
 // margins 24 / 32 / 48 by width, 8 above and 32 below.

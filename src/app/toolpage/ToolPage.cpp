@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,7 +19,10 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 
+#include "app/OnMain.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
 #include "app/palette/SystemClipboard.hpp"
@@ -75,6 +79,13 @@ std::optional<Path> saveDialog(const QString& proposed) {
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return Path(dialog.selectedFiles().front().toStdString());
+}
+
+// A column's scroll area and the column in it would each fill their whole area with the
+// window's colour, under and over the page's own: the page shows through them instead.
+void showThrough(QScrollArea* scroll) {
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
 }
 
 void openWithDesktop(const Path& file) {
@@ -213,35 +224,52 @@ std::vector<ToolParameter> ToolPage::optionParams() const {
     return out;
 }
 
+ToolPage::Known& ToolPage::known(const Path& file) const {
+    auto [at, added] = known_.try_emplace(file.native());
+    if (added) at->second.disk = OnDisk::of(file);
+    return at->second;
+}
+
 bool ToolPage::acceptsFile(const Path& file) const {
-    if (auto known = verdicts_.find(file.native()); known != verdicts_.end()) return known->second;
-    bool accepted;
-    if (isDirectory(file)) {
-        accepted = tool_.accepts(file);
-    } else {
-        auto [at, added] = byExtension_.try_emplace(file.extension().native(), false);
-        if (added) at->second = tool_.accepts(file);
-        accepted = at->second;
+    Known& k = known(file);
+    if (!k.accepted) {
+        if (k.disk.folder) {
+            k.accepted = tool_.accepts(file);
+        } else {
+            auto [at, added] = byExtension_.try_emplace(file.extension().native(), false);
+            if (added) at->second = tool_.accepts(file);
+            k.accepted = at->second;
+        }
     }
-    verdicts_.emplace(file.native(), accepted);
-    return accepted;
+    return *k.accepted;
 }
 
 void ToolPage::splitFiles() const {
     if (splitFrom_ == model_.filesVersion()) return;
+    const std::uint64_t list = model_.filesVersion();
+    const auto& files = model_.files();
     accepted_.clear();
     listedUnsupported_.clear();
-    // The verdicts kept are those of the files listed now.
-    std::unordered_map<std::string, bool> listed;
-    listed.reserve(model_.files().size());
-    for (const auto& f : model_.files()) {
-        const bool accepted = acceptsFile(f);
-        (accepted ? accepted_ : listedUnsupported_).push_back(f);
-        listed.emplace(f.native(), accepted);
+    acceptedBytes_ = 0;
+    std::size_t listedKnown = 0;
+    for (const auto& f : files) {
+        Known& k = known(f);
+        if (k.seen != list) {
+            k.seen = list;
+            ++listedKnown;
+        }
+        if (acceptsFile(f)) {
+            accepted_.push_back(f);
+            acceptedBytes_ += k.disk.size;
+        } else {
+            listedUnsupported_.push_back(f);
+        }
     }
-    verdicts_ = std::move(listed);
+    // What is kept is what is known of the files listed now.
+    if (known_.size() > listedKnown)
+        std::erase_if(known_, [list](const auto& entry) { return entry.second.seen != list; });
     summary_.reset();
-    splitFrom_ = model_.filesVersion();
+    splitFrom_ = list;
 }
 
 const std::vector<Path>& ToolPage::acceptedFiles() const {
@@ -251,7 +279,7 @@ const std::vector<Path>& ToolPage::acceptedFiles() const {
 
 QString ToolPage::acceptedSummary() const {
     splitFiles();
-    if (!summary_) summary_ = FileSummary::text(accepted_);
+    if (!summary_) summary_ = FileSummary::text(accepted_, acceptedBytes_);
     return *summary_;
 }
 
@@ -351,37 +379,88 @@ void ToolPage::chooseFiles() {
     if (!kind.isFiles()) return;
     auto picked = options_.chooseFiles(kind, kind.multiple);
     if (picked.empty()) return;
-    add(picked, kind.multiple);
+    add(std::move(picked), kind.multiple);
 }
 
-void ToolPage::add(const std::vector<Path>& offered, bool multiple) {
+void ToolPage::add(std::vector<Path> offered, bool multiple) {
+    if (multiple && !offered_.empty()) {
+        offered_.insert(offered_.end(), std::make_move_iterator(offered.begin()),
+                        std::make_move_iterator(offered.end()));
+    } else {
+        offered_ = std::move(offered);
+    }
+    const std::uint64_t offer = ++offers_;
+    std::vector<std::string> unknown;
+    for (const auto& f : offered_) {
+        if (!known_.count(f.native())) unknown.push_back(f.native());
+    }
+    if (unknown.empty()) {
+        take(std::exchange(offered_, {}), multiple);
+        return;
+    }
+    // A look at the disk per file: a thousand of them, or a slow disk, would hold the window.
+    std::weak_ptr<bool> alive = alive_;
+    std::thread([this, alive, offer, multiple, unknown = std::move(unknown)]() mutable {
+        std::vector<std::pair<std::string, OnDisk>> facts;
+        facts.reserve(unknown.size());
+        for (auto& f : unknown) {
+            const OnDisk disk = OnDisk::of(Path(f));
+            facts.emplace_back(std::move(f), disk);
+        }
+        onMain([this, alive, offer, multiple, facts = std::move(facts)]() mutable {
+            if (auto a = alive.lock(); !a || !*a || offer != offers_) return;
+            for (auto& [file, disk] : facts) {
+                Known& k = known_[std::move(file)];
+                k.disk = disk;
+                k.accepted.reset();
+            }
+            take(std::exchange(offered_, {}), multiple);
+        });
+    }).detach();
+}
+
+void ToolPage::take(std::vector<Path> offered, bool multiple) {
     // Sets of the paths' texts: a drop of a thousand files must not compare each with each.
-    std::set<std::string> skipped;
+    std::unordered_set<std::string> skipped;
     for (const auto& f : skipped_) skipped.insert(f.native());
+    const std::size_t skippedBefore = skipped_.size();
     std::vector<Path> accepted;
-    for (const auto& f : offered) {
+    accepted.reserve(offered.size());
+    for (auto& f : offered) {
         if (acceptsFile(f)) {
-            accepted.push_back(f);
+            accepted.push_back(std::move(f));
         } else if (skipped.insert(f.native()).second) {
-            skipped_.push_back(f);
+            skipped_.push_back(std::move(f));
         }
     }
-    std::stable_sort(skipped_.begin(), skipped_.end(), [](const Path& a, const Path& b) {
-        return a.filename().native() < b.filename().native();
-    });
-    std::vector<Path> files = model_.files();
+    if (skipped_.size() != skippedBefore) {
+        std::stable_sort(skipped_.begin(), skipped_.end(), [](const Path& a, const Path& b) {
+            return a.filename().native() < b.filename().native();
+        });
+    }
+    const std::vector<Path>& listed = model_.files();
+    std::vector<Path> files;
+    bool changed = false;
     if (multiple) {
-        std::set<std::string> listed;
-        for (const auto& f : files) listed.insert(f.native());
-        for (const auto& f : accepted) {
-            if (listed.insert(f.native()).second) files.push_back(f);
+        files.reserve(listed.size() + accepted.size());
+        files.insert(files.end(), listed.begin(), listed.end());
+        // Views of the texts in `files`, which never moves its paths while it has room.
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(files.capacity());
+        for (const auto& f : files) seen.insert(f.native());
+        for (auto& f : accepted) {
+            if (seen.count(f.native())) continue;
+            files.push_back(std::move(f));
+            seen.insert(files.back().native());
+            changed = true;
         }
     } else if (!accepted.empty()) {
-        files = {accepted.front()};
+        changed = listed.size() != 1 || listed.front() != accepted.front();
+        files.push_back(std::move(accepted.front()));
     }
-    if (files != model_.files()) {
+    if (changed) {
         // The model's change rebuilds the zone and lays the page out once.
-        model_.setFiles(files);
+        model_.setFiles(std::move(files));
         return;
     }
     resetRuns();
@@ -573,6 +652,7 @@ void ToolPage::relayout(bool force) {
             leftColumn->setSpacing(12);
             auto* scroll = new QScrollArea(left);
             scroll->setFrameShape(QFrame::NoFrame);
+            cacheScrollTrack(scroll->verticalScrollBar());
             scroll->setWidgetResizable(true);
             auto* inner = new QWidget;
             auto* innerColumn = new QVBoxLayout(inner);
@@ -582,6 +662,7 @@ void ToolPage::relayout(bool force) {
             if (filesTool && !model_.files().empty()) innerColumn->addWidget(inputCard_);
             innerColumn->addStretch(showSettings ? 0 : 1);
             scroll->setWidget(inner);
+            showThrough(scroll);
             leftColumn->addWidget(scroll, 1);
             if (actionBar_) leftColumn->addWidget(actionBar_);
             columns->addWidget(left);
@@ -592,6 +673,7 @@ void ToolPage::relayout(bool force) {
         } else {
             auto* scroll = new QScrollArea(outer);
             scroll->setFrameShape(QFrame::NoFrame);
+            cacheScrollTrack(scroll->verticalScrollBar());
             scroll->setWidgetResizable(true);
             auto* inner = new QWidget;
             auto* innerColumn = new QVBoxLayout(inner);
@@ -609,6 +691,7 @@ void ToolPage::relayout(bool force) {
             }
             innerColumn->addStretch(1);
             scroll->setWidget(inner);
+            showThrough(scroll);
             right = scroll;
         }
         columns->addWidget(right, 1);
@@ -773,7 +856,7 @@ void ToolPage::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     setDropTargeted(false);
-    add(files, tool_.inputKind().multiple);
+    add(std::move(files), tool_.inputKind().multiple);
 }
 
 void ToolPage::setDropTargeted(bool targeted) {

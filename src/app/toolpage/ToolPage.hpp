@@ -18,6 +18,7 @@
 
 #include "app/Scheduler.hpp"
 #include "app/toolpage/BatchRunner.hpp"
+#include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PreviewRunner.hpp"
 #include "app/toolpage/ToolRunner.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
@@ -99,7 +100,12 @@ class ToolPage : public QWidget {
     void autoRun(bool debounce);
     void runNow();
     void chooseFiles();
-    void add(const std::vector<Path>& files, bool multiple);
+    // Offers files to the list (a drop, the open dialog). Whether each is a folder and its size
+    // are read on a worker; the files are taken on the GUI thread when that is known. An offer
+    // made while an earlier one is still being read takes the earlier files along.
+    void add(std::vector<Path> files, bool multiple);
+    // Offered files are still being looked at on the disk.
+    bool addingFiles() const { return !offered_.empty(); }
     // Asks for a new live preview of the first accepted file (preview tools only).
     void refreshPreview();
     // The tool works file by file, so runs go through the batch runner.
@@ -197,14 +203,29 @@ class ToolPage : public QWidget {
     // Tool::accepts, with its verdict for a file (not a folder) kept per extension: a file's type
     // is told by its name alone.
     bool acceptsFile(const Path& file) const;
+    // Takes offered files whose facts are known into the list, or among the skipped ones.
+    void take(std::vector<Path> offered, bool multiple);
     // FileSummary's words for the accepted files, once per list.
     QString acceptedSummary() const;
     mutable std::optional<std::uint64_t> splitFrom_;
     mutable std::vector<Path> accepted_, listedUnsupported_;
     mutable std::optional<QString> summary_;
+    mutable std::uintmax_t acceptedBytes_ = 0;
     mutable std::unordered_map<std::string, bool> byExtension_;
-    // The verdicts of the files listed, by path: one look at the disk per file added.
-    mutable std::unordered_map<std::string, bool> verdicts_;
+    // What is known of the files listed, by path: one look at the disk per file added and none
+    // when the list changes; the verdict once asked for. Entries go with their files from the
+    // list (`seen`: the last list they were found in).
+    struct Known {
+        OnDisk disk;
+        std::optional<bool> accepted;
+        std::uint64_t seen = 0;
+    };
+    Known& known(const Path& file) const;
+    mutable std::unordered_map<std::string, Known> known_;
+    // The files offered whose facts are being read, and the number of the latest offer: only its
+    // answer is taken.
+    std::vector<Path> offered_;
+    std::uint64_t offers_ = 0;
     // A new list clears the shown outcome and the batch: the output is laid out by the page's
     // own rebuild that follows, and the action bar once, not once per runner.
     void resetRuns();
