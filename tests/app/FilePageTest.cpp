@@ -326,7 +326,13 @@ TEST(FilePage, AThousandFilesListInAViewOfTenRowsWithTheUnsupportedApart) {
     EXPECT_EQ(f.find<QLabel>("unsupportedTitle")->text(),
               "Skipped \u2014 Test grey can\u2019t open these 3 files");
     EXPECT_EQ(f.page->runButtonTitle(), "Run on 1000 files");
-    ASSERT_TRUE(waitUntil([&] { return list->files()->entry(9).arrived; }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (int row = 0; row < 10; ++row) {
+            if (!list->files()->entry(row).arrived) return false;
+        }
+        return true;
+    }));
+    QCoreApplication::processEvents();
     toolPageShot(f.page.get(), "thousand-files");
     // The last rows, scrolled to.
     list->scrollToBottom();
