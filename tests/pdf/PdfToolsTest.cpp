@@ -88,6 +88,12 @@ TEST_F(PdfToolsTest, MergeKeepsOrderWithABookmarkPerFile) {
     EXPECT_NEAR(merged.pageSize(3).width, 120, 0.01);
     EXPECT_NEAR(merged.pageSize(3).height, 80, 0.01);
 
+    // PDFs alone are merged in the module over qpdf alone, to the same pages and bookmarks.
+    const Path pdfs = one(merge, {b, a}, "merge");
+    EXPECT_EQ(pdfs.filename(), "b-merged.pdf");
+    EXPECT_EQ(qt::pageTexts(pdfs), (std::vector<std::string>{"B1", "B2", "A1", "A2", "A3"}));
+    EXPECT_EQ(bookmarks(pdfs), (std::vector<std::pair<std::string, int>>{{"b", 1}, {"a", 3}}));
+
     EXPECT_TRUE(bookmarks(one(merge, {a, b}, "merge", {{"bookmarks", "0"}})).empty());
     EXPECT_EQ(bookmarks(one(merge, {a, b}, "merge", {{"bookmarks", "false"}})).size(), 2u);
     EXPECT_EQ(one(merge, {photo, b}, "merge").filename(), "photo-merged.pdf");
@@ -122,12 +128,40 @@ TEST_F(PdfToolsTest, ImagesPastCairosLargestSideStillShow) {
 
 TEST_F(PdfToolsTest, MergeStopsAtALockedFileAndWritesNothing) {
     const Path a = pdf("a.pdf", 1);
+    const Path photo = picture("photo.png", 8, 8, {0, 0, 200});
     const Path locked = qt::lockPdf(pdf("plain.pdf", 1), in_ / "locked.pdf", "pw");
     PDFMerge merge;
-    EXPECT_EQ(failure(merge, {a, locked}, "merge"),
-              "\u201clocked.pdf\u201d is password protected. Enter its password.");
+    // PDFs alone, and PDFs with an image, which the PDF family's module merges.
+    for (const std::vector<Path>& files : {std::vector<Path>{a, locked}, {photo, locked}})
+        EXPECT_EQ(failure(merge, files, "merge"),
+                  "\u201clocked.pdf\u201d is password protected. Enter its password.");
     EXPECT_EQ(failure(merge, {}, "merge"), "Add PDFs to merge.");
     EXPECT_TRUE(names(out_.path()).empty());
+}
+
+// Progress comes after each file, and a stop seen before the next file or page leaves nothing
+// behind, whichever module merges.
+TEST_F(PdfToolsTest, MergeCancelledAfterTheFirstFileWritesNothing) {
+    const Path a = pdf("a.pdf", 2);
+    const Path b = pdf("b.pdf", 2);
+    const Path photo = picture("photo.png", 8, 8, {0, 0, 200});
+    PDFMerge merge;
+    for (const std::vector<Path>& files : {std::vector<Path>{a, b, a}, {a, photo, b}}) {
+        std::stop_source stop;
+        std::vector<double> progress;
+        ToolContext context;
+        context.outputDirectory = out_.path();
+        context.stop = stop.get_token();
+        context.progress = [&](double f) {
+            progress.push_back(f);
+            stop.request_stop();
+        };
+        const std::string message = qt::errorMessage(
+            [&] { merge.perform(ToolInput::makeFiles(files), "merge", {}, context); });
+        EXPECT_EQ(message, "Cancelled.");
+        EXPECT_EQ(progress, std::vector<double>{1.0 / 3});
+        EXPECT_TRUE(names(out_.path()).empty());
+    }
 }
 
 TEST_F(PdfToolsTest, SplitGroupsAndNamesEachFile) {

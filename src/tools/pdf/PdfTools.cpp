@@ -1,6 +1,9 @@
 #include "tools/pdf/PdfTools.hpp"
 
+#include <algorithm>
+
 #include "core/module/ToolModules.hpp"
+#include "tools/pdf/MergeWork.hpp"
 
 namespace quorvant {
 
@@ -70,6 +73,14 @@ PDFMerge::PDFMerge()
                    // Merging reads the given values alone: a missing "bookmarks" keeps them.
                    false) {}
 
+ToolResult PDFMerge::perform(const ToolInput& input, const std::string& mode, const Params& params,
+                             const ToolContext& context) const {
+    const auto& files = input.files();
+    if (std::all_of(files.begin(), files.end(), pdfwork::isPdfByName))
+        return ToolModules::perform("pdfpages", id(), input, mode, params, context);
+    return PdfPlainTool::perform(input, mode, params, context);
+}
+
 PDFPages::PDFPages()
     : PdfPlainTool(
           {.id = "pdfpages",
@@ -103,7 +114,9 @@ PDFPages::PDFPages()
                 P::toggle("backReversed", "Back pages are in reverse order", true,
                           only({"interleave"})),
                 password()},
-           .inputKind = pdfType()}) {}
+           .inputKind = pdfType()},
+          // Every mode copies, turns or leaves out pages: the module over qpdf alone does them.
+          true, "pdfpages") {}
 
 PDFToImages::PDFToImages()
     : PdfFileTool({.id = "pdf2img",

@@ -1,5 +1,5 @@
 // The fifteen PDF tools' declarations. They are light: the catalogue links them, and the work of
-// each runs in libquorvant-pdf.so, loaded on the first run.
+// each runs in libquorvant-pdf.so, loaded on the first run, or in a smaller module of its own.
 #pragma once
 
 #include <string>
@@ -23,13 +23,14 @@ class PdfFileTool : public EachFileTool {
                  const ToolContext& context) const override;
 };
 
-// A PDF tool that handles its whole input in the module.
+// A PDF tool that handles its whole input in the module, libquorvant-<family>.so.
 // With `mergeDefaults`, the declared defaults are laid under the given values before the module
 // sees them.
 class PdfPlainTool : public ModuleTool {
   public:
-    explicit PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults = true)
-        : ModuleTool("pdf", std::move(declaration)), mergeDefaults_(mergeDefaults) {}
+    explicit PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults = true,
+                          std::string family = "pdf")
+        : ModuleTool(std::move(family), std::move(declaration)), mergeDefaults_(mergeDefaults) {}
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 
@@ -40,6 +41,10 @@ class PdfPlainTool : public ModuleTool {
 class PDFMerge : public PdfPlainTool {
   public:
     PDFMerge();
+    // PDFs alone are merged in the module over qpdf alone; images among them need the PDF
+    // family's module.
+    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
+                       const ToolContext& context) const override;
 };
 
 class PDFPages : public PdfPlainTool {
