@@ -24,6 +24,23 @@ namespace language {
 struct IcuTable;
 }
 
+// Each layer's part of the table, from its list of X(name, target) entries: the struct the
+// program calls through (each entry typed as its target) with `icu()`, the module's table checked
+// once (ToolError.unavailable when it cannot be had), and, in the module, the filled copy.
+#define QUORVANT_ICU_TABLE_ENTRY(name, target) decltype(target) name;
+#define QUORVANT_ICU_DECLARE_TABLE(LIST) \
+    struct IcuTable {                    \
+        std::size_t size;                \
+        LIST(QUORVANT_ICU_TABLE_ENTRY)   \
+    };                                   \
+    const IcuTable& icu();
+#define QUORVANT_ICU_TABLE_VALUE(name, target) target,
+#define QUORVANT_ICU_DEFINE_TABLE(LIST)                                                   \
+    const IcuTable* icuTable() {                                                          \
+        static const IcuTable table = {sizeof(IcuTable), LIST(QUORVANT_ICU_TABLE_VALUE)}; \
+        return &table;                                                                    \
+    }
+
 // Raised whenever a layer's part of the table changes, so a module from another build is refused
 // instead of being called through the wrong entries.
 inline constexpr std::uint32_t kIcuApiVersion = 1;

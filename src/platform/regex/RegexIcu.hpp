@@ -33,14 +33,6 @@
 
 namespace quorvant::regex {
 
-struct IcuTable {
-    std::size_t size;
-#define QUORVANT_ICU_ENTRY(name, target) decltype(target) name;
-    QUORVANT_REGEX_ICU(QUORVANT_ICU_ENTRY)
-#undef QUORVANT_ICU_ENTRY
-};
-
-// The module's table, checked once; throws ToolError.unavailable when it cannot be had.
-const IcuTable& icu();
+QUORVANT_ICU_DECLARE_TABLE(QUORVANT_REGEX_ICU)
 
 }  // namespace quorvant::regex

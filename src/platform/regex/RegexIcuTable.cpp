@@ -3,11 +3,6 @@
 
 namespace quorvant::regex {
 
-const IcuTable* icuTable() {
-#define QUORVANT_ICU_ENTRY(name, target) target,
-    static const IcuTable table = {sizeof(IcuTable), QUORVANT_REGEX_ICU(QUORVANT_ICU_ENTRY)};
-#undef QUORVANT_ICU_ENTRY
-    return &table;
-}
+QUORVANT_ICU_DEFINE_TABLE(QUORVANT_REGEX_ICU)
 
 }  // namespace quorvant::regex

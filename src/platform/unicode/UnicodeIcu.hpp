@@ -60,14 +60,6 @@
 
 namespace quorvant::unicode {
 
-struct IcuTable {
-    std::size_t size;
-#define QUORVANT_ICU_ENTRY(name, target) decltype(target) name;
-    QUORVANT_UNICODE_ICU(QUORVANT_ICU_ENTRY)
-#undef QUORVANT_ICU_ENTRY
-};
-
-// The module's table, checked once; throws ToolError.unavailable when it cannot be had.
-const IcuTable& icu();
+QUORVANT_ICU_DECLARE_TABLE(QUORVANT_UNICODE_ICU)
 
 }  // namespace quorvant::unicode

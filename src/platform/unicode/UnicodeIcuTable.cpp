@@ -3,11 +3,6 @@
 
 namespace quorvant::unicode {
 
-const IcuTable* icuTable() {
-#define QUORVANT_ICU_ENTRY(name, target) target,
-    static const IcuTable table = {sizeof(IcuTable), QUORVANT_UNICODE_ICU(QUORVANT_ICU_ENTRY)};
-#undef QUORVANT_ICU_ENTRY
-    return &table;
-}
+QUORVANT_ICU_DEFINE_TABLE(QUORVANT_UNICODE_ICU)
 
 }  // namespace quorvant::unicode
