@@ -2,6 +2,12 @@
 // through the ICU module's table, loaded on first use.
 #include "platform/locale/LocaleIcu.hpp"
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
 namespace quorvant {
 
 namespace locale {
@@ -209,7 +215,24 @@ std::optional<std::string> spellOutWhole(std::string_view digits, std::string_vi
     return icu().spellOutWhole(digits, localeId);
 }
 std::string userLanguage() {
-    return icu().userLanguage();
+    // The C and POSIX locales are ICU's "en_US_POSIX", found the way ICU looks: the messages
+    // category, else LC_ALL, LC_MESSAGES and LANG, with any codeset or modifier left out. Every
+    // other locale is ICU's to read.
+    const char* id = std::setlocale(LC_MESSAGES, nullptr);
+    auto posix = [](const char* name) {
+        return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+    };
+    if (posix(id)) {
+        id = std::getenv("LC_ALL");
+        if (id == nullptr) id = std::getenv("LC_MESSAGES");
+        if (id == nullptr) id = std::getenv("LANG");
+    }
+    if (id != nullptr) {
+        const std::string_view name(id);
+        const std::string_view bare = name.substr(0, name.find_first_of(".@"));
+        if (bare != "C" && bare != "POSIX") return icu().userLanguage();
+    }
+    return "en";
 }
 
 }  // namespace locale

@@ -95,10 +95,32 @@ std::string formatGrouped(std::int64_t value, const char* locale) {
     }
 }
 
+namespace {
+
+// ASCII text needs no break tables: each character is a cluster of its own, except a carriage
+// return followed by a line feed.
+template <typename F>
+void asciiGraphemes(std::string_view text, F&& f) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        f(text.substr(i, n));
+        i += n;
+    }
+}
+
+}  // namespace
+
 void forEachGrapheme(std::string_view text, const SegmentFn& f) {
+    if (isAscii(text)) return asciiGraphemes(text, f);
     icu().forEachGrapheme(text, f);
 }
 std::vector<std::string_view> graphemes(std::string_view text) {
+    if (isAscii(text)) {
+        std::vector<std::string_view> out;
+        out.reserve(text.size());
+        asciiGraphemes(text, [&](std::string_view g) { out.push_back(g); });
+        return out;
+    }
     return icu().graphemes(text);
 }
 std::size_t graphemeCount(std::string_view text) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/IcuModule.hpp"
 #include "base/ToolError.hpp"
@@ -33,6 +35,16 @@ TEST(IcuModule, TableMatchesTheProgramAndCallsCrossIt) {
     EXPECT_TRUE(moved.contains("7"));
     EXPECT_EQ(DateFormat::format(0, "yyyy-MM-dd", "en_US", "UTC"), "1970-01-01");
 
+    // ASCII text is split into characters without the module, exactly as ICU splits it.
+    for (const char* text : {"", "a", "ab c", "a\r\nb", "\n\r", "\r\r\n\n", "x\t\x01\x7F!"}) {
+        EXPECT_EQ(unicode::graphemes(text), unicode::icu().graphemes(text)) << text;
+        std::vector<std::string_view> each;
+        unicode::forEachGrapheme(text, [&](std::string_view g) { each.push_back(g); });
+        EXPECT_EQ(each, unicode::icu().graphemes(text)) << text;
+    }
+    // The C locale's language without asking ICU, the same as ICU's.
+    EXPECT_EQ(locale::userLanguage(), locale::icu().userLanguage());
+
     // An exception thrown in the module reaches the caller as the layer's own error.
     try {
         regex::Regex bad("(");
@@ -51,6 +63,9 @@ void withoutTheModule() {
     expect(unicode::trim(" \t x \n") == "x");
     expect(unicode::toLower("ABC") == "abc");
     expect(unicode::scalarCount("\u00E9t\u00E9") == 3);
+    expect(unicode::graphemes("a\r\nb") == std::vector<std::string_view>{"a", "\r\n", "b"});
+    setenv("LC_ALL", "C.UTF-8", 1);
+    expect(locale::userLanguage() == "en");
     // The documented failures.
     expect(!regex::Regex::tryCompile("a+"));
     expect(!unicode::toLatin("\u0416"));
