@@ -326,22 +326,21 @@ TEST(FilePage, AThousandFilesListInAViewOfTenRowsWithTheUnsupportedApart) {
     EXPECT_EQ(f.find<QLabel>("unsupportedTitle")->text(),
               "Skipped \u2014 Test grey can\u2019t open these 3 files");
     EXPECT_EQ(f.page->runButtonTitle(), "Run on 1000 files");
-    ASSERT_TRUE(waitUntil([&] {
-        for (int row = 0; row < 10; ++row) {
-            if (!list->files()->entry(row).arrived) return false;
-        }
-        return true;
-    }));
+    // Every visible row with its picture and description.
+    auto rowsArrived = [&](int first, int end) {
+        return waitUntil([&] {
+            for (int row = first; row < end; ++row) {
+                if (!list->files()->entry(row).arrived) return false;
+            }
+            return true;
+        });
+    };
+    ASSERT_TRUE(rowsArrived(0, 10));
     QCoreApplication::processEvents();
     toolPageShot(f.page.get(), "thousand-files");
     // The last rows, scrolled to.
     list->scrollToBottom();
-    ASSERT_TRUE(waitUntil([&] {
-        for (int row = 990; row < 1000; ++row) {
-            if (!list->files()->entry(row).arrived) return false;
-        }
-        return true;
-    }));
+    ASSERT_TRUE(rowsArrived(990, 1000));
     QCoreApplication::processEvents();
     toolPageShot(f.page.get(), "thousand-files-end");
 }

@@ -59,6 +59,17 @@ class PdfToolsTest : public ::testing::Test {
                         Params params = {}) {
         return qt::errorMessage([&] { run(tool, std::move(files), mode, std::move(params)); });
     }
+    // A run asked to stop at its first progress report; `progress` keeps what was reported.
+    ToolContext stopAtFirstProgress(std::stop_source& stop, std::vector<double>& progress) {
+        ToolContext context;
+        context.outputDirectory = out_.path();
+        context.stop = stop.get_token();
+        context.progress = [&stop, &progress](double f) {
+            progress.push_back(f);
+            stop.request_stop();
+        };
+        return context;
+    }
     Path pdf(const std::string& name, int pages, const std::string& label = "P") {
         return qt::makePdf(in_ / name, pages, label);
     }
@@ -149,13 +160,7 @@ TEST_F(PdfToolsTest, MergeCancelledAfterTheFirstFileWritesNothing) {
     for (const std::vector<Path>& files : {std::vector<Path>{a, b, a}, {a, photo, b}}) {
         std::stop_source stop;
         std::vector<double> progress;
-        ToolContext context;
-        context.outputDirectory = out_.path();
-        context.stop = stop.get_token();
-        context.progress = [&](double f) {
-            progress.push_back(f);
-            stop.request_stop();
-        };
+        const ToolContext context = stopAtFirstProgress(stop, progress);
         const std::string message = qt::errorMessage(
             [&] { merge.perform(ToolInput::makeFiles(files), "merge", {}, context); });
         EXPECT_EQ(message, "Cancelled.");
@@ -345,13 +350,7 @@ TEST_F(PdfToolsTest, PagesToImagesCancelledLeavesNoFolder) {
     PDFToImages tool;
     std::stop_source stop;
     std::vector<double> progress;
-    ToolContext context;
-    context.outputDirectory = out_.path();
-    context.stop = stop.get_token();
-    context.progress = [&](double f) {
-        progress.push_back(f);
-        stop.request_stop();
-    };
+    const ToolContext context = stopAtFirstProgress(stop, progress);
     qt::errorMessage([&] { tool.perform(ToolInput::makeFiles({report}), "png", {}, context); });
     // Progress came from within the file, page by page, before the stop was seen.
     ASSERT_FALSE(progress.empty());
