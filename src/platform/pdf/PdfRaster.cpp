@@ -207,9 +207,8 @@ PdfRaster::~PdfRaster() = default;
 PdfRaster::PdfRaster(PdfRaster&&) noexcept = default;
 
 PdfRaster PdfRaster::open(const Path& file, const std::string& password) {
-    popplershared::start();
     auto impl = std::make_unique<Impl>();
-    impl->doc.reset(poppler::document::load_from_file(file.string(), password, password));
+    impl->doc = popplershared::load(file, password);
     const std::string name = file.filename().string();
     if (!impl->doc)
         throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
@@ -231,6 +230,12 @@ void start() {
     // poppler reports every oddity of a damaged file on standard error; the tools speak for
     // themselves.
     std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+}
+
+std::unique_ptr<poppler::document> load(const Path& file, const std::string& password) {
+    start();
+    return std::unique_ptr<poppler::document>(
+        poppler::document::load_from_file(file.string(), password, password));
 }
 
 std::optional<PdfSize> pageSize(const poppler::document& doc, int index) {

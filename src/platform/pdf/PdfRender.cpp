@@ -23,9 +23,8 @@ PdfRenderer::~PdfRenderer() = default;
 PdfRenderer::PdfRenderer(PdfRenderer&&) noexcept = default;
 
 PdfRenderer PdfRenderer::open(const Path& file, const std::string& password) {
-    popplershared::start();
     auto impl = std::make_unique<Impl>();
-    impl->doc.reset(poppler::document::load_from_file(file.string(), password, password));
+    impl->doc = popplershared::load(file, password);
     if (!impl->doc || impl->doc->is_locked())
         throw ToolError::invalidInput("Can\u2019t open \u201c" + file.filename().string() +
                                       "\u201d as a PDF.");
