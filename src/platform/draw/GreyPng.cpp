@@ -1,7 +1,5 @@
 #include "platform/draw/GreyPng.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,6 +10,53 @@
 namespace quorvant {
 
 namespace {
+
+// zlib's Adler-32 (RFC 1950): running sums modulo 65521, folded back every 5552 bytes, the most
+// that can be added before the second sum could overflow 32 bits.
+constexpr std::uint32_t kAdlerBase = 65521;
+
+std::uint32_t adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+    std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    while (size > 0) {
+        const std::size_t block = std::min<std::size_t>(size, 5552);
+        for (std::size_t i = 0; i < block; ++i) {
+            a += data[i];
+            b += a;
+        }
+        a %= kAdlerBase;
+        b %= kAdlerBase;
+        data += block;
+        size -= block;
+    }
+    return a | (b << 16);
+}
+
+// The Adler-32 of two pieces one after the other, from each piece's own and the second's length.
+std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t length) {
+    const std::uint64_t rem = length % kAdlerBase;
+    const std::uint64_t a1 = first & 0xFFFF, b1 = first >> 16;
+    const std::uint64_t a2 = second & 0xFFFF, b2 = second >> 16;
+    const std::uint64_t a = (a1 + a2 + kAdlerBase - 1) % kAdlerBase;
+    const std::uint64_t b = (rem * a1 + b1 + b2 + kAdlerBase - rem) % kAdlerBase;
+    return static_cast<std::uint32_t>(a | (b << 16));
+}
+
+// The CRC-32 of PNG's chunks (ISO 3309, reflected, polynomial 0xEDB88320), a byte at a time.
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
 
 // Bits into bytes, least significant first, as deflate packs them.
 class BitWriter {
@@ -240,9 +285,7 @@ void chunk(std::vector<std::uint8_t>& out, const char type[4],
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    uLong crc = crc32(0, nullptr, 0);
-    crc = crc32_z(crc, out.data() + start, out.size() - start);
-    putBigEndian(out, static_cast<std::uint32_t>(crc));
+    putBigEndian(out, crc32(out.data() + start, out.size() - start));
 }
 
 }  // namespace
@@ -275,8 +318,8 @@ std::vector<std::uint8_t> encodeGreyPng(const std::vector<const std::uint8_t*>& 
     // The scanline above, for copies from it when it is within deflate's window.
     std::vector<std::uint8_t> above(size);
     const bool reach = size >= 3 && size <= kWindow;
-    uLong adler = adler32(0, nullptr, 0);
-    uLong lineAdler = adler;
+    std::uint32_t adler = 1;
+    std::uint32_t lineAdler = adler;
     for (std::size_t y = 0; y < rows.size(); ++y) {
         const bool again = y > 0 && rows[y] == rows[y - 1];
         if (again && reach) {
@@ -286,21 +329,21 @@ std::vector<std::uint8_t> encodeGreyPng(const std::vector<const std::uint8_t*>& 
             while (y + repeats < rows.size() && rows[y + repeats] == rows[y]) ++repeats;
             copy(bits, repeats * size, static_cast<unsigned>(size));
             for (std::size_t k = 0; k < repeats; ++k)
-                adler = adler32_combine(adler, lineAdler, static_cast<z_off_t>(size));
+                adler = adler32Combine(adler, lineAdler, size);
             y += repeats - 1;
             continue;
         }
         if (!again) {
             line.swap(above);
             scanline(rows[y], w, depth, line);
-            lineAdler = adler32_z(adler32(0, nullptr, 0), line.data(), size);
+            lineAdler = adler32(1, line.data(), size);
         }
         encodeScanline(bits, line.data(), y > 0 && reach ? above.data() : nullptr, size);
-        adler = adler32_combine(adler, lineAdler, static_cast<z_off_t>(size));
+        adler = adler32Combine(adler, lineAdler, size);
     }
     symbol(bits, 256);  // end of block
     bits.finish();
-    putBigEndian(stream, static_cast<std::uint32_t>(adler));
+    putBigEndian(stream, adler);
 
     std::vector<std::uint8_t> header;
     putBigEndian(header, static_cast<std::uint32_t>(w));

@@ -1,5 +1,5 @@
 // Grey PNG files written directly, for pictures made of runs and repeated rows such as codes: no
-// image library, only zlib's checksums, so a module that draws codes loads next to nothing.
+// library at all, so whatever draws codes this way loads nothing for it.
 #pragma once
 
 #include <cstdint>
