@@ -219,7 +219,7 @@ Ink ink(const vips::VImage& image, int top, int bottom) {
     return box;
 }
 
-// Numbers typed in ASCII are drawn by the retail module from built-in digit outlines; the codes
+// Numbers typed in ASCII are drawn by the program itself from built-in digit outlines; the codes
 // module lays the same number out with the interface font. Both give the same bars, and the
 // number's ink lands in the same place within a pixel or two.
 TEST(RetailPictures, BuiltInDigitsMatchTheLaidOutLine) {

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/draw/GreyDepth.hpp"
 
 namespace quorvant {
@@ -14,21 +18,49 @@ namespace {
 // zlib's Adler-32 (RFC 1950): running sums modulo 65521, folded back every 5552 bytes, the most
 // that can be added before the second sum could overflow 32 bits.
 constexpr std::uint32_t kAdlerBase = 65521;
+constexpr std::size_t kAdlerBlock = 5552;
 
 std::uint32_t adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
-    std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    std::uint64_t a = adler & 0xFFFF, b = adler >> 16;
     while (size > 0) {
-        const std::size_t block = std::min<std::size_t>(size, 5552);
+        std::size_t block = std::min(size, kAdlerBlock);
+        size -= block;
+#if defined(__SSE2__)
+        // Sixteen bytes a step: the first sum gains their total; the second gains sixteen times
+        // the first sum as it stood before the step, and each byte times its distance from the
+        // step's end (16 for the first byte, 1 for the last).
+        const std::size_t steps = block / 16;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+        const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+        __m128i totals = zero, earlier = zero, weighted = zero;
+        for (std::size_t k = 0; k < steps; ++k, data += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+            earlier = _mm_add_epi64(earlier, totals);
+            totals = _mm_add_epi64(totals, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(
+                weighted,
+                _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstWeights),
+                              _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), lastWeights)));
+        }
+        alignas(16) std::uint64_t t[2], e[2];
+        alignas(16) std::uint32_t wsum[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), totals);
+        _mm_store_si128(reinterpret_cast<__m128i*>(e), earlier);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wsum), weighted);
+        b += 16 * steps * a + 16 * (e[0] + e[1]) + wsum[0] + wsum[1] + wsum[2] + wsum[3];
+        a += t[0] + t[1];
+        block -= steps * 16;
+#endif
         for (std::size_t i = 0; i < block; ++i) {
             a += data[i];
             b += a;
         }
+        data += block;
         a %= kAdlerBase;
         b %= kAdlerBase;
-        data += block;
-        size -= block;
     }
-    return a | (b << 16);
+    return static_cast<std::uint32_t>(a | (b << 16));
 }
 
 // The Adler-32 of two pieces one after the other, from each piece's own and the second's length.
@@ -41,24 +73,37 @@ std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::siz
     return static_cast<std::uint32_t>(a | (b << 16));
 }
 
-// The CRC-32 of PNG's chunks (ISO 3309, reflected, polynomial 0xEDB88320), a byte at a time.
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-    std::array<std::uint32_t, 256> table{};
+// The CRC-32 of PNG's chunks (ISO 3309, reflected, polynomial 0xEDB88320), eight bytes a step:
+// table k gives a byte's effect k bytes further on.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> kCrcTables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> tables{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        tables[0][n] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t n = 0; n < 256; ++n)
+            tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+    return tables;
 }();
 
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    const auto& t = kCrcTables;
     std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    for (; size >= 8; data += 8, size -= 8) {
+        const std::uint32_t low =
+            c ^
+            (static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+             static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24);
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+            t[4][low >> 24] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+    }
+    for (; size > 0; ++data, --size) c = t[0][(c ^ *data) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
-// Bits into bytes, least significant first, as deflate packs them.
+// Bits into bytes, least significant first, as deflate packs them, four bytes at a time.
 class BitWriter {
   public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
@@ -67,16 +112,23 @@ class BitWriter {
     void bits(std::uint32_t value, int count) {
         pending_ |= static_cast<std::uint64_t>(value) << used_;
         used_ += count;
-        while (used_ >= 8) {
-            out_.push_back(static_cast<std::uint8_t>(pending_));
-            pending_ >>= 8;
-            used_ -= 8;
+        if (used_ >= 32) {
+            const auto word = static_cast<std::uint32_t>(pending_);
+            const std::uint8_t bytes[4] = {
+                static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+            out_.insert(out_.end(), bytes, bytes + 4);
+            pending_ >>= 32;
+            used_ -= 32;
         }
     }
 
-    // The last byte, its unused high bits zero.
+    // The bits still held, the last byte's unused high bits zero.
     void finish() {
-        if (used_ > 0) out_.push_back(static_cast<std::uint8_t>(pending_));
+        for (; used_ > 0; used_ -= 8) {
+            out_.push_back(static_cast<std::uint8_t>(pending_));
+            pending_ >>= 8;
+        }
         pending_ = 0;
         used_ = 0;
     }
@@ -161,25 +213,83 @@ unsigned distanceCode(unsigned distance) {
     return 2 * top + ((v >> (top - 1)) & 1u);
 }
 
-// One match: `length` (3 to 258) bytes repeated from `distance` (1 to 32768) back.
-void match(BitWriter& w, unsigned length, unsigned distance) {
-    const std::size_t l = kLengthIndex[length];
-    symbol(w, static_cast<unsigned>(257 + l));
-    w.bits(length - kLengthBase[l], kLengthExtra[l]);
+// Bits as they go out, lowest first.
+struct Bits {
+    std::uint32_t bits;
+    int count;
+};
+
+// A distance (1 to 32768) as the bits that follow a match's length: its code and extra bits.
+Bits distanceBits(unsigned distance) {
     const unsigned d = distanceCode(distance);
-    w.bits(kDistanceCodes[d].bits, kDistanceCodes[d].length);
-    w.bits(distance - kDistanceBase[d], kDistanceExtra[d]);
+    return {kDistanceCodes[d].bits | (distance - kDistanceBase[d]) << kDistanceCodes[d].length,
+            kDistanceCodes[d].length + kDistanceExtra[d]};
 }
 
-// `count` (3 or more) bytes repeated from `distance` back, as matches of at most 258 bytes; none
-// is left shorter than 3.
-void copy(BitWriter& w, std::size_t count, unsigned distance) {
+// One match: `length` (3 to 258) bytes repeated from the distance `d` stands for, at most
+// 8 + 5 + 5 + 13 bits.
+Bits matchBits(unsigned length, Bits d) {
+    const std::size_t l = kLengthIndex[length];
+    const Code& lengthCode = kSymbols[257 + l];
+    std::uint64_t bits = lengthCode.bits;
+    int count = lengthCode.length;
+    bits |= static_cast<std::uint64_t>(length - kLengthBase[l]) << count;
+    count += kLengthExtra[l];
+    bits |= static_cast<std::uint64_t>(d.bits) << count;
+    count += d.count;
+    return {static_cast<std::uint32_t>(bits), count};
+}
+
+// `count` (3 or more) bytes repeated from the distance `d` stands for, as matches of at most 258
+// bytes; none is left shorter than 3. The longest match is worked out once and sent as often as it
+// fits.
+void copy(BitWriter& w, std::size_t count, Bits d) {
+    if (count > kLongestMatch) {
+        const Bits longest = matchBits(kLongestMatch, d);
+        while (count > kLongestMatch && count - kLongestMatch >= 3) {
+            w.bits(longest.bits, longest.count);
+            count -= kLongestMatch;
+        }
+    }
     while (count > 0) {
         std::size_t n = std::min(count, kLongestMatch);
         if (count - n > 0 && count - n < 3) n = count - 3;
-        match(w, static_cast<unsigned>(n), distance);
+        const Bits m = matchBits(static_cast<unsigned>(n), d);
+        w.bits(m.bits, m.count);
         count -= n;
     }
+}
+
+// How many bytes from the start `a` and `b` share (at most `size`), eight at a time.
+std::size_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            const std::uint64_t differ = x ^ y;
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(differ) / 8);
+            else
+                return i + static_cast<std::size_t>(std::countl_zero(differ) / 8);
+        }
+    }
+    while (i < size && a[i] == b[i]) ++i;
+    return i;
+}
+
+// How many bytes from `data` (at most `size`) equal `value`, eight at a time.
+std::size_t runLength(const std::uint8_t* data, std::uint8_t value, std::size_t size) {
+    std::size_t i = 0;
+    const std::uint64_t all = 0x0101010101010101u * value;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, data + i, 8);
+        if (x != all) break;
+    }
+    while (i < size && data[i] == value) ++i;
+    return i;
 }
 
 // A scanline's bytes: where they equal the scanline above (`above`, one scanline back, none for
@@ -187,21 +297,22 @@ void copy(BitWriter& w, std::size_t count, unsigned distance) {
 // or more times as one copy of the byte before it; the rest as literals.
 void encodeScanline(BitWriter& w, const std::uint8_t* data, const std::uint8_t* above,
                     std::size_t size) {
+    // A scanline above is only given within deflate's window.
+    const Bits back = above ? distanceBits(static_cast<unsigned>(size)) : Bits{0, 0};
+    const Bits previous = distanceBits(1);
     for (std::size_t i = 0; i < size;) {
         if (above) {
-            std::size_t same = 0;
-            while (i + same < size && data[i + same] == above[i + same]) ++same;
+            const std::size_t same = commonLength(data + i, above + i, size - i);
             if (same >= 3) {
-                copy(w, same, static_cast<unsigned>(size));
+                copy(w, same, back);
                 i += same;
                 continue;
             }
         }
         symbol(w, data[i]);
-        std::size_t run = 0;
-        while (i + 1 + run < size && data[i + 1 + run] == data[i]) ++run;
+        const std::size_t run = runLength(data + i + 1, data[i], size - i - 1);
         if (run >= 3) {
-            copy(w, run, 1);
+            copy(w, run, previous);
             i += 1 + run;
         } else {
             ++i;
@@ -327,7 +438,7 @@ std::vector<std::uint8_t> encodeGreyPng(const std::vector<const std::uint8_t*>& 
             // repeating itself as it is copied.
             std::size_t repeats = 1;
             while (y + repeats < rows.size() && rows[y + repeats] == rows[y]) ++repeats;
-            copy(bits, repeats * size, static_cast<unsigned>(size));
+            copy(bits, repeats * size, distanceBits(static_cast<unsigned>(size)));
             for (std::size_t k = 0; k < repeats; ++k)
                 adler = adler32Combine(adler, lineAdler, size);
             y += repeats - 1;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/module/ToolModules.hpp"
+#include "tools/images/RetailWork.hpp"
 
 namespace quorvant {
 
@@ -443,8 +444,7 @@ ToolResult BarcodeTool::perform(const ToolInput& input, const std::string& mode,
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!retail || !ascii) return ImagePlainTool::perform(input, mode, params, context);
     Params storage;
-    return ToolModules::perform("retail", id(), input, mode, withDefaults(params, storage),
-                                context);
+    return retailBarcode(input, mode, withDefaults(params, storage));
 }
 
 }  // namespace quorvant

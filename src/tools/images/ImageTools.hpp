@@ -1,7 +1,7 @@
 // The fifteen image tools' declarations. They are light: the catalogue links them, and the work
 // of each runs in libquorvant-image.so (barcodes and the generator in libquorvant-codes.so, QR
-// codes in libquorvant-qrcode.so, ASCII-typed retail barcodes in libquorvant-retail.so), loaded
-// on the first run.
+// codes in libquorvant-qrcode.so), loaded on the first run. EAN-13, EAN-8 and UPC-A typed in ASCII
+// are drawn by the program itself.
 #pragma once
 
 #include <cstdint>
@@ -159,8 +159,8 @@ class QRCodeTool : public ImagePlainTool {
 class BarcodeTool : public ImagePlainTool {
   public:
     BarcodeTool();
-    // EAN-13, EAN-8 and UPC-A typed in ASCII run in libquorvant-retail.so, which needs no text
-    // layout; everything else in the codes module.
+    // EAN-13, EAN-8 and UPC-A typed in ASCII are drawn here in the program, with no module and
+    // no text layout; everything else in the codes module.
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 };

@@ -1,15 +1,23 @@
-// EAN-13, EAN-8 and UPC-A typed in ASCII, in a module of their own (libquorvant-retail.so) that
-// loads only libpng: the bars drawn module by module into grey levels and the number under them
-// filled from the interface font's digit outlines, built in, so a script making a label per run
-// never starts a text layout engine. Numbers in other scripts are drawn by the codes module.
+// EAN-13, EAN-8 and UPC-A typed in ASCII, drawn by the program itself with no library: the bars
+// module by module into grey levels and the number under them filled from the interface font's
+// digit outlines, built in, so a script making a label per run loads nothing for it. Numbers in
+// other scripts are drawn by the codes module.
+#include "tools/images/RetailWork.hpp"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/ToolError.hpp"
-#include "core/module/ModuleWork.hpp"
 #include "platform/draw/GreyPng.hpp"
 #include "tools/images/CodeText.hpp"
 #include "tools/images/DigitOutlines.hpp"
@@ -72,14 +80,19 @@ class Coverage {
         }
     }
 
-    // Row y's coverage, 0 to 1 per pixel.
-    void row(int y, std::vector<float>& out) const {
+    // Row y's coverage, 0 to 1 per pixel, into `out`; the first column with any and one past the
+    // last (equal when it has none).
+    std::pair<int, int> row(int y, float* out) const {
         const float* a = area_.data() + static_cast<std::size_t>(y) * (width_ + 2);
         float sum = 0;
         for (int x = 0; x < width_; ++x) {
             sum += a[x];
-            out[static_cast<std::size_t>(x)] = std::min(std::fabs(sum), 1.0f);
+            out[x] = std::min(std::fabs(sum), 1.0f);
         }
+        int first = 0, end = width_;
+        while (first < end && out[first] <= 0) ++first;
+        while (end > first && out[end - 1] <= 0) --end;
+        return {first, end};
     }
 
   private:
@@ -149,14 +162,95 @@ double rowShare(int y, double top, double bottom) {
     return std::clamp(std::min(bottom, y + 1.0) - std::max(top, static_cast<double>(y)), 0.0, 1.0);
 }
 
+// Each of `count` levels at `out` the darker of itself and the one at `ink`.
+void darken(std::uint8_t* out, const std::uint8_t* ink, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= count; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_min_epu8(a, b));
+    }
+#endif
+    for (; x < count; ++x) out[x] = std::min(out[x], ink[x]);
+}
+
+// Black over a level: the level shrinks by the ink's coverage.
+std::uint8_t over(std::uint8_t level, float coverage) {
+    return static_cast<std::uint8_t>(level * (1 - coverage) + 0.5f);
+}
+
 std::uint8_t level(double coverage) {
     return static_cast<std::uint8_t>(255 * (1 - std::clamp(coverage, 0.0, 1.0)) + 0.5);
+}
+
+// One digit's ink over the rows its outline spans, `width` columns from column `left` of its pen's
+// pixel, and per row the columns that have any, so rows and columns without ink cost nothing. Over
+// black or white, the ink gives the darker of the two levels: the white's, kept as `overWhite`;
+// rows where the bars fade in or out keep the coverage itself.
+struct DigitTile {
+    int left = 0;
+    int width = 0;
+    int top = 0;                             // its first row, counted from the number's top row
+    std::vector<std::pair<int, int>> inked;  // per row: first column with ink, one past the last
+    std::vector<std::uint8_t> overWhite;
+    std::vector<std::vector<float>> coverage;  // per row, empty where `overWhite` serves
+
+    // The columns of text row `r` with ink, none outside the tile's rows.
+    std::pair<int, int> span(int r) const {
+        r -= top;
+        if (r < 0 || r >= static_cast<int>(inked.size())) return {0, 0};
+        return inked[static_cast<std::size_t>(r)];
+    }
+};
+
+// Digit `digit` filled with its pen `fraction` of a pixel right of a pixel's left edge and its
+// baseline `baseline` rows below the number's top row, within `rows` rows; `fading` says for each
+// of those rows whether the ink lands on levels other than black and white.
+DigitTile digitTile(int digit, double fraction, double baseline, double scale, int rows,
+                    const std::vector<bool>& fading) {
+    using namespace digitoutlines;
+    const Glyph& g = kGlyphs[digit];
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = g.first; i < g.first + g.count; ++i) {
+        const Step& s = kSteps[i];
+        const int x = s.x, cx = s.op == 'Q' ? s.cx : s.x;
+        const int y = s.y, cy = s.op == 'Q' ? s.cy : s.y;
+        minX = std::min({minX, x, cx});
+        maxX = std::max({maxX, x, cx});
+        minY = std::min({minY, y, cy});
+        maxY = std::max({maxY, y, cy});
+    }
+    DigitTile tile;
+    tile.left = static_cast<int>(std::floor(fraction + minX * scale)) - 1;
+    tile.width = static_cast<int>(std::ceil(fraction + maxX * scale)) + 2 - tile.left;
+    tile.top = std::clamp(static_cast<int>(std::floor(baseline - maxY * scale)) - 1, 0, rows);
+    const int bottom =
+        std::clamp(static_cast<int>(std::ceil(baseline - minY * scale)) + 1, tile.top, rows);
+    const int tileRows = bottom - tile.top;
+    Coverage coverage(tile.width, tileRows);
+    fillDigit(coverage, digit, fraction - tile.left, baseline - tile.top, scale);
+    const auto w = static_cast<std::size_t>(tile.width);
+    tile.overWhite.resize(w * static_cast<std::size_t>(tileRows), 255);
+    tile.inked.resize(static_cast<std::size_t>(tileRows));
+    tile.coverage.resize(static_cast<std::size_t>(tileRows));
+    std::vector<float> row(w);
+    for (int y = 0; y < tileRows; ++y) {
+        const auto r = static_cast<std::size_t>(y);
+        const auto [first, end] = coverage.row(y, row.data());
+        tile.inked[r] = {first, end};
+        std::uint8_t* out = tile.overWhite.data() + r * w;
+        for (int x = first; x < end; ++x) out[x] = over(255, row[static_cast<std::size_t>(x)]);
+        if (fading[static_cast<std::size_t>(tile.top + y)] && first < end) tile.coverage[r] = row;
+    }
+    return tile;
 }
 
 // The symbol as the codes module draws it: W = t × module width for t = n + 18 modules, H = 0.45
 // W, bars black on white ending 5 % of H below the top, guard bars reaching halfway into the text
 // band of 0.18 H, and the typed number centred under them at 0.8 of the band, its baseline one
-// descent above the bottom edge. Rows without the number repeat a few kinds, each made once.
+// descent above the bottom edge. Rows without the number's ink repeat a few kinds of row, each
+// made once; the number's rows are their kind's row with the digits' ink over it.
 std::vector<std::uint8_t> retailPicture(const std::string& digits, const std::string& bits,
                                         std::int64_t module, int W, int H) {
     using namespace digitoutlines;
@@ -165,8 +259,9 @@ std::vector<std::uint8_t> retailPicture(const std::string& digits, const std::st
     const double h = H, band = 0.18 * h;
     const double barsTop = 0.05 * h;
 
-    // The number's outlines, filled over the columns it spans from its top row down. Metrics are
-    // whole pixels as the text layout hints them: advances rounded, the descent rounded up.
+    // The number's metrics are whole pixels as the text layout hints them: advances rounded, the
+    // descent rounded up. Every pen position is then the first one moved by whole pixels, so each
+    // digit is filled once, however often it occurs.
     const double size = 0.8 * band;
     const double scale = size / kUnitsPerEm;
     auto advance = [&](char c) { return std::round(kGlyphs[c - '0'].advance * scale); };
@@ -175,48 +270,103 @@ std::vector<std::uint8_t> retailPicture(const std::string& digits, const std::st
     const double baseline = h - std::ceil(kDescent * scale);
     const int textTop =
         std::clamp(static_cast<int>(std::floor(baseline - kAscent * scale)), 0, H - 1);
-    const int textLeft = std::clamp(static_cast<int>(std::floor((W - textWidth) / 2)) - 2, 0, W);
-    const int textRight =
-        std::clamp(static_cast<int>(std::ceil((W + textWidth) / 2)) + 2, textLeft + 1, W);
-    Coverage coverage(textRight - textLeft, H - textTop);
-    double pen = (W - textWidth) / 2 - textLeft;
+    const int textRows = H - textTop;
+    const double start = (W - textWidth) / 2;
+    const double fraction = start - std::floor(start);
+
+    // Each row's levels of the guards and the other bars, by how much of the row they cover.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> levels(static_cast<std::size_t>(H));
+    std::vector<bool> fading(static_cast<std::size_t>(textRows));
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t guard = level(rowShare(y, barsTop, h - 0.5 * band));
+        const std::uint8_t bar = level(rowShare(y, barsTop, h - band));
+        levels[static_cast<std::size_t>(y)] = {guard, bar};
+        if (y >= textTop)
+            fading[static_cast<std::size_t>(y - textTop)] =
+                (guard != 0 && guard != 255) || (bar != 0 && bar != 255);
+    }
+
+    std::array<std::optional<DigitTile>, 10> tiles;
+    struct Placed {
+        const DigitTile* tile;
+        int column;  // the picture column of the tile's first column
+    };
+    std::vector<Placed> placed;
+    double pen = std::floor(start);
     for (char c : digits) {
-        fillDigit(coverage, c - '0', pen, baseline - textTop, scale);
+        std::optional<DigitTile>& tile = tiles[static_cast<std::size_t>(c - '0')];
+        if (!tile) tile = digitTile(c - '0', fraction, baseline - textTop, scale, textRows, fading);
+        placed.push_back({&*tile, static_cast<int>(pen) + tile->left});
         pen += advance(c);
     }
-    std::vector<float> text(static_cast<std::size_t>(textRight - textLeft));
 
-    std::deque<std::vector<std::uint8_t>> made;
-    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(H));
-    double lastGuard = -1, lastBar = -1;
-    for (int y = 0; y < H; ++y) {
-        const double guardShare = rowShare(y, barsTop, h - 0.5 * band);
-        const double barShare = rowShare(y, barsTop, h - band);
-        const bool withText = y >= textTop;
-        if (!withText && y > 0 && guardShare == lastGuard && barShare == lastBar) {
-            rows[static_cast<std::size_t>(y)] = rows[static_cast<std::size_t>(y) - 1];
-            continue;
-        }
-        lastGuard = guardShare;
-        lastBar = barShare;
-        std::vector<std::uint8_t>& row = made.emplace_back(width, 255);
-        const std::uint8_t guardLevel = level(guardShare), barLevel = level(barShare);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (bits[i] != '1') continue;
+    // The rows of bars without the number, one per pair of levels the guards and bars take.
+    std::deque<std::vector<std::uint8_t>> kinds;
+    std::vector<std::pair<std::pair<std::uint8_t, std::uint8_t>, const std::uint8_t*>> kindOf;
+    auto barsRow = [&](std::pair<std::uint8_t, std::uint8_t> rowLevels) {
+        for (const auto& [known, row] : kindOf)
+            if (known == rowLevels) return row;
+        const auto [guardLevel, barLevel] = rowLevels;
+        std::vector<std::uint8_t>& row = kinds.emplace_back(width, 255);
+        for (std::size_t i = 0; i < n;) {
+            if (bits[i] != '1') {
+                ++i;
+                continue;
+            }
+            // A bar's modules, all of one level, in one fill.
             const bool guard = i < 3 || (i + 2 >= n / 2 && i <= n / 2 + 2) || i + 3 >= n;
+            std::size_t end = i + 1;
+            while (end < n && bits[end] == '1' &&
+                   (end < 3 || (end + 2 >= n / 2 && end <= n / 2 + 2) || end + 3 >= n) == guard)
+                ++end;
             std::memset(row.data() + (i + 9) * static_cast<std::size_t>(module),
-                        guard ? guardLevel : barLevel, static_cast<std::size_t>(module));
+                        guard ? guardLevel : barLevel,
+                        (end - i) * static_cast<std::size_t>(module));
+            i = end;
         }
-        if (withText) {
-            coverage.row(y - textTop, text);
-            // Black over what is there: the level shrinks by the number's coverage.
-            for (std::size_t x = 0; x < text.size(); ++x) {
-                if (text[x] <= 0) continue;
-                std::uint8_t& p = row[static_cast<std::size_t>(textLeft) + x];
-                p = static_cast<std::uint8_t>(p * (1 - text[x]) + 0.5f);
+        kindOf.push_back({rowLevels, row.data()});
+        return static_cast<const std::uint8_t*>(row.data());
+    };
+
+    // Rows of the number with ink on them are made once each; the rest are their kind's row.
+    auto inkedRow = [&](int r) {
+        return std::any_of(placed.begin(), placed.end(), [&](const Placed& p) {
+            const auto [first, end] = p.tile->span(r);
+            return std::max(first, -p.column) < std::min(end, W - p.column);
+        });
+    };
+    int inkedCount = 0;
+    for (int r = 0; r < textRows; ++r) inkedCount += inkedRow(r);
+    std::vector<std::uint8_t> inked(width * static_cast<std::size_t>(inkedCount));
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(H));
+    std::uint8_t* next = inked.data();
+    for (int y = 0; y < H; ++y) {
+        const auto rowLevels = levels[static_cast<std::size_t>(y)];
+        const std::uint8_t* base = barsRow(rowLevels);
+        rows[static_cast<std::size_t>(y)] = base;
+        const int r = y - textTop;
+        if (r < 0 || !inkedRow(r)) continue;
+        std::uint8_t* row = next;
+        next += width;
+        std::memcpy(row, base, width);
+        rows[static_cast<std::size_t>(y)] = row;
+        // Over bars of black and white alone, each pixel takes the darker level; a row where the
+        // bars fade in or out works each level out.
+        for (const Placed& p : placed) {
+            const auto [first, end] = p.tile->span(r);
+            const int from = std::max(first, -p.column), to = std::min(end, W - p.column);
+            if (from >= to) continue;
+            const auto at = static_cast<std::size_t>(r - p.tile->top);
+            std::uint8_t* out = row + p.column;
+            if (!fading[static_cast<std::size_t>(r)]) {
+                const std::uint8_t* ink =
+                    p.tile->overWhite.data() + at * static_cast<std::size_t>(p.tile->width);
+                darken(out + from, ink + from, to - from);
+            } else {
+                const float* c = p.tile->coverage[at].data();
+                for (int x = from; x < to; ++x) out[x] = over(out[x], c[x]);
             }
         }
-        rows[static_cast<std::size_t>(y)] = row.data();
     }
     return encodeGreyPng(rows, W);
 }
@@ -225,10 +375,9 @@ bool asciiSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-ToolResult makeRetail(const ToolInput& input, const std::string& mode, const Params& given,
-                      const ToolContext&) {
-    static const BarcodeTool tool;
-    const Params params = tool.mergedParams(given);
+}  // namespace
+
+ToolResult retailBarcode(const ToolInput& input, const std::string& mode, const Params& params) {
     // The tool sends only ASCII text here; any other byte reads as no digit.
     std::string_view text;
     if (input.kind() == ToolInput::Kind::text) text = input.text();
@@ -252,8 +401,4 @@ ToolResult makeRetail(const ToolInput& input, const std::string& mode, const Par
     return ToolResult::makeImage(std::move(png));
 }
 
-}  // namespace
-
 }  // namespace quorvant
-
-QUORVANT_MODULE_WORK("barcode", quorvant::makeRetail);
