@@ -336,19 +336,19 @@ void pack(const std::uint8_t* values, std::size_t width, Packing p, std::uint8_t
     }
 }
 
-// One-bit samples of `count` values, each given `scale` times over. Up to 56 at a time, each
-// value's bits join the few still waiting and whole bytes go out; for wider ones, the byte being
-// filled is finished first, then whole bytes go out eight at a time, then the rest starts the next
-// byte. Writes up to seven bytes past the packed row.
+// One-bit samples of `count` values, each given `scale` times over. Below eight, each value's bits
+// join the few still waiting and whole bytes go out; from eight up, a byte holds the end of one
+// value and the start of the next at most, so each byte is made at once.
 void packWide(const std::uint8_t* values, std::size_t count, std::size_t scale, int bit,
               std::uint8_t* packed) {
-    if (scale <= 56) {
-        const std::uint64_t ones = (std::uint64_t{1} << scale) - 1;
-        std::uint64_t bits = 0;  // the lowest `pending` bits are waiting, the first highest
+    if (scale < 8) {
+        const unsigned ones = (1u << scale) - 1;
+        unsigned bits = 0;  // the lowest `pending` bits are waiting, the first highest
         std::size_t pending = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            bits = (bits << scale) | (ones & (std::uint64_t{0} - ((values[i] >> bit) & 1u)));
-            for (pending += scale; pending >= 8;) {
+            bits = (bits << scale) | (ones & (0u - ((values[i] >> bit) & 1u)));
+            pending += scale;
+            if (pending >= 8) {
                 pending -= 8;
                 *packed++ = static_cast<std::uint8_t>(bits >> pending);
             }
@@ -356,34 +356,29 @@ void packWide(const std::uint8_t* values, std::size_t count, std::size_t scale, 
         if (pending > 0) *packed = static_cast<std::uint8_t>(bits << (8 - pending));
         return;
     }
-    unsigned byte = 0;
-    std::size_t pending = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned ones = ((values[i] >> bit) & 1u) ? 0xFFu : 0u;
-        std::size_t left = scale;
-        if (pending > 0) {
-            const std::size_t take = std::min(left, 8 - pending);
-            byte = (byte << take) | (ones >> (8 - take));
-            pending += take;
-            left -= take;
-            if (pending < 8) continue;
-            *packed++ = static_cast<std::uint8_t>(byte);
-            pending = 0;
+    // Each value as a byte of its bits; none after the last, so the last byte's unused bits are
+    // zero.
+    auto filled = [&](std::size_t i) -> unsigned {
+        return i < count && ((values[i] >> bit) & 1u) ? 0xFFu : 0u;
+    };
+    const std::size_t bytes = (count * scale + 7) / 8;
+    std::size_t i = 0, left = scale;  // value i has `left` pixels still to give
+    unsigned current = filled(0);
+    for (std::size_t j = 0; j < bytes; ++j) {
+        if (left > 8) {
+            packed[j] = static_cast<std::uint8_t>(current);
+            left -= 8;
+            continue;
         }
-        const std::size_t whole = left / 8;
-        const std::uint64_t fill = ones ? ~std::uint64_t{0} : 0;
-        for (std::size_t k = 0; k < whole; k += 8) std::memcpy(packed + k, &fill, 8);
-        packed += whole;
-        left -= whole * 8;
-        byte = ones >> (8 - left);
-        pending = left;
+        const unsigned next = filled(++i);
+        packed[j] = static_cast<std::uint8_t>((current & (0xFFu << (8 - left))) | (next >> left));
+        left = scale - (8 - left);
+        current = next;
     }
-    if (pending > 0) *packed = static_cast<std::uint8_t>(byte << (8 - pending));
 }
 
 // A scanline: filter type 0 (none), then the samples of a row of `count` values, each standing
 // for `scale` pixels side by side; `wide` holds a row of pixels when they must be spelt out.
-// `line` has room for seven bytes more than the scanline.
 void scanline(const std::uint8_t* values, std::size_t count, std::size_t scale, Packing p,
               std::vector<std::uint8_t>& wide, std::vector<std::uint8_t>& line) {
     line[0] = 0;
@@ -413,16 +408,15 @@ void chunk(std::vector<std::uint8_t>& out, const char type[4],
     putBigEndian(out, crc32(out.data() + start, out.size() - start));
 }
 
-// The zlib stream of the rows' scanlines: its header, one deflate block with the fixed codes, the
-// Adler-32 of the scanlines. A row repeated is one copy of the scanline before it.
-std::vector<std::uint8_t> imageData(const std::vector<const std::uint8_t*>& rows, std::size_t count,
-                                    std::size_t scale, Packing p) {
-    std::vector<std::uint8_t> stream = {0x78, 0x01};
+// The zlib stream of the rows' scanlines, added to `stream`: its header, one deflate block with the
+// fixed codes, the Adler-32 of the scanlines. A row repeated is one copy of the scanline before it.
+void imageData(const std::vector<const std::uint8_t*>& rows, std::size_t count, std::size_t scale,
+               Packing p, std::vector<std::uint8_t>& stream) {
+    stream.insert(stream.end(), {0x78, 0x01});
     const std::size_t w = count * scale;
-    // The scanline and the one above (for copies from it when it is within deflate's window),
-    // each with room for what packing writes past its end.
+    // The scanline and the one above, for copies from it when it is within deflate's window.
     const std::size_t size = 1 + (w * static_cast<std::size_t>(p.depth) + 7) / 8;
-    std::vector<std::uint8_t> line(size + 7), above(size + 7);
+    std::vector<std::uint8_t> line(size), above(size);
     std::vector<std::uint8_t> wide(scale > 1 && p.depth > 1 ? w : 0);
     BitWriter bits(stream);
     bits.bits(1, 1);  // the last block
@@ -453,23 +447,28 @@ std::vector<std::uint8_t> imageData(const std::vector<const std::uint8_t*>& rows
     symbol(bits, 256);  // end of block
     bits.finish();
     putBigEndian(stream, adler);
-    return stream;
 }
 
-// The PNG file: signature, header, the chunks given between header and data (type and body),
-// the data, the end.
+// The PNG file of `rows` (as imageData takes them): signature, header, the chunks given between
+// header and data (type and body), the data written straight into its chunk, the end.
 std::vector<std::uint8_t> pngFile(
-    std::size_t width, std::size_t height, int depth, std::uint8_t colourType,
-    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& extra,
-    const std::vector<std::uint8_t>& data) {
+    const std::vector<const std::uint8_t*>& rows, std::size_t count, std::size_t scale, Packing p,
+    std::uint8_t colourType,
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& extra) {
     std::vector<std::uint8_t> header;
-    putBigEndian(header, static_cast<std::uint32_t>(width));
-    putBigEndian(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {static_cast<std::uint8_t>(depth), colourType, 0, 0, 0});
+    putBigEndian(header, static_cast<std::uint32_t>(count * scale));
+    putBigEndian(header, static_cast<std::uint32_t>(rows.size()));
+    header.insert(header.end(), {static_cast<std::uint8_t>(p.depth), colourType, 0, 0, 0});
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     chunk(png, "IHDR", header);
     for (const auto& [type, body] : extra) chunk(png, type, body);
-    chunk(png, "IDAT", data);
+    // The data's length is known once it is written.
+    const std::size_t start = png.size();
+    png.insert(png.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T'});
+    imageData(rows, count, scale, p, png);
+    const auto length = static_cast<std::uint32_t>(png.size() - start - 8);
+    for (int k = 0; k < 4; ++k) png[start + k] = static_cast<std::uint8_t>(length >> (24 - 8 * k));
+    putBigEndian(png, crc32(png.data() + start + 4, length + 4));
     chunk(png, "IEND", {});
     return png;
 }
@@ -502,7 +501,7 @@ std::vector<std::uint8_t> encodeGreyPng(const std::vector<const std::uint8_t*>& 
 
     const Packing p{depth, depth == 8 ? 1u : 255u / ((1u << depth) - 1)};
     const auto s = static_cast<std::size_t>(scale);
-    return pngFile(w * s, rows.size(), depth, 0, {}, imageData(rows, w, s, p));
+    return pngFile(rows, w, s, p, 0, {});
 }
 
 std::vector<std::uint8_t> encodeIndexedPng(const std::vector<const std::uint8_t*>& rows, int width,
@@ -526,7 +525,7 @@ std::vector<std::uint8_t> encodeIndexedPng(const std::vector<const std::uint8_t*
         extra.emplace_back("tRNS", std::move(alpha));
     }
     const auto s = static_cast<std::size_t>(scale);
-    return pngFile(w * s, rows.size(), depth, 3, extra, imageData(rows, w, s, {depth, 1}));
+    return pngFile(rows, w, s, {depth, 1}, 3, extra);
 }
 
 }  // namespace quorvant
