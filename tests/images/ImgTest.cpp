@@ -279,7 +279,7 @@ TEST(Draw, PngKeepsEveryPixelInTheSmallestForm) {
 // side of the longest match, a scanline as long as deflate's window and one longer (so a repeated
 // row is written out again); rows repeated by pointer, with runs and lone levels, all decoded back
 // exactly. Levels widened to several pixels each too: one-bit rows whose runs start and end
-// part-way through a byte (a few bits, a byte and more, more than the 56 gathered at once), and
+// part-way through a byte (a few bits each, exactly a byte, a byte and more, many bytes), and
 // deeper levels spelt out pixel by pixel.
 TEST(Draw, GreyPngRoundTripsRowsOfEveryLength) {
     struct Case {

@@ -34,17 +34,17 @@ std::uint32_t adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t
     return a | (b << 16);
 }
 
-// The Adler-32 of `first`'s data followed by `count` copies of a piece of `length` bytes whose own
-// Adler-32 is `piece`: each copy adds the piece's sum s to a and length × a plus the piece's own
+// The Adler-32 of `first`'s data followed by `count` copies of a block of `length` bytes whose own
+// Adler-32 is `block`: each copy adds the block's sum s to a and length × a plus the block's own
 // weighted sum t to b, so after k copies a grows by k·s and b by k·length·a + length·s·k(k−1)/2 +
 // k·t.
-std::uint32_t adler32Repeat(std::uint32_t first, std::uint32_t piece, std::size_t length,
+std::uint32_t adler32Repeat(std::uint32_t first, std::uint32_t block, std::size_t length,
                             std::uint64_t count) {
     const std::uint64_t m = kAdlerBase;
     const std::uint64_t len = length % m;
     const std::uint64_t a = first & 0xFFFF, b = first >> 16;
-    const std::uint64_t s = ((piece & 0xFFFF) + m - 1) % m;
-    const std::uint64_t t = ((piece >> 16) + m - len) % m;
+    const std::uint64_t s = ((block & 0xFFFF) + m - 1) % m;
+    const std::uint64_t t = ((block >> 16) + m - len) % m;
     const std::uint64_t k = count % m;
     const std::uint64_t pairs =
         (count % 2 == 0 ? (count / 2) % m * ((count - 1) % m) : count % m * ((count - 1) / 2 % m)) %
