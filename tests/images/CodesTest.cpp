@@ -7,10 +7,14 @@
 
 #include <vips/vips8>
 
+#include <array>
+#include <cmath>
+
 #include "CaseTable.hpp"
 #include "ImageFixtures.hpp"
 #include "TestSupport.hpp"
 #include "core/module/ToolModules.hpp"
+#include "platform/draw/PngWrite.hpp"
 #include "tools/images/CodeText.hpp"
 #include "tools/images/ImageTools.hpp"
 
@@ -302,6 +306,60 @@ TEST(QrPictures, SideMarginColoursAndRefusals) {
     EXPECT_EQ(failure(tool, "x", "text", {{"ec", "X"}}), "Error correction must be L, M, Q or H.");
     EXPECT_EQ(failure(tool, std::string(3000, 'x'), "text", {{"ec", "H"}}),
               "Text too long for a QR code.");
+}
+
+// Coloured codes are written as indexed files; their pixels are exactly those of the same code
+// drawn as RGBA and written by the general PNG writer: dark modules in the foreground, light ones
+// in the opaque background, the margin in the background with its own alpha.
+TEST(QrPictures, ColouredCodesKeepEveryPixel) {
+    QRCodeTool tool;
+    const std::string text = "https://example.com/colours";
+    const Params small{{"size", "200"}};
+    // Black on white marks where the dark modules are.
+    const std::vector<std::uint8_t> plain =
+        qt::decodedRgba(runTool(tool, text, "text", small).image());
+    const std::size_t side = static_cast<std::size_t>(std::sqrt(plain.size() / 4));
+    ASSERT_EQ(side * side * 4, plain.size());
+    // The finder pattern's dark corner ends the margin on the diagonal.
+    std::size_t margin = 0;
+    while (margin < side && plain[(margin * side + margin) * 4] != 0) ++margin;
+    ASSERT_GT(margin, 0u);
+    struct Case {
+        const char* fg;
+        const char* bg;
+        std::array<std::uint8_t, 4> dark, light, edge;
+        int depth;
+    };
+    const Case cases[] = {
+        {"#0070F3", "#FFF5E0", {0, 112, 243, 255}, {255, 245, 224, 255}, {255, 245, 224, 255}, 1},
+        {"#FF000080", "#FFFFFF00", {255, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 0}, 2},
+        {"#333333", "#CCCCCC80", {51, 51, 51, 255}, {204, 204, 204, 255}, {204, 204, 204, 128}, 2},
+        {"#123456", "#123456", {18, 52, 86, 255}, {18, 52, 86, 255}, {18, 52, 86, 255}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fg) + " on " + c.bg);
+        std::vector<std::uint8_t> rgba;
+        for (std::size_t y = 0; y < side; ++y)
+            for (std::size_t x = 0; x < side; ++x) {
+                const bool inside =
+                    x >= margin && y >= margin && x < side - margin && y < side - margin;
+                const auto& p = !inside                          ? c.edge
+                                : plain[(y * side + x) * 4] == 0 ? c.dark
+                                                                 : c.light;
+                rgba.insert(rgba.end(), p.begin(), p.end());
+            }
+        Params params = small;
+        params.set("fg", c.fg);
+        params.set("bg", c.bg);
+        const std::vector<std::uint8_t> png = runTool(tool, text, "text", params).image();
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25], 3);
+        EXPECT_EQ(png[24], c.depth);
+        const std::vector<std::uint8_t> decoded = qt::decodedRgba(png);
+        EXPECT_EQ(decoded, rgba);
+        EXPECT_EQ(decoded, qt::decodedRgba(encodePng(rgba.data(), static_cast<int>(side),
+                                                     static_cast<int>(side))));
+    }
 }
 
 TEST(GeneratedPictures, ModesDrawWhatTheySay) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +54,26 @@ inline std::vector<double> pixel(const std::string& path, int x, int y) {
 inline vips::VImage open(const std::string& path) {
     startVips();
     return vips::VImage::new_from_file(path.c_str());
+}
+
+// A PNG file's pixels as straight RGBA bytes, read by libvips.
+inline std::vector<std::uint8_t> decodedRgba(const std::vector<std::uint8_t>& png) {
+    startVips();
+    vips::VImage image = vips::VImage::new_from_buffer(png.data(), png.size(), "");
+    EXPECT_EQ(image.format(), VIPS_FORMAT_UCHAR);
+    std::size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    const auto* bytes = static_cast<const std::uint8_t*>(memory);
+    const int bands = image.bands();
+    std::vector<std::uint8_t> decoded;
+    for (std::size_t i = 0; i + bands <= size; i += bands) {
+        const std::uint8_t* p = bytes + i;
+        const bool colour = bands >= 3;
+        decoded.insert(decoded.end(), {p[0], colour ? p[1] : p[0], colour ? p[2] : p[0],
+                                       bands % 2 == 0 ? p[bands - 1] : std::uint8_t{255}});
+    }
+    g_free(memory);
+    return decoded;
 }
 
 // The whole file's bytes.

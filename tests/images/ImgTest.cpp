@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 using namespace quorvant;
 namespace qt = quorvant::testing;
+using qt::decodedRgba;
 using qt::ScratchDir;
 
 namespace {
@@ -217,26 +219,6 @@ TEST(Draw, MeasuringDrawsNothingAndGivesTheDrawnSize) {
         for (int x = 0; x < 200; ++x) EXPECT_EQ(px[(y * 200 + x) * 4 + 3], 0) << x << "," << y;
 }
 
-// A PNG file's pixels as straight RGBA bytes, read by libvips.
-std::vector<std::uint8_t> decodedRgba(const std::vector<std::uint8_t>& png) {
-    qt::startVips();
-    vips::VImage image = vips::VImage::new_from_buffer(png.data(), png.size(), "");
-    EXPECT_EQ(image.format(), VIPS_FORMAT_UCHAR);
-    std::size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    const auto* bytes = static_cast<const std::uint8_t*>(memory);
-    const int bands = image.bands();
-    std::vector<std::uint8_t> decoded;
-    for (std::size_t i = 0; i + bands <= size; i += bands) {
-        const std::uint8_t* p = bytes + i;
-        const bool colour = bands >= 3;
-        decoded.insert(decoded.end(), {p[0], colour ? p[1] : p[0], colour ? p[2] : p[0],
-                                       bands % 2 == 0 ? p[bands - 1] : std::uint8_t{255}});
-    }
-    g_free(memory);
-    return decoded;
-}
-
 // Each canvas goes through the PNG writer and back through libvips unchanged, in the smallest form
 // that holds it: the colour type and bit depth read from the file's header.
 TEST(Draw, PngKeepsEveryPixelInTheSmallestForm) {
@@ -296,18 +278,22 @@ TEST(Draw, PngKeepsEveryPixelInTheSmallestForm) {
 // Rows of every length the grey writer splits differently: shorter than a match, one byte either
 // side of the longest match, a scanline as long as deflate's window and one longer (so a repeated
 // row is written out again); rows repeated by pointer, with runs and lone levels, all decoded back
-// exactly.
+// exactly. Levels widened to several pixels each too: one-bit rows whose runs start and end
+// part-way through a byte (a few bits each, exactly a byte, a byte and more, many bytes), and
+// deeper levels spelt out pixel by pixel.
 TEST(Draw, GreyPngRoundTripsRowsOfEveryLength) {
     struct Case {
         int width;
         std::vector<std::uint8_t> palette;  // levels the row draws from
+        int scale = 1;
     };
-    const Case cases[] = {{1, {0, 255}},          {2, {0, 255}},        {7, {0, 85, 170, 255}},
-                          {257, {0, 0x11, 0xEE}}, {258, {3, 200, 255}}, {259, {3, 200, 255}},
-                          {2064, {0, 255}},       {2072, {0, 255}},     {32767, {0, 9, 255}},
-                          {33000, {0, 9, 255}}};
+    const Case cases[] = {
+        {1, {0, 255}},        {2, {0, 255}},        {7, {0, 85, 170, 255}}, {257, {0, 0x11, 0xEE}},
+        {258, {3, 200, 255}}, {259, {3, 200, 255}}, {2064, {0, 255}},       {2072, {0, 255}},
+        {32767, {0, 9, 255}}, {33000, {0, 9, 255}}, {13, {0, 255}, 3},      {40, {0, 255}, 17},
+        {6, {0, 255}, 61},    {21, {0, 255}, 8},    {9, {0, 85, 255}, 5},   {30, {3, 200, 255}, 7}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(::testing::Message() << c.width << " × " << c.scale);
         std::vector<std::vector<std::uint8_t>> kinds;
         for (int k = 0; k < 3; ++k) {
             std::vector<std::uint8_t> row(static_cast<std::size_t>(c.width));
@@ -324,12 +310,74 @@ TEST(Draw, GreyPngRoundTripsRowsOfEveryLength) {
                     {kinds[2].data(), kinds[2].data(), kinds[2].data(), kinds[0].data()});
         std::vector<std::uint8_t> expected;
         for (const std::uint8_t* row : rows)
-            for (int x = 0; x < c.width; ++x)
-                expected.insert(expected.end(), {row[x], row[x], row[x], 255});
-        const std::vector<std::uint8_t> png = encodeGreyPng(rows, c.width);
+            for (int x = 0; x < c.width * c.scale; ++x)
+                expected.insert(expected.end(),
+                                {row[x / c.scale], row[x / c.scale], row[x / c.scale], 255});
+        const std::vector<std::uint8_t> png = encodeGreyPng(rows, c.width, c.scale);
         ASSERT_GT(png.size(), 26u);
         EXPECT_EQ(decodedRgba(png), expected);
     }
+}
+
+// The indexed writer: each palette size at the fewest bits per index, rows ending part-way through
+// a byte and repeated by pointer, translucent and fully transparent entries kept as they are, all
+// decoded back to the colours indexed; indices widened to several pixels each as well.
+TEST(Draw, IndexedPngKeepsEachColourAtTheFewestBits) {
+    using Colour = std::array<std::uint8_t, 4>;
+    struct Case {
+        const char* name;
+        std::vector<Colour> colours;
+        int depth;
+        int bands;  // what a reader gives: 3 when every colour is opaque, else 4
+        int scale = 1;
+    };
+    std::vector<Colour> seventeen;
+    for (std::uint8_t i = 0; i < 17; ++i)
+        seventeen.push_back(
+            {static_cast<std::uint8_t>(15 * i), 7, static_cast<std::uint8_t>(i), 255});
+    const Case cases[] = {
+        {"one colour", {{0, 112, 243, 255}}, 1, 3},
+        {"two opaque", {{255, 0, 0, 255}, {0, 0, 255, 255}}, 1, 3},
+        {"glass margin", {{0, 0, 0, 0}, {255, 255, 255, 255}, {255, 0, 0, 255}}, 2, 4},
+        {"translucent last", {{9, 9, 9, 255}, {1, 2, 3, 255}, {200, 100, 50, 128}}, 2, 4},
+        {"five",
+         {{1, 1, 1, 255}, {2, 2, 2, 255}, {3, 3, 3, 255}, {4, 4, 4, 255}, {5, 6, 7, 255}},
+         4,
+         3},
+        {"seventeen", seventeen, 8, 3},
+        {"two opaque, widened", {{255, 0, 0, 255}, {0, 0, 255, 255}}, 1, 3, 9},
+        {"glass margin, widened", {{0, 0, 0, 0}, {255, 255, 255, 255}, {255, 0, 0, 255}}, 2, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t count = c.colours.size();
+        const auto scale = static_cast<std::size_t>(c.scale);
+        std::vector<std::vector<std::uint8_t>> kinds;
+        for (std::size_t k = 0; k < 2; ++k) {
+            std::vector<std::uint8_t> row(13);
+            for (std::size_t x = 0; x < row.size(); ++x)
+                row[x] = static_cast<std::uint8_t>((x * (k + 1) / 3 + k) % count);
+            kinds.push_back(row);
+        }
+        const std::vector<const std::uint8_t*> rows = {kinds[0].data(), kinds[0].data(),
+                                                       kinds[1].data(), kinds[1].data(),
+                                                       kinds[1].data(), kinds[0].data()};
+        std::vector<std::uint8_t> expected;
+        for (const std::uint8_t* row : rows)
+            for (std::size_t x = 0; x < 13 * scale; ++x)
+                expected.insert(expected.end(), c.colours[row[x / scale]].begin(),
+                                c.colours[row[x / scale]].end());
+        const std::vector<std::uint8_t> png = encodeIndexedPng(rows, 13, c.colours, c.scale);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25], 3);
+        EXPECT_EQ(png[24], c.depth);
+        EXPECT_EQ(decodedRgba(png), expected);
+        EXPECT_EQ(vips::VImage::new_from_buffer(png.data(), png.size(), "").bands(), c.bands);
+    }
+    const std::vector<std::uint8_t> row(13, 0);
+    EXPECT_TRUE(encodeIndexedPng({row.data()}, 13, {}).empty());
+    EXPECT_TRUE(encodeIndexedPng({row.data()}, 13, std::vector<Colour>(257)).empty());
+    EXPECT_TRUE(encodeIndexedPng({}, 13, {{0, 0, 0, 255}}).empty());
 }
 
 }  // namespace

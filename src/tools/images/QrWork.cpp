@@ -1,22 +1,19 @@
 // The QR code tool's work: the payload encoded by libqrencode in 8-bit mode at the smallest
 // version that holds it, drawn at a whole number of pixels per module with a 4-module margin.
-// It has a module of its own, libquorvant-qrcode.so, without cairo or pango: a script making a
-// code per run loads only libqrencode and libpng.
+// It has a module of its own, libquorvant-qrcode.so, with no drawing library: a script making a
+// code per run loads only libqrencode. The program hands over the parameters with their defaults.
 #include <qrencode.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/module/ModuleWork.hpp"
 #include "platform/draw/GreyPng.hpp"
-#include "platform/draw/PngWrite.hpp"
 #include "tools/images/CodePictures.hpp"
 #include "tools/images/CodeText.hpp"
-#include "tools/images/ImageTools.hpp"
 #include "tools/images/ImageWork.hpp"
 
 namespace quorvant {
@@ -40,59 +37,55 @@ Pixel pixel(const DrawColor& c, double alpha) {
     return {byte(c.r), byte(c.g), byte(c.b), a};
 }
 
-// The symbol's n × n modules (a dark module's byte has its lowest bit set), each drawn as a
-// square of scale × scale pixels inside a margin of kQuietModules modules, written pixel by pixel:
-// every edge falls on a whole pixel, so nothing needs a drawing library. Encoded as PNG.
-std::vector<std::uint8_t> modulePicture(const unsigned char* modules, std::size_t n,
-                                        std::size_t scale, Pixel dark, Pixel light, Pixel margin) {
-    const std::size_t quiet = kQuietModules * scale;
-    const std::size_t side = (n + 2 * kQuietModules) * scale;
-    const std::size_t rowBytes = side * 4;
-    // Every byte is written below, so none is cleared first.
-    const auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * side);
-    std::uint8_t* const rgba = pixels.get();
-    auto fill = [](std::uint8_t* at, std::size_t count, Pixel p) {
-        for (std::size_t i = 0; i < count; ++i) std::memcpy(at + i * 4, p.data(), 4);
-    };
-    // The margin's rows above and below, then each module row drawn once and repeated.
-    fill(rgba, side * quiet, margin);
-    fill(rgba + (side - quiet) * rowBytes, side * quiet, margin);
+// The symbol's n × n modules (a dark module's byte has its lowest bit set) inside a margin of
+// kQuietModules modules, as rows of one byte per module: `margin`, `dark` or `light`. Each module
+// is drawn as a square of scale × scale pixels, so every edge falls on a whole pixel and nothing
+// needs a drawing library: the PNG writer widens each byte to `scale` pixels, and each row is
+// given `scale` times, so a code of a million pixels is a few dozen short rows.
+struct ModuleRows {
+    std::vector<std::uint8_t> bytes;  // the margin's row, then each module row's
+    std::vector<const std::uint8_t*> rows;
+    std::size_t width;  // in modules
+};
+
+ModuleRows moduleRows(const unsigned char* modules, std::size_t n, std::size_t scale,
+                      std::uint8_t dark, std::uint8_t light, std::uint8_t margin) {
+    const std::size_t width = n + 2 * kQuietModules;
+    ModuleRows r{std::vector<std::uint8_t>(width * (n + 1), margin), {}, width};
     for (std::size_t y = 0; y < n; ++y) {
-        std::uint8_t* row = rgba + (quiet + y * scale) * rowBytes;
-        fill(row, quiet, margin);
-        for (std::size_t x = 0; x < n; ++x)
-            fill(row + (quiet + x * scale) * 4, scale, (modules[y * n + x] & 1) ? dark : light);
-        fill(row + (side - quiet) * 4, quiet, margin);
-        for (std::size_t copy = 1; copy < scale; ++copy)
-            std::memcpy(row + copy * rowBytes, row, rowBytes);
+        std::uint8_t* row = r.bytes.data() + (y + 1) * width + kQuietModules;
+        for (std::size_t x = 0; x < n; ++x) row[x] = (modules[y * n + x] & 1) ? dark : light;
     }
-    return encodePng(rgba, static_cast<int>(side), static_cast<int>(side));
+    r.rows.assign(width * scale, r.bytes.data());
+    for (std::size_t y = 0; y < n; ++y)
+        std::fill_n(r.rows.begin() + static_cast<std::ptrdiff_t>((kQuietModules + y) * scale),
+                    scale, r.bytes.data() + (y + 1) * width);
+    return r;
 }
 
 bool opaqueGrey(Pixel p) {
     return p[3] == 255 && p[0] == p[1] && p[1] == p[2];
 }
 
-// The same picture when all three colours are opaque greys (black on white, as nearly every code
-// is): one row of grey levels per module row, each given `scale` times, so a code of a million
-// pixels is made from a few dozen rows of one byte per pixel.
-std::vector<std::uint8_t> greyModulePicture(const unsigned char* modules, std::size_t n,
-                                            std::size_t scale, std::uint8_t dark,
-                                            std::uint8_t light, std::uint8_t margin) {
-    const std::size_t quiet = kQuietModules * scale;
-    const std::size_t side = (n + 2 * kQuietModules) * scale;
-    // Row 0 is the margin's; row 1 + y is module row y's.
-    std::vector<std::uint8_t> levels(side * (n + 1), margin);
-    for (std::size_t y = 0; y < n; ++y) {
-        std::uint8_t* row = levels.data() + (y + 1) * side;
-        for (std::size_t x = 0; x < n; ++x)
-            std::memset(row + quiet + x * scale, (modules[y * n + x] & 1) ? dark : light, scale);
+// The picture as PNG: grey levels when all three colours are opaque greys (black on white, as
+// nearly every code is), else an indexed file of the distinct colours, the margin's first so that
+// only its alpha needs storing.
+std::vector<std::uint8_t> modulePicture(const unsigned char* modules, std::size_t n,
+                                        std::size_t scale, Pixel dark, Pixel light, Pixel margin) {
+    if (opaqueGrey(dark) && opaqueGrey(light) && opaqueGrey(margin)) {
+        const ModuleRows r = moduleRows(modules, n, scale, dark[0], light[0], margin[0]);
+        return encodeGreyPng(r.rows, static_cast<int>(r.width), static_cast<int>(scale));
     }
-    std::vector<const std::uint8_t*> rows(side, levels.data());
-    for (std::size_t y = 0; y < n; ++y)
-        std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(quiet + y * scale), scale,
-                    levels.data() + (y + 1) * side);
-    return encodeGreyPng(rows, static_cast<int>(side));
+    std::vector<Pixel> colours;
+    auto index = [&colours](Pixel p) {
+        const auto at = std::find(colours.begin(), colours.end(), p);
+        if (at != colours.end()) return static_cast<std::uint8_t>(at - colours.begin());
+        colours.push_back(p);
+        return static_cast<std::uint8_t>(colours.size() - 1);
+    };
+    const std::uint8_t m = index(margin), l = index(light), d = index(dark);
+    const ModuleRows r = moduleRows(modules, n, scale, d, l, m);
+    return encodeIndexedPng(r.rows, static_cast<int>(r.width), colours, static_cast<int>(scale));
 }
 
 QRecLevel level(const std::string& value) {
@@ -104,10 +97,8 @@ QRecLevel level(const std::string& value) {
     throw ToolError::invalidInput("Error correction must be L, M, Q or H.");
 }
 
-ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params& given,
+ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params& params,
                   const ToolContext&) {
-    static const QRCodeTool tool;
-    const Params params = tool.mergedParams(given);
     const std::string& text = input.kind() == ToolInput::Kind::text ? input.text() : "";
     const std::string payload = codes::qrPayload(text, mode, params);
     if (payload.empty() || (mode == "text" && text.empty())) return ToolResult::makeText("");
@@ -134,9 +125,6 @@ ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params&
     const Pixel dark = pixel(fg, 1), light = pixel(bg, 1), margin = pixel(bg, bg.a);
     const auto modules = static_cast<std::size_t>(n);
     const auto pixels = static_cast<std::size_t>(scale);
-    if (opaqueGrey(dark) && opaqueGrey(light) && opaqueGrey(margin))
-        return codepictures::pngResult(
-            greyModulePicture(code->data, modules, pixels, dark[0], light[0], margin[0]));
     return codepictures::pngResult(modulePicture(code->data, modules, pixels, dark, light, margin));
 }
 
