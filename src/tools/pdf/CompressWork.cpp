@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "core/module/ModuleWork.hpp"
@@ -14,6 +13,7 @@
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
 #include "platform/pdf/PdfEdit.hpp"
+#include "tools/pdf/PageImages.hpp"
 #include "tools/pdf/PdfWork.hpp"
 
 namespace quorvant {
@@ -23,12 +23,6 @@ namespace {
 // Balanced images keep at most this many pixels per inch of their page, at this JPEG quality.
 constexpr double kBalancedPpi = 150;
 constexpr double kBalancedQuality = 0.75;
-
-std::string fmtNumber(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
 
 std::uintmax_t sizeOf(const Path& file) {
     std::error_code ec;
@@ -58,15 +52,7 @@ std::optional<PdfJpegImage> recode(const PdfRawImage& raw) {
 
 // Every page's picture must fit the pixel budget before anything is rendered or written.
 void checkBudget(const PdfDocument& doc, double dpi) {
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        std::optional<PdfPixelSize> px = pdfPixelSize(doc.pageSize(i), dpi);
-        const bool fits =
-            px && px->width <= Img::kPixelBudget && px->height <= Img::kPixelBudget / px->width;
-        if (!fits)
-            throw ToolError::invalidInput(
-                "Page " + std::to_string(i + 1) + " at " + fmtNumber(dpi) +
-                " dpi is more than the 256 megapixels an image may have. Choose a lower DPI.");
-    }
+    for (int i = 0; i < doc.pageCount(); ++i) pdfwork::checkPageFits(i, doc.pageSize(i), dpi);
 }
 
 // Every page as one JPEG picture. A page that cannot be rendered or encoded fails the file,
