@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -301,31 +301,31 @@ std::vector<std::uint8_t> retailPicture(const std::string& digits, const std::st
     }
 
     // The rows of bars without the number, one per pair of levels the guards and bars take.
-    std::deque<std::vector<std::uint8_t>> kinds;
-    std::vector<std::pair<std::pair<std::uint8_t, std::uint8_t>, const std::uint8_t*>> kindOf;
-    auto barsRow = [&](std::pair<std::uint8_t, std::uint8_t> rowLevels) {
-        for (const auto& [known, row] : kindOf)
-            if (known == rowLevels) return row;
+    auto isGuard = [&](std::size_t i) {
+        return i < 3 || (i + 2 >= n / 2 && i <= n / 2 + 2) || i + 3 >= n;
+    };
+    std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> kinds;
+    auto barsRow = [&](std::pair<std::uint8_t, std::uint8_t> rowLevels) -> const std::uint8_t* {
+        auto [kind, made] = kinds.try_emplace(rowLevels);
+        std::vector<std::uint8_t>& row = kind->second;
+        if (!made) return row.data();
         const auto [guardLevel, barLevel] = rowLevels;
-        std::vector<std::uint8_t>& row = kinds.emplace_back(width, 255);
+        row.assign(width, 255);
         for (std::size_t i = 0; i < n;) {
             if (bits[i] != '1') {
                 ++i;
                 continue;
             }
             // A bar's modules, all of one level, in one fill.
-            const bool guard = i < 3 || (i + 2 >= n / 2 && i <= n / 2 + 2) || i + 3 >= n;
+            const bool guard = isGuard(i);
             std::size_t end = i + 1;
-            while (end < n && bits[end] == '1' &&
-                   (end < 3 || (end + 2 >= n / 2 && end <= n / 2 + 2) || end + 3 >= n) == guard)
-                ++end;
+            while (end < n && bits[end] == '1' && isGuard(end) == guard) ++end;
             std::memset(row.data() + (i + 9) * static_cast<std::size_t>(module),
                         guard ? guardLevel : barLevel,
                         (end - i) * static_cast<std::size_t>(module));
             i = end;
         }
-        kindOf.push_back({rowLevels, row.data()});
-        return static_cast<const std::uint8_t*>(row.data());
+        return row.data();
     };
 
     // Rows of the number with ink on them are made once each; the rest are their kind's row.
