@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "base/ModuleLoader.hpp"
 #include "core/module/ToolModules.hpp"
 
@@ -18,6 +21,38 @@ TEST(ModuleLoaderTest, LoadsAFamilyOnFirstUseAndRunsItsWork) {
         EXPECT_EQ(e.kind(), ToolError::Kind::failed);
         EXPECT_STREQ(e.what(), "Module failure.");
     }
+}
+
+// The module catches what its work throws and the program throws the same again, so a module
+// with its own copy of the C++ runtime still ends a run with the error a caller expects.
+TEST(ModuleLoaderTest, EveryKindOfFailureArrivesAsTheSameException) {
+    auto failure = [](const std::string& mode) -> std::string {
+        try {
+            ToolModules::perform("testfamily", "echo", ToolInput::makeNone(), mode, {}, {});
+        } catch (const ToolError& e) {
+            const char* kinds[] = {"invalidInput", "unknownMode", "unavailable", "failed"};
+            return std::string(kinds[static_cast<int>(e.kind())]) + ": " + e.what();
+        } catch (const Cancelled&) {
+            return "cancelled";
+        } catch (const std::bad_alloc&) {
+            return "bad_alloc";
+        } catch (const std::length_error& e) {
+            return std::string("length_error: ") + e.what();
+        } catch (const std::exception& e) {
+            return std::string("exception: ") + e.what();
+        }
+        return "no exception";
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"fail", "failed: Module failure."},
+        {"bad", "invalidInput: Bad input."},
+        {"odd", "unknownMode: Unknown mode \u201codd\u201d."},
+        {"stop", "cancelled"},
+        {"memory", "bad_alloc"},
+        {"long", "length_error: Too long."},
+        {"other", "exception: Something else."},
+    };
+    for (const auto& [mode, expected] : cases) EXPECT_EQ(failure(mode), expected) << mode;
 }
 
 TEST(ModuleLoaderTest, MissingModuleOrToolIsUnavailable) {

@@ -1,15 +1,24 @@
 // A module built only for the loader's test: one tool whose work echoes its mode.
-#include "core/module/Module.hpp"
+#include <new>
+#include <stdexcept>
+
+#include "core/module/ModuleWork.hpp"
 
 namespace {
 
 quorvant::ToolResult echo(const quorvant::ToolInput& input, const std::string& mode,
                           const quorvant::Params&, const quorvant::ToolContext&) {
     if (mode == "fail") throw quorvant::ToolError::failed("Module failure.");
+    if (mode == "bad") throw quorvant::ToolError::invalidInput("Bad input.");
+    if (mode == "odd") throw quorvant::ToolError::unknownMode("odd");
+    if (mode == "stop") throw quorvant::Cancelled();
+    if (mode == "memory") throw std::bad_alloc();
+    if (mode == "long") throw std::length_error("Too long.");
+    if (mode == "other") throw std::runtime_error("Something else.");
     return quorvant::ToolResult::makeText(mode + ":" + input.text());
 }
 
-const quorvant::ModuleEntry kEntries[] = {{"echo", &echo}};
+const quorvant::ModuleEntry kEntries[] = {{"echo", &echo, &quorvant::runModuleWork}};
 
 }  // namespace
 

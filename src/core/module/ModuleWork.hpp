@@ -16,6 +16,11 @@ struct ModuleWorkRegistration {
 // Every registration of this binary, in registration order.
 const ModuleEntry* registeredModuleWork(std::size_t* count);
 
+// This binary's ModuleRun: runs the work and catches what it throws, with this binary's runtime.
+void runModuleWork(ModulePerform perform, const ToolInput& input, const std::string& mode,
+                   const Params& params, const ToolContext& context,
+                   ModuleOutcome& outcome) noexcept;
+
 }  // namespace quorvant
 
 #define QUORVANT_MODULE_WORK_JOIN2(a, b) a##b

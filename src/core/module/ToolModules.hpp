@@ -11,13 +11,12 @@ class ToolModules {
   public:
     // The work registered for `toolId` in the module of `family` (libquorvant-<family>.so).
     // Throws ToolError.unavailable when the module or the tool's work cannot be found.
-    static ModulePerform find(const std::string& family, const std::string& toolId);
+    static const ModuleEntry& find(const std::string& family, const std::string& toolId);
 
+    // Runs that work inside the module; what it throws is thrown again here.
     static ToolResult perform(const std::string& family, const std::string& toolId,
                               const ToolInput& input, const std::string& mode, const Params& params,
-                              const ToolContext& context) {
-        return find(family, toolId)(input, mode, params, context);
-    }
+                              const ToolContext& context);
 };
 
 }  // namespace quorvant
