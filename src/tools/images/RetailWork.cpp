@@ -166,10 +166,16 @@ double rowShare(int y, double top, double bottom) {
 void darken(std::uint8_t* out, const std::uint8_t* ink, int count) {
     int x = 0;
 #if defined(__SSE2__)
-    for (; x + 16 <= count; x += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_min_epu8(a, b));
+    auto sixteen = [&](int at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_min_epu8(a, b));
+    };
+    for (; x + 16 <= count; x += 16) sixteen(x);
+    // The darker of two levels stays so when taken again, so the last sixteen may overlap.
+    if (x < count && count >= 16) {
+        sixteen(count - 16);
+        return;
     }
 #endif
     for (; x < count; ++x) out[x] = std::min(out[x], ink[x]);
