@@ -19,6 +19,8 @@ class ToolError : public std::exception {
         return {Kind::unavailable, std::move(message)};
     }
     static ToolError failed(std::string message) { return {Kind::failed, std::move(message)}; }
+    // An error of `kind` again from its payload, as one that crossed from a module arrives.
+    static ToolError of(Kind kind, std::string payload) { return {kind, std::move(payload)}; }
 
     Kind kind() const { return kind_; }
     const std::string& payload() const { return payload_; }

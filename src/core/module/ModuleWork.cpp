@@ -41,7 +41,6 @@ void runModuleWork(ModulePerform perform, const ToolInput& input, const std::str
     };
     try {
         outcome.result.emplace(perform(input, mode, params, context));
-        outcome.ended = Ended::done;
     } catch (const ToolError& e) {
         outcome.kind = e.kind();
         keep(Ended::toolError, e.payload());

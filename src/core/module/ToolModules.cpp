@@ -36,17 +36,7 @@ void ModuleOutcome::rethrow() const {
         case Ended::done:
             return;
         case Ended::toolError:
-            switch (kind) {
-                case ToolError::Kind::invalidInput:
-                    throw ToolError::invalidInput(message);
-                case ToolError::Kind::unknownMode:
-                    throw ToolError::unknownMode(message);
-                case ToolError::Kind::unavailable:
-                    throw ToolError::unavailable(message);
-                case ToolError::Kind::failed:
-                    break;
-            }
-            throw ToolError::failed(message);
+            throw ToolError::of(kind, message);
         case Ended::cancelled:
             throw Cancelled();
         case Ended::outOfMemory:
