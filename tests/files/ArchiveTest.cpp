@@ -2,6 +2,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <map>
 
 #include "FilesTestSupport.hpp"
@@ -233,18 +234,23 @@ TEST(Archive, ADecompressionBombStopsAndLeavesNothing) {
     EXPECT_EQ(namesIn(in), (std::set<std::string>{"bomb.tar.zst", "out"}));
 }
 
-// The compression method of each member, from the local headers of a zip file.
-static std::map<std::string, int> zipMethods(const Path& zip) {
+// The compression method and the general purpose flags of each member, from the local headers of
+// a zip file.
+struct ZipMember {
+    int method = -1;
+    int flags = 0;
+};
+static std::map<std::string, ZipMember> zipMembers(const Path& zip) {
     const std::string z = readAll(zip);
     auto u16 = [&](std::size_t at) {
         return static_cast<int>(static_cast<unsigned char>(z[at]) |
                                 (static_cast<unsigned char>(z[at + 1]) << 8));
     };
-    std::map<std::string, int> out;
+    std::map<std::string, ZipMember> out;
     for (std::size_t at = 0; at + 30 <= z.size() && z.compare(at, 4, "PK\x03\x04") == 0;) {
         const std::size_t nameLength = static_cast<std::size_t>(u16(at + 26));
         const std::size_t extra = static_cast<std::size_t>(u16(at + 28));
-        out[z.substr(at + 30, nameLength)] = u16(at + 8);
+        out[z.substr(at + 30, nameLength)] = {u16(at + 8), u16(at + 6)};
         // Members are written with a data descriptor: find the next header past this one.
         const std::size_t next = z.find("PK\x03\x04", at + 30 + nameLength + extra);
         if (next == std::string::npos) break;
@@ -271,9 +277,9 @@ TEST(Archive, StoresWhatDeflateCannotShrink) {
     ArchiveTool tool;
     const auto zipped = runTool(tool, {dir / "F"}, "zip").files();
     ASSERT_EQ(zipped.size(), 1u);
-    const auto methods = zipMethods(zipped.front());
-    EXPECT_EQ(methods.at("F/report.txt"), 8);  // deflated
-    EXPECT_EQ(methods.at("F/noise.bin"), 0);   // stored
+    const auto members = zipMembers(zipped.front());
+    EXPECT_EQ(members.at("F/report.txt").method, 8);  // deflated
+    EXPECT_EQ(members.at("F/noise.bin").method, 0);   // stored
     EXPECT_LT(readAll(zipped.front()).size(), noise.size() + text.size() / 10);
     const auto out = runTool(tool, zipped, "unzip").files();
     EXPECT_EQ(readAll(out.front() / "F/report.txt"), text);
@@ -299,4 +305,114 @@ TEST(Archive, EntriesInAnyOrderAndRepeatedNamesExtractLikeTar) {
     const auto out = runTool(ArchiveTool(), {dir / "order.tar"}, "unzip").files();
     EXPECT_EQ(tree(out.front()), (std::set<std::string>{"d", "d/f", "d/g"}));
     EXPECT_EQ(readAll(out.front() / "d/f"), "second");
+}
+
+// Names in many scripts, a name of 255 bytes and a folder with a space survive zip and unzip
+// whatever the process locale: the archive marks them as UTF-8 (bit 11 of the member's flags).
+TEST(Archive, NamesInAnyScriptSurviveZipAndUnzipUnderAnyLocale) {
+    const std::string longName = [] {
+        std::string n;
+        while (n.size() < 250) n += "\u00e9";
+        return n + "a.txt";  // 255 bytes
+    }();
+    ASSERT_EQ(longName.size(), 255u);
+    const std::vector<std::string> files = {"caf\u00e9 d\u00e9j\u00e0 vu.txt",
+                                            "\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt",
+                                            "\U0001F600 emoji.txt",
+                                            "\u0645\u0631\u062d\u0628\u0627.txt",
+                                            "folder with space/\u00fcn\u00ef.txt",
+                                            longName,
+                                            "plain.txt"};
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
+        ScratchDir dir;
+        std::set<std::string> expected{"Tree"};
+        for (const auto& f : files) {
+            dir.write("Tree/" + f, f);
+            expected.insert("Tree/" + f);
+        }
+        expected.insert("Tree/folder with space");
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        ArchiveTool tool;
+        std::string error;
+        std::vector<Path> zipped, out;
+        std::string listed;
+        error = errorMessage([&] {
+            zipped = runTool(tool, {dir / "Tree"}, "zip").files();
+            listed = runTool(tool, zipped, "list").text();
+            out = runTool(tool, zipped, "unzip").files();
+        });
+        std::setlocale(LC_ALL, before.c_str());
+        ASSERT_EQ(error, "(no error)") << locale;
+        for (const auto& f : files)
+            EXPECT_NE(listed.find("\nTree/" + f + "\n"), std::string::npos) << locale << " " << f;
+        for (const auto& [name, member] : zipMembers(zipped.front())) {
+            const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            });
+            EXPECT_EQ((member.flags & 0x800) != 0, !ascii) << locale << " " << name;
+        }
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(tree(out.front()), expected) << locale;
+        EXPECT_EQ(readAll(out.front() / "Tree" / longName), longName) << locale;
+    }
+}
+
+// Zips written by other programs: Python's zipfile flags UTF-8 names; an old zip stores CP437
+// without the flag (0x82 is é, 0x81 ü); Info-ZIP on Linux stores UTF-8 without the flag.
+TEST(Archive, ZipsFromOtherProgramsKeepTheirNames) {
+    ScratchDir dir;
+    const std::string script = R"(
+import sys, zipfile
+out = sys.argv[1]
+with zipfile.ZipFile(out + '/utf8.zip', 'w') as z:
+    for n in ['a.txt', 'caf\u00e9.txt', '\u65e5\u672c\u8a9e.txt', 'dossier/caf\u00e9 \u00fcn\u00ef.txt', 'z.txt']:
+        z.writestr(n, n)
+with zipfile.ZipFile(out + '/old.zip', 'w') as z:
+    z.writestr('cafX.txt', 'cp437')
+    z.writestr('dossier/Y.txt', 'cp437 folder')
+    z.writestr('naiveZ.txt', 'utf-8 without the flag')
+data = open(out + '/old.zip', 'rb').read()
+data = data.replace(b'cafX', b'caf\x82').replace(b'dossier/Y', b'dossier/\x81')
+data = data.replace(b'naiveZ', 'na\u00efve'.encode())
+open(out + '/old.zip', 'wb').write(data)
+)";
+    const ProgramRun made = runProgram("/usr/bin/python3", {"-c", script, dir.path()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    ArchiveTool tool;
+    const auto utf8 = runTool(tool, {dir / "utf8.zip"}, "unzip").files();
+    EXPECT_EQ(tree(utf8.front()),
+              (std::set<std::string>{"a.txt", "caf\u00e9.txt", "\u65e5\u672c\u8a9e.txt", "dossier",
+                                     "dossier/caf\u00e9 \u00fcn\u00ef.txt", "z.txt"}));
+    EXPECT_EQ(readAll(utf8.front() / "dossier/caf\u00e9 \u00fcn\u00ef.txt"),
+              "dossier/caf\u00e9 \u00fcn\u00ef.txt");
+    EXPECT_EQ(runTool(tool, {dir / "utf8.zip"}, "list").text(),
+              "utf8.zip\na.txt\ncaf\u00e9.txt\n\u65e5\u672c\u8a9e.txt\ndossier/caf\u00e9 "
+              "\u00fcn\u00ef.txt\nz.txt\n");
+    const auto old = runTool(tool, {dir / "old.zip"}, "unzip").files();
+    EXPECT_EQ(tree(old.front()), (std::set<std::string>{"caf\u00e9.txt", "dossier",
+                                                        "dossier/\u00fc.txt", "na\u00efve.txt"}));
+    EXPECT_EQ(readAll(old.front() / "caf\u00e9.txt"), "cp437");
+    EXPECT_EQ(runTool(tool, {dir / "old.zip"}, "list").text(),
+              "old.zip\ncaf\u00e9.txt\ndossier/\u00fc.txt\nna\u00efve.txt\n");
+}
+
+// An entry that can't be written fails the whole run with its name, and nothing of the archive
+// stays behind; a name that isn't UTF-8 can't go into a zip.
+TEST(Archive, AnEntryThatCannotBeWrittenFailsTheRun) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "out");
+    ArchiveTool tool;
+    // A name longer than any folder takes.
+    const std::string tooLong(300, 'n');
+    makeArchive(dir / "long.tar", {{"fine.txt", "fine"}, {"d/" + tooLong, "long"}});
+    EXPECT_EQ(errorMessage([&] { runTool(tool, {dir / "long.tar"}, "unzip", {}, dir / "out"); }),
+              "Couldn\u2019t extract \u201cd/" + tooLong +
+                  "\u201d from \u201clong.tar\u201d: File name too long. Nothing was extracted.");
+    EXPECT_TRUE(namesIn(dir / "out").empty());
+
+    dir.write("in/bad\xff.txt", "x");
+    EXPECT_EQ(errorMessage([&] { runTool(tool, {dir / "in"}, "zip", {}, dir / "out"); }),
+              "Couldn\u2019t zip \u201cin/bad\ufffd.txt\u201d: its name isn\u2019t UTF-8 text.");
+    EXPECT_TRUE(namesIn(dir / "out").empty());
 }

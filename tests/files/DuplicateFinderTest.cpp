@@ -122,10 +122,13 @@ TEST(DuplicateFinder, OneFileReachedTwiceIsNeverItsOwnDuplicate) {
     const Path only = dir.write("photos/only.jpg", pattern(4096, 'a'));
     ASSERT_EQ(::link(only.c_str(), (dir / "photos/hardlink.jpg").c_str()), 0);
     ASSERT_EQ(::symlink(only.c_str(), (dir / "link.jpg").c_str()), 0);
-    // The folder, the file inside it, a hard link and a link to it: still one file.
+    // The folder, the file inside it, a hard link and a link to it: still one file, and the
+    // report says that the hard link was left out.
     const std::vector<Path> items{dir / "photos", only, dir / "photos/", dir / "link.jpg"};
-    EXPECT_EQ(duplicates(items), "No duplicates among 6 files.");
-    EXPECT_EQ(duplicates(items, {}, "trash"), "No duplicates among 6 files.");
+    const std::string oneLink =
+        "No duplicates among 6 files.\n\n1 hard link to the same file was left out.";
+    EXPECT_EQ(duplicates(items), oneLink);
+    EXPECT_EQ(duplicates(items, {}, "trash"), oneLink);
     EXPECT_TRUE(std::filesystem::exists(only));
     EXPECT_FALSE(std::filesystem::exists(home.trash() / "files"));
 }
@@ -160,4 +163,26 @@ TEST(DuplicateFinder, KeepsTheOldestByCreationDate) {
     const Path newer = dir.write("a-newer", pattern(2048, 'q'));
     const std::string text = duplicates({newer, older});
     EXPECT_NE(text.find("  keep  " + older.string()), std::string::npos) << text;
+}
+
+// Hard links are counted by name, whichever is listed first and however often; a link given
+// directly is no hard link; the note closes a report of groups too, and never counts files below
+// the minimum size.
+TEST(DuplicateFinder, SaysHowManyHardLinksWereLeftOut) {
+    ScratchDir dir;
+    const Path a = dir.write("d/a", pattern(3000, 'a'));
+    const Path copy = dir.write("d/copy", pattern(3000, 'a'));
+    ASSERT_EQ(::link(a.c_str(), (dir / "d/b").c_str()), 0);
+    ASSERT_EQ(::link(a.c_str(), (dir / "elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink(a.c_str(), (dir / "symlink").c_str()), 0);
+    const Path small = dir.write("d/small", "s");
+    ASSERT_EQ(::link(small.c_str(), (dir / "d/small2").c_str()), 0);
+    const std::string text =
+        duplicates({dir / "symlink", dir / "d", dir / "elsewhere", dir / "d/./b"});
+    const std::string note = "\n\n2 hard links to the same file were left out.";
+    ASSERT_GE(text.size(), note.size());
+    EXPECT_EQ(text.substr(text.size() - note.size()), note) << text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "1 duplicate groups \u00b7 3 KB reclaimable");
+    EXPECT_NE(text.find(copy.string()), std::string::npos) << text;
+    EXPECT_EQ(duplicates({copy}), "No duplicates among 1 files.");
 }

@@ -103,3 +103,32 @@ TEST(FolderTool, SpaceByType) {
     EXPECT_NE(text.find(" 25.0%  1 files"), std::string::npos) << text;
     EXPECT_EQ(text.substr(0, 4), "jpg ");
 }
+
+// A file with two hard links takes its space once, as du counts it: in a folder's size, in the
+// total of the largest items (where the links sit in two children) and per type.
+TEST(FolderTool, AHardLinkedFileTakesItsSpaceOnce) {
+    ScratchDir dir;
+    std::string block(4096, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + 3);
+    const Path file = dir.write("h/a/photo.jpg", block + block);
+    dir.write("h/b/other.txt", block);
+    ASSERT_EQ(::link(file.c_str(), (dir / "h/b/again.jpg").c_str()), 0);
+    ASSERT_EQ(::link(file.c_str(), (dir / "h/a/third.jpg").c_str()), 0);
+    const std::int64_t unit = FolderTool::size(dir / "h/b/other.txt");
+    ASSERT_GT(unit, 0);
+    EXPECT_EQ(FolderTool::size(dir / "h/a"), 2 * unit);
+    EXPECT_EQ(FolderTool::size(dir / "h"), 3 * unit);
+    FolderTool::Counted counted;
+    EXPECT_EQ(FolderTool::size(dir / "h/a", counted) + FolderTool::size(dir / "h/b", counted),
+              3 * unit);
+
+    const std::string sizes = run(dir / "h", "sizes");
+    // Three blocks in all: a holds two of the three (16 of 24 bar characters), b one.
+    EXPECT_NE(sizes.find("  " + bar(16) + "  a/"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("  " + bar(8) + "  b/"), std::string::npos) << sizes;
+
+    const std::string types = run(dir / "h", "types");
+    EXPECT_NE(types.find("jpg        "), std::string::npos) << types;
+    EXPECT_NE(types.find(" 66.7%  3 files"), std::string::npos) << types;
+    EXPECT_NE(types.find(" 33.3%  1 files"), std::string::npos) << types;
+}

@@ -11,14 +11,19 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/Strings.hpp"
+#include "base/Utf8.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "tools/files/ArchiveLimits.hpp"
+#include "tools/files/ArchiveNames.hpp"
 #include "tools/files/FileAccess.hpp"
 
 namespace quorvant {
@@ -50,6 +55,16 @@ std::string message(archive* a) {
 [[noreturn]] void archiveFailed(const std::string& verb, const Path& file, archive* a) {
     throw ToolError::failed("Couldn\u2019t " + verb + " \u201c" + files::displayName(file) +
                             "\u201d: " + message(a));
+}
+
+// One entry could not be written: the whole extraction fails with the entry's name, and its
+// folder is removed, so a run never succeeds with part of an archive.
+[[noreturn]] void entryFailed(const std::string& name, const Path& file, archive* disk) {
+    const int err = archive_errno(disk);
+    const std::string why = err > 0 ? std::string(std::strerror(err)) + "." : message(disk);
+    throw ToolError::failed("Couldn\u2019t extract \u201c" + utf8::repair(name) +
+                            "\u201d from \u201c" + files::displayName(file) + "\u201d: " + why +
+                            " Nothing was extracted.");
 }
 
 Path trimmed(const Path& p) {
@@ -99,6 +114,12 @@ class ZipWriter {
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return;
         // The archive being written may lie inside a zipped folder: it never zips itself.
         if (std::pair{st.st_dev, st.st_ino} == own_) return;
+        // Zip names are UTF-8 (the archive says so in each entry); a name in another encoding
+        // would reach other programs garbled, so it stops the run instead.
+        if (!utf8::isValid(name)) {
+            throw ToolError::failed("Couldn\u2019t zip \u201c" + utf8::repair(name) +
+                                    "\u201d: its name isn\u2019t UTF-8 text.");
+        }
         Entry entry(archive_entry_new());
         archive_entry_copy_pathname(entry.get(),
                                     S_ISDIR(st.st_mode) ? (name + "/").c_str() : name.c_str());
@@ -274,6 +295,23 @@ bool staysInside(const std::string& name) {
     return true;
 }
 
+// An entry's name (or link target) as the archive means it: zip names in UTF-8 or CP437 become
+// UTF-8; names of other formats arrive as libarchive read them under the thread's UTF-8 locale
+// (pax and flagged names converted, plain tar names as their bytes, which a Linux folder takes as
+// they are). None when libarchive could not read the name at all.
+std::optional<std::string> entryText(archive* a, const char* raw) {
+    if (!raw) return std::nullopt;
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+        return archivenames::fromZip(raw);
+    return std::string(raw);
+}
+
+[[noreturn]] void unreadableName(const std::string& verb, const Path& item,
+                                 const std::string& after) {
+    throw ToolError::failed("Couldn\u2019t " + verb + " \u201c" + files::displayName(item) +
+                            "\u201d: an entry\u2019s name can\u2019t be read." + after);
+}
+
 bool isMacMetadata(const std::string& name) {
     return name == "__MACOSX" || name.rfind("__MACOSX/", 0) == 0;
 }
@@ -322,7 +360,9 @@ Path extractOne(const Path& item, const ToolContext& context) {
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) archiveFailed("extract", item, in.get());
         limits.countEntry();
-        std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        const std::optional<std::string> read = entryText(in.get(), archive_entry_pathname(entry));
+        if (!read) unreadableName("extract", item, " Nothing was extracted.");
+        std::string name = *read;
         while (name.rfind("./", 0) == 0) name.erase(0, 2);
         while (!name.empty() && name.back() == '/') name.pop_back();
         if (name.empty() || name == ".") continue;
@@ -335,9 +375,16 @@ Path extractOne(const Path& item, const ToolContext& context) {
         const mode_t type = archive_entry_filetype(entry);
         const char* hardlink = archive_entry_hardlink(entry);
         if (!hardlink && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) continue;
+        if (!hardlink && type == AE_IFLNK) {
+            const auto target = entryText(in.get(), archive_entry_symlink(entry));
+            if (!target) unreadableName("extract", item, " Nothing was extracted.");
+            archive_entry_copy_symlink(entry, target->c_str());
+        }
         archive_entry_set_pathname(entry, (temp.path / name).c_str());
         if (hardlink) {
-            std::string target = hardlink;
+            const auto read = entryText(in.get(), hardlink);
+            if (!read) unreadableName("extract", item, " Nothing was extracted.");
+            std::string target = *read;
             while (target.rfind("./", 0) == 0) target.erase(0, 2);
             if (!staysInside(target)) {
                 throw ToolError::failed("Couldn\u2019t extract \u201c" + files::displayName(item) +
@@ -350,7 +397,7 @@ Path extractOne(const Path& item, const ToolContext& context) {
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         limits.countBytes(std::max<std::int64_t>(archive_entry_size(entry), 0), true);
         r = archive_write_header(disk.get(), entry);
-        if (r < ARCHIVE_WARN) archiveFailed("extract", item, disk.get());
+        if (r < ARCHIVE_WARN) entryFailed(name, item, disk.get());
         if (!hardlink && type == AE_IFREG) {
             for (;;) {
                 context.checkCancelled();
@@ -359,11 +406,11 @@ Path extractOne(const Path& item, const ToolContext& context) {
                 if (got < 0) archiveFailed("extract", item, in.get());
                 limits.countBytes(got, false);
                 if (archive_write_data(disk.get(), buffer.get(), static_cast<std::size_t>(got)) < 0)
-                    archiveFailed("extract", item, disk.get());
+                    entryFailed(name, item, disk.get());
             }
         }
         if (archive_write_finish_entry(disk.get()) < ARCHIVE_WARN)
-            archiveFailed("extract", item, disk.get());
+            entryFailed(name, item, disk.get());
     }
     if (archive_write_close(disk.get()) != ARCHIVE_OK) archiveFailed("extract", item, disk.get());
     ::chmod(temp.path.c_str(), 0755);
@@ -404,8 +451,9 @@ ToolResult list(const std::vector<Path>& items, const ToolContext& context) {
             if (r == ARCHIVE_EOF) break;
             if (r < ARCHIVE_WARN) archiveFailed("read", item, in.get());
             limits.countEntry();
-            const char* name = archive_entry_pathname(entry);
-            section.append(name ? name : "").append("\n");
+            const auto name = entryText(in.get(), archive_entry_pathname(entry));
+            if (!name) unreadableName("read", item, "");
+            section.append(utf8::repair(*name)).append("\n");
         }
         sections.push_back(std::move(section));
     }
@@ -416,6 +464,7 @@ ToolResult perform(const ToolInput& input, const std::string& mode, const Params
                    const ToolContext& context) {
     const auto& items = input.files();
     if (items.empty()) throw ToolError::invalidInput("Add files.");
+    const archivenames::Utf8Thread utf8Names;
     if (mode == "zip") return zip(items, context);
     if (mode == "list") return list(items, context);
     return extract(items, context);

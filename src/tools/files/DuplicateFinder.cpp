@@ -295,6 +295,21 @@ class Hasher {
     std::size_t total_ = 0;
 };
 
+// The path as written without "." parts, repeated or trailing separators.
+std::string normalPath(const std::string& path) {
+    std::string normal = Path(path).lexically_normal().native();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+
+// Whether the listing is one of the file's own names (a hard link of it), not a symbolic link
+// given directly, which reaches the file without being one of its names. Walks never list links.
+bool isOwnName(const Listed& l) {
+    if (l.folder != kGiven) return true;
+    struct stat st {};
+    return ::lstat(l.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 DuplicateFinder::DuplicateFinder()
@@ -332,16 +347,38 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
     const std::vector<Listed>& files = listing.files;
 
     // One file reached twice (a repeat, a hard link, a link to it) is one file: only its first
-    // listing takes part, so a file never forms a group with itself.
-    std::set<std::pair<dev_t, ino_t>> seen;
+    // listing takes part, so a file never forms a group with itself. Hard links are other names
+    // of that file: leaving them out says so, since the user may take them for copies.
+    std::map<std::pair<dev_t, ino_t>, std::size_t> seen;
+    // For each file listed more than once, its distinct names (paths as written, normalised).
+    std::map<std::pair<dev_t, ino_t>, std::set<std::string>> names;
     std::map<std::int64_t, std::vector<std::size_t>> bySize;
     for (std::size_t index = 0; index < files.size(); ++index) {
         context.checkCancelled();
         const Listed& l = files[index];
-        if (l.known && !seen.insert({l.device, l.inode}).second) continue;
+        if (l.known) {
+            const std::pair key{l.device, l.inode};
+            const auto [first, isNew] = seen.try_emplace(key, index);
+            if (!isNew) {
+                if (l.size < minimum) continue;
+                const auto [own, fresh] = names.try_emplace(key);
+                const Listed& firstListed = files[first->second];
+                if (fresh && isOwnName(firstListed))
+                    own->second.insert(normalPath(firstListed.path));
+                if (isOwnName(l)) own->second.insert(normalPath(l.path));
+                continue;
+            }
+        }
         if (l.size < minimum) continue;
         bySize[l.size].push_back(index);
     }
+    std::size_t hardLinks = 0;
+    for (const auto& [key, paths] : names) hardLinks += paths.empty() ? 0 : paths.size() - 1;
+    const std::string hardLinkNote =
+        hardLinks == 0 ? std::string()
+        : hardLinks == 1
+            ? std::string("\n\n1 hard link to the same file was left out.")
+            : "\n\n" + std::to_string(hardLinks) + " hard links to the same file were left out.";
 
     // Files up to 4 KiB are read whole at once; of larger ones, first the start of each, then
     // the whole of those whose start another shares.
@@ -394,7 +431,7 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
 
     if (groups.empty()) {
         return ToolResult::makeText("No duplicates among " + std::to_string(files.size()) +
-                                    " files.");
+                                    " files." + hardLinkNote);
     }
 
     std::int64_t reclaimable = 0;
@@ -445,7 +482,7 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
     }
     std::string text = header + "\n";
     for (const auto& line : lines) text += "\n" + line;
-    return ToolResult::makeText(std::move(text));
+    return ToolResult::makeText(std::move(text) + hardLinkNote);
 }
 
 }  // namespace quorvant

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "base/Strings.hpp"
 #include "platform/locale/NumberFormat.hpp"
@@ -24,8 +25,13 @@ namespace {
 
 constexpr std::size_t kTreeLines = 5000;
 
+// Whether a file adds its space: once for all its hard links.
+bool firstTime(const struct stat& st, FolderTool::Counted& counted) {
+    return st.st_nlink < 2 || counted.insert({st.st_dev, st.st_ino}).second;
+}
+
 // Sums the allocated size of everything below an open folder, never following links.
-std::int64_t sumBelow(int dirFd, const std::stop_token& stop) {
+std::int64_t sumBelow(int dirFd, FolderTool::Counted& counted, const std::stop_token& stop) {
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
         ::close(dirFd);
@@ -46,13 +52,13 @@ std::int64_t sumBelow(int dirFd, const std::stop_token& stop) {
                 ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
                 try {
-                    total += sumBelow(child, stop);
+                    total += sumBelow(child, counted, stop);
                 } catch (...) {
                     ::closedir(dir);
                     throw;
                 }
             }
-        } else {
+        } else if (firstTime(st, counted)) {
             total += static_cast<std::int64_t>(st.st_blocks) * 512;
         }
     }
@@ -137,12 +143,18 @@ FolderTool::FolderTool()
             .inputKind = InputKind::files({FileType::folder()}, false)}) {}
 
 std::int64_t FolderTool::size(const Path& item, std::stop_token stop) {
+    Counted counted;
+    return size(item, counted, std::move(stop));
+}
+
+std::int64_t FolderTool::size(const Path& item, Counted& counted, std::stop_token stop) {
     if (files::isFolderItself(item)) {
         int fd = ::open(item.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return fd < 0 ? 0 : sumBelow(fd, stop);
+        return fd < 0 ? 0 : sumBelow(fd, counted, stop);
     }
-    const files::ItemStatus st = files::itemStatus(item);
-    return st.exists ? st.allocated : 0;
+    struct stat st {};
+    if (::lstat(item.c_str(), &st) != 0 || !firstTime(st, counted)) return 0;
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
 }
 
 ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode, const Params& given,
@@ -176,13 +188,16 @@ ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode, 
 
     if (mode == "types") {
         std::map<std::string, std::pair<std::int64_t, std::int64_t>> table;
+        // Every name of a file counts as a file; its space counts once.
+        std::set<std::pair<dev_t, ino_t>> counted;
         for (const Path& file : DuplicateFinder::enumerate({folder}, context.stop)) {
             std::string ext = file.extension().string();
             if (!ext.empty()) ext.erase(0, 1);
             const std::string key = ext.empty() ? "(none)" : unicode::toLower(ext);
             const files::ItemStatus st = files::itemStatus(file);
             auto& entry = table[key];
-            entry.first += st.exists ? st.allocated : 0;
+            const bool first = st.exists && counted.insert({st.device, st.inode}).second;
+            entry.first += first ? st.allocated : 0;
             entry.second += 1;
         }
         std::int64_t total = 0;
@@ -219,8 +234,10 @@ ToolResult FolderTool::perform(const ToolInput& input, const std::string& mode, 
     std::vector<std::string> names = children(folder, true);
     std::vector<std::pair<std::string, std::int64_t>> sizes;
     const double n = static_cast<double>(std::max<std::size_t>(names.size(), 1));
+    // A file linked into two children counts in the first one measured, so the total is du's.
+    Counted counted;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        sizes.emplace_back(names[i], size(folder / names[i], context.stop));
+        sizes.emplace_back(names[i], size(folder / names[i], counted, context.stop));
         context.report(static_cast<double>(i + 1) / n);
     }
     std::stable_sort(sizes.begin(), sizes.end(),

@@ -1,0 +1,115 @@
+# Archives with names in many scripts, zipped and extracted by the program and judged by Info-ZIP
+# and bsdtar; zips made by Python extracted by the program; folder sizes with a hard link against
+# du; duplicates with hard links against find.
+source "$(dirname "$0")/lib.sh" "$1"
+
+long=$(printf 'é%.0s' $(seq 125))a.txt # 255 bytes
+names=("café déjà vu.txt" "日本語のファイル.txt" "😀 emoji.txt" "مرحبا بالعالم.txt"
+    "folder with space/ünï ñ.txt" "Ελληνικά/한국어.txt" "plain.txt")
+make_tree() { # make_tree FOLDER [with-long-name]
+    local n
+    for n in "${names[@]}"; do
+        mkdir -p "$1/$(dirname "$n")"
+        printf '%s\n' "$n" >"$1/$n"
+    done
+    [ $# -lt 2 ] || printf 'long\n' >"$1/$long"
+}
+make_tree "$work/Tree" long
+make_tree "$work/Short"
+# The names an archive of FOLDER should list: folders with a trailing "/", sorted bytewise.
+expected_names() { (cd "$1/.." && find "$(basename "$1")" -type d -printf '%p/\n' -o -printf '%p\n') | LC_ALL=C sort; }
+expected=$(expected_names "$work/Tree")
+
+# --- Zip, under every locale: Info-ZIP and bsdtar list the same names; both extract the tree. --
+for locale in C.UTF-8 C POSIX; do
+    out="$work/zip-$locale"
+    mkdir "$out"
+    zip=$(LC_ALL=$locale q run archive.zip "$work/Tree" -o "$out")
+    check "zip under $locale writes Tree-archive.zip in the -o folder" same "$zip" "$out/Tree-archive.zip"
+    [ -f "$zip" ] || continue
+    check "unzip -Z1 lists every name ($locale)" same "$(unzip -Z1 "$zip" | LC_ALL=C sort)" "$expected"
+    check "bsdtar -tf lists every name ($locale)" same "$(bsdtar -tf "$zip" | LC_ALL=C sort)" "$expected"
+    mkdir "$out/info-zip" "$out/bsdtar"
+    unzip -q "$zip" -d "$out/info-zip"
+    check "unzip extracts the same tree ($locale)" diff -r "$work/Tree" "$out/info-zip/Tree"
+    bsdtar -xf "$zip" -C "$out/bsdtar"
+    check "bsdtar extracts the same tree ($locale)" diff -r "$work/Tree" "$out/bsdtar/Tree"
+    back=$(LC_ALL=$locale q run archive.unzip "$zip" -o "$out")
+    check "our unzip writes Tree-archive-extracted in the -o folder ($locale)" same "$back" "$out/Tree-archive-extracted"
+    check "our unzip gives the same tree ($locale)" diff -r "$work/Tree" "$back/Tree"
+    listed=$(LC_ALL=$locale q run archive.list "$zip" | tail -n +2 | LC_ALL=C sort)
+    check "our list shows every name ($locale)" same "$listed" "$expected"
+done
+
+# --- Tar flavours by GNU tar and bsdtar, extracted by the program. -------------------------------
+mkdir "$work/tars"
+flavour() { # flavour NAME FOLDER COMMAND…: makes tars/NAME from FOLDER with COMMAND, extracts it
+    local name=$1 folder=$2
+    shift 2
+    (cd "$work" && "$@" "$work/tars/$name" "$(basename "$folder")") 2>"$work/stderr"
+    check "$name made" test -s "$work/tars/$name"
+    local back
+    back=$(q run archive.unzip "$work/tars/$name" -o "$work/tars")
+    check "$name extracted by us equals its folder" diff -r "$folder" "$back/$(basename "$folder")"
+}
+flavour gnu.tar "$work/Tree" tar --format=gnu -cf
+flavour pax.tar "$work/Tree" tar --format=pax -cf
+flavour ustar.tar "$work/Short" tar --format=ustar -cf
+flavour gnu.tar.gz "$work/Tree" tar --format=gnu -czf
+flavour pax.tar.xz "$work/Tree" tar --format=pax -cJf
+flavour bsd-pax.tar "$work/Tree" bsdtar --format=pax -cf
+flavour bsd-ustar.tar "$work/Short" bsdtar --format=ustar -cf
+flavour bsd-gnutar.tar.zst "$work/Tree" bsdtar --format=gnutar --zstd -cf
+flavour bsd.tar.bz2 "$work/Tree" bsdtar -cjf
+
+# --- Zips made by Python: UTF-8 names with the flag, and CP437 names without it. ---------------
+python3 - "$work" <<'EOF'
+import sys, zipfile
+out = sys.argv[1]
+with zipfile.ZipFile(out + '/python-utf8.zip', 'w') as z:
+    for n in ['a.txt', 'café.txt', '日本語.txt', 'dossier/café ünï.txt', 'z.txt']:
+        z.writestr(n, n)
+with zipfile.ZipFile(out + '/python-cp437.zip', 'w') as z:
+    z.writestr('cafX.txt', 'cp437')
+    z.writestr('dossier/Y.txt', 'cp437 folder')
+data = open(out + '/python-cp437.zip', 'rb').read()
+data = data.replace(b'cafX', b'caf\x82').replace(b'dossier/Y', b'dossier/\x81')
+open(out + '/python-cp437.zip', 'wb').write(data)
+EOF
+# Python reads CP437 names the zip way: its listing is the judge of what they should become.
+for z in python-utf8 python-cp437; do
+    mkdir "$work/$z"
+    listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$work/$z.zip")
+    for locale in C.UTF-8 C; do
+        back=$(LC_ALL=$locale q run archive.unzip "$work/$z.zip" -o "$work/$z")
+        check "$z.zip extracted by us under $locale holds Python's names" \
+            same "$(cd "$back" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" "$listing"
+        rm -rf "$back"
+    done
+    check "$z.zip listed by us holds Python's names" \
+        same "$(q run archive.list "$work/$z.zip" | tail -n +2 | LC_ALL=C sort)" "$listing"
+done
+
+# --- Folder sizes with a hard link: du counts the file once, and so must we. --------------------
+mkdir -p "$work/sizes/a" "$work/sizes/b"
+head -c 3000000 /dev/urandom >"$work/sizes/a/big.bin"
+ln "$work/sizes/a/big.bin" "$work/sizes/b/again.bin"
+du_bytes=$(du -s -B1 "$work/sizes" | cut -f1)
+header=$(q run folder.sizes "$work/sizes" | head -1)
+shown=$(printf '%s\n' "$header" | sed -E 's/.* — ([0-9.,]+) (KB|MB|GB).*/\1 \2/')
+ours=$(printf '%s\n' "$shown" | awk '{ gsub(",", "", $1); m = $2 == "KB" ? 1e3 : $2 == "MB" ? 1e6 : 1e9; print $1 * m }')
+check "folder size with a hard link is du's ($header, du $du_bytes)" near "$ours" "$du_bytes" 150000
+
+# --- Duplicates with hard links: find -samefile says how many other names the file has. ---------
+mkdir -p "$work/dupes/d"
+head -c 5000 /dev/urandom >"$work/dupes/d/a.bin"
+cp "$work/dupes/d/a.bin" "$work/dupes/d/copy.bin"
+ln "$work/dupes/d/a.bin" "$work/dupes/d/link1.bin"
+ln "$work/dupes/d/a.bin" "$work/dupes/link2.bin"
+links=$(($(find "$work/dupes" -samefile "$work/dupes/d/a.bin" | wc -l) - 1))
+report=$(q run duplicates.find "$work/dupes")
+check "the duplicates report says $links hard links were left out" \
+    same "$(printf '%s\n' "$report" | tail -1)" "$links hard links to the same file were left out."
+check "the duplicates report has one group of two" same "$(printf '%s\n' "$report" | sed -n 3p)" "5 KB × 2"
+
+finish
