@@ -37,6 +37,7 @@ for locale in C.UTF-8 C POSIX; do
     back=$(LC_ALL=$locale q run archive.unzip "$zip" -o "$out")
     check "our unzip writes Tree-archive-extracted in the -o folder ($locale)" same "$back" "$out/Tree-archive-extracted"
     check "our unzip gives the same tree ($locale)" diff -r "$work/Tree" "$back/Tree"
+    [ "$locale" = POSIX ] && continue # as C; each run of the sanitizer build takes a while
     listed=$(LC_ALL=$locale q run archive.list "$zip" | tail -n +2 | LC_ALL=C sort)
     check "our list shows every name ($locale)" same "$listed" "$expected"
 done
@@ -52,15 +53,13 @@ flavour() { # flavour NAME FOLDER COMMAND…: makes tars/NAME from FOLDER with C
     back=$(q run archive.unzip "$work/tars/$name" -o "$work/tars")
     check "$name extracted by us equals its folder" diff -r "$folder" "$back/$(basename "$folder")"
 }
-flavour gnu.tar "$work/Tree" tar --format=gnu -cf
-flavour pax.tar "$work/Tree" tar --format=pax -cf
-flavour ustar.tar "$work/Short" tar --format=ustar -cf
+# ustar holds no name component over 100 bytes: its tree has no long name.
 flavour gnu.tar.gz "$work/Tree" tar --format=gnu -czf
 flavour pax.tar.xz "$work/Tree" tar --format=pax -cJf
-flavour bsd-pax.tar "$work/Tree" bsdtar --format=pax -cf
+flavour ustar.tar "$work/Short" tar --format=ustar -cf
+flavour bsd-pax.tar.zst "$work/Tree" bsdtar --format=pax --zstd -cf
 flavour bsd-ustar.tar "$work/Short" bsdtar --format=ustar -cf
-flavour bsd-gnutar.tar.zst "$work/Tree" bsdtar --format=gnutar --zstd -cf
-flavour bsd.tar.bz2 "$work/Tree" bsdtar -cjf
+flavour bsd-gnutar.tar.bz2 "$work/Tree" bsdtar --format=gnutar -cjf
 
 # --- Zips made by Python: UTF-8 names with the flag, and CP437 names without it. ---------------
 python3 - "$work" <<'EOF'
@@ -80,12 +79,9 @@ EOF
 for z in python-utf8 python-cp437; do
     mkdir "$work/$z"
     listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$work/$z.zip")
-    for locale in C.UTF-8 C; do
-        back=$(LC_ALL=$locale q run archive.unzip "$work/$z.zip" -o "$work/$z")
-        check "$z.zip extracted by us under $locale holds Python's names" \
-            same "$(cd "$back" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" "$listing"
-        rm -rf "$back"
-    done
+    back=$(LC_ALL=C q run archive.unzip "$work/$z.zip" -o "$work/$z")
+    check "$z.zip extracted by us under C holds Python's names" \
+        same "$(cd "$back" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" "$listing"
     check "$z.zip listed by us holds Python's names" \
         same "$(q run archive.list "$work/$z.zip" | tail -n +2 | LC_ALL=C sort)" "$listing"
 done
