@@ -416,3 +416,17 @@ TEST(Archive, AnEntryThatCannotBeWrittenFailsTheRun) {
               "Couldn\u2019t zip \u201cin/bad\ufffd.txt\u201d: its name isn\u2019t UTF-8 text.");
     EXPECT_TRUE(namesIn(dir / "out").empty());
 }
+
+// The command line makes a missing output folder; called without one, the tools fail naming the
+// file they would have made there.
+TEST(Archive, AMissingOutputFolderIsNamedByTheFileItWouldHold) {
+    ScratchDir dir;
+    const Path a = dir.write("a.txt", "a");
+    ArchiveTool tool;
+    EXPECT_EQ(errorMessage([&] { runTool(tool, {a}, "zip", {}, dir / "missing"); }),
+              "Couldn\u2019t write \u201ca-archive.zip\u201d: No such file or directory.");
+    const auto zipped = runTool(tool, {a}, "zip").files();
+    EXPECT_EQ(errorMessage([&] { runTool(tool, zipped, "unzip", {}, dir / "missing"); }),
+              "Couldn\u2019t write \u201ca-archive-extracted\u201d: No such file or directory.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}

@@ -220,10 +220,11 @@ struct TempFile {
     Path path;
     files::FileDescriptor fd;
     bool keep = false;
-    explicit TempFile(const Path& folder) : path(files::hiddenTemporary(folder)) {
+    // `shownAs`: the file it becomes, named when it can't be made.
+    TempFile(const Path& folder, const Path& shownAs) : path(files::hiddenTemporary(folder)) {
         fd = files::FileDescriptor(
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd) files::fail("write", folder / "Archive.zip", errno);
+        if (!fd) files::fail("write", shownAs, errno);
     }
     ~TempFile() {
         if (!keep) ::unlink(path.c_str());
@@ -252,7 +253,7 @@ ToolResult zip(const std::vector<Path>& items, const ToolContext& context) {
     }
     const Path folder = folderOf(items.front(), context);
     const Path preferredShown = OutputNaming::url(source, suffix, extension, folder);
-    TempFile out(folder);
+    TempFile out(folder, preferredShown);
     ZipWriter writer(out.fd.get(), preferredShown, context);
     for (const Path& item : items) {
         const Path p = trimmed(item);
