@@ -247,6 +247,127 @@ TEST_F(InvoiceDrawingTest, FolderThatCannotTakeTheFileFails) {
     EXPECT_EQ(std::filesystem::file_size(file), 1u);
 }
 
+// Amounts whose exact products fall between two minor units. Each shown line, the subtotal, the
+// discount, the tax and the total are whole minor units, and they add up as printed.
+struct RoundingCase {
+    std::string text, discount, tax;
+    std::vector<long> lines;  // in the currency's minor unit
+    long subtotal, discountAmount, taxAmount, total;
+};
+
+const RoundingCase kRoundingCases[] = {
+    // 166.665 and 59.97.
+    {"0.5 x Widget @ 333.33\n3 x Gadget @ 19.99", "0", "0", {16667, 5997}, 22664, 0, 0, 22664},
+    // 10% off is 22.664; 7.5% of 203.98 is 15.2985.
+    {"0.5 x Widget @ 333.33\n3 x Gadget @ 19.99",
+     "10",
+     "7.5",
+     {16667, 5997},
+     22664,
+     2266,
+     1530,
+     21928},
+    // Thirds: 33.33333 three times is 99.99, not 100.
+    {"0.3333333 x Retainer @ 100\n0.3333333 x Retainer @ 100\n0.3333333 x Retainer @ 100",
+     "10",
+     "7.5",
+     {3333, 3333, 3333},
+     9999,
+     1000,
+     675,
+     9674},
+    // Yen have no minor unit: 333.3 is 333, and 50.5 is 51.
+    {"Currency: JPY\n0.3333 x Tea @ 1000\n0.3333 x Tea @ 1000\n0.3333 x Tea @ 1000\n"
+     "0.5 x Cup @ 101",
+     "0",
+     "0",
+     {333, 333, 333, 51},
+     1050,
+     0,
+     0,
+     1050},
+    // Kuwaiti dinars have three digits: 0.5005 is 0.501.
+    {"Currency: KWD\n0.5 x Filter @ 1.001\n2 x Pump @ 0.3335",
+     "0",
+     "0",
+     {501, 667},
+     1168,
+     0,
+     0,
+     1168},
+};
+
+// The digits of a money text as one whole number of minor units ("$1,670.00" is 167000).
+long minorUnits(const std::string& money) {
+    long n = 0;
+    for (char c : money)
+        if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
+    return n;
+}
+
+// The money texts of a preview, in order: one per item, then subtotal, discount, tax and total.
+std::vector<std::string> amounts(const std::string& preview) {
+    std::vector<std::string> out;
+    std::istringstream lines(preview);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        // The label takes 40 UTF-16 units; all labels here are ASCII apart from one "×".
+        const std::size_t at = line.find("\u00d7") != std::string::npos ? 41 : 40;
+        std::string money = line.substr(at);
+        if (money.rfind("\u2212", 0) == 0) money.erase(0, 3);
+        out.push_back(money);
+    }
+    return out;
+}
+
+TEST(InvoiceTotalsTest, LinesAreRoundedBeforeTheyAreAdded) {
+    ScopedLocale locale("en_US.UTF-8");
+    InvoiceTool tool;
+    ScratchDir out;
+    ToolContext context;
+    context.outputDirectory = out.path();
+    for (const auto& c : kRoundingCases) {
+        SCOPED_TRACE(c.text + " discount " + c.discount + " tax " + c.tax);
+        const Params params = {{"currency", "USD"}, {"discount", c.discount}, {"tax", c.tax}};
+        const std::string preview =
+            tool.perform(ToolInput::makeText(c.text), "preview", params, context).text();
+        const auto shown = amounts(preview);
+        std::vector<long> expected = c.lines;
+        expected.push_back(c.subtotal);
+        if (c.discountAmount) expected.push_back(c.discountAmount);
+        if (c.taxAmount) expected.push_back(c.taxAmount);
+        expected.push_back(c.total);
+        std::vector<long> got;
+        for (const auto& money : shown) got.push_back(minorUnits(money));
+        EXPECT_EQ(got, expected) << preview;
+        long sum = 0;
+        for (long line : c.lines) sum += line;
+        EXPECT_EQ(sum, c.subtotal);
+        EXPECT_EQ(c.subtotal - c.discountAmount + c.taxAmount, c.total);
+
+        // The document prints the same figures, as pdftotext reads them.
+        const auto pdf = tool.perform(ToolInput::makeText(c.text), "invoice", params, context);
+        const std::string text = pdfText(pdf.files().at(0));
+        for (const auto& money : shown) {
+            const auto digits = money.find_first_of("0123456789");
+            ASSERT_NE(digits, std::string::npos) << money;
+            EXPECT_NE(text.find(money.substr(digits)), std::string::npos) << money << "\n" << text;
+        }
+    }
+    // The first case in full, symbols and all.
+    const std::string preview = tool.perform(ToolInput::makeText(kRoundingCases[0].text), "preview",
+                                             {{"currency", "USD"}}, context)
+                                    .text();
+    EXPECT_EQ(amounts(preview),
+              (std::vector<std::string>{"$166.67", "$59.97", "$226.64", "$226.64"}));
+    EXPECT_EQ(pdfText(tool.perform(ToolInput::makeText(kRoundingCases[0].text), "invoice",
+                                   {{"currency", "USD"}}, context)
+                          .files()
+                          .at(0))
+                  .find("166.66"),
+              std::string::npos);
+}
+
 TEST(InvoiceToolTest, DeclarationDefaults) {
     ScopedLocale locale("de_DE.UTF-8");
     const auto defaults = InvoiceTool().defaultParams();

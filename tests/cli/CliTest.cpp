@@ -1,6 +1,9 @@
 // Drives the built quorvant program: exact output, standard error and exit codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "../developer/OpenSSLCommand.hpp"
 #include "TestSupport.hpp"
 
@@ -272,3 +275,78 @@ TEST(CliTest, ClipboardNoticeGoesToStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(CliTest, AMissingOutputFolderIsMadeForEveryTool) {
+    ScratchDir dir;
+    // A picture written by the command line itself.
+    const auto qrFolder = dir / "missing/a/b";
+    Outcome qr = runQuorvant({"run", "qr", "-t", "x", "-p", "size=64", "-o", qrFolder.string()});
+    EXPECT_EQ(qr.code, 0) << qr.err;
+    EXPECT_EQ(qr.out, (qrFolder / "qr-quorvant.png").string() + "\n");
+    EXPECT_EQ(quorvant::testing::runProgram(
+                  "/usr/bin/identify", {"-format", "%m", (qrFolder / "qr-quorvant.png").string()})
+                  .out,
+              "PNG");
+
+    // Files written by a tool's module.
+    const auto zip = dir / "box.zip";
+    ASSERT_EQ(quorvant::testing::runProgram(
+                  "/usr/bin/python3",
+                  {"-c",
+                   "import sys, zipfile\n"
+                   "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('inner/hello.txt', "
+                   "'hello')",
+                   zip.string()})
+                  .code,
+              0);
+    const auto unzipFolder = dir / "x/y";
+    Outcome unzip = runQuorvant({"run", "archive.unzip", zip.string(), "-o", unzipFolder.string()});
+    EXPECT_EQ(unzip.code, 0) << unzip.err;
+    ASSERT_EQ(unzip.out.rfind(unzipFolder.string() + "/", 0), 0u) << unzip.out;
+    const std::filesystem::path extracted = unzip.out.substr(0, unzip.out.size() - 1);
+    EXPECT_EQ(fileText(extracted / "inner/hello.txt"), "hello");
+
+    // A run that writes no file, or fails, leaves no folder behind.
+    Outcome text = runQuorvant({"run", "case.upper", "-t", "a", "-o", (dir / "t/u").string()});
+    EXPECT_EQ(text.out, "A\n");
+    const auto notZip = dir.write("broken.zip", "not a zip");
+    Outcome broken =
+        runQuorvant({"run", "archive.unzip", notZip.string(), "-o", (dir / "f/g").string()});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+}
+
+TEST(CliTest, AnOutputFolderThatCannotBeOneFailsInOneLine) {
+    ScratchDir dir;
+    const auto plain = dir.write("plain", "x");
+    struct Case {
+        std::filesystem::path folder;
+        std::string err;
+    } cases[] = {
+        {plain, "\u201c" + plain.string() + "\u201d isn\u2019t a folder.\n"},
+        {plain / "sub", "Couldn\u2019t create the folder \u201c" + (plain / "sub").string() +
+                            "\u201d: Not a directory.\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"run", "qr", "-t", "x", "-o", c.folder.string()},
+              std::vector<std::string>{"run", "archive.unzip", plain.string(), "-o",
+                                       c.folder.string()}}) {
+            Outcome o = runQuorvant(args);
+            EXPECT_EQ(o.code, 1) << args[1];
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, c.err) << args[1];
+        }
+    }
+    EXPECT_EQ(fileText(plain), "x");
+}

@@ -83,6 +83,21 @@ TEST_F(FakeMachine, NoBatteryMeansNoBatteryLine) {
     EXPECT_EQ(report.find("\n\n"), std::string::npos);
 }
 
+TEST_F(FakeMachine, RowsWithoutAValueAreLeftOut) {
+    // A container or virtual machine: no DMI model, no processor name.
+    std::filesystem::remove_all(dir_ / "sys/class/dmi");
+    dir_.write("proc/cpuinfo", "processor\t: 0\n");
+    SystemInfoTool tool;
+    const std::string report =
+        tool.perform(ToolInput::makeNone(), "overview", {}, ToolContext{}).text();
+    EXPECT_TRUE(report.starts_with("Linux      Example Linux 3\nCPU        ")) << report;
+    EXPECT_EQ(report.find("Model"), std::string::npos);
+    EXPECT_EQ(report.find("Chip"), std::string::npos);
+    EXPECT_EQ(SystemInfoTool::overviewReport({{"Model", ""}, {"A", "1"}, {"B", ""}, {"C", "3"}}),
+              "A          1\nC          3");
+    EXPECT_EQ(SystemInfoTool::overviewReport({{"Model", ""}}), "");
+}
+
 TEST_F(FakeMachine, CpuLoadCoversTheTimeBetweenReadings) {
     // The first reading is the average since boot, and so is a second without new ticks.
     EXPECT_DOUBLE_EQ(SystemStats::cpu(), 1100.0 / 4000.0);

@@ -3,6 +3,7 @@
 #include "TestSupport.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Headless.hpp"
+#include "core/headless/OutputFolder.hpp"
 #include "core/search/NearestName.hpp"
 #include "core/tool/Prompt.hpp"
 #include "core/util/Quote.hpp"
@@ -15,6 +16,38 @@ namespace {
 
 std::string message(const std::function<void()>& f) {
     return quorvant::testing::errorMessage(f);
+}
+
+TEST(OutputFolderTest, MadeWhenMissingAndTakenAwayUnlessKept) {
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    {
+        OutputFolder kept(dir / "k/a/b");
+        EXPECT_TRUE(fs::is_directory(dir / "k/a/b"));
+        kept.keep();
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "k/a/b"));
+    // Only what it made goes, innermost first: "k" was there before.
+    { OutputFolder unkept(dir / "k/c/d/"); }
+    EXPECT_FALSE(fs::exists(dir / "k/c"));
+    EXPECT_TRUE(fs::is_directory(dir / "k/a/b"));
+    // A folder something was written into stays.
+    {
+        OutputFolder written(dir / "w/x");
+        dir.write("w/x/file", "y");
+    }
+    EXPECT_TRUE(fs::exists(dir / "w/x/file"));
+    // Relative to the working folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    {
+        OutputFolder relative(fs::path("r/s"));
+        EXPECT_TRUE(fs::is_directory(dir / "r/s"));
+    }
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(dir / "r"));
+    // No folder asked for: nothing to do.
+    OutputFolder none(std::nullopt);
 }
 
 TEST(ResolveTest, ToolsAndModes) {

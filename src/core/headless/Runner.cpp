@@ -6,6 +6,7 @@
 #include "base/Strings.hpp"
 #include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "core/headless/OutputFolder.hpp"
 #include "core/search/NearestName.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
 #include "core/util/Quote.hpp"
@@ -112,11 +113,16 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
     Params given;
     given.values = request.params;
     const Params params = tool.mergedParams(given);
+    // Made here for every tool, so that no family has to; a run that ends in text takes it away.
+    OutputFolder folder(request.outputDirectory);
     ToolContext context;
     context.outputDirectory = request.outputDirectory;
     context.progress = options.progress;
     context.stop = options.stop;
-    return {tool.perform(input, resolved.mode, params, context), &tool};
+    ToolResult result = tool.perform(input, resolved.mode, params, context);
+    // Files are in it already; an image is written there next, by the front end.
+    if (result.kind() != ToolResult::Kind::text) folder.keep();
+    return {std::move(result), &tool};
 }
 
 RunResult run(const Request& request, const StdinSupplier& stdinSupplier,

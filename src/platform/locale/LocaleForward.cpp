@@ -199,6 +199,9 @@ std::optional<std::string> formatCurrency(double x, std::string_view currencyCod
                                           std::string_view localeId) {
     return orNothing([&] { return icu().formatCurrency(x, currencyCode, localeId); });
 }
+double roundCurrency(double x, std::string_view currencyCode, std::string_view localeId) {
+    return icu().roundCurrency(x, currencyCode, localeId);
+}
 std::string currencyCode(std::string_view localeId) {
     return icu().currencyCode(localeId);
 }

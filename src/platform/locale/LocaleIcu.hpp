@@ -66,6 +66,7 @@
     X(formatDecimal, &::quorvant::locale::formatDecimal)                                           \
     X(formatFixed, &::quorvant::locale::formatFixed)                                               \
     X(formatCurrency, &::quorvant::locale::formatCurrency)                                         \
+    X(roundCurrency, &::quorvant::locale::roundCurrency)                                           \
     X(currencyCode, &::quorvant::locale::currencyCode)                                             \
     X(formatByteCount, &::quorvant::locale::formatByteCount)                                       \
     X(spellOutDouble,                                                                              \

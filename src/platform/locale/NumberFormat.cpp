@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -70,6 +71,32 @@ std::optional<std::string> formatFixed(double x, int fractionDigits, std::string
     formatted.toString(status).toUTF8String(out);
     if (U_FAILURE(status) || out.empty()) return std::nullopt;
     return out;
+}
+
+double roundCurrency(double x, std::string_view code, std::string_view localeId) {
+    using namespace icu::number;
+    if (!std::isfinite(x)) return x;
+    UErrorCode status = U_ZERO_ERROR;
+    LocalizedNumberFormatter formatter = NumberFormatter::withLocale(displayLocale(localeId))
+                                             .precision(Precision::fixedFraction(2))
+                                             .roundingMode(UNUM_ROUND_HALFUP);
+    std::string iso = code.empty() ? currencyCode(localeId) : std::string(code);
+    if (iso.size() == 3 &&
+        std::all_of(iso.begin(), iso.end(), [](char c) { return c > 0 && std::isalpha(c); })) {
+        icu::UnicodeString isoCode(iso.c_str(), 3, US_INV);
+        icu::CurrencyUnit unit(isoCode.getTerminatedBuffer(), status);
+        if (U_SUCCESS(status))
+            formatter = NumberFormatter::withLocale(displayLocale(localeId))
+                            .unit(unit)
+                            .roundingMode(UNUM_ROUND_HALFUP);
+        status = U_ZERO_ERROR;
+    }
+    FormattedNumber formatted = formatter.formatDouble(x, status);
+    const std::string digits = formatted.toDecimalNumber<std::string>(status);
+    if (U_FAILURE(status) || digits.empty()) return x;
+    double out = x;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return ec == std::errc() && end == digits.data() + digits.size() ? out : x;
 }
 
 std::string currencyCode(std::string_view localeId) {

@@ -27,6 +27,12 @@ std::optional<std::string> formatFixed(double x, int fractionDigits,
 std::optional<std::string> formatCurrency(double x, std::string_view currencyCode,
                                           std::string_view localeId = {});
 
+// `x` rounded to the minor unit of the currency (two digits for USD, none for JPY, three for
+// KWD), ties away from zero, on the shortest decimal that reads back as `x` (so 166.665 gives
+// 166.67 although its double lies just below). The code is read as by formatCurrency; one that
+// names no currency rounds to two digits, as money falls back to then.
+double roundCurrency(double x, std::string_view currencyCode, std::string_view localeId = {});
+
 // The three-letter code of the locale's currency ("EUR" for de_DE); empty when the locale names
 // no region with a currency. Same locale rules as formatDecimal.
 std::string currencyCode(std::string_view localeId = {});

@@ -138,9 +138,9 @@ ToolResult drawInvoice(const ToolInput& input, const std::string& mode, const Pa
     pdf.hairline(page.cursor - 4, kMargin, kRight, 0.5, Sheet::rule);
 
     const SheetFont cell = Sheet::font(10, 0);
-    std::size_t row = 0;
-    for (const auto& item : doc.items) {
-        if (++row % 64 == 0) context.checkCancelled();
+    for (std::size_t row = 0; row < doc.items.size(); ++row) {
+        const auto& item = doc.items[row];
+        if ((row + 1) % 64 == 0) context.checkCancelled();
         if (page.cursor > kRowLimit) page.breakPage();
         const double h =
             pdf.text(item.name, kDescription.x, page.cursor, kDescription.width, cell, Sheet::ink);
@@ -148,7 +148,7 @@ ToolResult drawInvoice(const ToolInput& input, const std::string& mode, const Pa
                  Sheet::ink, Align::right);
         pdf.text(money(item.price), kPrice.x, page.cursor, kPrice.width, cell, Sheet::ink,
                  Align::right);
-        pdf.text(money(item.total()), kAmount.x, page.cursor, kAmount.width, cell, Sheet::ink,
+        pdf.text(money(t.lines[row]), kAmount.x, page.cursor, kAmount.width, cell, Sheet::ink,
                  Align::right);
         page.cursor += h + 8;
         pdf.hairline(page.cursor - 4, kMargin, kRight, 0.5, Sheet::rule);

@@ -199,6 +199,10 @@ std::string money(double value, const std::string& currency) {
     return report::cformat("%.2f", value);
 }
 
+double roundMoney(double value, const std::string& currency) {
+    return locale::roundCurrency(value, currency);
+}
+
 Prepared prepare(const std::string& text, const Params& params) {
     const auto lines = splitLines(text);
     const bool blank = std::all_of(lines.begin(), lines.end(), [](std::string_view line) {
@@ -214,10 +218,14 @@ Prepared prepare(const std::string& text, const Params& params) {
     t.currency = currency != out.doc.fields.end() ? currency->second : params["currency"];
     t.taxRate = rate(out.doc, params, "tax");
     t.discountRate = rate(out.doc, params, "discount");
-    t.subtotal = out.doc.subtotal();
-    t.discount = t.subtotal * t.discountRate / 100;
-    t.tax = (t.subtotal - t.discount) * t.taxRate / 100;
-    t.total = t.subtotal - t.discount + t.tax;
+    auto round = [&](double v) { return roundMoney(v, t.currency); };
+    double sum = 0;
+    for (const auto& item : out.doc.items) sum += t.lines.emplace_back(round(item.total()));
+    // Rounded again only to shed the binary fractions that adding brings (0.1 + 0.2).
+    t.subtotal = round(sum);
+    t.discount = round(t.subtotal * t.discountRate / 100);
+    t.tax = round((t.subtotal - t.discount) * t.taxRate / 100);
+    t.total = round(t.subtotal - t.discount + t.tax);
     return out;
 }
 
@@ -245,9 +253,10 @@ std::string padLabel(std::string_view text, std::size_t width) {
 std::string preview(const Prepared& prepared, const Params& params) {
     const Totals& t = prepared.totals;
     std::string out;
-    for (const auto& item : prepared.doc.items) {
+    for (std::size_t i = 0; i < prepared.doc.items.size(); ++i) {
+        const auto& item = prepared.doc.items[i];
         out += padLabel(MathExpr::format(item.qty) + " \u00d7 " + item.name) +
-               money(item.total(), t.currency) + "\n";
+               money(t.lines[i], t.currency) + "\n";
     }
     out.append("\n") += padLabel("Subtotal") + money(t.subtotal, t.currency);
     if (t.discount > 0)

@@ -44,11 +44,16 @@ std::optional<Item> parseItem(std::string_view line);
 // "today", "<n> days" relative to `base`, else any date the timestamp reader knows.
 std::optional<double> date(const std::optional<std::string>& text, double base);
 
-// The figures every run works from, in the order a run derives them.
+// The figures every run works from, in the order a run derives them. Every amount is rounded to
+// the currency's minor unit before the next is made from it, as invoices are added up on paper:
+// the shown lines add up to the shown subtotal, and subtotal less discount plus tax is the total.
 struct Totals {
     std::string currency;
     double taxRate = 0;
     double discountRate = 0;
+    // Quantity × price of each item, rounded, in item order.
+    std::vector<double> lines;
+    // The sum of the rounded lines.
     double subtotal = 0;
     double discount = 0;
     double tax = 0;
@@ -65,6 +70,8 @@ Prepared prepare(const std::string& text, const Params& params);
 
 // The money text of a value in the run's currency, in the user's locale.
 std::string money(double value, const std::string& currency);
+// A value rounded to the currency's minor unit, ties away from zero.
+double roundMoney(double value, const std::string& currency);
 
 // The totals as text lines (mode "preview").
 std::string preview(const Prepared& prepared, const Params& params);

@@ -61,6 +61,18 @@ std::string SystemInfoTool::memoryBytes(std::uint64_t bytes) {
     return locale::formatDecimal(value, digits).value_or("0") + " " + units[unit];
 }
 
+std::string SystemInfoTool::overviewReport(
+    const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::string out;
+    for (const auto& [name, value] : rows) {
+        // A machine that doesn't tell (no DMI model in a container) gets no row, not a blank one.
+        if (value.empty()) continue;
+        if (!out.empty()) out += '\n';
+        out += label(name) + value;
+    }
+    return out;
+}
+
 std::string SystemInfoTool::networkReport(
     const std::vector<std::pair<std::string, std::string>>& list, const std::string& hostname) {
     std::string out;
@@ -84,30 +96,28 @@ ToolResult SystemInfoTool::perform(const ToolInput&, const std::string& mode, co
     pause(std::chrono::milliseconds(300), context.stop);
     const double load = SystemStats::cpu();
 
-    std::vector<std::string> lines;
-    lines.push_back(label("Model") + SystemStats::model());
-    lines.push_back(label("Chip") + SystemStats::chip());
-    lines.push_back(label("Linux") + SystemStats::osName());
-    lines.push_back(label("CPU") + percent(load * 100) + " of " +
-                    std::to_string(SystemStats::activeProcessors()) + " cores");
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.emplace_back("Model", SystemStats::model());
+    rows.emplace_back("Chip", SystemStats::chip());
+    rows.emplace_back("Linux", SystemStats::osName());
+    rows.emplace_back("CPU", percent(load * 100) + " of " +
+                                 std::to_string(SystemStats::activeProcessors()) + " cores");
     auto [used, physical] = SystemStats::memory();
-    lines.push_back(label("Memory") + memoryBytes(used) + " of " + memoryBytes(physical) + " used");
+    rows.emplace_back("Memory", memoryBytes(used) + " of " + memoryBytes(physical) + " used");
     if (auto disk = SystemStats::disk())
-        lines.push_back(label("Disk") + locale::formatByteCount(disk->first) + " free of " +
-                        locale::formatByteCount(disk->second));
+        rows.emplace_back("Disk", locale::formatByteCount(disk->first) + " free of " +
+                                      locale::formatByteCount(disk->second));
     if (auto b = SystemStats::battery()) {
-        std::string line = label("Battery") + std::to_string(b->percent) + "% " +
-                           (b->onAC ? "charging" : "on battery");
+        std::string value =
+            std::to_string(b->percent) + "% " + (b->onAC ? "charging" : "on battery");
         if (b->minutes)
-            line += " \u00B7 " + std::to_string(*b->minutes / 60) + "h " +
-                    std::to_string(*b->minutes % 60) + "m " + (b->onAC ? "to full" : "left");
-        lines.push_back(line);
+            value += " \u00B7 " + std::to_string(*b->minutes / 60) + "h " +
+                     std::to_string(*b->minutes % 60) + "m " + (b->onAC ? "to full" : "left");
+        rows.emplace_back("Battery", value);
     }
-    lines.push_back(label("Thermal") + SystemStats::thermal());
-    lines.push_back(label("Uptime") + SystemStats::uptime());
-    std::string out;
-    for (const auto& l : lines) out += (out.empty() ? "" : "\n") + l;
-    return ToolResult::makeText(out);
+    rows.emplace_back("Thermal", SystemStats::thermal());
+    rows.emplace_back("Uptime", SystemStats::uptime());
+    return ToolResult::makeText(overviewReport(rows));
 }
 
 }  // namespace quorvant

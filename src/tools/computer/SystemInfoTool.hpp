@@ -13,6 +13,9 @@ class SystemInfoTool : public Tool {
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 
+    // The overview from (label, value) rows, labels padded to 11 characters; a row whose value is
+    // empty is left out.
+    static std::string overviewReport(const std::vector<std::pair<std::string, std::string>>& rows);
     // The network report from a list of (interface, address) and the host name.
     static std::string networkReport(const std::vector<std::pair<std::string, std::string>>& list,
                                      const std::string& hostname);
