@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QVariant>
 #include <cmath>
 #include <cstdint>
@@ -230,6 +231,9 @@ void render(const std::string& page, double width, double height, double margin,
         }
     }
     painter.end();
+    // Large pictures are converted on Qt's shared worker threads; they are ended here rather
+    // than left idling past the run (and the process's exit).
+    QThreadPool::globalInstance()->waitForDone();
     out.pdf.bytes = std::move(bytes);
     out.pdf.pages = count;
 }
