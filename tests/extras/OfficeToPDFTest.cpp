@@ -107,12 +107,16 @@ TEST(OfficeToPDF, ApplicationsByExtension) {
                           {"a.numbers", "LibreOffice Calc"},
                           {"a.pages", "LibreOffice Writer"},
                           {"a.docx", "LibreOffice Writer"},
-                          {"a.doc", "LibreOffice Writer"}}) {
+                          {"a.doc", "LibreOffice Writer"},
+                          {"a.odp", "LibreOffice Impress"},
+                          {"Budget.ODS", "LibreOffice Calc"},
+                          {"a.odt", "LibreOffice Writer"},
+                          {"a.odg", "LibreOffice Draw"}}) {
         const office::App* app = office::appFor(c.file);
         ASSERT_NE(app, nullptr) << c.file;
         EXPECT_STREQ(app->name, c.app) << c.file;
     }
-    for (const char* other : {"a.odp", "a.pdf", "pptx", "a.pptx.txt"})
+    for (const char* other : {"a.pdf", "pptx", "a.pptx.txt"})
         EXPECT_EQ(office::appFor(other), nullptr) << other;
 }
 
@@ -125,6 +129,8 @@ TEST(OfficeToPDF, ConvertsInOrderSkippingOtherFiles) {
     std::vector<double> progress;
     const ToolResult r = convert(fake, {deck, notes, sheet}, out.path(), &progress);
     EXPECT_EQ(r.files(), (std::vector<Path>{out / "Deck-pdf.pdf", out / "-sheet-pdf.pdf"}));
+    // A file no application takes is named, never passed over in silence.
+    EXPECT_EQ(r.failures, std::vector<std::string>{"notes.txt: Can\u2019t convert .txt files."});
     EXPECT_EQ(progress, (std::vector<double>{1.0 / 3, 1.0}));
     EXPECT_EQ(slurp(out / "-sheet-pdf.pdf"), "%PDF-1.4 -sheet.xlsx");
     // An argument vector with the absolute input last and a profile of its own, outside the home.
@@ -136,7 +142,8 @@ TEST(OfficeToPDF, ConvertsInOrderSkippingOtherFiles) {
     EXPECT_EQ(std::vector<std::string>(args.begin() + 5, args.begin() + 7),
               (std::vector<std::string>{"--convert-to", "pdf"}));
     EXPECT_TRUE(noStaging(out.path()));
-    EXPECT_TRUE(convert(fake, {notes}, out.path()).files().empty());
+    EXPECT_EQ(errorMessage([&] { convert(fake, {notes}, out.path()); }),
+              "notes.txt: Can\u2019t convert .txt files.");
 }
 
 TEST(OfficeToPDF, NeverReplacesAnExistingPdf) {
@@ -181,6 +188,9 @@ TEST(OfficeToPDF, FailuresNameTheApplicationAndTheFile) {
     EXPECT_EQ(errorMessage([&] { convert(fake, {deck}, out.path()); }),
               "LibreOffice Impress isn\u2019t installed. Install the libreoffice-impress-nogui "
               "package.");
+    // A drawing without Draw is said to be so, not skipped.
+    EXPECT_EQ(errorMessage([&] { convert(fake, {in.write("plan.odg", "drawing")}, out.path()); }),
+              "LibreOffice Draw isn\u2019t installed. Install the libreoffice-draw-nogui package.");
     office::Converter missing{in / "nothing" / "soffice"};
     ToolContext context;
     EXPECT_EQ(errorMessage([&] { office::convert({first}, context, missing); }),

@@ -13,7 +13,48 @@ std::optional<std::pair<std::string, std::string>> detect(const std::string& byt
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+// The head of a zip whose first entry is `name`, holding `contents` stored (method 0) or
+// deflated (8), as an OpenDocument file begins.
+std::string zipHead(const std::string& name, const std::string& contents, int method = 0) {
+    const auto le16 = [](std::size_t v) { return std::string{char(v & 255), char(v >> 8 & 255)}; };
+    return std::string("PK\x03\x04", 4) + le16(20) + le16(0) + le16(method) + le16(0) + le16(0) +
+           std::string(4, '\0') + le16(contents.size()) + le16(0) + le16(contents.size()) +
+           le16(0) + le16(name.size()) + le16(0) + name + contents + std::string(40, 'x');
+}
+
 }  // namespace
+
+TEST(FileTypeDetector, OpenDocumentFilesByTheirMimetypeEntry) {
+    using P = std::pair<std::string, std::string>;
+    const std::string odf = "application/vnd.oasis.opendocument.";
+    const std::vector<std::pair<std::string, P>> cases = {
+        {zipHead("mimetype", odf + "text"), {"OpenDocument text", "odt"}},
+        {zipHead("mimetype", odf + "spreadsheet"), {"OpenDocument spreadsheet", "ods"}},
+        {zipHead("mimetype", odf + "presentation"), {"OpenDocument presentation", "odp"}},
+        {zipHead("mimetype", odf + "graphics"), {"OpenDocument drawing", "odg"}},
+        {zipHead("mimetype", odf + "text-template"), {"OpenDocument text template", "ott"}},
+        // Anything else stays a zip: another first entry, a compressed one, another type.
+        {zipHead("content.xml", odf + "text"), {"ZIP archive (or DOCX/XLSX/PPTX/EPUB/JAR)", "zip"}},
+        {zipHead("mimetype", odf + "text", 8), {"ZIP archive (or DOCX/XLSX/PPTX/EPUB/JAR)", "zip"}},
+        {zipHead("mimetype", "application/epub+zip"),
+         {"ZIP archive (or DOCX/XLSX/PPTX/EPUB/JAR)", "zip"}},
+        {zipHead("mimetype", odf + "text").substr(0, 60),
+         {"ZIP archive (or DOCX/XLSX/PPTX/EPUB/JAR)", "zip"}},
+    };
+    for (const auto& [bytes, expected] : cases) EXPECT_EQ(detect(bytes), expected) << bytes;
+
+    // The tool reads far enough into a zip to see the whole entry.
+    ScratchDir dir;
+    FileTypeDetector tool;
+    const std::string head = zipHead("mimetype", odf + "spreadsheet");
+    const std::string sheet = runTool(tool, {dir.write("budget.ods", head)}, "detect").text();
+    EXPECT_NE(sheet.find("Detected   OpenDocument spreadsheet\n"), std::string::npos) << sheet;
+    EXPECT_EQ(sheet.find("Warning"), std::string::npos) << sheet;
+    EXPECT_NE(runTool(tool, {dir.write("budget.zip", head)}, "detect")
+                  .text()
+                  .find("Warning    Extension says .zip but contents look like .ods"),
+              std::string::npos);
+}
 
 TEST(FileTypeDetector, SignaturesAndTextSniffing) {
     using P = std::pair<std::string, std::string>;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "PdfFixtures.hpp"
 #include "TestSupport.hpp"
@@ -17,6 +19,40 @@ namespace qt = quorvant::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What a command made in the test (paths quoted) prints on its standard output.
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A picture of a PDF as pdfimages lists it: its pixels and its resolution across the page.
+struct Listed {
+    int width = 0, height = 0, ppi = 0;
+};
+
+std::vector<Listed> pictures(const Path& pdf) {
+    std::istringstream in(commandOutput("pdfimages -list '" + pdf.string() + "'"));
+    std::vector<Listed> found;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        int page = 0, number = 0;
+        std::string type, skip;
+        Listed picture;
+        if (!(row >> page >> number >> type >> picture.width >> picture.height) || type != "image")
+            continue;
+        for (int i = 0; i < 7; ++i) row >> skip;  // color comp bpc enc interp object id
+        row >> picture.ppi;
+        found.push_back(picture);
+    }
+    return found;
+}
 
 class PdfDocumentsTest : public ::testing::Test {
   protected:
@@ -63,8 +99,10 @@ class PdfDocumentsTest : public ::testing::Test {
     Path pandoc(const std::string& markdown, const std::string& name) {
         const Path md = in_.write("source.md", markdown);
         const Path out = in_ / name;
-        const int rc =
-            std::system(("pandoc -o '" + out.string() + "' '" + md.string() + "'").c_str());
+        // Pictures the Markdown names are found beside it.
+        const int rc = std::system(("pandoc --resource-path '" + in_.path().string() + "' -o '" +
+                                    out.string() + "' '" + md.string() + "'")
+                                       .c_str());
         EXPECT_EQ(rc, 0);
         return out;
     }
@@ -192,6 +230,66 @@ TEST_F(PdfDocumentsTest, WordDocFilesWithoutLibreOfficeNameItsPackage) {
     EXPECT_EQ(message,
               "Converting \u201cold.doc\u201d needs the package libreoffice-writer-nogui.");
     EXPECT_TRUE(fs::is_empty(out_.path()));
+}
+
+// pandoc reads \uN escapes that a fallback character follows one character short; the text after
+// each must still be all there, whatever \uc says, in a group or outside it.
+TEST_F(PdfDocumentsTest, RtfUnicodeEscapesKeepTheTextAfterThem) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\\rtf1\\ansi\\uc1 \\u220?bung}", "\u00dcbung"},
+        {"{\\rtf1\\ansi \\u220\\'dcbung \\uc0\\u220 bung}", "\u00dcbung \u00dcbung"},
+        {"{\\rtf1\\ansi\\uc2{\\uc1 \\u220?bung }\\u252??ber}", "\u00dcbung \u00fcber"},
+        {"{\\rtf1\\ansi \\u-22733?x \\u92?\\u123?}", "\ua733x \\{"},
+    };
+    int n = 0;
+    for (const auto& [rtf, text] : cases) {
+        const Path file = in_.write("case" + std::to_string(++n) + ".rtf", rtf);
+        const std::vector<std::string> pages = qt::pageTexts(one(file, {{"numbers", "0"}}));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0], text) << rtf;
+    }
+    // A surrogate pair is one character: neither half shows as a replacement character, no
+    // fallback shows, nothing after it is lost. (The PDF writer maps no text to characters past
+    // U+FFFF, so the picture of the character itself is not read back.)
+    const Path pair = in_.write("pair.rtf", "{\\rtf1\\ansi A\\u-10179?\\u-8704?B}");
+    EXPECT_EQ(squeezed(one(pair, {{"numbers", "0"}})), "AB|");
+    const Path made = pandoc("\u00dcn\u00efc\u00f8d\u00e9 text\n", "made.rtf");
+    EXPECT_EQ(qt::pageTexts(one(made, {{"numbers", "0"}})).at(0),
+              "\u00dcn\u00efc\u00f8d\u00e9 text");
+}
+
+TEST_F(PdfDocumentsTest, TablesKeepTheirHeaderRow) {
+    const std::string table = "| Name | Count |\n|---|---|\n| apples | 3 |\n| pears | 5 |\n";
+    for (const char* name : {"table.odt", "table.docx"})
+        EXPECT_EQ(squeezed(one(pandoc(table, name))), "NameCountapples3pears51/1|") << name;
+}
+
+// Pictures a document holds, or names beside it, are drawn no wider than the text; one from
+// elsewhere is left out, never fetched.
+TEST_F(PdfDocumentsTest, PicturesAreKeptWithinTheTextWidth) {
+    ASSERT_EQ(std::system(("vips black '" + (in_ / "small.png").string() + "' 400 300").c_str()),
+              0);
+    ASSERT_EQ(std::system(("vips black '" + (in_ / "wide.png").string() + "' 2000 500").c_str()),
+              0);
+    const std::string markdown = "Words\n\n![small](small.png)\n\n![wide](wide.png)\n";
+    const std::string wide = commandOutput("base64 -w0 '" + (in_ / "wide.png").string() + "'");
+    const Path page = in_.write("page.html",
+                                "<p>Words</p><p><img src=\"small.png\"></p><p><img "
+                                "src=\"data:image/png;base64," +
+                                    wide + "\"></p><img src=\"https://example.com/far.png\">");
+    const Path notes = in_.write("notes.md", markdown + "\n![far](https://example.com/far.png)\n");
+    const double textWidth = 595.28 - 2 * 56;
+    for (const Path& file : {pandoc(markdown, "pics.docx"), pandoc(markdown, "pics.odt"),
+                             pandoc(markdown, "pics.rtf"), page, notes}) {
+        const std::vector<Listed> listed = pictures(one(file));
+        ASSERT_EQ(listed.size(), 2u) << file.filename();
+        EXPECT_EQ(listed[0].width, 400) << file.filename();
+        EXPECT_EQ(listed[0].height, 300) << file.filename();
+        EXPECT_EQ(listed[1].width, 2000) << file.filename();
+        EXPECT_EQ(listed[1].height, 500) << file.filename();
+        for (const Listed& picture : listed)
+            EXPECT_LE(picture.width * 72.0 / picture.ppi, textWidth + 1) << file.filename();
+    }
 }
 
 }  // namespace

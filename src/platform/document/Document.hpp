@@ -1,6 +1,8 @@
 // HTML with a style sheet laid out on pages and written as a PDF of real text. The layout runs in
 // a module of its own over Qt's text layout and PDF writer (offscreen, no window), so only
-// documents load Qt. One layout at a time; nothing is read from the network or from disk.
+// documents load Qt. One layout at a time; nothing is read from the network or from disk: the
+// only pictures shown are those the page holds as data: addresses, within a pixel budget, each
+// scaled down to fit the text area.
 #pragma once
 
 #include <functional>

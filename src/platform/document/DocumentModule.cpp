@@ -2,17 +2,25 @@
 // platform. A program that has no Qt application yet gets one here, made once and kept; the
 // desktop program's own application is used as it is.
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QVariant>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "platform/document/DocumentAbi.hpp"
 
@@ -26,6 +34,7 @@ constexpr double kResolution = 1200;
 constexpr double kScale = kResolution / 72;
 
 // A document that never fetches anything: no network, no local files behind <img> or <link>.
+// Its pictures are the ones the page holds as data: addresses, added before the layout.
 class SealedDocument : public QTextDocument {
   protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
@@ -48,6 +57,98 @@ class AppendDevice : public QIODevice {
   private:
     std::string& out_;
 };
+
+// A picture of more pixels than this, or past this many in one document, is left out.
+constexpr std::int64_t kMaxPicturePixels = 50'000'000;
+constexpr std::int64_t kMaxDocumentPixels = 150'000'000;
+
+// The picture a data: address holds, decoded when its size fits what is left of the budget.
+QImage dataPicture(const QString& address, std::int64_t& budget) {
+    if (!address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return {};
+    const qsizetype comma = address.indexOf(QLatin1Char(','));
+    if (comma < 0) return {};
+    const QString meta = address.mid(5, comma - 5);
+    QByteArray bytes;
+    if (meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        QByteArray text;
+        text.reserve(address.size() - comma);
+        for (qsizetype i = comma + 1; i < address.size(); ++i) {
+            const QChar c = address[i];
+            if (!c.isSpace()) text.append(c.toLatin1());
+        }
+        auto decoded =
+            QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return {};
+        bytes = std::move(*decoded);
+    } else {
+        bytes = QByteArray::fromPercentEncoding(address.mid(comma + 1).toUtf8());
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return {};
+    const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+    if (pixels > kMaxPicturePixels || pixels > budget) return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return {};
+    budget -= pixels;
+    return image;
+}
+
+// Keeps the pictures the page holds as data: addresses, each scaled down to fit `fit` (in CSS
+// pixels), under names of the document's own so the layout never looks for them on disk; every
+// other picture (an address elsewhere, a file, one past the budget) is taken out.
+void keepPictures(QTextDocument& document, QSizeF fit) {
+    struct Picture {
+        int position;
+        QTextImageFormat format;
+        bool kept;
+    };
+    std::vector<Picture> pictures;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+            for (int k = 0; k < fragment.length(); ++k)
+                pictures.push_back(
+                    {fragment.position() + k, fragment.charFormat().toImageFormat(), false});
+        }
+    std::int64_t budget = kMaxDocumentPixels;
+    int count = 0;
+    for (Picture& picture : pictures) {
+        const QImage image = dataPicture(picture.format.name(), budget);
+        if (image.isNull()) continue;
+        const QString name = QStringLiteral("quorvant-picture:%1").arg(++count);
+        document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        const QSizeF natural = image.deviceIndependentSize();
+        const bool hasWidth = picture.format.hasProperty(QTextFormat::ImageWidth);
+        const bool hasHeight = picture.format.hasProperty(QTextFormat::ImageHeight);
+        double width = hasWidth ? picture.format.width() : natural.width();
+        double height = hasHeight ? picture.format.height() : natural.height();
+        if (hasWidth && !hasHeight) height = width * natural.height() / natural.width();
+        if (hasHeight && !hasWidth) width = height * natural.width() / natural.height();
+        if (width <= 0 || height <= 0) {
+            width = natural.width();
+            height = natural.height();
+        }
+        const double scale = std::min({1.0, fit.width() / width, fit.height() / height});
+        picture.format.setName(name);
+        picture.format.setWidth(width * scale);
+        picture.format.setHeight(height * scale);
+        picture.kept = true;
+    }
+    // Back to front: taking a picture out moves every position after it.
+    QTextCursor cursor(&document);
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+        cursor.setPosition(it->position);
+        cursor.setPosition(it->position + 1, QTextCursor::KeepAnchor);
+        if (it->kept)
+            cursor.setCharFormat(it->format);
+        else
+            cursor.removeSelectedText();
+    }
+}
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -91,6 +192,8 @@ void render(const std::string& page, double width, double height, double margin,
     base.setHintingPreference(QFont::PreferNoHinting);
     document.setDefaultFont(base);
     document.setHtml(QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
+    // Pictures are measured in CSS pixels, 96 to the inch.
+    keepPictures(document, QSizeF(area.width(), area.height()) / kScale * (96.0 / 72));
     document.setPageSize(QSizeF(std::max(area.width(), 1.0), std::max(area.height(), 1.0)));
     const int count = std::max(document.pageCount(), 1);
     if (count > maxPages) {
@@ -128,6 +231,9 @@ void render(const std::string& page, double width, double height, double margin,
         }
     }
     painter.end();
+    // Large pictures are converted on Qt's shared worker threads; they are ended here rather
+    // than left idling past the run (and the process's exit).
+    QThreadPool::globalInstance()->waitForDone();
     out.pdf.bytes = std::move(bytes);
     out.pdf.pages = count;
 }

@@ -17,7 +17,8 @@ std::optional<FileType> dataType(std::string_view extension) {
 
 std::vector<FileType> officeTypes() {
     std::vector<FileType> types;
-    for (const char* e : {"pptx", "ppt", "key", "xlsx", "xls", "numbers", "pages", "docx", "doc"})
+    for (const char* e : {"pptx", "ppt", "key", "xlsx", "xls", "numbers", "pages", "docx", "doc",
+                          "odp", "ods", "odt", "odg"})
         if (auto t = dataType(e)) types.push_back(*t);
     return types;
 }

@@ -17,6 +17,7 @@ namespace {
 constexpr App kImpress{"LibreOffice Impress", "libsdlo.so", "libreoffice-impress-nogui"};
 constexpr App kCalc{"LibreOffice Calc", "libsclo.so", "libreoffice-calc-nogui"};
 constexpr App kWriter{"LibreOffice Writer", "libswlo.so", "libreoffice-writer-nogui"};
+constexpr App kDraw{"LibreOffice Draw", "libsdlo.so", "libreoffice-draw-nogui"};
 
 // A folder of our own, removed with everything in it when the conversion ends.
 class OwnFolder {
@@ -91,19 +92,28 @@ Path convertOne(const Path& file, const App& app, const ToolContext& context,
 const App* appFor(const Path& file) {
     std::string e = asciiLower(file.extension().string());
     if (!e.empty()) e.erase(0, 1);
-    if (e == "pptx" || e == "ppt" || e == "key") return &kImpress;
-    if (e == "xlsx" || e == "xls" || e == "numbers") return &kCalc;
-    if (e == "pages" || e == "docx" || e == "doc") return &kWriter;
+    if (e == "pptx" || e == "ppt" || e == "key" || e == "odp") return &kImpress;
+    if (e == "xlsx" || e == "xls" || e == "numbers" || e == "ods") return &kCalc;
+    if (e == "pages" || e == "docx" || e == "doc" || e == "odt") return &kWriter;
+    if (e == "odg") return &kDraw;
     return nullptr;
 }
 
 ToolResult convert(const std::vector<Path>& files, const ToolContext& context,
                    const Converter& converter) {
     std::vector<Path> written;
+    std::vector<std::string> skipped;
     const double n = static_cast<double>(files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
         const App* app = appFor(files[k]);
-        if (!app) continue;
+        if (!app) {
+            // Said, never passed over in silence: the command line names it and fails.
+            std::string e = asciiLower(files[k].extension().string());
+            if (!e.empty()) e.erase(0, 1);
+            skipped.push_back(files[k].filename().string() + ": Can\u2019t convert ." + e +
+                              " files.");
+            continue;
+        }
         context.checkCancelled();
         if (!libreoffice::hasComponent(converter.program, app->library))
             throw ToolError::unavailable(std::string(app->name) +
@@ -112,7 +122,10 @@ ToolResult convert(const std::vector<Path>& files, const ToolContext& context,
         written.push_back(convertOne(files[k], *app, context, converter));
         context.report(static_cast<double>(k + 1) / n);
     }
-    return ToolResult::makeFiles(std::move(written));
+    if (written.empty() && !skipped.empty()) throw ToolError::invalidInput(skipped.front());
+    ToolResult result = ToolResult::makeFiles(std::move(written));
+    result.failures = std::move(skipped);
+    return result;
 }
 
 }  // namespace quorvant::office

@@ -1,5 +1,6 @@
 // Office documents to PDF through headless LibreOffice: presentations through Impress,
-// spreadsheets through Calc, word-processing files through Writer, one file after another.
+// spreadsheets through Calc, word-processing files through Writer, drawings through Draw (the
+// OpenDocument kinds beside the others), one file after another.
 #pragma once
 
 #include <chrono>
@@ -26,7 +27,9 @@ struct App {
 const App* appFor(const Path& file);
 
 // Converts each file it has an application for, in order, into "<name>-pdf.pdf" in the output
-// folder (or beside the file); the first failure ends the run, PDFs already written stay.
+// folder (or beside the file); the first failure ends the run, PDFs already written stay. Every
+// other file is named in the result's failures ("name: Can’t convert .ext files."), or thrown
+// when no file was converted.
 ToolResult convert(const std::vector<Path>& files, const ToolContext& context,
                    const Converter& converter);
 

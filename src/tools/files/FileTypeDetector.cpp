@@ -18,6 +18,8 @@ namespace quorvant {
 namespace {
 
 constexpr std::size_t kRead = 64;
+// A zip's first entry with its stored contents, enough for an OpenDocument file's "mimetype".
+constexpr std::size_t kZipRead = 256;
 
 struct Signature {
     std::vector<int> magic;  // -1 matches any byte
@@ -96,6 +98,45 @@ bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
+unsigned little16(std::span<const std::uint8_t> b, std::size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
+
+// An OpenDocument file is a zip whose first entry, stored uncompressed, is "mimetype" holding
+// application/vnd.oasis.opendocument.<kind> (the test file(1) makes too).
+std::optional<std::pair<std::string, std::string>> openDocument(std::span<const std::uint8_t> b) {
+    if (b.size() < 30) return std::nullopt;
+    const std::size_t nameLength = little16(b, 26);
+    const std::size_t extraLength = little16(b, 28);
+    const std::size_t size = little16(b, 18) | std::size_t{little16(b, 20)} << 16;
+    const std::size_t start = 30 + nameLength + extraLength;
+    if (little16(b, 8) != 0 || nameLength != 8 || start + size > b.size()) return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(b.data()), b.size());
+    if (bytes.substr(30, 8) != "mimetype") return std::nullopt;
+    const std::string_view type = bytes.substr(start, size);
+    const std::string_view prefix = "application/vnd.oasis.opendocument.";
+    if (!startsWith(type, prefix)) return std::nullopt;
+    static const std::map<std::string_view, std::pair<std::string, std::string>> kinds = {
+        {"text", {"OpenDocument text", "odt"}},
+        {"text-template", {"OpenDocument text template", "ott"}},
+        {"text-master", {"OpenDocument master document", "odm"}},
+        {"spreadsheet", {"OpenDocument spreadsheet", "ods"}},
+        {"spreadsheet-template", {"OpenDocument spreadsheet template", "ots"}},
+        {"presentation", {"OpenDocument presentation", "odp"}},
+        {"presentation-template", {"OpenDocument presentation template", "otp"}},
+        {"graphics", {"OpenDocument drawing", "odg"}},
+        {"graphics-template", {"OpenDocument drawing template", "otg"}},
+        {"formula", {"OpenDocument formula", "odf"}},
+        {"chart", {"OpenDocument chart", "odc"}},
+        {"database", {"OpenDocument database", "odb"}},
+        {"base", {"OpenDocument database", "odb"}},
+        {"image", {"OpenDocument image", "odi"}},
+    };
+    const auto it = kinds.find(type.substr(prefix.size()));
+    if (it == kinds.end()) return std::nullopt;
+    return it->second;
+}
+
 }  // namespace
 
 FileTypeDetector::FileTypeDetector()
@@ -115,7 +156,10 @@ std::optional<std::pair<std::string, std::string>> FileTypeDetector::detect(
         bool match = true;
         for (std::size_t i = 0; i < s.magic.size() && match; ++i)
             match = s.magic[i] < 0 || s.magic[i] == bytes[i];
-        if (match) return std::pair{s.description, s.extension};
+        if (!match) continue;
+        if (s.extension == "zip")
+            if (auto document = openDocument(bytes)) return document;
+        return std::pair{s.description, s.extension};
     }
     if (bytes.empty()) return std::nullopt;
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -148,11 +192,14 @@ ToolResult FileTypeDetector::perform(const ToolInput& input, const std::string&,
             sections.push_back(name + "\nFolder");
             continue;
         }
-        std::uint8_t head[kRead];
+        std::uint8_t head[kZipRead];
         std::size_t got = 0;
         {
             files::FileDescriptor fd = files::openRegularForReading(file);
             got = files::readUpTo(fd.get(), head, kRead, file);
+            // A zip is read a little further, to tell an OpenDocument file by its first entry.
+            if (got == kRead && head[0] == 0x50 && head[1] == 0x4B && head[2] == 3 && head[3] == 4)
+                got += files::readUpTo(fd.get(), head + kRead, kZipRead - kRead, file);
         }
         const auto bytes = std::span<const std::uint8_t>(head, got);
         const auto found = detect(bytes);

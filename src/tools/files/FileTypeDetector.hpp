@@ -16,8 +16,9 @@ class FileTypeDetector : public Tool {
   public:
     FileTypeDetector();
 
-    // (description, extension) of the leading bytes by the signature table, then by sniffing
-    // text; nothing when neither recognises them.
+    // (description, extension) of the leading bytes by the signature table (a zip told apart as
+    // an OpenDocument file by its first entry when the bytes hold it), then by sniffing text;
+    // nothing when neither recognises them.
     static std::optional<std::pair<std::string, std::string>> detect(
         std::span<const std::uint8_t> bytes);
 

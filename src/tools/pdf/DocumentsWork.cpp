@@ -1,15 +1,22 @@
 // Documents to PDF: Markdown, HTML, plain text and code, word-processing files and web archives
 // become HTML, which the document layer lays out on numbered pages. Word, OpenDocument and RTF
 // files go through pandoc, .doc files through LibreOffice Writer, each run as a program with a
-// time limit and killed when the run is cancelled.
+// time limit and killed when the run is cancelled. Pictures the document holds or names on this
+// computer travel inside the HTML as data: addresses; nothing is ever fetched from elsewhere.
+#include <archive.h>
+#include <archive_entry.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
 #include "core/module/ModuleWork.hpp"
+#include "core/util/Base64.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/document/Document.hpp"
 #include "platform/shell/LibreOffice.hpp"
@@ -94,16 +101,6 @@ std::string runProgram(const char* program, const std::vector<std::string>& argu
     }
 }
 
-// A word-processing file as HTML through pandoc, which reads no other file (sandbox).
-std::string pandocHtml(const Path& file, const std::string& format, const Path& shown,
-                       const ToolContext& context) {
-    checkSize(file);
-    // An absolute path: a name that starts with "-" stays a file name.
-    const std::string path = std::filesystem::absolute(file).string();
-    return runProgram(kPandoc, {"--sandbox", "-f", format, "-t", "html", "--", path}, "pandoc",
-                      shown, context);
-}
-
 // A folder removed with everything in it when the conversion ends.
 class TempFolder {
   public:
@@ -117,11 +114,463 @@ class TempFolder {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     const Path& path() const { return path_; }
 
   private:
     Path path_;
 };
+
+void writeFile(const Path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw ToolError::failed("Can\u2019t create a temporary folder.");
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+// Pictures larger than this, or past this much in one document, are left out.
+constexpr std::uintmax_t kMaxPictureBytes = kMaxBytes;
+constexpr std::uintmax_t kMaxPicturesBytes = std::uintmax_t{128} << 20;
+
+bool hasScheme(std::string_view address) {
+    if (address.empty() || !std::isalpha(static_cast<unsigned char>(address[0]))) return false;
+    for (char c : address) {
+        if (c == ':') return true;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+std::string entityDecoded(std::string_view s) {
+    static const std::pair<std::string_view, char> entities[] = {{"&amp;", '&'},  {"&quot;", '"'},
+                                                                 {"&#39;", '\''}, {"&apos;", '\''},
+                                                                 {"&lt;", '<'},   {"&gt;", '>'}};
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        bool replaced = false;
+        if (s[i] == '&')
+            for (const auto& [name, c] : entities)
+                if (s.substr(i, name.size()) == name) {
+                    out.push_back(c);
+                    i += name.size() - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced) out.push_back(s[i]);
+    }
+    return out;
+}
+
+const char* pictureType(std::string_view bytes) {
+    if (bytes.substr(0, 4) == "\x89PNG") return "image/png";
+    if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
+    if (bytes.substr(0, 4) == "GIF8") return "image/gif";
+    return "application/octet-stream";
+}
+
+// The picture a local address names, as a data: address; none when it names no readable file
+// (or one outside `within`, when given) or the document's share of picture bytes is spent.
+std::optional<std::string> localPicture(const std::string& address, const Path& base,
+                                        const std::optional<Path>& within, std::uintmax_t& spent) {
+    std::string path = address;
+    if (asciiLower(path.substr(0, 7)) == "file://") {
+        path = path.substr(7);
+        // Only this computer's own files: "file:///…" or "file://localhost/…".
+        if (path.rfind("localhost/", 0) == 0) path = path.substr(9);
+        if (path.empty() || path[0] != '/') return std::nullopt;
+    } else if (hasScheme(path) || path.rfind("//", 0) == 0) {
+        return std::nullopt;  // an address elsewhere, never fetched
+    }
+    Path file = path;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(base / file, ec)) file = percentDecoded(path);
+    file = file.is_absolute() ? file : base / file;
+    const Path real = std::filesystem::canonical(file, ec);
+    if (ec || !std::filesystem::is_regular_file(real, ec)) return std::nullopt;
+    if (within) {
+        const Path root = std::filesystem::canonical(*within, ec);
+        if (ec) return std::nullopt;
+        const auto [r, f] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+        if (r != root.end()) return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(real, ec);
+    if (ec || size == 0 || size > kMaxPictureBytes || spent + size > kMaxPicturesBytes)
+        return std::nullopt;
+    std::ifstream in(real, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!in.good() && !in.eof()) return std::nullopt;
+    spent += bytes.size();
+    return "data:" + std::string(pictureType(bytes)) + ";base64," + base64::encode(bytes);
+}
+
+// The HTML with each <img> that names a picture on this computer pointing at the picture's bytes
+// instead, so the layout never reads a file; pictures elsewhere are left for the layout to drop.
+std::string embedPictures(const std::string& html, const Path& base,
+                          const std::optional<Path>& within = std::nullopt) {
+    std::string out;
+    std::uintmax_t spent = 0;
+    std::size_t done = 0;
+    const std::string lower = asciiLower(html);
+    for (std::size_t at = lower.find("<img"); at != std::string::npos;
+         at = lower.find("<img", at + 4)) {
+        const std::size_t close = lower.find('>', at);
+        if (close == std::string::npos) break;
+        // The src attribute: a name that follows white space inside this tag.
+        std::size_t name = at + 4;
+        for (;;) {
+            name = lower.find("src", name);
+            if (name == std::string::npos || name >= close) break;
+            if (std::isspace(static_cast<unsigned char>(lower[name - 1]))) break;
+            name += 3;
+        }
+        if (name == std::string::npos || name >= close) continue;
+        std::size_t p = name + 3;
+        while (p < close && std::isspace(static_cast<unsigned char>(html[p]))) ++p;
+        if (p >= close || html[p] != '=') continue;
+        ++p;
+        while (p < close && std::isspace(static_cast<unsigned char>(html[p]))) ++p;
+        std::size_t valueStart = p;
+        std::size_t valueEnd;
+        if (p < close && (html[p] == '"' || html[p] == '\'')) {
+            valueEnd = html.find(html[p], p + 1);
+            if (valueEnd == std::string::npos || valueEnd > close) continue;
+            ++valueStart;
+        } else {
+            valueEnd = p;
+            while (valueEnd < close && !std::isspace(static_cast<unsigned char>(html[valueEnd])))
+                ++valueEnd;
+        }
+        const std::string address =
+            entityDecoded(std::string_view(html).substr(valueStart, valueEnd - valueStart));
+        if (asciiLower(address.substr(0, 5)) == "data:") continue;
+        const std::optional<std::string> data = localPicture(address, base, within, spent);
+        if (!data) continue;
+        out.append(html, done, valueStart - done);
+        out += *data;
+        done = valueEnd;
+    }
+    out.append(html, done, std::string::npos);
+    return out;
+}
+
+// ---- RTF --------------------------------------------------------------------------------------
+
+struct ControlWord {
+    std::string_view name;
+    std::optional<long> parameter;
+    std::size_t end;  // past the word, its parameter and the one space that ends it
+};
+
+// The control word at `at` (a backslash and a letter).
+ControlWord controlWord(std::string_view rtf, std::size_t at) {
+    std::size_t i = at + 1;
+    while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i]))) ++i;
+    ControlWord w{rtf.substr(at + 1, i - at - 1), std::nullopt, i};
+    bool negative = false;
+    std::size_t digits = i;
+    if (digits < rtf.size() && rtf[digits] == '-') negative = true, ++digits;
+    std::size_t j = digits;
+    long value = 0;
+    while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j]))) {
+        if (value < 100'000'000) value = value * 10 + (rtf[j] - '0');
+        ++j;
+    }
+    if (j > digits) {
+        w.parameter = negative ? -value : value;
+        i = j;
+    }
+    if (i < rtf.size() && rtf[i] == ' ') ++i;
+    w.end = i;
+    return w;
+}
+
+// Past `count` fallback characters of a \uN from `at`: a byte (a whole UTF-8 sequence), a \'hh,
+// a control symbol or a control word with its data each count once; line breaks not at all; a
+// brace ends the fallback early.
+std::size_t pastFallback(std::string_view rtf, std::size_t at, long count) {
+    std::size_t i = at;
+    while (count > 0 && i < rtf.size()) {
+        const unsigned char c = static_cast<unsigned char>(rtf[i]);
+        if (c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        if (c == '{' || c == '}') break;
+        if (c == '\\' && i + 1 < rtf.size() && rtf[i + 1] == '\'') {
+            i += 4;
+        } else if (c == '\\' && i + 1 < rtf.size() &&
+                   std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+            const ControlWord w = controlWord(rtf, i);
+            i = w.end;
+            if (w.name == "bin" && w.parameter && *w.parameter > 0)
+                i += static_cast<std::size_t>(*w.parameter);
+        } else if (c == '\\') {
+            i += 2;
+        } else {
+            i += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        }
+        --count;
+    }
+    return std::min(i, rtf.size());
+}
+
+void appendCharacter(std::string& out, char32_t c) {
+    if (c == '\\' || c == '{' || c == '}') {
+        out += '\\';
+        out += static_cast<char>(c);
+    } else if (c == '\t') {
+        out += "\\tab ";
+    } else if (c < 0x20) {
+        // Other control characters have no place in the text.
+    } else if (c < 0x80) {
+        // As \'hh, so a letter, digit or space never joins the control word before it.
+        static const char hex[] = "0123456789abcdef";
+        out += "\\'";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The RTF with every \uN escape written as its character (pandoc reads RTF text as UTF-8) and
+// its fallback characters taken out as the \ucN in force says (1 unless a group set another;
+// a group's setting ends with it). Debian 12's pandoc drops the character after a fallback, so
+// it is never shown one. Negative N counts from 65536; a surrogate pair becomes one character.
+std::string plainUnicode(std::string_view rtf) {
+    std::string out;
+    out.reserve(rtf.size());
+    std::vector<long> outer;
+    long skip = 1;
+    char32_t high = 0;  // a high surrogate waiting for its low half, 0 when none
+    const auto lone = [&] {
+        if (high) appendCharacter(out, 0xFFFD);
+        high = 0;
+    };
+    std::size_t i = 0;
+    while (i < rtf.size()) {
+        const char c = rtf[i];
+        if (c == '{') {
+            lone();
+            outer.push_back(skip);
+            out += c;
+            ++i;
+        } else if (c == '}') {
+            lone();
+            if (!outer.empty()) {
+                skip = outer.back();
+                outer.pop_back();
+            }
+            out += c;
+            ++i;
+        } else if (c == '\\' && i + 1 < rtf.size() &&
+                   std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+            const ControlWord w = controlWord(rtf, i);
+            if (w.name == "u" && w.parameter) {
+                long n = *w.parameter;
+                if (n < 0) n += 65536;
+                i = pastFallback(rtf, w.end, skip);
+                if (n >= 0xD800 && n <= 0xDBFF) {
+                    lone();
+                    high = static_cast<char32_t>(n);
+                    continue;
+                }
+                char32_t character = n < 0 || n > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(n);
+                if (n >= 0xDC00 && n <= 0xDFFF) {
+                    character = high ? 0x10000 + ((high - 0xD800) << 10) + (n - 0xDC00) : 0xFFFD;
+                    high = 0;
+                }
+                lone();
+                appendCharacter(out, character);
+                continue;
+            }
+            lone();
+            if (w.name == "uc" && w.parameter) skip = std::clamp(*w.parameter, 0L, 100L);
+            std::size_t end = w.end;
+            if (w.name == "bin" && w.parameter && *w.parameter > 0)
+                end = std::min(rtf.size(), end + static_cast<std::size_t>(*w.parameter));
+            out.append(rtf.substr(i, end - i));
+            i = end;
+        } else if (c == '\\') {
+            lone();
+            const std::size_t length = i + 1 < rtf.size() && rtf[i + 1] == '\'' ? 4 : 2;
+            out.append(rtf.substr(i, length));
+            i += length;
+        } else {
+            if (c != '\r' && c != '\n') lone();
+            out += c;
+            ++i;
+        }
+    }
+    lone();
+    return out;
+}
+
+// ---- OpenDocument -----------------------------------------------------------------------------
+
+// The entries of a zip file as (name, bytes), at most `limit` bytes in all; none when it is no
+// zip or holds more.
+std::optional<std::vector<std::pair<std::string, std::string>>> zipEntries(const Path& file,
+                                                                           std::uintmax_t limit) {
+    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_filename(a.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK)
+        return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::uintmax_t total = 0;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int r = archive_read_next_header(a.get(), &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return std::nullopt;
+        std::string bytes;
+        char buffer[64 * 1024];
+        for (;;) {
+            const la_ssize_t got = archive_read_data(a.get(), buffer, sizeof buffer);
+            if (got < 0) return std::nullopt;
+            if (got == 0) break;
+            total += static_cast<std::uintmax_t>(got);
+            if (total > limit) return std::nullopt;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        const char* name = archive_entry_pathname(entry);
+        entries.emplace_back(name ? name : "", std::move(bytes));
+    }
+    return entries;
+}
+
+bool writeZip(const Path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(),
+                                                              archive_write_free);
+    archive_write_set_format_zip(a.get());
+    if (archive_write_open_filename(a.get(), file.c_str()) != ARCHIVE_OK) return false;
+    for (const auto& [name, bytes] : entries) {
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
+                                                                        archive_entry_free);
+        archive_entry_set_pathname(e.get(), name.c_str());
+        archive_entry_set_size(e.get(), static_cast<la_int64_t>(bytes.size()));
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_set_perm(e.get(), 0600);
+        if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK) return false;
+        if (archive_write_data(a.get(), bytes.data(), bytes.size()) !=
+            static_cast<la_ssize_t>(bytes.size()))
+            return false;
+    }
+    return archive_write_close(a.get()) == ARCHIVE_OK;
+}
+
+// pandoc's OpenDocument reader drops a table's header rows; unwrapped, they are read as its first
+// rows, their text kept and set in bold as the header cells of other documents are.
+std::string withHeaderRows(const std::string& content) {
+    std::string out;
+    out.reserve(content.size());
+    std::size_t done = 0;
+    const std::string open = "<table:table-header-rows>";
+    const std::string close = "</table:table-header-rows>";
+    for (std::size_t at = content.find(open); at != std::string::npos;
+         at = content.find(open, done)) {
+        const std::size_t end = content.find(close, at);
+        if (end == std::string::npos) break;
+        out.append(content, done, at - done);
+        std::string rows = content.substr(at + open.size(), end - at - open.size());
+        // Each paragraph's text inside a bold span.
+        std::string bold;
+        std::size_t from = 0;
+        for (std::size_t p = rows.find("<text:p"); p != std::string::npos;
+             p = rows.find("<text:p", from)) {
+            const std::size_t tagEnd = rows.find('>', p);
+            if (tagEnd == std::string::npos) break;
+            bold.append(rows, from, tagEnd + 1 - from);
+            from = tagEnd + 1;
+            if (rows[tagEnd - 1] == '/') continue;
+            const std::size_t paragraphEnd = rows.find("</text:p>", from);
+            if (paragraphEnd == std::string::npos) break;
+            bold += "<text:span text:style-name=\"QuorvantHeaderCell\">";
+            bold.append(rows, from, paragraphEnd - from);
+            bold += "</text:span>";
+            from = paragraphEnd;
+        }
+        bold.append(rows, from, std::string::npos);
+        out += bold;
+        done = end + close.size();
+    }
+    out.append(content, done, std::string::npos);
+    if (done == 0) return content;
+    const std::string style =
+        "<style:style style:name=\"QuorvantHeaderCell\" style:family=\"text\">"
+        "<style:text-properties fo:font-weight=\"bold\"/></style:style>";
+    if (const std::size_t empty = out.find("<office:automatic-styles/>");
+        empty != std::string::npos)
+        out.replace(empty, 26, "<office:automatic-styles>" + style + "</office:automatic-styles>");
+    else if (const std::size_t styles = out.find("</office:automatic-styles>");
+             styles != std::string::npos)
+        out.insert(styles, style);
+    return out;
+}
+
+// ---- Converter programs -----------------------------------------------------------------------
+
+// A word-processing file as HTML through pandoc, which reads no other file (sandbox); the
+// pictures it holds are written into `media` and embedded from there.
+std::string pandocHtml(const Path& file, const std::string& format, const Path& shown,
+                       const ToolContext& context) {
+    checkSize(file);
+    TempFolder work;
+    Path input = std::filesystem::absolute(file);
+    if (format == "rtf") {
+        input = work.path() / "document.rtf";
+        writeFile(input, plainUnicode(readBytes(file)));
+    } else if (format == "odt") {
+        if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
+            bool changed = false;
+            for (auto& [name, bytes] : *entries)
+                if (name == "content.xml") {
+                    std::string mended = withHeaderRows(bytes);
+                    changed = mended != bytes;
+                    bytes = std::move(mended);
+                }
+            if (changed && writeZip(work.path() / "document.odt", *entries))
+                input = work.path() / "document.odt";
+        }
+    }
+    const Path media = work.path() / "media";
+    // An absolute path: a name that starts with "-" stays a file name.
+    const std::string html = runProgram(kPandoc,
+                                        {"--sandbox", "-f", format, "-t", "html",
+                                         "--extract-media=" + media.string(), "--", input.string()},
+                                        "pandoc", shown, context);
+    return embedPictures(html, media, media);
+}
 
 // A .doc file as HTML through LibreOffice Writer with a profile of its own, thrown away after.
 std::string writerHtml(const Path& file, const ToolContext& context) {
@@ -143,7 +592,8 @@ std::string writerHtml(const Path& file, const ToolContext& context) {
     const Path html = out / "document.html";
     if (!std::filesystem::exists(html))
         throw ToolError::invalidInput("Can\u2019t read " + quoted(file) + ".");
-    return utf8::repair(readBytes(html));
+    // Writer saves the pictures beside the page.
+    return embedPictures(utf8::repair(readBytes(html)), out, out);
 }
 
 std::string extensionOf(const Path& file) {
@@ -155,8 +605,10 @@ std::string extensionOf(const Path& file) {
 // The document as the HTML body the layout reads.
 std::string body(const Path& file, const ToolContext& context) {
     const std::string e = extensionOf(file);
-    if (e == "md" || e == "markdown") return Markdown::html(readUtf8(file));
-    if (e == "html" || e == "htm") return readUtf8(file);
+    // Pictures a page names are found beside it.
+    const Path folder = std::filesystem::absolute(file).parent_path();
+    if (e == "md" || e == "markdown") return embedPictures(Markdown::html(readUtf8(file)), folder);
+    if (e == "html" || e == "htm") return embedPictures(readUtf8(file), folder);
     static const std::vector<std::string> plain = {"txt", "text", "log", "csv",  "json", "swift",
                                                    "py",  "js",   "ts",  "yaml", "yml"};
     if (std::find(plain.begin(), plain.end(), e) != plain.end())

@@ -1,0 +1,92 @@
+# Documents to PDF, office documents to PDF and file types: the real program on documents made by
+# pandoc, LibreOffice and by hand, its PDFs judged by pdftotext, pdfimages and qpdf.
+source "$(dirname "$0")/lib.sh" "$1"
+cd "$work" || exit 1
+mkdir in out office
+
+# ---- Inputs -----------------------------------------------------------------------------------
+vips black in/small.png 400 300
+vips black in/wide.png 2000 500
+cat >in/source.md <<'EOF'
+# Ünïcødé
+
+| Name | Count |
+|------|-------|
+| apples | 3 |
+| pears | 5 |
+
+![small](small.png)
+
+![wide](wide.png)
+EOF
+for kind in docx odt rtf; do
+    pandoc --resource-path in -o "in/report.$kind" in/source.md
+done
+# Escapes written by hand: a fallback after \u220, a group of its own with \uc2, a negative N.
+printf '%s' '{\rtf1\ansi\uc1 \u220?bung {\uc2 \u252??ber }\u-22733?x}' >in/escapes.rtf
+cp in/source.md in/notes.md
+printf '\n![far](https://example.com/far.png)\n' >>in/notes.md
+{
+    printf '<p>Page</p><p><img src="small.png"></p>'
+    printf '<p><img src="data:image/png;base64,%s"></p>' "$(base64 -w0 in/wide.png)"
+    printf '<img src="https://example.com/far.png">'
+} >in/page.html
+
+# ---- Documents to PDF -------------------------------------------------------------------------
+q run doc2pdf -p numbers=0 -o out in/report.docx in/report.odt in/report.rtf in/escapes.rtf \
+    in/notes.md in/page.html >/dev/null
+check "doc2pdf converts every document" [ "$?" -eq 0 ]
+
+for name in report-pdf report-pdf\ 2 report-pdf\ 3 escapes-pdf notes-pdf page-pdf; do
+    check "$name.pdf passes qpdf --check" qpdf --check "out/$name.pdf" >/dev/null
+done
+
+# A PDF's text in reading order, white space squeezed to single spaces.
+text() { pdftotext "$1" - | tr -d '\f' | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+# starts TEXT PREFIX: TEXT without white space begins with PREFIX (pdftotext spaces table cells
+# unevenly; pandoc adds the pictures' captions after the table).
+starts() { [[ ${1//[[:space:]]/} == "$2"* ]] && return 0; same "$1" "$2…"; }
+for name in report-pdf report-pdf\ 2 report-pdf\ 3; do
+    check "$name keeps the heading and the whole table, header row first" \
+        starts "$(text "out/$name.pdf")" "ÜnïcødéNameCountapples3pears5"
+done
+check "RTF escapes keep the character after each fallback" \
+    same "$(text out/escapes-pdf.pdf)" "Übung über ꜳx"
+
+# pdfimages lists each picture: its pixels and its resolution across the page, which shows it
+# drawn no wider than the text (483 points of an A4 page with 56-point margins).
+pictures() { pdfimages -list "out/$1.pdf" | awk '$3 == "image" { print $4 "x" $5 }' | paste -sd' '; }
+narrow() { pdfimages -list "out/$1.pdf" | awk '$3 == "image" && $4 * 72 / $13 > 484 { bad = 1 } END { exit bad }'; }
+for name in report-pdf report-pdf\ 2 report-pdf\ 3 notes-pdf page-pdf; do
+    check "$name keeps both pictures (a remote one is left out)" \
+        same "$(pictures "$name")" "400x300 2000x500"
+    check "$name draws its pictures within the text width" narrow "$name"
+done
+
+# ---- Office documents to PDF ------------------------------------------------------------------
+printf 'Fruit,Count\napples,3\npears,5\n' >office/budget.csv
+profile=$(mktemp -d)
+soffice --headless --norestore -env:UserInstallation=file://"$profile" --convert-to ods \
+    --outdir office office/budget.csv >/dev/null 2>&1
+rm -rf "$profile"
+cp in/report.odt office/report.odt
+printf 'plain words\n' >office/notes.txt
+q run office2pdf -o out office/budget.ods >/dev/null
+check "office2pdf converts an OpenDocument spreadsheet" [ "$?" -eq 0 ]
+check "the spreadsheet's PDF passes qpdf --check" qpdf --check out/budget-pdf.pdf >/dev/null
+check "the spreadsheet's cells are in its PDF" \
+    same "$(text out/budget-pdf.pdf)" "budget Fruit Count apples 3 pears 5 Page 1"
+# A file no office application takes is refused in words, never passed over.
+q run office2pdf -o out office/notes.txt >/dev/null
+check "office2pdf refuses a text file" [ "$?" -eq 1 ]
+check "the refusal names the file" grep -q 'notes.txt' "$work/stderr"
+
+# ---- File types -------------------------------------------------------------------------------
+detected=$(q run filetype office/report.odt office/budget.ods)
+check "filetype tells OpenDocument text by its mimetype entry" \
+    grep -qx 'Detected   OpenDocument text' <<<"$detected"
+check "filetype tells an OpenDocument spreadsheet" \
+    grep -qx 'Detected   OpenDocument spreadsheet' <<<"$detected"
+check "filetype raises no warning for a genuine .odt or .ods" absent "$(grep Warning <<<"$detected")"
+
+finish
