@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Image tools end to end: what they write judged by exiftool, vipsheader, identify and ImageMagick's
 # compare. Metadata stays out of every format unless kept, animations keep every frame and delay,
 # pictures come out upright, resolution is shown as recorded, turns and flips match ImageMagick's.
@@ -88,7 +89,7 @@ check "a missing output folder is made" same "$(dirname "${made[0]}")" "$out"
 check "identify reads the GIF's delays in hundredths" \
     same "$(identify -format '%T ' "$gif")" "10 20 30 "
 check "the GIF's last frame stays blue" \
-    same "$(convert "$gif[2]" -format '%[pixel:p{15,10}]' info:)" "srgba(0,0,255,1)"
+    same "$(convert "${gif}[2]" -format '%[pixel:p{15,10}]' info:)" "srgba(0,0,255,1)"
 
 for fmt in jpg webp; do
     run "imgconvert.$fmt" -p keepMeta=1 photo.jpg
