@@ -180,6 +180,11 @@ TEST(BarcodePictures, SizesAndReadBack) {
     EXPECT_EQ(readBack(code128), "ABC-123");
     EXPECT_EQ(readBack(picture(tool, "Quorvant PDF417 ✓", "pdf417")), "Quorvant PDF417 ✓");
     EXPECT_EQ(readBack(picture(tool, "Aztec 42", "aztec")), "Aztec 42");
+    // Accented text reads back as typed, not as its UTF-8 bytes taken one by one.
+    for (const char* mode : {"pdf417", "aztec"})
+        EXPECT_EQ(readBack(picture(tool, "\u00dcn\u00efc\u00f8d\u00e9 caf\u00e9", mode)),
+                  "\u00dcn\u00efc\u00f8d\u00e9 caf\u00e9")
+            << mode;
 
     EXPECT_EQ(runTool(tool, " \n ", "ean13").text(), "");
     EXPECT_EQ(failure(tool, "caf\u00e9", "code128"), "Can\u2019t encode that text in code128.");

@@ -2,10 +2,12 @@
 // image module, with fixtures made by libvips and exiv2 in the tests.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <exiv2/exiv2.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "ImageFixtures.hpp"
@@ -66,6 +68,48 @@ std::string scan(const Path& jpeg) {
     const std::string b = bytes(jpeg);
     const auto at = b.find("\xff\xda");
     return at == std::string::npos ? std::string() : b.substr(at);
+}
+
+std::string bigEndian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// One PNG chunk: length, type, data and CRC.
+std::string pngChunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + body +
+           bigEndian(static_cast<std::uint32_t>(crc));
+}
+
+// A PNG file libvips wrote, its chunks of the types in `drop` left out and `add` put after the
+// header.
+void editPng(const Path& file, const std::vector<std::string>& add,
+             const std::set<std::string>& drop) {
+    const std::string png = bytes(file);
+    std::string out = png.substr(0, 8);
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+        const std::size_t size =
+            ((std::size_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]) + 12;
+        const std::string type = png.substr(at + 4, 4);
+        if (!drop.count(type)) out += png.substr(at, size);
+        if (type == "IHDR")
+            for (const auto& chunk : add) out += chunk;
+        at += size;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << out;
+}
+
+std::string zipped(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()));
+    out.resize(size);
+    return out;
 }
 
 class ImageMetaToolsTest : public ::testing::Test {
@@ -238,6 +282,30 @@ TEST_F(ImageMetaToolsTest, StripClearsPngWebpAndTiffKeepingPixelsAndOrientation)
     }
 }
 
+TEST_F(ImageMetaToolsTest, StripLeavesNoPngTextChunk) {
+    const Path photo = fixture("notes.png", qt::coordinates(16, 8));
+    editPng(photo,
+            {pngChunk("tEXt", std::string("Artist\0Ann Author", 17)),
+             pngChunk("zTXt", std::string("Comment\0\0", 9) + zipped("a zipped comment")),
+             pngChunk("iTXt", std::string("Title\0\0\0en\0\0", 12) + "Caf\u00e9 au lait")},
+            {});
+    tag(photo);
+    ASSERT_TRUE(Metadata::hasMetadata(photo));
+    ImageMetadata meta;
+    const Path clean = run(meta, {photo}, "strip").files().at(0);
+    const std::string left = bytes(clean);
+    for (const char* keyword : {"Artist", "Comment", "Title", "XML:com.adobe.xmp"})
+        EXPECT_EQ(left.find(keyword), std::string::npos) << keyword;
+    EXPECT_FALSE(Metadata::hasMetadata(clean));
+    auto kept = Exiv2::ImageFactory::open(clean.string());
+    kept->readMetadata();
+    auto orientation = kept->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    ASSERT_NE(orientation, kept->exifData().end());
+    EXPECT_EQ(orientation->toLong(0), 6);
+    const vips::VImage a = qt::open(photo.string()), b = qt::open(clean.string());
+    EXPECT_EQ((a - b).abs().max(), 0);
+}
+
 TEST(GifWriter, SizesFramesDelaysAndLoop) {
     ScratchDir dir;
     qt::startVips();
@@ -369,6 +437,15 @@ TEST_F(ImageMetaToolsTest, InspectInfoPaletteAsciiAndDataUri) {
     EXPECT_EQ(info[5], "Frames       1");
     EXPECT_EQ(info[9], "DPI          72.0");
     EXPECT_EQ(info[10], "Has alpha    no");
+    // A PNG that records no resolution shows 72; one that records 300 dpi (11811 pixels a
+    // metre) shows that.
+    const Path bare = fixture("bare.png", qt::solid(10, 10, {10, 20, 30}));
+    editPng(bare, {}, {"pHYs"});
+    EXPECT_EQ(split(text(inspect, {bare}, "info")).at(9), "DPI          72.0");
+    const Path print = fixture("print.png", qt::solid(10, 10, {10, 20, 30}));
+    editPng(print, {pngChunk("pHYs", bigEndian(11811) + bigEndian(11811) + std::string(1, '\1'))},
+            {"pHYs"});
+    EXPECT_EQ(split(text(inspect, {print}, "info")).at(9), "DPI          300.0");
     // Three quarters one colour on top, one quarter another below.
     const vips::VImage top = qt::solid(40, 30, {200, 30, 30});
     const vips::VImage bottom = qt::solid(40, 10, {20, 20, 220});

@@ -1,6 +1,8 @@
 // The convert, resize, compress and transform tools run through the loaded image module.
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +86,138 @@ TEST_F(ImageToolsTest, QualityWithACommaAndMetadataKeptOrNot) {
     EXPECT_EQ(c.height(), 10);
     EXPECT_EQ(c.get_typeof("exif-data"), 0u);
     EXPECT_EQ(qt::open(run(compress, photo, "webp", {{"max", "0"}}).string()).height(), 40);
+}
+
+// A camera, an author, a place and an XMP creator, written with exiv2 into a picture libvips
+// made.
+void tagPhoto(const Path& file) {
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.Make"] = "Phone Maker";
+    exif["Exif.Image.Artist"] = "Ann Author";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    Exiv2::URationalValue lat;
+    lat.read("48/1 51/1 0/1");
+    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &lat);
+    image->xmpData()["Xmp.dc.creator"] = "Ann Author";
+    image->writeMetadata();
+}
+
+// What of those a file still holds, as exiv2 reads it.
+std::vector<std::string> leftovers(const Path& file) {
+    Exiv2::XmpParser::initialize();
+#ifdef EXV_ENABLE_BMFF
+    Exiv2::enableBMFF(true);
+#endif
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    std::vector<std::string> left;
+    for (const auto& md : image->exifData())
+        if (md.groupName() == "GPSInfo" || md.key() == "Exif.Image.Make" ||
+            md.key() == "Exif.Image.Artist")
+            left.push_back(md.key());
+    for (const auto& md : image->xmpData()) left.push_back(md.key());
+    return left;
+}
+
+TEST_F(ImageToolsTest, MetadataIsLeftOutOfEveryFormatUnlessKept) {
+    const Path photo = fixture("photo.jpg", qt::coordinates(40, 30));
+    tagPhoto(photo);
+    const Path webp = fixture("shot.webp", qt::coordinates(40, 30));
+    tagPhoto(webp);
+    ASSERT_FALSE(leftovers(photo).empty());
+    ASSERT_FALSE(leftovers(webp).empty());
+    ImageConvert convert;
+    ImageCompress compress;
+    ImageResize resize;
+    ImageTransform transform;
+    ImageFilters filter;
+    struct Case {
+        const Tool& tool;
+        Path file;
+        std::string mode;
+        Params params;
+    };
+    const std::vector<Case> cases = {
+        {convert, photo, "jpg", {{"keepMeta", "0"}}},
+        {convert, photo, "png", {{"keepMeta", "0"}}},
+        {convert, photo, "webp", {{"keepMeta", "0"}}},
+        {convert, photo, "tiff", {{"keepMeta", "0"}}},
+        {convert, photo, "heic", {{"keepMeta", "0"}}},
+        {convert, webp, "webp", {{"keepMeta", "0"}}},
+        {compress, photo, "webp", {}},
+        {compress, webp, "jpg", {}},
+        {resize, webp, "fit", {{"max", "20"}}},
+        {transform, webp, "rotate", {{"deg", "90"}}},
+        {transform, webp, "flipH", {}},
+        {filter, webp, "mono", {}},
+    };
+    for (const auto& c : cases) {
+        const Path out = run(c.tool, c.file, c.mode, c.params);
+        EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << out.filename();
+    }
+    // Kept when asked for, the pixels upright.
+    for (const char* mode : {"jpg", "webp"}) {
+        const Path kept = run(convert, photo, mode, {{"keepMeta", "1"}});
+        const std::vector<std::string> left = leftovers(kept);
+        EXPECT_NE(std::find(left.begin(), left.end(), "Exif.Image.Artist"), left.end()) << mode;
+        EXPECT_NE(std::find(left.begin(), left.end(), "Exif.GPSInfo.GPSLatitude"), left.end())
+            << mode;
+    }
+}
+
+// Three frames of 30 × 20 (red, green, blue) shown 100, 200 and 300 ms, looping for ever.
+vips::VImage animation() {
+    vips::VImage strip = qt::solid(30, 20, {255, 0, 0})
+                             .join(qt::solid(30, 20, {0, 255, 0}), VIPS_DIRECTION_VERTICAL)
+                             .join(qt::solid(30, 20, {0, 0, 255}), VIPS_DIRECTION_VERTICAL)
+                             .copy();
+    strip.set(VIPS_META_PAGE_HEIGHT, 20);
+    strip.set("loop", 0);
+    strip.set("delay", std::vector<int>{100, 200, 300});
+    return strip;
+}
+
+TEST_F(ImageToolsTest, AnimationsKeepEveryFrameAndItsDelay) {
+    const Path gif = fixture("anim.gif", animation());
+    ImageConvert convert;
+    ImageCompress compress;
+    ImageResize resize;
+    struct Case {
+        const Tool& tool;
+        std::string mode;
+        Params params;
+        std::string name;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {convert, "gif", {}, "anim-converted.gif", 30, 20},
+        {convert, "webp", {}, "anim-converted.webp", 30, 20},
+        {resize, "fit", {{"max", "15"}}, "anim-15x10.gif", 15, 10},
+        {resize, "exact", {{"w", "10"}, {"h", "10"}, {"fill", "pad"}}, "anim-10x10.gif", 10, 10},
+        {compress, "webp", {{"max", "15"}}, "anim-compressed.webp", 15, 10},
+    };
+    for (const auto& c : cases) {
+        const Path out = run(c.tool, gif, c.mode, c.params);
+        EXPECT_EQ(out.filename(), c.name);
+        const vips::VImage all =
+            vips::VImage::new_from_file(out.string().c_str(), vips::VImage::option()->set("n", -1));
+        ASSERT_NE(all.get_typeof(VIPS_META_PAGE_HEIGHT), 0u) << c.name;
+        const int pageHeight = all.get_int(VIPS_META_PAGE_HEIGHT);
+        EXPECT_EQ(all.width(), c.width) << c.name;
+        EXPECT_EQ(pageHeight, c.height) << c.name;
+        EXPECT_EQ(all.height() / pageHeight, 3) << c.name;
+        EXPECT_EQ(all.get_array_int("delay"), (std::vector<int>{100, 200, 300})) << c.name;
+        // The frames in their order: the last one blue.
+        const std::vector<double> last = all.getpoint(c.width / 2, 2 * pageHeight + c.height / 2);
+        EXPECT_GE(last.at(2), 200) << c.name;
+        EXPECT_LE(last.at(0), 50) << c.name;
+    }
+    // A format without frames takes the first.
+    const Path still = run(convert, gif, "png");
+    EXPECT_EQ(qt::open(still.string()).height(), 20);
+    EXPECT_GE(qt::pixel(still.string(), 15, 10).at(0), 200);
 }
 
 TEST_F(ImageToolsTest, SizesOfResizeAndTransform) {

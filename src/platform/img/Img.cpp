@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "base/ToolError.hpp"
 #include "platform/img/ImgVips.hpp"
@@ -444,15 +445,39 @@ void Img::checkWritable(const ImageType& type) {
     throw ToolError::unavailable("This computer can\u2019t write " + name + " images.");
 }
 
-void Img::write(const Image& image, const Path& to, const ImageType& type,
-                std::optional<double> quality, bool keepMetadata, std::stop_token stop,
-                const std::string& shownName) {
-    checkWritable(type);
-    const Format* format = formatOf(type.identifier);
-    const std::string shown = shownName.empty() ? nameOf(to) : shownName;
-    VImage x = unwrap(image);
-    const bool opaqueOnly = format->identifier == "image/jpeg" || format->identifier == "image/bmp";
-    if (opaqueOnly && x.has_alpha()) x = unwrap(*flatten(image, Rgba{255, 255, 255, 255}));
+namespace {
+
+// Whether a header field tells about the picture rather than its pixels: camera, place, people,
+// text, colour profile.
+bool metadataField(std::string_view name) {
+    static const std::set<std::string_view> whole = {
+        VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_PHOTOSHOP_NAME,
+        VIPS_META_ICC_NAME, VIPS_META_EXIF_NAME, VIPS_META_IMAGEDESCRIPTION,
+        "gif-comment"};
+    return whole.count(name) > 0 || name.rfind("exif-", 0) == 0 ||
+           name.rfind("png-comment-", 0) == 0;
+}
+
+// The image without its metadata fields. The savers' own `strip` is not enough: libvips 8.14's
+// WebP saver writes EXIF and XMP whatever it says, so nothing is left for any saver to write.
+VImage withoutMetadata(const VImage& image) {
+    VImage x = image.copy();
+    VipsImage* raw = x.get_image();
+    gchar** fields = vips_image_get_fields(raw);
+    for (gchar** f = fields; *f; ++f)
+        if (metadataField(*f)) vips_image_remove(raw, *f);
+    g_strfreev(fields);
+    return x;
+}
+
+// Saves `x` (one image, or frames stacked with their page height) as `format`.
+void save(VImage x, const Path& to, const Format& format, std::optional<double> quality,
+          bool keepMetadata, std::stop_token stop, const std::string& shown) {
+    const bool opaqueOnly = format.identifier == "image/jpeg" || format.identifier == "image/bmp";
+    if (opaqueOnly && x.has_alpha())
+        x = x.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
+                .cast(VIPS_FORMAT_UCHAR);
+    if (!keepMetadata) x = withoutMetadata(x);
     int q = 75;
     if (quality) {
         double scaled = std::isnan(*quality) ? 1 : std::clamp(*quality * 100, 1.0, 100.0);
@@ -464,7 +489,7 @@ void Img::write(const Image& image, const Path& to, const ImageType& type,
     const std::string path = to.string() + (to.string().back() == ']' ? "[]" : "");
     try {
         auto options = VImage::option()->set("strip", !keepMetadata);
-        const std::string& id = format->identifier;
+        const std::string& id = format.identifier;
         if (id == "image/png") {
             x.pngsave(path.c_str(), options);
         } else if (id == "image/jpeg") {
@@ -492,6 +517,95 @@ void Img::write(const Image& image, const Path& to, const ImageType& type,
         throw ToolError::failed("Couldn\u2019t write " + shown + ".");
     }
     if (stop.stop_requested()) throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+}
+
+}  // namespace
+
+void Img::write(const Image& image, const Path& to, const ImageType& type,
+                std::optional<double> quality, bool keepMetadata, std::stop_token stop,
+                const std::string& shownName) {
+    checkWritable(type);
+    save(unwrap(image), to, *formatOf(type.identifier), quality, keepMetadata, stop,
+         shownName.empty() ? nameOf(to) : shownName);
+}
+
+bool Img::isAnimated(const ImageSource& source) {
+    const std::string& loader = source.header().loader;
+    return source.count() > 1 && (loader == "gifload" || loader == "webpload");
+}
+
+bool Img::canAnimate(const ImageType& type) {
+    return type.identifier == "image/gif" || type.identifier == "image/webp";
+}
+
+Animation Img::loadAnimation(const ImageSource& source) {
+    const Path& file = source.path();
+    const PixelSize first = source.header().first;
+    const std::int64_t count = source.count();
+    if (first.width < 1 || first.height < 1) throw cantDecode(file);
+    if (!withinBudget(first.width, first.height) ||
+        first.height > kPixelBudget / first.width / count)
+        throw ToolError::invalidInput(
+            "\u201c" + nameOf(file) + "\u201d holds " + std::to_string(count) + " frames of " +
+            std::to_string(first.width) + " \u00d7 " + std::to_string(first.height) +
+            " pixels, more than the 256 megapixels allowed.");
+    try {
+        const VImage all =
+            VImage::new_from_file(vipsName(file).c_str(), VImage::option()->set("n", -1));
+        const int pageHeight = intField(all, VIPS_META_PAGE_HEIGHT, all.height());
+        if (pageHeight < 1 || all.height() % pageHeight != 0) throw cantDecode(file);
+        const int frames = all.height() / pageHeight;
+        Animation animation;
+        animation.loop = std::max(intField(all, "loop", 0), 0);
+        if (all.get_typeof("delay") == VIPS_TYPE_ARRAY_INT)
+            animation.delaysMs = all.get_array_int("delay");
+        // A file that names no delay for each frame shows each for a tenth of a second.
+        if (static_cast<int>(animation.delaysMs.size()) != frames)
+            animation.delaysMs.assign(static_cast<std::size_t>(frames), 100);
+        // Decoded once: the frames are cut from the one strip.
+        const VImage strip = normalised(all).copy_memory();
+        for (int i = 0; i < frames; ++i) {
+            VImage frame = strip.extract_area(0, i * pageHeight, strip.width(), pageHeight).copy();
+            // Each frame stands alone from here on; a page height left over would split it.
+            vips_image_remove(frame.get_image(), VIPS_META_PAGE_HEIGHT);
+            animation.frames.push_back(wrap(frame.autorot()));
+        }
+        return animation;
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(file);
+    }
+}
+
+void Img::write(const Animation& animation, const Path& to, const ImageType& type,
+                std::optional<double> quality, bool keepMetadata, std::stop_token stop,
+                const std::string& shownName) {
+    checkWritable(type);
+    const std::string shown = shownName.empty() ? nameOf(to) : shownName;
+    if (animation.frames.empty()) throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+    if (animation.frames.size() == 1 || !canAnimate(type))
+        return write(animation.frames.front(), to, type, quality, keepMetadata, stop, shownName);
+    const int width = animation.frames.front().width();
+    const int height = animation.frames.front().height();
+    bool alpha = false;
+    for (const auto& f : animation.frames) {
+        if (f.width() != width || f.height() != height)
+            throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+        alpha = alpha || f.hasAlpha();
+    }
+    std::vector<VImage> parts;
+    for (const auto& f : animation.frames)
+        parts.push_back(alpha ? imgvips::withAlpha(unwrap(f)) : unwrap(f));
+    VImage strip = VImage::arrayjoin(parts, VImage::option()->set("across", 1)).copy();
+    VipsImage* raw = strip.get_image();
+    vips_image_set_int(raw, VIPS_META_PAGE_HEIGHT, height);
+    vips_image_set_int(raw, "loop", std::max(animation.loop, 0));
+    // GIF keeps hundredths of a second in 16 bits.
+    std::vector<int> delays(animation.frames.size(), 100);
+    for (std::size_t i = 0; i < delays.size() && i < animation.delaysMs.size(); ++i)
+        delays[i] = std::clamp(animation.delaysMs[i], 0, 655350);
+    vips_image_set_array_int(raw, "delay", delays.data(), static_cast<int>(delays.size()));
+    save(strip, to, *formatOf(type.identifier), quality, keepMetadata, stop, shown);
 }
 
 std::vector<std::uint8_t> Img::pngData(const Image& image) {

@@ -67,6 +67,13 @@ struct PixelSize {
     std::int64_t height = 0;
 };
 
+// The frames of an animated picture, upright and of one size, and how they play.
+struct Animation {
+    std::vector<Image> frames;
+    std::vector<int> delaysMs;  // how long each frame shows, one for each frame
+    int loop = 0;               // times played, 0 for ever
+};
+
 // One byte of grey a pixel, row-major from the top-left pixel.
 struct GrayPixels {
     int width = 0;
@@ -118,6 +125,18 @@ class Img {
     // written and ToolError.failed "Couldn’t write name." (name of `shownName`, else of `to`).
     // The stop token cancels the encoder; a cancelled write throws ToolError.failed as well.
     static void write(const Image& image, const Path& to, const ImageType& type,
+                      std::optional<double> quality = {}, bool keepMetadata = false,
+                      std::stop_token stop = {}, const std::string& shownName = {});
+    // Whether the source is an animation: a GIF or WebP of more than one frame.
+    static bool isAnimated(const ImageSource& source);
+    // Every frame of the source as `load` gives image 0, with each frame's delay and the loop
+    // count. Same failures as `load`; all frames together must be within the pixel budget.
+    static Animation loadAnimation(const ImageSource& source);
+    // Whether `write` of an animation keeps every frame in this type (GIF and WebP).
+    static bool canAnimate(const ImageType& type);
+    // Writes the frames, each with its delay, as one animated file of `type` when it can animate,
+    // else the first frame alone; quality, metadata and failures as for one image.
+    static void write(const Animation& animation, const Path& to, const ImageType& type,
                       std::optional<double> quality = {}, bool keepMetadata = false,
                       std::stop_token stop = {}, const std::string& shownName = {});
     // The PNG encoding; empty when encoding fails.

@@ -11,6 +11,7 @@
 
 #include "base/ToolError.hpp"
 #include "platform/img/ImgVips.hpp"
+#include "platform/img/PngChunks.hpp"
 
 namespace quorvant {
 
@@ -284,8 +285,12 @@ MetaDict Metadata::properties(const Path& file) {
             (file.string() + (file.string().back() == ']' ? "[]" : "")).c_str(),
             VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         out.emplace_back("ColorModel", MetaValue::ofText(colorModel(h.interpretation())));
-        // libvips reports 1 pixel per millimetre when the file records no resolution.
-        if (h.xres() > 0 && h.xres() != 1.0) {
+        // libvips reports 1 pixel per millimetre when the file records no resolution, and 72 dpi
+        // for a PNG without a pHYs chunk.
+        const bool recorded =
+            h.xres() > 0 && h.xres() != 1.0 &&
+            (source.header().loader != "pngload" || imgpng::recordsResolution(file));
+        if (recorded) {
             out.emplace_back("DPIWidth",
                              MetaValue::ofNumber(std::round(h.xres() * 25.4 * 100) / 100));
             out.emplace_back("DPIHeight",
@@ -371,7 +376,7 @@ bool Metadata::hasMetadata(const Path& path) {
     startExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(path.string());
-        return image.get() != nullptr && anyLeft(*image);
+        return image.get() != nullptr && (anyLeft(*image) || imgpng::hasText(path));
     } catch (const std::exception&) {
         return false;
     }
@@ -393,8 +398,10 @@ bool Metadata::stripInPlace(const Path& path) {
         // Only the orientation stays, so the picture still shows upright.
         if (orientation) image->exifData()["Exif.Image.Orientation"] = *orientation;
         image->writeMetadata();
+        // A PNG's other text chunks (author, comment, description) are no metadata to exiv2.
+        if (image->mimeType() == "image/png" && !imgpng::removeText(path)) return false;
         auto back = Exiv2::ImageFactory::open(path.string());
-        return back.get() != nullptr && !anyLeft(*back);
+        return back.get() != nullptr && !anyLeft(*back) && !imgpng::hasText(path);
     } catch (const std::exception&) {
         return false;  // a format exiv2 cannot write (HEIF, GIF …): the caller re-encodes
     }

@@ -54,11 +54,13 @@ class Metadata {
     // Never throws (the fuzz harness feeds it arbitrary bytes).
     static MetaDict groups(const std::uint8_t* data, std::size_t size);
 
-    // Removes every EXIF, GPS, IPTC and XMP entry and the comment of the file at `path` in place,
-    // keeping only the orientation, without touching the encoded pixels, then reads the file back.
+    // Removes every EXIF, GPS, IPTC and XMP entry, the comment and a PNG's text chunks of the file
+    // at `path` in place, keeping only the orientation, without touching the encoded pixels, then
+    // reads the file back.
     // False when the format cannot be rewritten this way or anything is left.
     static bool stripInPlace(const Path& path);
-    // Whether the file holds any EXIF (apart from the orientation), GPS, IPTC or XMP entry.
+    // Whether the file holds any EXIF (apart from the orientation), GPS, IPTC or XMP entry, or a
+    // PNG text chunk.
     static bool hasMetadata(const Path& path);
 
     // The description of an ICC profile, none when it has none or it cannot be read.

@@ -10,14 +10,19 @@ ToolResult convertImage(const ToolInput& input, const std::string& mode, const P
                         const ToolContext& context) {
     const Path& file = imagework::oneFile(input);
     imagework::checkExtensionMode(mode);
-    Img::source(file);
-    // Only the first image of a file with several (an animated GIF, a multi-page TIFF).
-    Image image = Img::load(file);
+    const ImageSource source = Img::source(file);
     const ImageType type = Img::type(mode);
     const double quality = imagework::number(params, "quality") / 100;
+    const bool keep = params.flag("keepMeta");
+    // An animation stays one in a format that animates, every frame with its delay; any other
+    // format, and any other file of several images (a multi-page TIFF), takes the first image.
+    if (Img::isAnimated(source) && Img::canAnimate(type))
+        return ToolResult::makeFiles({imagework::writeOutput(
+            Img::loadAnimation(source), file, "converted", mode, type, quality, keep, context)});
+    Image image = Img::load(file);
     // With metadata kept, the pixels are already upright, so the orientation written is 1.
-    return ToolResult::makeFiles({imagework::writeOutput(
-        image, file, "converted", mode, type, quality, params.flag("keepMeta"), context)});
+    return ToolResult::makeFiles(
+        {imagework::writeOutput(image, file, "converted", mode, type, quality, keep, context)});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 
 #include "core/tool/OutputNaming.hpp"
 
@@ -43,9 +44,13 @@ ImageType redrawType(const Path& input) {
     return Img::canWrite(type.identifier) ? type : Img::type("png");
 }
 
-Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
-                 const std::string& extension, const ImageType& type, std::optional<double> quality,
-                 bool keepMetadata, const ToolContext& context) {
+namespace {
+
+// Runs `write` onto a temporary name in the output folder (or beside the input) and renames the
+// result onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything.
+template <typename Write>
+Path placeOutput(const Path& source, const std::string& suffix, const std::string& extension,
+                 const ImageType& type, const ToolContext& context, Write write) {
     Img::checkWritable(type);
     const Path folder = context.outputDirectory        ? *context.outputDirectory
                         : source.parent_path().empty() ? Path(".")
@@ -63,7 +68,7 @@ Path writeOutput(const Image& image, const Path& source, const std::string& suff
     ::fchmod(fd, 0644);
     ::close(fd);
     try {
-        Img::write(image, temp, type, quality, keepMetadata, context.stop, planned);
+        write(Path(temp), planned);
         context.checkCancelled();
     } catch (...) {
         ::unlink(temp.c_str());
@@ -88,6 +93,51 @@ Path writeOutput(const Image& image, const Path& source, const std::string& suff
             throw ToolError::failed("Couldn\u2019t write " + target.filename().string() + ".");
         }
     }
+}
+
+}  // namespace
+
+Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
+                 const std::string& extension, const ImageType& type, std::optional<double> quality,
+                 bool keepMetadata, const ToolContext& context) {
+    return placeOutput(source, suffix, extension, type, context,
+                       [&](const Path& temp, const std::string& planned) {
+                           Img::write(image, temp, type, quality, keepMetadata, context.stop,
+                                      planned);
+                       });
+}
+
+Path writeOutput(const Animation& animation, const Path& source, const std::string& suffix,
+                 const std::string& extension, const ImageType& type, std::optional<double> quality,
+                 bool keepMetadata, const ToolContext& context) {
+    return placeOutput(source, suffix, extension, type, context,
+                       [&](const Path& temp, const std::string& planned) {
+                           Img::write(animation, temp, type, quality, keepMetadata, context.stop,
+                                      planned);
+                       });
+}
+
+void checkFrames(std::size_t count, std::int64_t width, std::int64_t height) {
+    const auto n = static_cast<std::int64_t>(std::max<std::size_t>(count, 1));
+    checkCanvas(width, height);
+    if (height > Img::kPixelBudget / width / n)
+        throw ToolError::invalidInput(std::to_string(n) + " frames of " + std::to_string(width) +
+                                      " \u00d7 " + std::to_string(height) +
+                                      " pixels are more than the 256 megapixels allowed.");
+}
+
+Animation redrawFrames(const Animation& animation,
+                       const std::function<std::optional<Image>(const Image&)>& redraw,
+                       const std::string& failure) {
+    Animation out;
+    out.delaysMs = animation.delaysMs;
+    out.loop = animation.loop;
+    for (const Image& frame : animation.frames) {
+        std::optional<Image> made = redraw(frame);
+        if (!made) throw ToolError::failed(failure);
+        out.frames.push_back(std::move(*made));
+    }
+    return out;
 }
 
 }  // namespace quorvant::imagework

@@ -1,7 +1,9 @@
 // What the image module's work shares: the one file of a per-file call, the output type of a
-// redrawn image, safe number reading and writing an output without overwriting anything.
+// redrawn image, safe number reading, animations redrawn frame by frame and writing an output
+// without overwriting anything.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,5 +44,18 @@ inline void checkCanvas(std::int64_t width, std::int64_t height) {
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
                  const std::string& extension, const ImageType& type, std::optional<double> quality,
                  bool keepMetadata, const ToolContext& context);
+// The same for every frame of an animation.
+Path writeOutput(const Animation& animation, const Path& source, const std::string& suffix,
+                 const std::string& extension, const ImageType& type, std::optional<double> quality,
+                 bool keepMetadata, const ToolContext& context);
+
+// Refuses `count` new frames of width × height that together pass the pixel budget.
+void checkFrames(std::size_t count, std::int64_t width, std::int64_t height);
+
+// Every frame redrawn the same way, delays and loop kept; a frame that cannot be redrawn fails
+// the whole with ToolError.failed `failure`.
+Animation redrawFrames(const Animation& animation,
+                       const std::function<std::optional<Image>(const Image&)>& redraw,
+                       const std::string& failure);
 
 }  // namespace quorvant::imagework

@@ -14,62 +14,111 @@ std::int64_t rounded(double x) {
     return static_cast<std::int64_t>(std::llround(std::clamp(x, -1e15, 1e15)));
 }
 
+// How the new picture is made from the upright original.
+struct Drawing {
+    enum class Kind { whole, pad, crop } kind = Kind::whole;
+    std::int64_t width = 1, height = 1;                       // the new picture
+    std::int64_t scaledW = 1, scaledH = 1;                    // pad: the image inside the canvas
+    std::int64_t cropX = 0, cropY = 0, cropW = 1, cropH = 1;  // crop: the part scaled up
+};
+
+Drawing plan(const std::string& mode, const Params& params, double W, double H) {
+    Drawing d;
+    if (mode == "fit" || mode == "percent") {
+        if (mode == "fit") {
+            const double s = std::min(imagework::number(params, "max") / std::max(W, H), 1.0);
+            d.width = rounded(W * s);
+            d.height = rounded(H * s);
+        } else {
+            const double p = imagework::number(params, "pct") / 100;
+            d.width = rounded(W * p);
+            d.height = rounded(H * p);
+        }
+        d.width = std::max<std::int64_t>(d.width, 1);
+        d.height = std::max<std::int64_t>(d.height, 1);
+        return d;
+    }
+    d.width = std::max<std::int64_t>(params.integer("w"), 1);
+    d.height = std::max<std::int64_t>(params.integer("h"), 1);
+    const std::string& fill = params["fill"];
+    const double w = static_cast<double>(d.width), h = static_cast<double>(d.height);
+    if (fill == "stretch") return d;
+    if (fill == "pad") {
+        const double s = std::min(w / W, h / H);
+        d.kind = Drawing::Kind::pad;
+        d.scaledW = std::clamp<std::int64_t>(rounded(W * s), 1, d.width);
+        d.scaledH = std::clamp<std::int64_t>(rounded(H * s), 1, d.height);
+        return d;
+    }
+    // Cover the canvas: the middle of the image with the canvas's proportions, scaled. Cutting
+    // first keeps the work to the canvas size, however far the ratios differ.
+    const double s = std::max(w / W, h / H);
+    const double cw = std::min(W, w / s), ch = std::min(H, h / s);
+    d.kind = Drawing::Kind::crop;
+    d.cropX = rounded((W - cw) / 2);
+    d.cropY = rounded((H - ch) / 2);
+    d.cropW = std::max<std::int64_t>(rounded(cw), 1);
+    d.cropH = std::max<std::int64_t>(rounded(ch), 1);
+    return d;
+}
+
+// The scaled image centred on the transparent canvas; an odd pixel left over goes to the top band.
+std::optional<Image> padded(const Image& scaled, const Drawing& d) {
+    const std::int64_t bottom = (d.height - d.scaledH) / 2;
+    return Img::compose(scaled, d.width, d.height, Rgba{0, 0, 0, 0}, (d.width - d.scaledW) / 2,
+                        d.height - d.scaledH - bottom);
+}
+
+// One upright picture at full size, drawn as planned.
+std::optional<Image> redraw(const Image& full, const Drawing& d) {
+    const int w = static_cast<int>(d.width), h = static_cast<int>(d.height);
+    switch (d.kind) {
+        case Drawing::Kind::whole:
+            return Img::resize(full, w, h);
+        case Drawing::Kind::pad: {
+            std::optional<Image> scaled =
+                Img::resize(full, static_cast<int>(d.scaledW), static_cast<int>(d.scaledH));
+            return scaled ? padded(*scaled, d) : std::nullopt;
+        }
+        case Drawing::Kind::crop: {
+            std::optional<Image> middle = Img::crop(full, d.cropX, d.cropY, d.cropW, d.cropH);
+            return middle ? Img::resize(*middle, w, h) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 ToolResult resizeImage(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) {
     const Path& file = imagework::oneFile(input);
     // The header is read once; every decode below starts from it.
     const ImageSource source = Img::source(file);
     const PixelSize upright = Img::uprightSize(source);
-    const double W = static_cast<double>(upright.width), H = static_cast<double>(upright.height);
-    std::int64_t nw = 1, nh = 1;
-    std::optional<Image> made;
-    if (mode == "fit" || mode == "percent") {
-        if (mode == "fit") {
-            const double s = std::min(imagework::number(params, "max") / std::max(W, H), 1.0);
-            nw = rounded(W * s);
-            nh = rounded(H * s);
-        } else {
-            const double p = imagework::number(params, "pct") / 100;
-            nw = rounded(W * p);
-            nh = rounded(H * p);
-        }
-        nw = std::max<std::int64_t>(nw, 1);
-        nh = std::max<std::int64_t>(nh, 1);
-        imagework::checkCanvas(nw, nh);
-        // Decoded straight to the new size: formats that can shrink while decoding do.
-        made = Img::loadScaled(source, static_cast<int>(nw), static_cast<int>(nh));
-    } else {
-        nw = std::max<std::int64_t>(params.integer("w"), 1);
-        nh = std::max<std::int64_t>(params.integer("h"), 1);
-        imagework::checkCanvas(nw, nh);
-        const std::string& fill = params["fill"];
-        const double w = static_cast<double>(nw), h = static_cast<double>(nh);
-        if (fill == "stretch") {
-            made = Img::loadScaled(source, static_cast<int>(nw), static_cast<int>(nh));
-        } else if (fill == "pad") {
-            const double s = std::min(w / W, h / H);
-            const std::int64_t sw = std::clamp<std::int64_t>(rounded(W * s), 1, nw);
-            const std::int64_t sh = std::clamp<std::int64_t>(rounded(H * s), 1, nh);
-            Image scaled = Img::loadScaled(source, static_cast<int>(sw), static_cast<int>(sh));
-            // Centred; an odd pixel left over goes to the top band.
-            const std::int64_t bottom = (nh - sh) / 2;
-            made = Img::compose(scaled, nw, nh, Rgba{0, 0, 0, 0}, (nw - sw) / 2, nh - sh - bottom);
-        } else {
-            // Cover the canvas: the middle of the image with the canvas's proportions, scaled.
-            // Cutting first keeps the work to the canvas size, however far the ratios differ.
-            const double s = std::max(w / W, h / H);
-            const double cw = std::min(W, w / s), ch = std::min(H, h / s);
-            Image full = Img::load(file);
-            const std::int64_t cx = rounded((W - cw) / 2), cy = rounded((H - ch) / 2);
-            std::optional<Image> middle =
-                Img::crop(full, cx, cy, std::max<std::int64_t>(rounded(cw), 1),
-                          std::max<std::int64_t>(rounded(ch), 1));
-            if (middle) made = Img::resize(*middle, static_cast<int>(nw), static_cast<int>(nh));
-        }
-    }
-    if (!made) throw ToolError::failed("Resize failed.");
+    const Drawing d =
+        plan(mode, params, static_cast<double>(upright.width), static_cast<double>(upright.height));
+    imagework::checkCanvas(d.width, d.height);
     const ImageType type = imagework::redrawType(file);
-    const std::string suffix = std::to_string(made->width()) + "x" + std::to_string(made->height());
+    const std::string suffix = std::to_string(d.width) + "x" + std::to_string(d.height);
+    // An animation stays one: every frame is redrawn the same way and keeps its delay.
+    if (Img::isAnimated(source) && Img::canAnimate(type)) {
+        const Animation animation = Img::loadAnimation(source);
+        imagework::checkFrames(animation.frames.size(), d.width, d.height);
+        const Animation made = imagework::redrawFrames(
+            animation, [&](const Image& frame) { return redraw(frame, d); }, "Resize failed.");
+        return ToolResult::makeFiles({imagework::writeOutput(
+            made, file, suffix, type.preferredExtension, type, 0.92, false, context)});
+    }
+    std::optional<Image> made;
+    const int w = static_cast<int>(d.width), h = static_cast<int>(d.height);
+    // Decoded straight to the new size: formats that can shrink while decoding do.
+    if (d.kind == Drawing::Kind::whole)
+        made = Img::loadScaled(source, w, h);
+    else if (d.kind == Drawing::Kind::pad)
+        made = padded(
+            Img::loadScaled(source, static_cast<int>(d.scaledW), static_cast<int>(d.scaledH)), d);
+    else
+        made = redraw(Img::load(file), d);
+    if (!made) throw ToolError::failed("Resize failed.");
     return ToolResult::makeFiles({imagework::writeOutput(
         *made, file, suffix, type.preferredExtension, type, 0.92, false, context)});
 }

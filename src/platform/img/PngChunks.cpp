@@ -1,0 +1,101 @@
+#include "platform/img/PngChunks.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvant::imgpng {
+
+namespace {
+
+constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+
+struct Chunk {
+    std::size_t offset;  // of its length field
+    std::size_t size;    // the whole chunk: length, type, data and CRC
+    std::string_view type;
+    std::string_view data;
+};
+
+std::uint32_t bigEndian(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           b[3];
+}
+
+std::optional<std::string> contents(const Path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.compare(0, kSignature.size(), kSignature) != 0) return std::nullopt;
+    return bytes;
+}
+
+// The chunks up to IEND; none when one runs past the end of the file.
+std::optional<std::vector<Chunk>> chunks(std::string_view bytes) {
+    std::vector<Chunk> out;
+    std::size_t at = kSignature.size();
+    while (at + 12 <= bytes.size()) {
+        const std::size_t length = bigEndian(bytes.data() + at);
+        if (length > bytes.size() - at - 12) return std::nullopt;
+        Chunk c{at, length + 12, bytes.substr(at + 4, 4), bytes.substr(at + 8, length)};
+        out.push_back(c);
+        at += c.size;
+        if (c.type == "IEND") return out;
+    }
+    return std::nullopt;
+}
+
+// A text chunk other than the EXIF profile exiv2 writes into one ("Raw profile type exif" or
+// "…APP1"): by then the profile holds the orientation alone.
+bool removable(const Chunk& c) {
+    if (c.type != "tEXt" && c.type != "zTXt" && c.type != "iTXt") return false;
+    const std::string_view keyword = c.data.substr(0, c.data.find('\0'));
+    return keyword != "Raw profile type exif" && keyword != "Raw profile type APP1";
+}
+
+}  // namespace
+
+bool recordsResolution(const Path& file) {
+    const std::optional<std::string> bytes = contents(file);
+    if (!bytes) return false;
+    const auto list = chunks(*bytes);
+    if (!list) return false;
+    for (const Chunk& c : *list) {
+        // Unit 1 is the metre; unit 0 gives only the pixels' aspect ratio.
+        if (c.type == "pHYs") return c.data.size() == 9 && c.data[8] == 1;
+        if (c.type == "IDAT") break;
+    }
+    return false;
+}
+
+bool hasText(const Path& file) {
+    const std::optional<std::string> bytes = contents(file);
+    if (!bytes) return false;
+    const auto list = chunks(*bytes);
+    if (!list) return false;
+    for (const Chunk& c : *list)
+        if (removable(c)) return true;
+    return false;
+}
+
+bool removeText(const Path& file) {
+    const std::optional<std::string> bytes = contents(file);
+    if (!bytes) return false;
+    const auto list = chunks(*bytes);
+    if (!list) return false;
+    std::string out(kSignature);
+    for (const Chunk& c : *list)
+        if (!removable(c)) out.append(*bytes, c.offset, c.size);
+    std::ofstream to(file, std::ios::binary | std::ios::trunc);
+    to.write(out.data(), static_cast<std::streamsize>(out.size()));
+    to.close();
+    return static_cast<bool>(to);
+}
+
+}  // namespace quorvant::imgpng

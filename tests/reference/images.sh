@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Image tools end to end: what they write judged by exiftool, vipsheader, identify and ImageMagick's
+# compare. Metadata stays out of every format unless kept, animations keep every frame and delay,
+# pictures come out upright, resolution is shown as recorded, turns and flips match ImageMagick's.
+# Each run takes several files at once: starting the program is what costs.
+source "$(dirname "$0")/lib.sh" "$1"
+cd "$work" || exit 1
+out=$work/new/out
+
+# --- inputs -----------------------------------------------------------------------------------
+
+# A phone's photo: stored 64 × 48 and turned by its orientation, with a place, an author, a
+# camera and XMP. The same picture in the other formats the tools read, tagged alike.
+convert -size 64x48 gradient:red-blue -fill white -draw "rectangle 4,4 20,14" -depth 8 base.png
+for f in jpg png webp tiff; do convert base.png "photo.$f"; done
+exiftool -q -q -overwrite_original -Orientation#=6 -GPSLatitude=48.8584 -GPSLatitudeRef=N \
+    -GPSLongitude=2.2945 -GPSLongitudeRef=E -Artist="Ann Author" -Make="Phone Maker" \
+    -XMP-dc:Creator="Ann Author" photo.jpg photo.png photo.webp photo.tiff
+
+# A PNG with one chunk of each kind of text, and no pHYs chunk; another recording 300 dpi.
+python3 - <<'EOF'
+import struct, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+rows = b''.join(b'\x00' + b'\x20\x80\x20' * 16 for _ in range(8))
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 16, 8, 8, 2, 0, 0, 0))
+png += chunk(b'tEXt', b'Artist\x00Ann Author')
+png += chunk(b'zTXt', b'Comment\x00\x00' + zlib.compress(b'a zipped comment'))
+png += chunk(b'iTXt', b'Description\x00\x00\x00en\x00\x00' + 'Caf\u00e9 au lait'.encode())
+png += chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b'')
+open('notes.png', 'wb').write(png)
+EOF
+convert base.png -units PixelsPerInch -density 300 print.png
+
+# Three frames shown a tenth, two tenths and three tenths of a second, looping for ever.
+convert -size 30x20 -delay 10 xc:red -delay 20 xc:lime -delay 30 xc:blue -loop 0 anim.gif
+
+# --- helpers ----------------------------------------------------------------------------------
+
+# run TOOL ARGS…: runs the tool into $out; `made` holds the written files, one per input.
+run() { mapfile -t made < <(q run "$@" -o "$out"); }
+
+# private FILE…: each file's place, author, camera, XMP and PNG text that exiftool still finds,
+# as "name: tags" (nothing when none is left). One exiftool run for all the files.
+private() {
+    exiftool -j -q -q -GPS:all -EXIF:Artist -EXIF:Make -XMP:all -PNG:Artist -PNG:Comment \
+        -PNG:Description "$@" | python3 -c '
+import json, os, sys
+for entry in json.load(sys.stdin):
+    tags = sorted(k for k in entry if k != "SourceFile")
+    if tags:
+        print(os.path.basename(entry["SourceFile"]) + ": " + ", ".join(tags))'
+}
+
+# frames FILE: the frame count and each frame's delay in milliseconds, as libvips reads them.
+frames() {
+    vipsheader -a "$1[n=-1]" | awk -F': ' '$1 == "n-pages" { n = $2 } $1 == "delay" { d = $2 }
+        END { sub(/ +$/, "", d); print n " / " d }'
+}
+
+# size FILE: width x height as libvips reads them.
+size() { vipsheader "$1" | sed -E 's/^.*: ([0-9]+x[0-9]+) .*$/\1/'; }
+
+# psnr A B: ImageMagick's peak signal-to-noise ratio of two pictures ("inf" when identical).
+psnr() { compare -metric PSNR "$1" "$2" null: 2>&1; }
+
+check "the animation made has three frames" same "$(frames anim.gif)" "3 / 100 200 300"
+
+# --- conversion: no metadata, upright, animations whole ---------------------------------------
+
+for fmt in jpg png webp tiff gif heic; do
+    run "imgconvert.$fmt" -p keepMeta=0 photo.jpg notes.png anim.gif
+    check "imgconvert.$fmt writes one file for each input" same "${#made[@]}" 3
+    check "imgconvert.$fmt leaves no metadata nor PNG text" absent "$(private "${made[@]:0:2}")"
+    check "imgconvert.$fmt writes the photo upright" same "$(size "${made[0]}")" "48x64"
+    case $fmt in
+        gif | webp)
+            check "imgconvert.$fmt keeps every frame and its delay" \
+                same "$(frames "${made[2]}")" "3 / 100 200 300"
+            ;;
+        png)
+            check "imgconvert.png of an animation takes the first frame" \
+                same "$(identify -format '%n %[pixel:p{15,10}]' "${made[2]}")" "1 srgb(255,0,0)"
+            ;;
+    esac
+    [ "$fmt" = gif ] && gif=${made[2]}
+done
+check "a missing output folder is made" same "$(dirname "${made[0]}")" "$out"
+check "identify reads the GIF's delays in hundredths" \
+    same "$(identify -format '%T ' "$gif")" "10 20 30 "
+check "the GIF's last frame stays blue" \
+    same "$(convert "${gif}[2]" -format '%[pixel:p{15,10}]' info:)" "srgba(0,0,255,1)"
+
+for fmt in jpg webp; do
+    run "imgconvert.$fmt" -p keepMeta=1 photo.jpg
+    mapfile -t kept < <(exiftool -n -s3 -Artist -Make -Orientation -GPSLatitude "${made[0]}")
+    check "imgconvert.$fmt keeps the metadata asked for, upright with orientation 1" \
+        same "${kept[*]:0:3} $(size "${made[0]}")" "Ann Author Phone Maker 1 48x64"
+    check "imgconvert.$fmt keeps the place asked for" near "${kept[3]:-0}" 48.8584 0.001
+done
+
+# --- the other writers on every input format --------------------------------------------------
+
+run imgcompress.webp -p max=15 photo.jpg anim.gif
+check "imgcompress.webp leaves no metadata" absent "$(private "${made[0]}")"
+check "imgcompress.webp caps the longest side" same "$(size "${made[0]}")" "11x15"
+check "imgcompress.webp keeps every frame and its delay" \
+    same "$(frames "${made[1]}")" "3 / 100 200 300"
+
+run imgresize.fit -p max=15 photo.jpg photo.png photo.webp photo.tiff anim.gif
+check "imgresize.fit leaves no metadata in any format" absent "$(private "${made[@]:0:4}")"
+check "imgresize.fit of a WebP stays WebP, upright" \
+    same "${made[2]##*.} $(size "${made[2]}")" "webp 11x15"
+check "imgresize.fit keeps every frame and its delay" same "$(frames "${made[4]}")" "3 / 100 200 300"
+check "every resized frame is 15 × 10" \
+    same "$(identify -format '%wx%h ' "${made[4]}")" "15x10 15x10 15x10 "
+
+run imgtransform.rotate -p deg=90 photo.webp photo.png base.png
+check "imgtransform.rotate leaves no metadata" absent "$(private "${made[@]:0:2}")"
+convert base.png -rotate 90 turned.png
+check "a quarter turn matches ImageMagick's" same "$(psnr "${made[2]}" turned.png)" "inf"
+
+run imgtransform.flipH photo.tiff base.png
+check "imgtransform.flipH writes a TIFF without metadata" absent "$(private "${made[0]}")"
+convert base.png -flop mirrored.png
+check "a horizontal flip matches ImageMagick's" same "$(psnr "${made[1]}" mirrored.png)" "inf"
+
+run imgfilter.mono photo.webp photo.jpg
+check "imgfilter.mono leaves no metadata" absent "$(private "${made[@]}")"
+check "imgfilter.mono of a WebP stays WebP" same "${made[0]##*.}" "webp"
+
+# --- stripping --------------------------------------------------------------------------------
+
+run imgmeta.strip notes.png photo.png
+check "imgmeta.strip leaves no PNG text nor metadata" absent "$(private "${made[@]}")"
+check "imgmeta.strip keeps the pixels" same "$(psnr notes.png "${made[0]}")" "inf"
+check "imgmeta.strip of a tagged PNG keeps its orientation" \
+    same "$(exiftool -n -s3 -Orientation "${made[1]}")" "6"
+
+# --- what imginspect shows --------------------------------------------------------------------
+
+check "a PNG without pHYs shows 72 dpi" \
+    same "$(q run imginspect.info notes.png | grep '^DPI')" "DPI          72.0"
+check "a PNG of 300 dpi shows 300" \
+    same "$(q run imginspect.info print.png | grep '^DPI')" "DPI          300.0"
+
+finish
