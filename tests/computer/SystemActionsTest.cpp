@@ -1,6 +1,7 @@
 // System actions that need no desktop: the eject sentence, the Trash, and restarting the
 // panel or Files with stand-ins for the desktops' programs.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,6 +160,9 @@ TEST(SystemActions, EndsTheRunningFileManagerBeforeStartingItAgain) {
     const std::vector<int> after = running("dolphin");
     EXPECT_EQ(std::count(after.begin(), after.end(), before.front()), 0);
     EXPECT_EQ(programs.waitForRecord(2), (std::vector<std::string>{"dolphin --stay", "dolphin "}));
+    // A failed run must not leave the stand-in running.
+    if (std::count(after.begin(), after.end(), before.front()) != 0)
+        ::kill(before.front(), SIGTERM);
 }
 
 TEST(SystemActions, SaysWhatTheDesktopCannotRestart) {
