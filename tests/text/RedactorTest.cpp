@@ -59,40 +59,66 @@ TEST(RedactorTest, Blocks) {
     EXPECT_EQ(tool.run("4111111111111111", "block", cardsOnly), blocks(16));
 }
 
-TEST(RedactorTest, MissingFindersAreNamedNotSkipped) {
+TEST(RedactorTest, MissingFinderIsNamedNotSkipped) {
     Redactor tool;
-    struct Case {
-        const char* names;
-        const char* addresses;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"1", "1",
-         "Names, places, organizations and postal addresses cannot be found on this computer. Turn "
-         "off "
-         "\u201cNames, places, organizations\u201d and \u201cAddresses\u201d to redact the rest."},
-        {"1", "0",
-         "Names, places and organizations cannot be found on this computer. Turn off \u201cNames, "
-         "places, organizations\u201d to redact the rest."},
-        {"0", "1",
-         "Postal addresses cannot be found on this computer. Turn off \u201cAddresses\u201d to "
-         "redact the rest."},
-    };
-    auto name = [](const Case& c) {
-        return std::string("names ") + c.names + ", addresses " + c.addresses;
-    };
-    forEachCase(cases, name, [&](const Case& c) {
+    for (const char* addresses : {"1", "0"}) {
         Params p = finders();
-        p.set("names", c.names);
-        p.set("addresses", c.addresses);
+        p.set("names", "1");
+        p.set("addresses", addresses);
         try {
             tool.run("Jane Doe lives at 1 Main St, jane@example.com", "label", p);
-            FAIL();
+            FAIL() << addresses;
         } catch (const ToolError& e) {
             EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_STREQ(e.what(),
+                         "Names, places and organizations cannot be found on this computer. Turn "
+                         "off \u201cNames, places, organizations\u201d to redact the rest.");
         }
+    }
+}
+
+// Whole addresses, postcode and town included, in the four languages; and the near-misses a
+// street word or a number alone must not turn into an address.
+TEST(RedactorTest, PostalAddresses) {
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"Call me at 12 Baker Street, London NW1 6XE", "Call me at [ADDRESS]"},
+        {"Send it to 221B Baker St. please", "Send it to [ADDRESS] please"},
+        {"Office: 350 5th Ave, New York, NY 10118-0110.", "Office: [ADDRESS]."},
+        {"1600 Pennsylvania Avenue NW, Washington, DC 20500", "[ADDRESS]"},
+        {"Palace: 1 Horse Guards Road\nLondon SW1A 2HQ\nUK", "Palace: [ADDRESS]\nUK"},
+        {"We moved to 42 Elm Drive last May.", "We moved to [ADDRESS] last May."},
+        {"Wir wohnen in der Hauptstraße 5, 10115 Berlin.", "Wir wohnen in der [ADDRESS]."},
+        {"Bahnhofstr. 12\n80335 München", "[ADDRESS]"},
+        {"Adresse: Konrad-Adenauer-Allee 1a", "Adresse: [ADDRESS]"},
+        {"Berliner Straße 7 ist zu", "[ADDRESS] ist zu"},
+        {"au 12 rue de la Paix, 75002 Paris", "au [ADDRESS]"},
+        {"5 bis, avenue Victor Hugo 75016 Paris", "[ADDRESS]"},
+        {"au 3 place d’Italie", "au [ADDRESS]"},
+        {"en la Calle Mayor 5, 28013 Madrid", "en la [ADDRESS]"},
+        {"C/ Alcalá, 20 (2º)", "[ADDRESS] (2º)"},
+        {"Paseo de la Castellana, 100\n28046 Madrid", "[ADDRESS]"},
+        // Near-misses.
+        {"3 Days Street Party", "3 Days Street Party"},
+        {"5 Streets to explore", "5 Streets to explore"},
+        {"Get your kicks on Route 66", "Get your kicks on Route 66"},
+        {"A $12 Avenue pass", "A $12 Avenue pass"},
+        {"On 12 May 2024 we met", "On 12 May 2024 we met"},
+        {"It costs 12,50 € per street", "It costs 12,50 € per street"},
+        {"The 12 street lamps", "The 12 street lamps"},
+        {"Rue de la Paix is long", "Rue de la Paix is long"},
+        {"Hauptstraße ohne Nummer", "Hauptstraße ohne Nummer"},
+    };
+    Redactor tool;
+    const Params addressesOnly{{"addresses", "1"}};
+    forEachCase(cases, &Case::input, [&](const Case& c) {
+        EXPECT_EQ(tool.run(c.input, "label", addressesOnly), c.output);
     });
+    // Blocks cover the whole address too.
+    EXPECT_EQ(tool.run("at 12 Baker Street.", "block", addressesOnly), "at " + blocks(15) + ".");
 }
 
 // Findings from different finders that overlap become one range, so no part of either is left
@@ -116,24 +142,27 @@ TEST(RedactorTest, OverlappingFindingsMergeWhole) {
                 [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, finders()), c.output); });
 }
 
-// With its defaults the tool redacts what it can find here; the finders it lacks are off, and
-// the help says that they are unavailable.
+// With its defaults the tool redacts what it can find here, addresses included; the name finder
+// it lacks is off, and the help says that it is unavailable.
 TEST(RedactorTest, DefaultsRunAndHelpNamesWhatIsUnavailable) {
     Redactor tool;
     EXPECT_EQ(tool.run("Mail bob@example.com", "label", tool.defaultParams()), "Mail [EMAIL]");
     EXPECT_EQ(tool.defaultParams()["names"], "0");
-    EXPECT_EQ(tool.defaultParams()["addresses"], "0");
+    EXPECT_EQ(tool.defaultParams()["addresses"], "1");
 
     auto run = headless::main({"run", "redact", "-t", "Mail bob@example.com"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "Mail " + blocks(15));
+    run = headless::main({"run", "redact", "-t", "Call me at 12 Baker Street, London NW1 6XE"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Call me at " + blocks(31));
 
     std::optional<std::string> help = headless::help("redact");
     ASSERT_TRUE(help);
     for (const char* line :
          {"\n  names                  Names, places, organizations (unavailable on this computer) "
           "[0|1] default: 0\n",
-          "\n  addresses              Addresses (unavailable on this computer) [0|1] default: 0"}) {
+          "\n  addresses              Addresses [0|1] default: 1"}) {
         EXPECT_NE(help->find(line), std::string::npos) << *help;
     }
 }

@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
+#include <thread>
 
 #include "base/ToolError.hpp"
 #include "base/Utf8.hpp"
@@ -194,8 +197,12 @@ std::string programName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A child of a run gets its own process group, to be killed with it; a detached one its own
+// session, so that it outlives us and no terminal's signals reach it.
+enum class Session { group, own };
+
 pid_t spawn(const std::string& path, const std::vector<std::string>& arguments, int in, int out,
-            int err) {
+            int err, Session session = Session::group) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, 0);
@@ -213,9 +220,14 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& arguments, 
     posix_spawnattr_setsigmask(&attr, &none);
     // Signals this program ignores (SIGPIPE) are default again in the child.
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (session == Session::own) {
+        flags |= POSIX_SPAWN_SETSID;
+    } else {
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -385,6 +397,56 @@ std::optional<std::string> Shell::find(const std::string& name) {
             return candidate;
     }
     return std::nullopt;
+}
+
+void Shell::startDetached(const std::string& path, const std::vector<std::string>& arguments) {
+    if (path.empty() || path.front() != '/') throw ShellLaunchError(ENOENT, path);
+    for (const std::string& a : arguments)
+        if (a.find('\0') != std::string::npos) throw ShellLaunchError(EINVAL, path);
+    Fd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (null.get() < 0) throw ShellLaunchError(errno, path);
+    const pid_t pid = spawn(path, arguments, null.get(), null.get(), null.get(), Session::own);
+    // Only its exit status is collected, so that it leaves no zombie behind in a long-running
+    // program; nobody waits for it to finish.
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+std::size_t Shell::endProcesses(const std::string& name, std::chrono::milliseconds wait) {
+    // The kernel keeps the first 15 bytes of a process's name.
+    const std::string wanted = name.substr(0, 15);
+    const uid_t me = ::getuid();
+    const pid_t self = ::getpid();
+    std::vector<pid_t> asked;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pidText = entry.path().filename().string();
+        if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
+        struct stat info {};
+        if (pid == self || ::stat(entry.path().c_str(), &info) != 0 || info.st_uid != me) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string processName;
+        if (!std::getline(comm, processName) || processName != wanted) continue;
+        if (::kill(pid, SIGTERM) == 0) asked.push_back(pid);
+    }
+    // Gone, or only a zombie its parent has yet to collect.
+    auto gone = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const std::size_t close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
+    };
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!std::all_of(asked.begin(), asked.end(), gone) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return asked.size();
 }
 
 std::string Shell::osascript(const std::string& script) {

@@ -57,6 +57,15 @@ class Shell {
     // folders skipped); none when no folder holds one. `name` must be a plain file name.
     static std::optional<std::string> find(const std::string& name);
 
+    // Starts `path` with `arguments` and leaves it running on its own: a new session, standard
+    // input and output on /dev/null, reaped in the background when it ends, never waited for.
+    // Throws ShellLaunchError when it cannot start.
+    static void startDetached(const std::string& path, const std::vector<std::string>& arguments);
+
+    // Asks every process of this user whose name is `name` to end (SIGTERM) and waits up to
+    // `wait` for them to be gone. Returns how many were asked.
+    static std::size_t endProcesses(const std::string& name, std::chrono::milliseconds wait);
+
     // Runs "/usr/bin/osascript" with "-e" and the script and returns its trimmed output. There is
     // no script runner on Linux, so this ends in ShellLaunchError unless one is installed there.
     static std::string osascript(const std::string& script);

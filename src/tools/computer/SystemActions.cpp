@@ -3,6 +3,7 @@
 #include "platform/screen/Screen.hpp"
 #include "platform/settings/DesktopSettings.hpp"
 #include "platform/trash/Trash.hpp"
+#include "tools/computer/DesktopRestart.hpp"
 
 namespace quorvant {
 
@@ -104,10 +105,8 @@ ToolResult SystemActions::perform(const ToolInput&, const std::string& mode, con
         if (!result.ok) throw ToolError::failed(result.error);
         return ToolResult::makeText(ejectSentence(result.ejected, result.failed));
     }
-    if (mode == "dock")
-        throw ToolError::unavailable("Restarting the panel isn\u2019t possible on Linux desktops.");
-    if (mode == "finder")
-        throw ToolError::unavailable("Restarting Files isn\u2019t possible on Linux desktops.");
+    if (mode == "dock") return ToolResult::makeText(desktop::restartPanel());
+    if (mode == "finder") return ToolResult::makeText(desktop::restartFiles());
     if (mode == "sleep") {
         require(login1("Suspend", {false}));
         return ToolResult::makeText("Sleeping.");

@@ -13,7 +13,7 @@
 namespace quorvant {
 
 // What the data detectors look for; combine with `|`.
-enum class DetectorType : unsigned { link = 1, phoneNumber = 2, date = 4 };
+enum class DetectorType : unsigned { link = 1, phoneNumber = 2, date = 4, address = 8 };
 constexpr DetectorType operator|(DetectorType a, DetectorType b) {
     return static_cast<DetectorType>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }

@@ -6,29 +6,29 @@
 
 #include "platform/regex/Regex.hpp"
 #include "tools/text/DataDetectors.hpp"
+#include "tools/text/PostalAddresses.hpp"
 
 namespace quorvant {
 
 namespace {
 
 ToolDeclaration redactorDeclaration() {
-    return {
-        .id = "redact",
-        .title = "Redact",
-        .category = ToolCategory::security,
-        .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
-        .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
-        .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
-        .parameters = {
-            ToolParameter::toggle("emails", "Emails", true),
-            ToolParameter::toggle("phones", "Phone numbers", true),
-            ToolParameter::toggle("links", "Links", true),
-            ToolParameter::toggle("cards", "Card numbers", true),
-            // No finder for these exists here: off by default, and the title
-            // says so where the toggle is offered.
-            ToolParameter::toggle(
-                "names", "Names, places, organizations (unavailable on this computer)", false),
-            ToolParameter::toggle("addresses", "Addresses (unavailable on this computer)", false)}};
+    return {.id = "redact",
+            .title = "Redact",
+            .category = ToolCategory::security,
+            .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
+            .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
+            .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
+            .parameters = {
+                ToolParameter::toggle("emails", "Emails", true),
+                ToolParameter::toggle("phones", "Phone numbers", true),
+                ToolParameter::toggle("links", "Links", true),
+                ToolParameter::toggle("cards", "Card numbers", true),
+                // No name finder exists here: off by default, and the title says so where the
+                // toggle is offered.
+                ToolParameter::toggle(
+                    "names", "Names, places, organizations (unavailable on this computer)", false),
+                ToolParameter::toggle("addresses", "Addresses", true)}};
 }
 
 struct Finding {
@@ -39,23 +39,10 @@ struct Finding {
 
 // Text that would leave out what the user asked to hide must not pass for redacted text.
 void refuseMissingFinders(const Params& params) {
-    const bool names = params.flag("names");
-    const bool addresses = params.flag("addresses");
-    if (names && addresses) {
-        throw ToolError::unavailable(
-            "Names, places, organizations and postal addresses cannot be found on this computer. "
-            "Turn off \u201cNames, places, organizations\u201d and \u201cAddresses\u201d to redact "
-            "the rest.");
-    }
-    if (names) {
+    if (params.flag("names")) {
         throw ToolError::unavailable(
             "Names, places and organizations cannot be found on this computer. "
             "Turn off \u201cNames, places, organizations\u201d to redact the rest.");
-    }
-    if (addresses) {
-        throw ToolError::unavailable(
-            "Postal addresses cannot be found on this computer. "
-            "Turn off \u201cAddresses\u201d to redact the rest.");
     }
 }
 
@@ -91,11 +78,14 @@ std::string Redactor::run(const std::string& text, const std::string& mode,
     if (params.flag("cards")) addMatches(card, "CARD");
     // Every detection goes to the merge below, overlapping ones too: a phone number that runs on
     // past the end of a link must lengthen the link's range, not be dropped before it is seen.
-    if (params.flag("phones") || params.flag("links")) {
+    if (params.flag("phones") || params.flag("links") || params.flag("addresses")) {
         std::vector<Detection> detected;
         if (params.flag("links")) detected = detectors::links(text);
         if (params.flag("phones")) {
             for (auto& d : detectors::phoneNumbers(text)) detected.push_back(std::move(d));
+        }
+        if (params.flag("addresses")) {
+            for (auto& d : detectors::postalAddresses(text)) detected.push_back(std::move(d));
         }
         // In order of position, the longer first where two start together, as one detector
         // reports them.
@@ -107,6 +97,8 @@ std::string Redactor::run(const std::string& text, const std::string& mode,
         for (const auto& d : detected) {
             if (d.type == DetectorType::phoneNumber) {
                 findings.push_back({d.begin, d.end, "PHONE"});
+            } else if (d.type == DetectorType::address) {
+                findings.push_back({d.begin, d.end, "ADDRESS"});
             } else if (d.text.find('@') == std::string::npos) {
                 findings.push_back({d.begin, d.end, "LINK"});
             }
