@@ -2,6 +2,8 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <clocale>
 #include <map>
 
@@ -182,19 +184,38 @@ TEST(Archive, LimitsOfOneExtraction) {
     constexpr std::int64_t GiB = std::int64_t{1} << 30;
     // A 2 MiB archive may expand to 1 GiB and more, but not past 1,000 times its size.
     ArchiveLimits fine(2 << 20, -1);
-    fine.countBytes(GiB, false);
-    fine.countBytes(GiB / 2, false);
+    fine.startEntry(-1);
+    fine.countBytes(GiB, "a");
+    fine.countBytes(GiB / 2, "a");
     ArchiveLimits bomb(1 << 20, -1);
-    bomb.countBytes(GiB - 1, false);
-    EXPECT_EQ(errorMessage([&] { bomb.countBytes(2, false); }),
+    bomb.startEntry(-1);
+    bomb.countBytes(GiB - 1, "a");
+    EXPECT_EQ(errorMessage([&] { bomb.countBytes(2, "a"); }),
               "The archive expands to more than 1,000 times its size; it may be a "
               "decompression bomb.");
-    ArchiveLimits space(10, 100);
-    space.countBytes(100, true);
-    EXPECT_EQ(errorMessage([&] { space.countBytes(101, true); }),
-              "The archive needs more space than the destination has free.");
+    // 5 % of the free space stays free, at most 256 MiB; what entries state and what they write
+    // are each held to the rest.
+    const std::string space = "The archive needs more space than the destination has free.";
+    EXPECT_EQ(ArchiveLimits::margin(1000), 50);
+    EXPECT_EQ(ArchiveLimits::margin(100 * GiB), 256 << 20);
+    ArchiveLimits declared(10, 1000);
+    declared.declare(900);
+    declared.declare(50);
+    EXPECT_EQ(errorMessage([&] { declared.declare(1); }), space);
+    ArchiveLimits written(10, 1000);
+    written.startEntry(-1);
+    written.countBytes(950, "a");
+    EXPECT_EQ(errorMessage([&] { written.countBytes(1, "a"); }), space);
+    // An entry stops at the first byte past the size it states.
+    ArchiveLimits lying(10, -1);
+    lying.startEntry(100);
+    lying.countBytes(100, "a.bin");
+    EXPECT_EQ(errorMessage([&] { lying.countBytes(1, "a.bin"); }),
+              "The archive\u2019s entry \u201ca.bin\u201d holds more than the size it states; it "
+              "may be a decompression bomb.");
     ArchiveLimits overflow(10, -1);
-    overflow.countBytes(std::numeric_limits<std::int64_t>::max(), true);
+    overflow.declare(std::numeric_limits<std::int64_t>::max());
+    overflow.declare(std::numeric_limits<std::int64_t>::max());
     ArchiveLimits entries(0, -1);
     for (int i = 0; i < 1'000'000; ++i) entries.countEntry();
     EXPECT_EQ(errorMessage([&] { entries.countEntry(); }),
@@ -429,4 +450,130 @@ TEST(Archive, AMissingOutputFolderIsNamedByTheFileItWouldHold) {
     EXPECT_EQ(errorMessage([&] { runTool(tool, zipped, "unzip", {}, dir / "missing"); }),
               "Couldn\u2019t write \u201ca-archive-extracted\u201d: No such file or directory.");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// Zips put together byte by byte, for what no zip program writes: entries that share their data
+// and entries that lie about their size.
+const char* const kZipMaker = R"(
+import struct, sys, zlib, zipfile
+out = sys.argv[1]
+def local(name, data, size=None, method=8):
+    if method == 8:
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        body = c.compress(data) + c.flush()
+    else:
+        body = data
+    n = name.encode()
+    info = (n, method, zlib.crc32(data), len(body), len(data) if size is None else size)
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0, info[2], info[3],
+                       info[4], len(n), 0) + n + body, info
+def central(info, offset, name=None):
+    n = info[0] if name is None else name.encode()
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, info[1], 0, 0, info[2],
+                       info[3], info[4], len(n), 0, 0, 0, 0, 0, offset) + n
+def write(path, data, centrals):
+    cd = b''.join(centrals)
+    end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(centrals), len(centrals), len(cd),
+                      len(data), 0)
+    open(out + '/' + path, 'wb').write(data + cd + end)
+zeros = bytes(1 << 20)
+# Two directory entries, one local entry.
+a, info = local('a.bin', zeros)
+write('same-data.zip', a, [central(info, 0), central(info, 0, 'b.bin')])
+# The second entry lies inside the first one's stored data.
+b, binfo = local('b.bin', zeros)
+a, ainfo = local('a.bin', b, method=0)
+write('nested.zip', a, [central(ainfo, 0), central(binfo, 30 + 5)])
+# Says 1,000 bytes, holds 8 MiB.
+big, info = local('big.bin', zeros * 8, size=1000)
+write('lying.zip', big, [central(info, 0)])
+# A self-extracting stub in front of an ordinary zip moves every offset.
+with zipfile.ZipFile(out + '/plain.zip', 'w') as z:
+    z.writestr('one.txt', 'one')
+    z.writestr('two.txt', 'two')
+open(out + '/stub.zip', 'wb').write(b'#!/bin/sh\nexit 1\n' * 8 + open(out + '/plain.zip', 'rb').read())
+)";
+
+// Entries that share bytes expand to far more than their archive without any one of them
+// lying: refused before anything is written. An entry that holds more than it says stops at the
+// size it stated.
+TEST(Archive, OverlappingAndLyingZipEntriesAreRefused) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "out");
+    const ProgramRun made = runProgram("/usr/bin/python3", {"-c", kZipMaker, dir.path()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    ArchiveTool tool;
+    const std::string overlap =
+        "The archive\u2019s entries overlap; it may be a decompression bomb.";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"same-data.zip", overlap},
+        {"nested.zip", overlap},
+        {"lying.zip",
+         "The archive\u2019s entry \u201cbig.bin\u201d holds more than the size it "
+         "states; it may be a decompression bomb."},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(errorMessage([&] { runTool(tool, {dir / name}, "unzip", {}, dir / "out"); }),
+                  expected)
+            << name;
+        EXPECT_TRUE(namesIn(dir / "out").empty()) << name;
+    }
+    // Offsets moved by a stub in front are still read right.
+    const auto stub = runTool(tool, {dir / "stub.zip"}, "unzip", {}, dir / "out").files();
+    EXPECT_EQ(tree(stub.front()), (std::set<std::string>{"one.txt", "two.txt"}));
+}
+
+namespace {
+
+// A small file system mounted for the test; the test is skipped where mounting isn't allowed.
+class SmallDisk {
+  public:
+    SmallDisk(const Path& at, const std::string& size) : path_(at) {
+        std::filesystem::create_directories(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+  private:
+    Path path_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+// Deflate can't pass about 1,032 times, so an ordinary bomb stays under the ratio bound: what
+// its entries state they hold, together, is checked against the free space before anything is
+// written, and a margin of the free space is always left.
+TEST(Archive, AZipLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
+    ScratchDir dir;
+    SmallDisk small(dir / "small", "64m");
+    if (!small.mounted()) GTEST_SKIP() << "no permission to mount a small file system";
+    const std::string script = R"(
+import sys, zipfile
+out = sys.argv[1]
+def zeros(name, count, size):
+    with zipfile.ZipFile(out + '/' + name, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for i in range(count):
+            z.writestr('part%d.bin' % i, bytes(size))
+zeros('many.zip', 8, 16 << 20)        # 128 MiB for 64 MiB
+zeros('brim.zip', 8, 8100000)  # 64.8 MB of 67.1: fits only without the margin
+zeros('fits.zip', 4, 1 << 20)
+)";
+    const ProgramRun made = runProgram("/usr/bin/python3", {"-c", script, dir.path()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    ArchiveTool tool;
+    for (const std::string name : {"many.zip", "brim.zip"}) {
+        EXPECT_LT(std::filesystem::file_size(dir / name), std::uintmax_t{1} << 20) << name;
+        EXPECT_EQ(errorMessage([&] { runTool(tool, {dir / name}, "unzip", {}, dir / "small"); }),
+                  "The archive needs more space than the destination has free.")
+            << name;
+        EXPECT_TRUE(namesIn(dir / "small").empty()) << name;
+    }
+    const auto fits = runTool(tool, {dir / "fits.zip"}, "unzip", {}, dir / "small").files();
+    EXPECT_EQ(std::filesystem::file_size(fits.front() / "part3.bin"), std::uintmax_t{1} << 20);
 }

@@ -1,6 +1,6 @@
 # Archives with names in many scripts, zipped and extracted by the program and judged by Info-ZIP
-# and bsdtar; zips made by Python extracted by the program; folder sizes with a hard link against
-# du; duplicates with hard links against find.
+# and bsdtar; zips made by Python extracted by the program; zip bombs refused; folder sizes with a
+# hard link against du; duplicates with hard links against find.
 source "$(dirname "$0")/lib.sh" "$1"
 
 long=$(printf 'é%.0s' $(seq 125))a.txt # 255 bytes
@@ -85,6 +85,61 @@ for z in python-utf8 python-cp437; do
     check "$z.zip listed by us holds Python's names" \
         same "$(q run archive.list "$work/$z.zip" | tail -n +2 | LC_ALL=C sort)" "$listing"
 done
+
+# --- Zip bombs: refused by us before anything is written, nothing left behind. -----------------
+# Entries that share one stretch of data (Info-ZIP calls it a possible zip bomb too), an entry that
+# holds far more than it states (zipinfo shows the stated size, unzip -p what it holds), and an
+# ordinary deflate bomb that states more than a small file system has free (df says how much).
+mkdir "$work/bombs"
+python3 - "$work/bombs" <<'EOF'
+import struct, sys, zlib
+out = sys.argv[1]
+def deflated(data, size=None):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush(), (zlib.crc32(data), len(data) if size is None else size)
+def write(path, entries): # entries: (name, offset of its local header or None, (body, info))
+    data, cd = b'', b''
+    for name, at, (body, (crc, size)) in entries:
+        n = name.encode()
+        if at is None:
+            at = len(data)
+            data += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0, crc, len(body), size,
+                                len(n), 0) + n + body
+        cd += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0, crc, len(body),
+                          size, len(n), 0, 0, 0, 0, 0, at) + n
+    end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(entries), len(entries), len(cd),
+                      len(data), 0)
+    open(out + '/' + path, 'wb').write(data + cd + end)
+mib = deflated(bytes(1 << 20))
+write('overlap.zip', [('a.bin', None, mib), ('b.bin', 0, mib)])
+write('lying.zip', [('big.bin', None, deflated(bytes(8 << 20), size=1000))])
+zeros = deflated(bytes(16 << 20))
+write('bomb.zip', [('part%d.bin' % i, None, zeros) for i in range(8)])
+EOF
+refused() { # refused ZIP FOLDER MESSAGE: our unzip of ZIP into FOLDER fails with MESSAGE, FOLDER stays empty
+    local zip=$1 folder=$2 message=$3 status=0
+    mkdir -p "$folder"
+    q run archive.unzip "$zip" -o "$folder" >/dev/null || status=$?
+    check "$(basename "$zip") is refused (exit $status)" test "$status" -ne 0
+    check "$(basename "$zip") is refused with: $message" grep -qF "$message" "$work/stderr"
+    check "$(basename "$zip") leaves nothing in its folder" absent "$(ls -A "$folder")"
+}
+unzip -t "$work/bombs/overlap.zip" >"$work/bombs/info-zip.txt" 2>&1
+check "Info-ZIP finds overlap.zip's entries overlapping" grep -q overlapped "$work/bombs/info-zip.txt"
+refused "$work/bombs/overlap.zip" "$work/bombs/overlap" "The archive’s entries overlap; it may be a decompression bomb."
+check "zipinfo: lying.zip states 1000 bytes" same "$(zipinfo -l "$work/bombs/lying.zip" | awk '$NF == "big.bin" { print $4 }')" 1000
+check "unzip -p: lying.zip holds 8 MiB" same "$(unzip -p "$work/bombs/lying.zip" | wc -c)" 8388608
+refused "$work/bombs/lying.zip" "$work/bombs/lying" "The archive’s entry “big.bin” holds more than the size it states; it may be a decompression bomb."
+mkdir "$work/bombs/small"
+if mount -t tmpfs -o size=64m tmpfs "$work/bombs/small" 2>/dev/null; then
+    stated=$(unzip -l "$work/bombs/bomb.zip" | tail -1 | awk '{ print $1 }')
+    free=$(df -B1 --output=avail "$work/bombs/small" | tail -1)
+    check "bomb.zip ($(stat -c %s "$work/bombs/bomb.zip") bytes) states $stated bytes, more than the $free free" test "$stated" -gt "$free"
+    refused "$work/bombs/bomb.zip" "$work/bombs/small" "The archive needs more space than the destination has free."
+    umount "$work/bombs/small"
+else
+    echo "skipped: the deflate bomb needs permission to mount a small file system"
+fi
 
 # --- Folder sizes with a hard link: du counts the file once, and so must we. --------------------
 mkdir -p "$work/sizes/a" "$work/sizes/b"

@@ -25,6 +25,7 @@
 #include "tools/files/ArchiveLimits.hpp"
 #include "tools/files/ArchiveNames.hpp"
 #include "tools/files/FileAccess.hpp"
+#include "tools/files/ZipDirectory.hpp"
 
 namespace quorvant {
 
@@ -313,6 +314,26 @@ std::optional<std::string> entryText(archive* a, const char* raw) {
                             "\u201d: an entry\u2019s name can\u2019t be read." + after);
 }
 
+// A zip's directory is read by us before anything is written: what its entries state they hold
+// must fit the free space, and no two of them may share bytes. Other formats are streams whose
+// sizes come entry by entry.
+void checkZipDirectory(const OpenedArchive& in, const Path& item, ArchiveLimits& limits) {
+    const zipdirectory::Summary zip = zipdirectory::read(in.fd.get(), ArchiveLimits::kMaxEntries);
+    if (!zip.found) return;
+    if (zip.tooMany) ArchiveLimits::tooManyEntries();
+    if (zip.damaged) {
+        throw ToolError::failed("Couldn\u2019t extract \u201c" + files::displayName(item) +
+                                "\u201d: its list of entries is damaged. Nothing was extracted.");
+    }
+    if (zip.overlaps) {
+        throw ToolError::failed(
+            "The archive\u2019s entries overlap; it may be a decompression bomb.");
+    }
+    limits.declare(zip.declaredBytes > std::uint64_t{std::numeric_limits<std::int64_t>::max()}
+                       ? std::numeric_limits<std::int64_t>::max()
+                       : static_cast<std::int64_t>(zip.declaredBytes));
+}
+
 bool isMacMetadata(const std::string& name) {
     return name == "__MACOSX" || name.rfind("__MACOSX/", 0) == 0;
 }
@@ -355,11 +376,19 @@ Path extractOne(const Path& item, const ToolContext& context) {
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(1 << 20);
     archive_entry* entry = nullptr;
+    // libarchive knows the format only once it has read the first header.
+    bool first = true;
+    bool zip = false;
     for (;;) {
         context.checkCancelled();
         int r = archive_read_next_header(in.get(), &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) archiveFailed("extract", item, in.get());
+        if (first) {
+            first = false;
+            zip = (archive_format(in.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+            if (zip) checkZipDirectory(in, item, limits);
+        }
         limits.countEntry();
         const std::optional<std::string> read = entryText(in.get(), archive_entry_pathname(entry));
         if (!read) unreadableName("extract", item, " Nothing was extracted.");
@@ -396,16 +425,20 @@ Path extractOne(const Path& item, const ToolContext& context) {
         }
         // No owners, no set-id bits: what a user extracts belongs to the user.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-        limits.countBytes(std::max<std::int64_t>(archive_entry_size(entry), 0), true);
+        const std::int64_t declared =
+            archive_entry_size_is_set(entry) ? archive_entry_size(entry) : std::int64_t{-1};
+        if (!zip) limits.declare(declared);
+        limits.startEntry(declared);
         r = archive_write_header(disk.get(), entry);
         if (r < ARCHIVE_WARN) entryFailed(name, item, disk.get());
         if (!hardlink && type == AE_IFREG) {
+            const std::string shown = utf8::repair(name);
             for (;;) {
                 context.checkCancelled();
                 la_ssize_t got = archive_read_data(in.get(), buffer.get(), 1 << 20);
                 if (got == 0) break;
                 if (got < 0) archiveFailed("extract", item, in.get());
-                limits.countBytes(got, false);
+                limits.countBytes(got, shown);
                 if (archive_write_data(disk.get(), buffer.get(), static_cast<std::size_t>(got)) < 0)
                     entryFailed(name, item, disk.get());
             }
