@@ -207,21 +207,20 @@ xs, ys = [x for x, _ in dark], [y for _, y in dark]
 sys.exit(not dark or min(xs) < 2 or min(ys) < 2 or max(xs) > w - 3 or max(ys) > h - 3)
 PY
 }
-for stamp in "portrait 595 842 0" "portrait 595 842 90" "landscape 842 595 45"; do
-    read -r name w h angle <<<"$stamp"
-    stamped=$(q run pdfstamp.watermark -p text=DRAFT -p angle="$angle" -p opacity=100 \
+# DRAFT turned, and a long line level: each would run past the edges at the size it starts from.
+for stamp in "portrait 595 842 90 DRAFT" "landscape 842 595 45 DRAFT" \
+             "portrait 595 842 0 CONFIDENTIAL DRAFT COPY"; do
+    read -r name w h angle words <<<"$stamp"
+    stamped=$(q run pdfstamp.watermark -p "text=$words" -p angle="$angle" -p opacity=100 \
         -o "$work/out" "in/$name.pdf")
-    check "watermark at $angle° on the $name page passes qpdf --check" clean "$stamped"
-    check "watermark at $angle° stays inside the $name page as drawn" inked "$stamped"
+    check "“$words” at $angle° on the $name page passes qpdf --check" clean "$stamped"
+    check "“$words” at $angle° stays inside the $name page as drawn" inked "$stamped"
     # pdftotext boxes diagonal letters generously: its word boxes judge level and upright lines.
-    [ "$angle" = 0 ] || [ "$angle" = 90 ] &&
-        check "watermark at $angle° has its word boxes inside the $name page" \
+    if [ "$angle" != 45 ]; then
+        check "“$words” at $angle° has its word boxes inside the $name page" \
             inside "$stamped" "$w" "$h"
+    fi
 done
-long=$(q run pdfstamp.watermark -p "text=CONFIDENTIAL DRAFT COPY" -p angle=0 -p opacity=100 \
-    -o "$work/out" in/portrait.pdf)
-check "a long level watermark stays inside the page" inside "$long" 595 842
-check "a long level watermark stays inside the page as drawn" inked "$long"
 
 # ---- Inspection shows dates for people
 
