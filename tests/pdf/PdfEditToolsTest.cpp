@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -372,20 +373,60 @@ TEST_F(PdfEditToolsTest, InfoReportsSizesByCountFontsAndDocumentInformation) {
                                               "  3\u00d7 595 \u00d7 842 pt (210 \u00d7 297 mm)",
                                               "  1\u00d7 612 \u00d7 792 pt (216 \u00d7 279 mm)", "",
                                               "Fonts (2)", "  DejaVuSans", "  DejaVuSerif"}));
-    // Dates read as ISO 8601.
+    // cairo's creation date is a PDF date: shown for people, never as the file writes it.
     const auto created = std::find_if(report.begin(), report.end(), [](const std::string& l) {
         return l.rfind("CreationDate   ", 0) == 0;
     });
     ASSERT_NE(created, report.end());
-    EXPECT_TRUE(std::regex_match(created->substr(15),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
-        << *created;
+    EXPECT_EQ(created->find("D:"), std::string::npos) << *created;
 
     const std::string twelve = text(tool, pdf("twelve.pdf", 12), "anything");
     EXPECT_NE(twelve.find("\nPages          12\n"), std::string::npos);
     EXPECT_NE(twelve.find("\n  12\u00d7 612 \u00d7 792 pt (216 \u00d7 279 mm)\n"),
               std::string::npos);
     EXPECT_NE(twelve.back(), '\n');
+}
+
+// Dates in the document information read as moments in the user's locale and zone, however the
+// writer spelled the offset; dates that do not read are shown as they are.
+TEST_F(PdfEditToolsTest, InfoShowsDatesForPeopleAndOddDatesAsTheyAre) {
+    const Path doc = in_ / "dated.pdf";
+    {
+        QPDF q;
+        const Path plain = pdf("plain.pdf", 1);
+        q.processFile(plain.c_str());
+        QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+        const std::vector<std::pair<std::string, std::string>> dates = {
+            {"/CreationDate", "D:20261215203538Z'"},
+            {"/ModDate", "D:20261215223538+02'00'"},
+            {"/Stamped", "20261215203538Z"},
+            {"/Reviewed", "D:2026-12-15"},
+            {"/Printed", "D:20261315203538Z"},
+            {"/Signed", "D:20261215203538Zoo"},
+            {"/Year", "D:2026"},
+        };
+        for (const auto& [key, value] : dates)
+            dict.replaceKey(key, QPDFObjectHandle::newString(value));
+        q.getTrailer().replaceKey("/Info", q.makeIndirectObject(dict));
+        QPDFWriter w(q, doc.c_str());
+        w.write();
+    }
+    PDFInfo tool;
+    std::map<std::string, std::string> shown;
+    for (const std::string& line : lines(text(tool, doc, "info")))
+        if (line.size() > 15) shown[line.substr(0, 15)] = line.substr(15);
+    const std::string moment = shown["CreationDate   "];
+    EXPECT_NE(moment.find("2026"), std::string::npos) << moment;
+    EXPECT_NE(moment.find("35:38"), std::string::npos) << moment;
+    EXPECT_EQ(moment.find("D:"), std::string::npos) << moment;
+    // The same moment written with another offset, or without "D:", reads the same.
+    EXPECT_EQ(shown["ModDate        "], moment);
+    EXPECT_EQ(shown["Stamped        "], moment);
+    EXPECT_EQ(shown["Reviewed       "], "D:2026-12-15");
+    EXPECT_EQ(shown["Printed        "], "D:20261315203538Z");
+    EXPECT_EQ(shown["Signed         "], "D:20261215203538Zoo");
+    EXPECT_NE(shown["Year           "].find("2026"), std::string::npos);
+    EXPECT_EQ(shown["Year           "].find("D:"), std::string::npos);
 }
 
 TEST_F(PdfEditToolsTest, InfoOfALockedOrBlankDocument) {
@@ -451,6 +492,34 @@ TEST_F(PdfEditToolsTest, EditSetsGivenFieldsAndJoinsKeywords) {
     EXPECT_EQ(info(again, "/Title"), "Report");
     EXPECT_EQ(info(again, "/Keywords"), "a, , b");
     EXPECT_EQ(info(one(tool, {again}, "edit", {{"keywords", ",,,"}}), "/Keywords"), "");
+}
+
+// A protected document's edited copy opens with the same password and keeps its restrictions.
+TEST_F(PdfEditToolsTest, EditKeepsThePasswordAndThePermissions) {
+    const Path plain = pdf("plain.pdf", 2);
+    const Path locked = in_ / "locked.pdf";
+    ASSERT_TRUE(qt::qpdf("--encrypt user owner 256 --print=none --modify=none -- '" +
+                         plain.string() + "' '" + locked.string() + "'"));
+    PDFMetadataTool tool;
+    const Path edited = one(tool, {locked}, "edit", {{"title", "Plan"}, {"password", "user"}});
+    EXPECT_FALSE(opensWith(edited, ""));
+    EXPECT_FALSE(opensWith(edited, "wrong"));
+    ASSERT_TRUE(opensWith(edited, "user"));
+    EXPECT_TRUE(encrypted(edited, "user"));
+    EXPECT_EQ(flags(edited, "user"), flags(locked, "user"));
+    EXPECT_TRUE(opensWith(edited, "owner"));
+    QPDF q;
+    q.processFile(edited.c_str(), "user");
+    EXPECT_EQ(q.getTrailer().getKey("/Info").getKey("/Title").getUTF8Value(), "Plan");
+    int revision = 0, permissions = 0;
+    EXPECT_TRUE(q.isEncrypted(revision, permissions));
+    EXPECT_EQ(revision, 6);
+    EXPECT_EQ(qt::pageTexts(edited, "user"), qt::labels("P", {1, 2}));
+
+    // Removing everything keeps the protection too.
+    const Path clean = one(tool, {locked}, "strip", {{"password", "owner"}});
+    EXPECT_FALSE(opensWith(clean, ""));
+    EXPECT_EQ(flags(clean, "user"), flags(locked, "user"));
 }
 
 TEST_F(PdfEditToolsTest, RemoveAllDropsTheInformationAndTheXmpStream) {
@@ -534,9 +603,15 @@ TEST_F(PdfEditToolsTest, StampPositionsFollowTheCode) {
             std::optional<layout::PixelRect> r = ink(out, page);
             ASSERT_TRUE(r) << c.pos;
             const double centreX = r->x + r->width / 2.0;
-            if (c.horizontal == 'l') EXPECT_NEAR(r->x, 28, 3) << c.pos;
-            if (c.horizontal == 'r') EXPECT_NEAR(r->x + r->width, w - 28, 3) << c.pos;
-            if (c.horizontal == 'c') EXPECT_NEAR(centreX, w / 2, 3) << c.pos;
+            if (c.horizontal == 'l') {
+                EXPECT_NEAR(r->x, 28, 3) << c.pos;
+            }
+            if (c.horizontal == 'r') {
+                EXPECT_NEAR(r->x + r->width, w - 28, 3) << c.pos;
+            }
+            if (c.horizontal == 'c') {
+                EXPECT_NEAR(centreX, w / 2, 3) << c.pos;
+            }
             // Top: the line's box hangs 28 points below the edge; bottom: it is centred on a
             // line 28 points above the edge.
             if (c.top) {
@@ -573,6 +648,32 @@ TEST_F(PdfEditToolsTest, WatermarkIsCentredTurnedAndTranslucent) {
             darkest = std::min<int>(darkest, picture.rgba[i]);
         EXPECT_NEAR(darkest, 255 * (1 - 0.5 * 0.7), 6);
     }
+}
+
+// The watermark's size suits a few letters across the diagonal; a level, upright or long line
+// shrinks until it stays on the page, whatever the angle or the page's shape.
+TEST_F(PdfEditToolsTest, WatermarkStaysInsideThePageAtEveryAngle) {
+    PDFStamp tool;
+    const Path pages = pagesPdf(in_ / "pages.pdf", {{595, 842}, {842, 595}, {300, 300}});
+    for (const std::string text : {"DRAFT", "CONFIDENTIAL DOCUMENT"})
+        for (const std::string angle : {"0", "45", "90", "-30"}) {
+            const Path out = one(tool, {pages}, "watermark",
+                                 {{"text", text}, {"angle", angle}, {"opacity", "100"}});
+            for (int page = 0; page < 3; ++page) {
+                const double w = page == 1 ? 842 : page == 0 ? 595 : 300;
+                const double h = page == 0 ? 842 : page == 1 ? 595 : 300;
+                std::optional<layout::PixelRect> r = ink(out, page);
+                ASSERT_TRUE(r) << text << " " << angle;
+                const std::string where =
+                    text + " at " + angle + " on page " + std::to_string(page + 1);
+                EXPECT_GE(r->x, 5) << where;
+                EXPECT_GE(r->y, 5) << where;
+                EXPECT_LE(r->x + r->width, w - 5) << where;
+                EXPECT_LE(r->y + r->height, h - 5) << where;
+                // Still a watermark: it spans most of the page one way or the other.
+                EXPECT_GT(std::max(r->width / w, r->height / h), 0.5) << where;
+            }
+        }
 }
 
 TEST_F(PdfEditToolsTest, StampRefusesWhatItCannotDrawAndStopsWhenCancelled) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,50 @@ inline std::vector<std::string> pageTexts(const std::filesystem::path& pdf,
         texts.push_back(t);
     }
     return texts;
+}
+
+// A one-page form written by hand and tidied by qpdf: the page shows `label`, a text field
+// "name" holds `name` and a checkbox "agree" is on when `agreed`. cairo makes no forms.
+inline std::filesystem::path makeFormPdf(const std::filesystem::path& path,
+                                         const std::string& label, const std::string& name,
+                                         bool agreed) {
+    const std::string content = "BT /F1 18 Tf 40 740 Td (" + label + ") Tj ET";
+    const std::string on = "0 g 0 0 14 14 re f";
+    const std::string state = agreed ? "/Yes" : "/Off";
+    auto stream = [](const std::string& dict, const std::string& data) {
+        return "<<" + dict + "/Length " + std::to_string(data.size()) + ">> stream\n" + data +
+               "\nendstream";
+    };
+    const std::string raw =
+        "%PDF-1.7\n"
+        "1 0 obj <</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[4 0 R 5 0 R]"
+        "/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv 6 0 R>>>>>>>> endobj\n"
+        "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+        "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[4 0 R 5 0 R]"
+        "/Resources<</Font<</F1 6 0 R>>>>/Contents 7 0 R>> endobj\n"
+        "4 0 obj <</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(" +
+        name +
+        ")/Rect[100 680 300 700]/P 3 0 R/F 4/DA(/Helv 12 Tf 0 g)>> endobj\n"
+        "5 0 obj <</Type/Annot/Subtype/Widget/FT/Btn/T(agree)/V" +
+        state + "/AS" + state +
+        "/Rect[100 640 114 654]/P 3 0 R/F 4/AP<</N<</Yes 8 0 R/Off 9 0 R>>>>>> endobj\n"
+        "6 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>> "
+        "endobj\n"
+        "7 0 obj " +
+        stream("", content) +
+        " endobj\n"
+        "8 0 obj " +
+        stream("/Type/XObject/Subtype/Form/BBox[0 0 14 14]", on) +
+        " endobj\n"
+        "9 0 obj " +
+        stream("/Type/XObject/Subtype/Form/BBox[0 0 14 14]", "") +
+        " endobj\n"
+        "trailer <</Root 1 0 R/Size 10>>\n%%EOF\n";
+    const std::filesystem::path rawPath = path.string() + ".raw";
+    std::ofstream(rawPath, std::ios::binary) << raw;
+    qpdf("'" + rawPath.string() + "' '" + path.string() + "'");
+    std::filesystem::remove(rawPath);
+    return path;
 }
 
 inline std::vector<std::string> labels(const std::string& label, std::vector<int> numbers) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 
+#include <cmath>
 #include <filesystem>
 
 #include "PdfFixtures.hpp"
@@ -115,6 +116,49 @@ TEST_F(PdfRedactTest, SensitiveModeCoversEmailPhoneAndCard) {
     EXPECT_EQ(texts, (std::vector<std::string>{"", "Page without any of them"}));
     const PdfPicture page = qt::renderPage(out, 0);
     for (int k = 0; k < 3; ++k) EXPECT_GT(darkInLine(page, k), 1000) << k;
+}
+
+// A card number's box covers its digits and no more: the space after it and the next word stay
+// as they were.
+TEST_F(PdfRedactTest, CardNumberBoxEndsWithItsLastDigit) {
+    const std::string line = "Card 4111 1111 1111 1111 expires soon";
+    const Path doc = qt::makeTextPdf(in_ / "card.pdf", {{line}});
+    // Where the pieces of the line stand, from the same font cairo drew it with.
+    auto advance = [](const std::string& text) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, qt::kLineSize);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, text.c_str(), &e);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return qt::kLineLeft + e.x_advance;
+    };
+    const double digitsStart = advance("Card ");
+    const double digitsEnd = advance("Card 4111 1111 1111 1111");
+    const double wordStart = advance("Card 4111 1111 1111 1111 ");
+    const double wordEnd = advance("Card 4111 1111 1111 1111 expires");
+
+    const Path out = one({doc}, "pii");
+    PdfRenderer renderer = PdfRenderer::open(out, "");
+    constexpr double kScale = 4;
+    const PdfPicture page = *renderer.render(0, 72 * kScale);
+    const double baseline = qt::lineBaseline(0);
+    // Near-black share of a stretch of the line, from x0 to x1 in points, over the letters'
+    // height.
+    auto black = [&](double x0, double x1) {
+        const int px0 = static_cast<int>(std::ceil(x0 * kScale));
+        const int px1 = static_cast<int>(std::floor(x1 * kScale));
+        const int y0 = static_cast<int>((baseline - 9) * kScale);
+        const int y1 = static_cast<int>((baseline - 1) * kScale);
+        const int area = std::max(1, (px1 - px0) * (y1 - y0));
+        return static_cast<double>(qt::countNear(page, px0, y0, px1, y1, {0, 0, 0}, 40)) / area;
+    };
+    EXPECT_GT(black(digitsStart, digitsEnd), 0.99);
+    EXPECT_EQ(black(digitsEnd + 1.5, wordStart - 0.3), 0.0);
+    EXPECT_LT(black(wordStart + 0.8, wordEnd), 0.5);
 }
 
 TEST_F(PdfRedactTest, RefusalsWriteNothing) {

@@ -1,10 +1,12 @@
 // Merge, organise pages, PDF to images and images to PDF through the loaded PDF module.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <filesystem>
+#include <set>
 
 #include "PdfFixtures.hpp"
 #include "TestSupport.hpp"
@@ -32,6 +34,35 @@ std::vector<std::pair<std::string, int>> bookmarks(const Path& pdf) {
         out.emplace_back(o.getTitle(), number);
     }
     return out;
+}
+
+// The form's fields as qpdf reads them, name and value, in name order; none without a form.
+std::vector<std::pair<std::string, std::string>> formFields(const Path& pdf) {
+    QPDF q;
+    q.processFile(pdf.c_str());
+    QPDFAcroFormDocumentHelper forms(q);
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!forms.hasAcroForm()) return out;
+    for (QPDFFormFieldObjectHelper field : forms.getFormFields()) {
+        QPDFObjectHandle value = field.getValue();
+        out.emplace_back(field.getFullyQualifiedName(),
+                         value.isName() ? value.getName() : field.getValueAsString());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The values alone, sorted: what survives whatever the fields were renamed to.
+std::vector<std::string> formValues(const Path& pdf) {
+    std::vector<std::string> values;
+    for (const auto& [name, value] : formFields(pdf)) values.push_back(value);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// qpdf finds nothing wrong with the file (not even a warning).
+bool cleanForQpdf(const Path& pdf) {
+    return std::system(("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::vector<std::string> names(const Path& folder) {
@@ -109,6 +140,61 @@ TEST_F(PdfToolsTest, MergeKeepsOrderWithABookmarkPerFile) {
     EXPECT_EQ(bookmarks(one(merge, {a, b}, "merge", {{"bookmarks", "false"}})).size(), 2u);
     EXPECT_EQ(one(merge, {photo, b}, "merge").filename(), "photo-merged.pdf");
     EXPECT_EQ(one(merge, {a}, "merge").filename(), "a-merged 4.pdf");
+}
+
+// A form's fields live in the catalogue, not on the pages: merged or organised pages keep them
+// fillable, with their values, and fields of the same name from two files stay apart.
+TEST_F(PdfToolsTest, FormsSurviveMergingAndEveryPageMode) {
+    const Path a = qt::makeFormPdf(in_ / "a.pdf", "Form A", "Alice", true);
+    const Path b = qt::makeFormPdf(in_ / "b.pdf", "Form B", "Bob", false);
+    PDFMerge merge;
+    const Path merged = one(merge, {a, b}, "merge");
+    const auto fields = formFields(merged);
+    ASSERT_EQ(fields.size(), 4u);
+    // The first file keeps its names; the second's clash and are renamed.
+    EXPECT_EQ(std::count(fields.begin(), fields.end(),
+                         std::pair<std::string, std::string>("name", "Alice")),
+              1);
+    EXPECT_EQ(std::count(fields.begin(), fields.end(),
+                         std::pair<std::string, std::string>("agree", "/Yes")),
+              1);
+    std::set<std::string> distinct;
+    for (const auto& field : fields) distinct.insert(field.first);
+    EXPECT_EQ(distinct.size(), 4u);
+    EXPECT_EQ(formValues(merged), (std::vector<std::string>{"/Off", "/Yes", "Alice", "Bob"}));
+    EXPECT_TRUE(cleanForQpdf(merged));
+
+    PDFPages tool;
+    struct Case {
+        std::string mode;
+        Params params;
+        std::vector<std::string> values;
+    };
+    const std::vector<Case> cases = {
+        {"extract", {{"pages", "2"}}, {"/Off", "Bob"}},
+        {"reorder", {{"order", "2, 1"}}, {"/Off", "/Yes", "Alice", "Bob"}},
+        {"delete", {{"pages", "1"}}, {"/Off", "Bob"}},
+        {"reverse", {}, {"/Off", "/Yes", "Alice", "Bob"}},
+        {"duplicate", {{"pages", "1"}}, {"/Off", "/Yes", "/Yes", "Alice", "Alice", "Bob"}},
+        {"rotate", {{"pages", "1"}}, {"/Off", "/Yes", "Alice", "Bob"}},
+    };
+    for (const Case& c : cases) {
+        const Path out = one(tool, {merged}, c.mode, c.params);
+        EXPECT_EQ(formValues(out), c.values) << c.mode;
+        // Every field has a name of its own, so each copy is filled on its own.
+        std::set<std::string> names;
+        for (const auto& field : formFields(out)) names.insert(field.first);
+        EXPECT_EQ(names.size(), c.values.size()) << c.mode;
+        EXPECT_TRUE(cleanForQpdf(out)) << c.mode;
+    }
+    const Path interleaved = one(tool, {a, b}, "interleave");
+    EXPECT_EQ(formValues(interleaved), (std::vector<std::string>{"/Off", "/Yes", "Alice", "Bob"}));
+    EXPECT_TRUE(cleanForQpdf(interleaved));
+    const Path split = one(tool, {merged}, "split");
+    EXPECT_EQ(formFields(split / "page-1.pdf"), (std::vector<std::pair<std::string, std::string>>{
+                                                    {"agree", "/Yes"}, {"name", "Alice"}}));
+    EXPECT_EQ(formValues(split / "page-2.pdf"), (std::vector<std::string>{"/Off", "Bob"}));
+    EXPECT_TRUE(cleanForQpdf(split / "page-2.pdf"));
 }
 
 // Cairo holds at most 32,767 pixels a side; a wider or taller image still shows, scaled down
@@ -232,6 +318,12 @@ TEST_F(PdfToolsTest, PageModesOnTenPages) {
         EXPECT_EQ(out.filename(), c.file);
         EXPECT_EQ(qt::pageTexts(out), qt::labels("P", c.pages)) << c.mode;
     }
+    // A selection that names no page writes nothing.
+    EXPECT_EQ(failure(tool, {doc}, "extract", {{"pages", ",,"}}),
+              "Page \u201c\u201d is outside 1\u201310.");
+    EXPECT_EQ(failure(tool, {doc}, "split", {{"how", "ranges"}, {"pages", ",;,"}}),
+              "Page \u201c\u201d is outside 1\u201310.");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_.path()), fs::directory_iterator()), 7);
     for (const char* all : {"1-10", "all", "1-"})
         EXPECT_EQ(failure(tool, {doc}, "delete", {{"pages", all}}),
                   "That would delete every page.");

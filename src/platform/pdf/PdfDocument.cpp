@@ -1,4 +1,5 @@
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -117,6 +118,28 @@ struct PdfBuilder::Impl {
     std::set<std::pair<const void*, QPDFObjGen>> copied;
     std::string version = "1.3";
     int pages = 0;
+    // The new document's form, made when the first page with form fields arrives.
+    std::unique_ptr<QPDFAcroFormDocumentHelper> forms;
+    bool needAppearances = false;
+
+    void carryForm(PdfDocument::Impl& src, int index, QPDFObjectHandle copy) {
+        // A page copied on its own keeps its widgets but loses the fields behind them, which live
+        // in the catalogue's form: without them a viewer shows a dead form. Each copy gets fields
+        // of its own, renamed when their names clash with fields already here, so every copy stays
+        // fillable on its own.
+        try {
+            if (!src.forms) src.forms = std::make_unique<QPDFAcroFormDocumentHelper>(*src.qpdf);
+            if (!src.forms->hasAcroForm()) return;
+            if (!forms) forms = std::make_unique<QPDFAcroFormDocumentHelper>(*out);
+            forms->fixCopiedAnnotations(copy, src.pages[index].getObjectHandle(), *src.forms);
+            if (src.forms->getNeedAppearances() && !needAppearances) {
+                forms->setNeedAppearances(true);
+                needAppearances = true;
+            }
+        } catch (const std::exception&) {
+            // A form qpdf cannot read leaves the page with its widgets as copied.
+        }
+    }
 
     void noteVersion(QPDF& q) {
         std::string v = q.getPDFVersion();
@@ -148,6 +171,7 @@ bool PdfBuilder::appendPage(const PdfDocument& source, int index) {
         if (!impl_->copied.insert({src.get(), copy.getObjGen()}).second)
             copy = impl_->out->makeIndirectObject(copy.shallowCopy());
         QPDFPageDocumentHelper(*impl_->out).addPage(QPDFPageObjectHelper(copy), false);
+        impl_->carryForm(*src, index, copy);
     } catch (const std::exception&) {
         return false;
     }

@@ -39,15 +39,19 @@ QPDFObjectHandle information(QPDF& q, bool create) {
 }
 
 std::string shownValue(QPDFObjectHandle value) {
-    if (value.isString()) {
-        std::string text = value.getUTF8Value();
-        QUtil::QPDFTime time(0, 0, 0, 0, 0, 0, 0);
-        if (text.rfind("D:", 0) == 0 && QUtil::pdf_time_to_qpdf_time(text, &time))
-            return QUtil::qpdf_time_to_iso8601(time);
-        return text;
-    }
+    if (value.isString()) return value.getUTF8Value();
     if (value.isName()) return value.getName().substr(1);
     return value.unparse();
+}
+
+// Days from 1970-01-01 to a day of the proleptic Gregorian calendar (month 1–12).
+long long daysFromCivil(long long y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
 }
 
 std::string baseFontName(std::string name) {
@@ -95,6 +99,19 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
     }
 }
 
+void pdfSaveKeepingProtection(const PdfDocument& doc, const Path& to,
+                              const std::string& shownName) {
+    try {
+        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
+        // qpdf reuses the key the password unlocked, so the user and owner passwords and the
+        // permissions stay as they were.
+        w.setPreserveEncryption(true);
+        w.write();
+    } catch (const std::exception&) {
+        throw cannotWrite(shownName);
+    }
+}
+
 PdfStructure pdfStructure(const PdfDocument& doc) {
     QPDF& q = *doc.impl()->qpdf;
     PdfStructure s;
@@ -119,7 +136,10 @@ PdfStructure pdfStructure(const PdfDocument& doc) {
         if (info.isDictionary())
             for (const std::string& key : info.getKeys()) {
                 try {
-                    s.information.emplace_back(key.substr(1), shownValue(info.getKey(key)));
+                    QPDFObjectHandle value = info.getKey(key);
+                    PdfStructure::Information entry{key.substr(1), shownValue(value), {}};
+                    if (value.isString()) entry.moment = pdfDateMoment(entry.value);
+                    s.information.push_back(std::move(entry));
                 } catch (const std::exception&) {
                 }
             }
@@ -153,6 +173,66 @@ PdfStructure pdfStructure(const PdfDocument& doc) {
         s.pages.push_back(std::move(page));
     }
     return s;
+}
+
+std::optional<double> pdfDateMoment(const std::string& text) {
+    std::size_t at = text.rfind("D:", 0) == 0 ? 2 : 0;
+    // `count` digits at the cursor as a number; none when they are not all there.
+    auto digits = [&](int count) -> std::optional<int> {
+        if (at + count > text.size()) return std::nullopt;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const char c = text[at + i];
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        at += count;
+        return n;
+    };
+    auto isDigit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    const std::optional<int> year = digits(4);
+    if (!year) return std::nullopt;
+    // Month and day default to 1, the clock to 0; each part needs the ones before it.
+    int fields[5] = {1, 1, 0, 0, 0};
+    for (int& field : fields) {
+        if (!isDigit()) break;
+        const std::optional<int> n = digits(2);
+        if (!n) return std::nullopt;
+        field = *n;
+    }
+    const auto [month, day, hour, minute, second] = fields;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    long long offset = 0;
+    if (at < text.size()) {
+        const char sign = text[at++];
+        if (sign == 'Z' || sign == 'z') {
+            // Writers often follow Z with the empty offset "00'00'" or a lone apostrophe.
+        } else if (sign != '+' && sign != '-') {
+            return std::nullopt;
+        }
+        int hours = 0, minutes = 0;
+        if (isDigit()) {
+            const std::optional<int> h = digits(2);
+            if (!h || *h > 23) return std::nullopt;
+            hours = *h;
+            if (at < text.size() && text[at] == '\'') ++at;
+            if (isDigit()) {
+                const std::optional<int> m = digits(2);
+                if (!m || *m > 59) return std::nullopt;
+                minutes = *m;
+            }
+        }
+        if (at < text.size() && text[at] == '\'') ++at;
+        if (at != text.size()) return std::nullopt;
+        offset = (hours * 60LL + minutes) * 60 * (sign == '-' ? -1 : 1);
+    }
+    const long long days = daysFromCivil(*year, month, day);
+    return static_cast<double>(days * 86400 + hour * 3600LL + minute * 60LL + second - offset);
 }
 
 std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::string& key) {

@@ -28,6 +28,11 @@ struct PdfPermissions {
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
                        const std::string& user, const std::string& owner, PdfPermissions allowed);
 
+// Writes the document protected as it was opened: the same encryption, passwords and
+// permissions; an open document stays open. Throws ToolError.failed "Couldn’t write name." with
+// `shownName`.
+void pdfSaveKeepingProtection(const PdfDocument& doc, const Path& to, const std::string& shownName);
+
 // What an inspection reads from the document's structure.
 struct PdfStructure {
     // "1.7"; an extension level is not shown.
@@ -37,9 +42,16 @@ struct PdfStructure {
     bool allowsPrint = true;
     // Children of the outline root.
     int outlineTopLevel = 0;
-    // The document information, keys without their slash, in key order; text as text, dates in
-    // ISO 8601 when they read as PDF dates, other values in PDF syntax.
-    std::vector<std::pair<std::string, std::string>> information;
+    // One entry of the document information: its key without the slash; text as text, other
+    // values in PDF syntax; and, for a text that reads as a PDF date, that moment in seconds
+    // since 1970 (UTC).
+    struct Information {
+        std::string key;
+        std::string value;
+        std::optional<double> moment;
+    };
+    // In key order.
+    std::vector<Information> information;
     struct Page {
         PdfSize mediaBox;
         // BaseFont names of the page's own font resources, subset prefixes dropped.
@@ -49,6 +61,11 @@ struct PdfStructure {
     std::vector<Page> pages;
 };
 PdfStructure pdfStructure(const PdfDocument& doc);
+
+// A PDF date ("D:YYYYMMDDHHmmSSOHH'mm'", every part after the year optional, the "D:" too) as
+// seconds since 1970; none when the text is not one, a field is out of range or anything is left
+// over.
+std::optional<double> pdfDateMoment(const std::string& text);
 
 // The document information's text entries, keys without their slash ("Title", "Keywords" …).
 std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::string& key);

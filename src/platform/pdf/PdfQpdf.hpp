@@ -3,6 +3,7 @@
 #pragma once
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <memory>
@@ -19,6 +20,8 @@ struct PdfDocument::Impl {
     // The file's bytes when it was opened from memory: qpdf reads them until it is gone.
     std::string data;
     bool inheritedPushed = false;
+    // The form's fields, read once when pages of a document with a form are copied.
+    std::unique_ptr<QPDFAcroFormDocumentHelper> forms;
 };
 
 namespace pdfqpdf {

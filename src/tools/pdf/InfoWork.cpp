@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/module/ModuleWork.hpp"
+#include "platform/locale/DateFormat.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/pdf/Pdf.hpp"
 #include "platform/pdf/PdfEdit.hpp"
@@ -107,7 +108,11 @@ std::string report(const Path& file, const PdfDocument& doc, const PdfRenderer& 
     add("Has text layer", hasVisibleText(all) ? "yes" : "no \u00b7 scanned? try OCR");
     add("XObjects", std::to_string(xobjects) + " (images and forms)");
     add("Outline", std::to_string(s.outlineTopLevel) + " top-level bookmarks");
-    for (const auto& [key, value] : s.information) add(column(key, 15), value);
+    // Dates read as moments are shown in the reader's own locale and time zone; a date that does
+    // not read stays as the file has it.
+    for (const PdfStructure::Information& entry : s.information)
+        add(column(entry.key, 15),
+            entry.moment ? DateFormat::formatMediumMedium(*entry.moment) : entry.value);
     lines.emplace_back();
     lines.emplace_back("Page sizes");
     for (const auto& [text, count] : sizes)

@@ -56,7 +56,10 @@ ToolResult meta(const ToolInput& input, const std::string& mode, const Params& p
     }
     const std::string shown = pdfwork::plannedName(file, suffix, "pdf", context);
     return ToolResult::makeFiles({pdfwork::writeNewFile(
-        file, suffix, "pdf", context, [&](const Path& temp) { doc.save(temp, shown); })});
+        file, suffix, "pdf", context,
+        // A protected document's copy keeps its passwords and permissions: changing a title is
+        // no reason to hand out an open copy.
+        [&](const Path& temp) { pdfSaveKeepingProtection(doc, temp, shown); })});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Organize pages: split, extract, delete, reorder, rotate, reverse, duplicate and interleave.
+#include <algorithm>
 #include <set>
 
 #include "core/module/ModuleWork.hpp"
@@ -45,6 +46,13 @@ Path interleave(const std::vector<Path>& files, const Params& params, const Tool
     return written.front();
 }
 
+// A selection that names no page (",,", say) would write a PDF, or a folder, without pages: it
+// is refused like a page that is not there, with the empty text it came down to.
+[[noreturn]] void nothingChosen(int count) {
+    throw ToolError::invalidInput("Page \u201c\u201d is outside 1\u2013" + std::to_string(count) +
+                                  ".");
+}
+
 // The groups of a split, each a list of indices.
 std::vector<std::vector<int>> splitGroups(const Params& params, int count) {
     std::vector<std::vector<int>> groups;
@@ -77,6 +85,9 @@ std::vector<std::vector<int>> splitGroups(const Params& params, int count) {
 
 Path split(const Path& file, PdfDocument& doc, const Params& params, const ToolContext& context) {
     const std::vector<std::vector<int>> groups = splitGroups(params, doc.pageCount());
+    if (params["how"] == "ranges" &&
+        std::none_of(groups.begin(), groups.end(), [](const auto& g) { return !g.empty(); }))
+        nothingChosen(doc.pageCount());
     return pdfwork::writeNewFolder(file, "split", context, [&](const Path& folder) {
         std::set<std::string> used;
         for (const auto& group : groups) {
@@ -115,6 +126,7 @@ Path organize(const Path& file, const std::string& mode, const Params& params,
     std::vector<int> pages;
     if (mode == "extract") {
         pages = PDFUtil::ranges(params["pages"], count);
+        if (pages.empty()) nothingChosen(count);
     } else if (mode == "delete") {
         const std::vector<int> chosen = PDFUtil::ranges(params["pages"], count);
         const std::set<int> gone(chosen.begin(), chosen.end());

@@ -62,8 +62,12 @@ std::vector<std::string> sensitive(const PdfRenderer& renderer, const ToolContex
          sharedtext::regexMatches("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}", text))
         addOnce(out, std::move(s));
     for (std::string& s : sharedtext::phoneNumbers(text)) addOnce(out, std::move(s));
-    for (std::string& s : sharedtext::regexMatches("\\b(?:\\d[ -]?){13,19}\\b", text))
+    // The pattern lets each digit take the space or hyphen after it, so a number followed by a
+    // word ends in that space; boxed with it, the box would reach into the next word.
+    for (std::string& s : sharedtext::regexMatches("\\b(?:\\d[ -]?){13,19}\\b", text)) {
+        while (!s.empty() && (s.back() == ' ' || s.back() == '-')) s.pop_back();
         addOnce(out, std::move(s));
+    }
     return out;
 }
 

@@ -82,12 +82,25 @@ struct Stamp {
 
     void watermark(_cairo* cr, PdfSize page) const {
         const std::string& text = (*params)["text"];
-        const double fontSize =
-            std::min(page.width, page.height) /
-            static_cast<double>(std::max<std::size_t>(characterCount(text), 4)) * 1.4;
+        double fontSize = std::min(page.width, page.height) /
+                          static_cast<double>(std::max<std::size_t>(characterCount(text), 4)) * 1.4;
         const double opacity = pdfwork::number(*params, "opacity") / 100;
         const double radians = pdfwork::number(*params, "angle") * std::numbers::pi / 180;
-        const TextSize box = Draw::measureOn(cr, text, fontSize, 0.5);
+        TextSize box = Draw::measureOn(cr, text, fontSize, 0.5);
+        // The size above suits a diagonal line of a few letters; a longer or level line would run
+        // off the page, so it shrinks until its turned box fits inside the margins. Widths grow
+        // with the size in step, yet a second measure guards against rounding.
+        const double margin = std::min(kMargin, std::min(page.width, page.height) * 0.1);
+        const double roomX = page.width - 2 * margin, roomY = page.height - 2 * margin;
+        const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+        for (int pass = 0; pass < 3 && box.width > 0 && box.height > 0; ++pass) {
+            const double spanX = box.width * c + box.height * s;
+            const double spanY = box.width * s + box.height * c;
+            const double fit = std::min(roomX / spanX, roomY / spanY);
+            if (!(fit < 1)) break;
+            fontSize *= fit * (pass == 0 ? 1 : 0.99);
+            box = Draw::measureOn(cr, text, fontSize, 0.5);
+        }
         Draw::textOn(cr, text, -box.width / 2, -box.height / 2, fontSize,
                      DrawColor{0.3, 0.3, 0.3, std::clamp(opacity, 0.0, 1.0)}, 0.5, page.width * 0.5,
                      page.height * 0.5, radians);

@@ -1,0 +1,234 @@
+# The PDF tools judged by programs we did not write: qpdf (structure, forms, encryption, page
+# tree), poppler's pdfinfo and pdftotext (what a reader sees) and tesseract (what a redacted page
+# still shows). Inputs are written by hand as PDF text and tidied by qpdf, or made by our own
+# documents-to-PDF tool where several scripts need real fonts.
+source "$(dirname "$0")/lib.sh" "$1"
+cd "$work" || exit 1
+mkdir in out
+
+# ---- Inputs
+
+# raw PDFs by hand: forms with a text field and a checkbox, lines of Helvetica text, blank pages.
+python3 - <<'EOF'
+def stream(d, data):
+    return "<<%s/Length %d>> stream\n%s\nendstream" % (d, len(data), data)
+
+def write(name, objects, info=None):
+    if info:
+        objects = objects + [info]
+    body = "%PDF-1.7\n"
+    for k, o in enumerate(objects, 1):
+        body += "%d 0 obj %s endobj\n" % (k, o)
+    extra = "/Info %d 0 R" % len(objects) if info else ""
+    body += "trailer <</Root 1 0 R/Size %d%s>>\n%%%%EOF\n" % (len(objects) + 1, extra)
+    open("in/" + name + ".raw", "w").write(body)
+
+def form(name, label, who, agreed):
+    state = "/Yes" if agreed else "/Off"
+    write(name, [
+        "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[4 0 R 5 0 R]/DA(/Helv 0 Tf 0 g)"
+        "/DR<</Font<</Helv 6 0 R>>>>>>>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[4 0 R 5 0 R]"
+        "/Resources<</Font<</F1 6 0 R>>>>/Contents 7 0 R>>",
+        "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(%s)/Rect[100 680 300 700]/P 3 0 R/F 4"
+        "/DA(/Helv 12 Tf 0 g)>>" % who,
+        "<</Type/Annot/Subtype/Widget/FT/Btn/T(agree)/V%s/AS%s/Rect[100 640 114 654]/P 3 0 R"
+        "/F 4/AP<</N<</Yes 8 0 R/Off 9 0 R>>>>>>" % (state, state),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+        stream("", "BT /F1 18 Tf 40 740 Td (%s) Tj ET" % label),
+        stream("/Type/XObject/Subtype/Form/BBox[0 0 14 14]", "0 g 0 0 14 14 re f"),
+        stream("/Type/XObject/Subtype/Form/BBox[0 0 14 14]", ""),
+    ])
+
+def text(name, pages, size=(612, 792), info=None):
+    kids = " ".join("%d 0 R" % (4 + 2 * k) for k in range(len(pages)))
+    objects = ["<</Type/Catalog/Pages 2 0 R>>",
+               "<</Type/Pages/Kids[%s]/Count %d>>" % (kids, len(pages)),
+               "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"]
+    for lines in pages:
+        content = "BT /F1 14 Tf 30 TL 40 %d Td " % (size[1] - 80)
+        content += " T* ".join("(%s) Tj" % line for line in lines) + " ET"
+        objects.append("<</Type/Page/Parent 2 0 R/MediaBox[0 0 %d %d]"
+                       "/Resources<</Font<</F1 3 0 R>>>>/Contents %d 0 R>>"
+                       % (size[0], size[1], len(objects) + 2))
+        objects.append(stream("", content))
+    write(name, objects, info)
+
+form("form-a", "Form A", "Alice", True)
+form("form-b", "Form B", "Bob", False)
+text("card", [["Card 4111 1111 1111 1111 expires soon"]],
+     info="<</Title(Card)/CreationDate(D:20261215203538Z')/ModDate(D:20261215223538+02'00')>>")
+text("contract", [["Agreement with Secret Plan Ltd", "Signed below"], ["Nothing here"],
+                  ["The secret plan again"]])
+text("portrait", [["Portrait page"]], (595, 842))
+text("landscape", [["Landscape page"]], (842, 595))
+EOF
+for raw in in/*.raw; do qpdf "$raw" "${raw%.raw}.pdf" 2>/dev/null; rm "$raw"; done
+printf 'Grüße aus Köln – façade\nΚαλημέρα κόσμε\nПривет, мир\n' >in/scripts.txt
+scripts=$(q run doc2pdf -o "$work/in" in/scripts.txt)
+qpdf --encrypt user owner 256 --print=none --modify=none -- in/contract.pdf in/locked.pdf
+
+# ---- Judges
+
+# qpdf finds nothing wrong, not even a warning.
+clean() { qpdf --check "$1" >/dev/null 2>&1; }
+# The form's fields as "name=value" lines, sorted.
+fields() {
+    qpdf --json=2 --json-key=acroform "$@" | python3 -c '
+import json, sys
+form = json.load(sys.stdin)["acroform"]
+for f in sorted(form["fields"], key=lambda f: f["fullname"]):
+    print("%s=%s" % (f["fullname"], f["value"]))'
+}
+# The values alone, sorted, space-separated.
+values() { fields "$1" | sed 's/^[^=]*=//' | sort | tr '\n' ' '; }
+# Distinct field names.
+names() { fields "$1" | cut -d= -f1 | sort -u | wc -l; }
+pages() { qpdf --show-npages "$1"; }
+hasForm() { pdfinfo "$1" | grep -q '^Form: *AcroForm$'; }
+# The /Rotate of every page, space-separated, from qpdf's JSON of the page objects.
+rotations() {
+    qpdf --json=2 --json-key=pages --json-key=qpdf "$1" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+objects = d["qpdf"][1]
+print(" ".join(str(objects["obj:" + p["object"]]["value"].get("/Rotate", 0)) for p in d["pages"]))'
+}
+# Every word box pdftotext finds on page 1 lies within W × H points.
+inside() {
+    pdftotext -bbox -f 1 -l 1 "$1" - | python3 -c '
+import re, sys
+w, h = float(sys.argv[1]), float(sys.argv[2])
+boxes = [[float(v) for v in m] for m in re.findall(
+    r"<word xMin=\"([-\d.]+)\" yMin=\"([-\d.]+)\" xMax=\"([-\d.]+)\" yMax=\"([-\d.]+)\"",
+    sys.stdin.read())]
+sys.exit(not boxes or any(x0 < 0 or y0 < 0 or x1 > w or y1 > h for x0, y0, x1, y1 in boxes))' "$2" "$3"
+}
+text() { pdftotext "$@" - 2>/dev/null; }
+
+# ---- Merge and organise keep a fillable form
+
+merged=$(q run pdfmerge -o "$work/out" in/form-a.pdf in/form-b.pdf)
+check "merged PDF passes qpdf --check" clean "$merged"
+check "merged PDF has a form" hasForm "$merged"
+check "merged form keeps both files' values" same "$(values "$merged")" "/Off /Yes u:Alice u:Bob "
+check "merged fields of the same name stay apart" same "$(names "$merged")" 4
+check "the first file keeps its field names" same "$(fields "$merged" | grep -c '^name=u:Alice$')" 1
+check "merged text keeps both pages" same "$(text "$merged" | tr -d '\f' | grep -c '^Form [AB]$')" 2
+
+for spec in "extract pages=2|1|/Off u:Bob " \
+            "duplicate pages=1|3|/Off /Yes /Yes u:Alice u:Alice u:Bob " \
+            "rotate pages=2|2|/Off /Yes u:Alice u:Bob "; do
+    IFS='|' read -r how count want <<<"$spec"
+    mode=${how%% *}
+    param=${how#* }
+    args=()
+    [ "$param" != - ] && args=(-p "$param")
+    out=$(q run "pdfpages.$mode" "${args[@]}" -o "$work/out" "$merged")
+    check "pdfpages $mode passes qpdf --check" clean "$out"
+    check "pdfpages $mode has $count pages" same "$(pages "$out")" "$count"
+    check "pdfpages $mode keeps the form" hasForm "$out"
+    check "pdfpages $mode keeps the values" same "$(values "$out")" "$want"
+    check "pdfpages $mode gives each field its own name" same "$(names "$out")" \
+        "$(wc -w <<<"$want")"
+done
+check "rotate turns only page 2" same "$(rotations "$work/out/form-a-merged-rotated.pdf")" "0 90"
+interleaved=$(q run pdfpages.interleave -o "$work/out" in/form-a.pdf in/form-b.pdf)
+check "interleave passes qpdf --check" clean "$interleaved"
+check "interleave keeps both forms" same "$(values "$interleaved")" "/Off /Yes u:Alice u:Bob "
+split=$(q run pdfpages.split -o "$work/out" "$merged")
+check "split page 2 passes qpdf --check" clean "$split/page-2.pdf"
+check "split page 2 keeps its form" same "$(values "$split/page-2.pdf")" "/Off u:Bob "
+check "an empty selection is refused" \
+    eval '! q run pdfpages.extract -p pages=,, -o "$work/out" in/contract.pdf >/dev/null'
+check "the refusal names the empty page" grep -q 'Page “” is outside 1–3.' "$work/stderr"
+check "an empty selection writes nothing" same "$(ls out | grep -c contract-extracted)" 0
+
+# ---- Text in several scripts survives page operations
+
+reversed=$(q run pdfpages.reverse -o "$work/out" "$scripts")
+check "reversed document passes qpdf --check" clean "$reversed"
+for word in "Grüße" "façade" "Καλημέρα" "Привет"; do
+    check "pdftotext still reads $word" eval 'text "$reversed" | grep -q "$word"'
+done
+
+# ---- Redaction leaves nothing behind
+
+redacted=$(q run pdfredact.terms -p "terms=secret plan" -o "$work/out" in/contract.pdf)
+check "redacted PDF passes qpdf --check" clean "$redacted"
+check "redaction keeps the page count" same "$(pages "$redacted")" 3
+check "redacted words are gone from the text" same "$(text "$redacted" | grep -ci 'secret')" 0
+check "pages without the words keep their text" eval 'text "$redacted" | grep -q "Nothing here"'
+qpdf --qdf --object-streams=disable "$redacted" "$work/redacted-qdf.pdf"
+check "redacted words are gone from the bytes" same "$(grep -aci 'secret' "$work/redacted-qdf.pdf")" 0
+
+card=$(q run pdfredact.pii -o "$work/out" in/card.pdf)
+check "card redaction passes qpdf --check" clean "$card"
+check "card digits are gone from the text" same "$(text "$card" | grep -c '[0-9]')" 0
+qpdf --qdf --object-streams=disable "$card" "$work/card-qdf.pdf"
+check "card digits are gone from the bytes" same "$(grep -ac '4111' "$work/card-qdf.pdf")" 0
+pdftoppm -r 300 -gray -png "$card" "$work/card-page"
+ocr=$(tesseract "$work/card-page-1.png" - 2>/dev/null)
+check "the word after the card number is whole" eval 'grep -q "expires soon" <<<"$ocr"'
+check "the word before it is whole" eval 'grep -q "Card" <<<"$ocr"'
+
+# ---- Metadata of a protected PDF
+
+edited=$(q run pdfmeta.edit -p title=Quarterly -p password=user -o "$work/out" in/locked.pdf)
+check "edited protected PDF passes qpdf --check" eval 'qpdf --check --password=user "$edited" >/dev/null 2>&1'
+check "edited copy does not open without its password" eval '! qpdf --check "$edited" >/dev/null 2>&1'
+check "edited copy is still encrypted" eval 'pdfinfo -upw user "$edited" | grep -q "^Encrypted: *yes"'
+check "edited copy has the new title" eval 'pdfinfo -upw user "$edited" | grep -q "^Title: *Quarterly$"'
+enc=$(qpdf --show-encryption --password=user "$edited" 2>/dev/null)
+check "edited copy keeps AES-256" eval 'grep -q "^R = 6$" <<<"$enc"'
+check "edited copy still forbids printing" eval 'grep -q "^print low resolution: not allowed$" <<<"$enc"'
+check "edited copy still forbids changes" eval 'grep -q "^modify other: not allowed$" <<<"$enc"'
+
+# ---- Stamps stay on the page
+
+# What the page shows, rendered by pdftoppm at 36 dpi (2 points a pixel), lies within the page
+# and at least 4 points from each edge.
+inked() {
+    pdftoppm -r 36 -gray -f 1 -l 1 "$1" "$work/ink"
+    python3 - "$work"/ink-1.pgm <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+w, h = int(fields[1]), int(fields[2])
+pixels = data[at + 1:]
+dark = [(i % w, i // w) for i, v in enumerate(pixels) if v < 200]
+xs, ys = [x for x, _ in dark], [y for _, y in dark]
+sys.exit(not dark or min(xs) < 2 or min(ys) < 2 or max(xs) > w - 3 or max(ys) > h - 3)
+PY
+}
+# DRAFT turned, and a long line level: each would run past the edges at the size it starts from.
+for stamp in "portrait 595 842 90 DRAFT" "landscape 842 595 45 DRAFT" \
+             "portrait 595 842 0 CONFIDENTIAL DRAFT COPY"; do
+    read -r name w h angle words <<<"$stamp"
+    stamped=$(q run pdfstamp.watermark -p "text=$words" -p angle="$angle" -p opacity=100 \
+        -o "$work/out" "in/$name.pdf")
+    check "“$words” at $angle° on the $name page passes qpdf --check" clean "$stamped"
+    check "“$words” at $angle° stays inside the $name page as drawn" inked "$stamped"
+    # pdftotext boxes diagonal letters generously: its word boxes judge level and upright lines.
+    if [ "$angle" != 45 ]; then
+        check "“$words” at $angle° has its word boxes inside the $name page" \
+            inside "$stamped" "$w" "$h"
+    fi
+done
+
+# ---- Inspection shows dates for people
+
+info=$(q run pdfinfo.info in/card.pdf)
+check "inspection says how many pages" eval 'grep -q "^Pages *1$" <<<"$info"'
+check "inspection shows no raw PDF dates" same "$(grep -c 'D:[0-9]' <<<"$info")" 0
+check "inspection shows the creation date" eval 'grep -q "^CreationDate .*2026" <<<"$info"'
+check "one moment reads the same whatever its offset" same \
+    "$(grep '^CreationDate' <<<"$info" | cut -c16-)" "$(grep '^ModDate' <<<"$info" | cut -c16-)"
+
+finish
