@@ -1,6 +1,7 @@
 #!/bin/bash
 # Text recognition with no language chosen, judged against the text the page was drawn from by a
-# character error rate; the lemmas of pronouns; search by meaning naming the model it lacks.
+# character error rate (French and Russian pages are left to the unit tests: each costs seconds);
+# the lemmas of pronouns; search by meaning naming the model it lacks.
 source "$(dirname "$0")/lib.sh" "$1"
 
 # page NAME TEXT: the text drawn by ImageMagick in DejaVu Sans, with a white margin.
@@ -40,10 +41,8 @@ has() {
 
 german=$'Über die Brücke gingen wir früh am Morgen.\nDie Straße war nass, und die Bäume trugen\nschwere Äste. Größere Häuser standen still.'
 english=$'The quick brown fox jumps over the lazy dog.\nEvery morning we walk to the old harbour\nand watch the ships leave for the sea.'
-french=$'Le garçon a préféré rester à la maison.\nOù sont les élèves? Ils étudient déjà\nle français avec leur maître très âgé.'
 page de "$german"
 page en "$english"
-page fr "$french"
 
 read=$(q run ocr.text "$work/de.png")
 check "German without a language is read as German" small "$(cer "$read" "$german")"
@@ -51,9 +50,6 @@ check "German umlauts are read" has "$read" "Brücke"
 check "German sharp s is read" has "$read" "Straße"
 read=$(q run ocr.text "$work/en.png")
 check "English without a language stays English" small "$(cer "$read" "$english")"
-read=$(q run ocr.text "$work/fr.png")
-check "French without a language is read as French" small "$(cer "$read" "$french")"
-check "French accents are read" has "$read" "garçon"
 
 # A searchable PDF of the German page with its languages (English by default) emptied, its text
 # read back by poppler's pdftotext.
