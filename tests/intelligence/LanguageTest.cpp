@@ -116,6 +116,12 @@ TEST(LanguageReports, PlaceholderLemmasNeverReachTheReport) {
     const std::vector<Word> words = languagereport::words(units);
     EXPECT_EQ(languagereport::lemma(words), "I think She them dar me lo dar le lo poner nos");
     EXPECT_EQ(words[0].lexicalClass, "Pronoun");
+    // Other notation stays out too: a multiword's mark before its invariable rest, and the
+    // neuter determiner's own tag.
+    const auto more = languagereport::words(apertium::parseTagged(
+        "^creo que/creer<vblex><pri><p1><sg># que$ ^o/o<detnt>$ ^a\\#b/a\\#b<n><sg>$"));
+    EXPECT_EQ(languagereport::lemma(more), "creer que o a#b");
+    EXPECT_EQ(languagereport::pos(more), "creo que\tVerb\no\tDeterminer\na#b\tNoun");
 }
 
 TEST(TranslatePairs, InstalledModesAndDebianPackagesByEitherCode) {
