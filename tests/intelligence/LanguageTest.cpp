@@ -104,6 +104,26 @@ TEST(ApertiumStream, UnitsAreReadWithEscapesJoinsAndUnknownWords) {
               "a\\^b\\$c\\/d\\\\e\\[f\\]\\<g\\>h\n");
 }
 
+TEST(LanguageReports, PlaceholderLemmasNeverReachTheReport) {
+    // Apertium files personal pronouns under "prpers": a pronoun on its own keeps its own form,
+    // one joined to a verb gets the pronoun's form by person and number.
+    const auto units = apertium::parseTagged(
+        "^I/prpers<prn><subj><p1><mf><sg>$ ^think/think<vblex><pres>$ "
+        "^She/prpers<prn><subj><p3><f><sg>$ ^them/prpers<prn><obj><p3><mf><pl>$ "
+        "^D\u00e1melo/dar<vblex><imp><p2><sg>+prpers<prn><enc><p1><mf><sg>+lo<prn><enc><p3><nt>$ "
+        "^d\u00e1selas/dar<vblex><imp><p2><sg>+prpers<prn><enc><p3><mf><sp>+prpers<prn><enc><p3>"
+        "<f><pl>$ ^ponednos/poner<vblex><imp><p2><pl>+prpers<prn><enc><p1><mf><pl>$");
+    const std::vector<Word> words = languagereport::words(units);
+    EXPECT_EQ(languagereport::lemma(words), "I think She them dar me lo dar le lo poner nos");
+    EXPECT_EQ(words[0].lexicalClass, "Pronoun");
+    // Other notation stays out too: a multiword's mark before its invariable rest, and the
+    // neuter determiner's own tag.
+    const auto more = languagereport::words(apertium::parseTagged(
+        "^creo que/creer<vblex><pri><p1><sg># que$ ^o/o<detnt>$ ^a\\#b/a\\#b<n><sg>$"));
+    EXPECT_EQ(languagereport::lemma(more), "creer que o a#b");
+    EXPECT_EQ(languagereport::pos(more), "creo que\tVerb\no\tDeterminer\na#b\tNoun");
+}
+
 TEST(TranslatePairs, InstalledModesAndDebianPackagesByEitherCode) {
     const std::vector<std::string> modes = {"eco-es-fr", "en-xx", "eng-spa",
                                             "es-pt_BR",  "fr-es", "spa-eng"};
@@ -126,6 +146,9 @@ TEST(LanguageTool, RealRunsOnGeneratedText) {
     EXPECT_EQ(run("detect", "Das ist ein kleiner Test.").find("German (de)"), 8u);
     EXPECT_EQ(run("pos", "The dogs ran."), "The\tDeterminer\ndogs\tNoun\nran\tVerb");
     EXPECT_EQ(run("lemma", "The dogs ran."), "the dog run");
+    EXPECT_EQ(run("lemma", "I think we know she runs."), "I think we know she run");
+    EXPECT_EQ(run("lemma", "Ella me lo dio y nosotros fuimos a la casa."),
+              "Ella me lo dar y nosotros ser a el casa");
     EXPECT_EQ(run("keywords", "The old dogs ran home. Dogs have homes."), "dog, home, old, run");
     EXPECT_EQ(run("pos", "Los perros corren."), "Los\tDeterminer\nperros\tNoun\ncorren\tVerb");
     // A language without an analyser: the words with "?", and the words as their own lemmas.

@@ -2,6 +2,7 @@
 // tool over pages drawn with pango and PDFs drawn with cairo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "IntelligenceFixtures.hpp"
@@ -151,6 +152,88 @@ TEST_F(OcrToolTest, ReadsDrawnLinesInReadingOrder) {
               }),
               "Text recognition doesn\u2019t know the language \u201ctlh\u201d. Use codes such as "
               "en-US, de-DE or zh-Hans.");
+}
+
+// The characters of a UTF-8 text, each as its own bytes.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !out.empty())
+            out.back() += c;
+        else
+            out.emplace_back(1, c);
+    }
+    return out;
+}
+
+// Edits (insertions, deletions, substitutions) from the read text to the truth, per character of
+// the truth.
+double characterErrorRate(const std::string& read, const std::string& truth) {
+    const std::vector<std::string> a = characters(read), b = characters(truth);
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return static_cast<double>(row[b.size()]) / static_cast<double>(b.size());
+}
+
+const std::vector<std::string> kGerman = {
+    "\u00dcber die Br\u00fccke gingen wir fr\u00fch am Morgen.",
+    "Die Stra\u00dfe war nass, und die B\u00e4ume trugen",
+    "schwere \u00c4ste. Gr\u00f6\u00dfere H\u00e4user standen still."};
+
+// A short page of running text: the lines at 28 pixels, 45 pixels apart, with a margin.
+Path paragraphPage(const Path& path, const std::vector<std::string>& lines) {
+    std::vector<DrawnLine> drawn;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        drawn.push_back({lines[i], 30, 30 + 45.0 * static_cast<double>(i), 28});
+    return writeBytes(path, textPage(drawn, 760, 190));
+}
+
+TEST_F(OcrToolTest, WithoutLanguagesThePageTellsItsOwn) {
+    // No language asked for, and the user's own is none: each page is read in the language it is
+    // written in, accents and all, and English stays English.
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> mustRead;
+    } pages[] = {
+        {"de.png", kGerman, {"Br\u00fccke", "fr\u00fch", "Stra\u00dfe", "Gr\u00f6\u00dfere"}},
+        {"fr.png",
+         {"Le gar\u00e7on a pr\u00e9f\u00e9r\u00e9 rester \u00e0 la maison.",
+          "O\u00f9 sont les \u00e9l\u00e8ves ? Ils \u00e9tudient d\u00e9j\u00e0",
+          "le fran\u00e7ais avec leur ma\u00eetre tr\u00e8s \u00e2g\u00e9."},
+         {"gar\u00e7on", "\u00e9l\u00e8ves", "ma\u00eetre"}},
+        // Another script: found by script detection, since an English reading tells nothing.
+        {"ru.png",
+         {"\u042f \u0434\u0443\u043c\u0430\u044e, \u0447\u0442\u043e \u043c\u044b "
+          "\u0437\u043d\u0430\u0435\u043c, \u0447\u0442\u043e \u043e\u043d\u0430 "
+          "\u0431\u0435\u0436\u0438\u0442 \u0434\u043e\u043c\u043e\u0439.",
+          "\u041e\u043d \u0434\u0430\u043b \u043c\u043d\u0435 \u043a\u043d\u0438\u0433\u0443, "
+          "\u0430 \u044f \u0447\u0438\u0442\u0430\u044e \u0435\u0451 "
+          "\u0432\u0435\u0447\u0435\u0440\u043e\u043c."},
+         {"\u0434\u0443\u043c\u0430\u044e", "\u043a\u043d\u0438\u0433\u0443"}},
+        {"en.png",
+         {"The quick brown fox jumps over the lazy dog.",
+          "Every morning we walk to the old harbour", "and watch the ships leave for the sea."},
+         {"harbour"}},
+    };
+    for (const auto& p : pages) {
+        const Path file = paragraphPage(dir_ / p.name, p.lines);
+        std::string truth;
+        for (const std::string& l : p.lines) truth += (truth.empty() ? "" : "\n") + l;
+        const std::string read = ocr({file});
+        EXPECT_LE(characterErrorRate(read, truth), 0.02) << p.name << "\n" << read;
+        for (const std::string& word : p.mustRead)
+            EXPECT_NE(read.find(word), std::string::npos) << p.name << ": " << word << "\n" << read;
+    }
 }
 
 TEST_F(OcrToolTest, FilesAndPagesAreJoinedWithHeaders) {
@@ -332,6 +415,19 @@ TEST_F(PdfOcrTest, ScannedPagesBecomeSearchableBesideTheScan) {
     EXPECT_EQ(words(pageTexts(fast)[0]), "Invoice number 4711");
     EXPECT_EQ(folder(), (std::vector<std::string>{"scan-searchable 2.pdf", "scan-searchable.pdf",
                                                   "scan.pdf"}));
+}
+
+TEST_F(PdfOcrTest, WithoutLanguagesThePageTellsThem) {
+    // The tool's languages default to English; emptied, they are left to detection.
+    const Path photo = paragraphPage(dir_ / "brief.png", kGerman);
+    const std::vector<std::string> texts =
+        pageTexts(searchable(photo, "accurate", {{"langs", ""}}));
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string read = words(texts[0]);
+    EXPECT_LE(characterErrorRate(read, words(kGerman[0] + " " + kGerman[1] + " " + kGerman[2])),
+              0.02)
+        << read;
+    EXPECT_NE(read.find("Gr\u00f6\u00dfere H\u00e4user"), std::string::npos) << read;
 }
 
 TEST_F(PdfOcrTest, APhotoIsPlacedAsIfScannedAt200Dpi) {

@@ -92,10 +92,13 @@ TEST(SemanticSearch, TheToolChecksTheQueryThenNeedsAnEmbedding) {
         return runText("semantic", "search", ToolInput::makeFiles({dir.path()}), p);
     };
     EXPECT_EQ(errorMessage([&] { search(" \t "); }), "Type what you\u2019re looking for.");
-    EXPECT_EQ(errorMessage([&] { search("\n"); }),
-              "Sentence embeddings aren\u2019t available for this language.");
-    EXPECT_EQ(errorMessage([&] { search("contract"); }),
-              "Sentence embeddings aren\u2019t available for this language.");
+    // No sentence-embedding model is installed for any language: the message names the model,
+    // whatever the query's language.
+    for (const char* query : {"\n", "contract", "Vertragsverl\u00e4ngerung", "\u5408\u540c"})
+        EXPECT_EQ(errorMessage([&] { search(query); }),
+                  "Searching by meaning needs a sentence-embedding model, which isn\u2019t "
+                  "installed.")
+            << query;
 }
 
 }  // namespace

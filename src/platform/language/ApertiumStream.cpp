@@ -58,6 +58,10 @@ std::vector<Part> parts(std::string_view analysis) {
             }
         } else if (c == '<') {
             inTag = true;
+        } else if (c == '#') {
+            // A multiword's invariable rest follows its tags ("creer<vblex># que"): it belongs
+            // to the lemma, the mark does not.
+            continue;
         } else if (c == '+' && started) {
             out.push_back(std::move(current));
             current = Part{};

@@ -13,6 +13,8 @@ using Open = void* (*)(const char* dataPath, const char* languages, bool accurat
 using Close = void (*)(void* engine);
 using Read = bool (*)(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
                       std::string* error);
+using OsdOpen = void* (*)(const char* dataPath);
+using OsdScript = bool (*)(void* engine, const Bitmap* page, int dpi, std::string* script);
 using PdfBegin = void* (*)(void* engine, const char* base, const char* dataPath, const char* title,
                            bool textOnly, std::string* error);
 using PdfAdd = bool (*)(void* writer, void* engine, const Bitmap* page, int dpi,
@@ -62,6 +64,24 @@ std::vector<Line> Engine::words(const Bitmap& page, int dpi) {
     std::string error;
     if (!read(handle_, &page, dpi, true, &out, &error)) throw ToolError::failed(error);
     return out;
+}
+
+ScriptDetector::~ScriptDetector() {
+    static const auto close = entry<Close>("quorvant_ocr_close");
+    if (handle_) close(handle_);
+}
+
+std::optional<std::string> ScriptDetector::script(const Bitmap& page, int dpi) {
+    static const auto open = entry<OsdOpen>("quorvant_ocr_osd_open");
+    static const auto detect = entry<OsdScript>("quorvant_ocr_osd_script");
+    checkPage(page);
+    if (!opened_) {
+        opened_ = true;
+        handle_ = open(dataFolder().c_str());
+    }
+    std::string name;
+    if (!handle_ || !detect(handle_, &page, dpi, &name)) return std::nullopt;
+    return name;
 }
 
 PdfWriter::PdfWriter(Engine& engine, const Path& file, const std::string& title, bool textOnly)

@@ -1,6 +1,6 @@
 // Printed text found in page images by tesseract: lines or words with their confidence and
-// boxes, the language names tesseract reads from BCP 47 codes, and tesseract's own searchable-PDF
-// writer. The engine loads with its module on first use.
+// boxes, the language names tesseract reads from BCP 47 codes, the script a page is written in,
+// and tesseract's own searchable-PDF writer. The engine loads with its module on first use.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,18 @@ std::string package(std::string_view language);
 
 // The languages to load, joined with "+" for tesseract. Codes are read through the table, each
 // language once; "auto" and an empty list choose the user's language when its data is installed,
-// and English. Throws ToolError.invalidInput for a code the table lacks, for a language whose
-// data is not installed (naming its package) and for more than eight languages.
+// and English (a page's first reading, before its own language is detected). Throws
+// ToolError.invalidInput for a code the table lacks, for a language whose data is not installed
+// (naming its package) and for more than eight languages.
 std::string languages(const std::vector<std::string>& codes);
+
+// Whether the codes leave the languages to detection: none at all, or only "auto".
+bool automatic(const std::vector<std::string>& codes);
+// Whether tesseract's data for a language ("deu") is installed.
+bool installed(const std::string& language);
+// The language a page in `script` (as script detection names it: "Cyrillic", "Han" …) is read in
+// first, when its data is installed; none for Latin, which the languages above read.
+std::optional<std::string> scriptLanguage(std::string_view script);
 
 // One tesseract engine with its languages loaded; not thread-safe, so each run makes its own.
 class Engine {
@@ -67,6 +76,25 @@ class Engine {
   private:
     friend class PdfWriter;
     void* handle_ = nullptr;
+};
+
+// Tesseract's script detection, its engine started on first use and kept for the next page; not
+// thread-safe, so each run makes its own.
+class ScriptDetector {
+  public:
+    ScriptDetector() = default;
+    ~ScriptDetector();
+    ScriptDetector(const ScriptDetector&) = delete;
+    ScriptDetector& operator=(const ScriptDetector&) = delete;
+
+    // The script most of the page is written in ("Latin", "Cyrillic", "Han" …); none when its
+    // data (osd) is not installed or the page holds too little text to tell. Throws
+    // ToolError.unavailable when the module cannot be loaded.
+    std::optional<std::string> script(const Bitmap& page, int dpi = 0);
+
+  private:
+    void* handle_ = nullptr;
+    bool opened_ = false;
 };
 
 // Tesseract's searchable-PDF writer, one page image at a time: each page becomes the picture

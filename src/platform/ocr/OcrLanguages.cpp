@@ -1,5 +1,6 @@
 // The languages tesseract reads: BCP 47 codes through a fixed table, the user's own language by
-// default, and a clear message naming the package when a language's data is missing.
+// default, the language each script is first read in, and a clear message naming the package when
+// a language's data is missing.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -45,11 +46,6 @@ bool plainSubtag(std::string_view s) {
     return !s.empty() && s.size() <= 8 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     });
-}
-
-bool installed(const std::string& language) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(dataFolder() / (language + ".traineddata"), ec);
 }
 
 // The user's language as a BCP 47 code from the locale the C library reads ("de_AT.UTF-8" →
@@ -103,6 +99,30 @@ std::optional<std::string> tesseractLanguage(std::string_view code) {
     }
     auto it = table().find(parts[0]);
     if (it == table().end()) return std::nullopt;
+    return it->second;
+}
+
+bool installed(const std::string& language) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dataFolder() / (language + ".traineddata"), ec);
+}
+
+bool automatic(const std::vector<std::string>& codes) {
+    return std::all_of(codes.begin(), codes.end(),
+                       [](const std::string& code) { return lower(code) == "auto"; });
+}
+
+std::optional<std::string> scriptLanguage(std::string_view script) {
+    // Each script's most widely read language; the text read in it tells the language itself.
+    static const std::map<std::string, std::string, std::less<>> languages = {
+        {"Arabic", "ara"},     {"Armenian", "hye"}, {"Bengali", "ben"},   {"Cyrillic", "rus"},
+        {"Devanagari", "hin"}, {"Georgian", "kat"}, {"Greek", "ell"},     {"Gujarati", "guj"},
+        {"Gurmukhi", "pan"},   {"Han", "chi_sim"},  {"Hangul", "kor"},    {"Hebrew", "heb"},
+        {"Hiragana", "jpn"},   {"Japanese", "jpn"}, {"Kannada", "kan"},   {"Katakana", "jpn"},
+        {"Khmer", "khm"},      {"Korean", "kor"},   {"Malayalam", "mal"}, {"Myanmar", "mya"},
+        {"Tamil", "tam"},      {"Telugu", "tel"},   {"Thai", "tha"}};
+    auto it = languages.find(script);
+    if (it == languages.end() || !installed(it->second)) return std::nullopt;
     return it->second;
 }
 

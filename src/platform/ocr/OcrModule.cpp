@@ -132,6 +132,34 @@ extern "C" bool quorvant_ocr_read(void* engine, const Bitmap* page, int dpi, boo
     return true;
 }
 
+extern "C" void* quorvant_ocr_osd_open(const char* dataPath) {
+    // Script detection is the legacy engine's work, with data of its own ("osd").
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    std::vector<std::string> names = {"debug_file"};
+    std::vector<std::string> values = {"/dev/null"};
+    if (api->Init(dataPath, "osd", tesseract::OEM_TESSERACT_ONLY, nullptr, 0, &names, &values,
+                  false) != 0)
+        return nullptr;
+    api->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    return api.release();
+}
+
+extern "C" bool quorvant_ocr_osd_script(void* engine, const Bitmap* page, int dpi,
+                                        std::string* script) {
+    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
+    api->SetImage(page->gray.data(), page->width, page->height, 1, page->width);
+    if (dpi > 0) api->SetSourceResolution(dpi);
+    int degrees = 0;
+    float orientationConfidence = 0, scriptConfidence = 0;
+    const char* name = nullptr;
+    const bool named =
+        api->DetectOrientationScript(&degrees, &orientationConfidence, &name, &scriptConfidence) &&
+        name && *name;
+    if (named) *script = name;
+    api->Clear();
+    return named;
+}
+
 namespace {
 
 struct PdfJob {

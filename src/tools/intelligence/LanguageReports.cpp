@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "base/Strings.hpp"
@@ -35,6 +36,7 @@ constexpr TagClass kTags[] = {{"n", "Noun"},
                               {"prn", "Pronoun"},
                               {"rel", "Pronoun"},
                               {"det", "Determiner"},
+                              {"detnt", "Determiner"},
                               {"predet", "Determiner"},
                               {"pr", "Preposition"},
                               {"num", "Number"},
@@ -53,6 +55,29 @@ constexpr TagClass kTags[] = {{"n", "Noun"},
                               {"guio", nullptr},
                               {"apos", nullptr},
                               {"punct", nullptr}};
+
+// Lemmas an analyser writes for a word it files under a class alone, with no dictionary form of
+// its own: Apertium's English and Spanish give every personal pronoun "prpers".
+constexpr std::string_view kPlaceholderLemmas[] = {"prpers"};
+
+bool placeholder(const apertium::Part& part) {
+    return std::find(std::begin(kPlaceholderLemmas), std::end(kPlaceholderLemmas), part.lemma) !=
+           std::end(kPlaceholderLemmas);
+}
+
+bool tagged(const apertium::Part& part, std::string_view tag) {
+    return std::find(part.tags.begin(), part.tags.end(), tag) != part.tags.end();
+}
+
+// A pronoun joined to a verb ("dá-me-lo") that came with a placeholder: its form by person and
+// number, as the other analysers write these pronouns' lemmas (me, te, nos, os, le, lo).
+std::optional<std::string> joinedPronoun(const apertium::Part& part) {
+    const bool plural = tagged(part, "pl");
+    if (tagged(part, "p1")) return plural ? "nos" : "me";
+    if (tagged(part, "p2")) return plural ? "os" : "te";
+    if (tagged(part, "p3")) return tagged(part, "mf") ? "le" : "lo";
+    return std::nullopt;
+}
 
 bool hasLetterOrDigit(std::string_view s) {
     bool found = false;
@@ -87,8 +112,15 @@ std::vector<Word> words(const std::vector<apertium::Unit>& units) {
         std::optional<std::string> name = className(u);
         if (!name) continue;
         std::vector<std::string> lemmas;
-        for (const apertium::Part& p : u.parts)
-            if (!p.lemma.empty()) lemmas.push_back(p.lemma);
+        for (const apertium::Part& p : u.parts) {
+            if (!placeholder(p)) {
+                if (!p.lemma.empty()) lemmas.push_back(p.lemma);
+            } else if (u.parts.size() > 1) {
+                if (std::optional<std::string> form = joinedPronoun(p))
+                    lemmas.push_back(std::move(*form));
+            }
+        }
+        // A word with a placeholder for its only lemma has none: it keeps its own form.
         std::optional<std::string> lemma;
         if (!lemmas.empty()) lemma = join(lemmas, " ");
         out.push_back({u.surface, std::move(name), std::move(lemma)});

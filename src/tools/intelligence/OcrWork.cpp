@@ -1,12 +1,13 @@
 // Text recognition's work: each file turned into page pictures one at a time (a PDF page is
-// rendered, read and dropped before the next), read by the ocr layer, and the pages' texts
-// joined.
+// rendered, read and dropped before the next), read in the languages asked for or detected on the
+// file's first page with text, and the pages' texts joined.
 #include <cmath>
 
 #include "core/module/ModuleWork.hpp"
 #include "platform/ocr/Ocr.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/OcrPages.hpp"
+#include "tools/intelligence/OcrReader.hpp"
 
 namespace quorvant {
 
@@ -30,20 +31,18 @@ ToolResult recognizeFiles(const ToolInput& input, const std::string& mode, const
                           const ToolContext& context) {
     const std::vector<Path> files =
         input.kind() == ToolInput::Kind::files ? input.files() : std::vector<Path>{};
-    const std::string languages = ocr::languages(OCRTool::languageCodes(params["langs"]));
-    const bool accurate = params["level"] != "fast";
-    std::optional<ocr::Engine> engine;
+    OcrReader reader(OCRTool::languageCodes(params["langs"]), params["level"] != "fast");
     std::string joined;
     for (std::size_t i = 0; i < files.size(); ++i) {
         context.checkCancelled();
+        reader.nextFile();
         std::string fileText;
         bool first = true;
         ocrpages::forEachPage(files[i], context, [&](ocr::Bitmap&& page, int dpi) {
             context.checkCancelled();
-            if (!engine) engine.emplace(languages, accurate);
             if (!first) fileText += "\n\n";
             first = false;
-            fileText += pageText(mode, toolLines(engine->lines(page, dpi)));
+            fileText += pageText(mode, toolLines(reader.lines(page, dpi)));
         });
         if (files.size() >= 2)
             fileText = "\u2014 " + files[i].filename().string() + "\n" + fileText;

@@ -15,6 +15,7 @@
 #include "platform/ocr/Ocr.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/OcrPages.hpp"
+#include "tools/intelligence/OcrReader.hpp"
 
 namespace quorvant {
 
@@ -75,26 +76,26 @@ ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const
     const bool fast = mode == "fast";
     const int dpi = renderDpi(params, fast);
     // Languages are checked before any page is rendered or any file begun.
-    const std::string languages = ocr::languages(OCRTool::languageCodes(params["langs"]));
+    OcrReader reader(OCRTool::languageCodes(params["langs"]), !fast);
     const Path folder = outputFolder(file, context);
     TemporaryPdf temp(folder);
-    std::optional<ocr::Engine> engine;
     std::optional<ocr::PdfWriter> writer;
-    auto begin = [&] {
+    // The writer reads every page in the languages of the first (detected on it when left open).
+    auto begin = [&](const std::string& languages) {
         if (writer) return;
-        engine.emplace(languages, !fast);
-        writer.emplace(*engine, temp.path(), file.stem().string(), false);
+        writer.emplace(reader.engine(languages), temp.path(), file.stem().string(), false);
     };
     ocrpages::forEachPage(file, context,
                           [&](ocr::Bitmap&& page, int pageDpi) {
                               context.checkCancelled();
-                              begin();
-                              writer->addPage(page, pageDpi > 0 ? pageDpi : kImageDpi);
+                              const int shownDpi = pageDpi > 0 ? pageDpi : kImageDpi;
+                              if (!writer) begin(reader.languages(page, shownDpi));
+                              writer->addPage(page, shownDpi);
                           },
                           {.dpi = dpi, .colour = true});
     context.checkCancelled();
     // A PDF without pages still gives a (pageless) PDF.
-    begin();
+    begin(reader.fallback());
     writer->finish();
     writer.reset();
     context.checkCancelled();

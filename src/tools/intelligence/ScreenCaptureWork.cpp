@@ -6,6 +6,7 @@
 #include "tools/intelligence/ImageCodes.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/IntelligenceWork.hpp"
+#include "tools/intelligence/OcrReader.hpp"
 
 namespace quorvant {
 
@@ -31,10 +32,10 @@ ToolResult readCapture(const ToolInput& input, const std::string& mode, const Pa
         return ToolResult::makeText(text);
     }
     // "ocr" and any other mode: the text in reading order, at the accurate level, in the
-    // languages the layer picks by default.
-    ocr::Engine engine(ocr::languages({}), true);
+    // languages detected on the area.
+    OcrReader reader({}, true);
     std::vector<OCRTool::Line> lines;
-    for (const ocr::Line& l : engine.lines({width, height, gray, {}}))
+    for (const ocr::Line& l : reader.lines({width, height, gray, {}}, 0))
         lines.push_back({l.text, l.confidence, l.x, l.y, l.width, l.height});
     const std::string text = OCRTool::text(lines);
     if (text.empty()) throw ToolError::invalidInput("No text found in that area.");

@@ -63,9 +63,10 @@ ToolResult searchByMeaning(const ToolInput& input, const std::string&, const Par
                 : query.substr(first, query.find_last_not_of(" \t") - first + 1);
     if (query.empty()) throw ToolError::invalidInput("Type what you\u2019re looking for.");
     const SemanticSearch::Embedding* embedding = installedEmbedding(query);
+    // With no model at all, the language is not what is missing: the message names the model.
     if (!embedding)
         throw ToolError::unavailable(
-            "Sentence embeddings aren\u2019t available for this language.");
+            "Searching by meaning needs a sentence-embedding model, which isn\u2019t installed.");
     const std::vector<Path> folders =
         input.kind() == ToolInput::Kind::files ? input.files() : std::vector<Path>{};
     return ToolResult::makeText(SemanticSearch::search(folders, query, params.integer("top"),
