@@ -35,7 +35,8 @@ void normalize(Sound& sound, double peakDb);
 void applyGain(Sound& sound, double gainDb);
 void reverse(Sound& sound);
 
-// Mono: the average of all channels; stereo: the first two channels, a mono sound duplicated.
+// Up to two channels: mono is their average, stereo keeps both or duplicates a mono sound. More
+// channels are mixed down by their speakers' places (av::mixChannels).
 Sound toChannels(const Sound& sound, bool mono);
 
 // Shortens every silence (20 ms windows quieter than `thresholdDb`) of at least `minGapSeconds`
