@@ -304,6 +304,22 @@ TEST(AudioEditTest, SurroundMixesKeepTheCentreAndNeverClip) {
             EXPECT_LE(peak(channel), 1.0f + 1e-6f) << toMono;
 }
 
+TEST(AudioEditTest, JoinMixesDownFilesWithMoreChannels) {
+    // Stereo, then 5.1 speech in the centre alone: the speech reaches both sides.
+    const Sound music = sine(1000, 2, 1, 10, 0.5);
+    Sound film = shaped(1000, 6, 1000, [](int c, std::int64_t i) {
+        return c == 2 ? static_cast<float>(0.5 * std::sin(kTwoPi * 10 * i / 1000.0)) : 0.0f;
+    });
+    film.layout = 0x3F;
+    const Sound joined = audioedit::join({music, film}, 0, {"music", "film"});
+    ASSERT_EQ(joined.channelCount(), 2);
+    for (const auto& channel : joined.channels) EXPECT_GT(peak(channel, 1000), 0.12);
+    // Stereo after mono: both sides, not the left alone.
+    const Sound right = shaped(1000, 2, 1000, [](int c, std::int64_t) { return c * 0.5f; });
+    const Sound mono = audioedit::join({sine(1000, 1, 1), right}, 0, {"a", "b"});
+    EXPECT_NEAR(peak(mono.channels[0], 1000), 0.25, 1e-6);
+}
+
 TEST(AudioEditTest, SilenceArithmetic) {
     const int r = 44100;
     // One second of tone, two of silence, one of tone.
@@ -614,10 +630,9 @@ TEST_F(AudioWorkTest, ModesNameTheirFilesAndWriteTheirFormats) {
 
 TEST_F(AudioWorkTest, ChannelsKeepTheirSpeakers) {
     // 5.1 AAC with a tone in the centre alone, as films carry speech.
-    const Path surround = makeClip(in_ / "film.m4a", {.seconds = 1,
-                                                      .video = false,
-                                                      .container = "ipod",
-                                                      .audioSource = centreToneSource(1)});
+    const Path surround = makeClip(
+        in_ / "film.m4a",
+        {.seconds = 1, .video = false, .container = "ipod", .audioSource = centreToneSource(1)});
     const Path stereo = run("audio", "channels", {surround}, {{"ch", "stereo"}}).files().at(0);
     EXPECT_EQ(readClip(stereo).audioLayout, "stereo");
     auto levels = channelLevels(stereo);
@@ -629,15 +644,14 @@ TEST_F(AudioWorkTest, ChannelsKeepTheirSpeakers) {
     EXPECT_GT(levels[0], 0.02);
 
     // Edits write the speakers they read: quad stays quad, 5.1 stays 5.1 with its centre.
-    const Path quad = makeClip(in_ / "room.wav",
-                               {.seconds = 1,
-                                .video = false,
-                                .container = "wav",
-                                .audioSource = "sine=sample_rate=48000:duration=1,"
-                                               "pan=quad|FL=c0|FR=c0|BL=c0|BR=c0",
-                                .audioEncoder = "pcm_s16le"});
-    EXPECT_EQ(readClip(run("audio", "reverse", {quad}).files().at(0)).audioLayout,
-              "quad");
+    const Path quad =
+        makeClip(in_ / "room.wav", {.seconds = 1,
+                                    .video = false,
+                                    .container = "wav",
+                                    .audioSource = "sine=sample_rate=48000:duration=1,"
+                                                   "pan=quad|FL=c0|FR=c0|BL=c0|BR=c0",
+                                    .audioEncoder = "pcm_s16le"});
+    EXPECT_EQ(readClip(run("audio", "reverse", {quad}).files().at(0)).audioLayout, "quad");
     const Path converted = run("audio", "convert", {surround}).files().at(0);
     EXPECT_EQ(readClip(converted).audioLayout, "5.1");
     levels = channelLevels(converted);

@@ -213,9 +213,13 @@ TEST(VideoPlanTest, ModesChooseEncodersNamesAndContainers) {
     EXPECT_EQ(plan("trim", {}, "a.m4v").job.container, "mp4");
     EXPECT_EQ(plan("trim", {}, "a").extension, "mp4");
     EXPECT_TRUE(mov.job.exactCut);
-    EXPECT_EQ(invalidMessage([&] { plan("trim", {{"start", "0:15"}}); }),
+    EXPECT_EQ(invalidMessage([&] {
+                  plan("trim", {{"start", "0:15"}});
+              }),
               "End must be after start.");
-    EXPECT_EQ(invalidMessage([&] { plan("trim", {{"start", "0:08"}, {"end", "0:04"}}); }),
+    EXPECT_EQ(invalidMessage([&] {
+                  plan("trim", {{"start", "0:08"}, {"end", "0:04"}});
+              }),
               "End must be after start.");
 
     // A cut that can't be copied is encoded in the source's own kind, every channel kept.

@@ -11,9 +11,9 @@
 #include "core/catalog/ToolRegistry.hpp"
 
 using namespace quorvant;
-using quorvant::testing::ClipShape;
 using quorvant::testing::centreToneSource;
 using quorvant::testing::channelLevels;
+using quorvant::testing::ClipShape;
 using quorvant::testing::makeClip;
 using quorvant::testing::readClip;
 using quorvant::testing::readOpening;
@@ -37,13 +37,12 @@ class MediaWorkTest : public ::testing::Test {
         makeClip(*clips_ / "song.m4a", {.seconds = 2, .video = false, .container = "ipod"});
         // Ten seconds with keyframes at 0 and 8.33 s only, with and without reordered frames.
         for (const bool b : {false, true}) {
-            makeClip(*clips_ / (b ? "sparse-b.mp4" : "sparse.mp4"),
-                     {.seconds = 10,
-                      .width = 160,
-                      .height = 120,
-                      .keyframeEvery = 250,
-                      .bFrames = b,
-                      .numbered = true});
+            makeClip(*clips_ / (b ? "sparse-b.mp4" : "sparse.mp4"), {.seconds = 10,
+                                                                     .width = 160,
+                                                                     .height = 120,
+                                                                     .keyframeEvery = 250,
+                                                                     .bFrames = b,
+                                                                     .numbered = true});
         }
     }
     static void TearDownTestSuite() {
@@ -141,9 +140,10 @@ TEST_F(MediaWorkTest, TrimShowsThePictureAtTheStartWithItsSound) {
     for (const char* name : {"sparse.mp4", "sparse-b.mp4"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(name) + " " + c.start + " to " + c.end);
-            const Path cut = run("video", "trim", {clip(name)}, {{"start", c.start}, {"end", c.end}})
-                                 .files()
-                                 .at(0);
+            const Path cut =
+                run("video", "trim", {clip(name)}, {{"start", c.start}, {"end", c.end}})
+                    .files()
+                    .at(0);
             const auto facts = readClip(cut);
             EXPECT_EQ(facts.videoCodec, "h264");
             EXPECT_EQ(facts.audioCodec, "aac");
@@ -175,12 +175,12 @@ TEST_F(MediaWorkTest, TrimShowsThePictureAtTheStartWithItsSound) {
 
 TEST_F(MediaWorkTest, SurroundSoundKeepsItsCentre) {
     // AC-3 in 5.1, the tone in the centre alone: conversions mix it into both stereo channels.
-    const Path surround = makeClip(out_.path() / "surround.mp4",
-                                   {.seconds = 2,
-                                    .width = 160,
-                                    .height = 120,
-                                    .audioSource = centreToneSource(2),
-                                    .audioEncoder = "ac3"});
+    const Path surround =
+        makeClip(out_.path() / "surround.mp4", {.seconds = 2,
+                                                .width = 160,
+                                                .height = 120,
+                                                .audioSource = centreToneSource(2),
+                                                .audioEncoder = "ac3"});
     ASSERT_EQ(readClip(surround).audioLayout, "5.1(side)");
     for (const char* mode : {"compress", "audio"}) {
         SCOPED_TRACE(mode);

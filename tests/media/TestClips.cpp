@@ -127,14 +127,13 @@ Path makeClip(const Path& file, const ClipShape& shape) {
     if (shape.audio) {
         const AVCodec* codec = avcodec_find_encoder_by_name(shape.audioEncoder.c_str());
         if (!codec) throw std::runtime_error("test clip: no encoder " + shape.audioEncoder);
-        const AVSampleFormat format = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-        const std::string source =
-            shape.audioSource.empty()
-                ? "sine=frequency=440:sample_rate=48000:duration=" + length +
-                      ",aformat=channel_layouts=stereo"
-                : shape.audioSource;
-        openSource(audio, source + ",aformat=sample_fmts=" + av_get_sample_fmt_name(format),
-                   false);
+        const AVSampleFormat format =
+            codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        const std::string source = shape.audioSource.empty()
+                                       ? "sine=frequency=440:sample_rate=48000:duration=" + length +
+                                             ",aformat=channel_layouts=stereo"
+                                       : shape.audioSource;
+        openSource(audio, source + ",aformat=sample_fmts=" + av_get_sample_fmt_name(format), false);
         audio.encoder = avcodec_alloc_context3(codec);
         audio.encoder->sample_fmt = format;
         audio.encoder->sample_rate = av_buffersink_get_sample_rate(audio.sink);
@@ -300,8 +299,7 @@ Opening readOpening(const Path& file) {
         int rate = 0;
         decodeStream(in, audio, [&](const AVFrame* f) {
             if (o.audioTime < 0)
-                o.audioTime =
-                    static_cast<double>(f->best_effort_timestamp) * av_q2d(s->time_base);
+                o.audioTime = static_cast<double>(f->best_effort_timestamp) * av_q2d(s->time_base);
             samples += f->nb_samples;
             rate = f->sample_rate;
         });

@@ -377,7 +377,14 @@ struct SoundWriter::Impl {
             throw ToolError::unavailable(kUnreadable);
         e->sample_fmt = chosen;
         e->sample_rate = rate;
-        chooseLayout(codec, channels, layout, e->ch_layout);
+        // The sound's own speakers where the format takes them (quad stays quad, not 4.0). A
+        // layout of another count would need mixing, so then the usual one for the count.
+        const LayoutHolder own(channels, layout);
+        e->ch_layout = encoderLayout(codec, own.layout);
+        if (e->ch_layout.nb_channels != channels) {
+            av_channel_layout_uninit(&e->ch_layout);
+            av_channel_layout_default(&e->ch_layout, channels);
+        }
         e->time_base = {1, rate};
         if (target.bitRate > 0) e->bit_rate = target.bitRate;
         if (target.deep) e->bits_per_raw_sample = 24;
@@ -400,31 +407,6 @@ struct SoundWriter::Impl {
         fixedSize = e->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
         if (fixedSize) frameSize = e->frame_size;
         smallLast = !fixedSize || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-    }
-
-    // The sound's own layout where the encoder takes it (quad stays quad, not 4.0); else the
-    // usual one for the count, or one of that many channels the encoder takes.
-    static void chooseLayout(const AVCodec* codec, int count, std::uint64_t mask,
-                             AVChannelLayout& chosen) {
-        const LayoutHolder own(count, mask), usual(count);
-        auto takes = [codec](const AVChannelLayout& l) {
-            if (!codec->ch_layouts) return true;
-            for (const AVChannelLayout* c = codec->ch_layouts; c->nb_channels; ++c)
-                if (av_channel_layout_compare(c, &l) == 0) return true;
-            return false;
-        };
-        const AVChannelLayout* pick = &usual.layout;
-        if (takes(own.layout)) {
-            pick = &own.layout;
-        } else if (!takes(usual.layout)) {
-            for (const AVChannelLayout* c = codec->ch_layouts; c->nb_channels; ++c) {
-                if (c->nb_channels == count) {
-                    pick = c;
-                    break;
-                }
-            }
-        }
-        if (av_channel_layout_copy(&chosen, pick) < 0) throw std::bad_alloc();
     }
 
     void newPending() {
@@ -630,14 +612,17 @@ Sound resample(const Sound& sound, int rate, const std::stop_token& stop) {
     return out;
 }
 
-Sound mixChannels(const Sound& sound, int channels, const std::stop_token& stop) {
+Sound mixChannels(const Sound& sound, int channels, std::uint64_t layout,
+                  const std::stop_token& stop) {
     const int from = sound.channelCount();
-    channels = std::clamp(channels, 1, 2);
+    channels = std::clamp(channels, 1, 64);
     Sound out;
     out.rate = sound.rate;
+    out.layout = layout;
     out.channels.assign(static_cast<std::size_t>(channels), {});
     if (from <= 0 || sound.rate <= 0) return out;
-    LayoutHolder in(from, sound.layout), target(channels);
+    checkSoundSize(channels, sound.frames());
+    LayoutHolder in(from, sound.layout), target(channels, layout);
     SwrContext* raw = nullptr;
     int rc = swr_alloc_set_opts2(&raw, &target.layout, AV_SAMPLE_FMT_FLTP, sound.rate, &in.layout,
                                  AV_SAMPLE_FMT_FLTP, sound.rate, 0, nullptr);

@@ -79,10 +79,12 @@ void writeSound(const Sound& sound, const Path& file, const std::string& format,
 // The sound at another sample rate (libswresample); the same sound when the rate is its own.
 Sound resample(const Sound& sound, int rate, const std::stop_token& stop = {});
 
-// The sound mixed to `channels` (1 or 2) by libswresample's standard matrix for its layout: a
-// centre channel goes into both sides, surrounds at −3 dB, the LFE stays out; the weights are
-// scaled down as the resampler does for whole-number output, so the mix never clips.
-Sound mixChannels(const Sound& sound, int channels, const std::stop_token& stop = {});
+// The sound mixed to `channels` in `layout` (as in Sound) by libswresample's standard matrix for
+// its own layout: to stereo, a centre channel goes into both sides, surrounds at −3 dB, the LFE
+// stays out; the weights are scaled down as the resampler does for whole-number output, so the
+// mix never clips.
+Sound mixChannels(const Sound& sound, int channels, std::uint64_t layout = 0,
+                  const std::stop_token& stop = {});
 
 // Rubber Band through FFmpeg's filter: `tempo` times as fast (the length divided by it) and the
 // pitch multiplied by `pitch`; both are clamped to 1/32…32 and 1/4…4.

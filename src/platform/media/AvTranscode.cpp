@@ -46,9 +46,9 @@ struct Lane {
     Graph graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
-    bool sawKey = false;  // copy: packets before the first keyframe are left out
-    bool done = false;    // past the end of the cut
-    bool started = false;  // a packet or frame has been kept
+    bool sawKey = false;               // copy: packets before the first keyframe are left out
+    bool done = false;                 // past the end of the cut
+    bool started = false;              // a packet or frame has been kept
     int64_t lastPts = AV_NOPTS_VALUE;  // encode, video: the last picture's time given onward
     int64_t nextAudioPts = 0;
     int64_t samplesIn = 0;  // encode, audio: samples given to the filters so far
@@ -99,21 +99,6 @@ void buildGraph(Lane& lane, const char* sourceName, const std::string& args, con
     if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
     rc = avfilter_graph_config(lane.graph.get(), nullptr);
     if (rc < 0) fail("Couldn\u2019t prepare the export", rc);
-}
-
-// The encoder's layout for sound of `layout`: the same when it takes it, else one of as many
-// channels (5.1 with side speakers becomes 5.1 with back ones), else stereo.
-AVChannelLayout encodableLayout(const AVCodec* codec, const AVChannelLayout& layout) {
-    AVChannelLayout chosen = AV_CHANNEL_LAYOUT_STEREO;
-    for (const AVChannelLayout* l = codec->ch_layouts; l && l->nb_channels; ++l) {
-        if (av_channel_layout_compare(l, &layout) == 0) {
-            av_channel_layout_copy(&chosen, l);
-            return chosen;
-        }
-        if (l->nb_channels == layout.nb_channels && chosen.nb_channels != layout.nb_channels)
-            av_channel_layout_copy(&chosen, l);
-    }
-    return chosen;
 }
 
 class Transcoder {
@@ -174,8 +159,8 @@ class Transcoder {
 
     // Where the cut lies on the file's own clock, and whether copied streams stay copies.
     void planCut() {
-        fileStart_ = in_->start_time != AV_NOPTS_VALUE ? seconds(in_->start_time, AV_TIME_BASE_Q)
-                                                        : 0.0;
+        fileStart_ =
+            in_->start_time != AV_NOPTS_VALUE ? seconds(in_->start_time, AV_TIME_BASE_Q) : 0.0;
         cutting_ = job_.start > 0 || job_.end.has_value();
         origin_ = fileStart_ + std::max(job_.start, 0.0);
         if (job_.end) until_ = fileStart_ + *job_.end;
@@ -230,9 +215,8 @@ class Transcoder {
                                 ? fileStart_ + seconds(in_->duration, AV_TIME_BASE_Q)
                                 : std::numeric_limits<double>::infinity();
         if (s->duration > 0 && s->duration != AV_NOPTS_VALUE)
-            pictureEnd = seconds((s->start_time != AV_NOPTS_VALUE ? s->start_time : 0) +
-                                     s->duration,
-                                 s->time_base);
+            pictureEnd = seconds(
+                (s->start_time != AV_NOPTS_VALUE ? s->start_time : 0) + s->duration, s->time_base);
         return *until_ >= pictureEnd - halfFrame_;
     }
 
@@ -290,9 +274,9 @@ class Transcoder {
                     lanes_.push_back(std::move(lane));
                 } else if (audioTake == Take::encode && static_cast<int>(i) == bestAudio) {
                     // A copy can't begin or end between packets, so a cut always encodes.
-                    lane.encode = cutting_ || !(job_.audioEncode.copyAac &&
-                                                job_.audioEncode.filters.empty() &&
-                                                s->codecpar->codec_id == AV_CODEC_ID_AAC);
+                    lane.encode = cutting_ ||
+                                  !(job_.audioEncode.copyAac && job_.audioEncode.filters.empty() &&
+                                    s->codecpar->codec_id == AV_CODEC_ID_AAC);
                     lanes_.push_back(std::move(lane));
                 }
             }
@@ -426,10 +410,10 @@ class Transcoder {
         // for the decoded layout: every container written here plays stereo. A cut keeps them
         // where the encoder takes that many.
         AVChannelLayout outLayout{};
-        if (d->ch_layout.nb_channels <= 2 || (a.keepChannels && !codec->ch_layouts))
+        if (d->ch_layout.nb_channels <= 2)
             av_channel_layout_copy(&outLayout, &d->ch_layout);
         else if (a.keepChannels)
-            outLayout = encodableLayout(codec, d->ch_layout);
+            outLayout = encoderLayout(codec, d->ch_layout);
         else
             outLayout = AV_CHANNEL_LAYOUT_STEREO;
         char outName[128] = {};
@@ -507,8 +491,8 @@ class Transcoder {
             return;
         }
         lane.started = true;
-        const int64_t shift = av_rescale_q(std::llround(origin_ * AV_TIME_BASE), AV_TIME_BASE_Q,
-                                           s->time_base);
+        const int64_t shift =
+            av_rescale_q(std::llround(origin_ * AV_TIME_BASE), AV_TIME_BASE_Q, s->time_base);
         if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
         if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
         av_packet_rescale_ts(packet, s->time_base, lane.out->time_base);

@@ -182,11 +182,19 @@ Sound join(const std::vector<Sound>& sounds, double crossfadeSeconds,
     total = std::max<std::int64_t>(total - cf * (count - 1), 0);
     Sound out = av::makeSound(first.rate, first.channelCount(), total);
     out.layout = first.layout;
+    // A file with more channels than the first is mixed down by its speakers, so its centre is
+    // not lost with the channels past the first's count.
+    std::vector<Sound> mixed(sounds.size());
+    for (std::size_t k = 0; k < sounds.size(); ++k) {
+        if (sounds[k].channelCount() > first.channelCount() && first.channelCount() > 0)
+            mixed[k] = av::mixChannels(sounds[k], first.channelCount(), first.layout);
+    }
 
     std::int64_t offset = 0;
     const float fadeFrames = static_cast<float>(cf);
     for (std::int64_t k = 0; k < count; ++k) {
-        const Sound& b = sounds[static_cast<std::size_t>(k)];
+        const auto at = static_cast<std::size_t>(k);
+        const Sound& b = mixed[at].channels.empty() ? sounds[at] : mixed[at];
         const std::int64_t n = b.frames();
         if (b.channels.empty()) {
             offset += n - cf;

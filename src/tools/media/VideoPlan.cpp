@@ -85,9 +85,9 @@ void cutEncoders(av::Transcode& job, const av::Probe& probe) {
         a.bitRate = 0;
     } else {
         a.encoder = "aac";
-        a.bitRate = sound && sound->bitRate > 0 ? std::clamp<std::int64_t>(sound->bitRate, 96000,
-                                                                            640000)
-                                                : 192000;
+        a.bitRate = sound && sound->bitRate > 0
+                        ? std::clamp<std::int64_t>(sound->bitRate, 96000, 640000)
+                        : 192000;
     }
 }
 
