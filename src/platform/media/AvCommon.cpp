@@ -187,9 +187,9 @@ std::vector<std::uint64_t> listedLayouts(const AVCodec* codec) {
     for (const AVChannelLayout* l = codec->ch_layouts; l && l->nb_channels; ++l)
         if (l->order == AV_CHANNEL_ORDER_NATIVE) masks.push_back(l->u.mask);
     if (!masks.empty()) return masks;
-        // Some of FFmpeg 5.1's encoders still list their layouts only in the older field.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // Some of FFmpeg 5.1's encoders still list their layouts only in the older field.
     for (const std::uint64_t* m = codec->channel_layouts; m && *m; ++m) masks.push_back(*m);
 #pragma GCC diagnostic pop
     return masks;
@@ -203,8 +203,8 @@ bool has(const std::vector<std::uint64_t>& masks, std::uint64_t mask) {
 
 AVChannelLayout encoderLayout(const AVCodec* codec, const AVChannelLayout& layout) {
     const std::vector<std::uint64_t> listed = listedLayouts(codec);
-    // AAC takes any layout but stores only these without a program of its own, which players
-    // know best (its channel configurations 1 to 7).
+    // AAC takes any layout, but only these (its channel configurations) without a program
+    // configuration element of its own; players know them best.
     const std::vector<std::uint64_t> standard =
         codec->id == AV_CODEC_ID_AAC ? std::vector<std::uint64_t>{AV_CH_LAYOUT_MONO,
                                                                   AV_CH_LAYOUT_STEREO,

@@ -147,12 +147,6 @@ class Transcoder {
         fail(what, rc);
     }
 
-    bool hasCopy() const {
-        for (const auto& l : lanes_)
-            if (!l.encode) return true;
-        return false;
-    }
-
     static double seconds(int64_t ts, AVRational base) {
         return static_cast<double>(ts) * av_q2d(base);
     }
