@@ -21,7 +21,10 @@
 
 using namespace quorvant;
 using av::Sound;
+using quorvant::testing::centreToneSource;
+using quorvant::testing::channelLevels;
 using quorvant::testing::makeClip;
+using quorvant::testing::readClip;
 using quorvant::testing::ScratchDir;
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -276,6 +279,45 @@ TEST(AudioEditTest, GainsNormalizeClipReverseAndMixChannels) {
     const Sound stereo = audioedit::toChannels(mono, false);
     ASSERT_EQ(stereo.channelCount(), 2);
     EXPECT_EQ(stereo.channels[1], mono.channels[0]);
+}
+
+TEST(AudioEditTest, SurroundMixesKeepTheCentreAndNeverClip) {
+    // 5.1 with back speakers (FL FR FC LFE BL BR): speech in the centre alone.
+    Sound speech = shaped(1000, 6, 1000, [](int c, std::int64_t i) {
+        return c == 2 ? static_cast<float>(0.5 * std::sin(kTwoPi * 10 * i / 1000.0)) : 0.0f;
+    });
+    speech.layout = 0x3F;
+    const Sound stereo = audioedit::toChannels(speech, false);
+    ASSERT_EQ(stereo.channelCount(), 2);
+    EXPECT_GT(peak(stereo.channels[0]), 0.12);
+    EXPECT_EQ(stereo.channels[0], stereo.channels[1]);
+    const Sound mono = audioedit::toChannels(speech, true);
+    ASSERT_EQ(mono.channelCount(), 1);
+    EXPECT_GT(peak(mono.channels[0]), 0.12);
+    // The LFE goes into neither; every speaker at full scale still mixes within it.
+    Sound bass = shaped(1000, 6, 100, [](int c, std::int64_t) { return c == 3 ? 0.5f : 0.0f; });
+    bass.layout = 0x3F;
+    EXPECT_EQ(peak(audioedit::toChannels(bass, false).channels[0]), 0.0f);
+    const Sound full = shaped(1000, 6, 100, [](int, std::int64_t) { return 1.0f; });
+    for (const bool toMono : {false, true})
+        for (const auto& channel : audioedit::toChannels(full, toMono).channels)
+            EXPECT_LE(peak(channel), 1.0f + 1e-6f) << toMono;
+}
+
+TEST(AudioEditTest, JoinMixesDownFilesWithMoreChannels) {
+    // Stereo, then 5.1 speech in the centre alone: the speech reaches both sides.
+    const Sound music = sine(1000, 2, 1, 10, 0.5);
+    Sound film = shaped(1000, 6, 1000, [](int c, std::int64_t i) {
+        return c == 2 ? static_cast<float>(0.5 * std::sin(kTwoPi * 10 * i / 1000.0)) : 0.0f;
+    });
+    film.layout = 0x3F;
+    const Sound joined = audioedit::join({music, film}, 0, {"music", "film"});
+    ASSERT_EQ(joined.channelCount(), 2);
+    for (const auto& channel : joined.channels) EXPECT_GT(peak(channel, 1000), 0.12);
+    // Stereo after mono: both sides, not the left alone.
+    const Sound right = shaped(1000, 2, 1000, [](int c, std::int64_t) { return c * 0.5f; });
+    const Sound mono = audioedit::join({sine(1000, 1, 1), right}, 0, {"a", "b"});
+    EXPECT_NEAR(peak(mono.channels[0], 1000), 0.25, 1e-6);
 }
 
 TEST(AudioEditTest, SilenceArithmetic) {
@@ -584,6 +626,38 @@ TEST_F(AudioWorkTest, ModesNameTheirFilesAndWriteTheirFormats) {
     }
     // Nothing half-written is left behind by the failures.
     for (const auto& name : outputNames()) EXPECT_NE(name.front(), '.') << name;
+}
+
+TEST_F(AudioWorkTest, ChannelsKeepTheirSpeakers) {
+    // 5.1 AAC with a tone in the centre alone, as films carry speech.
+    const Path surround = makeClip(
+        in_ / "film.m4a",
+        {.seconds = 1, .video = false, .container = "ipod", .audioSource = centreToneSource(1)});
+    const Path stereo = run("audio", "channels", {surround}, {{"ch", "stereo"}}).files().at(0);
+    EXPECT_EQ(readClip(stereo).audioLayout, "stereo");
+    auto levels = channelLevels(stereo);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_GT(levels[0], 0.01);
+    EXPECT_NEAR(levels[1], levels[0], 0.002);
+    levels = channelLevels(run("audio", "channels", {surround}).files().at(0));
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_GT(levels[0], 0.02);
+
+    // Edits write the speakers they read: quad stays quad, 5.1 stays 5.1 with its centre.
+    const Path quad =
+        makeClip(in_ / "room.wav", {.seconds = 1,
+                                    .video = false,
+                                    .container = "wav",
+                                    .audioSource = "sine=sample_rate=48000:duration=1,"
+                                                   "pan=quad|FL=c0|FR=c0|BL=c0|BR=c0",
+                                    .audioEncoder = "pcm_s16le"});
+    EXPECT_EQ(readClip(run("audio", "reverse", {quad}).files().at(0)).audioLayout, "quad");
+    const Path converted = run("audio", "convert", {surround}).files().at(0);
+    EXPECT_EQ(readClip(converted).audioLayout, "5.1");
+    levels = channelLevels(converted);
+    ASSERT_EQ(levels.size(), 6u);
+    EXPECT_GT(levels[2], 0.05);
+    EXPECT_LT(levels[0], 0.005);
 }
 
 TEST_F(AudioWorkTest, FadeReportsProgressPerFileAndNormalizeReachesThePeak) {

@@ -212,6 +212,52 @@ TEST(VideoPlanTest, ModesChooseEncodersNamesAndContainers) {
     EXPECT_EQ(plan("trim", {}, "a.m4v").extension, "m4v");
     EXPECT_EQ(plan("trim", {}, "a.m4v").job.container, "mp4");
     EXPECT_EQ(plan("trim", {}, "a").extension, "mp4");
+    EXPECT_TRUE(mov.job.exactCut);
+    EXPECT_EQ(invalidMessage([&] {
+                  plan("trim", {{"start", "0:15"}});
+              }),
+              "End must be after start.");
+    EXPECT_EQ(invalidMessage([&] {
+                  plan("trim", {{"start", "0:08"}, {"end", "0:04"}});
+              }),
+              "End must be after start.");
+
+    // A cut that can't be copied is encoded in the source's own kind, every channel kept.
+    struct CutCase {
+        std::string video, audio;
+        std::uint32_t tag;
+        std::int64_t audioRate;
+        std::string encoder, audioEncoder, profile;
+        std::int64_t bitRate;
+    };
+    const std::vector<CutCase> cuts = {
+        {"h264", "aac", 0, 256000, "libx264", "aac", "", 256000},
+        {"h264", "mp3", 0, 0, "libx264", "aac", "", 192000},
+        {"hevc", "pcm_s24le", 0, 0, "libx265", "pcm_s24le", "", 0},
+        {"prores", "pcm_s16be", code("apch"), 0, "prores_ks", "pcm_s16be", "3", 0},
+        {"prores", "alac", code("ap4h"), 0, "prores_ks", "alac", "4", 0},
+        {"vp9", "opus", 0, 32000, "libx264", "aac", "", 96000},
+    };
+    for (const auto& c : cuts) {
+        av::Probe probe = uprightClip(320, 240);
+        probe.streams[0].codecName = c.video;
+        probe.streams[0].tag = c.tag;
+        av::Stream sound;
+        sound.kind = av::Stream::Kind::audio;
+        sound.codecName = c.audio;
+        sound.bitRate = c.audioRate;
+        probe.streams.push_back(sound);
+        const av::Transcode job =
+            planVideoExport("trim", tool.mergedParams({{"start", "1"}}), "a.mov", probe).job;
+        EXPECT_EQ(job.videoEncode.encoder, c.encoder) << c.video;
+        EXPECT_EQ(job.audioEncode.encoder, c.audioEncoder) << c.audio;
+        EXPECT_EQ(job.audioEncode.bitRate, c.bitRate) << c.audio;
+        EXPECT_TRUE(job.audioEncode.keepChannels);
+        EXPECT_FALSE(job.audioEncode.copyAac);
+        if (!c.profile.empty()) {
+            EXPECT_EQ(job.videoEncode.options.at("profile"), c.profile);
+        }
+    }
 
     try {
         plan("zoom", {});

@@ -11,9 +11,12 @@
 #include "core/catalog/ToolRegistry.hpp"
 
 using namespace quorvant;
+using quorvant::testing::centreToneSource;
+using quorvant::testing::channelLevels;
 using quorvant::testing::ClipShape;
 using quorvant::testing::makeClip;
 using quorvant::testing::readClip;
+using quorvant::testing::readOpening;
 using quorvant::testing::ScratchDir;
 
 // x265 keeps a small allocation for the life of the process.
@@ -32,6 +35,15 @@ class MediaWorkTest : public ::testing::Test {
         makeClip(*clips_ / "clip.mp4", {.seconds = 6});
         makeClip(*clips_ / "turned.mp4", {.seconds = 1, .quarterTurns = 1});
         makeClip(*clips_ / "song.m4a", {.seconds = 2, .video = false, .container = "ipod"});
+        // Ten seconds with keyframes at 0 and 8.33 s only, with and without reordered frames.
+        for (const bool b : {false, true}) {
+            makeClip(*clips_ / (b ? "sparse-b.mp4" : "sparse.mp4"), {.seconds = 10,
+                                                                     .width = 160,
+                                                                     .height = 120,
+                                                                     .keyframeEvery = 250,
+                                                                     .bFrames = b,
+                                                                     .numbered = true});
+        }
     }
     static void TearDownTestSuite() {
         delete clips_;
@@ -106,6 +118,86 @@ TEST_F(MediaWorkTest, VideoModesWriteTheirFiles) {
     EXPECT_EQ(outputNames(), (std::vector<std::string>{
                                  "clip-0.5x.mp4", "clip-audio.m4a", "clip-compressed.mp4",
                                  "clip-muted.mp4", "clip-trimmed.mp4", "turned-converted.mov"}));
+}
+
+TEST_F(MediaWorkTest, TrimShowsThePictureAtTheStartWithItsSound) {
+    struct Case {
+        std::string start, end;
+        int firstFrame;  // of 30 a second
+        double seconds;
+    };
+    const std::vector<Case> cases = {
+        {"0:05", "", 150, 5},
+        {"0:02", "0:05", 60, 3},
+        {"0:00", "0:04", 0, 4},
+        // Between pictures: the nearest one.
+        {"0:02.51", "", 75, 7.49},
+        // On the second keyframe: copied, the picture still the one asked for.
+        {"0:08.3333", "", 250, 1.6667},
+        {"0:08.3333", "0:09", 250, 0.6667},
+    };
+    const double frame = 1.0 / 30;
+    for (const char* name : {"sparse.mp4", "sparse-b.mp4"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.start + " to " + c.end);
+            const Path cut =
+                run("video", "trim", {clip(name)}, {{"start", c.start}, {"end", c.end}})
+                    .files()
+                    .at(0);
+            const auto facts = readClip(cut);
+            EXPECT_EQ(facts.videoCodec, "h264");
+            EXPECT_EQ(facts.audioCodec, "aac");
+            EXPECT_NEAR(facts.seconds, c.seconds, frame + 0.03);
+            const auto opening = readOpening(cut);
+            EXPECT_EQ(opening.frameNumber, c.firstFrame);
+            EXPECT_NEAR(opening.videoTime, 0, frame);
+            EXPECT_NEAR(opening.videoSeconds, c.seconds, frame);
+            // The sound starts with the picture and lasts as long (give or take one AAC packet).
+            EXPECT_NEAR(opening.audioTime, 0, frame);
+            EXPECT_NEAR(opening.audioSeconds, c.seconds, frame + 0.022);
+            fs::remove(cut);
+        }
+    }
+
+    // An encoded cut reports progress and stops when cancelled, leaving nothing behind.
+    std::stop_source stop;
+    ToolContext context;
+    context.outputDirectory = out_.path();
+    context.stop = stop.get_token();
+    context.progress = [&](double) { stop.request_stop(); };
+    EXPECT_THROW(ToolRegistry::tool("video")->perform(ToolInput::makeFiles({clip("sparse.mp4")}),
+                                                      "trim", {{"start", "0:05"}}, context),
+                 Cancelled);
+    EXPECT_TRUE(outputNames().empty());
+    // Nothing left to cut.
+    EXPECT_THROW(run("video", "trim", {clip("sparse.mp4")}, {{"start", "0:15"}}), ToolError);
+}
+
+TEST_F(MediaWorkTest, SurroundSoundKeepsItsCentre) {
+    // AC-3 in 5.1, the tone in the centre alone: conversions mix it into both stereo channels.
+    const Path surround =
+        makeClip(out_.path() / "surround.mp4", {.seconds = 2,
+                                                .width = 160,
+                                                .height = 120,
+                                                .audioSource = centreToneSource(2),
+                                                .audioEncoder = "ac3"});
+    ASSERT_EQ(readClip(surround).audioLayout, "5.1(side)");
+    for (const char* mode : {"compress", "audio"}) {
+        SCOPED_TRACE(mode);
+        const Path out = run("video", mode, {surround}).files().at(0);
+        EXPECT_EQ(readClip(out).audioLayout, "stereo");
+        const auto levels = channelLevels(out);
+        ASSERT_EQ(levels.size(), 2u);
+        EXPECT_GT(levels[0], 0.01);
+        EXPECT_NEAR(levels[1], levels[0], 0.002);
+    }
+    // A cut encoded again keeps every channel.
+    const Path cut = run("video", "trim", {surround}, {{"start", "0:00.5"}}).files().at(0);
+    EXPECT_EQ(readClip(cut).audioLayout.substr(0, 3), "5.1");
+    const auto levels = channelLevels(cut);
+    ASSERT_EQ(levels.size(), 6u);
+    EXPECT_GT(levels[2], 0.05);
+    EXPECT_LT(levels[0], 0.001);
 }
 
 TEST_F(MediaWorkTest, CropAndRotateFollowTheUprightPicture) {

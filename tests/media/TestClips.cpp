@@ -1,5 +1,7 @@
 #include "TestClips.hpp"
 
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 
 extern "C" {
@@ -7,6 +9,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 }
 
@@ -87,10 +90,14 @@ Path makeClip(const Path& file, const ClipShape& shape) {
     Source video, audio;
     const std::string length = std::to_string(shape.seconds);
     if (shape.video) {
+        const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+        const std::string timing = ":rate=" + std::to_string(shape.fps) + ":duration=" + length;
+        // Numbered pictures: grey steps count frames within fifty, blue steps the fifties.
         openSource(video,
-                   "testsrc=size=" + std::to_string(shape.width) + "x" +
-                       std::to_string(shape.height) + ":rate=" + std::to_string(shape.fps) +
-                       ":duration=" + length + ",format=yuv420p",
+                   shape.numbered ? "nullsrc=size=" + size + timing +
+                                        ",geq=lum='16+mod(N\\,50)*4':cb='16+mod(floor(N/"
+                                        "50)\\,10)*20':cr=128,format=yuv420p"
+                                  : "testsrc=size=" + size + timing + ",format=yuv420p",
                    true);
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         video.encoder = avcodec_alloc_context3(codec);
@@ -99,8 +106,8 @@ Path makeClip(const Path& file, const ClipShape& shape) {
         video.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
         video.encoder->time_base = av_buffersink_get_time_base(video.sink);
         video.encoder->framerate = {shape.fps, 1};
-        video.encoder->gop_size = shape.fps;
-        video.encoder->max_b_frames = 0;
+        video.encoder->gop_size = shape.keyframeEvery > 0 ? shape.keyframeEvery : shape.fps;
+        video.encoder->max_b_frames = shape.bFrames ? 2 : 0;
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             video.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* o = nullptr;
@@ -118,22 +125,27 @@ Path makeClip(const Path& file, const ClipShape& shape) {
         }
     }
     if (shape.audio) {
-        openSource(audio,
-                   "sine=frequency=440:sample_rate=48000:duration=" + length +
-                       ",aformat=sample_fmts=fltp:channel_layouts=stereo",
-                   false);
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        const AVCodec* codec = avcodec_find_encoder_by_name(shape.audioEncoder.c_str());
+        if (!codec) throw std::runtime_error("test clip: no encoder " + shape.audioEncoder);
+        const AVSampleFormat format =
+            codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        const std::string source = shape.audioSource.empty()
+                                       ? "sine=frequency=440:sample_rate=48000:duration=" + length +
+                                             ",aformat=channel_layouts=stereo"
+                                       : shape.audioSource;
+        openSource(audio, source + ",aformat=sample_fmts=" + av_get_sample_fmt_name(format), false);
         audio.encoder = avcodec_alloc_context3(codec);
-        audio.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        audio.encoder->sample_rate = 48000;
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        av_channel_layout_copy(&audio.encoder->ch_layout, &stereo);
-        audio.encoder->time_base = {1, 48000};
-        audio.encoder->bit_rate = 96000;
+        audio.encoder->sample_fmt = format;
+        audio.encoder->sample_rate = av_buffersink_get_sample_rate(audio.sink);
+        check(av_buffersink_get_ch_layout(audio.sink, &audio.encoder->ch_layout), "layout");
+        audio.encoder->time_base = {1, audio.encoder->sample_rate};
+        audio.encoder->bit_rate = 96000 * audio.encoder->ch_layout.nb_channels / 2;
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             audio.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(audio.encoder, codec, nullptr), "aac");
-        av_buffersink_set_frame_size(audio.sink, static_cast<unsigned>(audio.encoder->frame_size));
+        check(avcodec_open2(audio.encoder, codec, nullptr), "audio encoder");
+        if (audio.encoder->frame_size > 0)
+            av_buffersink_set_frame_size(audio.sink,
+                                         static_cast<unsigned>(audio.encoder->frame_size));
         audio.stream = avformat_new_stream(out, nullptr);
         avcodec_parameters_from_context(audio.stream->codecpar, audio.encoder);
         audio.stream->time_base = audio.encoder->time_base;
@@ -171,7 +183,12 @@ ClipFacts readClip(const Path& file) {
                 facts.videoTag = tag;
             }
         } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
-            if (facts.audioStreams++ == 0) facts.audioCodec = avcodec_get_name(p->codec_id);
+            if (facts.audioStreams++ == 0) {
+                facts.audioCodec = avcodec_get_name(p->codec_id);
+                char layout[128] = {};
+                av_channel_layout_describe(&p->ch_layout, layout, sizeof layout);
+                facts.audioLayout = layout;
+            }
         }
     }
     if (in->duration != AV_NOPTS_VALUE)
@@ -184,6 +201,133 @@ ClipFacts readClip(const Path& file) {
     av_packet_free(&p);
     avformat_close_input(&in);
     return facts;
+}
+
+std::string centreToneSource(double seconds) {
+    return "sine=frequency=1000:sample_rate=48000:duration=" + std::to_string(seconds) +
+           ",pan=5.1|FC=c0";
+}
+
+namespace {
+
+// Decodes every frame of one stream, handing each to `take`.
+void decodeStream(AVFormatContext* in, int index, const std::function<void(const AVFrame*)>& take) {
+    const AVStream* stream = in->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    decoder->pkt_timebase = stream->time_base;
+    check(avcodec_open2(decoder, codec, nullptr), "decoder");
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            take(frame);
+            av_frame_unref(frame);
+        }
+    };
+    av_seek_frame(in, -1, 0, AVSEEK_FLAG_BACKWARD);
+    while (av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(decoder, packet);
+            drain();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+}
+
+double mean(const uint8_t* data, int stride, int width, int height) {
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) sum += data[y * stride + x];
+    return sum / (static_cast<double>(width) * height);
+}
+
+double sampleAt(const AVFrame* f, int channel, int i) {
+    const auto format = static_cast<AVSampleFormat>(f->format);
+    const int channels = f->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int at = planar ? i : i * channels + channel;
+    const uint8_t* plane = f->extended_data[planar ? channel : 0];
+    switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_FLT:
+            return reinterpret_cast<const float*>(plane)[at];
+        case AV_SAMPLE_FMT_DBL:
+            return reinterpret_cast<const double*>(plane)[at];
+        case AV_SAMPLE_FMT_S16:
+            return reinterpret_cast<const int16_t*>(plane)[at] / 32768.0;
+        case AV_SAMPLE_FMT_S32:
+            return reinterpret_cast<const int32_t*>(plane)[at] / 2147483648.0;
+        default:
+            throw std::runtime_error("test clip: unexpected sample format");
+    }
+}
+
+}  // namespace
+
+Opening readOpening(const Path& file) {
+    Opening o;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, file.c_str(), nullptr, nullptr) < 0) return o;
+    avformat_find_stream_info(in, nullptr);
+    const int video = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        const AVStream* s = in->streams[video];
+        double last = -1;
+        decodeStream(in, video, [&](const AVFrame* f) {
+            const double t = static_cast<double>(f->best_effort_timestamp) * av_q2d(s->time_base);
+            if (o.videoTime < 0) {
+                o.videoTime = t;
+                const double grey = mean(f->data[0], f->linesize[0], f->width, f->height);
+                const double blue = mean(f->data[1], f->linesize[1], f->width / 2, f->height / 2);
+                o.frameNumber = static_cast<int>(std::lround((blue - 16) / 20)) * 50 +
+                                static_cast<int>(std::lround((grey - 16) / 4));
+            }
+            last = t;
+        });
+        if (o.videoTime >= 0) o.videoSeconds = last - o.videoTime + 1 / av_q2d(s->avg_frame_rate);
+    }
+    if (audio >= 0) {
+        const AVStream* s = in->streams[audio];
+        std::int64_t samples = 0;
+        int rate = 0;
+        decodeStream(in, audio, [&](const AVFrame* f) {
+            if (o.audioTime < 0)
+                o.audioTime = static_cast<double>(f->best_effort_timestamp) * av_q2d(s->time_base);
+            samples += f->nb_samples;
+            rate = f->sample_rate;
+        });
+        if (rate > 0) o.audioSeconds = static_cast<double>(samples) / rate;
+    }
+    avformat_close_input(&in);
+    return o;
+}
+
+std::vector<double> channelLevels(const Path& file) {
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, file.c_str(), nullptr, nullptr) < 0) return {};
+    avformat_find_stream_info(in, nullptr);
+    const int audio = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    std::vector<double> sums;
+    std::int64_t count = 0;
+    if (audio >= 0) {
+        decodeStream(in, audio, [&](const AVFrame* f) {
+            sums.resize(static_cast<std::size_t>(f->ch_layout.nb_channels), 0.0);
+            for (int c = 0; c < f->ch_layout.nb_channels; ++c)
+                for (int i = 0; i < f->nb_samples; ++i)
+                    sums[static_cast<std::size_t>(c)] += std::pow(sampleAt(f, c, i), 2);
+            count += f->nb_samples;
+        });
+    }
+    avformat_close_input(&in);
+    for (double& s : sums) s = count > 0 ? std::sqrt(s / static_cast<double>(count)) : 0;
+    return sums;
 }
 
 }  // namespace quorvant::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/Path.hpp"
 
@@ -16,10 +17,21 @@ struct ClipShape {
     bool audio = true;
     int quarterTurns = 0;  // a display matrix asking for this many clockwise quarter turns
     std::string container = "mp4";
+    // Frames between keyframes; 0 = one a second. With B-frames, pictures are reordered.
+    int keyframeEvery = 0;
+    bool bFrames = false;
+    // Each picture plain grey and blue, telling its number: see frameNumber.
+    bool numbered = false;
+    // The sound's lavfi source and encoder; the layout is the source's.
+    std::string audioSource;  // empty: a 440 Hz stereo tone
+    std::string audioEncoder = "aac";
 };
 
 // Writes the clip (H.264 with a keyframe every second, AAC) and returns its path.
 Path makeClip(const Path& file, const ClipShape& shape = {});
+
+// A lavfi source of six channels in the 5.1 layout, silent but for a 1 kHz tone in the centre.
+std::string centreToneSource(double seconds);
 
 // What a written file holds, read back with FFmpeg: the first video stream's coded size and
 // codec, whether there is sound, the duration and the number of video packets.
@@ -29,7 +41,20 @@ struct ClipFacts {
     int videoStreams = 0, audioStreams = 0;
     double seconds = 0;
     int videoPackets = 0;
+    std::string audioLayout;  // FFmpeg's name: "stereo", "5.1", "quad"
 };
 ClipFacts readClip(const Path& file);
+
+// The first picture and sound a player gets from a file, decoded with FFmpeg.
+struct Opening {
+    double videoTime = -1;  // the first picture's time in seconds; −1 without one
+    int frameNumber = -1;   // the number a numbered clip's first picture shows
+    double audioTime = -1;  // the first sound's time
+    double videoSeconds = 0, audioSeconds = 0;  // each stream's decoded length, first to last
+};
+Opening readOpening(const Path& file);
+
+// The root mean square level of each channel of the first sound stream, decoded whole.
+std::vector<double> channelLevels(const Path& file);
 
 }  // namespace quorvant::testing

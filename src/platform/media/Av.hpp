@@ -80,6 +80,8 @@ struct AudioEncode {
     std::int64_t bitRate = 128000;
     std::string filters;  // "atempo=2.0"; may be empty
     bool copyAac = true;  // copy an AAC stream as it is instead of encoding it again
+    // Every channel the encoder can take stays; otherwise more than two are mixed to stereo.
+    bool keepChannels = false;
 };
 
 struct Transcode {
@@ -90,9 +92,16 @@ struct Transcode {
     Take audio = Take::drop;
     VideoEncode videoEncode;
     AudioEncode audioEncode;
-    // Stream copy starts at the keyframe at or before `start`; encoding starts at `start`.
+    // The part of the file written, in seconds from its beginning; encoded picture and sound
+    // begin at `start` and end at `end` within a frame. Picture and sound are timed from the
+    // start together, so they stay in step.
     double start = 0;
     std::optional<double> end;
+    // Streams asked to be copied are copied only when the copy shows the same: it begins on a
+    // keyframe at the start and, where frames are reordered, runs to the end of the picture.
+    // Otherwise the cut is encoded again with `videoEncode` and `audioEncode`, every sound
+    // stream with it. Without this, a copy begins at the keyframe at or before `start`.
+    bool exactCut = false;
     double speed = 1;  // the output lasts (end − start) ÷ speed, for progress
     std::function<void(double)> progress;  // 0…1, about every 200 ms
     std::stop_token stop;

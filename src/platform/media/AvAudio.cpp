@@ -29,6 +29,12 @@ struct LayoutHolder {
     AVChannelLayout layout{};
     LayoutHolder() = default;
     explicit LayoutHolder(int channels) { av_channel_layout_default(&layout, channels); }
+    // The layout of a mask when it names exactly `channels` speakers, else the usual one.
+    LayoutHolder(int channels, std::uint64_t mask) {
+        if (mask == 0 || av_popcount64(mask) != channels ||
+            av_channel_layout_from_mask(&layout, mask) < 0)
+            av_channel_layout_default(&layout, channels);
+    }
     ~LayoutHolder() { av_channel_layout_uninit(&layout); }
     LayoutHolder(const LayoutHolder&) = delete;
     LayoutHolder& operator=(const LayoutHolder&) = delete;
@@ -101,6 +107,9 @@ class Collector {
             av_channel_layout_uninit(&outLayout_.layout);
             if (av_channel_layout_copy(&outLayout_.layout, &inLayout_.layout) < 0)
                 throw std::bad_alloc();
+            // Speaker positions travel with the samples, so a later mix or write knows them.
+            if (inLayout_.layout.order == AV_CHANNEL_ORDER_NATIVE && kept == channels)
+                sound_.layout = inLayout_.layout.u.mask;
         }
         SwrContext* raw = nullptr;
         int rc = swr_alloc_set_opts2(&raw, &outLayout_.layout, AV_SAMPLE_FMT_FLTP, sound_.rate,
@@ -334,7 +343,8 @@ struct SoundWriter::Impl {
         fail(what, rc);
     }
 
-    void open(const Path& file, const std::string& format, int rate, int channelCount) {
+    void open(const Path& file, const std::string& format, int rate, int channelCount,
+              std::uint64_t layout) {
         silenceLog();
         if (rate <= 0 || channelCount <= 0)
             throw ToolError::failed("Couldn\u2019t write the sound: it has no channels.");
@@ -367,7 +377,14 @@ struct SoundWriter::Impl {
             throw ToolError::unavailable(kUnreadable);
         e->sample_fmt = chosen;
         e->sample_rate = rate;
-        av_channel_layout_default(&e->ch_layout, channels);
+        // The sound's own speakers where the format takes them (quad stays quad, not 4.0). A
+        // layout of another count would need mixing, so then the usual one for the count.
+        const LayoutHolder own(channels, layout);
+        e->ch_layout = encoderLayout(codec, own.layout);
+        if (e->ch_layout.nb_channels != channels) {
+            av_channel_layout_uninit(&e->ch_layout);
+            av_channel_layout_default(&e->ch_layout, channels);
+        }
         e->time_base = {1, rate};
         if (target.bitRate > 0) e->bit_rate = target.bitRate;
         if (target.deep) e->bits_per_raw_sample = 24;
@@ -495,10 +512,10 @@ struct SoundWriter::Impl {
 };
 
 SoundWriter::SoundWriter(const Path& file, const std::string& format, int rate, int channels,
-                         std::stop_token stop)
+                         std::stop_token stop, std::uint64_t layout)
     : impl_(std::make_unique<Impl>()) {
     impl_->stop = std::move(stop);
-    impl_->open(file, format, rate, channels);
+    impl_->open(file, format, rate, channels, layout);
 }
 
 SoundWriter::~SoundWriter() = default;
@@ -542,7 +559,8 @@ void writeSound(const Sound& sound, const Path& file, const std::string& format,
     std::optional<Sound> resampled;
     if (rate != sound.rate) resampled = resample(sound, rate, stop);
     const Sound& written = resampled ? *resampled : sound;
-    SoundWriter writer(file, format, written.rate, written.channelCount(), std::move(stop));
+    SoundWriter writer(file, format, written.rate, written.channelCount(), std::move(stop),
+                       written.layout);
     std::vector<const float*> planes;
     for (const auto& channel : written.channels) planes.push_back(channel.data());
     writer.write(planes.data(), written.frames());
@@ -566,6 +584,7 @@ Sound resample(const Sound& sound, int rate, const std::stop_token& stop) {
 
     Sound out;
     out.rate = rate;
+    out.layout = sound.layout;
     out.channels.assign(static_cast<std::size_t>(channels), {});
     constexpr int kBlock = 65536;
     std::vector<const uint8_t*> in(static_cast<std::size_t>(channels));
@@ -590,6 +609,47 @@ Sound resample(const Sound& sound, int rate, const std::stop_token& stop) {
         step(from, static_cast<int>(std::min<int64_t>(kBlock, sound.frames() - from)));
     }
     step(0, 0);
+    return out;
+}
+
+Sound mixChannels(const Sound& sound, int channels, std::uint64_t layout,
+                  const std::stop_token& stop) {
+    const int from = sound.channelCount();
+    channels = std::clamp(channels, 1, 64);
+    Sound out;
+    out.rate = sound.rate;
+    out.layout = layout;
+    out.channels.assign(static_cast<std::size_t>(channels), {});
+    if (from <= 0 || sound.rate <= 0) return out;
+    checkSoundSize(channels, sound.frames());
+    LayoutHolder in(from, sound.layout), target(channels, layout);
+    SwrContext* raw = nullptr;
+    int rc = swr_alloc_set_opts2(&raw, &target.layout, AV_SAMPLE_FMT_FLTP, sound.rate, &in.layout,
+                                 AV_SAMPLE_FMT_FLTP, sound.rate, 0, nullptr);
+    if (rc < 0 || !raw) fail("Couldn\u2019t mix the channels", rc < 0 ? rc : AVERROR_BUG);
+    Resampler swr(raw);
+    // Float output is left unscaled by default and would clip when written; scaled as for
+    // whole-number output, the loudest mix of every input stays within full scale.
+    av_opt_set_double(raw, "rematrix_maxval", 1.0, 0);
+    rc = swr_init(raw);
+    if (rc < 0) fail("Couldn\u2019t mix the channels", rc);
+
+    for (auto& channel : out.channels) channel.resize(static_cast<std::size_t>(sound.frames()));
+    constexpr int64_t kBlock = 65536;
+    std::vector<const uint8_t*> src(static_cast<std::size_t>(from));
+    std::vector<uint8_t*> dst(static_cast<std::size_t>(channels));
+    for (int64_t at = 0; at < sound.frames(); at += kBlock) {
+        checkStop(stop);
+        const int count = static_cast<int>(std::min(kBlock, sound.frames() - at));
+        for (std::size_t c = 0; c < src.size(); ++c)
+            src[c] = reinterpret_cast<const uint8_t*>(sound.channels[c].data() + at);
+        for (std::size_t c = 0; c < dst.size(); ++c)
+            dst[c] = reinterpret_cast<uint8_t*>(out.channels[c].data() + at);
+        // Same rate in and out: every block comes back whole at once.
+        const int got = swr_convert(swr.get(), dst.data(), count, src.data(), count);
+        if (got < 0) fail("Couldn\u2019t mix the channels", got);
+        if (got != count) fail("Couldn\u2019t mix the channels", AVERROR_BUG);
+    }
     return out;
 }
 
@@ -642,6 +702,7 @@ Sound stretch(const Sound& sound, double tempo, double pitch, const std::stop_to
 
     Sound out;
     out.rate = sound.rate;
+    out.layout = sound.layout;
     out.channels.assign(static_cast<std::size_t>(channels), {});
     // Room for the stretched length and a block, so the arrays are not copied as they grow.
     const auto expected = static_cast<std::size_t>(static_cast<double>(sound.frames()) / tempo);

@@ -22,6 +22,9 @@ inline constexpr std::int64_t kMaxSamples = std::int64_t{1} << 28;
 struct Sound {
     int rate = 44100;
     std::vector<std::vector<float>> channels;
+    // Which speaker each channel feeds, as FFmpeg's channel mask in its channel order; 0 when not
+    // known, which reads as the usual layout for the channel count (5.1 for six).
+    std::uint64_t layout = 0;
 
     std::int64_t frames() const {
         return channels.empty() ? 0 : static_cast<std::int64_t>(channels.front().size());
@@ -52,8 +55,9 @@ std::string soundExtension(const std::string& format);
 // there. Blocks of any length may be given; nothing is complete before finish().
 class SoundWriter {
   public:
+    // `layout` as in Sound; it is written where the format's encoder takes it.
     SoundWriter(const Path& file, const std::string& format, int rate, int channels,
-                std::stop_token stop = {});
+                std::stop_token stop = {}, std::uint64_t layout = 0);
     ~SoundWriter();
     SoundWriter(const SoundWriter&) = delete;
     SoundWriter& operator=(const SoundWriter&) = delete;
@@ -74,6 +78,13 @@ void writeSound(const Sound& sound, const Path& file, const std::string& format,
 
 // The sound at another sample rate (libswresample); the same sound when the rate is its own.
 Sound resample(const Sound& sound, int rate, const std::stop_token& stop = {});
+
+// The sound mixed to `channels` in `layout` (as in Sound) by libswresample's standard matrix for
+// its own layout: to stereo, a centre channel goes into both sides, surrounds at −3 dB, the LFE
+// stays out; the weights are scaled down as the resampler does for whole-number output, so the
+// mix never clips.
+Sound mixChannels(const Sound& sound, int channels, std::uint64_t layout = 0,
+                  const std::stop_token& stop = {});
 
 // Rubber Band through FFmpeg's filter: `tempo` times as fast (the length divided by it) and the
 // pitch multiplied by `pitch`; both are clamped to 1/32…32 and 1/4…4.

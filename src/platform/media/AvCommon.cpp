@@ -1,10 +1,12 @@
 #include "platform/media/AvCommon.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 }
 
@@ -175,6 +177,69 @@ Codec openDecoder(const AVStream* stream) {
     rc = avcodec_open2(codec.get(), decoder, nullptr);
     if (rc < 0) fail("Couldn\u2019t read the video", rc);
     return codec;
+}
+
+namespace {
+
+// The channel masks an audio encoder lists; empty when it takes any layout.
+std::vector<std::uint64_t> listedLayouts(const AVCodec* codec) {
+    std::vector<std::uint64_t> masks;
+    for (const AVChannelLayout* l = codec->ch_layouts; l && l->nb_channels; ++l)
+        if (l->order == AV_CHANNEL_ORDER_NATIVE) masks.push_back(l->u.mask);
+    if (!masks.empty()) return masks;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // Some of FFmpeg 5.1's encoders still list their layouts only in the older field.
+    for (const std::uint64_t* m = codec->channel_layouts; m && *m; ++m) masks.push_back(*m);
+#pragma GCC diagnostic pop
+    return masks;
+}
+
+bool has(const std::vector<std::uint64_t>& masks, std::uint64_t mask) {
+    return std::find(masks.begin(), masks.end(), mask) != masks.end();
+}
+
+}  // namespace
+
+AVChannelLayout encoderLayout(const AVCodec* codec, const AVChannelLayout& layout) {
+    const std::vector<std::uint64_t> listed = listedLayouts(codec);
+    // AAC takes any layout, but only these (its channel configurations) without a program
+    // configuration element of its own; players know them best.
+    const std::vector<std::uint64_t> standard =
+        codec->id == AV_CODEC_ID_AAC ? std::vector<std::uint64_t>{AV_CH_LAYOUT_MONO,
+                                                                  AV_CH_LAYOUT_STEREO,
+                                                                  AV_CH_LAYOUT_SURROUND,
+                                                                  AV_CH_LAYOUT_4POINT0,
+                                                                  AV_CH_LAYOUT_5POINT0_BACK,
+                                                                  AV_CH_LAYOUT_5POINT1_BACK,
+                                                                  AV_CH_LAYOUT_7POINT1_WIDE_BACK}
+                                     : listed;
+    auto takes = [&listed](std::uint64_t mask) { return listed.empty() || has(listed, mask); };
+    AVChannelLayout chosen{};
+    const int count = layout.nb_channels;
+    if (layout.order == AV_CHANNEL_ORDER_NATIVE) {
+        const std::uint64_t own = layout.u.mask;
+        constexpr std::uint64_t sides = AV_CH_SIDE_LEFT | AV_CH_SIDE_RIGHT;
+        constexpr std::uint64_t backs = AV_CH_BACK_LEFT | AV_CH_BACK_RIGHT;
+        const std::uint64_t moved =
+            (own & sides) == sides && !(own & backs) ? (own & ~sides) | backs : own;
+        for (const std::uint64_t mask : {own, moved})
+            if (has(standard, mask) && takes(mask) &&
+                av_channel_layout_from_mask(&chosen, mask) == 0)
+                return chosen;
+        if (takes(own) && av_channel_layout_from_mask(&chosen, own) == 0) return chosen;
+    } else if (listed.empty()) {
+        if (av_channel_layout_copy(&chosen, &layout) < 0) throw std::bad_alloc();
+        return chosen;
+    }
+    av_channel_layout_default(&chosen, count);
+    if (chosen.order == AV_CHANNEL_ORDER_NATIVE && takes(chosen.u.mask)) return chosen;
+    for (const std::uint64_t mask : listed)
+        if (av_popcount64(mask) == count && av_channel_layout_from_mask(&chosen, mask) == 0)
+            return chosen;
+    av_channel_layout_uninit(&chosen);
+    chosen = AV_CHANNEL_LAYOUT_STEREO;
+    return chosen;
 }
 
 }  // namespace quorvant::av::detail

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -101,5 +102,12 @@ int quarterTurns(const AVStream* stream);
 
 // A decoder for a stream, opened.
 Codec openDecoder(const AVStream* stream);
+
+// The layout an audio encoder writes sound of `layout` in: its own where the encoder takes it and
+// the format knows it as a standard arrangement; side speakers named back ones where that makes
+// one (5.1 with sides is 5.1 to AAC and ALAC, same channels in the same places); else its own
+// where the encoder takes it; else the usual one of as many channels, any the encoder takes of as
+// many, or stereo, which the caller must mix to.
+AVChannelLayout encoderLayout(const AVCodec* codec, const AVChannelLayout& layout);
 
 }  // namespace quorvant::av::detail

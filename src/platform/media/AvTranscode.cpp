@@ -1,8 +1,11 @@
 // One transcoder for every export: each stream is dropped, copied packet by packet, or decoded,
 // filtered and encoded again.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "base/ToolError.hpp"
 #include "platform/media/Av.hpp"
@@ -22,6 +25,9 @@ using namespace detail;
 
 namespace {
 
+// Rounding in stored times: a picture this close to the end is past it.
+constexpr double kTimeSlack = 0.001;
+
 struct OutputCloser {
     void operator()(AVFormatContext* c) const {
         if (!c) return;
@@ -40,9 +46,12 @@ struct Lane {
     Graph graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
-    bool sawKey = false;  // copy: packets before the first keyframe are left out
-    bool done = false;    // copy: past the end
+    bool sawKey = false;               // copy: packets before the first keyframe are left out
+    bool done = false;                 // past the end of the cut
+    bool started = false;              // a packet or frame has been kept
+    int64_t lastPts = AV_NOPTS_VALUE;  // encode, video: the last picture's time given onward
     int64_t nextAudioPts = 0;
+    int64_t samplesIn = 0;  // encode, audio: samples given to the filters so far
 };
 
 std::string turnFilter(int turns) {
@@ -106,6 +115,7 @@ class Transcoder {
         out_->interrupt_callback.callback = interrupted;
         out_->interrupt_callback.opaque = const_cast<std::stop_token*>(&job_.stop);
 
+        planCut();
         chooseStreams();
         for (auto& lane : lanes_) {
             if (lane.encode)
@@ -123,11 +133,7 @@ class Transcoder {
         av_dict_free(&options);
         if (rc < 0) failOrStop("Couldn\u2019t write the export", rc);
 
-        if (hasCopy() && job_.start > 0) {
-            // Stream copy can only begin on a keyframe: the one at or before the start.
-            auto target = static_cast<int64_t>(job_.start * AV_TIME_BASE);
-            av_seek_frame(in_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
-        }
+        seekToCut();
         pump();
         rc = av_write_trailer(out_.get());
         if (rc < 0) failOrStop("Couldn\u2019t finish the export", rc);
@@ -141,9 +147,91 @@ class Transcoder {
         fail(what, rc);
     }
 
-    bool hasCopy() const {
+    static double seconds(int64_t ts, AVRational base) {
+        return static_cast<double>(ts) * av_q2d(base);
+    }
+
+    // Where the cut lies on the file's own clock, and whether copied streams stay copies.
+    void planCut() {
+        fileStart_ =
+            in_->start_time != AV_NOPTS_VALUE ? seconds(in_->start_time, AV_TIME_BASE_Q) : 0.0;
+        cutting_ = job_.start > 0 || job_.end.has_value();
+        origin_ = fileStart_ + std::max(job_.start, 0.0);
+        if (job_.end) until_ = fileStart_ + *job_.end;
+        const int best = av_find_best_stream(in_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best >= 0) {
+            const AVStream* s = in_->streams[best];
+            AVRational rate = s->avg_frame_rate;
+            if (rate.num <= 0 || rate.den <= 0) rate = s->r_frame_rate;
+            const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 60.0;
+            halfFrame_ = std::clamp(0.5 / fps, 0.0005, 0.5);
+        }
+        if (!cutting_ || job_.video != Take::copy) return;
+        if (best < 0) return;  // refused later: no video track
+        if (!copyIsExact(best)) {
+            if (!job_.exactCut) return;
+            encodeCut_ = true;
+        }
+    }
+
+    // A copy begins on a keyframe: the one at the start when there is one (the origin moves onto
+    // it), else the one before. True when the copy then shows what was asked.
+    bool copyIsExact(int video) {
+        const AVStream* s = in_->streams[video];
+        bool exactStart = true;
+        if (job_.start > 0) {
+            const auto target = static_cast<int64_t>(std::llround(origin_ * AV_TIME_BASE));
+            // A file that can't seek is read from its beginning and encoded.
+            if (av_seek_frame(in_.get(), -1, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+            Packet packet = makePacket();
+            int rc = 0;
+            std::optional<double> key;
+            while (!key) {
+                checkStop();
+                rc = av_read_frame(in_.get(), packet.get());
+                if (rc < 0) break;
+                if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY)) {
+                    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                    if (ts != AV_NOPTS_VALUE) key = seconds(ts, s->time_base);
+                }
+                av_packet_unref(packet.get());
+            }
+            if (!key) return false;
+            exactStart = std::abs(*key - origin_) <= halfFrame_;
+            if (exactStart || !job_.exactCut) origin_ = *key;
+        }
+        if (!exactStart) return false;
+        if (!until_) return true;
+        // Reordered frames can't be cut short by dropping packets: a later picture in decoding
+        // order may be one an earlier-shown picture needs.
+        if (s->codecpar->video_delay <= 0) return true;
+        double pictureEnd = in_->duration != AV_NOPTS_VALUE
+                                ? fileStart_ + seconds(in_->duration, AV_TIME_BASE_Q)
+                                : std::numeric_limits<double>::infinity();
+        if (s->duration > 0 && s->duration != AV_NOPTS_VALUE)
+            pictureEnd = seconds(
+                (s->start_time != AV_NOPTS_VALUE ? s->start_time : 0) + s->duration, s->time_base);
+        return *until_ >= pictureEnd - halfFrame_;
+    }
+
+    void seekToCut() {
+        if (!(job_.start > 0)) return;
+        // Encoding decodes from the keyframe before the start; a little earlier still, so sound
+        // decoders have the packets before the first kept sample. Failing that, from the
+        // beginning: what comes before the start is decoded and left out.
+        const double at = hasEncodedCut() ? origin_ - 0.5 : origin_;
+        int rc = 0;
+        for (const double t : {at, origin_, fileStart_}) {
+            const auto target = static_cast<int64_t>(std::llround(t * AV_TIME_BASE));
+            rc = av_seek_frame(in_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+            if (rc >= 0) return;
+        }
+        failOrStop("Couldn\u2019t read the file", rc);
+    }
+
+    bool hasEncodedCut() const {
         for (const auto& l : lanes_)
-            if (!l.encode) return true;
+            if (l.encode) return true;
         return false;
     }
 
@@ -154,6 +242,8 @@ class Transcoder {
             throw ToolError::invalidInput("No video track.");
         if (job_.audio != Take::drop && job_.video == Take::drop && bestAudio < 0)
             throw ToolError::invalidInput("No audio track.");
+        const Take videoTake = encodeCut_ && job_.video == Take::copy ? Take::encode : job_.video;
+        const Take audioTake = encodeCut_ && job_.audio == Take::copy ? Take::encode : job_.audio;
         for (unsigned i = 0; i < in_->nb_streams; ++i) {
             const AVStream* s = in_->streams[i];
             if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
@@ -162,17 +252,24 @@ class Transcoder {
             lane.input = static_cast<int>(i);
             if (type == AVMEDIA_TYPE_VIDEO) {
                 lane.video = true;
-                if (job_.video == Take::copy) {
+                if (videoTake == Take::copy) {
                     lanes_.push_back(std::move(lane));
-                } else if (job_.video == Take::encode && static_cast<int>(i) == bestVideo) {
+                } else if (videoTake == Take::encode && static_cast<int>(i) == bestVideo) {
                     lane.encode = true;
                     lanes_.push_back(std::move(lane));
                 }
             } else if (type == AVMEDIA_TYPE_AUDIO) {
-                if (job_.audio == Take::copy) {
+                if (audioTake == Take::copy) {
                     lanes_.push_back(std::move(lane));
-                } else if (job_.audio == Take::encode && static_cast<int>(i) == bestAudio) {
-                    lane.encode = !(job_.audioEncode.copyAac && job_.audioEncode.filters.empty() &&
+                } else if (encodeCut_ && audioTake == Take::encode) {
+                    // A cut encoded again keeps every sound stream a copy would have kept,
+                    // each cut to the sample.
+                    lane.encode = true;
+                    lanes_.push_back(std::move(lane));
+                } else if (audioTake == Take::encode && static_cast<int>(i) == bestAudio) {
+                    // A copy can't begin or end between packets, so a cut always encodes.
+                    lane.encode = cutting_ ||
+                                  !(job_.audioEncode.copyAac && job_.audioEncode.filters.empty() &&
                                     s->codecpar->codec_id == AV_CODEC_ID_AAC);
                     lanes_.push_back(std::move(lane));
                 }
@@ -303,12 +400,16 @@ class Transcoder {
             if (best != d->sample_rate) best = 48000;
             rate = best;
         }
-        // More than two channels go down to stereo: every container written here plays stereo.
-        AVChannelLayout outLayout;
-        if (d->ch_layout.nb_channels > 2)
-            outLayout = AV_CHANNEL_LAYOUT_STEREO;
-        else
+        // More than two channels go down to stereo, through the resampler's standard matrix
+        // for the decoded layout: every container written here plays stereo. A cut keeps them
+        // where the encoder takes that many.
+        AVChannelLayout outLayout{};
+        if (d->ch_layout.nb_channels <= 2)
             av_channel_layout_copy(&outLayout, &d->ch_layout);
+        else if (a.keepChannels)
+            outLayout = encoderLayout(codec, d->ch_layout);
+        else
+            outLayout = AV_CHANNEL_LAYOUT_STEREO;
         char outName[128] = {};
         av_channel_layout_describe(&outLayout, outName, sizeof outName);
         std::string chain = a.filters;
@@ -366,27 +467,26 @@ class Transcoder {
     void copyPacket(AVPacket* packet, Lane& lane) {
         const AVStream* s = in_->streams[lane.input];
         if (lane.done) return;
-        int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (lane.video && !lane.sawKey) {
             if (!(packet->flags & AV_PKT_FLAG_KEY)) return;
             lane.sawKey = true;
         }
         if (ts != AV_NOPTS_VALUE) {
-            double t = static_cast<double>(ts) * av_q2d(s->time_base);
-            if (job_.end && t >= *job_.end) {
+            const double t = seconds(ts, s->time_base);
+            if (until_ && t >= *until_ - kTimeSlack) {
                 lane.done = true;
                 return;
             }
-            if (offset_ == AV_NOPTS_VALUE) {
-                // The first kept packet's time is the copy's zero; sound from before it is left
-                // out so both streams start together.
-                offset_ = av_rescale_q(ts, s->time_base, AV_TIME_BASE_Q);
-            }
-            if (!lane.video && av_rescale_q(ts, s->time_base, AV_TIME_BASE_Q) < offset_) return;
-        } else if (offset_ == AV_NOPTS_VALUE) {
+            // Pictures before the origin (leading ones of an open group) and sound from before
+            // it are left out, so every stream begins together.
+            if (cutting_ && t < origin_ - (lane.video ? halfFrame_ : kTimeSlack)) return;
+        } else if (!lane.started) {
             return;
         }
-        const int64_t shift = av_rescale_q(offset_, AV_TIME_BASE_Q, s->time_base);
+        lane.started = true;
+        const int64_t shift =
+            av_rescale_q(std::llround(origin_ * AV_TIME_BASE), AV_TIME_BASE_Q, s->time_base);
         if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
         if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
         av_packet_rescale_ts(packet, s->time_base, lane.out->time_base);
@@ -433,15 +533,99 @@ class Transcoder {
             int rc = avcodec_receive_frame(lane.decoder.get(), frame.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             if (rc < 0) fail("Couldn\u2019t read the file", rc);
-            frame->pts = frame->best_effort_timestamp;
-            rc = av_buffersrc_add_frame_flags(lane.source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+            Frame kept = lane.video ? keptPicture(lane, frame) : keptSound(lane, frame);
             av_frame_unref(frame.get());
+            if (!kept) continue;
+            rc = av_buffersrc_add_frame_flags(lane.source, kept.get(), 0);
             if (rc < 0) fail("Couldn\u2019t convert the export", rc);
             drainGraph(lane);
         }
     }
 
+    // The picture timed from the origin, or nothing when it lies outside the cut: the first kept
+    // is the one nearest the start, the last the one before the end.
+    Frame keptPicture(Lane& lane, Frame& frame) {
+        const AVStream* s = in_->streams[lane.input];
+        int64_t ts = frame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE) {
+            if (cutting_ && !lane.started) return nullptr;
+            ts = lane.lastPts == AV_NOPTS_VALUE ? 0 : lane.lastPts + 1;
+        } else {
+            const double t = seconds(ts, s->time_base);
+            if (cutting_ && t < origin_ - halfFrame_) return nullptr;
+            if (until_ && t >= *until_ - kTimeSlack) return nullptr;
+            ts -= av_rescale_q(std::llround(origin_ * AV_TIME_BASE), AV_TIME_BASE_Q, s->time_base);
+            // The picture nearest the start may lie just before it: it shows from zero.
+            if (ts < 0) ts = 0;
+        }
+        if (lane.lastPts != AV_NOPTS_VALUE && ts <= lane.lastPts) ts = lane.lastPts + 1;
+        lane.lastPts = ts;
+        lane.started = true;
+        Frame kept = makeFrame();
+        av_frame_move_ref(kept.get(), frame.get());
+        kept->pts = ts;
+        return kept;
+    }
+
+    // The samples of the frame within the cut, timed by the samples given to the filters, or
+    // nothing. The first kept sample also sets where the output's sound begins.
+    Frame keptSound(Lane& lane, Frame& frame) {
+        const AVStream* s = in_->streams[lane.input];
+        const int rate = frame->sample_rate > 0 ? frame->sample_rate : lane.decoder->sample_rate;
+        const int count = frame->nb_samples;
+        if (count <= 0 || rate <= 0) return nullptr;
+        int from = 0, to = count;
+        double at = 0;  // the first kept sample's time from the origin
+        const int64_t ts = frame->best_effort_timestamp;
+        if (ts != AV_NOPTS_VALUE) {
+            const double t = seconds(ts, s->time_base);
+            const auto sampleAt = [&](double time) {
+                return static_cast<int>(
+                    std::clamp(std::round((time - t) * rate), 0.0, static_cast<double>(count)));
+            };
+            if (cutting_) from = sampleAt(origin_);
+            if (until_) to = sampleAt(*until_);
+            at = t + static_cast<double>(from) / rate - origin_;
+        } else if (cutting_ && !lane.started) {
+            return nullptr;
+        }
+        if (from >= to) return nullptr;
+        if (!lane.started) {
+            // Sound that begins after the origin begins as late in the output.
+            const double late = std::max(at, 0.0) / (job_.speed > 0 ? job_.speed : 1);
+            lane.nextAudioPts = std::llround(late * lane.encoder->sample_rate);
+            lane.started = true;
+        }
+        Frame kept = makeFrame();
+        if (from == 0 && to == count) {
+            av_frame_move_ref(kept.get(), frame.get());
+        } else {
+            kept->format = frame->format;
+            kept->sample_rate = frame->sample_rate;
+            kept->nb_samples = to - from;
+            if (av_channel_layout_copy(&kept->ch_layout, &frame->ch_layout) < 0)
+                throw std::bad_alloc();
+            if (av_frame_get_buffer(kept.get(), 0) < 0) throw std::bad_alloc();
+            av_samples_copy(kept->extended_data, frame->extended_data, 0, from, to - from,
+                            frame->ch_layout.nb_channels,
+                            static_cast<AVSampleFormat>(frame->format));
+        }
+        kept->pts = lane.samplesIn;
+        lane.samplesIn += kept->nb_samples;
+        return kept;
+    }
+
     void encodePacket(AVPacket* packet, Lane& lane) {
+        if (lane.done) return;
+        if (until_) {
+            // Decoding order: once a packet is due at the end, no later one is shown before it.
+            const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            if (ts != AV_NOPTS_VALUE &&
+                seconds(ts, in_->streams[lane.input]->time_base) >= *until_) {
+                lane.done = true;
+                return;
+            }
+        }
         int rc = avcodec_send_packet(lane.decoder.get(), packet);
         // A damaged packet is skipped, as players do; the rest of the file still converts.
         if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA)
@@ -490,7 +674,7 @@ class Transcoder {
     bool allDone() const {
         if (lanes_.empty()) return true;
         for (const auto& l : lanes_)
-            if (l.encode || !l.done) return false;
+            if (!l.done) return false;
         return true;
     }
 
@@ -499,7 +683,13 @@ class Transcoder {
     Output out_;
     std::vector<Lane> lanes_;
     std::vector<int> laneOf_;
-    int64_t offset_ = AV_NOPTS_VALUE;
+    // The cut on the file's clock, in seconds: everything written is timed from the origin.
+    double fileStart_ = 0;
+    double origin_ = 0;
+    std::optional<double> until_;
+    bool cutting_ = false;
+    bool encodeCut_ = false;  // copies asked for, but the cut is encoded again
+    double halfFrame_ = 1.0 / 60;
     bool reported_ = false;
     std::chrono::steady_clock::time_point lastReport_;
 };

@@ -27,6 +27,7 @@ void scaleClipped(Sound& sound, float gain) {
 Sound emptyLike(const Sound& sound) {
     Sound out;
     out.rate = sound.rate;
+    out.layout = sound.layout;
     out.channels.assign(sound.channels.size(), {});
     return out;
 }
@@ -99,6 +100,10 @@ Sound toChannels(const Sound& sound, bool mono) {
     out.rate = sound.rate;
     const std::size_t count = sound.channels.size();
     if (count == 0) return out;
+    // Surround sound keeps its speech: the centre channel, where dialogue sits, goes into every
+    // output channel, which neither the first two channels nor a plain average (the LFE at full
+    // weight) would give.
+    if (count > 2) return av::mixChannels(sound, mono ? 1 : 2);
     if (mono) {
         std::vector<float> sum(sound.channels[0].size(), 0.0f);
         for (const auto& channel : sound.channels)
@@ -176,11 +181,20 @@ Sound join(const std::vector<Sound>& sounds, double crossfadeSeconds,
     av::checkSoundSize(first.channelCount(), static_cast<std::int64_t>(std::min(length, 1e15)));
     total = std::max<std::int64_t>(total - cf * (count - 1), 0);
     Sound out = av::makeSound(first.rate, first.channelCount(), total);
+    out.layout = first.layout;
+    // A file with more channels than the first is mixed down by its speakers, so its centre is
+    // not lost with the channels past the first's count.
+    std::vector<Sound> mixed(sounds.size());
+    for (std::size_t k = 0; k < sounds.size(); ++k) {
+        if (sounds[k].channelCount() > first.channelCount() && first.channelCount() > 0)
+            mixed[k] = av::mixChannels(sounds[k], first.channelCount(), first.layout);
+    }
 
     std::int64_t offset = 0;
     const float fadeFrames = static_cast<float>(cf);
     for (std::int64_t k = 0; k < count; ++k) {
-        const Sound& b = sounds[static_cast<std::size_t>(k)];
+        const auto at = static_cast<std::size_t>(k);
+        const Sound& b = mixed[at].channels.empty() ? sounds[at] : mixed[at];
         const std::int64_t n = b.frames();
         if (b.channels.empty()) {
             offset += n - cf;

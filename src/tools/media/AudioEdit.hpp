@@ -35,7 +35,8 @@ void normalize(Sound& sound, double peakDb);
 void applyGain(Sound& sound, double gainDb);
 void reverse(Sound& sound);
 
-// Mono: the average of all channels; stereo: the first two channels, a mono sound duplicated.
+// Up to two channels: mono is their average, stereo keeps both or duplicates a mono sound. More
+// channels are mixed down by their speakers' places (av::mixChannels).
 Sound toChannels(const Sound& sound, bool mono);
 
 // Shortens every silence (20 ms windows quieter than `thresholdDb`) of at least `minGapSeconds`
@@ -44,8 +45,9 @@ Sound toChannels(const Sound& sound, bool mono);
 Sound removeSilence(const Sound& sound, double thresholdDb, double minGapSeconds);
 
 // Sounds laid one after another, each overlapping the next by the crossfade, in the first
-// sound's rate and channels; all must already have that rate. A crossfade longer than any of
-// two or more sounds is refused with the name from `names`.
+// sound's rate and channels; all must already have that rate. One with more channels is mixed
+// down to the first's; one with fewer gives its last channel to the rest. A crossfade longer
+// than any of two or more sounds is refused with the name from `names`.
 Sound join(const std::vector<Sound>& sounds, double crossfadeSeconds,
            const std::vector<std::string>& names);
 

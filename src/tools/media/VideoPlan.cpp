@@ -1,7 +1,10 @@
 #include "tools/media/VideoPlan.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "tools/media/Media.hpp"
@@ -37,10 +40,56 @@ av::VideoEncode prores() {
     return v;
 }
 
-const av::Stream* firstVideo(const av::Probe& probe) {
+const av::Stream* firstOf(const av::Probe& probe, av::Stream::Kind kind) {
     for (const auto& s : probe.streams)
-        if (s.kind == av::Stream::Kind::video) return &s;
+        if (s.kind == kind) return &s;
     return nullptr;
+}
+
+const av::Stream* firstVideo(const av::Probe& probe) {
+    return firstOf(probe, av::Stream::Kind::video);
+}
+
+// What a cut that can't be copied is encoded with: the source's own kind of picture and sound
+// where an encoder writes it, at a quality a viewer doesn't tell from the copy.
+void cutEncoders(av::Transcode& job, const av::Probe& probe) {
+    const av::Stream* video = firstVideo(probe);
+    const std::string codec = video ? video->codecName : std::string();
+    if (codec == "hevc") {
+        job.videoEncode = hevc(20);
+    } else if (codec == "prores") {
+        job.videoEncode = prores();
+        // The same member of the family as the source, by its four-character code.
+        static const std::pair<std::uint32_t, const char*> profiles[] = {
+            {0x6170636F, "0"},  // apco, Proxy
+            {0x61706373, "1"},  // apcs, LT
+            {0x6170636E, "2"},  // apcn, 422
+            {0x61706368, "3"},  // apch, HQ
+            {0x61703468, "4"},  // ap4h, 4444
+            {0x61703478, "5"},  // ap4x, 4444 XQ
+        };
+        for (const auto& [tag, profile] : profiles) {
+            if (video->tag != tag) continue;
+            job.videoEncode.options["profile"] = profile;
+            if (tag == 0x61703468 || tag == 0x61703478) job.videoEncode.pixelFormat = "yuv444p10le";
+        }
+    } else {
+        job.videoEncode = h264(18);
+    }
+    av::AudioEncode& a = job.audioEncode;
+    a.copyAac = false;
+    a.keepChannels = true;
+    const av::Stream* sound = firstOf(probe, av::Stream::Kind::audio);
+    const std::string audioCodec = sound ? sound->codecName : std::string();
+    if (audioCodec.rfind("pcm_", 0) == 0 || audioCodec == "alac") {
+        a.encoder = audioCodec;
+        a.bitRate = 0;
+    } else {
+        a.encoder = "aac";
+        a.bitRate = sound && sound->bitRate > 0
+                        ? std::clamp<std::int64_t>(sound->bitRate, 96000, 640000)
+                        : 192000;
+    }
 }
 
 std::string lower(std::string s) {
@@ -168,8 +217,11 @@ VideoPlan planVideoExport(const std::string& mode, const Params& params, const P
             throw ToolError::invalidInput("Enter the start as a time, such as 0:05.");
         const double duration = std::isfinite(probe.duration) ? probe.duration : 1e15;
         const MediaTimeRange range = Media::range(params, duration);
+        if (!(range.end > range.start)) throw ToolError::invalidInput("End must be after start.");
         job.video = av::Take::copy;
         job.audio = av::Take::copy;
+        job.exactCut = true;
+        cutEncoders(job, probe);
         job.start = range.start;
         job.end = range.end;
         std::string ext = file.extension().string();
