@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Strings.hpp"
+#include "base/Temporary.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "tools/files/ArchiveLimits.hpp"
@@ -295,7 +296,7 @@ Path extractOne(const Path& item, const ToolContext& context) {
     OpenedArchive in = openForReading(item);
 
     TempFolder temp;
-    std::string templ = (folder / ".quorvant-XXXXXX").string();
+    std::string templ = temporary::pattern(folder);
     if (!::mkdtemp(templ.data())) files::fail("write", preferred, errno);
     temp.path = templ;
 

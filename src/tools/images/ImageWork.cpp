@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::imagework {
@@ -57,7 +58,7 @@ Path writeOutput(const Image& image, const Path& source, const std::string& suff
     }
     const std::string planned =
         OutputNaming::url(source, suffix, extension, folder).filename().string();
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw ToolError::failed("Couldn\u2019t create " + planned + ".");
     ::fchmod(fd, 0644);
