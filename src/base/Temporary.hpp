@@ -34,7 +34,8 @@ void removeOwn() noexcept;
 // everything in them; links are never followed. Returns how many items were removed.
 std::size_t removeStale(const Path& folder) noexcept;
 
-// This process's start time in clock ticks since boot, as the names carry it.
+// When process `pid` started, in clock ticks since boot (/proc/<pid>/stat), as the names carry
+// it; 0 when that can't be read.
 unsigned long long startTime(pid_t pid);
 
 }  // namespace quorvant::temporary
