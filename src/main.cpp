@@ -14,6 +14,8 @@
 
 #include "app/links/LaunchHandOff.hpp"
 #include "base/ModuleLoader.hpp"
+#include "base/StopSignals.hpp"
+#include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
 #include "core/headless/Headless.hpp"
 
@@ -89,7 +91,14 @@ int runCommandLine(const std::vector<std::string>& args) {
         if (terminal) return nullptr;
         return std::make_unique<StdinTextStream>();
     };
-    auto result = quorvant::headless::main(args, {}, stdinStream);
+    // A stopped run unwinds like one stopped in the desktop program, and removes what it began.
+    quorvant::StopSignals signals;
+    auto result = quorvant::headless::main(args, {}, stdinStream, signals.token());
+    if (signals.received() != 0) {
+        quorvant::temporary::removeOwn();
+        if (!result.err.empty()) say(result.err);
+        return signals.exitCode();
+    }
     if (!result.err.empty()) say(result.err);
     if (!result.out.empty()) {
         // The result is written as it is and the line feed after it, so that a large result is

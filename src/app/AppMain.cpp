@@ -16,6 +16,8 @@
 #include "app/SingleInstance.hpp"
 #include "app/design/ColorScheme.hpp"
 #include "app/design/Typeface.hpp"
+#include "base/StopSignals.hpp"
+#include "base/Temporary.hpp"
 
 namespace {
 
@@ -108,6 +110,17 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
         instance.listen(*socket);
     }
 
+    // A signal quits the way the menu does, after which every run still going is asked to stop
+    // (the tool pages' runners stop theirs as they go). Declared before them, the sweep below
+    // runs last: whatever hidden item a run of ours still had open goes with it.
+    StopSignals signals;
+    std::stop_callback quitOnSignal(signals.token(), [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    struct RemoveOwnTemporaries {
+        ~RemoveOwnTemporaries() { temporary::removeOwn(); }
+    } removeOwnTemporaries;
+
     design::Typeface::registerFonts();
     design::ColorScheme scheme;
     scheme.start();
@@ -126,5 +139,6 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
     }
     delegate.beforeRelaunch = [&instance] { instance.stopListening(); };
     delegate.finishLaunching(arguments);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    return signals.received() != 0 ? signals.exitCode() : code;
 }

@@ -319,8 +319,9 @@ TEST_F(NoScannerFixture, SaysSoAfterSixSecondsWithoutAScanButton) {
     for (const auto& [ms, _] : clock_.pending) sixSeconds |= ms == 6000;
     EXPECT_TRUE(sixSeconds);
     clock_.fire();
-    EXPECT_EQ(window.view()->statusText(),
-              QStringLiteral("No scanners found. Turn one on, or check it's on this network."));
+    EXPECT_EQ(
+        window.view()->statusText(),
+        QStringLiteral("No scanners found. Turn one on, or check it\u2019s on this network."));
     EXPECT_TRUE(window.view()->searchingRow()->isVisible());
     EXPECT_FALSE(window.view()->scanButton()->isVisible());
     fs::create_directories(QUORVANT_SCREENS_DIR);

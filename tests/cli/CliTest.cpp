@@ -1,5 +1,10 @@
 // Drives the built quorvant program: exact output, standard error and exit codes.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include <filesystem>
 #include <fstream>
@@ -260,6 +265,81 @@ TEST(CliTest, RunningOutOfMemoryIsASentence) {
     EXPECT_EQ(r.err, "Not enough memory for this input.\n");
     EXPECT_EQ(r.code, 1);
 #endif
+}
+
+TEST(CliTest, FilesThatAreNotRegularAreRefusedAtOnce) {
+    // A named pipe would hold these tools for ever: nothing ever writes into it.
+    ScratchDir dir;
+    for (const char* name : {"pipe.png", "pipe.pdf", "pipe.mp4"})
+        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"imgconvert", "pipe.png"},  {"imginspect.info", "pipe.png"},
+        {"ocr.text", "pipe.png"},    {"pdfinfo.info", "pipe.pdf"},
+        {"pdf2img.png", "pipe.pdf"}, {"mediainfo.info", "pipe.mp4"},
+    };
+    for (const auto& [command, file] : cases) {
+        ProgramOptions options;
+        options.timeLimit = std::chrono::seconds(30);
+        ProgramRun r = quorvant::testing::runProgram(
+            QUORVANT_BIN, {"run", command, (dir / file).string()}, options);
+        EXPECT_FALSE(r.timedOut) << command;
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_EQ(r.err,
+                  "Couldn\u2019t read \u201c" + file + "\u201d: It isn\u2019t a regular file.\n")
+            << command;
+    }
+}
+
+TEST(CliTest, FileMessagesAreSentencesThatNameTheirFiles) {
+    ScratchDir dir;
+    // A folder given to a tool that takes no folders.
+    std::filesystem::create_directory(dir / "dir.png");
+    Outcome folder = runQuorvant({"run", "imgconvert", (dir / "dir.png").string()});
+    EXPECT_EQ(folder.err, "Convert images can\u2019t open \u201cdir.png\u201d.\n");
+    EXPECT_EQ(folder.code, 1);
+
+    // A name holding a line feed stays on its line of the preview.
+    const auto odd = dir.write("two\nlines.txt");
+    Outcome preview =
+        runQuorvant({"run", "rename.preview", "-p", "find=two", "-p", "replace=one", odd.string()});
+    EXPECT_EQ(preview.out, "two\\nlines.txt  \u2192  one\\nlines.txt\n");
+    EXPECT_EQ(preview.code, 0) << preview.err;
+
+    // Pages written where the output folder is a plain file.
+    quorvant::testing::ProgramOptions quiet;
+    ProgramRun pdf = quorvant::testing::runProgram(
+        "/bin/sh",
+        {"-c", "cd \"$1\" && vips black page.png 40 40 && \"$0\" run img2pdf.paper page.png",
+         QUORVANT_BIN, dir.path().string()},
+        quiet);
+    ASSERT_EQ(pdf.code, 0) << pdf.err;
+    const auto plain = dir.write("plain.txt", "not a folder");
+    Outcome pages = runQuorvant(
+        {"run", "pdf2img.png", (dir / "page-images.pdf").string(), "-o", plain.string()});
+    EXPECT_EQ(pages.code, 1);
+    ASSERT_GE(pages.err.size(), 2u);
+    EXPECT_EQ(pages.err.substr(pages.err.size() - 2), ".\n") << pages.err;
+    EXPECT_NE(pages.err.find("\u201cplain.txt\u201d"), std::string::npos) << pages.err;
+
+    // Encrypting into a folder that fills up names the file and the folder, and leaves nothing.
+    const auto full = dir / "full";
+    std::filesystem::create_directory(full);
+    if (::mount("quorvant-test", full.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{full};
+    const auto secret = dir.write("secret.bin", std::string(1 << 20, 's'));
+    Outcome sealed = runQuorvant(
+        {"run", "fileencrypt", "-p", "password=long enough", secret.string(), "-o", full.string()});
+    EXPECT_EQ(
+        sealed.err,
+        "Couldn\u2019t write \u201csecret.bin.qvnt\u201d into \u201cfull\u201d: No space left "
+        "on device.\n");
+    EXPECT_EQ(sealed.code, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(full));
 }
 
 TEST(CliTest, ClipboardNoticeGoesToStandardError) {

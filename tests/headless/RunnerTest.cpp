@@ -79,7 +79,7 @@ TEST(RunTest, FileChecks) {
     EXPECT_EQ(message([&] { run(r); }),
               "Not found: " + (dir / "nope.pdf").string() + ", " + (dir / "gone.pdf").string());
     r.files = {txt};
-    EXPECT_EQ(message([&] { run(r); }), "PDF editor can't open notes.txt.");
+    EXPECT_EQ(message([&] { run(r); }), "PDF editor can\u2019t open \u201cnotes.txt\u201d.");
     // An acceptable file among unacceptable ones gets through to the tool (here: needs the app).
     r.files = {txt, pdf};
     EXPECT_EQ(message([&] { run(r); }), "This tool needs the Quorvant app.");

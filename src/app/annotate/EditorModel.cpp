@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "app/OnMain.hpp"
+#include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
-#include "core/util/Uuid.hpp"
 #include "platform/img/Img.hpp"
 #include "tools/intelligence/Inpaint.hpp"
 
@@ -297,7 +297,7 @@ std::optional<QString> EditorModel::write(const QImage& image, const Path& to) {
     for (char c : extension.size() > 1 ? extension.substr(1) : std::string())
         lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     const ImageType type = Img::type(lower.rfind("jp", 0) == 0 ? "jpeg" : "png");
-    const Path temporary = to.parent_path() / (".quorvant-" + Uuid::random().upper() + ".part");
+    const Path temporary = quorvant::temporary::name(to.parent_path(), ".part");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);

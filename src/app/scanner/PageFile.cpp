@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/Temporary.hpp"
+
 namespace quorvant::app {
 
 Path placeNamed(const Path& temp, const Path& folder, const std::string& base,
@@ -35,7 +37,7 @@ Path placeNamed(const Path& temp, const Path& folder, const std::string& base,
 std::optional<Path> scanPage(scanner::Session& session, const Path& folder, const std::string& base,
                              std::stop_token stop) {
     // Written under a hidden name first, so a page cut short never sits under the real one.
-    std::string temp = (folder / ".quorvant-scan-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("Couldn\u2019t write \u201c" + base +

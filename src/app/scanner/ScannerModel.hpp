@@ -49,7 +49,7 @@ class ScannerModel : public QObject {
     static constexpr int kNoScannerCheckMs = 6000;
     static constexpr int kRepeatMs = 3000;
     static inline const QString kNoScannersYet =
-        QStringLiteral("No scanners found. Turn one on, or check it's on this network.");
+        QStringLiteral("No scanners found. Turn one on, or check it\u2019s on this network.");
 
     // Starts looking for scanners; nothing while it already looks.
     void start();

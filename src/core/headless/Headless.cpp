@@ -302,7 +302,7 @@ std::optional<std::string> misspeltVerb(const std::string& argument) {
 }
 
 CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier& stdinSupplier,
-                       const StdinStream& stdinStream) {
+                       const StdinStream& stdinStream, std::stop_token stop) {
     try {
         if (args.empty()) return {"", usage(), 64};
         const std::string& verb = args[0];
@@ -329,6 +329,7 @@ CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier
         RunOptions options;
         options.stdinSupplier = stdinSupplier;
         options.stdinStream = stdinStream;
+        options.stop = std::move(stop);
         RunResult r = run(request, options);
         CommandLineResult out;
         for (auto& notice : r.result.notices) lines.push_back(std::move(notice));

@@ -49,9 +49,9 @@ std::string failureMessage(const std::exception& error);
 // like none.
 std::optional<std::string> misspeltVerb(const std::string& argument);
 
-// The whole command line after the program name; never throws.
+// The whole command line after the program name; never throws. `stop` stops a run part-way.
 CommandLineResult main(const std::vector<std::string>& arguments,
-                       const StdinSupplier& stdinSupplier = {},
-                       const StdinStream& stdinStream = {});
+                       const StdinSupplier& stdinSupplier = {}, const StdinStream& stdinStream = {},
+                       std::stop_token stop = {});
 
 }  // namespace quorvant::headless

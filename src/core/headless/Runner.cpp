@@ -1,5 +1,7 @@
 #include "core/headless/Runner.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -36,6 +38,13 @@ std::string fileToolFor(const std::string& textToolId) {
                                                                            : std::string();
 }
 
+// The last component of a path as given, without the "/" that may end it.
+std::string shownName(const Path& file) {
+    std::string native = file.native();
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    return Path(native).filename().string();
+}
+
 ToolInput filesInput(const Tool& tool, const Request& request) {
     if (request.files.empty()) throw ToolError::invalidInput(tool.title() + " needs files.");
     std::vector<std::string> missing;
@@ -44,16 +53,20 @@ ToolInput filesInput(const Tool& tool, const Request& request) {
         if (!fs::exists(f, ec)) missing.push_back(f.string());
     }
     if (!missing.empty()) throw ToolError::invalidInput("Not found: " + join(missing, ", "));
+    for (const auto& f : request.files) {
+        // A FIFO, socket or device would block the tool that opens it, or never end.
+        struct stat st {};
+        if (::stat(f.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw ToolError::failed("Couldn\u2019t read " + quote::input(shownName(f)) +
+                                    ": It isn\u2019t a regular file.");
+    }
     std::vector<Path> kept;
     for (const auto& f : request.files) {
         if (tool.accepts(f)) kept.push_back(f);
     }
-    if (kept.empty()) {
-        std::string first = request.files.front().string();
-        while (first.size() > 1 && first.back() == '/') first.pop_back();
-        throw ToolError::invalidInput(tool.title() + " can't open " +
-                                      Path(first).filename().string() + ".");
-    }
+    if (kept.empty())
+        throw ToolError::invalidInput(tool.title() + " can\u2019t open " +
+                                      quote::input(shownName(request.files.front())) + ".");
     if (!tool.inputKind().multiple) kept.resize(1);
     return ToolInput::makeFiles(std::move(kept));
 }

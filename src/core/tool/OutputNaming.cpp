@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/Temporary.hpp"
+
 namespace quorvant {
 
 namespace fs = std::filesystem;
@@ -113,7 +115,7 @@ Path OutputNaming::writeNew(const Path& source, const std::string& suffix,
     // name a user would open.
     const NameParts n = parts(source, newExtension, folder);
     const Path into = n.folder.empty() ? Path(".") : n.folder;
-    std::string temp = (into / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(into);
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) cannotWrite(candidate(n, suffix, 1), errno);
     int err = ::fchmod(fd, 0644) == 0 ? 0 : errno;

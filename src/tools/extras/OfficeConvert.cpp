@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/Strings.hpp"
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/shell/Shell.hpp"
@@ -59,7 +60,7 @@ Path convertOne(const Path& file, const App& app, const ToolContext& context,
     const Path folder = context.outputDirectory ? *context.outputDirectory : file.parent_path();
     // The suite replaces a PDF of the same name in its output folder: it writes into a private
     // folder, and the finished PDF is then renamed onto a free name without replacing anything.
-    OwnFolder staging(folder / ".quorvant-XXXXXX");
+    OwnFolder staging(temporary::pattern(folder));
     if (!staging.made())
         throw ToolError::failed("Couldn\u2019t write into \u201c" + folder.filename().string() +
                                 "\u201d.");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/Strings.hpp"
+#include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
@@ -355,7 +356,7 @@ Path extractOne(const Path& item, const ToolContext& context) {
     OpenedArchive in = openForReading(item);
 
     TempFolder temp;
-    std::string templ = (folder / ".quorvant-XXXXXX").string();
+    std::string templ = temporary::pattern(folder);
     if (!::mkdtemp(templ.data())) files::fail("write", preferred, errno);
     temp.path = templ;
 

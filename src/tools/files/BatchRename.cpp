@@ -7,7 +7,9 @@
 #include <set>
 
 #include "base/Strings.hpp"
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
+#include "core/util/Quote.hpp"
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -205,7 +207,8 @@ ToolResult BatchRename::perform(const ToolInput& input, const std::string& mode,
     if (mode == "preview") {
         std::vector<std::string> lines;
         for (const auto& [file, name] : plan)
-            lines.push_back(files::displayName(file) + "  \u2192  " + name);
+            lines.push_back(quote::oneLine(files::displayName(file)) + "  \u2192  " +
+                            quote::oneLine(name));
         return ToolResult::makeText(join(lines, "\n"));
     }
 
@@ -244,7 +247,7 @@ ToolResult BatchRename::perform(const ToolInput& input, const std::string& mode,
     auto rollBack = [&](std::size_t tempCount, std::size_t doneCount, const ToolError& cause) {
         std::vector<std::string> stuck;
         for (std::size_t k = doneCount; k-- > 0;) {
-            Path temp = files::hiddenTemporary(moves[k].to.parent_path());
+            Path temp = temporary::holdingName(moves[k].to.parent_path());
             if (files::renameNoReplace(moves[k].to, temp) == 0) {
                 moves[k].temp = temp;
             } else {
@@ -265,7 +268,7 @@ ToolResult BatchRename::perform(const ToolInput& input, const std::string& mode,
 
     for (std::size_t k = 0; k < moves.size(); ++k) {
         Move& m = moves[k];
-        m.temp = files::hiddenTemporary(m.from.parent_path());
+        m.temp = temporary::holdingName(m.from.parent_path());
         if (int err = files::renameNoReplace(m.from, m.temp); err != 0) {
             m.temp.clear();
             rollBack(k, 0, files::failure("rename", m.from, err));

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/util/Uuid.hpp"
+#include "base/Temporary.hpp"
 
 namespace quorvant::files {
 
@@ -106,7 +106,7 @@ std::string displayName(const Path& file) {
 }
 
 Path hiddenTemporary(const Path& folder) {
-    return folder / (".quorvant-" + Uuid::random().upper());
+    return temporary::name(folder);
 }
 
 int renameNoReplace(const Path& from, const Path& to) {

@@ -83,7 +83,7 @@ bool isFolderItself(const Path& item);
 // The file's name as the tools show it: its last path component, without trailing "/".
 std::string displayName(const Path& file);
 
-// A hidden temporary name in `folder` (".quorvant-" and a UUID), not yet taken.
+// A hidden temporary name in `folder` (base/Temporary.hpp), not yet taken.
 Path hiddenTemporary(const Path& folder);
 
 // renameat2 RENAME_NOREPLACE, with a hard link for file systems without it. Returns 0 or errno.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "base/Utf8.hpp"
@@ -30,16 +31,39 @@ struct KeyGuard {
     ~KeyGuard() { crypto::wipe(key); }
 };
 
+// "Couldn’t write “name” into “folder”: reason." An output folder may be any folder, so the
+// sentence says which; without a name yet (decrypting), only the folder.
+[[noreturn]] void cannotWrite(const std::string& name, const Path& folder, int err) {
+    std::error_code ec;
+    const Path absolute = std::filesystem::absolute(folder, ec).lexically_normal();
+    std::string where = files::displayName(ec ? folder : absolute);
+    if (where.empty()) where = "/";
+    throw ToolError::failed("Couldn\u2019t write " +
+                            (name.empty() ? std::string() : "\u201c" + name + "\u201d ") +
+                            "into \u201c" + where + "\u201d: " + std::strerror(err) + ".");
+}
+
+// All of `bytes` into `fd`, or the sentence above.
+void writeInto(int fd, crypto::ByteView bytes, const std::string& name, const Path& folder) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) cannotWrite(name, folder, n < 0 ? errno : EIO);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+}
+
 // A new hidden file in `folder`, never following a link planted at its name, removed again unless
 // the run keeps it.
 struct TempFile {
     Path path;
     files::FileDescriptor fd;
     bool keep = false;
-    TempFile(const Path& folder, mode_t mode) : path(files::hiddenTemporary(folder)) {
+    TempFile(const Path& folder, mode_t mode, const std::string& shownAs = {})
+        : path(files::hiddenTemporary(folder)) {
         fd = files::FileDescriptor(
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!fd) files::fail("write", folder / "file", errno);
+        if (!fd) cannotWrite(shownAs, folder, errno);
         ::fchmod(fd.get(), mode);
     }
     ~TempFile() {
@@ -69,11 +93,11 @@ Path encryptOne(const Path& file, const std::string& password, const ToolContext
     crypto::GcmStream gcm(crypto::GcmStream::Direction::seal, key, nonce);
     if (!gcm.ok()) throw ToolError::failed("Encryption failed.");
 
-    TempFile out(folder, 0644);
+    TempFile out(folder, 0644, preferred.filename().string());
     crypto::Bytes header(Crypto::magic());
     header.insert(header.end(), salt.begin(), salt.end());
     header.insert(header.end(), nonce.begin(), nonce.end());
-    files::writeAll(out.fd.get(), header.data(), header.size(), preferred);
+    writeInto(out.fd.get(), header, preferred.filename().string(), folder);
 
     auto plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
     auto sealed = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
@@ -83,18 +107,18 @@ Path encryptOne(const Path& file, const std::string& password, const ToolContext
     std::vector<std::uint8_t> leadSealed(lead.size());
     if (!gcm.update(crypto::bytesOf(lead), leadSealed.data()))
         throw ToolError::failed("Encryption failed.");
-    files::writeAll(out.fd.get(), leadSealed.data(), leadSealed.size(), preferred);
+    writeInto(out.fd.get(), leadSealed, preferred.filename().string(), folder);
     for (;;) {
         context.checkCancelled();
         std::size_t got = files::readUpTo(in.get(), plain.get(), kPiece, file);
         if (got == 0) break;
         if (!gcm.update(crypto::ByteView(plain.get(), got), sealed.get()))
             throw ToolError::failed("Encryption failed.");
-        files::writeAll(out.fd.get(), sealed.get(), got, preferred);
+        writeInto(out.fd.get(), {sealed.get(), got}, preferred.filename().string(), folder);
     }
     auto tag = gcm.finishSeal();
     if (!tag) throw ToolError::failed("Encryption failed.");
-    files::writeAll(out.fd.get(), tag->data(), tag->size(), preferred);
+    writeInto(out.fd.get(), *tag, preferred.filename().string(), folder);
     out.close(preferred);
 
     const Path source = Path(file.native() + ".qvnt");

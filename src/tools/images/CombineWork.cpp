@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/Temporary.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "core/util/InOrder.hpp"
@@ -204,7 +205,7 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
         return {imagework::writeOutput(*sheet, files.front(), "grid", "png", png, std::nullopt,
                                        false, context)};
     const Path folder = folderFor(files.front(), context);
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw ToolError::failed("Couldn\u2019t write to " + folder.string() + ".");
     ::fchmod(fd, 0644);
@@ -223,7 +224,7 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
 Path animate(const std::vector<Image>& images, const std::vector<Path>& files, std::int64_t cell,
              double delayMs, const ToolContext& context) {
     const Path folder = folderFor(files.front(), context);
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw ToolError::failed("Couldn\u2019t create GIF.");
     ::fchmod(fd, 0644);

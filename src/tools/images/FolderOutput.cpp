@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::imagework {
@@ -48,7 +49,7 @@ Path outputFolder(const Path& source, const ToolContext& context) {
 
 TemporaryFolder::TemporaryFolder(const Path& source, const ToolContext& context)
     : source_(source), folder_(outputFolder(source, context)) {
-    std::string temp = (folder_ / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder_);
     if (!::mkdtemp(temp.data()))
         throw ToolError::failed("Couldn\u2019t create a folder in " + folder_.filename().string() +
                                 ".");
@@ -81,7 +82,7 @@ Path writeBytesOutput(std::string_view bytes, const Path& source, const std::str
     const Path folder = outputFolder(source, context);
     const std::string planned =
         OutputNaming::url(source, suffix, extension, folder).filename().string();
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw ToolError::failed("Couldn\u2019t create " + planned + ".");
     ::fchmod(fd, 0644);

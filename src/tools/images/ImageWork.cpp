@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::imagework {
@@ -62,7 +63,7 @@ Path placeOutput(const Path& source, const std::string& suffix, const std::strin
     }
     const std::string planned =
         OutputNaming::url(source, suffix, extension, folder).filename().string();
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw ToolError::failed("Couldn\u2019t create " + planned + ".");
     ::fchmod(fd, 0644);

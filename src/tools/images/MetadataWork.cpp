@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/Temporary.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/img/Metadata.hpp"
@@ -49,7 +50,7 @@ std::string block(const Path& file) {
 class TempFile {
   public:
     explicit TempFile(const Path& folder) {
-        std::string name = (folder / ".quorvant-output-XXXXXX").string();
+        std::string name = temporary::pattern(folder);
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) throw ToolError::failed("Couldn\u2019t write to " + folder.string() + ".");
         ::fchmod(fd, 0644);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Temporary.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/ocr/Ocr.hpp"
@@ -40,7 +41,7 @@ int renderDpi(const Params& params, bool fast) {
 class TemporaryPdf {
   public:
     explicit TemporaryPdf(const Path& folder) {
-        std::string name = (folder / ".quorvant-output-XXXXXX.pdf").string();
+        std::string name = temporary::pattern(folder, ".pdf");
         const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
         if (fd < 0) throw ToolError::failed("Can\u2019t create PDF.");
         ::fchmod(fd, 0644);

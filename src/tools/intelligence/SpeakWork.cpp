@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
@@ -29,7 +30,7 @@ void putBig(std::string& out, std::uint64_t v, int bytes) {
 class CafWriter {
   public:
     explicit CafWriter(const Path& folder) {
-        path_ = (folder / ".quorvant-output-XXXXXX").string();
+        path_ = temporary::pattern(folder);
         fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
         if (fd_ < 0) fail(errno);
         if (::fchmod(fd_, 0644) != 0) fail(errno);

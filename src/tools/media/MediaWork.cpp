@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::mediawork {
@@ -20,7 +21,7 @@ Path outputFolder(const Path& input, const ToolContext& context) {
 }
 
 Scratch::Scratch(const Path& folder, Kind kind) : kind_(kind) {
-    std::string name = (folder / ".quorvant-output-XXXXXX").string();
+    std::string name = temporary::pattern(folder);
     if (kind == Kind::file) {
         int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {

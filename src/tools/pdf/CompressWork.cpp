@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/Temporary.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/img/Img.hpp"
@@ -93,7 +94,7 @@ ToolResult compress(const ToolInput& input, const std::string& mode, const Param
     const Path& file = input.files().front();
     PdfDocument doc = PdfDocument::open(file, params["password"]);
     const Path folder = pdfwork::outputFolder(file, context);
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         throw ToolError::failed("Couldn\u2019t write " +

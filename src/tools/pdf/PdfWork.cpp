@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::pdfwork {
@@ -37,7 +38,7 @@ std::string plannedName(const Path& source, const std::string& suffix, const std
 Path writeNewFile(const Path& source, const std::string& suffix, const std::string& extension,
                   const ToolContext& context, const std::function<void(const Path&)>& write) {
     const Path folder = outputFolder(source, context);
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         throw ToolError::failed("Couldn\u2019t write " +
@@ -57,10 +58,12 @@ Path writeNewFile(const Path& source, const std::string& suffix, const std::stri
 Path writeNewFolder(const Path& source, const std::string& suffix, const ToolContext& context,
                     const std::function<void(const Path&)>& fill) {
     const Path folder = outputFolder(source, context);
-    std::string temp = (folder / ".quorvant-output-XXXXXX").string();
+    std::string temp = temporary::pattern(folder);
     if (!::mkdtemp(temp.data())) {
         std::error_code ec(errno, std::generic_category());
-        throw ToolError::failed(ec.message());
+        const Path shown = folder.has_filename() ? folder : folder.parent_path();
+        throw ToolError::failed("Couldn\u2019t write into \u201c" + shown.filename().string() +
+                                "\u201d: " + ec.message() + ".");
     }
     ::chmod(temp.c_str(), 0755);
     try {

@@ -1,0 +1,89 @@
+#include "base/StopSignals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "base/Temporary.hpp"
+
+namespace quorvant {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Made once and kept for the life of the process, so that a handler still running on another
+// thread never writes into a descriptor closed (and perhaps reused) meanwhile.
+int wakePipe[2] = {-1, -1};
+std::atomic<int> firstSignal{0};
+struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
+bool installed[sizeof kSignals / sizeof kSignals[0]];
+
+// Async-signal-safe: one write into a non-blocking pipe.
+void onSignal(int number) {
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+    firstSignal = 0;
+    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC) != 0) return;
+    ::fcntl(wakePipe[1], F_SETFL, ::fcntl(wakePipe[1], F_GETFL) | O_NONBLOCK);
+    watcher_ = std::jthread([this] {
+        for (;;) {
+            unsigned char byte = 0;
+            const ssize_t n = ::read(wakePipe[0], &byte, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || byte == 0) return;
+            int expected = 0;
+            if (firstSignal.compare_exchange_strong(expected, byte)) {
+                source_.request_stop();
+                continue;
+            }
+            // Asked twice: no more waiting for the work, but nothing of ours stays behind.
+            temporary::removeOwn();
+            ::_exit(128 + byte);
+        }
+    });
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        installed[i] = false;
+        if (::sigaction(kSignals[i], nullptr, &previous[i]) != 0) continue;
+        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+        if (previous[i].sa_handler == SIG_IGN) continue;
+        installed[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+}
+
+StopSignals::~StopSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (installed[i]) ::sigaction(kSignals[i], &previous[i], nullptr);
+        installed[i] = false;
+    }
+    if (watcher_.joinable()) {
+        const unsigned char quit = 0;
+        while (::write(wakePipe[1], &quit, 1) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+int StopSignals::received() const {
+    return firstSignal.load();
+}
+
+int StopSignals::exitCode() const {
+    const int number = received();
+    return number == 0 ? 0 : 128 + number;
+}
+
+}  // namespace quorvant

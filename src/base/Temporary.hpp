@@ -1,0 +1,41 @@
+// Names for the hidden items a run writes before giving them their real names, and the removal
+// of those a run left behind: stopped part-way by SIGKILL or power loss, or by a second signal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/Path.hpp"
+
+namespace quorvant::temporary {
+
+// A template for mkostemp, mkostemps or mkdtemp: "<folder>/.quorvant-<pid>-<start>-XXXXXX" and
+// `suffix`, the process id and start time telling a later run whose item it is. The first use of
+// a folder in this process removes the stale items of dead processes there.
+std::string pattern(const Path& folder, std::string_view suffix = {});
+
+// A name of the same form with the letters already chosen, not yet created, for callers that
+// create it exclusively themselves or rename onto it.
+Path name(const Path& folder, std::string_view suffix = {});
+
+// A hidden name that holds one of the user's own items while it is being renamed. It may be the
+// only copy of that item, so no run ever removes it.
+Path holdingName(const Path& folder);
+
+// Removes what this process still has under its temporary names in the folders it used. For a
+// forced exit, after the work itself had no chance to clean up.
+void removeOwn() noexcept;
+
+// Removes the stale items in `folder`: ours by name and owner, made by a process that has since
+// ended (its id is free, or taken by a process that started at another time). Folders go with
+// everything in them; links are never followed. Returns how many items were removed.
+std::size_t removeStale(const Path& folder) noexcept;
+
+// When process `pid` started, in clock ticks since boot (/proc/<pid>/stat), as the names carry
+// it; 0 when that can't be read.
+unsigned long long startTime(pid_t pid);
+
+}  // namespace quorvant::temporary

@@ -1,0 +1,261 @@
+// Stopping the real program part-way: SIGTERM, SIGINT and SIGHUP end a long run with the exit
+// code a shell expects and leave its output folder as it was; what a SIGKILL leaves behind is
+// removed by the next run into that folder, and nothing that isn't a dead run's own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "TestSupport.hpp"
+#include "base/Temporary.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvant::testing::ScratchDir;
+using namespace std::chrono_literals;
+
+// Runs a shell script in `dir` to make inputs, with the program under test as "$0"; the test
+// stops when it fails.
+void make(const fs::path& dir, const std::string& script) {
+    quorvant::testing::ProgramOptions options;
+    options.timeLimit = std::chrono::seconds(300);
+    const auto r = quorvant::testing::runProgram(
+        "/bin/sh", {"-c", "set -e; cd \"$1\"; " + script, QUORVANT_BIN, dir.string()}, options);
+    ASSERT_EQ(r.code, 0) << script << "\n" << r.err;
+}
+
+// Every item below `folder`, hidden ones too, with its size (-1 for a folder); links not followed.
+std::map<std::string, std::intmax_t> listing(const fs::path& folder) {
+    std::map<std::string, std::intmax_t> items;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto status = it->symlink_status();
+        items[fs::relative(it->path(), folder).string()] =
+            fs::is_regular_file(status) ? static_cast<std::intmax_t>(it->file_size()) : -1;
+    }
+    return items;
+}
+
+// The first hidden temporary item in `folder`, or empty.
+std::string temporaryIn(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(".quorvant-", 0) == 0) return name;
+    }
+    return {};
+}
+
+// The program started with the three stop signals at their default handling, whatever the test
+// runner gave this process; its standard error goes to `errFile`.
+pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
+    std::vector<std::string> argv = {QUORVANT_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int failed =
+        ::posix_spawn(&pid, argv[0].c_str(), &files, &attributes, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    return failed == 0 ? pid : -1;
+}
+
+// The child's wait status once it has ended, or nothing after `limit` (then it is killed).
+std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Waits until the run has begun writing into `folder` (a hidden temporary item is there);
+// false when the run ended first or nothing appeared in time.
+bool begunWriting(pid_t pid, const fs::path& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!temporaryIn(folder).empty()) return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+std::string errors(const fs::path& errFile) {
+    std::ifstream in(errFile);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Inputs for the long runs, made once for the whole program: the fixtures take a while.
+class StopTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        inputs_ = new ScratchDir;
+        const fs::path dir = inputs_->path();
+        // Noise compresses badly, so each WebP takes seconds to encode.
+        make(dir, "vips gaussnoise a.png 2000 2000; cp a.png b.png; cp a.png c.png");
+        // 200 MB of text in four entries of a 1 MB zip: extraction takes seconds, well below
+        // the decompression-bomb bounds.
+        make(dir,
+             "python3 -c 'import zipfile\n"
+             "with zipfile.ZipFile(\"big.zip\", \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+             "    line = b\"quorvant stop test line\\n\" * 43690\n"
+             "    for k in range(4):\n"
+             "        with z.open(\"part%d.txt\" % k, \"w\", force_zip64=True) as f:\n"
+             "            for i in range(50): f.write(line)\n'");
+        // A page of text made into a PDF by the program itself, then 40 copies of it by qpdf.
+        make(dir,
+             "vips text t.png 'Quorvant stop test page' --dpi 300; vips invert t.png page.png; "
+             "\"$0\" run img2pdf.paper page.png >/dev/null; "
+             "qpdf --empty --pages page-images.pdf \"$(printf '1,%.0s' $(seq 39))1\" -- pages.pdf");
+        make(dir,
+             "ffmpeg -v error -f lavfi -i testsrc2=duration=10:size=1280x720:rate=30 -f lavfi "
+             "-i sine=duration=10 -c:v libx264 -preset ultrafast -c:a aac clip.mp4");
+    }
+    static void TearDownTestSuite() {
+        delete inputs_;
+        inputs_ = nullptr;
+    }
+
+    static fs::path input(const std::string& name) { return inputs_->path() / name; }
+
+    static ScratchDir* inputs_;
+};
+
+ScratchDir* StopTest::inputs_ = nullptr;
+
+TEST_F(StopTest, ASignalStopsTheRunAndLeavesTheFolderAsItWas) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;  // the output folder is added
+        int signal;
+        bool twice = false;  // a second signal while the first is being handled
+    } cases[] = {
+        {"image batch",
+         {"run", "imgconvert.webp", input("a.png"), input("b.png"), input("c.png")},
+         SIGTERM},
+        {"archive extraction", {"run", "archive.unzip", input("big.zip")}, SIGINT},
+        {"PDF to images", {"run", "pdf2img.png", input("pages.pdf")}, SIGHUP},
+        {"searchable PDF", {"run", "pdfocr.fast", input("pages.pdf")}, SIGTERM},
+        {"video", {"run", "video.convert", input("clip.mp4")}, SIGINT},
+        {"image batch, stopped twice",
+         {"run", "imgconvert.webp", input("a.png"), input("b.png")},
+         SIGTERM,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const fs::path out = scratch / "out";
+        fs::create_directory(out);
+        std::ofstream(out / "already here.txt") << "kept";
+        const auto before = listing(out);
+        auto args = c.args;
+        args.insert(args.end(), {"-o", out.string()});
+        const pid_t pid = start(args, scratch / "stderr");
+        ASSERT_GT(pid, 0);
+        const bool begun = begunWriting(pid, out);
+        ::kill(pid, c.signal);
+        if (c.twice) ::kill(pid, c.signal);
+        const auto status = waitFor(pid, 120s);
+        ASSERT_TRUE(begun) << errors(scratch / "stderr");
+        ASSERT_TRUE(status) << "still running two minutes after the signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << errors(scratch / "stderr");
+        EXPECT_EQ(listing(out), before);
+    }
+}
+
+TEST_F(StopTest, TheNextRunRemovesWhatAKilledRunLeft) {
+    ScratchDir scratch;
+    const fs::path out = scratch / "out";
+    fs::create_directory(out);
+    const pid_t pid =
+        start({"run", "imgconvert.webp", input("a.png"), "-o", out.string()}, scratch / "stderr");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(begunWriting(pid, out)) << errors(scratch / "stderr");
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(waitFor(pid, 60s));
+    const std::string left = temporaryIn(out);
+    ASSERT_EQ(left.rfind(".quorvant-" + std::to_string(pid) + "-", 0), 0u) << left;
+
+    // Beside it: items of a live process (this test), of a process whose id was taken again
+    // (this test's id with another start time) and of the killed run with a folder inside, one
+    // holding a link to a file outside that must stay; and items that are not a run's own.
+    const auto self = std::to_string(::getpid());
+    const auto started = quorvant::temporary::startTime(::getpid());
+    ASSERT_NE(started, 0u);
+    const std::string live = ".quorvant-" + self + "-" + std::to_string(started) + "-Live01";
+    const std::string reused = ".quorvant-" + self + "-" + std::to_string(started + 1) + "-Reuse1";
+    const std::string deadFolder = ".quorvant-" + std::to_string(pid) + "-1-Fold01";
+    const std::vector<std::string> kept = {live, ".quorvant-output-Ab12Cd", ".quorvant-hold-1-x",
+                                           ".hidden", "photo.png"};
+    for (const auto& name : kept) std::ofstream(out / name) << "kept";
+    std::ofstream(out / reused) << "stale";
+    fs::create_directories(out / deadFolder / "deep" / "er");
+    std::ofstream(out / deadFolder / "deep" / "er" / "part") << "stale";
+    std::ofstream(scratch / "outside.txt") << "outside";
+    fs::create_symlink(scratch / "outside.txt", out / deadFolder / "deep" / "link");
+    fs::create_directory_symlink(scratch.path(), out / deadFolder / "folder-link");
+    // Another user's item of the same form is not ours to remove (only root can make one).
+    const std::string foreign = ".quorvant-" + std::to_string(pid) + "-1-Other1";
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        std::ofstream(out / foreign) << "theirs";
+        ASSERT_EQ(::chown((out / foreign).c_str(), 65534, 65534), 0);
+    }
+
+    ScratchDir small;
+    make(small.path(), "vips black tiny.png 8 8");
+    const auto r = quorvant::testing::runProgram(
+        QUORVANT_BIN, {"run", "imgconvert.jpg", (small / "tiny.png").string(), "-o", out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / left)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / reused)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / deadFolder)));
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(out / name)) << name;
+    if (root) {
+        EXPECT_TRUE(fs::exists(out / foreign));
+    }
+    EXPECT_TRUE(fs::exists(out / "tiny-converted.jpg"));
+    EXPECT_TRUE(fs::exists(scratch / "outside.txt"));
+    EXPECT_TRUE(fs::exists(scratch / "stderr"));
+}
+
+}  // namespace
