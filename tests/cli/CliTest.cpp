@@ -290,6 +290,34 @@ TEST(CliTest, FilesThatAreNotRegularAreRefusedAtOnce) {
     }
 }
 
+TEST(CliTest, FilesAToolDoesNotTakeAreNamed) {
+    ScratchDir dir;
+    // The smallest PDF qpdf reads: one empty page, its table of objects rebuilt on reading.
+    const std::string pdf =
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+        "trailer<</Root 1 0 R>>\n%%EOF\n";
+    const auto a = dir.write("a.pdf", pdf);
+    const auto b = dir.write("b.pdf", pdf);
+    const auto c = dir.write("c.pdf", pdf);
+    const auto notes = dir.write("notes.txt", "plain words");
+
+    // A file of a kind the tool can't open fails the run by name; the others are still done.
+    Outcome refused = runQuorvant({"run", "pdfinfo.info", a.string(), notes.string()});
+    EXPECT_NE(refused.out.find("Pages"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.err, "notes.txt: PDF text and info can\u2019t open this kind of file.\n");
+    EXPECT_EQ(refused.code, 1);
+
+    // A tool of one file says which files it left out.
+    Outcome extra = runQuorvant({"run", "pdfinfo.info", a.string(), b.string(), c.string()});
+    EXPECT_EQ(extra.err,
+              "PDF text and info takes one file; \u201cb.pdf\u201d and 1 more were left out.\n");
+    EXPECT_EQ(extra.code, 0);
+    Outcome one = runQuorvant({"run", "pdfinfo.info", a.string(), b.string()});
+    EXPECT_EQ(one.err, "PDF text and info takes one file; \u201cb.pdf\u201d was left out.\n");
+}
+
 TEST(CliTest, FileMessagesAreSentencesThatNameTheirFiles) {
     ScratchDir dir;
     // A folder given to a tool that takes no folders.

@@ -45,7 +45,14 @@ std::string shownName(const Path& file) {
     return Path(native).filename().string();
 }
 
-ToolInput filesInput(const Tool& tool, const Request& request) {
+// The files a request gave that its tool won't see, as sentences for the run's result: the files
+// the tool can't open fail the run, files past the one a single-file tool takes are noted.
+struct LeftOut {
+    std::vector<std::string> failures;
+    std::vector<std::string> notices;
+};
+
+ToolInput filesInput(const Tool& tool, const Request& request, LeftOut& leftOut) {
     if (request.files.empty()) throw ToolError::invalidInput(tool.title() + " needs files.");
     std::vector<std::string> missing;
     for (const auto& f : request.files) {
@@ -61,13 +68,24 @@ ToolInput filesInput(const Tool& tool, const Request& request) {
                                     ": It isn\u2019t a regular file.");
     }
     std::vector<Path> kept;
+    std::vector<Path> refused;
     for (const auto& f : request.files) {
-        if (tool.accepts(f)) kept.push_back(f);
+        (tool.accepts(f) ? kept : refused).push_back(f);
     }
     if (kept.empty())
         throw ToolError::invalidInput(tool.title() + " can\u2019t open " +
                                       quote::input(shownName(request.files.front())) + ".");
-    if (!tool.inputKind().multiple) kept.resize(1);
+    for (const auto& f : refused)
+        leftOut.failures.push_back(shownName(f) + ": " + tool.title() +
+                                   " can\u2019t open this kind of file.");
+    if (!tool.inputKind().multiple && kept.size() > 1) {
+        const std::size_t others = kept.size() - 1;
+        leftOut.notices.push_back(
+            tool.title() + " takes one file; " + quote::input(shownName(kept[1])) +
+            (others > 1 ? " and " + std::to_string(others - 1) + " more were" : " was") +
+            " left out.");
+        kept.resize(1);
+    }
     return ToolInput::makeFiles(std::move(kept));
 }
 
@@ -103,6 +121,7 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
     // Lives until `perform` returns: a stream input only borrows it.
     std::unique_ptr<TextStream> stream;
     ToolInput input = ToolInput::makeNone();
+    LeftOut leftOut;
     switch (tool.inputKind().kind) {
         case InputKind::Kind::text:
             if (request.text) {
@@ -120,7 +139,7 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
             break;
         case InputKind::Kind::files:
             if (request.files.empty() && modeTakesNoInput(tool, resolved.mode)) break;
-            input = filesInput(tool, request);
+            input = filesInput(tool, request, leftOut);
             break;
     }
     Params given;
@@ -135,6 +154,9 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
     ToolResult result = tool.perform(input, resolved.mode, params, context);
     // Files are in it already; an image is written there next, by the front end.
     if (result.kind() != ToolResult::Kind::text) folder.keep();
+    result.failures.insert(result.failures.begin(), leftOut.failures.begin(),
+                           leftOut.failures.end());
+    result.notices.insert(result.notices.end(), leftOut.notices.begin(), leftOut.notices.end());
     return {std::move(result), &tool};
 }
 
