@@ -1,6 +1,6 @@
 // The language tool: cld2 guesses the language, ICU names it and splits sentences, and the
-// installed Apertium pairs' analyser and tagger give each word its class and lemma. Sentiment
-// and names need models no Debian package ships.
+// installed Apertium pairs' analyser and tagger give each word its class and lemma, and a word
+// list with rules scores English sentiment.
 #include <algorithm>
 #include <chrono>
 
@@ -11,6 +11,7 @@
 #include "platform/unicode/Unicode.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/LanguageReports.hpp"
+#include "tools/intelligence/Sentiment.hpp"
 #include "tools/text/StopWords.hpp"
 
 namespace quorvant {
@@ -159,9 +160,11 @@ std::string LanguageTool::run(const std::string& raw, const std::string& mode,
     if (blank(text)) return "";
     if (mode == "detect")
         return languagereport::detect(language::hypotheses(text), language::displayName);
-    if (mode == "sentiment")
-        throw ToolError::unavailable(
-            "Sentiment needs a sentiment model, which isn\u2019t installed.");
+    if (mode == "sentiment") {
+        if (language::dominant(text).value_or("en") != "en")
+            throw ToolError::unavailable("Sentiment is available for English only.");
+        return sentiment::report(text, sentiment::installedLexicon());
+    }
     if (mode == "entities")
         throw ToolError::unavailable(
             "Finding names, places and organizations needs a named-entity model, which isn\u2019t "
