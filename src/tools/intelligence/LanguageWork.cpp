@@ -14,7 +14,7 @@
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/LanguageReports.hpp"
 #include "tools/intelligence/Sentiment.hpp"
-#include "tools/text/Extractor.hpp"
+#include "tools/text/DataDetectors.hpp"
 #include "tools/text/StopWords.hpp"
 
 namespace quorvant {
