@@ -166,9 +166,8 @@ TEST(LanguageTool, RealRunsOnGeneratedText) {
     for (const auto& mode :
          {"detect", "sentiment", "entities", "pos", "lemma", "keywords", "sentences"})
         EXPECT_EQ(run(mode, " \n\t\u2028 "), "") << mode;
-    EXPECT_EQ(errorMessage([&] { run("sentiment", "I love it."); }),
-              "Sentiment needs a sentiment model, which isn\u2019t installed.");
-    EXPECT_EQ(errorKind([&] { run("entities", "Ada Lovelace lived in London."); }),
+    EXPECT_EQ(run("sentiment", "I love it."), "Positive (+0.64 on \u22121\u2026+1)");
+    EXPECT_EQ(errorKind([&] { run("entities", "Das ist ein kleiner Test mit Berlin."); }),
               ToolError::Kind::unavailable);
     EXPECT_EQ(errorKind([&] { run("pos", std::string((1 << 20) + 1, 'a')); }),
               ToolError::Kind::invalidInput);

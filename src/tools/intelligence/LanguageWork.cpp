@@ -1,6 +1,7 @@
 // The language tool: cld2 guesses the language, ICU names it and splits sentences, and the
-// installed Apertium pairs' analyser and tagger give each word its class and lemma. Sentiment
-// and names need models no Debian package ships.
+// installed Apertium pairs' analyser and tagger give each word its class and lemma, and their
+// proper-noun tags name people, places and organisations; a word list with rules scores English
+// sentiment.
 #include <algorithm>
 #include <chrono>
 
@@ -9,8 +10,11 @@
 #include "platform/language/Language.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/unicode/Unicode.hpp"
+#include "tools/intelligence/Entities.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/LanguageReports.hpp"
+#include "tools/intelligence/Sentiment.hpp"
+#include "tools/text/DataDetectors.hpp"
 #include "tools/text/StopWords.hpp"
 
 namespace quorvant {
@@ -89,14 +93,10 @@ std::vector<std::string> taggerChunks(const std::string& analysed) {
     return out;
 }
 
-// The words of the text with their classes and lemmas, from the analyser of its language (English
-// when cld2 cannot tell); without an analyser, the words alone. All stretches go through one
-// analyser and one tagger, separated by null characters.
-std::vector<languagereport::Word> analysedWords(const std::string& text) {
-    const std::string code = language::dominant(text).value_or("en");
-    const std::optional<language::Analyser> analyser = language::analyser(code);
-    if (!analyser) return languagereport::plainWords(text);
-    const std::vector<Segment> parts = segments(text);
+// The tagger's units of each analysed segment. All stretches go through one analyser and one
+// tagger, separated by null characters. None when the pair's programs are missing.
+std::optional<std::vector<std::vector<apertium::Unit>>> taggedSegments(
+    const std::vector<Segment>& parts, const language::Analyser& analyser) {
     std::string stream;
     std::size_t analysedCount = 0;
     for (const Segment& s : parts)
@@ -112,10 +112,9 @@ std::vector<languagereport::Word> analysedWords(const std::string& text) {
         if (analysedCount) {
             // Dictionary case keeps lemmas as the dictionary writes them: "The" gives "the".
             options.input = std::move(stream);
-            const std::vector<std::string> analysed =
-                pieces(Shell::run("/usr/bin/lt-proc", {"-z", "-w", analyser->morphology.string()},
-                                  options),
-                       analysedCount);
+            const std::vector<std::string> analysed = pieces(
+                Shell::run("/usr/bin/lt-proc", {"-z", "-w", analyser.morphology.string()}, options),
+                analysedCount);
             std::string chunks;
             std::vector<std::size_t> owner;
             for (std::size_t k = 0; k < analysedCount; ++k)
@@ -127,7 +126,7 @@ std::vector<languagereport::Word> analysedWords(const std::string& text) {
             options.input = std::move(chunks);
             const std::vector<std::string> out =
                 pieces(Shell::run("/usr/bin/apertium-tagger",
-                                  {"-z", "-g", "-p", analyser->tagger.string()}, options),
+                                  {"-z", "-g", "-p", analyser.tagger.string()}, options),
                        owner.size());
             for (std::size_t c = 0; c < owner.size(); ++c) {
                 std::vector<apertium::Unit> units = apertium::parseTagged(out[c]);
@@ -135,17 +134,45 @@ std::vector<languagereport::Word> analysedWords(const std::string& text) {
             }
         }
     } catch (const ShellLaunchError&) {
-        // The pair's data without its programs: the words alone, as for any other language.
-        return languagereport::plainWords(text);
+        return std::nullopt;
     }
+    return tagged;
+}
+
+// The words of the text with their classes and lemmas, from the analyser of its language (English
+// when cld2 cannot tell); without an analyser, the words alone.
+std::vector<languagereport::Word> analysedWords(const std::string& text) {
+    const std::string code = language::dominant(text).value_or("en");
+    const std::optional<language::Analyser> analyser = language::analyser(code);
+    if (!analyser) return languagereport::plainWords(text);
+    const std::vector<Segment> parts = segments(text);
+    const auto tagged = taggedSegments(parts, *analyser);
+    // The pair's data without its programs: the words alone, as for any other language.
+    if (!tagged) return languagereport::plainWords(text);
     std::vector<languagereport::Word> words;
     std::size_t k = 0;
     for (const Segment& s : parts) {
         std::vector<languagereport::Word> more =
-            s.analysed ? languagereport::words(tagged[k++]) : languagereport::plainWords(s.text);
+            s.analysed ? languagereport::words((*tagged)[k++]) : languagereport::plainWords(s.text);
         words.insert(words.end(), more.begin(), more.end());
     }
     return words;
+}
+
+// The names in an English or Spanish text, with its links and phone numbers.
+std::string entityReport(const std::string& text) {
+    const std::string code = language::dominant(text).value_or("en");
+    const std::optional<language::Analyser> analyser =
+        code == "en" || code == "es" ? language::analyser(code) : std::nullopt;
+    const auto tagged = analyser ? taggedSegments(segments(text), *analyser) : std::nullopt;
+    if (!tagged)
+        throw ToolError::unavailable(
+            "Names, places and organizations are found in English and Spanish only.");
+    std::vector<apertium::Unit> units;
+    for (const auto& t : *tagged) units.insert(units.end(), t.begin(), t.end());
+    return entities::report(
+        entities::find(units),
+        Extractor::detect(text, DetectorType::link | DetectorType::phoneNumber));
 }
 
 }  // namespace
@@ -159,13 +186,12 @@ std::string LanguageTool::run(const std::string& raw, const std::string& mode,
     if (blank(text)) return "";
     if (mode == "detect")
         return languagereport::detect(language::hypotheses(text), language::displayName);
-    if (mode == "sentiment")
-        throw ToolError::unavailable(
-            "Sentiment needs a sentiment model, which isn\u2019t installed.");
-    if (mode == "entities")
-        throw ToolError::unavailable(
-            "Finding names, places and organizations needs a named-entity model, which isn\u2019t "
-            "installed.");
+    if (mode == "sentiment") {
+        if (language::dominant(text).value_or("en") != "en")
+            throw ToolError::unavailable("Sentiment is available for English only.");
+        return sentiment::report(text, sentiment::installedLexicon());
+    }
+    if (mode == "entities") return entityReport(text);
     if (mode == "pos") return languagereport::pos(analysedWords(text));
     if (mode == "lemma") return languagereport::lemma(analysedWords(text));
     if (mode == "keywords") return languagereport::keywords(analysedWords(text), stopWords());

@@ -1,0 +1,52 @@
+// Names of people, places and organisations through the language tool, with the installed
+// Apertium analysers tagging real sentences in English and Spanish.
+#include <gtest/gtest.h>
+
+#include "IntelligenceFixtures.hpp"
+#include "TestSupport.hpp"
+#include "tools/intelligence/Entities.hpp"
+
+using namespace quorvant;
+using namespace quorvant::testing;
+
+TEST(Entities, NamesPlacesAndOrganizationsFromRealSentences) {
+    auto run = [](const std::string& text) {
+        return runText("language", "entities", ToolInput::makeText(text));
+    };
+    struct Case {
+        const char* text;
+        const char* report;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Angela Merkel met Maria Garcia of Acme Inc. in Paris.",
+              "Organizations\n  Acme Inc.\n\nPeople\n  Angela Merkel\n  Maria Garcia\n\nPlaces\n"
+              "  Paris"},
+             {"John Smith flew from Tokyo to Canada. John Smith called +1 212 555 0100 from "
+              "https://example.com",
+              "Links and phones\n  +1 212 555 0100\n  https://example.com\n\nPeople\n  John "
+              "Smith\n\nPlaces\n  Tokyo\n  Canada"},
+             {"She studied at the University of Oxford and joined Globex Corporation.",
+              "Organizations\n  University of Oxford\n  Globex Corporation"},
+             {"\u00c1ngela P\u00e9rez trabaja en el Banco Santander en Madrid y vive en "
+              "M\u00e9xico con Juan.",
+              "Organizations\n  Banco Santander\n\nPeople\n  \u00c1ngela P\u00e9rez\n  "
+              "Juan\n\nPlaces\n  Madrid\n  M\u00e9xico"},
+             {"The weather is nice today.", "No entities found."},
+         })
+        EXPECT_EQ(run(c.text), c.report) << c.text;
+    EXPECT_EQ(errorMessage([&] { run("Das ist ein kleiner Test mit Berlin und Hamburg."); }),
+              "Names, places and organizations are found in English and Spanish only.");
+}
+
+TEST(Entities, FirstNamesAndSurnamesJoinOnlyWhenSideBySide) {
+    auto name = [](const std::string& surface, const std::string& tag) {
+        return apertium::Unit{surface, {{surface, {"np", tag, "sg"}}}};
+    };
+    const apertium::Unit comma{",", {{",", {"cm"}}}};
+    const entities::Found found =
+        entities::find({name("Maria", "ant"), name("Garcia", "cog"), comma, name("Pedro", "ant"),
+                        comma, name("Maria", "ant"), name("Garcia", "cog"), name("Lima", "loc")});
+    EXPECT_EQ(found.people, (std::vector<std::string>{"Maria Garcia", "Pedro"}));
+    EXPECT_EQ(found.places, (std::vector<std::string>{"Lima"}));
+    EXPECT_TRUE(found.organizations.empty());
+}
