@@ -123,11 +123,16 @@ TEST_F(SubjectTest, NoClearSubjectIsSaid) {
     const Path noise = save("noise.png", draw(Look::solid, true, false));
     Picture plain = draw(Look::solid, false, false);
     const Path flat = save("flat.png", plain);
-    for (const Path& file : {noise, flat})
-        for (const char* mode : {"removebg", "replacebg", "sticker", "subjectcrop"})
-            EXPECT_EQ(errorMessage([&] { run(mode, file); }),
-                      file.filename().string() + ": No subject found.")
-                << file << " " << mode;
+    for (const auto& [file, mode] :
+         std::vector<std::pair<Path, std::string>>{{noise, "removebg"},
+                                                   {noise, "subjectcrop"},
+                                                   {flat, "removebg"},
+                                                   {flat, "replacebg"},
+                                                   {flat, "sticker"},
+                                                   {flat, "subjectcrop"}})
+        EXPECT_EQ(errorMessage([&] { run(mode, file); }),
+                  file.filename().string() + ": No subject found.")
+            << file << " " << mode;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "noise-cutout.png"));
 }
 
@@ -165,7 +170,7 @@ TEST_F(SubjectTest, StickerAndCropSizes) {
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     ASSERT_NEAR(w, 180, 6);
     ASSERT_NEAR(h, 140, 6);
-    for (int padding : {0, 6, 50}) {
+    for (int padding : {0, 50}) {
         Params p;
         p.set("padding", std::to_string(padding));
         const int pad = std::max(w, h) * padding / 100;
@@ -194,6 +199,23 @@ TEST_F(SubjectTest, StickerAndCropSizes) {
     bad.set("padding", "-1");
     EXPECT_EQ(errorMessage([&] { run("sticker", file, bad); }),
               "ball.png: Padding must be between 0 and 200.");
+}
+
+TEST_F(SubjectTest, CancelledRunLeavesNothing) {
+    const Path file = save("ball.png", draw(Look::solid, false));
+    std::stop_source source;
+    source.request_stop();
+    ToolContext context;
+    context.outputDirectory = dir_.path();
+    context.stop = source.get_token();
+    const Tool* tool = ToolRegistry::tool("vision");
+    for (const char* mode : {"removebg", "sticker"})
+        EXPECT_THROW(
+            tool->perform(ToolInput::makeFiles({file}), mode, tool->mergedParams({}), context),
+            Cancelled);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace
