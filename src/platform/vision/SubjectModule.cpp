@@ -1,4 +1,4 @@
-// The vision module's subject finder: GrabCut on a copy no longer than 1024 pixels, seeded by a
+// The vision module's subject finder: GrabCut on a copy no longer than 512 pixels, seeded by a
 // person (the face cascade's face and a body box below it), else by the spectral-residual
 // saliency map's strongest region, else by the central 80 %, with the border strip as sure
 // background. The mask is cleaned to its main pieces, scaled up and feathered.
@@ -19,9 +19,10 @@ namespace {
 
 enum Outcome { kFound = 0, kNone = 1, kCancelled = 2 };
 
-// GrabCut's cost grows with the pixel count; at this size a 12-megapixel photo takes a second
-// or so and the edge, scaled back up and feathered, still follows the subject.
-constexpr int kLongestSide = 1024;
+// GrabCut's cost grows with the pixel count (and more than that on noisy pictures); at this
+// size a 12-megapixel photo takes a few seconds and the edge, scaled back up and feathered,
+// still follows the subject.
+constexpr int kLongestSide = 512;
 constexpr int kIterations = 5;
 
 cv::Rect clipped(const cv::Rect& r, const cv::Size& size) {
