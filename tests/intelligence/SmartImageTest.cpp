@@ -1,5 +1,5 @@
 // Faces blurred and pixelated on a real portrait, checked by pixels; the bounds of strength, the
-// modes that need a subject model, and the names of the files written.
+// person found as a photo's subject, and the names of the files written.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -139,11 +139,11 @@ TEST_F(SmartImageTest, BoundsModesAndNames) {
         EXPECT_EQ(errorMessage([&] { run("blurfaces", input_, bad); }),
                   "astronaut.png: Strength must be between 0 and 400.")
             << bad;
-    for (const char* mode : {"removebg", "replacebg", "sticker", "subjectcrop"})
-        EXPECT_EQ(errorMessage([&] { run(mode, input_); }),
-                  "astronaut.png: Finding the subject of a photo needs a segmentation model, "
-                  "which isn\u2019t installed.")
-            << mode;
+    // The person is the subject: the face stays, the cut-out is named after its mode.
+    const Path cutout = run("removebg", input_);
+    EXPECT_EQ(cutout.filename(), "astronaut-cutout.png");
+    const Rgb cut = pixels(cutout);
+    EXPECT_EQ(cut.at(static_cast<int>(x_ + w_ / 2), static_cast<int>(y_ + h_ / 2))[3], 255);
     // An undeclared mode would name the file: refused.
     EXPECT_NE(errorMessage([&] { run("../x", input_); }).find("Unknown mode"), std::string::npos);
     const Path blank = writeBytes(dir_ / "blank.png", textPage({}, 200, 200));

@@ -1,14 +1,17 @@
 // The smart image tool's work: faces found by the vision layer are blurred (fading out in a disc
 // around each face) or pixelated in cells from each face region's corner, and the picture is
-// written as a new file in the input's own format. Finding a photo's subject needs a
-// segmentation model no Debian package ships.
+// written as a new file in the input's own format. The subject modes take the vision layer's
+// subject mask and write PNGs: the cut-out, the cut-out over a colour, a sticker with a white
+// outline and a soft shadow, or the photo cropped to its subject.
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
 
 #include "core/module/ModuleWork.hpp"
+#include "platform/vision/Subject.hpp"
 #include "platform/vision/Vision.hpp"
+#include "tools/design/RGB.hpp"
 #include "tools/images/ImageWork.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/IntelligenceWork.hpp"
@@ -107,6 +110,223 @@ void blur(const Image& image, Pixels& acc, const Region& r, double radius) {
         }
 }
 
+// Premultiplied RGBA made straight in place, as the image layer takes it.
+void unpremultiply(std::vector<std::uint8_t>& px) {
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const unsigned alpha = px[i + 3];
+        if (alpha == 0 || alpha == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            px[i + c] =
+                static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + alpha / 2) / alpha));
+    }
+}
+
+// A box of whole pixels from the top-left corner.
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The smallest box outside which every pixel of `px` (`bands` bytes each) matches the top-left
+// one within `tolerance` on every byte; none when they all do.
+std::optional<Box> trimBox(const std::vector<std::uint8_t>& px, int W, int H, int bands,
+                           int tolerance) {
+    int x0 = W, y0 = H, x1 = -1, y1 = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * W + x) * bands];
+            bool differs = false;
+            for (int c = 0; c < bands && !differs; ++c)
+                differs = std::abs(p[c] - px[c]) > tolerance;
+            if (!differs) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return std::nullopt;
+    return Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Three running-box passes each way, close to a Gaussian of standard deviation `sigma`, at a cost
+// that does not grow with it.
+void softenInPlace(std::vector<float>& a, int W, int H, double sigma) {
+    const int r =
+        std::max(1, static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1) / 2)));
+    std::vector<float> line;
+    auto pass = [&](int count, int length, auto at) {
+        line.resize(length);
+        for (int i = 0; i < count; ++i) {
+            for (int round = 0; round < 3; ++round) {
+                for (int k = 0; k < length; ++k) line[k] = at(i, k);
+                double sum = 0;
+                for (int k = -r; k <= r; ++k) sum += k >= 0 && k < length ? line[k] : 0;
+                for (int k = 0; k < length; ++k) {
+                    at(i, k) = static_cast<float>(sum / (2 * r + 1));
+                    const int out = k - r, in = k + r + 1;
+                    if (out >= 0) sum -= line[out];
+                    if (in < length) sum += line[in];
+                }
+            }
+        }
+    };
+    pass(H, W, [&](int y, int x) -> float& { return a[static_cast<std::size_t>(y) * W + x]; });
+    pass(W, H, [&](int x, int y) -> float& { return a[static_cast<std::size_t>(y) * W + x]; });
+}
+
+// `a` (W × H) read between pixels, 0 outside.
+float sample(const std::vector<float>& a, int W, int H, int x, int y) {
+    return x < 0 || y < 0 || x >= W || y >= H ? 0.f : a[static_cast<std::size_t>(y) * W + x];
+}
+
+// The sticker: the subject S (premultiplied, w × h) on a transparent canvas larger by pad + t on
+// every side, over a white outline made of 24 copies of its silhouette moved t pixels every 15°,
+// which casts a soft black shadow of alpha 0.25 (blur t) under it.
+std::vector<std::uint8_t> sticker(const Pixels& S, int pad, int t, int& CW, int& CH) {
+    const int w = S.width, h = S.height, o = pad + t;
+    CW = w + 2 * o;
+    CH = h + 2 * o;
+    std::vector<float> silhouette(static_cast<std::size_t>(CW) * CH, 0.f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            silhouette[static_cast<std::size_t>(y + o) * CW + x + o] =
+                S.rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] / 255.f;
+    std::vector<float> soft = silhouette;
+    // A shadow's blur is about twice its standard deviation.
+    softenInPlace(soft, CW, CH, t / 2.0);
+    std::vector<float> outline(silhouette.size(), 1.f), shadow(silhouette.size(), 1.f);
+    for (int k = 0; k < 24; ++k) {
+        const double theta = k * M_PI / 12;
+        const double dx = t * std::cos(theta), dy = -t * std::sin(theta);  // rows grow downward
+        const int ix = static_cast<int>(std::floor(dx)), iy = static_cast<int>(std::floor(dy));
+        const float fx = static_cast<float>(dx - ix), fy = static_cast<float>(dy - iy);
+        for (int y = 0; y < CH; ++y)
+            for (int x = 0; x < CW; ++x) {
+                const int sx = x - ix, sy = y - iy;
+                auto at = [&](const std::vector<float>& a) {
+                    // Moving by (dx, dy) reads from (x − dx, y − dy).
+                    const float a00 = sample(a, CW, CH, sx, sy),
+                                a10 = sample(a, CW, CH, sx - 1, sy),
+                                a01 = sample(a, CW, CH, sx, sy - 1),
+                                a11 = sample(a, CW, CH, sx - 1, sy - 1);
+                    return (a00 * (1 - fx) + a10 * fx) * (1 - fy) +
+                           (a01 * (1 - fx) + a11 * fx) * fy;
+                };
+                const std::size_t i = static_cast<std::size_t>(y) * CW + x;
+                outline[i] *= 1 - at(silhouette);
+                shadow[i] *= 1 - 0.25f * at(soft);
+            }
+    }
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(CW) * CH * 4, 0);
+    for (int y = 0; y < CH; ++y)
+        for (int x = 0; x < CW; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * CW + x;
+            const float line = 1 - outline[i], dark = 1 - shadow[i];
+            // Premultiplied: the white outline over the black shadow, then the subject on top.
+            float c = line, a = line + dark * (1 - line);
+            float rgb[3] = {c, c, c};
+            const int sx = x - o, sy = y - o;
+            if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
+                const std::uint8_t* s = &S.rgba[(static_cast<std::size_t>(sy) * w + sx) * 4];
+                const float sa = s[3] / 255.f;
+                for (int ch = 0; ch < 3; ++ch) rgb[ch] = s[ch] / 255.f + rgb[ch] * (1 - sa);
+                a = sa + a * (1 - sa);
+            }
+            std::uint8_t* d = &canvas[i * 4];
+            for (int ch = 0; ch < 3; ++ch)
+                d[ch] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[ch], 0.f, 1.f) * 255));
+            d[3] = static_cast<std::uint8_t>(std::lround(std::clamp(a, 0.f, 1.f) * 255));
+        }
+    return canvas;
+}
+
+// The subject modes: every result is a PNG written from the photo's pixels and the subject mask.
+ToolResult subjectImage(const Path& file, const std::string& mode, const Params& params,
+                        const ToolContext& context) {
+    const double padding = params.number("padding");
+    // Negative padding would cut into the subject; past 200 % the canvas only grows emptier.
+    if ((mode == "sticker" || mode == "subjectcrop") && !(padding >= 0 && padding <= 200))
+        throw ToolError::invalidInput("Padding must be between 0 and 200.");
+    const Image image = Img::load(file);
+    const int W = image.width(), H = image.height();
+    std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+    if (!rgba)
+        throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
+                                      "\u201d.");
+    context.checkCancelled();
+    const std::size_t count = static_cast<std::size_t>(W) * H;
+    // Transparent parts are judged as they look over white.
+    std::vector<std::uint8_t> rgb(count * 3);
+    for (std::size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c)
+            rgb[i * 3 + c] =
+                static_cast<std::uint8_t>((*rgba)[i * 4 + c] + 255 - (*rgba)[i * 4 + 3]);
+    std::optional<std::vector<std::uint8_t>> mask =
+        vision::subjectMask(rgb, W, H, [&] { return context.cancelled(); });
+    context.checkCancelled();
+    if (!mask) throw ToolError::failed("No subject found.");
+    rgb = {};
+    // The cut-out: everything outside the mask transparent, soft where the mask is grey.
+    Pixels cut{W, H, std::move(*rgba)};
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned m = (*mask)[i];
+        if (m == 255) continue;
+        for (int c = 0; c < 4; ++c)
+            cut.rgba[i * 4 + c] = static_cast<std::uint8_t>((cut.rgba[i * 4 + c] * m + 127) / 255);
+    }
+    context.checkCancelled();
+    auto write = [&](std::vector<std::uint8_t> px, int w, int h, const char* suffix) {
+        unpremultiply(px);
+        return ToolResult::makeFiles(
+            {imagework::writeOutput(Img::fromRgba(w, h, px), file, suffix, "png", Img::type("png"),
+                                    std::nullopt, false, context)});
+    };
+    if (mode == "removebg") return write(std::move(cut.rgba), W, H, "cutout");
+    if (mode == "replacebg") {
+        const RGB colour = RGB::parse(params["color"]).value_or(RGB{0, 0, 0, 1});
+        const double a = std::clamp(colour.a, 0.0, 1.0);
+        const double back[4] = {std::clamp(colour.r, 0.0, 1.0) * a * 255,
+                                std::clamp(colour.g, 0.0, 1.0) * a * 255,
+                                std::clamp(colour.b, 0.0, 1.0) * a * 255, a * 255};
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t* p = &cut.rgba[i * 4];
+            const double rest = 1 - p[3] / 255.0;
+            for (int c = 0; c < 4; ++c)
+                p[c] =
+                    static_cast<std::uint8_t>(std::min(255L, std::lround(p[c] + back[c] * rest)));
+        }
+        return write(std::move(cut.rgba), W, H, "newbg");
+    }
+    const std::optional<Box> box = trimBox(cut.rgba, W, H, 4, 0);
+    if (!box) throw ToolError::failed("No subject found.");
+    const int pad = static_cast<int>(std::max(box->width, box->height) * padding / 100);
+    if (mode == "sticker") {
+        Pixels S{box->width, box->height, {}};
+        S.rgba.resize(static_cast<std::size_t>(S.width) * S.height * 4);
+        for (int y = 0; y < S.height; ++y)
+            std::copy_n(cut.at(box->x, box->y + y), S.width * 4, S.at(0, y));
+        cut = {};
+        const int m = std::min(S.width, S.height) + 2 * pad;
+        const int t = m < 160 ? 4 : m / 40;
+        imagework::checkCanvas(static_cast<std::int64_t>(S.width) + 2 * (pad + t),
+                               static_cast<std::int64_t>(S.height) + 2 * (pad + t));
+        int CW = 0, CH = 0;
+        std::vector<std::uint8_t> canvas = sticker(S, pad, t, CW, CH);
+        context.checkCancelled();
+        return write(std::move(canvas), CW, CH, "sticker");
+    }
+    // Crop to the subject: the mask's own box, grown by the padding and kept inside the photo,
+    // cut from the photo itself (its background stays).
+    Box r = trimBox(*mask, W, H, 1, 8).value_or(Box{0, 0, W, H});
+    const int x0 = std::max(0, r.x - pad), y0 = std::max(0, r.y - pad);
+    const int x1 = std::min(W, r.x + r.width + pad), y1 = std::min(H, r.y + r.height + pad);
+    std::optional<Image> cropped = Img::crop(image, x0, y0, x1 - x0, y1 - y0);
+    std::optional<std::vector<std::uint8_t>> px =
+        Img::premultipliedRgba(cropped ? *cropped : image);
+    if (!px) throw ToolError::failed("Couldn\u2019t crop to the subject.");
+    return cropped ? write(std::move(*px), x1 - x0, y1 - y0, "subject")
+                   : write(std::move(*px), W, H, "subject");
+}
+
 ToolResult smartImage(const ToolInput& input, const std::string& mode, const Params& params,
                       const ToolContext& context) {
     static const std::set<std::string> subjectModes = {"removebg", "replacebg", "sticker",
@@ -116,10 +336,7 @@ ToolResult smartImage(const ToolInput& input, const std::string& mode, const Par
         throw ToolError::unknownMode(mode);
     if (input.kind() != ToolInput::Kind::files || input.files().size() != 1)
         throw ToolError::invalidInput("Add one image file.");
-    if (subjectModes.count(mode))
-        throw ToolError::unavailable(
-            "Finding the subject of a photo needs a segmentation model, which isn\u2019t "
-            "installed.");
+    if (subjectModes.count(mode)) return subjectImage(input.files().front(), mode, params, context);
     const double strength = params.number("strength");
     // Negative strengths would shrink the cells; past 400 the blur reaches beyond the face.
     if (!(strength >= 0 && strength <= 400))
@@ -144,15 +361,8 @@ ToolResult smartImage(const ToolInput& input, const std::string& mode, const Par
         else
             blur(image, acc, r, r.width * strength / 400);
     }
-    // The image layer takes straight colour.
     std::vector<std::uint8_t>& px = acc.rgba;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned alpha = px[i + 3];
-        if (alpha == 0 || alpha == 255) continue;
-        for (int c = 0; c < 3; ++c)
-            px[i + c] =
-                static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + alpha / 2) / alpha));
-    }
+    unpremultiply(px);
     std::string ext = file.extension().string();
     ext = ext.size() > 1 ? ext.substr(1) : "png";
     const Image result = Img::fromRgba(W, H, px);
