@@ -7,6 +7,7 @@
 #include "tools/images/ImageWork.hpp"
 #include "tools/intelligence/Inpaint.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
+#include "tools/intelligence/IntelligenceWork.hpp"
 
 namespace quorvant {
 
@@ -29,13 +30,7 @@ ToolResult eraseArea(const ToolInput& input, const std::string& mode, const Para
     if (!filled) throw ToolError::failed("Erase failed.");
     // The image layer takes straight colour.
     std::vector<std::uint8_t>& px = filled->rgba;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned alpha = px[i + 3];
-        if (alpha == 0 || alpha == 255) continue;
-        for (int c = 0; c < 3; ++c)
-            px[i + c] =
-                static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + alpha / 2) / alpha));
-    }
+    intelligencework::unpremultiply(px);
     const Image result = Img::fromRgba(W, H, px);
     return ToolResult::makeFiles({imagework::writeOutput(
         result, file, "erased", "png", Img::type("png"), std::nullopt, false, context)});

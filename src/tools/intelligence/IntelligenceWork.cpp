@@ -1,5 +1,7 @@
 #include "tools/intelligence/IntelligenceWork.hpp"
 
+#include <algorithm>
+
 namespace quorvant::intelligencework {
 
 std::vector<std::uint8_t> grayOverWhite(const std::vector<std::uint8_t>& rgba) {
@@ -23,6 +25,16 @@ std::vector<std::uint8_t> grayOverWhite(const Image& image, const Path& file) {
         throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
                                       "\u201d.");
     return grayOverWhite(*rgba);
+}
+
+void unpremultiply(std::vector<std::uint8_t>& px) {
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const unsigned alpha = px[i + 3];
+        if (alpha == 0 || alpha == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            px[i + c] =
+                static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + alpha / 2) / alpha));
+    }
 }
 
 }  // namespace quorvant::intelligencework

@@ -1,4 +1,5 @@
-// What the intelligence module's work shares: pictures turned grey for the recognisers.
+// What the intelligence module's work shares: pictures turned grey for the recognisers, and
+// straight colour for the image layer.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,7 @@ std::vector<std::uint8_t> rgbOverWhite(const std::vector<std::uint8_t>& premulti
 // The image's grey bytes over white. Throws ToolError.invalidInput naming `file` when its pixels
 // cannot be read.
 std::vector<std::uint8_t> grayOverWhite(const Image& image, const Path& file);
+// Premultiplied RGBA made straight in place, as the image layer takes it.
+void unpremultiply(std::vector<std::uint8_t>& premultipliedRgba);
 
 }  // namespace quorvant::intelligencework

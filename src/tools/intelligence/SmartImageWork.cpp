@@ -110,17 +110,6 @@ void blur(const Image& image, Pixels& acc, const Region& r, double radius) {
         }
 }
 
-// Premultiplied RGBA made straight in place, as the image layer takes it.
-void unpremultiply(std::vector<std::uint8_t>& px) {
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned alpha = px[i + 3];
-        if (alpha == 0 || alpha == 255) continue;
-        for (int c = 0; c < 3; ++c)
-            px[i + c] =
-                static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + alpha / 2) / alpha));
-    }
-}
-
 // A box of whole pixels from the top-left corner.
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -275,7 +264,7 @@ ToolResult subjectImage(const Path& file, const std::string& mode, const Params&
     }
     context.checkCancelled();
     auto write = [&](std::vector<std::uint8_t> px, int w, int h, const char* suffix) {
-        unpremultiply(px);
+        intelligencework::unpremultiply(px);
         return ToolResult::makeFiles(
             {imagework::writeOutput(Img::fromRgba(w, h, px), file, suffix, "png", Img::type("png"),
                                     std::nullopt, false, context)});
@@ -362,7 +351,7 @@ ToolResult smartImage(const ToolInput& input, const std::string& mode, const Par
             blur(image, acc, r, r.width * strength / 400);
     }
     std::vector<std::uint8_t>& px = acc.rgba;
-    unpremultiply(px);
+    intelligencework::unpremultiply(px);
     std::string ext = file.extension().string();
     ext = ext.size() > 1 ? ext.substr(1) : "png";
     const Image result = Img::fromRgba(W, H, px);

@@ -9,6 +9,7 @@
 #include "platform/vision/Denoise.hpp"
 #include "tools/images/ImageWork.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
+#include "tools/intelligence/IntelligenceWork.hpp"
 
 namespace quorvant {
 
@@ -25,13 +26,7 @@ Image smoothed(const Image& image, double denoise) {
     if (!rgba) throw ToolError::failed("Upscale failed.");
     vision::denoise(*rgba, image.width(), image.height(), denoise / 2000);
     std::vector<std::uint8_t>& px = *rgba;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned alpha = px[i + 3];
-        if (alpha == 0 || alpha == 255) continue;
-        for (int c = 0; c < 3; ++c)
-            px[i + c] =
-                static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + alpha / 2) / alpha));
-    }
+    intelligencework::unpremultiply(px);
     Image out = Img::fromRgba(image.width(), image.height(), px);
     return image.hasAlpha() ? out : *Img::flatten(out, {255, 255, 255, 255});
 }
