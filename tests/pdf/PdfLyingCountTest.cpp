@@ -108,7 +108,10 @@ TEST(PdfLyingCount, EveryToolReadsTheRealPageOrFailsNamingIt) {
             error = e.what();
         }
         if (error != "(no error)") {
-            EXPECT_EQ(error, "Page 1 can\u2019t be opened.");
+            // A tool that works file by file names the file first.
+            EXPECT_TRUE(error == "Page 1 can\u2019t be opened." ||
+                        error == "lying.pdf: Page 1 can\u2019t be opened.")
+                << error;
             EXPECT_TRUE(fs::is_empty(out.path()));
         }
     }
