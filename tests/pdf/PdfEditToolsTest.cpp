@@ -996,7 +996,8 @@ TEST_F(PdfEditToolsTest, StrongLeavesPicturesOnlyAndFailsOnAPageItCannotRender) 
     EXPECT_EQ(failure(tool, {doc}, "strong", {{"dpi", "1e9"}}),
               "doc.pdf: Page 1 at 1e+09 dpi is more than the 256 megapixels an image may have. "
               "Choose a lower DPI.");
-    // A page tree whose count says one page while it holds two: the renderer sees one.
+    // A page tree whose count says one page while it holds two: the renderer can't open the
+    // second.
     const Path lying = in_ / "lying.pdf";
     {
         QPDF q;
@@ -1006,7 +1007,7 @@ TEST_F(PdfEditToolsTest, StrongLeavesPicturesOnlyAndFailsOnAPageItCannotRender) 
         QPDFWriter w(q, lying.c_str());
         w.write();
     }
-    EXPECT_EQ(failure(tool, {lying}, "strong"), "lying.pdf: Page 2 couldn\u2019t be rendered.");
+    EXPECT_EQ(failure(tool, {lying}, "strong"), "lying.pdf: Page 2 can\u2019t be opened.");
     EXPECT_EQ(names(out_.path()), (std::vector<std::string>{"doc-compressed.pdf"}));
 }
 

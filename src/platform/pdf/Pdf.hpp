@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Path.hpp"
+#include "base/ToolError.hpp"
 
 // cairo's drawing context, for overlays drawn on redrawn pages.
 struct _cairo;
@@ -178,6 +179,20 @@ class PdfTextSearch {
     explicit PdfTextSearch(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// ToolError.failed "Page N can’t be opened." for the page at `index`.
+inline ToolError pdfPageUnopened(int index) {
+    return ToolError::failed("Page " + std::to_string(index + 1) + " can\u2019t be opened.");
+}
+
+// How many pages to work through: those qpdf found walking the page tree (`walked`), which poppler
+// must give too (`loaded`, its own count). A file can claim any /Count; poppler believes it, or
+// gives no page at all when the claim is absurd, so that claim never sizes a loop and a page
+// poppler lacks fails the file instead of being read as empty.
+inline int pdfPagesToRead(int walked, int loaded) {
+    if (loaded < walked) throw pdfPageUnopened(loaded < 0 ? 0 : loaded);
+    return walked;
+}
 
 // One page of `page` size filled by the picture, as PDF bytes; empty when it cannot be made.
 std::string pdfPicturePage(const PdfPicture& picture, PdfSize page);

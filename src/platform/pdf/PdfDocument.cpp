@@ -64,6 +64,13 @@ PdfDocument PdfDocument::open(const Path& file, const std::string& password) {
         // A locked file is tried with the password only when one is given.
         impl->qpdf->processFile(file.c_str(), password.empty() ? nullptr : password.c_str());
         impl->pages = QPDFPageDocumentHelper(*impl->qpdf).getAllPages();
+        // The pages walked are the pages there are: a /Count claiming others would go into every
+        // copy saved, and poppler believes it.
+        QPDFObjectHandle tree = impl->qpdf->getRoot().getKey("/Pages");
+        QPDFObjectHandle count = tree.isDictionary() ? tree.getKey("/Count") : tree;
+        const auto walked = static_cast<long long>(impl->pages.size());
+        if (tree.isDictionary() && !(count.isInteger() && count.getIntValue() == walked))
+            tree.replaceKey("/Count", QPDFObjectHandle::newInteger(walked));
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password)
             throw ToolError::invalidInput("\u201c" + file.filename().string() +

@@ -38,9 +38,10 @@ void forEachPage(const Path& file, const ToolContext& context,
     }
     const double dpi = options.dpi;
     // A locked file fails here with its own message: there is no password to give.
-    PdfDocument::open(file, "");
+    const int walked = PdfDocument::open(file, "").pageCount();
     PdfRenderer renderer = PdfRenderer::open(file, "");
-    for (int index = 0; index < renderer.pageCount(); ++index) {
+    const int pages = pdfPagesToRead(walked, renderer.pageCount());
+    for (int index = 0; index < pages; ++index) {
         context.checkCancelled();
         const std::string number = std::to_string(index + 1);
         // A page left out would shift every later page's text: the file fails instead.

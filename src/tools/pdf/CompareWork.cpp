@@ -15,9 +15,9 @@ namespace {
 
 constexpr double kDpi = 100;
 
-std::string wholeText(const PdfRenderer& renderer, const ToolContext& context) {
+std::string wholeText(const PdfRenderer& renderer, int pages, const ToolContext& context) {
     std::string text;
-    for (int i = 0; i < renderer.pageCount(); ++i) {
+    for (int i = 0; i < pages; ++i) {
         context.checkCancelled();
         if (i > 0) text += '\n';
         text += renderer.text(i);
@@ -31,8 +31,9 @@ std::string quoted(const Path& file) {
 
 // The page at 100 dpi over white; none when the document has no such page. A page it has that
 // cannot be rendered, or that is too large, fails the run.
-std::optional<PdfPicture> renderPage(const PdfRenderer& renderer, int index, const Path& file) {
-    if (index >= renderer.pageCount()) return std::nullopt;
+std::optional<PdfPicture> renderPage(const PdfRenderer& renderer, int pages, int index,
+                                     const Path& file) {
+    if (index >= pages) return std::nullopt;
     const std::string page = "Page " + std::to_string(index + 1) + " of " + quoted(file);
     std::optional<PdfSize> size = renderer.pageSize(index);
     std::optional<PdfPixelSize> px = size ? pdfPixelSize(*size, kDpi) : std::nullopt;
@@ -95,25 +96,27 @@ ToolResult compare(const ToolInput& input, const std::string& mode, const Params
     const auto& files = input.files();
     if (files.size() != 2)
         throw ToolError::invalidInput("Add exactly two PDFs: original, then revised.");
-    PdfDocument::open(files[0], "");
-    PdfDocument::open(files[1], "");
+    const int walkedA = PdfDocument::open(files[0], "").pageCount();
+    const int walkedB = PdfDocument::open(files[1], "").pageCount();
     PdfRenderer a = PdfRenderer::open(files[0], "");
     PdfRenderer b = PdfRenderer::open(files[1], "");
+    const int pagesA = pdfPagesToRead(walkedA, a.pageCount());
+    const int pagesB = pdfPagesToRead(walkedB, b.pageCount());
 
     if (mode == "text") {
-        const std::string original = wholeText(a, context);
-        return ToolResult::makeText(sharedtext::lineDiff(original, wholeText(b, context)));
+        const std::string original = wholeText(a, pagesA, context);
+        return ToolResult::makeText(sharedtext::lineDiff(original, wholeText(b, pagesB, context)));
     }
 
-    const int pages = std::max(a.pageCount(), b.pageCount());
+    const int pages = std::max(pagesA, pagesB);
     Path written =
         pdfwork::writeNewFile(files[0], "compare", "pdf", context, [&](const Path& temp) {
             std::unique_ptr<PdfImagePages> pdf = PdfImagePages::create(temp);
             if (!pdf) throw ToolError::failed("Can\u2019t create PDF.");
             for (int i = 0; i < pages; ++i) {
                 context.checkCancelled();
-                std::optional<PdfPicture> first = renderPage(a, i, files[0]);
-                std::optional<PdfPicture> second = renderPage(b, i, files[1]);
+                std::optional<PdfPicture> first = renderPage(a, pagesA, i, files[0]);
+                std::optional<PdfPicture> second = renderPage(b, pagesB, i, files[1]);
                 // A page only one file has is set against a white page of its size.
                 const PdfPicture& base = first ? *first : *second;
                 PdfPicture other;

@@ -64,9 +64,9 @@ void rasterize(const Path& file, const PdfDocument& doc, const Params& params, c
     const double quality = std::clamp(pdfwork::number(params, "quality") / 100, 0.0, 1.0);
     checkBudget(doc, dpi);
     PdfRenderer renderer = PdfRenderer::open(file, params["password"]);
+    const int count = pdfPagesToRead(doc.pageCount(), renderer.pageCount());
     std::unique_ptr<PdfImagePages> out = PdfImagePages::create(to);
     if (!out) throw ToolError::failed("Can\u2019t create PDF.");
-    const int count = doc.pageCount();
     for (int i = 0; i < count; ++i) {
         context.checkCancelled();
         const std::string page = "Page " + std::to_string(i + 1);

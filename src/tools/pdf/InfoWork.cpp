@@ -63,7 +63,8 @@ std::string pageText(const PdfRenderer& renderer, int index) {
 
 std::string report(const Path& file, const PdfDocument& doc, const PdfRenderer& renderer) {
     std::string all;
-    for (int i = 0; i < renderer.pageCount(); ++i) {
+    const int pages = pdfPagesToRead(doc.pageCount(), renderer.pageCount());
+    for (int i = 0; i < pages; ++i) {
         const std::string page = pageText(renderer, i);
         if (page.empty()) continue;
         if (!all.empty()) all.push_back('\n');
@@ -148,10 +149,12 @@ std::string describe(const Path& file, const std::string& mode, const std::strin
         return report(file, doc, PdfRenderer::open(file, password));
     }
     PdfRenderer renderer = openForText(file, password);
+    const int pages =
+        pdfPagesToRead(PdfDocument::open(file, password).pageCount(), renderer.pageCount());
     std::string out;
     if (mode == "text") {
         // Pages without text add nothing, not even a separator.
-        for (int i = 0; i < renderer.pageCount(); ++i) {
+        for (int i = 0; i < pages; ++i) {
             std::string page = pageText(renderer, i);
             if (page.empty()) continue;
             if (!out.empty()) out += "\n\n\f\n\n";
@@ -159,7 +162,7 @@ std::string describe(const Path& file, const std::string& mode, const std::strin
         }
         return out;
     }
-    for (int i = 0; i < renderer.pageCount(); ++i) {
+    for (int i = 0; i < pages; ++i) {
         if (i > 0) out += "\n\n";
         out += "## Page " + std::to_string(i + 1) + "\n\n" + pageText(renderer, i);
     }

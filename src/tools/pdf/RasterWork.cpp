@@ -17,6 +17,9 @@ ToolResult toImages(const ToolInput& input, const std::string& mode, const Param
     if (mode != "png" && mode != "jpg" && mode != "jpeg") throw ToolError::unknownMode(mode);
     const PdfRasterFormat format = mode == "png" ? PdfRasterFormat::png : PdfRasterFormat::jpeg;
     PdfRaster raster = PdfRaster::open(file, params["password"]);
+    // No qpdf here to walk the page tree: a document poppler gives no page of (it does so when the
+    // claimed page count is absurd) fails rather than leaving an empty folder.
+    if (raster.pageCount() <= 0) throw pdfPageUnopened(0);
     const std::vector<int> pages = PDFUtil::ranges(params["pages"], raster.pageCount());
     const double dpi = pdfwork::number(params, "dpi");
     pdfwork::checkPageBudget(pages, dpi, [&](int index) { return raster.pageSize(index); });

@@ -50,9 +50,10 @@ std::vector<std::string> terms(const std::string& list) {
 }
 
 // E-mail addresses, phone numbers and card-like numbers in the document's text.
-std::vector<std::string> sensitive(const PdfRenderer& renderer, const ToolContext& context) {
+std::vector<std::string> sensitive(const PdfRenderer& renderer, int pages,
+                                   const ToolContext& context) {
     std::string text;
-    for (int i = 0; i < renderer.pageCount(); ++i) {
+    for (int i = 0; i < pages; ++i) {
         context.checkCancelled();
         text += renderer.text(i);
         text += '\n';
@@ -111,19 +112,21 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
     const std::string& password = params["password"];
     PdfDocument doc = PdfDocument::open(file, password);
     PdfRenderer renderer = PdfRenderer::open(file, password);
+    // Pages that poppler can't read would pass for pages with nothing to redact.
+    const int pages = pdfPagesToRead(doc.pageCount(), renderer.pageCount());
 
     std::vector<std::string> needles;
     if (mode == "terms") {
         needles = terms(params["terms"]);
         if (needles.empty()) throw ToolError::invalidInput("Enter words to redact.");
     } else {
-        needles = sensitive(renderer, context);
+        needles = sensitive(renderer, pages, context);
         if (needles.empty()) throw ToolError::invalidInput("Nothing sensitive found.");
     }
     const bool matchCase = params.flag("case");
 
     PdfTextSearch search = PdfTextSearch::open(file, password);
-    const int count = std::min(doc.pageCount(), search.pageCount());
+    const int count = pdfPagesToRead(pages, search.pageCount());
     std::map<int, std::vector<PdfRect>> boxes;
     for (int i = 0; i < count; ++i) {
         context.checkCancelled();
@@ -141,7 +144,6 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
         pdfwork::checkPageFits(index, renderer.pageSize(index), dpi);
 
     PdfBuilder out;
-    const int pages = doc.pageCount();
     for (int i = 0; i < pages; ++i) {
         context.checkCancelled();
         const std::string page = std::to_string(i + 1);
