@@ -12,6 +12,7 @@
 #include "platform/draw/GreyPng.hpp"
 #include "platform/draw/PngWrite.hpp"
 #include "platform/img/Img.hpp"
+#include "platform/img/ImgVips.hpp"
 #include "tools/images/ImageTools.hpp"
 
 using namespace quorvant;
@@ -199,6 +200,18 @@ TEST(Img, StoppedWriteLeavesAFailure) {
                   Img::write(image, dir / "x.png", Img::type("png"), {}, false, stop.get_token());
               }),
               "Couldn\u2019t write x.png.");
+}
+
+// libvips and GModule warn while vips starts (a module that fails to load under a tight memory
+// limit): nothing of theirs reaches standard error, from the first call on.
+TEST(Img, GlibBasedLibrariesWriteNothingToStandardError) {
+    imgvips::start();
+    ::testing::internal::CaptureStderr();
+    for (const char* domain : {"VIPS", "GModule", "GLib", "GLib-GObject", "GLib-GIO"})
+        g_log(domain, G_LOG_LEVEL_WARNING, "%s", "warned");
+    g_log("GModule", G_LOG_LEVEL_CRITICAL, "%s", "g_module_make_resident: assertion failed");
+    g_message("%s", "noted");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Draw, MeasuringDrawsNothingAndGivesTheDrawnSize) {

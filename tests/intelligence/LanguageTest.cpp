@@ -124,6 +124,17 @@ TEST(LanguageReports, PlaceholderLemmasNeverReachTheReport) {
     EXPECT_EQ(languagereport::pos(more), "creo que\tVerb\no\tDeterminer\na#b\tNoun");
 }
 
+TEST(ApertiumStream, HomonymMarksStayOutOfLemmas) {
+    const auto units = apertium::parseTagged(
+        "^\u0437\u043d\u0430\u044e/\u0437\u043d\u0430\u0442\u044c\u00b2<vblex><impf>/"
+        "\u0437\u043d\u0430\u0442\u044c\u00b9<vblex>$ ^x/a\u2079+b\u00b3<n>$");
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].parts[0].lemma, "\u0437\u043d\u0430\u0442\u044c");
+    ASSERT_EQ(units[1].parts.size(), 2u);
+    EXPECT_EQ(units[1].parts[0].lemma, "a");
+    EXPECT_EQ(units[1].parts[1].lemma, "b");
+}
+
 TEST(TranslatePairs, InstalledModesAndDebianPackagesByEitherCode) {
     const std::vector<std::string> modes = {"eco-es-fr", "en-xx", "eng-spa",
                                             "es-pt_BR",  "fr-es", "spa-eng"};
@@ -150,6 +161,16 @@ TEST(LanguageTool, RealRunsOnGeneratedText) {
     EXPECT_EQ(run("lemma", "Ella me lo dio y nosotros fuimos a la casa."),
               "Ella me lo dar y nosotros ser a el casa");
     EXPECT_EQ(run("keywords", "The old dogs ran home. Dogs have homes."), "dog, home, old, run");
+    // Russian's tagger data crash the tagger: the analyser's first reading stands in for it.
+    const std::string russian =
+        "\u042f \u0437\u043d\u0430\u044e, \u0447\u0442\u043e "
+        "\u043e\u043d\u0430 \u0447\u0438\u0442\u0430\u0435\u0442 "
+        "\u043a\u043d\u0438\u0433\u0443.";
+    ASSERT_EQ(language::dominant(russian), "ru");
+    const std::string lemmas = run("lemma", russian);
+    EXPECT_EQ(lemmas.rfind("\u044f \u0437\u043d\u0430\u0442\u044c ", 0), 0u) << lemmas;
+    const std::string classes = run("pos", russian);
+    EXPECT_EQ(classes.rfind("\u042f\tPronoun\n\u0437\u043d\u0430\u044e\tVerb\n", 0), 0u) << classes;
     EXPECT_EQ(run("pos", "Los perros corren."), "Los\tDeterminer\nperros\tNoun\ncorren\tVerb");
     // A language without an analyser: the words with "?", and the words as their own lemmas.
     EXPECT_EQ(run("pos", "Das ist ein kleiner Test."),

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "base/GlibQuiet.hpp"
+
 namespace quorvant::browsers {
 
 namespace {
@@ -45,6 +47,7 @@ std::string iconOf(GAppInfo* info) {
 }  // namespace
 
 std::vector<Browser> installed(const std::string& except) {
+    glibquiet::silence();
     std::vector<Browser> out;
     GList* all = g_app_info_get_all_for_type("x-scheme-handler/https");
     for (GList* item = all; item; item = item->next) {
@@ -64,6 +67,7 @@ std::vector<Browser> installed(const std::string& except) {
 }
 
 std::optional<std::string> launch(const std::string& id, const std::string& url) {
+    glibquiet::silence();
     Owned<GDesktopAppInfo> info(g_desktop_app_info_new(id.c_str()));
     if (!info) return "No program named " + id + " is installed.";
     GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
@@ -74,6 +78,7 @@ std::optional<std::string> launch(const std::string& id, const std::string& url)
 }
 
 std::optional<std::string> setDefault(const std::string& id, const std::string& scheme) {
+    glibquiet::silence();
     Owned<GDesktopAppInfo> info(g_desktop_app_info_new(id.c_str()));
     if (!info) return "No program named " + id + " is installed.";
     const std::string type = "x-scheme-handler/" + scheme;
@@ -84,6 +89,7 @@ std::optional<std::string> setDefault(const std::string& id, const std::string& 
 }
 
 std::optional<std::string> defaultFor(const std::string& scheme) {
+    glibquiet::silence();
     const std::string type = "x-scheme-handler/" + scheme;
     Owned<GAppInfo> info(g_app_info_get_default_for_type(type.c_str(), FALSE));
     if (!info) return std::nullopt;

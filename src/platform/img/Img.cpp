@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
 #include "platform/img/ImgVips.hpp"
 #include "platform/img/PngGray.hpp"
@@ -32,22 +33,15 @@ bool Image::hasAlpha() const {
 
 namespace imgvips {
 
-namespace {
-
-void quiet(const char*, GLogLevelFlags, const char*, gpointer) {}
-
-}  // namespace
-
 void start() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Before vips_init: loading its modules can already warn (under a tight memory limit).
+        glibquiet::silence();
         vips_init("quorvant");
         // Its worker threads end with the process, not abandoned mid-way in static destructors.
         std::atexit([] { vips_shutdown(); });
         vips_cache_set_max(0);
-        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
-        g_log_set_handler("GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING), quiet,
-                          nullptr);
     });
 }
 

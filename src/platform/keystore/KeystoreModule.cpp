@@ -4,6 +4,8 @@
 
 #include <libsecret/secret.h>
 
+#include "base/GlibQuiet.hpp"
+
 namespace quorvant::keystore {
 
 namespace {
@@ -26,6 +28,7 @@ const SecretSchema* schema() {
 }
 
 Lookup lookupSecret(const std::string& service, const std::string& account) {
+    quorvant::glibquiet::silence();
     Lookup result;
     GError* error = nullptr;
     SecretValue* value = secret_password_lookup_binary_sync(

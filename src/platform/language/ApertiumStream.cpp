@@ -33,6 +33,16 @@ bool special(char c) {
     }
 }
 
+// The Russian analyser tells homonyms apart by a superscript digit after the lemma ("знать²");
+// the word people look up has none.
+void dropHomonymMarks(std::string& lemma) {
+    static constexpr std::string_view kMarks[] = {"\u00b9", "\u00b2", "\u00b3", "\u2070", "\u2074",
+                                                  "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    for (std::string_view mark : kMarks)
+        for (std::size_t at; (at = lemma.find(mark)) != std::string::npos;)
+            lemma.erase(at, mark.size());
+}
+
 // One analysis ("dog<n><pl>+not<adv>") split into its parts. Escapes are undone in lemmas and
 // tags alike.
 std::vector<Part> parts(std::string_view analysis) {
@@ -63,6 +73,7 @@ std::vector<Part> parts(std::string_view analysis) {
             // to the lemma, the mark does not.
             continue;
         } else if (c == '+' && started) {
+            dropHomonymMarks(current.lemma);
             out.push_back(std::move(current));
             current = Part{};
             started = false;
@@ -71,7 +82,10 @@ std::vector<Part> parts(std::string_view analysis) {
             started = true;
         }
     }
-    if (started || !current.tags.empty()) out.push_back(std::move(current));
+    if (started || !current.tags.empty()) {
+        dropHomonymMarks(current.lemma);
+        out.push_back(std::move(current));
+    }
     return out;
 }
 

@@ -5,6 +5,9 @@
 #include <glib.h>
 #include <poppler.h>
 
+#include "base/GlibQuiet.hpp"
+#include "platform/pdf/PopplerShared.hpp"
+
 namespace quorvant::pdf {
 
 namespace {
@@ -17,6 +20,8 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
 }  // namespace
 
 std::optional<std::string> flattenPdf(const std::string& bytes, const std::string& password) {
+    popplershared::start();
+    glibquiet::silence();
     GBytes* data = g_bytes_new(bytes.data(), bytes.size());
     GError* error = nullptr;
     PopplerDocument* doc = poppler_document_new_from_bytes(

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
 #include "platform/pdf/Pdf.hpp"
 #include "platform/pdf/PopplerShared.hpp"
@@ -26,6 +27,7 @@ PdfTextSearch::PdfTextSearch(PdfTextSearch&&) noexcept = default;
 PdfTextSearch PdfTextSearch::open(const Path& file, const std::string& password) {
     // One error callback serves both of poppler's interfaces.
     popplershared::start();
+    glibquiet::silence();
     auto impl = std::make_unique<Impl>();
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, &error);

@@ -6,22 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/GlibQuiet.hpp"
 #include "platform/settings/DesktopSettings.hpp"
 
 using quorvant::settings::Outcome;
 
 namespace {
 
-void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
 // The program writes no diagnostics of its own, nor lets GIO write its notes.
 void silenceGio() {
-    static const bool once = [] {
-        g_log_set_handler("GLib-GIO", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet,
-                          nullptr);
-        return true;
-    }();
-    (void)once;
+    quorvant::glibquiet::silence();
 }
 
 // Opening a schema that is not installed aborts the process, so each is looked up first.

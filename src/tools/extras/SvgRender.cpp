@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
 #include "platform/draw/Draw.hpp"
 #include "platform/img/Img.hpp"
@@ -23,6 +24,7 @@ struct Handle {
 
 // Loaded from the bytes alone: with no base file librsvg refuses every external reference.
 bool load(std::string_view svg, Handle& handle) {
+    glibquiet::silence();
     GError* error = nullptr;
     handle.h =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);

@@ -112,9 +112,16 @@ std::optional<std::vector<std::vector<apertium::Unit>>> taggedSegments(
         if (analysedCount) {
             // Dictionary case keeps lemmas as the dictionary writes them: "The" gives "the".
             options.input = std::move(stream);
-            const std::vector<std::string> analysed = pieces(
-                Shell::run("/usr/bin/lt-proc", {"-z", "-w", analyser.morphology.string()}, options),
-                analysedCount);
+            std::vector<std::string> analysed;
+            try {
+                analysed = pieces(Shell::run("/usr/bin/lt-proc",
+                                             {"-z", "-w", analyser.morphology.string()}, options),
+                                  analysedCount);
+            } catch (const ToolError& e) {
+                if (!e.payload().empty()) throw;
+                throw ToolError::failed(
+                    "The word analyser for this language stopped before it finished.");
+            }
             std::string chunks;
             std::vector<std::size_t> owner;
             for (std::size_t k = 0; k < analysedCount; ++k)
@@ -124,13 +131,20 @@ std::optional<std::vector<std::vector<apertium::Unit>>> taggedSegments(
                     owner.push_back(k);
                 }
             options.input = std::move(chunks);
-            const std::vector<std::string> out =
-                pieces(Shell::run("/usr/bin/apertium-tagger",
-                                  {"-z", "-g", "-p", analyser.tagger.string()}, options),
-                       owner.size());
-            for (std::size_t c = 0; c < owner.size(); ++c) {
-                std::vector<apertium::Unit> units = apertium::parseTagged(out[c]);
-                tagged[owner[c]].insert(tagged[owner[c]].end(), units.begin(), units.end());
+            try {
+                const std::vector<std::string> out =
+                    pieces(Shell::run("/usr/bin/apertium-tagger",
+                                      {"-z", "-g", "-p", analyser.tagger.string()}, options),
+                           owner.size());
+                for (std::size_t c = 0; c < owner.size(); ++c) {
+                    std::vector<apertium::Unit> units = apertium::parseTagged(out[c]);
+                    tagged[owner[c]].insert(tagged[owner[c]].end(), units.begin(), units.end());
+                }
+            } catch (const ToolError&) {
+                // Some pairs' tagger data crash the tagger (Russian's does): the analyser's
+                // first reading of each word stands in for the tagger's choice.
+                for (std::size_t k = 0; k < analysedCount; ++k)
+                    tagged[k] = apertium::parseTagged(analysed[k]);
             }
         }
     } catch (const ShellLaunchError&) {

@@ -1,0 +1,29 @@
+// GLib-based libraries (libvips, poppler's GLib face, GIO) write warnings and criticals of their
+// own to standard error, some already while they start up and load their modules. The tools speak
+// for themselves, so every layer that reaches such a library calls this before its first call
+// into it. Header-only: only layers that already build against GLib include it.
+#pragma once
+
+#include <glib.h>
+
+#include <initializer_list>
+
+namespace quorvant::glibquiet {
+
+inline void drop(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// Idempotent; cheap after the first call in each module.
+inline void silence() {
+    static const bool once = [] {
+        constexpr auto kAll =
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        g_log_set_default_handler(drop, nullptr);
+        for (const char* domain :
+             {"GLib", "GModule", "GLib-GObject", "GLib-GIO", "GThread", "VIPS", "Poppler", "dconf"})
+            g_log_set_handler(domain, kAll, drop, nullptr);
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace quorvant::glibquiet
