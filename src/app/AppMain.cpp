@@ -113,8 +113,8 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
     // A signal quits the way the menu does, after which every run still going is asked to stop
     // (the tool pages' runners stop theirs as they go). Declared before them, the sweep below
     // runs last: whatever hidden item a run of ours still had open goes with it.
-    StopSignals signals;
-    std::stop_callback quitOnSignal(signals.token(), [] {
+    StopSignals stopSignals;
+    std::stop_callback quitOnSignal(stopSignals.token(), [] {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     struct RemoveOwnTemporaries {
@@ -140,5 +140,5 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
     delegate.beforeRelaunch = [&instance] { instance.stopListening(); };
     delegate.finishLaunching(arguments);
     const int code = QApplication::exec();
-    return signals.received() != 0 ? signals.exitCode() : code;
+    return stopSignals.received() != 0 ? stopSignals.exitCode() : code;
 }
