@@ -6,7 +6,6 @@
 #include <poppler.h>
 
 #include "base/GlibQuiet.hpp"
-#include "platform/pdf/PopplerShared.hpp"
 
 namespace quorvant::pdf {
 
@@ -20,7 +19,6 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
 }  // namespace
 
 std::optional<std::string> flattenPdf(const std::string& bytes, const std::string& password) {
-    popplershared::start();
     glibquiet::silence();
     GBytes* data = g_bytes_new(bytes.data(), bytes.size());
     GError* error = nullptr;
