@@ -15,6 +15,7 @@ ALLOWED = {
     ("src/tools/intelligence/WritingTool.cpp", "the user's question"): "a prompt for the model",
     ("src/tools/intelligence/WritingTool.cpp", "doesn't contain"): "a prompt for the model",
     ("src/tools/intelligence/WritingTool.cpp", "the user's instruction"): "a prompt for the model",
+    ("src/tools/intelligence/Sentiment.cpp", "n't"): "a negation looked for in the user's text",
 }
 
 WORD_APOSTROPHE = re.compile(r"[A-Za-z]'[A-Za-z]")

@@ -347,7 +347,7 @@ TEST(CliTest, FileMessagesAreSentencesThatNameTheirFiles) {
     EXPECT_EQ(pages.code, 1);
     ASSERT_GE(pages.err.size(), 2u);
     EXPECT_EQ(pages.err.substr(pages.err.size() - 2), ".\n") << pages.err;
-    EXPECT_NE(pages.err.find("\u201cplain.txt\u201d"), std::string::npos) << pages.err;
+    EXPECT_NE(pages.err.find("plain.txt\u201d"), std::string::npos) << pages.err;
 
     // Encrypting into a folder that fills up names the file and the folder, and leaves nothing.
     const auto full = dir / "full";

@@ -2,6 +2,8 @@
 // rendered over white, one at a time.
 #include "tools/intelligence/OcrPages.hpp"
 
+#include <algorithm>
+
 #include "platform/pdf/Pdf.hpp"
 #include "tools/intelligence/IntelligenceWork.hpp"
 
@@ -40,7 +42,9 @@ void forEachPage(const Path& file, const ToolContext& context,
     // A locked file fails here with its own message: there is no password to give.
     const int walked = PdfDocument::open(file, "").pageCount();
     PdfRenderer renderer = PdfRenderer::open(file, "");
-    const int pages = pdfPagesToRead(walked, renderer.pageCount());
+    // A page poppler counts but can't draw fails the file below, as a page left out would shift
+    // every later page's text; a count poppler doesn't reach fails here.
+    const int pages = std::max(pdfPagesToRead(walked, renderer.pageCount()), renderer.pageCount());
     for (int index = 0; index < pages; ++index) {
         context.checkCancelled();
         const std::string number = std::to_string(index + 1);
