@@ -247,6 +247,29 @@ TEST(PermissionsWindow, RowsFollowTheInjectedStates) {
     EXPECT_FALSE(f.center->watching());
 }
 
+// "Allow" on a capability the computer lacks says what is missing, every time it is pressed.
+TEST(PermissionsWindow, AllowWithoutTheDeviceSaysWhatIsMissing) {
+    ensureApp();
+    CenterFixture f;
+    (*f.answers)[Permission::camera] = {Sensed::no,
+                                        QStringLiteral("The webcam recorder needs a camera.")};
+    f.center->refresh();
+    PermissionsWindow window(*f.center, f.defaults);
+    window.show();
+    QWidget* w = window.window();
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        Toast::show(QStringLiteral("before"));
+        auto* allow =
+            named<QAbstractButton>(named(w, QStringLiteral("camera")), QStringLiteral("action"));
+        ASSERT_TRUE(allow);
+        QTest::mouseClick(allow, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Toast::message(), QStringLiteral("The webcam recorder needs a camera."));
+    }
+    w->close();
+}
+
 // ---- The program's start
 
 struct AppFixture {
