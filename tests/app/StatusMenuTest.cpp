@@ -16,6 +16,8 @@
 #include "app/LoginItem.hpp"
 #include "app/StatusMenu.hpp"
 #include "app/Toast.hpp"
+#include "app/shelf/ShelfController.hpp"
+#include "app/toolbox/ToolboxWindow.hpp"
 #include "core/store/Defaults.hpp"
 #include "core/store/Modules.hpp"
 #include "tools/computer/Caffeine.hpp"
@@ -157,6 +159,7 @@ TEST(StatusMenuTest, KeepAwakeAndTimerRowsFollowTheirState) {
               "  (5-minute timer \u2014 4:59)\n"
               "  (Focus \u2014 24:00)\n"
               "  Cancel all\n"
+              "---\n"
               "Settings >\n"
               "  ()\n");
 }
@@ -322,6 +325,10 @@ TEST(StatusMenuTest, KeepAwakeRowsDriveTheControllerAndShowItsState) {
     timer->grab().save(QString::fromStdString((shot / "status-menu-timer.png").string()));
     timer->hide();
     menu->hide();
+    // Opening rebuilt the rows: the row is taken afresh.
+    emit menu->aboutToShow();
+    awake = rowTitled(menu, QStringLiteral("Keep awake \u2014 on"));
+    ASSERT_NE(awake, nullptr);
     awake->trigger();
     EXPECT_FALSE(caffeine.isOn());
     EXPECT_EQ(held->held, 0);
