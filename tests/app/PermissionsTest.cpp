@@ -15,7 +15,6 @@
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/SingleInstance.hpp"
-#include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/ToolboxOpener.hpp"
@@ -259,13 +258,14 @@ TEST(PermissionsWindow, AllowWithoutTheDeviceSaysWhatIsMissing) {
     QWidget* w = window.window();
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
-        Toast::show(QStringLiteral("before"));
+        f.toasts.clear();
         auto* allow =
             named<QAbstractButton>(named(w, QStringLiteral("camera")), QStringLiteral("action"));
         ASSERT_TRUE(allow);
         QTest::mouseClick(allow, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_EQ(Toast::message(), QStringLiteral("The webcam recorder needs a camera."));
+        EXPECT_EQ(f.toasts,
+                  std::vector<QString>{QStringLiteral("The webcam recorder needs a camera.")});
     }
     w->close();
 }
