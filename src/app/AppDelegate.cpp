@@ -1,6 +1,7 @@
 #include "app/AppDelegate.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,6 +18,7 @@
 #include "app/LoginItem.hpp"
 #include "app/OnMain.hpp"
 #include "app/PanelColors.hpp"
+#include "app/Present.hpp"
 #include "app/ScreenOverlay.hpp"
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
@@ -57,9 +59,12 @@
 #include "platform/browsers/Browsers.hpp"
 #include "platform/hotkeys/HotKey.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/screen/Screen.hpp"
 #include "platform/windows/ActiveWindow.hpp"
 #include "platform/windows/FrontWindow.hpp"
 #include "tools/clipboard/SharedClipboard.hpp"
+#include "tools/computer/Caffeine.hpp"
+#include "tools/computer/ScreenCaptureTool.hpp"
 #include "tools/computer/Timers.hpp"
 #include "tools/computer/WindowTool.hpp"
 
@@ -136,6 +141,74 @@ AppDelegate::AppDelegate()
     }
     actions_["openScanner"] = [this] { scanner().show(); };
     actions_["openRecorder"] = [this] { recorder().show(); };
+    setUpComputerActions();
+}
+
+Caffeine& AppDelegate::keepAwake() const {
+    return caffeine_ ? *caffeine_ : Caffeine::shared();
+}
+
+void AppDelegate::setUpComputerActions() {
+    // Display sleep is never allowed from the menu: keeping awake is for watching the screen.
+    actions_["toggleAwake"] = [this] {
+        if (keepAwake().isOn())
+            keepAwake().stop();
+        else
+            keepAwake().start(std::nullopt, false);
+    };
+    for (long long minutes : {0, 30, 60, 120, 300})
+        actions_["awakeFor." + std::to_string(minutes)] = [this, minutes] {
+            keepAwake().start(minutes ? std::optional<long long>(minutes) : std::nullopt, false);
+        };
+    for (int minutes : {5, 10, 15, 30, 60})
+        actions_["startTimer." + std::to_string(minutes)] = [minutes] {
+            Timers::shared().start(minutes * 60.0, std::to_string(minutes) + "-minute timer");
+        };
+    actions_["startTimer.-1"] = [] { Timers::shared().start(Timers::kFocus, "Focus", 1); };
+    actions_["startTimer.-2"] = [this] {
+        Timers::shared().cancelAll();
+        Timers::shared().setStopwatchStart(std::nullopt);
+        if (trayMeter_) trayMeter_->timersChanged();
+    };
+    actions_["startTimer.-3"] = [this] {
+        Timers& timers = Timers::shared();
+        timers.setStopwatchStart(timers.stopwatchStart() ? std::nullopt
+                                                         : std::optional<double>(timers.now()));
+        if (trayMeter_) trayMeter_->timersChanged();
+    };
+    actions_["screenOCR"] = [this] { runScreenAction("ocr"); };
+    actions_["pickColor"] = [this] { runScreenAction("color"); };
+    // Without an X11 display, or refused by it, nothing happens, as with a key that does nothing.
+    actions_["screenOff"] = [] { (void)screen::displayOff(); };
+}
+
+void AppDelegate::runScreenAction(const std::string& mode) {
+    auto capture = screenAction;
+    if (!capture)
+        capture = [](const std::string& m) -> std::optional<std::string> {
+            const ToolResult result =
+                ScreenCaptureTool().perform(ToolInput::makeNone(), m, Params{}, ToolContext{});
+            if (result.kind() != ToolResult::Kind::text || result.isPrompt()) return std::nullopt;
+            return result.text();
+        };
+    QPointer<AppDelegate> self(this);
+    // The area selection and the reading wait on the user and the text reader: off this thread.
+    QThreadPool::globalInstance()->start([self, capture, mode] {
+        std::optional<std::string> text;
+        try {
+            text = capture(mode);
+        } catch (...) {
+            // Cancelling the selection or the sampler, or a failed read, ends it silently.
+        }
+        if (!text) return;
+        onMain([self, mode, text = QString::fromStdString(*text)] {
+            if (!self) return;
+            QGuiApplication::clipboard()->setText(text);
+            Toast::show(mode == "color"
+                            ? QStringLiteral("Copied ") + text
+                            : QStringLiteral("Copied %1 characters").arg(text.toUcs4().size()));
+        });
+    });
 }
 
 RecorderWindow& AppDelegate::recorder() {
@@ -202,8 +275,7 @@ void AppDelegate::showPermissions() {
 
 void AppDelegate::showOnboarding(const QStringList& arguments) {
     if (onboardingWindow_ && onboardingWindow_->isVisible()) {
-        onboardingWindow_->raise();
-        onboardingWindow_->activateWindow();
+        bringToFront(*onboardingWindow_);
         return;
     }
     const Step first = OnboardingModel::firstStep(arguments, *defaults_);
@@ -225,9 +297,7 @@ void AppDelegate::showOnboarding(const QStringList& arguments) {
             showToolbox();
         });
     };
-    onboardingWindow_->show();
-    onboardingWindow_->raise();
-    onboardingWindow_->activateWindow();
+    bringToFront(*onboardingWindow_);
 }
 
 void AppDelegate::setModuleHooks(Module module, std::function<void()> start,
@@ -736,6 +806,13 @@ std::vector<MenuEntry> AppDelegate::menuEntries() const {
         state.paletteKeyMissing = hotkeys::available() ? QString() : hotkeys::unavailableReason();
     }
     state.liveRow = liveRow_;
+    state.awakeOn = keepAwake().isOn();
+    Timers& timers = Timers::shared();
+    const double now = timers.now();
+    for (const auto& item : timers.active())
+        state.timers.emplace_back(QString::fromStdString(item.title),
+                                  QString::fromStdString(Timers::remaining(item.end, now)));
+    state.stopwatchRunning = timers.stopwatchStart().has_value();
     state.clipboardOn = isOn(*defaults_, Module::clipboard);
     for (Module m : allModules())
         if (isOn(*defaults_, m)) state.modulesOn.insert(std::string(rawValue(m)));

@@ -17,8 +17,9 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace quorvant {
+class Caffeine;
 class Defaults;
-}
+}  // namespace quorvant
 
 namespace quorvant::hotkeys {
 class HotKey;
@@ -100,6 +101,13 @@ class AppDelegate : public QObject {
     void showOnboarding(const QStringList& arguments = {});
     OnboardingWindow* onboardingWindow() const { return onboardingWindow_.get(); }
 
+    // The keep-awake controller the menu drives; the process's own unless a test sets another.
+    void setKeepAwake(Caffeine* caffeine) { caffeine_ = caffeine; }
+    Caffeine& keepAwake() const;
+    // Runs the quick screen action "ocr" or "color" off the GUI thread; its text goes to the
+    // clipboard with a toast. Tests replace the capture.
+    std::function<std::optional<std::string>(const std::string& mode)> screenAction;
+
     // The menu's rows as they would show now.
     std::vector<MenuEntry> menuEntries() const;
     // The tray menu, rebuilt every time it opens.
@@ -174,6 +182,8 @@ class AppDelegate : public QObject {
     void setUpPalette();
     void setUpLinks();
     void setUpPermissions();
+    void setUpComputerActions();
+    void runScreenAction(const std::string& mode);
     void relaunch();
 
     std::unique_ptr<QMenu> menu_;
@@ -215,6 +225,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<ShelfController> shelf_;
     std::unique_ptr<CalendarWindow> calendar_;
     std::unique_ptr<RecorderWindow> recorder_;
+    Caffeine* caffeine_ = nullptr;
 };
 
 }  // namespace quorvant::app

@@ -1,5 +1,7 @@
 #include "app/BuildInfo.hpp"
 
+#include <sys/utsname.h>
+
 namespace quorvant::app {
 
 std::string BuildInfo::version() {
@@ -19,10 +21,17 @@ std::optional<std::string> BuildInfo::packagedAs() {
 }
 
 std::string_view BuildInfo::baseName() {
-#if defined(__aarch64__)
-    return "ARM";
+    // Named as Linux names the architecture, not by one maker of its processors.
+#if defined(__x86_64__)
+    return "x86-64";
+#elif defined(__aarch64__)
+    return "ARM64";
 #else
-    return "Intel";
+    static const std::string machine = [] {
+        struct utsname name {};
+        return ::uname(&name) == 0 ? std::string(name.machine) : std::string();
+    }();
+    return machine;
 #endif
 }
 

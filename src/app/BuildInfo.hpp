@@ -1,4 +1,4 @@
-// Which version runs and for which processor, for the status menu's version row.
+// Which version runs and for which processor architecture, for the status menu's version row.
 #pragma once
 
 #include <optional>

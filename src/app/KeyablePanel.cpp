@@ -1,4 +1,5 @@
 #include "app/KeyablePanel.hpp"
+#include "app/Present.hpp"
 
 #include <xcb/xcb.h>
 
@@ -84,10 +85,8 @@ void KeyablePanel::present(QWidget* focus) {
         keepAboveOnAllWorkspaces(this);
         workspacesSet_ = true;
     }
-    show();
-    raise();
+    bringToFront(*this, options_.takesFocus);
     if (!options_.takesFocus) return;
-    activateWindow();
     if (QWindow* window = windowHandle()) window->requestActivate();
     if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -17,6 +17,21 @@ MenuEntry action(const QString& title, const std::string& name, const QString& s
     return e;
 }
 
+MenuEntry info(const QString& title) {
+    MenuEntry e;
+    e.kind = MenuEntry::Kind::info;
+    e.title = title;
+    return e;
+}
+
+MenuEntry submenu(const QString& title, std::vector<MenuEntry> children) {
+    MenuEntry e;
+    e.kind = MenuEntry::Kind::submenu;
+    e.title = title;
+    e.children = std::move(children);
+    return e;
+}
+
 MenuEntry separator() {
     MenuEntry e;
     e.kind = MenuEntry::Kind::separator;
@@ -112,6 +127,41 @@ std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state) {
         rows.push_back(action(QStringLiteral("Clipboard history"), "openClipboard",
                               QStringLiteral("Ctrl+Alt+V")));
     rows.push_back(separator());
+
+    MenuEntry awake = action(
+        state.awakeOn ? QStringLiteral("Keep awake \u2014 on") : QStringLiteral("Keep awake"),
+        "toggleAwake");
+    awake.checkable = true;
+    awake.checked = state.awakeOn;
+    rows.push_back(awake);
+    // Each row's handler is "awakeFor." followed by its minutes; 0 has no end.
+    rows.push_back(submenu(QStringLiteral("Keep awake for"),
+                           {action(QStringLiteral("Indefinitely"), "awakeFor.0"),
+                            action(QStringLiteral("30 minutes"), "awakeFor.30"),
+                            action(QStringLiteral("1 hour"), "awakeFor.60"),
+                            action(QStringLiteral("2 hours"), "awakeFor.120"),
+                            action(QStringLiteral("5 hours"), "awakeFor.300")}));
+    // "startTimer." followed by minutes, or -1 Pomodoro, -2 cancel all, -3 the stopwatch.
+    std::vector<MenuEntry> timerRows = {
+        action(QStringLiteral("5 minutes"), "startTimer.5"),
+        action(QStringLiteral("10 minutes"), "startTimer.10"),
+        action(QStringLiteral("15 minutes"), "startTimer.15"),
+        action(QStringLiteral("30 minutes"), "startTimer.30"),
+        action(QStringLiteral("1 hour"), "startTimer.60"),
+        action(QStringLiteral("Pomodoro 25 / 5"), "startTimer.-1"),
+        action(state.stopwatchRunning ? QStringLiteral("Stop stopwatch")
+                                      : QStringLiteral("Start stopwatch"),
+               "startTimer.-3")};
+    if (!state.timers.empty()) {
+        timerRows.push_back(separator());
+        for (const auto& [title, left] : state.timers)
+            timerRows.push_back(info(title + QStringLiteral(" \u2014 ") + left));
+        timerRows.push_back(action(QStringLiteral("Cancel all"), "startTimer.-2"));
+    }
+    rows.push_back(submenu(state.timers.empty()
+                               ? QStringLiteral("Timer")
+                               : QStringLiteral("Timer \u2014 ") + state.timers.front().second,
+                           std::move(timerRows)));
     rows.push_back(action(QStringLiteral("Capture and annotate"), "captureAnnotate",
                           QStringLiteral("Ctrl+Alt+Shift+3")));
     rows.push_back(action(QStringLiteral("Text from screen"), "screenOCR",

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -40,6 +41,11 @@ struct StatusMenuState {
     bool clipboardOn = false;
     // The background modules switched on, by their stored names ("clipboard", "windowKeys" …).
     std::set<std::string> modulesOn;
+    // Keep-awake is on now: its row carries a check mark and says so.
+    bool awakeOn = false;
+    // The running timers, first to end first: each one's title and time left ("4:59").
+    std::vector<std::pair<QString, QString>> timers;
+    bool stopwatchRunning = false;
 };
 
 std::vector<MenuEntry> buildStatusMenu(const StatusMenuState& state);

@@ -37,6 +37,19 @@ QRgb opaque(const QColor& c) {
     return c.rgb() & 0xFFFFFF;
 }
 
+TEST(KeyNamesTest, ModifierSymbolsBecomeTheirNamesJoinedByPlus) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ctrl \u21E7 Space", "Ctrl+Shift+Space"},
+        {"Ctrl \u232B", "Ctrl+Backspace"},
+        {"\u2303 \u2325 S", "Ctrl+Alt+S"},
+        {"Ctrl P", "Ctrl+P"},
+        {"\u21A9", "\u21A9"},
+        {"Ctrl \u21A9", "Ctrl+\u21A9"},
+    };
+    for (const auto& [symbols, names] : cases)
+        EXPECT_EQ(keyNames(QString::fromUtf8(symbols)), QString::fromUtf8(names)) << symbols;
+}
+
 TEST(ButtonStyleTest, FillsByKindPressAndHover) {
     const auto L = Appearance::light;
     const QColor ink = Palette::color(Token::gray1000, L);

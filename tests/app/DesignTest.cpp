@@ -164,8 +164,11 @@ TEST(BuildInfoTest, LabelAndVersion) {
     EXPECT_EQ(BuildInfo::label(std::string("universal"), true, "Intel"),
               "Universal \u00B7 running Intel");
     EXPECT_EQ(BuildInfo::label(std::string("fat"), false, "Intel"), "Intel");
+    // The machine's architecture as Linux names it, whoever made the processor.
 #if defined(__x86_64__)
-    EXPECT_EQ(BuildInfo::label(), "Intel");
+    EXPECT_EQ(BuildInfo::label(), "x86-64");
+#elif defined(__aarch64__)
+    EXPECT_EQ(BuildInfo::label(), "ARM64");
 #endif
 }
 

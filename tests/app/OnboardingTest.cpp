@@ -97,6 +97,14 @@ TEST(Onboarding, FirstStartChooseCloseHalfWayAndResumeFromTheTray) {
               QStringLiteral("Press \u21A9 to run it on whatever you copied."));
     for (QLabel* label : p.view()->findChildren<QLabel*>())
         EXPECT_FALSE(label->text().contains(QChar(0x21A9))) << label->text().toStdString();
+    // Keys in this desktop's words, and no drop on the tray icon, which takes none here.
+    QStringList texts;
+    for (QLabel* label : p.view()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ctrl+Shift+Space")));
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(QChar(0x21E7))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("onto the icon"))) << text.toStdString();
+    }
     // No Back on the welcome page, and Escape does nothing there.
     EXPECT_FALSE(p.view()->backButton());
     QTest::keyClick(p.view(), Qt::Key_Escape);

@@ -15,7 +15,6 @@
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/SingleInstance.hpp"
-#include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/ToolboxOpener.hpp"
@@ -245,6 +244,30 @@ TEST(PermissionsWindow, RowsFollowTheInjectedStates) {
     EXPECT_TRUE(f.center->asked(Permission::calendars));
     w->close();
     EXPECT_FALSE(f.center->watching());
+}
+
+// "Allow" on a capability the computer lacks says what is missing, every time it is pressed.
+TEST(PermissionsWindow, AllowWithoutTheDeviceSaysWhatIsMissing) {
+    ensureApp();
+    CenterFixture f;
+    (*f.answers)[Permission::camera] = {Sensed::no,
+                                        QStringLiteral("The webcam recorder needs a camera.")};
+    f.center->refresh();
+    PermissionsWindow window(*f.center, f.defaults);
+    window.show();
+    QWidget* w = window.window();
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        f.toasts.clear();
+        auto* allow =
+            named<QAbstractButton>(named(w, QStringLiteral("camera")), QStringLiteral("action"));
+        ASSERT_TRUE(allow);
+        QTest::mouseClick(allow, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.toasts,
+                  std::vector<QString>{QStringLiteral("The webcam recorder needs a camera.")});
+    }
+    w->close();
 }
 
 // ---- The program's start

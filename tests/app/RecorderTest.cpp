@@ -413,7 +413,8 @@ TEST(RecorderModelTest, NoSoundServer) {
     model.setMode(RecordMode::voice);
     model.start();
     ASSERT_TRUE(waitFor([&] { return !model.busy(); }));
-    EXPECT_EQ(model.error(), RecorderModel::kNoInput);
+    // Nothing to allow: the sentence says what is missing.
+    EXPECT_EQ(model.error(), QStringLiteral("No microphone is connected."));
     EXPECT_FALSE(model.recording());
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }

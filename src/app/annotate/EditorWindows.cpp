@@ -1,4 +1,5 @@
 #include "app/annotate/EditorWindows.hpp"
+#include "app/Present.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,9 +107,7 @@ EditorWindow* EditorWindows::open(QImage image, std::optional<Path> source) {
         auto& list = self->windows_;
         list.erase(std::remove(list.begin(), list.end(), window), list.end());
     };
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringToFront(*window);
     return window;
 }
 

@@ -1,4 +1,5 @@
 #include "app/automation/AutomationWindow.hpp"
+#include "app/Present.hpp"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -448,9 +449,7 @@ void AutomationWindow::show(AutomationTab tab) {
     }
     view_ = new AutomationView(sinks_, tab, window_.get());
     window_->layout()->addWidget(view_);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringToFront(*window_);
 }
 
 }  // namespace quorvant::app

@@ -1,4 +1,5 @@
 #include "app/calendar/CalendarWindow.hpp"
+#include "app/Present.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -52,9 +53,7 @@ void CalendarWindow::show() {
         const QRect tray = sinks_.trayGeometry ? sinks_.trayGeometry() : QRect();
         window_->move(calendarFrame(screen->availableGeometry(), tray, size).topLeft());
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringToFront(*window_);
 }
 
 }  // namespace quorvant::app

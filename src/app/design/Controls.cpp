@@ -168,8 +168,24 @@ void Button::leaveEvent(QEvent* e) {
 
 // ---- KeyHint
 
+QString keyNames(const QString& keys) {
+    static const std::pair<char16_t, const char*> kNames[] = {{u'\u21E7', "Shift"},
+                                                              {u'\u232B', "Backspace"},
+                                                              {u'\u2325', "Alt"},
+                                                              {u'\u2303', "Ctrl"},
+                                                              {u'\u2318', "Ctrl"}};
+    QStringList parts;
+    for (const QString& part : keys.split(u' ', Qt::SkipEmptyParts)) {
+        QString named = part;
+        for (const auto& [symbol, name] : kNames)
+            if (part == QChar(symbol)) named = QString::fromLatin1(name);
+        parts << named;
+    }
+    return parts.join(u'+');
+}
+
 KeyHint::KeyHint(const QString& keys, const QString& label, QWidget* parent)
-    : QWidget(parent), keys_(keys), label_(label) {
+    : QWidget(parent), keys_(keyNames(keys)), label_(label) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

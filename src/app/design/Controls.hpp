@@ -62,6 +62,11 @@ class Button : public QAbstractButton {
     bool hovering_ = false;
 };
 
+// Keys as this desktop writes them: modifier symbols become their names, joined by "+"
+// ("Ctrl \u21E7 Space" becomes "Ctrl+Shift+Space", "Ctrl \u232B" becomes "Ctrl+Backspace").
+QString keyNames(const QString& keys);
+
+// A key cap with its keys (written by keyNames) and a label beside it.
 class KeyHint : public QWidget {
   public:
     KeyHint(const QString& keys, const QString& label, QWidget* parent = nullptr);

@@ -81,7 +81,9 @@ QWidget* shortcutRow(QWidget* parent, const QString& keys, const QString& title,
     // The Return key is drawn as its symbol: fonts draw the arrow "↩" each their own way, some
     // not at all.
     const qsizetype key = detailText.indexOf(QChar(0x21A9));
-    if (key < 0) {
+    if (detailText.isEmpty()) {
+        // The title says it all.
+    } else if (key < 0) {
         texts->addWidget(textLabel(row, detailText, Face::regular, 13, Token::gray900));
     } else {
         auto* detail = new QWidget(row);
@@ -175,7 +177,7 @@ class LoginRow : public QWidget {
         texts->setSpacing(2);
         texts->addWidget(
             textLabel(this, QStringLiteral("Open at login"), Face::medium, 13, Token::gray1000));
-        texts->addWidget(textLabel(this, QStringLiteral("So Ctrl \u21E7 Space always works."),
+        texts->addWidget(textLabel(this, QStringLiteral("So Ctrl+Shift+Space always works."),
                                    Face::regular, 13, Token::gray900, true));
         h->addLayout(texts, 1);
         auto* toggle = new design::Toggle(model.openAtLogin(), this);
@@ -422,11 +424,12 @@ QWidget* OnboardingView::welcomePage() {
     w->addWidget(new design::Label(QStringLiteral("Three ways in"), ways), 0, Qt::AlignLeft);
     w->addSpacing(12);
     Box* box = card(ways);
-    addRow(box, shortcutRow(box, QStringLiteral("Ctrl \u21E7 Space"),
-                            QStringLiteral("Search every tool"),
-                            QStringLiteral("Press \u21A9 to run it on whatever you copied.")));
-    addRow(box, shortcutRow(box, QStringLiteral("Tray icon"), QStringLiteral("Open the toolbox"),
-                            QStringLiteral("Or drag files onto the icon.")));
+    addRow(box,
+           shortcutRow(box, QStringLiteral("Ctrl+Shift+Space"), QStringLiteral("Search every tool"),
+                       QStringLiteral("Press \u21A9 to run it on whatever you copied.")));
+    // A tray icon takes no drops on this desktop: the row promises none.
+    addRow(box,
+           shortcutRow(box, QStringLiteral("Tray icon"), QStringLiteral("Open the toolbox"), {}));
     addRow(box, shortcutRow(box, QStringLiteral("Right-click"),
                             QStringLiteral("Open With \u2192 Quorvant"),
                             QStringLiteral("Works on files in your file manager.")));
@@ -484,7 +487,7 @@ QWidget* OnboardingView::finishPage() {
     page->setObjectName(QStringLiteral("finish"));
     auto* c = columnOf(page, 24, {32, 0, 32, 0});
     c->addWidget(heading(page, QStringLiteral("You\u2019re set"),
-                         QStringLiteral("Press Ctrl \u21E7 Space from anywhere to find a tool. "
+                         QStringLiteral("Press Ctrl+Shift+Space from anywhere to find a tool. "
                                         "Quorvant lives in the tray.")));
     Box* box = card(page);
     auto* modules = summaryRow(box, QStringLiteral("Modules"), model_.modulesValue(), true);

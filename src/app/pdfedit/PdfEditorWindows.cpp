@@ -1,4 +1,5 @@
 #include "app/pdfedit/PdfEditorWindows.hpp"
+#include "app/Present.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -139,9 +140,7 @@ PdfEditorWindow* PdfEditorWindows::open(const QString& file) {
         window->move(frame.topLeft());
     }
     open_[window] = modelPtr;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringToFront(*window);
     modelPtr->view()->setFocus();
     return window;
 }

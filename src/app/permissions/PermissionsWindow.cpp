@@ -1,4 +1,5 @@
 #include "app/permissions/PermissionsWindow.hpp"
+#include "app/Present.hpp"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -77,9 +78,7 @@ void PermissionsWindow::show() {
             window_->move(screen->availableGeometry().center() - window_->rect().center());
     }
     center_.refresh();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringToFront(*window_);
 }
 
 }  // namespace quorvant::app

@@ -52,8 +52,7 @@ class RecorderModel : public QObject {
     static constexpr int kScreenSettleMs = 300;
     static constexpr int kVoiceRate = 44100;
 
-    static inline const QString kNoInput =
-        QStringLiteral("Allow microphone access: no sound input is available.");
+    static inline const QString kNoInput = QStringLiteral("No microphone is connected.");
     static inline const QString kNoCamera =
         QStringLiteral("Allow camera access: this account can\u2019t open the camera.");
     static inline const QString kNoSpeech =

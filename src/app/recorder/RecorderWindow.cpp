@@ -1,4 +1,5 @@
 #include "app/recorder/RecorderWindow.hpp"
+#include "app/Present.hpp"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -413,9 +414,7 @@ void RecorderWindow::show(const QString& mode) {
     window_->adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window_->move(screen->availableGeometry().center() - window_->rect().center());
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringToFront(*window_);
     if (model_->mode() == RecordMode::webcam) model_->startPreview();
 }
 

@@ -1,4 +1,5 @@
 #include "app/scanner/ScannerWindow.hpp"
+#include "app/Present.hpp"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -278,9 +279,7 @@ void ScannerWindow::show() {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window_->move(screen->availableGeometry().center() - window_->rect().center());
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringToFront(*window_);
 }
 
 }  // namespace quorvant::app

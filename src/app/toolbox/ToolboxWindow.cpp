@@ -1,4 +1,5 @@
 #include "app/toolbox/ToolboxWindow.hpp"
+#include "app/Present.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -40,9 +41,7 @@ void ToolboxWindow::present() {
                 move(screen->availableGeometry().center() - rect().center());
         }
     }
-    show();
-    raise();
-    activateWindow();
+    bringToFront(*this);
 }
 
 void ToolboxWindow::saveFrame() {
