@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -92,12 +94,15 @@ int runCommandLine(const std::vector<std::string>& args) {
         return std::make_unique<StdinTextStream>();
     };
     // A stopped run unwinds like one stopped in the desktop program, and removes what it began.
-    quorvant::StopSignals signals;
-    auto result = quorvant::headless::main(args, {}, stdinStream, signals.token());
-    if (signals.received() != 0) {
+    // Only a run has work to stop: listing and help start no watcher.
+    std::optional<quorvant::StopSignals> signals;
+    if (!args.empty() && args.front() == "run") signals.emplace();
+    auto result = quorvant::headless::main(args, {}, stdinStream,
+                                           signals ? signals->token() : std::stop_token());
+    if (signals && signals->received() != 0) {
         quorvant::temporary::removeOwn();
         if (!result.err.empty()) say(result.err);
-        return signals.exitCode();
+        return signals->exitCode();
     }
     if (!result.err.empty()) say(result.err);
     if (!result.out.empty()) {
