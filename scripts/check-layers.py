@@ -3,7 +3,9 @@
 
 base includes only base; a platform layer only base and itself; core no family, catalogue or app;
 a family another family only through a shared helper (never a header that declares a tool), and
-families never include each other in a circle. Prints each breach; exits 1 when there is one.
+families never include each other in a circle; in the desktop program a model (a file named
+...Model or ...Runner) never includes a view (a Qt Widgets header, or one of ours that includes one
+or declares a widget). Prints each breach; exits 1 when there is one.
 """
 import pathlib
 import re
@@ -71,6 +73,33 @@ for family in sorted(family_links):
     found = circle(family)
     if found and found[0] == min(found[:-1]):
         breaches.append("families include each other: " + " -> ".join(found))
+
+# Models and views in the desktop program. Qt's own widget headers are told by the folder they
+# are installed in; without Qt's headers there is nothing to tell them by, and nothing is checked.
+widget_dirs = [p for pattern in ("/usr/include/qt6/QtWidgets", "/usr/include/*/qt6/QtWidgets")
+               for p in sorted(pathlib.Path("/").glob(pattern.lstrip("/"))) if p.is_dir()]
+qt_widgets = {p.name for d in widget_dirs for p in d.iterdir()}
+any_include = re.compile(r'^\s*#\s*include\s+[<"]([^>"]+)[>"]', re.M)
+derives_from = re.compile(r"class\s+\w+\s*(?:final\s*)?:\s*public\s+(Q\w+)")
+is_view = {}
+
+
+def view_header(inc):
+    if inc not in is_view:
+        target = src / inc
+        text = target.read_text(encoding="utf-8", errors="replace") if target.exists() else ""
+        is_view[inc] = any(b in qt_widgets for b in derives_from.findall(text)) or any(
+            i in qt_widgets for i in any_include.findall(text))
+    return is_view[inc]
+
+
+if qt_widgets:
+    for path in sources(src / "app"):
+        if not path.stem.endswith(("Model", "Runner")):
+            continue
+        for inc in any_include.findall(path.read_text(encoding="utf-8", errors="replace")):
+            if inc in qt_widgets or (inc.startswith("app/") and view_header(inc)):
+                breaches.append(f"{path.relative_to(root)}: a model includes the view {inc}")
 
 for line in breaches:
     print(line)

@@ -267,7 +267,7 @@ struct Editor {
         window = windows->open(file);
         if (window) {
             model = &window->model();
-            view = model->view();
+            view = window->surface();
             window->resize(1100, 800);
             waitUntil([this] { return view->renderedAll(); });
         }
@@ -1038,7 +1038,7 @@ std::vector<int> rotations(Editor& e) {
 }
 
 void selectThumbs(Editor& e, std::vector<int> rows) {
-    QListView* thumbs = e.model->thumbs();
+    QListView* thumbs = e.window->content()->thumbs();
     thumbs->selectionModel()->clearSelection();
     for (int row : rows)
         thumbs->selectionModel()->select(thumbs->model()->index(row, 0),
@@ -1078,7 +1078,7 @@ TEST(PdfEditPages, OperationsAndTheirUndo) {
     EXPECT_EQ(e.model->pageCount(), 10);
     EXPECT_EQ(pageNumbers(e), (std::vector<int>{1, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(v->pageCountLabel()->text(), QStringLiteral("of 10"));
-    EXPECT_EQ(e.model->thumbs()->model()->rowCount(), 10);
+    EXPECT_EQ(e.window->content()->thumbs()->model()->rowCount(), 10);
     EXPECT_EQ(e.model->undoStack()->undoText(), QStringLiteral("Delete Pages"));
     EXPECT_TRUE(v->undoIcon()->isEnabled());
     EXPECT_TRUE(e.model->dirty());
@@ -1667,7 +1667,7 @@ TEST(PdfEditView, ThumbnailsStartLevelWithThePages) {
     EXPECT_EQ(e.view->currentPage(), 0);
     EXPECT_EQ(e.model->pageIndex(), 1);
     EXPECT_EQ(e.window->content()->pageField()->text(), QStringLiteral("1"));
-    QListView* thumbs = e.model->thumbs();
+    QListView* thumbs = e.window->content()->thumbs();
     const QModelIndex first = thumbs->model()->index(0, 0);
     waitUntil([&] { return !first.data(Qt::DecorationRole).value<QIcon>().isNull(); });
     QCoreApplication::processEvents();

@@ -146,6 +146,10 @@ EditingPdfView::EditingPdfView(std::shared_ptr<EditDocument> document, QWidget* 
     rendered_.resize(static_cast<std::size_t>(pages));
     generation_.assign(static_cast<std::size_t>(pages), 0);
     relayout();
+    // The signals, for whoever drives the surface through PageSurface.
+    connect(this, &EditingPdfView::pageChanged, this, [this] { onPageChanged(); });
+    connect(this, &EditingPdfView::scaleChanged, this, [this] { onScaleChanged(); });
+    connect(this, &EditingPdfView::pageEdited, this, [this](int page) { onPageEdited(page); });
 }
 
 EditingPdfView::~EditingPdfView() {

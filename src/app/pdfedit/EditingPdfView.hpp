@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/pdfedit/EditDocument.hpp"
+#include "app/pdfedit/PageSurface.hpp"
 #include "app/pdfedit/PdfEditTool.hpp"
 
 class QThreadPool;
@@ -35,10 +36,7 @@ class InlineField : public QLineEdit {
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-// The system colours of the editor's swatches.
-QColor systemYellow();
-
-class EditingPdfView : public QAbstractScrollArea {
+class EditingPdfView : public QAbstractScrollArea, public PageSurface {
     Q_OBJECT
   public:
     struct Selected {
@@ -61,36 +59,31 @@ class EditingPdfView : public QAbstractScrollArea {
     ~EditingPdfView() override;
 
     EditDocument& document() { return *doc_; }
-    void setUndoStack(QUndoStack* stack) { undo_ = stack; }
+    QWidget* widget() override { return this; }
+    void setUndoStack(QUndoStack* stack) override { undo_ = stack; }
     QUndoStack* undoStack() const { return undo_; }
 
     PDFEditTool tool() const { return tool_; }
-    void setTool(PDFEditTool tool);
+    void setTool(PDFEditTool tool) override;
     QColor color() const { return color_; }
-    void setColor(const QColor& color) { color_ = color; }
-    const QImage& signature() const { return signature_; }
-    void setSignature(const QImage& image) { signature_ = image; }
-
-    std::function<void()> onChange = [] {};
-    std::function<bool(const QString&)> onCommand = [](const QString&) { return false; };
-    std::function<void(PDFEditTool)> onToolKey = [](PDFEditTool) {};
+    void setColor(const QColor& color) override { color_ = color; }
+    const QImage& signature() const override { return signature_; }
+    void setSignature(const QImage& image) override { signature_ = image; }
 
     const std::optional<Selected>& selection() const { return selection_; }
     void select(int page, const std::shared_ptr<Mark>& mark);
     void clearSelection();
 
     // Scale (1 = 72 dpi, 100 %), automatic fitting of the page width to the view.
-    double scaleFactor() const { return scale_; }
-    void setScaleFactor(double scale);
+    double scaleFactor() const override { return scale_; }
+    void setScaleFactor(double scale) override;
     bool autoScales() const { return autoScale_; }
-    void setAutoScales(bool on);
-    static constexpr double minScaleFactor = 0.25;
-    static constexpr double maxScaleFactor = 5.0;
+    void setAutoScales(bool on) override;
     // The space around every page, above the first one too.
     static constexpr double pageGap = 12;
 
-    int currentPage() const;
-    void goToPage(int index);
+    int currentPage() const override;
+    void goToPage(int index) override;
 
     // Positions: viewport pixels and page points (y upward).
     QRectF pageRect(int page) const;
@@ -114,10 +107,10 @@ class EditingPdfView : public QAbstractScrollArea {
 
     // In-place text.
     void beginText(int page, const QPointF& at, const std::shared_ptr<Mark>& mark);
-    void commitText();
+    void commitText() override;
     void cancelText();
     // Commits the open text and the form field being typed into.
-    void commitEdits();
+    void commitEdits() override;
     InlineField* inlineField() const { return field_; }
     static QRectF textBounds(const QString& text, const QFont& font, const QPointF& anchor);
     static QFont textBoxFont();
@@ -126,22 +119,19 @@ class EditingPdfView : public QAbstractScrollArea {
     QString selectedText() const;
     std::vector<std::pair<int, QRectF>> selectionLines() const;
     void selectAllText();
-    void clearTextSelection();
+    void clearTextSelection() override;
     void copy();
 
     // After the document was reloaded (its pages changed): open text is given up, selections
     // cleared, every page laid out and drawn again.
-    void documentReplaced();
+    void documentReplaced() override;
 
     // Found text: every match highlighted, one of them shown as the current selection.
-    struct Found {
-        int page = -1;
-        QRectF rect;  // page points, y upward
-    };
-    void setHighlights(std::vector<Found> found);
-    void addHighlights(const std::vector<Found>& found);
+    using Found = FoundText;
+    void setHighlights(std::vector<Found> found) override;
+    void addHighlights(const std::vector<Found>& found) override;
     const std::vector<Found>& highlights() const { return highlights_; }
-    void setCurrentMatch(std::optional<Found> match);
+    void setCurrentMatch(std::optional<Found> match) override;
     const std::optional<Found>& currentMatch() const { return current_; }
 
     // True when every page in view is drawn at the current scale and state.

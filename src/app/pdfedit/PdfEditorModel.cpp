@@ -6,10 +6,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QListView>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QThreadPool>
@@ -20,11 +18,8 @@
 
 #include "app/OnMain.hpp"
 #include "app/Toast.hpp"
-#include "app/palette/SystemClipboard.hpp"
 #include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/EditDocument.hpp"
-#include "app/pdfedit/EditingPdfView.hpp"
-#include "app/pdfedit/SignaturePad.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/pdf/PdfFlatten.hpp"
 #include "platform/pdf/PdfPages.hpp"
@@ -32,23 +27,6 @@
 namespace quorvant::app::pdfedit {
 
 namespace {
-
-EditorPrompts withDefaults(EditorPrompts prompts) {
-    if (!prompts.savePath) {
-        prompts.savePath = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
-            const QString file = QFileDialog::getSaveFileName(
-                parent, QString(), suggested, QStringLiteral("PDF documents (*.pdf)"));
-            if (file.isEmpty()) return std::nullopt;
-            return file;
-        };
-    }
-    if (!prompts.signature)
-        prompts.signature = [](QWidget* parent) { return runSignatureAlert(parent); };
-    if (!prompts.reveal) {
-        prompts.reveal = [](const QString& file) { revealInFiles({Path(file.toStdString())}); };
-    }
-    return prompts;
-}
 
 // A change of pages as one undo step: the document's bytes before and after it, and the page
 // shown with each. Deleting and inserting pages give no redo once undone.
@@ -88,9 +66,6 @@ class PagesCommand : public QUndoCommand {
     bool first_ = true;
 };
 
-// The cell of one page in the thumbnail column: the picture of 96 by 128 and the number under it.
-constexpr QSize kThumbCell(112, 152);
-
 // A page's row in the thumbnail column, its picture still to come. The row is as large as its
 // cell from the start: the list centres a smaller row in its cell and keeps it there, so a row
 // laid out before its picture arrived would show the picture far down the cell.
@@ -98,7 +73,7 @@ QStandardItem* thumbRow(int page) {
     auto* item = new QStandardItem(QString::number(page + 1));
     item->setEditable(false);
     item->setTextAlignment(Qt::AlignCenter);
-    item->setSizeHint(kThumbCell);
+    item->setSizeHint(thumbCell);
     return item;
 }
 
@@ -111,18 +86,19 @@ class NothingCommand : public QUndoCommand {
 
 }  // namespace
 
-PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
+PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc, PageSurface& surface,
                                EditorPrompts prompts)
     : url_(std::move(url)),
       doc_(std::move(doc)),
       pages_(doc_->pageSizes()),
-      prompts_(withDefaults(std::move(prompts))),
+      prompts_(std::move(prompts)),
       undo_(std::make_unique<QUndoStack>()),
-      keeper_(std::make_unique<QWidget>()),
+      view_(&surface),
+      thumbItems_(std::make_unique<QStandardItemModel>()),
+      thumbSelection_(std::make_unique<QItemSelectionModel>(thumbItems_.get())),
       color_(systemYellow()),
       searchPool_(std::make_unique<QThreadPool>()) {
     searchPool_->setMaxThreadCount(1);
-    view_ = new EditingPdfView(doc_, keeper_.get());
     view_->setUndoStack(undo_.get());
     QPointer<PdfEditorModel> self(this);
     view_->onChange = [self] {
@@ -141,36 +117,25 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
     };
     view_->onCommand = [self](const QString& k) { return self ? self->command(k) : false; };
 
-    thumbs_ = new QListView(keeper_.get());
-    thumbItems_ = new QStandardItemModel(thumbs_);
-    thumbs_->setModel(thumbItems_);
-    thumbs_->setViewMode(QListView::IconMode);
-    thumbs_->setFlow(QListView::TopToBottom);
-    thumbs_->setWrapping(false);
-    thumbs_->setMovement(QListView::Static);
-    thumbs_->setDragEnabled(false);
-    thumbs_->setIconSize(QSize(96, 128));
-    thumbs_->setGridSize(kThumbCell);
-    thumbs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    thumbs_->setFrameShape(QFrame::NoFrame);
-    thumbs_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     for (int i = 0; i < pagesNow(); ++i) thumbItems_->appendRow(thumbRow(i));
-    connect(thumbs_, &QListView::clicked, this,
-            [this](const QModelIndex& index) { goToPage(index.row() + 1); });
     renderThumbs(0, pagesNow());
     // A drag changes a page many times a second: one thumbnail render at a time per page, and
     // one more after it when the page changed meanwhile.
-    connect(view_, &EditingPdfView::pageEdited, this, [this](int page) {
-        if (thumbsQueued_.contains(page)) {
-            thumbsAgain_.insert(page);
+    view_->onPageEdited = [self](int page) {
+        if (!self) return;
+        if (self->thumbsQueued_.contains(page)) {
+            self->thumbsAgain_.insert(page);
             return;
         }
-        thumbsQueued_.insert(page);
-        renderThumbs(page, page + 1);
-    });
-
-    connect(view_, &EditingPdfView::pageChanged, this, [this] { refresh(); });
-    connect(view_, &EditingPdfView::scaleChanged, this, [this] { refresh(); });
+        self->thumbsQueued_.insert(page);
+        self->renderThumbs(page, page + 1);
+    };
+    view_->onPageChanged = [self] {
+        if (self) self->refresh();
+    };
+    view_->onScaleChanged = [self] {
+        if (self) self->refresh();
+    };
     connect(undo_.get(), &QUndoStack::indexChanged, this, [this] {
         if (dropRedo_) dropRedo();
         refresh();
@@ -179,9 +144,8 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc,
 }
 
 PdfEditorModel::~PdfEditorModel() {
-    // The views may live in a window's layout by now; they go with the model either way, and
-    // nothing they or the undo stack say on the way reaches the half-gone model.
-    disconnect(view_, nullptr, this, nullptr);
+    // The surface outlives the model; nothing it or the undo stack says on the way reaches the
+    // half-gone model.
     disconnect(undo_.get(), nullptr, this, nullptr);
     searchGeneration_->fetch_add(1);
     thumbsEpoch_->fetch_add(1);
@@ -190,14 +154,16 @@ PdfEditorModel::~PdfEditorModel() {
     view_->onChange = [] {};
     view_->onToolKey = [](PDFEditTool) {};
     view_->onCommand = [](const QString&) { return false; };
-    if (view_->parent() != keeper_.get()) delete view_;
-    if (thumbs_->parent() != keeper_.get()) delete thumbs_;
+    view_->onPageEdited = [](int) {};
+    view_->onPageChanged = [] {};
+    view_->onScaleChanged = [] {};
+    view_->setUndoStack(nullptr);
     undo_.reset();
 }
 
 // Pages [from, to) drawn small on the shared pool, each set as its row's icon when done.
 void PdfEditorModel::renderThumbs(int from, int to) {
-    QPointer<QStandardItemModel> items(thumbItems_);
+    QPointer<QStandardItemModel> items(thumbItems_.get());
     QPointer<PdfEditorModel> self(this);
     auto doc = doc_;
     auto sizes = pages_;
@@ -245,7 +211,9 @@ void PdfEditorModel::setColor(const QColor& color) {
 
 void PdfEditorModel::setDirty(bool dirty) {
     dirty_ = dirty;
-    if (QWidget* w = view_->window(); w && w != keeper_.get()) w->setWindowModified(dirty);
+    // Only once the surface is in a window.
+    if (QWidget* w = view_->widget()->window(); w && w != view_->widget())
+        w->setWindowModified(dirty);
     emit changed();
 }
 
@@ -272,12 +240,10 @@ void PdfEditorModel::refresh() {
 bool PdfEditorModel::command(const QString& key) {
     if (key == QLatin1String("=") || key == QLatin1String("+")) {
         view_->setAutoScales(false);
-        view_->setScaleFactor(
-            std::min(view_->scaleFactor() * 1.25, EditingPdfView::maxScaleFactor));
+        view_->setScaleFactor(std::min(view_->scaleFactor() * 1.25, PageSurface::maxScaleFactor));
     } else if (key == QLatin1String("-")) {
         view_->setAutoScales(false);
-        view_->setScaleFactor(
-            std::max(view_->scaleFactor() / 1.25, EditingPdfView::minScaleFactor));
+        view_->setScaleFactor(std::max(view_->scaleFactor() / 1.25, PageSurface::minScaleFactor));
     } else if (key == QLatin1String("0")) {
         view_->setAutoScales(true);
     } else if (key == QLatin1String("1")) {
@@ -300,7 +266,7 @@ void PdfEditorModel::rebuildThumbs() {
     thumbsEpoch_->fetch_add(1);
     thumbsQueued_.clear();
     thumbsAgain_.clear();
-    thumbs_->clearSelection();
+    thumbSelection_->clearSelection();
     // The rows stay with their old pictures until the new ones are drawn, so the column does not
     // blink empty; only the count changes.
     const int count = pagesNow();
@@ -351,7 +317,7 @@ void PdfEditorModel::search() {
             onMain([self, current, generation, last, found = std::move(batch)] {
                 if (!self || current->load() != generation) return;
                 const bool first = self->matches_.empty();
-                std::vector<EditingPdfView::Found> shown;
+                std::vector<FoundText> shown;
                 shown.reserve(found.size());
                 for (const Match& m : found) {
                     self->matches_.push_back(m);
@@ -370,7 +336,7 @@ void PdfEditorModel::search() {
 void PdfEditorModel::showMatch() {
     if (matchIndex_ < 0 || matchIndex_ >= static_cast<int>(matches_.size())) return;
     const Match& m = matches_[static_cast<std::size_t>(matchIndex_)];
-    view_->setCurrentMatch(EditingPdfView::Found{m.page, m.rect});
+    view_->setCurrentMatch(FoundText{m.page, m.rect});
 }
 
 void PdfEditorModel::nextMatch(int step) {
@@ -390,7 +356,7 @@ void PdfEditorModel::closeSearch() {
     view_->setHighlights({});
     view_->setCurrentMatch(std::nullopt);
     view_->clearTextSelection();
-    view_->setFocus(Qt::OtherFocusReason);
+    view_->widget()->setFocus(Qt::OtherFocusReason);
     emit changed();
 }
 
@@ -399,9 +365,8 @@ void PdfEditorModel::closeSearch() {
 
 std::vector<int> PdfEditorModel::targetPages() const {
     std::vector<int> pages;
-    if (auto* selection = thumbs_->selectionModel()) {
-        for (const QModelIndex& index : selection->selectedIndexes()) pages.push_back(index.row());
-    }
+    for (const QModelIndex& index : thumbSelection_->selectedIndexes())
+        pages.push_back(index.row());
     if (pages.size() < 2) {
         if (pagesNow() == 0) return {};
         return {view_->currentPage()};
@@ -605,7 +570,8 @@ bool PdfEditorModel::writeCopy(const QString& file, const std::string& bytes) {
 bool PdfEditorModel::save() {
     view_->commitText();
     const QString suggested = QFileInfo(url_).absoluteDir().filePath(suggestedName(url_));
-    const auto chosen = prompts_.savePath(view_->window(), suggested);
+    if (!prompts_.savePath) return false;
+    const auto chosen = prompts_.savePath(view_->widget()->window(), suggested);
     if (!chosen || chosen->isEmpty()) return false;
     std::optional<std::string> bytes = doc_->savedWithChanges();
     if (bytes && doc_->holdsImageStamp())
@@ -616,12 +582,13 @@ bool PdfEditorModel::save() {
     }
     setDirty(false);
     Toast::show(QStringLiteral("Saved ") + QFileInfo(*chosen).fileName());
-    prompts_.reveal(*chosen);
+    if (prompts_.reveal) prompts_.reveal(*chosen);
     return true;
 }
 
 void PdfEditorModel::drawSignature() {
-    const std::optional<QImage> image = prompts_.signature(view_->window());
+    const std::optional<QImage> image =
+        prompts_.signature ? prompts_.signature(view_->widget()->window()) : std::nullopt;
     if (image && !image->isNull()) {
         view_->setSignature(*image);
     } else if (view_->signature().isNull()) {

@@ -1,5 +1,6 @@
-// The model of one PDF editor window: the editing surface and the page thumbnails, the file the
-// document came from, the state the window shows, and the operations of its keys.
+// The model of one PDF editor window: the file the document came from, the state the window shows,
+// the page thumbnails' rows, and the operations of its keys. It drives the editing surface through
+// PageSurface; the views that show it are made by the window.
 #pragma once
 
 #include <QColor>
@@ -15,10 +16,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/pdfedit/PageSurface.hpp"
 #include "app/pdfedit/PdfEditTool.hpp"
 #include "core/tool/ToolValues.hpp"
 
-class QListView;
+class QItemSelectionModel;
 class QStandardItemModel;
 class QThreadPool;
 class QUndoStack;
@@ -27,10 +29,13 @@ class QWidget;
 namespace quorvant::app::pdfedit {
 
 class EditDocument;
-class EditingPdfView;
 
-// What the model asks the user; each has a default that shows the real dialog, and tests put
-// their own answers in.
+// The cell of one page in the thumbnail column: the picture of 96 by 128 and the number under it.
+inline constexpr QSize thumbCell(112, 152);
+inline constexpr QSize thumbPicture(96, 128);
+
+// What the model asks the user. The windows fill in the real dialogs where a prompt is missing;
+// tests put their own answers in.
 struct EditorPrompts {
     // The file to write a copy to, or nothing when the user cancels.
     std::function<std::optional<QString>(QWidget* parent, const QString& suggested)> savePath;
@@ -43,11 +48,16 @@ struct EditorPrompts {
 class PdfEditorModel : public QObject {
     Q_OBJECT
   public:
-    PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc, EditorPrompts prompts = {});
+    // `surface` shows `doc` and outlives the model.
+    PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc, PageSurface& surface,
+                   EditorPrompts prompts = {});
     ~PdfEditorModel() override;
 
-    EditingPdfView* view() const { return view_; }
-    QListView* thumbs() const { return thumbs_; }
+    PageSurface& surface() const { return *view_; }
+    // The thumbnail column's rows (the page numbers, the pictures as they are drawn) and which of
+    // them are selected.
+    QStandardItemModel* thumbItems() const { return thumbItems_.get(); }
+    QItemSelectionModel* thumbSelection() const { return thumbSelection_.get(); }
     const QString& url() const { return url_; }
     QUndoStack* undoStack() const { return undo_.get(); }
 
@@ -149,10 +159,9 @@ class PdfEditorModel : public QObject {
     std::shared_ptr<const std::vector<QSizeF>> pages_;
     EditorPrompts prompts_;
     std::unique_ptr<QUndoStack> undo_;
-    EditingPdfView* view_ = nullptr;  // owned by the window's layout once shown, else by us
-    QListView* thumbs_ = nullptr;
-    QStandardItemModel* thumbItems_ = nullptr;
-    std::unique_ptr<QWidget> keeper_;  // parent of the two views until a window takes them
+    PageSurface* view_;
+    std::unique_ptr<QStandardItemModel> thumbItems_;
+    std::unique_ptr<QItemSelectionModel> thumbSelection_;
 
     PDFEditTool tool_ = PDFEditTool::select;
     QColor color_;

@@ -179,7 +179,7 @@ void Divider1::paintEvent(QPaintEvent*) {
                             design::Palette::resolve(design::Token::border, this));
 }
 
-PdfEditorView::PdfEditorView(PdfEditorModel& model, QWidget* parent)
+PdfEditorView::PdfEditorView(PdfEditorModel& model, EditingPdfView& surface, QWidget* parent)
     : QWidget(parent), model_(model) {
     fill(this, design::Token::background100);
     auto* column = new QVBoxLayout(this);
@@ -217,13 +217,27 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, QWidget* parent)
     // The first thumbnail stands level with the first page, which the surface puts one page gap
     // below the top.
     hostLayout->setContentsMargins(0, int(EditingPdfView::pageGap), 0, 0);
-    model_.thumbs()->setParent(thumbsHost);
-    hostLayout->addWidget(model_.thumbs());
+    thumbs_ = new QListView(thumbsHost);
+    thumbs_->setModel(model_.thumbItems());
+    thumbs_->setSelectionModel(model_.thumbSelection());
+    thumbs_->setViewMode(QListView::IconMode);
+    thumbs_->setFlow(QListView::TopToBottom);
+    thumbs_->setWrapping(false);
+    thumbs_->setMovement(QListView::Static);
+    thumbs_->setDragEnabled(false);
+    thumbs_->setIconSize(thumbPicture);
+    thumbs_->setGridSize(thumbCell);
+    thumbs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    thumbs_->setFrameShape(QFrame::NoFrame);
+    thumbs_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(thumbs_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { model_.goToPage(index.row() + 1); });
+    hostLayout->addWidget(thumbs_);
     thumbs->addWidget(thumbsHost);
     thumbs->addWidget(rule(thumbsColumn_, true));
     content->addWidget(thumbsColumn_);
-    model_.view()->setParent(this);
-    content->addWidget(model_.view(), 1);
+    surface.setParent(this);
+    content->addWidget(&surface, 1);
     column->addLayout(content, 1);
 
     connect(&model_, &PdfEditorModel::changed, this, [this] { sync(); });

@@ -10,11 +10,13 @@
 #include <functional>
 
 class QLabel;
+class QListView;
 class QMenu;
 class QToolButton;
 
 namespace quorvant::app::pdfedit {
 
+class EditingPdfView;
 class PdfEditorModel;
 
 // A square icon button of the editor's toolbar: 30 by 28, the symbol at 13, a rounded
@@ -83,10 +85,12 @@ inline constexpr std::array<int, 7> zoomPresets = {50, 75, 100, 125, 150, 200, 3
 
 class PdfEditorView : public QWidget {
   public:
-    explicit PdfEditorView(PdfEditorModel& model, QWidget* parent = nullptr);
+    // Takes `surface`, the model's editing surface, into its layout.
+    PdfEditorView(PdfEditorModel& model, EditingPdfView& surface, QWidget* parent = nullptr);
 
     QWidget* toolbarRow() const { return toolbar_; }
     QWidget* thumbsColumn() const { return thumbsColumn_; }
+    QListView* thumbs() const { return thumbs_; }
     QWidget* findBar() const { return findBar_; }
 
     // The toolbar's parts, for tests and for the window.
@@ -121,6 +125,7 @@ class PdfEditorView : public QWidget {
     PdfEditorModel& model_;
     QWidget* toolbar_ = nullptr;
     QWidget* thumbsColumn_ = nullptr;
+    QListView* thumbs_ = nullptr;
     QWidget* findBar_ = nullptr;
     QWidget* findRule_ = nullptr;
 

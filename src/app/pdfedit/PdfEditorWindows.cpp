@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 
 #include "app/Toast.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/PdfEditorView.hpp"
+#include "app/pdfedit/SignaturePad.hpp"
 
 namespace quorvant::app::pdfedit {
 
@@ -67,10 +69,12 @@ PdfEditorWindows::CloseChoice askClose(QWidget* parent) {
 
 }  // namespace
 
-PdfEditorWindow::PdfEditorWindow(std::unique_ptr<PdfEditorModel> model,
+PdfEditorWindow::PdfEditorWindow(const QString& url, std::shared_ptr<EditDocument> doc,
+                                 EditorPrompts prompts,
                                  std::function<bool(PdfEditorWindow&)> shouldClose,
                                  std::function<void(PdfEditorWindow&)> willClose)
-    : model_(std::move(model)),
+    : surface_(new EditingPdfView(doc)),
+      model_(std::make_unique<PdfEditorModel>(url, doc, *surface_, std::move(prompts))),
       shouldClose_(std::move(shouldClose)),
       willClose_(std::move(willClose)) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -78,7 +82,7 @@ PdfEditorWindow::PdfEditorWindow(std::unique_ptr<PdfEditorModel> model,
     setWindowTitle(QFileInfo(model_->url()).fileName() + QStringLiteral("[*]"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    content_ = new PdfEditorView(*model_, this);
+    content_ = new PdfEditorView(*model_, *surface_, this);
     layout->addWidget(content_);
     setMinimumSize(820, 520);
     resize(1100, 800);
@@ -106,6 +110,19 @@ PdfEditorWindows::PdfEditorWindows(Prompts prompts) : prompts_(std::move(prompts
     }
     if (!prompts_.password) prompts_.password = askPassword;
     if (!prompts_.closePrompt) prompts_.closePrompt = askClose;
+    EditorPrompts& editor = prompts_.editor;
+    if (!editor.savePath) {
+        editor.savePath = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
+            const QString file = QFileDialog::getSaveFileName(
+                parent, QString(), suggested, QStringLiteral("PDF documents (*.pdf)"));
+            if (file.isEmpty()) return std::nullopt;
+            return file;
+        };
+    }
+    if (!editor.signature)
+        editor.signature = [](QWidget* parent) { return runSignatureAlert(parent); };
+    if (!editor.reveal)
+        editor.reveal = [](const QString& file) { revealInFiles({Path(file.toStdString())}); };
 }
 
 PdfEditorWindows::~PdfEditorWindows() {
@@ -128,12 +145,11 @@ PdfEditorWindow* PdfEditorWindows::open(const QString& file) {
         const auto password = prompts_.password(nullptr);
         if (!password || !doc->unlock(*password)) return nullptr;
     }
-    auto model =
-        std::make_unique<PdfEditorModel>(QFileInfo(file).absoluteFilePath(), doc, prompts_.editor);
-    PdfEditorModel* modelPtr = model.get();
     auto* window = new PdfEditorWindow(
-        std::move(model), [this](PdfEditorWindow& w) { return windowShouldClose(w); },
+        QFileInfo(file).absoluteFilePath(), doc, prompts_.editor,
+        [this](PdfEditorWindow& w) { return windowShouldClose(w); },
         [this](PdfEditorWindow& w) { windowWillClose(w); });
+    PdfEditorModel* modelPtr = &window->model();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), window->size());
         frame.moveCenter(screen->availableGeometry().center());
@@ -141,7 +157,7 @@ PdfEditorWindow* PdfEditorWindows::open(const QString& file) {
     }
     open_[window] = modelPtr;
     bringToFront(*window);
-    modelPtr->view()->setFocus();
+    window->surface()->setFocus();
     return window;
 }
 
@@ -149,7 +165,7 @@ bool PdfEditorWindows::windowShouldClose(PdfEditorWindow& window) {
     const auto it = open_.find(&window);
     if (it == open_.end()) return true;
     PdfEditorModel& model = *it->second;
-    model.view()->commitText();
+    window.surface()->commitText();
     if (!model.dirty()) return true;
     switch (prompts_.closePrompt(&window)) {
         case CloseChoice::saveAs:

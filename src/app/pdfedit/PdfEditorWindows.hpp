@@ -15,21 +15,26 @@
 
 namespace quorvant::app::pdfedit {
 
+class EditingPdfView;
 class PdfEditorView;
 
 class PdfEditorWindow : public QWidget {
   public:
-    PdfEditorWindow(std::unique_ptr<PdfEditorModel> model,
+    // Opens `doc`, read from `url`, on a surface and a model of its own.
+    PdfEditorWindow(const QString& url, std::shared_ptr<EditDocument> doc, EditorPrompts prompts,
                     std::function<bool(PdfEditorWindow&)> shouldClose,
                     std::function<void(PdfEditorWindow&)> willClose);
     ~PdfEditorWindow() override;
     PdfEditorModel& model() { return *model_; }
     PdfEditorView* content() const { return content_; }
+    EditingPdfView* surface() const { return surface_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // A child of the content; the model, which drives it, goes first.
+    EditingPdfView* surface_;
     std::unique_ptr<PdfEditorModel> model_;
     PdfEditorView* content_ = nullptr;
     std::function<bool(PdfEditorWindow&)> shouldClose_;
