@@ -7,6 +7,7 @@
 #include "FileToolSupport.hpp"
 #include "ToolPageTestSupport.hpp"
 #include "app/toolpage/BatchRunner.hpp"
+#include "app/toolpage/RunThread.hpp"
 
 namespace quorvant::app {
 namespace {
@@ -141,6 +142,58 @@ TEST(BatchRunner, ProgressCountsRunningFilesAndDropsLateReports) {
     f.tool.gate.allow();
     ASSERT_TRUE(waitUntil([&] { return !f.runner.active(); }));
     for (const auto& file : files) EXPECT_EQ(f.kind(file), K::done);
+}
+
+TEST(BatchRunner, StopAndClosingAskTheFileInFlightToStopAndItTakesBackWhatItBegan) {
+    ensureApp();
+    ScratchDir dir;
+    // Static: a call the runner fails to stop must not outlive its tool.
+    static StoppableTool tool;
+    struct GiveUp {
+        ~GiveUp() {
+            tool.giveUp = true;
+            RunThread::joinDropped();
+        }
+    } giveUp;
+    const Path a = dir.write("a.txt", "aaaa"), b = dir.write("b.txt", "bbbb");
+    {
+        BatchRunner runner;
+        runner.run(tool, {a, b}, "stop", Params{});
+        ASSERT_TRUE(waitUntil([&] { return tool.started() == 1; }));
+        EXPECT_TRUE(fs::exists(tool.part(0)));
+        runner.cancel();
+        ASSERT_TRUE(waitUntil([&] { return tool.stopped == 1; }));
+        EXPECT_FALSE(fs::exists(tool.part(0)));
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(runner.status(a)->kind, K::queued);
+        EXPECT_EQ(runner.status(b)->kind, K::queued);
+        EXPECT_EQ(tool.started(), 1);
+    }
+    // The page closes while a file is in flight: the runner goes, and the call stops with it.
+    auto runner = std::make_unique<BatchRunner>();
+    runner->run(tool, {b}, "stop", Params{});
+    ASSERT_TRUE(waitUntil([&] { return tool.started() == 2; }));
+    runner.reset();
+    RunThread::joinDropped();
+    EXPECT_EQ(tool.stopped, 2);
+    EXPECT_FALSE(fs::exists(tool.part(1)));
+    // Only the inputs are left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(BatchRunner, FilesAreCheckedAsOnTheCommandLine) {
+    BatchFixture f;
+    const Path gone = f.dir.write("gone.txt", "gggg");
+    const Path kept = f.dir.write("kept.txt", "kkkk");
+    f.tool.gate.restart(INT_MAX);
+    // Listed, then removed before its turn: the runner's own sentence, and the batch goes on.
+    fs::remove(gone);
+    f.runner.run(f.tool, {gone, kept}, "quarter", Params{});
+    ASSERT_TRUE(waitUntil([&] { return !f.runner.active(); }));
+    EXPECT_EQ(f.runner.status(gone),
+              Status::failed(QString::fromStdString("Not found: " + gone.string())));
+    EXPECT_EQ(f.kind(kept), K::done);
+    EXPECT_FALSE(fs::exists(f.dir / "gone-quarter.txt"));
 }
 
 }  // namespace

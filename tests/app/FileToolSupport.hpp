@@ -2,12 +2,16 @@
 // lets it go, so a test sees a batch in the middle of a file.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.hpp"
@@ -104,6 +108,51 @@ class QuarterTool : public EachFileTool {
     mutable CallGate gate;
     mutable std::mutex m;
     std::set<int> failCalls;
+};
+
+// Begins a file beside its input, or in the output folder ("<name>-part.<ext>"), then works on
+// until the run is asked to stop, when it takes the file back and ends cancelled. `giveUp` ends
+// every call still working as a success instead, so a test leaves none behind.
+class StoppableTool : public EachFileTool {
+  public:
+    explicit StoppableTool(std::string id = "teststop")
+        : EachFileTool({.id = std::move(id),
+                        .title = "Test stop",
+                        .category = ToolCategory::files,
+                        .summary = "Works until it is stopped.",
+                        .modes = {{"stop", "Stop"}},
+                        .inputKind = InputKind::files({FileType::item()}, true)}) {}
+
+    Path process(const Path& file, const std::string&, const Params&,
+                 const ToolContext& context) const override {
+        const Path part = context.output(file, "part", std::nullopt);
+        std::ofstream(part, std::ios::binary) << "begun";
+        {
+            std::lock_guard lock(m);
+            begun.push_back(part);
+        }
+        while (!context.cancelled() && !giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (context.cancelled()) {
+            std::filesystem::remove(part);
+            ++stopped;
+            throw Cancelled();
+        }
+        return part;
+    }
+    int started() const {
+        std::lock_guard lock(m);
+        return static_cast<int>(begun.size());
+    }
+    Path part(int call) const {
+        std::lock_guard lock(m);
+        return call < static_cast<int>(begun.size()) ? begun[call] : Path();
+    }
+
+    mutable std::mutex m;
+    mutable std::vector<Path> begun;
+    mutable std::atomic<int> stopped{0};
+    std::atomic<bool> giveUp{false};
 };
 
 }  // namespace quorvant::testing

@@ -10,6 +10,7 @@
 #include "ToolPageTestSupport.hpp"
 #include "app/toolpage/PreviewFolder.hpp"
 #include "app/toolpage/PreviewRunner.hpp"
+#include "app/toolpage/RunThread.hpp"
 
 namespace quorvant::app {
 namespace {
@@ -155,6 +156,35 @@ TEST(PreviewRunner, ALinkPlantedAtThePreviewFolderIsNeverFollowed) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(f.runner->state().file.parent_path().parent_path(), f.runner->root());
+}
+
+TEST(PreviewRunner, ANewRequestOrClosingAsksThePreviewInFlightToStop) {
+    PreviewFixture f;
+    // Static: a call the runner fails to stop must not outlive its tool.
+    static StoppableTool tool("imgresize");
+    struct GiveUp {
+        ~GiveUp() {
+            tool.giveUp = true;
+            RunThread::joinDropped();
+        }
+    } giveUp;
+    const Path photo = f.files.write("photo.png", "pppp");
+    f.runner->update(tool, photo, "stop", Params{});
+    f.clock.fire();
+    ASSERT_TRUE(waitUntil([&] { return tool.started() == 1; }));
+    EXPECT_EQ(tool.part(0).parent_path().parent_path(), f.runner->root());
+    // A change of settings abandons the preview being made: it stops and takes back its file.
+    f.runner->update(tool, photo, "stop", Params{});
+    ASSERT_TRUE(waitUntil([&] { return tool.stopped == 1; }));
+    EXPECT_FALSE(fs::exists(tool.part(0)));
+    f.clock.fire();
+    ASSERT_TRUE(waitUntil([&] { return tool.started() == 2; }));
+    EXPECT_TRUE(fs::exists(tool.part(1)));
+    // The page closes while the next one is being made.
+    f.runner.reset();
+    RunThread::joinDropped();
+    EXPECT_EQ(tool.stopped, 2);
+    EXPECT_FALSE(fs::exists(tool.part(1)));
 }
 
 TEST(PreviewFolder, ASharedTemporaryFolderNotOursIsNeverUsed) {

@@ -1,6 +1,7 @@
 // The tool runner and the toolbox model: debounced runs, replaced runs, failures, progress that
 // belongs to a cancelled run, and what the model keeps in the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ToolPageTestSupport.hpp"
 #include "app/toolpage/ToolRunner.hpp"
@@ -106,6 +107,32 @@ TEST(ToolRunner, AGoneRunnerPublishesNothing) {
     tool.release("orphan", 0.3);
     EXPECT_TRUE(waitUntil([&] { return tool.hasFinished("orphan"); }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+TEST(ToolRunner, FilesAreCheckedAsOnTheCommandLine) {
+    ensureApp();
+    ScratchDir dir;
+    static CountingFileTool tool;
+    const Path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Path gone = dir / "gone.txt";
+    struct Case {
+        Path file;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // A FIFO would hold the tool that opens it for ever.
+        {pipe, "Couldn\u2019t read \u201cpipe\u201d: It isn\u2019t a regular file."},
+        {gone, "Not found: " + gone.string()},
+    };
+    for (const auto& c : cases) {
+        ToolRunner runner;
+        runner.run(tool, RunInput::makeFiles({c.file}), "count", {}, false);
+        ASSERT_TRUE(waitUntil([&] { return !runner.working(); })) << c.file;
+        EXPECT_EQ(runner.state().kind, RunState::Kind::failed) << c.file;
+        EXPECT_EQ(runner.state().message.toStdString(), c.message);
+    }
+    EXPECT_EQ(tool.runs, 0);
 }
 
 TEST(ToolRunner, CharactersAreUserPerceived) {

@@ -1,9 +1,9 @@
 #include "app/toolpage/BatchRunner.hpp"
 
 #include <QPointer>
-#include <thread>
 
 #include "app/OnMain.hpp"
+#include "core/headless/Runner.hpp"
 
 namespace quorvant::app {
 
@@ -12,6 +12,7 @@ BatchRunner::BatchRunner(QObject* parent) : QObject(parent) {}
 BatchRunner::~BatchRunner() = default;
 
 void BatchRunner::run(const Tool& tool, std::vector<Path> files, std::string mode, Params params) {
+    worker_.requestStop();
     ++generation_;
     stopRequested_ = false;
     order_.clear();
@@ -36,6 +37,7 @@ void BatchRunner::run(const Tool& tool, std::vector<Path> files, std::string mod
 }
 
 void BatchRunner::cancel() {
+    worker_.requestStop();
     stopRequested_ = true;
     active_ = false;
     for (const auto& f : order_) {
@@ -46,6 +48,7 @@ void BatchRunner::cancel() {
 }
 
 void BatchRunner::reset() {
+    worker_.requestStop();
     ++generation_;
     stopRequested_ = true;
     active_ = false;
@@ -77,8 +80,7 @@ void BatchRunner::next(std::uint64_t generation, std::size_t index) {
     const Path file = order_[index];
     set(file, Status::running());
     QPointer<BatchRunner> self(this);
-    ToolContext context;  // no output folder: results land beside their input files
-    context.progress = [self, generation, file](double fraction) {
+    auto progress = [self, generation, file](double fraction) {
         onMain([self, generation, file, fraction] {
             if (!self || self->generation_ != generation) return;
             auto it = self->status_.find(file);
@@ -86,29 +88,37 @@ void BatchRunner::next(std::uint64_t generation, std::size_t index) {
             self->set(file, Status::running(fraction));
         });
     };
-    // Detached: a file that has started is never interrupted, and the GUI thread never waits
-    // for it.
-    std::thread([self, generation, index, file, tool = tool_, mode = mode_, params = params_,
-                 context = std::move(context)] {
-        Status outcome;
-        try {
-            const ToolResult result =
-                tool->perform(ToolInput::makeFiles({file}), mode, params, context);
-            if (result.kind() == ToolResult::Kind::files && !result.files().empty())
-                outcome = Status::done(result.files().front());
-            else
-                outcome = Status::failed(QStringLiteral("No file was produced"));
-        } catch (const Cancelled&) {
-            outcome = Status::queued();
-        } catch (const std::exception& e) {
-            outcome = Status::failed(QString::fromUtf8(e.what()));
-        }
-        onMain([self, generation, index, file, outcome = std::move(outcome)] {
-            if (!self || self->generation_ != generation) return;
-            self->set(file, outcome);
-            self->next(generation, index + 1);
+    // No output folder: results land beside their input files. The GUI thread never waits for a
+    // file; Stop asks it to stop.
+    worker_ =
+        RunThread([self, generation, index, file, tool = tool_, mode = mode_, params = params_,
+                   progress = std::move(progress)](std::stop_token stop) mutable {
+            Status outcome;
+            try {
+                headless::Request request;
+                request.files = {file};
+                request.params = std::move(params.values);
+                headless::RunOptions options;
+                options.progress = std::move(progress);
+                options.stop = std::move(stop);
+                const ToolResult result = headless::run(headless::Resolved{tool, std::move(mode)},
+                                                        std::move(request), options)
+                                              .result;
+                if (result.kind() == ToolResult::Kind::files && !result.files().empty())
+                    outcome = Status::done(result.files().front());
+                else
+                    outcome = Status::failed(QStringLiteral("No file was produced"));
+            } catch (const Cancelled&) {
+                outcome = Status::queued();
+            } catch (const std::exception& e) {
+                outcome = Status::failed(QString::fromUtf8(e.what()));
+            }
+            onMain([self, generation, index, file, outcome = std::move(outcome)] {
+                if (!self || self->generation_ != generation) return;
+                self->set(file, outcome);
+                self->next(generation, index + 1);
+            });
         });
-    }).detach();
 }
 
 std::size_t BatchRunner::finished() const {

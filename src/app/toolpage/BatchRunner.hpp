@@ -1,7 +1,8 @@
-// Runs a per-file tool over a list of files for the tool page, one file after another on a
-// worker thread, and keeps a status per file: queued, running (with the last progress), done
-// (with the first file written) or failed (with the message). Stop keeps what is done; a new
-// batch or a reset forgets the old one. GUI thread only, except what the workers post back.
+// Runs a per-file tool over a list of files for the tool page, one file after another through the
+// headless runner on a thread of its own, and keeps a status per file: queued, running (with the
+// last progress), done (with the first file written) or failed (with the message). Stop keeps
+// what is done; a new batch or a reset forgets the old one. GUI thread only, except what the
+// workers post back.
 #pragma once
 
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/toolpage/RunThread.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant::app {
@@ -43,14 +45,15 @@ class BatchRunner : public QObject {
     static constexpr double runningWithoutReport = 0.15;
 
     explicit BatchRunner(QObject* parent = nullptr);
-    // A file still being processed goes on to its end; its outcome is kept nowhere.
+    // A file still being processed is asked to stop; its outcome is kept nowhere.
     ~BatchRunner() override;
 
     // Replaces any batch with a new one over `files` (a file named twice is processed once).
     // `tool` must outlive the batch (catalogue tools live for the whole process).
     void run(const Tool& tool, std::vector<Path> files, std::string mode, Params params);
     // Starts no further file; files done or failed keep their status, the others show queued.
-    // The file being processed goes on, and its outcome still lands.
+    // The file being processed is asked to stop; when it ends all the same, its outcome still
+    // lands.
     void cancel();
     // Cancels and forgets the batch.
     void reset();
@@ -83,6 +86,9 @@ class BatchRunner : public QObject {
     const Tool* tool_ = nullptr;
     std::string mode_;
     Params params_;
+    // Last, so that it goes first: a file still being processed is asked to stop before the rest
+    // goes.
+    RunThread worker_;
 };
 
 }  // namespace quorvant::app

@@ -2,10 +2,10 @@
 
 #include <QPointer>
 #include <QUuid>
-#include <thread>
 
 #include "app/OnMain.hpp"
 #include "app/toolpage/PreviewFolder.hpp"
+#include "core/headless/Runner.hpp"
 
 namespace quorvant::app {
 
@@ -34,6 +34,7 @@ Path PreviewRunner::root() const {
 void PreviewRunner::update(const Tool& tool, std::optional<Path> file, std::string mode,
                            Params params) {
     const std::uint64_t id = ++current_;
+    worker_.requestStop();
     if (!file) {
         publish(State{});
         return;
@@ -60,30 +61,36 @@ void PreviewRunner::start(std::uint64_t id, const Tool* tool, Path file, std::st
         return;
     }
     QPointer<PreviewRunner> self(this);
-    std::thread([self, id, tool, file = std::move(file), mode = std::move(mode),
-                 params = std::move(params), folder = *folder] {
-        ToolContext context;
-        context.outputDirectory = folder;
-        State outcome;
-        bool dropped = false;
-        try {
-            const ToolResult result =
-                tool->perform(ToolInput::makeFiles({file}), mode, params, context);
-            if (result.kind() == ToolResult::Kind::files && !result.files().empty())
-                outcome = {State::Kind::ready, result.files().front(), {}};
-            else
-                outcome = {State::Kind::failed, {}, QStringLiteral("No preview")};
-        } catch (const Cancelled&) {
-            dropped = true;
-        } catch (const std::exception& e) {
-            outcome = {State::Kind::failed, {}, QString::fromUtf8(e.what())};
-        }
-        if (dropped) return;
-        onMain([self, id, outcome = std::move(outcome)] {
-            if (!self || self->current_ != id) return;
-            self->publish(outcome);
+    worker_ =
+        RunThread([self, id, tool, file = std::move(file), mode = std::move(mode),
+                   params = std::move(params), folder = *folder](std::stop_token stop) mutable {
+            State outcome;
+            bool dropped = false;
+            try {
+                headless::Request request;
+                request.files = {std::move(file)};
+                request.params = std::move(params.values);
+                request.outputDirectory = folder;
+                headless::RunOptions options;
+                options.stop = stop;
+                const ToolResult result = headless::run(headless::Resolved{tool, std::move(mode)},
+                                                        std::move(request), options)
+                                              .result;
+                if (result.kind() == ToolResult::Kind::files && !result.files().empty())
+                    outcome = {State::Kind::ready, result.files().front(), {}};
+                else
+                    outcome = {State::Kind::failed, {}, QStringLiteral("No preview")};
+            } catch (const Cancelled&) {
+                dropped = true;
+            } catch (const std::exception& e) {
+                outcome = {State::Kind::failed, {}, QString::fromUtf8(e.what())};
+            }
+            if (dropped || stop.stop_requested()) return;
+            onMain([self, id, outcome = std::move(outcome)] {
+                if (!self || self->current_ != id) return;
+                self->publish(outcome);
+            });
         });
-    }).detach();
 }
 
 void PreviewRunner::publish(State state) {

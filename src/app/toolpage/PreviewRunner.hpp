@@ -1,7 +1,8 @@
 // The live before/after preview of the image and PDF tools: 300 ms after the last change of
-// mode or settings the tool runs on the first file, on a worker, into a fresh private folder,
-// and the outcome is published as one state: working, ready (the file written), failed or idle.
-// Only the latest request ever publishes.
+// mode or settings the tool runs on the first file, through the headless runner on a thread of
+// its own, into a fresh private folder, and the outcome is published as one state: working,
+// ready (the file written), failed or idle. Only the latest request ever publishes; an earlier
+// one still working is asked to stop.
 #pragma once
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/Scheduler.hpp"
+#include "app/toolpage/RunThread.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant::app {
@@ -53,6 +55,9 @@ class PreviewRunner : public QObject {
     mutable Path base_;
     State state_;
     std::uint64_t current_ = 0;
+    // Last, so that it goes first: a preview still being made is asked to stop before the rest
+    // goes.
+    RunThread worker_;
 };
 
 }  // namespace quorvant::app

@@ -3,45 +3,25 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMimeData>
-#include <QMimeDatabase>
-#include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
-#include <set>
 #include <thread>
-#include <unordered_set>
-#include <utility>
 
-#include "app/OnMain.hpp"
-#include "app/design/Controls.hpp"
-#include "app/design/Typeface.hpp"
 #include "app/palette/SystemClipboard.hpp"
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileSections.hpp"
-#include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
 #include "core/examples/ToolExamples.hpp"
-#include "core/tool/ModesWithoutInput.hpp"
-#include "core/tool/OutputNaming.hpp"
 #include "core/util/DestructiveModes.hpp"
 #include "platform/filetypes/MimeDatabase.hpp"
 
 namespace quorvant::app {
-
-using design::Face;
-using design::Token;
 
 namespace {
 
@@ -79,13 +59,6 @@ std::optional<Path> saveDialog(const QString& proposed) {
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return Path(dialog.selectedFiles().front().toStdString());
-}
-
-// A column's scroll area and the column in it would each fill their whole area with the
-// window's colour, under and over the page's own: the page shows through them instead.
-void showThrough(QScrollArea* scroll) {
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
 }
 
 void openWithDesktop(const Path& file) {
@@ -224,65 +197,6 @@ std::vector<ToolParameter> ToolPage::optionParams() const {
     return out;
 }
 
-ToolPage::Known& ToolPage::known(const Path& file) const {
-    auto [at, added] = known_.try_emplace(file.native());
-    if (added) at->second.disk = OnDisk::of(file);
-    return at->second;
-}
-
-bool ToolPage::acceptsFile(const Path& file) const {
-    Known& k = known(file);
-    if (!k.accepted) {
-        if (k.disk.folder) {
-            k.accepted = tool_.accepts(file);
-        } else {
-            auto [at, added] = byExtension_.try_emplace(file.extension().native(), false);
-            if (added) at->second = tool_.accepts(file);
-            k.accepted = at->second;
-        }
-    }
-    return *k.accepted;
-}
-
-void ToolPage::splitFiles() const {
-    if (splitFrom_ == model_.filesVersion()) return;
-    const std::uint64_t list = model_.filesVersion();
-    const auto& files = model_.files();
-    accepted_.clear();
-    listedUnsupported_.clear();
-    acceptedBytes_ = 0;
-    std::size_t listedKnown = 0;
-    for (const auto& f : files) {
-        Known& k = known(f);
-        if (k.seen != list) {
-            k.seen = list;
-            ++listedKnown;
-        }
-        if (acceptsFile(f)) {
-            accepted_.push_back(f);
-            acceptedBytes_ += k.disk.size;
-        } else {
-            listedUnsupported_.push_back(f);
-        }
-    }
-    // What is kept is what is known of the files listed now.
-    if (known_.size() > listedKnown)
-        std::erase_if(known_, [list](const auto& entry) { return entry.second.seen != list; });
-    summary_.reset();
-    splitFrom_ = list;
-}
-
-const std::vector<Path>& ToolPage::acceptedFiles() const {
-    splitFiles();
-    return accepted_;
-}
-
-QString ToolPage::acceptedSummary() const {
-    splitFiles();
-    if (!summary_) summary_ = FileSummary::text(accepted_, acceptedBytes_);
-    return *summary_;
-}
-
 RunInput ToolPage::input() const {
     switch (tool_.inputKind().kind) {
         case InputKind::Kind::none:
@@ -310,20 +224,8 @@ bool ToolPage::runsBatches() const {
     return dynamic_cast<const EachFileTool*>(&tool_) != nullptr;
 }
 
-std::vector<Path> ToolPage::unsupportedFiles() const {
-    splitFiles();
-    std::vector<Path> out = skipped_;
-    out.insert(out.end(), listedUnsupported_.begin(), listedUnsupported_.end());
-    return out;
-}
-
 bool ToolPage::runsLiveNow() const {
     return tool_.runsLive() && !isDestructiveMode(tool_, modeID());
-}
-
-bool ToolPage::runsWithoutFiles() const {
-    return tool_.inputKind().isFiles() && acceptedFiles().empty() &&
-           modeTakesNoInput(tool_, modeID());
 }
 
 bool ToolPage::canRun() const {
@@ -372,109 +274,6 @@ void ToolPage::refreshPreview() {
     const auto& accepted = acceptedFiles();
     preview_->update(tool_, accepted.empty() ? std::nullopt : std::optional<Path>(accepted.front()),
                      modeID(), params());
-}
-
-void ToolPage::chooseFiles() {
-    const InputKind kind = tool_.inputKind();
-    if (!kind.isFiles()) return;
-    auto picked = options_.chooseFiles(kind, kind.multiple);
-    if (picked.empty()) return;
-    add(std::move(picked), kind.multiple);
-}
-
-void ToolPage::add(std::vector<Path> offered, bool multiple) {
-    if (multiple && !offered_.empty()) {
-        offered_.insert(offered_.end(), std::make_move_iterator(offered.begin()),
-                        std::make_move_iterator(offered.end()));
-    } else {
-        offered_ = std::move(offered);
-    }
-    const std::uint64_t offer = ++offers_;
-    std::vector<std::string> unknown;
-    for (const auto& f : offered_) {
-        if (!known_.count(f.native())) unknown.push_back(f.native());
-    }
-    if (unknown.empty()) {
-        take(std::exchange(offered_, {}), multiple);
-        return;
-    }
-    // A look at the disk per file: a thousand of them, or a slow disk, would hold the window.
-    std::weak_ptr<bool> alive = alive_;
-    std::thread([this, alive, offer, multiple, unknown = std::move(unknown)]() mutable {
-        std::vector<std::pair<std::string, OnDisk>> facts;
-        facts.reserve(unknown.size());
-        for (auto& f : unknown) {
-            const OnDisk disk = OnDisk::of(Path(f));
-            facts.emplace_back(std::move(f), disk);
-        }
-        onMain([this, alive, offer, multiple, facts = std::move(facts)]() mutable {
-            if (auto a = alive.lock(); !a || !*a || offer != offers_) return;
-            for (auto& [file, disk] : facts) {
-                Known& k = known_[std::move(file)];
-                k.disk = disk;
-                k.accepted.reset();
-            }
-            take(std::exchange(offered_, {}), multiple);
-        });
-    }).detach();
-}
-
-void ToolPage::take(std::vector<Path> offered, bool multiple) {
-    // Sets of the paths' texts: a drop of a thousand files must not compare each with each.
-    std::unordered_set<std::string> skipped;
-    for (const auto& f : skipped_) skipped.insert(f.native());
-    const std::size_t skippedBefore = skipped_.size();
-    std::vector<Path> accepted;
-    accepted.reserve(offered.size());
-    for (auto& f : offered) {
-        if (acceptsFile(f)) {
-            accepted.push_back(std::move(f));
-        } else if (skipped.insert(f.native()).second) {
-            skipped_.push_back(std::move(f));
-        }
-    }
-    if (skipped_.size() != skippedBefore) {
-        std::stable_sort(skipped_.begin(), skipped_.end(), [](const Path& a, const Path& b) {
-            return a.filename().native() < b.filename().native();
-        });
-    }
-    const std::vector<Path>& listed = model_.files();
-    std::vector<Path> files;
-    bool changed = false;
-    if (multiple) {
-        files.reserve(listed.size() + accepted.size());
-        files.insert(files.end(), listed.begin(), listed.end());
-        // Views of the texts in `files`, which never moves its paths while it has room.
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(files.capacity());
-        for (const auto& f : files) seen.insert(f.native());
-        for (auto& f : accepted) {
-            if (seen.count(f.native())) continue;
-            files.push_back(std::move(f));
-            seen.insert(files.back().native());
-            changed = true;
-        }
-    } else if (!accepted.empty()) {
-        changed = listed.size() != 1 || listed.front() != accepted.front();
-        files.push_back(std::move(accepted.front()));
-    }
-    if (changed) {
-        // The model's change rebuilds the zone and lays the page out once.
-        model_.setFiles(std::move(files));
-        return;
-    }
-    resetRuns();
-    buildInput();
-    relayout(true);
-}
-
-void ToolPage::resetRuns() {
-    resettingRuns_ = true;
-    runner_->reset();
-    batch_->reset();
-    resettingRuns_ = false;
-    if (acceptedRows_) acceptedRows_->statusesChanged();
-    refreshActionBar();
 }
 
 // ---- handlers
@@ -544,243 +343,6 @@ void ToolPage::filesChanged() {
     refreshPreview();
 }
 
-// ---- layout
-
-bool ToolPage::splitFor(int width, bool hasControls, bool textWithoutPanes) {
-    return width >= 1000 && (hasControls || textWithoutPanes);
-}
-
-ToolPage::Arrangement ToolPage::arrangementFor(int width) const {
-    const bool textNoPanes = tool_.inputKind().kind == InputKind::Kind::text && panes().empty();
-    Arrangement a;
-    a.split = splitFor(width, hasControls(), textNoPanes);
-    if (a.split) {
-        const int padding = width < 1100 ? 24 : 32;
-        const int inner = std::min(width, 1600) - 2 * padding;
-        const int right = hasControls() ? inner - 376 : inner;
-        a.wide = textNoPanes && right >= 700;
-        a.row = right >= 320 + 16 + 360;
-    } else {
-        const int m = Page::margin(width);
-        const int inner = std::min(960, width - 2 * m);
-        a.row = inner >= 400 + 16 + 400;
-    }
-    return a;
-}
-
-void ToolPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout(false);
-}
-
-void ToolPage::relayout(bool force) {
-    const Arrangement a = arrangementFor(width());
-    if (!force && arrangement_ && *arrangement_ == a) return;
-    arrangement_ = a;
-    split_ = a.split;
-    // The file rows put their badges under the names in the narrow column, and the empty target
-    // fills it: the zone is drawn for the arrangement it lands in.
-    if (acceptedRows_ && acceptedRows_->compact != split_) buildInput();
-    const bool text = tool_.inputKind().kind == InputKind::Kind::text;
-    const bool textNoPanes = text && panes().empty();
-    const bool showSettings = tool_.modes().size() > 1 || !optionParams().empty();
-    const bool filesTool = tool_.inputKind().isFiles();
-    const bool wantPreview =
-        PreviewRunner::tools().count(tool_.id()) > 0 && !acceptedFiles().empty();
-    if (wantPreview && !previewCard_) {
-        previewCard_ = new SectionCard(QStringLiteral("Live preview"), true, this);
-        previewCard_->setObjectName(QStringLiteral("previewCard"));
-    } else if (!wantPreview && previewCard_) {
-        discard(previewCard_);
-        previewCard_ = nullptr;
-    }
-
-    // Sections move into the new arrangement; the old containers go.
-    QWidget* old = body_;
-    for (QWidget* w :
-         {header_, static_cast<QWidget*>(settingsCard_), static_cast<QWidget*>(inputCard_),
-          static_cast<QWidget*>(previewCard_), static_cast<QWidget*>(outputCard_), actionBar_}) {
-        if (w) w->setParent(this);
-    }
-    if (old) {
-        root_->removeWidget(old);
-        discard(old);
-    }
-    if (settingsCard_) settingsCard_->setVisible(showSettings);
-    if (inputCard_) inputCard_->setVisible(inputCard_->property("wanted").toBool());
-    if (actionBar_) actionBar_->setVisible(a.split);
-
-    auto pair = [](QWidget* first, QWidget* second, bool row, int spacing, int stretch) {
-        auto* box = new QWidget;
-        QBoxLayout* l = row ? static_cast<QBoxLayout*>(new QHBoxLayout(box))
-                            : static_cast<QBoxLayout*>(new QVBoxLayout(box));
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(spacing);
-        if (first) l->addWidget(first, stretch);
-        l->addWidget(second, stretch);
-        if (row) l->setAlignment(Qt::AlignTop);
-        return box;
-    };
-
-    if (!a.split) {
-        auto* page = new Page(this);
-        page->addWidget(header_);
-        if (showSettings) page->addWidget(settingsCard_);
-        if (textNoPanes) {
-            page->addWidget(pair(inputCard_, outputCard_, a.row, a.row ? 16 : 24, 1));
-        } else {
-            if (inputCard_ && inputCard_->property("wanted").toBool()) page->addWidget(inputCard_);
-            if (previewCard_) page->addWidget(previewCard_);
-            page->addWidget(outputCard_);
-        }
-        page->column()->addStretch(1);
-        body_ = page;
-    } else {
-        auto* outer = new QWidget(this);
-        auto* column = new QVBoxLayout(outer);
-        const int padding = width() < 1100 ? 24 : 32;
-        column->setContentsMargins(padding, 8, padding, 16);
-        column->setSpacing(16);
-        column->addWidget(header_);
-        auto* columns = new QHBoxLayout;
-        columns->setSpacing(16);
-        if (hasControls()) {
-            auto* left = new QWidget(outer);
-            left->setFixedWidth(360);
-            auto* leftColumn = new QVBoxLayout(left);
-            leftColumn->setContentsMargins(0, 0, 0, 0);
-            leftColumn->setSpacing(12);
-            auto* scroll = new QScrollArea(left);
-            scroll->setFrameShape(QFrame::NoFrame);
-            cacheScrollTrack(scroll->verticalScrollBar());
-            scroll->setWidgetResizable(true);
-            auto* inner = new QWidget;
-            auto* innerColumn = new QVBoxLayout(inner);
-            innerColumn->setContentsMargins(1, 1, 1, 1);
-            innerColumn->setSpacing(16);
-            if (showSettings) innerColumn->addWidget(settingsCard_, 1);
-            if (filesTool && !model_.files().empty()) innerColumn->addWidget(inputCard_);
-            innerColumn->addStretch(showSettings ? 0 : 1);
-            scroll->setWidget(inner);
-            showThrough(scroll);
-            leftColumn->addWidget(scroll, 1);
-            if (actionBar_) leftColumn->addWidget(actionBar_);
-            columns->addWidget(left);
-        }
-        QWidget* right;
-        if (a.wide) {
-            right = pair(inputCard_, outputCard_, true, 16, 1);
-        } else {
-            auto* scroll = new QScrollArea(outer);
-            scroll->setFrameShape(QFrame::NoFrame);
-            cacheScrollTrack(scroll->verticalScrollBar());
-            scroll->setWidgetResizable(true);
-            auto* inner = new QWidget;
-            auto* innerColumn = new QVBoxLayout(inner);
-            innerColumn->setContentsMargins(1, 1, 1, 1);
-            innerColumn->setSpacing(16);
-            if (filesTool) {
-                if (model_.files().empty()) innerColumn->addWidget(inputCard_);
-                if (previewCard_) innerColumn->addWidget(previewCard_);
-                innerColumn->addWidget(outputCard_);
-            } else if (textNoPanes) {
-                innerColumn->addWidget(pair(inputCard_, outputCard_, a.row, 16, 1));
-            } else {
-                if (inputCard_->property("wanted").toBool()) innerColumn->addWidget(inputCard_);
-                innerColumn->addWidget(outputCard_);
-            }
-            innerColumn->addStretch(1);
-            scroll->setWidget(inner);
-            showThrough(scroll);
-            right = scroll;
-        }
-        columns->addWidget(right, 1);
-        column->addLayout(columns, 1);
-        auto* centring = new QWidget(this);
-        auto* h = new QHBoxLayout(centring);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addStretch(0);
-        outer->setMaximumWidth(1600);
-        h->addWidget(outer, 1);
-        body_ = centring;
-    }
-    root_->addWidget(body_);
-    body_->show();
-    // Cards shown in a fixed-height column fill it in the side-by-side arrangement.
-    buildOutput();
-    // The comparison is 460 high side by side, 320 stacked.
-    if (previewCard_) buildPreview();
-}
-
-QWidget* ToolPage::buildHeader() {
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 8, 0, 0);
-    row->setSpacing(16);
-    row->addWidget(
-        new IconTile(QString::fromUtf8(categorySymbol(tool_.category()).data(),
-                                       static_cast<int>(categorySymbol(tool_.category()).size())),
-                     44, header),
-        0, Qt::AlignVCenter);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto* title = makeText(QString::fromStdString(tool_.title()), int(Face::semiBold), 24,
-                           Token::gray1000, header);
-    QFont f = title->font();
-    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-    title->setFont(f);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    titles->addWidget(title);
-    titles->addWidget(makeText(QString::fromStdString(tool_.summary()), int(Face::regular), 13,
-                               Token::gray900, header, true));
-    row->addLayout(titles, 1);
-    return header;
-}
-
-void ToolPage::refreshActionBar() {
-    if (!actionBar_) return;
-    auto* old = actionBar_;
-    actionBar_ = buildActionBar();
-    if (old->parentWidget() && old->parentWidget()->layout()) {
-        delete old->parentWidget()->layout()->replaceWidget(old, actionBar_);
-    }
-    // Taken into the column, the new bar is hidden like any widget given a new parent.
-    actionBar_->setVisible(split_);
-    discard(old);
-}
-
-QWidget* ToolPage::buildActionBar() {
-    class Bar : public QWidget {
-      public:
-        using QWidget::QWidget;
-
-      protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter p(this);
-            drawBox(p, QRectF(rect()).adjusted(0, 0, 0, -2), 12, tokenColor(Token::surface, this),
-                    std::make_pair(1.0, tokenColor(Token::border, this)));
-        }
-    };
-    auto* bar = new Bar(this);
-    bar->setObjectName(QStringLiteral("actionBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 12, 12, 14);
-    row->setSpacing(12);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    lines->addWidget(
-        makeText(acceptedFiles().empty() ? QStringLiteral("No files") : acceptedSummary(),
-                 int(Face::medium), 13, Token::gray1000, bar));
-    lines->addWidget(makeText(
-        busy() ? QStringLiteral("Processing\u2026") : QStringLiteral("Originals are never changed"),
-        int(Face::regular), 11, Token::gray900, bar));
-    row->addLayout(lines);
-    row->addStretch(1);
-    if (QWidget* run = makeRunButton()) row->addWidget(run);
-    bar->setVisible(split_);
-    return bar;
-}
-
 // ---- shortcuts: they act on whatever the page shows at the moment
 
 void ToolPage::installShortcuts() {
@@ -833,36 +395,6 @@ ParamControl* ToolPage::paramControl(const std::string& id) const {
         if (c->param().id == id) return c;
     }
     return nullptr;
-}
-
-// ---- drops of files on a file tool's page: local files only, in drop order
-
-void ToolPage::dragEnterEvent(QDragEnterEvent* event) {
-    if (tool_.inputKind().isFiles() && event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-        setDropTargeted(true);
-    }
-}
-
-void ToolPage::dragLeaveEvent(QDragLeaveEvent* event) {
-    QWidget::dragLeaveEvent(event);
-    setDropTargeted(false);
-}
-
-void ToolPage::dropEvent(QDropEvent* event) {
-    std::vector<Path> files;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
-    }
-    event->acceptProposedAction();
-    setDropTargeted(false);
-    add(std::move(files), tool_.inputKind().multiple);
-}
-
-void ToolPage::setDropTargeted(bool targeted) {
-    dropTargeted_ = targeted;
-    // Only the empty target and the add-more row react; a single file's row stays as it is.
-    for (DropTarget* t : dropTargets_) t->setTargeted(targeted);
 }
 
 }  // namespace quorvant::app

@@ -3,6 +3,9 @@
 // history for generators. Side by side from a width of 1000, stacked below. The page reads and
 // writes the tool's input, files, mode and values in the toolbox model, and runs the tool through
 // its own ToolRunner. A host builds one page per selected tool and throws it away on a switch.
+// The page's state and handlers are in ToolPage.cpp; what it shows is in ToolPageText (settings
+// and text input), ToolPageFiles (files, live preview, batch), ToolPageOutput, ToolPageActions
+// (run, copy, save) and ToolPageLayout.
 #pragma once
 
 #include <QString>

@@ -3,10 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTextDocument>
-#include <thread>
 
-#include "app/OnMain.hpp"
-#include "app/results/VisualOutput.hpp"
+#include "core/headless/Runner.hpp"
 #include "platform/unicode/Segments.hpp"
 
 namespace quorvant::app {
@@ -21,16 +19,20 @@ void postToMain(std::function<void()> work) {
 
 }  // namespace
 
-ToolInput RunInput::make() const {
+headless::Request RunInput::request(Params params) && {
+    headless::Request r;
+    r.params = std::move(params.values);
     switch (kind) {
         case ToolInput::Kind::text:
-            return ToolInput::makeText(text.toStdString());
+            r.text = text.toStdString();
+            break;
         case ToolInput::Kind::files:
-            return ToolInput::makeFiles(files);
+            r.files = std::move(files);
+            break;
         case ToolInput::Kind::none:
             break;
     }
-    return ToolInput::makeNone();
+    return r;
 }
 
 std::size_t characterCount(const QString& text) {
@@ -50,12 +52,10 @@ std::size_t characterCount(const QString& text) {
 ToolRunner::ToolRunner(Scheduler scheduler, QObject* parent)
     : QObject(parent), schedule_(orTimer(std::move(scheduler))) {}
 
-ToolRunner::~ToolRunner() {
-    stop_.request_stop();
-}
+ToolRunner::~ToolRunner() = default;
 
 void ToolRunner::cancelCurrent() {
-    stop_.request_stop();
+    worker_.requestStop();
     ++current_;
 }
 
@@ -93,11 +93,8 @@ void ToolRunner::run(const Tool& tool, InputSource input, std::string mode, Para
 
 void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::string mode,
                        Params params, ChooseVisual chooseVisual) {
-    stop_ = std::stop_source();
     QPointer<ToolRunner> self(this);
-    ToolContext context;
-    context.stop = stop_.get_token();
-    context.progress = [self, id](double fraction) {
+    auto progress = [self, id](double fraction) {
         postToMain([self, id, fraction] {
             if (!self || self->current_ != id || !self->state_.running()) return;
             RunState next{RunState::Kind::running};
@@ -105,17 +102,22 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
             self->publish(std::move(next));
         });
     };
-    // Detached: a tool call that has started is never interrupted, only its outcome dropped, and
-    // the GUI thread never waits for it.
-    std::thread([self, id, tool, input = std::move(input), mode = std::move(mode),
-                 params = std::move(params), context = std::move(context),
-                 chooseVisual = std::move(chooseVisual), prepare = prepare_,
-                 gui = thread()]() mutable {
+    // The GUI thread never waits for the run: a replaced one is asked to stop and its outcome
+    // dropped.
+    worker_ = RunThread([self, id, tool, input = std::move(input), mode = std::move(mode),
+                         params = std::move(params), progress = std::move(progress),
+                         chooseVisual = std::move(chooseVisual), prepare = prepare_,
+                         gui = thread()](std::stop_token stop) mutable {
         RunState outcome;
         bool cancelled = false;
         try {
+            headless::RunOptions options;
+            options.progress = std::move(progress);
+            options.stop = stop;
             auto result = std::make_shared<const ToolResult>(
-                tool->perform(input.make(), mode, params, context));
+                headless::run(headless::Resolved{tool, std::move(mode)},
+                              std::move(input).request(std::move(params)), options)
+                    .result);
             outcome.kind = RunState::Kind::done;
             if (result->kind() == ToolResult::Kind::text) {
                 outcome.text = QString::fromStdString(result->text());
@@ -128,8 +130,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
                     } catch (const std::exception&) {
                     }
                 }
-                if (prepare && !(outcome.visual && outcome.visual->available()))
-                    outcome.document = prepare(outcome.text);
+                if (prepare && !outcome.visual) outcome.document = prepare(outcome.text);
             }
             outcome.result = std::move(result);
         } catch (const Cancelled&) {
@@ -138,7 +139,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
             outcome.kind = RunState::Kind::failed;
             outcome.message = QString::fromUtf8(e.what());
         }
-        if (context.cancelled()) cancelled = true;
+        if (stop.stop_requested()) cancelled = true;
         if (cancelled) return;
         // Made here, the document belongs to this thread until it is handed over.
         if (outcome.document) outcome.document->moveToThread(gui);
@@ -147,7 +148,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
             self->working_ = false;
             self->publish(std::move(outcome));
         });
-    }).detach();
+    });
 }
 
 void ToolRunner::publish(RunState state) {

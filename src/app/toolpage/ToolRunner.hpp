@@ -1,6 +1,7 @@
-// Runs one tool at a time for the tool page, on a worker thread, and publishes the outcome as a
-// single state: running (with the last progress), done, failed or idle. A new request replaces
-// the run in flight; live re-runs wait 120 ms so a burst of edits ends in one run.
+// Runs one tool at a time for the tool page through the headless runner, on a thread of its own,
+// and publishes the outcome as a single state: running (with the last progress), done, failed or
+// idle. A new request replaces the run in flight and asks it to stop; live re-runs wait 120 ms so
+// a burst of edits ends in one run.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "app/Scheduler.hpp"
+#include "app/toolpage/RunThread.hpp"
+#include "core/headless/Request.hpp"
 #include "core/tool/Tool.hpp"
 
 class QTextDocument;
@@ -36,7 +39,8 @@ struct RunInput {
         return {ToolInput::Kind::files, {}, std::move(files)};
     }
     static RunInput none() { return {}; }
-    ToolInput make() const;
+    // The request the headless runner takes, with these parameter values.
+    headless::Request request(Params params) &&;
 };
 
 struct RunState {
@@ -47,7 +51,8 @@ struct RunState {
     QString text;                              // done with text: the text, converted already
     std::size_t characters = 0;                // done with text: its user-perceived characters
     std::size_t lines = 0;                     // done with text: its lines
-    // done with text: the rich view chosen for it, when the request asked for one
+    // done with text: the rich view chosen for it, when the request asked for one and one is
+    // available
     std::shared_ptr<const results::VisualOutput> visual;
     // done with text and no rich view: the text set out for the raw editor, when the runner was
     // asked to prepare documents
@@ -66,7 +71,7 @@ class ToolRunner : public QObject {
     static constexpr int debounceMs = 120;
 
     explicit ToolRunner(Scheduler scheduler = {}, QObject* parent = nullptr);
-    // A run still working goes on to its end; its outcome is published nowhere.
+    // A run still working is asked to stop; its outcome is published nowhere.
     ~ToolRunner() override;
 
     const RunState& state() const { return state_; }
@@ -77,7 +82,7 @@ class ToolRunner : public QObject {
     // `debounce`. A debounced request leaves a shown outcome in place until its own arrives.
     // `tool` must outlive the run (catalogue tools live for the whole process). `chooseVisual`,
     // when given, picks the rich view of a text result on the worker, so the GUI thread never
-    // parses the text.
+    // parses the text; it gives null when no view is available.
     using ChooseVisual =
         std::function<std::shared_ptr<const results::VisualOutput>(const std::string& text)>;
     void run(const Tool& tool, RunInput input, std::string mode, Params params, bool debounce,
@@ -108,9 +113,10 @@ class ToolRunner : public QObject {
     // Every request gets a new id; only the request whose id is current may publish, so a
     // cancelled run's late progress or outcome never shows on a newer run.
     std::uint64_t current_ = 0;
-    std::stop_source stop_;
     bool working_ = false;
     PrepareDocument prepare_;
+    // Last, so that it goes first: a run still working is asked to stop before the rest goes.
+    RunThread worker_;
 };
 
 }  // namespace quorvant::app
