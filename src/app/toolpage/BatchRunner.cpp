@@ -100,7 +100,7 @@ void BatchRunner::next(std::uint64_t generation, std::size_t index) {
                 request.params = std::move(params.values);
                 headless::RunOptions options;
                 options.progress = std::move(progress);
-                options.stop = std::move(stop);
+                options.stop = stop;
                 const ToolResult result = headless::run(headless::Resolved{tool, std::move(mode)},
                                                         std::move(request), options)
                                               .result;
@@ -111,7 +111,10 @@ void BatchRunner::next(std::uint64_t generation, std::size_t index) {
             } catch (const Cancelled&) {
                 outcome = Status::queued();
             } catch (const std::exception& e) {
-                outcome = Status::failed(QString::fromUtf8(e.what()));
+                // A per-file tool reports its own cancellation as that file's failure; a file
+                // that ended because Stop reached it is not failed but back in the queue.
+                outcome = stop.stop_requested() ? Status::queued()
+                                                : Status::failed(QString::fromUtf8(e.what()));
             }
             onMain([self, generation, index, file, outcome = std::move(outcome)] {
                 if (!self || self->generation_ != generation) return;
