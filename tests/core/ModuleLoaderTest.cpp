@@ -23,8 +23,8 @@ TEST(ModuleLoaderTest, LoadsAFamilyOnFirstUseAndRunsItsWork) {
     }
 }
 
-// The module catches what its work throws and the program throws the same again, so a module
-// with its own copy of the C++ runtime still ends a run with the error a caller expects.
+// The module catches what its work throws and the program throws the same again: no exception
+// crosses the module's C table, yet a run ends with the error a caller expects.
 TEST(ModuleLoaderTest, EveryKindOfFailureArrivesAsTheSameException) {
     auto failure = [](const std::string& mode) -> std::string {
         try {

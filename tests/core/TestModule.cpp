@@ -18,14 +18,13 @@ quorvant::ToolResult echo(const quorvant::ToolInput& input, const std::string& m
     return quorvant::ToolResult::makeText(mode + ":" + input.text());
 }
 
-const quorvant::ModuleEntry kEntries[] = {{"echo", &echo, &quorvant::runModuleWork}};
-
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const quorvant::ModuleEntry*
-quorvant_module_entries(std::size_t* count) {
-    *count = sizeof kEntries / sizeof kEntries[0];
-    return kEntries;
+QUORVANT_MODULE_WORK("echo", echo);
+
+extern "C" __attribute__((visibility("default"))) const QuorvantModuleTable* quorvant_module_table(
+    void) {
+    return quorvant::moduleWorkTable();
 }
 
 // A plain function, as the modules behind platform layers export them.

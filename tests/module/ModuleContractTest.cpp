@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "ProbeTools.hpp"
 #include "TestSupport.hpp"
+#include "core/module/ToolModules.hpp"
 
 using namespace quorvant;
 using quorvant::testing::ProgramRun;
@@ -90,6 +93,93 @@ TEST(ModuleContractTest, ATwiceRunToolLoadsItsModuleOnce) {
     EXPECT_EQ(reported, 1.0);
     EXPECT_EQ(slurp(log), "loaded\n");
     ::unsetenv("QUORVANT_PROBE_LOG");
+}
+
+ToolResult runProbe(const ToolInput& input, const std::string& mode, const Params& params = {},
+                    const ToolContext& context = {}) {
+    ::setenv("QUORVANT_MODULE_PATH", QUORVANT_PROBE_MODULES, 1);
+    return ToolModules::perform("probe", "probe", input, mode, params, context);
+}
+
+// Everything a run carries crosses the module's C table and arrives as it was sent.
+TEST(ModuleContractTest, ARunsValuesCrossTheTableWhole) {
+    ScratchDir dir;
+    ToolContext into;
+    into.outputDirectory = dir.path();
+    const ToolResult files = runProbe(ToolInput::makeFiles({"/in/a.png", "/in/b.png"}), "files",
+                                      {{"note", "Two files."}}, into);
+    ASSERT_EQ(files.kind(), ToolResult::Kind::files);
+    EXPECT_EQ(files.files(), (std::vector<Path>{dir / "a.png", dir / "b.png"}));
+    EXPECT_EQ(files.failures, std::vector<std::string>{"b.png: The probe skipped it."});
+    EXPECT_EQ(files.notices, std::vector<std::string>{"Two files."});
+
+    const ToolResult image = runProbe(ToolInput::makeNone(), "image");
+    ASSERT_EQ(image.kind(), ToolResult::Kind::image);
+    EXPECT_EQ(image.image(), (std::vector<std::uint8_t>{0x89, 'P', 0, 0xff}));
+    const ToolResult prompt = runProbe(ToolInput::makeNone(), "prompt", {{"what", "password"}});
+    EXPECT_TRUE(prompt.isPrompt());
+    EXPECT_EQ(prompt.text(), "Enter a password.");
+    const ToolResult answer = runProbe(ToolInput::makeText(std::string("a\0b", 3)), "echo");
+    EXPECT_FALSE(answer.isPrompt());
+    EXPECT_EQ(answer.text(), std::string("echo:a\0b", 8));
+
+    EXPECT_EQ(runProbe(ToolInput::makeText(""), "kind").text(), "text");
+    EXPECT_EQ(runProbe(ToolInput::makeFiles({}), "kind").text(), "files");
+    EXPECT_EQ(runProbe(ToolInput::makeNone(), "kind").text(), "none");
+}
+
+// A streamed input is read a piece at a time through the program, and a read that fails there
+// fails the work with the stream's own error.
+TEST(ModuleContractTest, AStreamIsReadThroughTheProgram) {
+    StringTextStream stream("streamed text");
+    EXPECT_EQ(runProbe(ToolInput::makeStream(stream), "stream").text(), "13:streamed text");
+
+    struct Broken : TextStream {
+        std::size_t read(char*, std::size_t) override {
+            throw ToolError::invalidInput("Standard input isn\u2019t UTF-8 text.");
+        }
+    } broken;
+    try {
+        runProbe(ToolInput::makeStream(broken), "stream");
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+        EXPECT_EQ(e.payload(), "Standard input isn\u2019t UTF-8 text.");
+    }
+}
+
+// Work that only asks `context.cancelled()` sees a stop asked before the run and one asked from
+// another thread while it runs.
+TEST(ModuleContractTest, AStopReachesWorkThatOnlyAsksTheContext) {
+    std::stop_source before;
+    before.request_stop();
+    ToolContext stopped;
+    stopped.stop = before.get_token();
+    EXPECT_THROW(runProbe(ToolInput::makeNone(), "wait", {}, stopped), Cancelled);
+
+    std::stop_source during;
+    std::promise<void> started;
+    ToolContext running;
+    running.stop = during.get_token();
+    running.progress = [&started](double) { started.set_value(); };
+    std::jthread stopper([&during, waiting = started.get_future()] {
+        waiting.wait();
+        during.request_stop();
+    });
+    EXPECT_THROW(runProbe(ToolInput::makeNone(), "wait", {}, running), Cancelled);
+}
+
+TEST(ModuleContractTest, AModuleOfAnotherTableVersionIsASentence) {
+    ::setenv("QUORVANT_MODULE_PATH", QUORVANT_PROBE_MODULES, 1);
+    try {
+        ToolModules::find("probeold", "probeold");
+        FAIL();
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+        EXPECT_STREQ(e.what(),
+                     "The \u201cprobeold\u201d module couldn\u2019t be loaded: it was built for "
+                     "another version of Quorvant.");
+    }
 }
 
 }  // namespace

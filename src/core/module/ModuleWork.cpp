@@ -1,57 +1,218 @@
 #include "core/module/ModuleWork.hpp"
 
-#include <new>
-#include <stdexcept>
+#include <map>
+#include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
+
+#include "core/module/ModuleSeam.hpp"
 
 namespace quorvant {
 
 namespace {
 
+struct Work {
+    const char* toolId;
+    ModulePerform perform;
+};
+
 // Built during the module's static initialisation, before the loader asks for it.
-std::vector<ModuleEntry>& work() {
-    static std::vector<ModuleEntry> entries;
+std::vector<Work>& work() {
+    static std::vector<Work> entries;
     return entries;
+}
+
+// What the pointers of a handed-back result point into, until the program returns it.
+struct Held {
+    std::optional<ToolResult> result;
+    std::vector<QuorvantBytes> files;
+    std::vector<QuorvantBytes> failures;
+    std::vector<QuorvantBytes> notices;
+    std::string message;
+};
+
+// The program's streamed input, read through its callback; a read that failed there throws the
+// same here, so the work sees the error it would have seen reading the stream itself.
+class ProgramStream final : public TextStream {
+  public:
+    explicit ProgramStream(const QuorvantStream& stream) : stream_(stream) {}
+
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        int ended = QUORVANT_OTHER;
+        QuorvantBytes message{};
+        const std::ptrdiff_t n = stream_.read(stream_.program, buffer, capacity, &ended, &message);
+        if (n < 0) seam::rethrow(ended, std::string(seam::view(message)));
+        return static_cast<std::size_t>(n);
+    }
+    std::size_t sizeHint() const override {
+        return stream_.size_hint ? stream_.size_hint(stream_.program) : 0;
+    }
+
+  private:
+    const QuorvantStream& stream_;
+};
+
+// The program's stop request becomes this side's own stop source, so work that only asks
+// `context.cancelled()` sees it, and so do the stop callbacks of whatever the work hands the token
+// to. Declared before the work runs and gone after it: nothing is requested of the source once the
+// program has been told to stop calling.
+class StopWatch {
+  public:
+    StopWatch(const QuorvantStop* stop, ToolContext& context)
+        : stop_(stop), source_(stop ? std::stop_source() : std::stop_source(std::nostopstate)) {
+        if (!stop_) return;
+        context.stop = source_.get_token();
+        stop_->watch(stop_->program, &requestStop, &source_);
+    }
+    ~StopWatch() {
+        if (stop_) stop_->unwatch(stop_->program);
+    }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+  private:
+    static void requestStop(void* source) noexcept {
+        static_cast<std::stop_source*>(source)->request_stop();
+    }
+    const QuorvantStop* stop_;
+    std::stop_source source_;
+};
+
+ToolInput inputOf(const QuorvantInput& input, std::optional<ProgramStream>& stream) {
+    switch (input.kind) {
+        case QUORVANT_INPUT_TEXT:
+            return ToolInput::makeText(std::string(seam::view(input.text)));
+        case QUORVANT_INPUT_FILES: {
+            std::vector<Path> files;
+            files.reserve(input.file_count);
+            for (std::size_t i = 0; i < input.file_count; ++i)
+                files.emplace_back(std::string(seam::view(input.files[i])));
+            return ToolInput::makeFiles(std::move(files));
+        }
+        case QUORVANT_INPUT_STREAM:
+            return ToolInput::makeStream(stream.emplace(*input.stream));
+        default:
+            return ToolInput::makeNone();
+    }
+}
+
+Params paramsOf(const QuorvantRequest& request) {
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 0; i < request.param_count; ++i) {
+        values.emplace(std::string(seam::view(request.params[i].key)),
+                       std::string(seam::view(request.params[i].value)));
+    }
+    return Params(std::move(values));
+}
+
+void list(const std::vector<std::string>& texts, std::vector<QuorvantBytes>& into) {
+    into.reserve(texts.size());
+    for (const std::string& text : texts) into.push_back(seam::bytes(text));
+}
+
+static_assert(static_cast<int>(ToolResult::Kind::text) == QUORVANT_RESULT_TEXT);
+static_assert(static_cast<int>(ToolResult::Kind::image) == QUORVANT_RESULT_IMAGE);
+static_assert(static_cast<int>(ToolResult::Kind::files) == QUORVANT_RESULT_FILES);
+
+void handOver(Held& held, QuorvantResult& out) {
+    const ToolResult& result = *held.result;
+    out.kind = static_cast<int>(result.kind());
+    out.prompt = result.isPrompt() ? 1 : 0;
+    switch (result.kind()) {
+        case ToolResult::Kind::text:
+            out.bytes = seam::bytes(result.text());
+            break;
+        case ToolResult::Kind::image:
+            out.bytes = {reinterpret_cast<const char*>(result.image().data()),
+                         result.image().size()};
+            break;
+        case ToolResult::Kind::files:
+            held.files.reserve(result.files().size());
+            for (const Path& file : result.files())
+                held.files.push_back(seam::bytes(file.native()));
+            break;
+    }
+    list(result.failures, held.failures);
+    list(result.notices, held.notices);
+    out.files = held.files.data();
+    out.file_count = held.files.size();
+    out.failures = held.failures.data();
+    out.failure_count = held.failures.size();
+    out.notices = held.notices.data();
+    out.notice_count = held.notices.size();
+    out.ended = QUORVANT_DONE;
+}
+
+void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
+    Held* held = nullptr;
+    try {
+        held = new Held;
+        out->module = held;
+        const std::string_view id = seam::view(request->tool_id);
+        const Work* found = nullptr;
+        for (const Work& w : work()) {
+            if (id == w.toolId) {
+                found = &w;
+                break;
+            }
+        }
+        if (!found) {
+            throw ToolError::unavailable("This module has no work for \u201c" + std::string(id) +
+                                         "\u201d.");
+        }
+        std::optional<ProgramStream> stream;
+        const ToolInput input = inputOf(request->input, stream);
+        const Params params = paramsOf(*request);
+        ToolContext context;
+        if (request->output_folder.data) {
+            context.outputDirectory.emplace(std::string(seam::view(request->output_folder)));
+        }
+        if (request->progress) {
+            context.progress = [request](double fraction) {
+                request->progress(request->progress_program, fraction);
+            };
+        }
+        const StopWatch watch(request->stop, context);
+        held->result.emplace(
+            found->perform(input, std::string(seam::view(request->mode)), params, context));
+        handOver(*held, *out);
+    } catch (...) {
+        QuorvantResult failed{};
+        failed.module = held;
+        if (held) {
+            failed.ended = seam::caught(held->message);
+            failed.bytes = seam::bytes(held->message);
+        } else {
+            failed.ended = QUORVANT_OUT_OF_MEMORY;
+        }
+        *out = failed;
+    }
+}
+
+void freeResult(QuorvantResult* result) noexcept {
+    delete static_cast<Held*>(result->module);
+    result->module = nullptr;
 }
 
 }  // namespace
 
 ModuleWorkRegistration::ModuleWorkRegistration(const char* toolId, ModulePerform perform) {
-    work().push_back({toolId, perform, &runModuleWork});
+    work().push_back({toolId, perform});
 }
 
-const ModuleEntry* registeredModuleWork(std::size_t* count) {
-    *count = work().size();
-    return work().data();
-}
-
-void runModuleWork(ModulePerform perform, const ToolInput& input, const std::string& mode,
-                   const Params& params, const ToolContext& context,
-                   ModuleOutcome& outcome) noexcept {
-    using Ended = ModuleOutcome::Ended;
-    // Keeping a message can itself run out of memory.
-    auto keep = [&outcome](Ended ended, std::string_view message) {
-        try {
-            outcome.message.assign(message);
-            outcome.ended = ended;
-        } catch (...) {
-            outcome.ended = Ended::outOfMemory;
-        }
-    };
+const QuorvantModuleTable* moduleWorkTable() noexcept {
     try {
-        outcome.result.emplace(perform(input, mode, params, context));
-    } catch (const ToolError& e) {
-        outcome.kind = e.kind();
-        keep(Ended::toolError, e.payload());
-    } catch (const Cancelled&) {
-        outcome.ended = Ended::cancelled;
-    } catch (const std::bad_alloc&) {
-        outcome.ended = Ended::outOfMemory;
-    } catch (const std::length_error& e) {
-        keep(Ended::tooLong, e.what());
-    } catch (const std::exception& e) {
-        keep(Ended::other, e.what());
+        static const std::vector<const char*> ids = [] {
+            std::vector<const char*> list;
+            for (const Work& w : work()) list.push_back(w.toolId);
+            return list;
+        }();
+        static const QuorvantModuleTable table{QUORVANT_MODULE_ABI_VERSION, ids.size(), ids.data(),
+                                               &runWork, &freeResult};
+        return &table;
+    } catch (...) {
+        return nullptr;
     }
 }
 

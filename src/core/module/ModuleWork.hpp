@@ -1,25 +1,27 @@
 // The module side of a heavy family: each work file registers the work of its tools by tool id,
-// and the module's generated entry point hands the list to the loader.
+// and the module's one exported symbol (ModuleEntries.cpp.in) hands the program a C table over
+// them (ModuleAbi.h). The work itself is written against the tool model like any other code.
 #pragma once
 
-#include <cstddef>
+#include <string>
 
-#include "core/module/Module.hpp"
+#include "core/module/ModuleAbi.h"
+#include "core/tool/ToolValues.hpp"
 
 namespace quorvant {
+
+using ModulePerform = ToolResult (*)(const ToolInput& input, const std::string& mode,
+                                     const Params& params, const ToolContext& context);
 
 // Adds one tool's work to this module's list; used through QUORVANT_MODULE_WORK.
 struct ModuleWorkRegistration {
     ModuleWorkRegistration(const char* toolId, ModulePerform perform);
 };
 
-// Every registration of this binary, in registration order.
-const ModuleEntry* registeredModuleWork(std::size_t* count);
-
-// This binary's ModuleRun: runs the work and catches what it throws, with this binary's runtime.
-void runModuleWork(ModulePerform perform, const ToolInput& input, const std::string& mode,
-                   const Params& params, const ToolContext& context,
-                   ModuleOutcome& outcome) noexcept;
+// This binary's table over every registration, in registration order; null when it couldn't be
+// made. Its `run` turns the C request into the tool model's values, runs the work, and catches
+// whatever the work throws.
+const QuorvantModuleTable* moduleWorkTable() noexcept;
 
 }  // namespace quorvant
 

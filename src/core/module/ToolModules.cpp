@@ -1,52 +1,217 @@
 #include "core/module/ToolModules.hpp"
 
-#include <new>
-#include <stdexcept>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
 
 #include "base/ModuleLoader.hpp"
+#include "core/module/ModuleSeam.hpp"
 
 namespace quorvant {
 
-const ModuleEntry& ToolModules::find(const std::string& family, const std::string& toolId) {
-    // A module of tools lists their work; a module behind a platform layer exports functions only.
-    if (auto entries = reinterpret_cast<ModuleEntriesFunction>(
-            ModuleLoader::shared().optionalSymbol(family, QUORVANT_MODULE_ENTRIES_SYMBOL))) {
-        std::size_t count = 0;
-        const ModuleEntry* list = entries(&count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (list[i].toolId == toolId) return list[i];
+namespace {
+
+std::string quoted(const std::string& name) {
+    return "\u201c" + name + "\u201d";
+}
+
+// A streamed input lent to the module, which reads it through here; what the stream throws goes
+// back as an ending the module throws again on its side.
+class StreamBridge {
+  public:
+    explicit StreamBridge(TextStream& stream) : stream_(stream), c_{this, &read, &sizeHint} {}
+    StreamBridge(const StreamBridge&) = delete;
+    StreamBridge& operator=(const StreamBridge&) = delete;
+    const QuorvantStream* get() const { return &c_; }
+
+  private:
+    static std::ptrdiff_t read(void* self, char* buffer, std::size_t capacity, int* ended,
+                               QuorvantBytes* message) noexcept {
+        auto& bridge = *static_cast<StreamBridge*>(self);
+        try {
+            return static_cast<std::ptrdiff_t>(bridge.stream_.read(buffer, capacity));
+        } catch (...) {
+            *ended = seam::caught(bridge.message_);
+            *message = seam::bytes(bridge.message_);
+            return -1;
         }
     }
-    throw ToolError::unavailable("The \u201c" + family + "\u201d module has no work for \u201c" +
-                                 toolId + "\u201d.");
+    static std::size_t sizeHint(void* self) noexcept {
+        try {
+            return static_cast<StreamBridge*>(self)->stream_.sizeHint();
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    TextStream& stream_;
+    std::string message_;
+    QuorvantStream c_;
+};
+
+// The run's stop token as the module sees it: a stop callback on the token calls the module's own
+// stop while the module watches. The lock makes `unwatch` wait for a stop being delivered, so the
+// module's stop source is never reached after its run.
+class StopBridge {
+  public:
+    explicit StopBridge(const std::stop_token& token)
+        : c_{this, &watch, &unwatch}, callback_(token, Requested{this}) {}
+    StopBridge(const StopBridge&) = delete;
+    StopBridge& operator=(const StopBridge&) = delete;
+    const QuorvantStop* get() const { return &c_; }
+
+  private:
+    struct Requested {
+        StopBridge* self;
+        void operator()() const noexcept {
+            std::lock_guard lock(self->mutex_);
+            self->stopped_ = true;
+            if (self->stop_) self->stop_(self->module_);
+        }
+    };
+    static void watch(void* self, void (*stop)(void*), void* module) noexcept {
+        auto& bridge = *static_cast<StopBridge*>(self);
+        std::lock_guard lock(bridge.mutex_);
+        bridge.stop_ = stop;
+        bridge.module_ = module;
+        if (bridge.stopped_) stop(module);
+    }
+    static void unwatch(void* self) noexcept {
+        auto& bridge = *static_cast<StopBridge*>(self);
+        std::lock_guard lock(bridge.mutex_);
+        bridge.stop_ = nullptr;
+        bridge.module_ = nullptr;
+    }
+
+    std::mutex mutex_;
+    bool stopped_ = false;
+    void (*stop_)(void*) = nullptr;
+    void* module_ = nullptr;
+    QuorvantStop c_;
+    // Last: it may call Requested while being made, and must be gone before the rest.
+    std::stop_callback<Requested> callback_;
+};
+
+// Progress is only shown: a listener that fails leaves the run going.
+void reportProgress(void* context, double fraction) noexcept {
+    try {
+        static_cast<const ToolContext*>(context)->report(fraction);
+    } catch (...) {
+    }
+}
+
+std::vector<std::string> texts(const QuorvantBytes* list, std::size_t count) {
+    std::vector<std::string> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.emplace_back(seam::view(list[i]));
+    return out;
+}
+
+ToolResult resultOf(const QuorvantResult& done) {
+    ToolResult result = [&done] {
+        switch (done.kind) {
+            case QUORVANT_RESULT_IMAGE: {
+                const auto* png = reinterpret_cast<const std::uint8_t*>(done.bytes.data);
+                return ToolResult::makeImage(std::vector<std::uint8_t>(png, png + done.bytes.size));
+            }
+            case QUORVANT_RESULT_FILES: {
+                std::vector<Path> files;
+                files.reserve(done.file_count);
+                for (std::size_t i = 0; i < done.file_count; ++i)
+                    files.emplace_back(std::string(seam::view(done.files[i])));
+                return ToolResult::makeFiles(std::move(files));
+            }
+            default: {
+                std::string text(seam::view(done.bytes));
+                return done.prompt ? ToolResult::makePrompt(std::move(text))
+                                   : ToolResult::makeText(std::move(text));
+            }
+        }
+    }();
+    result.failures = texts(done.failures, done.failure_count);
+    result.notices = texts(done.notices, done.notice_count);
+    return result;
+}
+
+}  // namespace
+
+const QuorvantModuleTable& ToolModules::find(const std::string& family, const std::string& toolId) {
+    // A module of tools has a table; a module behind a platform layer exports functions only.
+    if (auto tableOf = reinterpret_cast<QuorvantModuleTableFunction>(
+            ModuleLoader::shared().optionalSymbol(family, QUORVANT_MODULE_TABLE_SYMBOL))) {
+        const QuorvantModuleTable* table = tableOf();
+        if (!table) throw ToolError::unavailable("The " + quoted(family) + " module is damaged.");
+        if (table->abi_version != QUORVANT_MODULE_ABI_VERSION) {
+            throw ToolError::unavailable("The " + quoted(family) +
+                                         " module couldn\u2019t be loaded: it was built for "
+                                         "another version of Quorvant.");
+        }
+        for (std::size_t i = 0; i < table->tool_count; ++i) {
+            if (toolId == table->tool_ids[i]) return *table;
+        }
+    }
+    throw ToolError::unavailable("The " + quoted(family) + " module has no work for " +
+                                 quoted(toolId) + ".");
 }
 
 ToolResult ToolModules::perform(const std::string& family, const std::string& toolId,
                                 const ToolInput& input, const std::string& mode,
                                 const Params& params, const ToolContext& context) {
-    const ModuleEntry& entry = find(family, toolId);
-    ModuleOutcome outcome;
-    entry.run(entry.perform, input, mode, params, context, outcome);
-    outcome.rethrow();
-    return std::move(*outcome.result);
-}
+    const QuorvantModuleTable& table = find(family, toolId);
 
-void ModuleOutcome::rethrow() const {
-    switch (ended) {
-        case Ended::done:
-            return;
-        case Ended::toolError:
-            throw ToolError::of(kind, message);
-        case Ended::cancelled:
-            throw Cancelled();
-        case Ended::outOfMemory:
-            throw std::bad_alloc();
-        case Ended::tooLong:
-            throw std::length_error(message);
-        case Ended::other:
+    QuorvantRequest request{};
+    request.tool_id = seam::bytes(toolId);
+    request.mode = seam::bytes(mode);
+    std::vector<QuorvantPair> pairs;
+    pairs.reserve(params.values.size());
+    for (const auto& [key, value] : params.values)
+        pairs.push_back({seam::bytes(key), seam::bytes(value)});
+    request.params = pairs.data();
+    request.param_count = pairs.size();
+
+    std::vector<QuorvantBytes> files;
+    std::optional<StreamBridge> stream;
+    switch (input.kind()) {
+        case ToolInput::Kind::text:
+            if (TextStream* given = input.stream()) {
+                request.input.kind = QUORVANT_INPUT_STREAM;
+                request.input.stream = stream.emplace(*given).get();
+            } else {
+                request.input.kind = QUORVANT_INPUT_TEXT;
+                request.input.text = seam::bytes(input.text());
+            }
+            break;
+        case ToolInput::Kind::files:
+            files.reserve(input.files().size());
+            for (const Path& file : input.files()) files.push_back(seam::bytes(file.native()));
+            request.input.kind = QUORVANT_INPUT_FILES;
+            request.input.files = files.data();
+            request.input.file_count = files.size();
+            break;
+        case ToolInput::Kind::none:
+            request.input.kind = QUORVANT_INPUT_NONE;
             break;
     }
-    throw std::runtime_error(message);
+    if (context.outputDirectory)
+        request.output_folder = seam::bytes(context.outputDirectory->native());
+    if (context.progress) {
+        request.progress = &reportProgress;
+        request.progress_program = const_cast<ToolContext*>(&context);
+    }
+    std::optional<StopBridge> stop;
+    if (context.stop.stop_possible()) request.stop = stop.emplace(context.stop).get();
+
+    QuorvantResult done{};
+    table.run(&request, &done);
+    struct Returned {
+        const QuorvantModuleTable& table;
+        QuorvantResult& done;
+        ~Returned() { table.free(&done); }
+    } returned{table, done};
+    if (done.ended != QUORVANT_DONE) seam::rethrow(done.ended, std::string(seam::view(done.bytes)));
+    return resultOf(done);
 }
 
 }  // namespace quorvant

@@ -1,19 +1,22 @@
 // Runs the work a heavy family's module registered for a tool id, loading the module on first use.
+// Everything crosses to the module through its C table (ModuleAbi.h).
 #pragma once
 
 #include <string>
 
-#include "core/module/Module.hpp"
+#include "core/module/ModuleAbi.h"
+#include "core/tool/ToolValues.hpp"
 
 namespace quorvant {
 
 class ToolModules {
   public:
-    // The work registered for `toolId` in the module of `family` (libquorvant-<family>.so).
-    // Throws ToolError.unavailable when the module or the tool's work cannot be found.
-    static const ModuleEntry& find(const std::string& family, const std::string& toolId);
+    // The table of the module of `family` (libquorvant-<family>.so), checked to be of this
+    // program's version and to list `toolId`. Throws ToolError.unavailable when the module can't
+    // be loaded, is of another version or has no work for the tool.
+    static const QuorvantModuleTable& find(const std::string& family, const std::string& toolId);
 
-    // Runs that work inside the module; what it throws is thrown again here.
+    // Runs that work inside the module; how it ended is thrown again here as the same exception.
     static ToolResult perform(const std::string& family, const std::string& toolId,
                               const ToolInput& input, const std::string& mode, const Params& params,
                               const ToolContext& context);

@@ -1,14 +1,18 @@
 #!/bin/sh
-# The program carries its own C++ runtime: it needs neither libstdc++ nor libgcc_s to start, and
-# errors thrown in the program and inside a module still end as their one-line messages.
-# Usage: own-runtime.sh <quorvant program> <scratch folder>
+# The program uses the system's shared C++ runtime, like every library it loads, and errors thrown
+# in the program and inside a module still end as their one-line messages.
+# Usage: one-runtime.sh <quorvant program> <scratch folder>
 set -eu
 bin=$1
-d=$2/own-runtime
+d=$2/one-runtime
 rm -rf "$d"
 mkdir -p "$d"
-if readelf -d "$bin" | grep NEEDED | grep -E 'libstdc\+\+|libgcc_s'; then
-    echo "the program needs the shared C++ runtime" >&2
+if ! readelf -d "$bin" | grep NEEDED | grep -q 'libstdc++'; then
+    echo "the program doesn't use the shared C++ runtime" >&2
+    exit 1
+fi
+if nm -D --defined-only "$bin" | grep -E ' (__cxa_|__gxx_personality|_Unwind_)'; then
+    echo "the program exports the C++ runtime's entry points" >&2
     exit 1
 fi
 expect_error() {
