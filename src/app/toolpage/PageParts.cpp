@@ -186,6 +186,8 @@ SectionCard::SectionCard(const QString& title, bool padded, QWidget* parent)
     titles->addWidget(titleLabel);
     subtitle_ = makeText(QString(), int(design::Face::regular), 11, Token::gray900, this);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
+    // A narrow card wraps the subtitle rather than cutting it off at its edge.
+    subtitle_->setWordWrap(true);
     subtitle_->hide();
     titles->addWidget(subtitle_);
     row->addLayout(titles);
