@@ -1,6 +1,5 @@
 #include "tools/clipboard/SharedClipboard.hpp"
 
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -40,16 +39,16 @@ ClipboardStore::KeySource keyringKeySource() {
 namespace {
 
 std::mutex madeLock;
-std::unique_ptr<ClipboardStore> made;  // under madeLock
-bool unlocking = false;                // under madeLock: a key lookup was started
+// Never freed: a key lookup still waiting on the keyring at exit may yet hand its key over.
+ClipboardStore* made = nullptr;  // under madeLock
+bool unlocking = false;          // under madeLock: a key lookup was started
 
 }  // namespace
 
 ClipboardStore& sharedClipboardStore() {
     std::lock_guard guard(madeLock);
     if (!made) {
-        made = std::make_unique<ClipboardStore>(std::nullopt,
-                                                ClipboardStore::historyKey(keyringKeySource()));
+        made = new ClipboardStore(std::nullopt, ClipboardStore::historyKey(keyringKeySource()));
         unlocking = true;
     }
     return *made;
@@ -57,7 +56,7 @@ ClipboardStore& sharedClipboardStore() {
 
 ClipboardStore& memoryFirstClipboardStore() {
     std::lock_guard guard(madeLock);
-    if (!made) made = std::make_unique<ClipboardStore>(std::nullopt, std::nullopt);
+    if (!made) made = new ClipboardStore(std::nullopt, std::nullopt);
     return *made;
 }
 
@@ -67,8 +66,8 @@ void unlockSharedClipboard(std::function<void()> done, ClipboardStore::KeySource
         std::lock_guard guard(madeLock);
         if (unlocking) return;
         unlocking = true;
-        if (!made) made = std::make_unique<ClipboardStore>(std::nullopt, std::nullopt);
-        store = made.get();
+        if (!made) made = new ClipboardStore(std::nullopt, std::nullopt);
+        store = made;
     }
     if (!source.lookup) source = keyringKeySource();
     // A keyring may hold the lookup for as long as its unlock prompt stays open: the thread
