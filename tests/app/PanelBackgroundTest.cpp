@@ -18,6 +18,7 @@
 #include "app/clipboard/Pasteboard.hpp"
 #include "app/design/Palette.hpp"
 #include "app/palette/PaletteController.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "app/shelf/ShelfController.hpp"
 #include "app/shelf/ShelfView.hpp"
 
@@ -112,7 +113,7 @@ struct Panels {
     }
     design::Appearance appearance;
     ShelfController shelf{ShelfSinks{}};
-    PaletteController palette;
+    PaletteController palette{std::make_shared<SystemClipboard>()};
     ClipboardStore store{std::nullopt, std::nullopt};
     std::unique_ptr<ClipboardPanelController> clipboard;
 };

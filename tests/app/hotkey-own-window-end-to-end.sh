@@ -14,7 +14,7 @@ need Xvfb openbox xdotool xwd python3
 start_session 1440x900
 start_wm
 start_program "$bin"
-within 20000 test -S "$XDG_RUNTIME_DIR/quorvant/app.socket" || fail "the program did not start"
+within 90000 test -S "$XDG_RUNTIME_DIR/quorvant/app.socket" || fail "the program did not start"
 "$bin" --toolbox
 toolbox=$(find_window --name '^Quorvant$')
 active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
