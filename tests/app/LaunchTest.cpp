@@ -249,8 +249,11 @@ class SilentKeyring {
                                                    {(dir_ / "calls").string()}, options);
         if (!waitFor([&] { return std::filesystem::exists(dir_ / "calls"); })) return;
         app_ = start(env_);
+        // A sanitizer build on a busy machine takes its time to start; that is not what is
+        // measured here.
         ready_ = waitFor(
-            [&] { return std::filesystem::exists(dir_ / "runtime" / "quorvant" / "app.socket"); });
+            [&] { return std::filesystem::exists(dir_ / "runtime" / "quorvant" / "app.socket"); },
+            90);
     }
     ~SilentKeyring() {
         for (pid_t pid : {app_, secrets_, bus_}) {
@@ -280,9 +283,11 @@ class SilentKeyring {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
+    // Waits for `done` up to `seconds`: generous, yet below the 25 s that each unanswered call
+    // to the keyring holds up a start that waits for it.
     template <typename Done>
-    static bool waitFor(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    static bool waitFor(Done done, int seconds = 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -49,7 +49,7 @@ class StandInCompositor {
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         auto* atom =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 12, "_NET_WM_CM_S0"), nullptr);
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 13, "_NET_WM_CM_S0"), nullptr);
         xcb_set_selection_owner(c_, window, atom->atom, XCB_CURRENT_TIME);
         free(atom);
         free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // a round trip
@@ -60,16 +60,20 @@ class StandInCompositor {
     xcb_connection_t* c_;
 };
 
-// What the screen shows where `window` is: without a compositor, see-through pixels are black.
+// What the window shows: without a compositor, its see-through pixels are black on the screen.
 QImage onScreen(QWidget* window) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     QTest::qWait(300);
-    const QRect g = window->geometry();
-    return window->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    // The window's own pixels: a see-through one keeps its alpha, which counts as black here.
+    return window->screen()->grabWindow(window->winId()).toImage();
 }
 
-bool black(const QImage& image, QPoint at) {
-    return image.pixelColor(at).lightness() < 20;
+// A see-through pixel, or in the light appearance one that is black: both are what a window
+// without a compositor shows where it left its pixels unpainted. (The dark appearance's footer is
+// black by design.)
+bool black(const QImage& image, QPoint at, design::Appearance appearance) {
+    const QColor c = image.pixelColor(at);
+    return c.alpha() < 255 || (appearance == design::Appearance::light && c.lightness() < 20);
 }
 
 void save(QWidget* window, const QImage& shown, const char* name) {
@@ -133,7 +137,7 @@ TEST(PanelBackground, WithoutACompositorPanelsPaintTheirWholeSquare) {
                                       {shown.width() - 2, shown.height() - 2},
                                       {shown.width() / 2, shown.height() / 2}};  // below the rows
         for (QPoint at : shelfPoints)
-            EXPECT_FALSE(black(shown, at)) << "shelf " << at.x() << "," << at.y();
+            EXPECT_FALSE(black(shown, at, appearance)) << "shelf " << at.x() << "," << at.y();
         panels.shelf.close();
         for (auto [name, show] : {std::pair{"palette", &Panels::showPalette},
                                   std::pair{"clipboard", &Panels::showClipboard}}) {
@@ -142,7 +146,11 @@ TEST(PanelBackground, WithoutACompositorPanelsPaintTheirWholeSquare) {
             save(panel, shown, (std::string("x11-") + name + "-no-compositor" + suffix).c_str());
             for (QPoint at :
                  {QPoint(0, 0), QPoint(shown.width() - 1, 0), QPoint(0, shown.height() - 1)})
-                EXPECT_FALSE(black(shown, at)) << name << " " << at.x() << "," << at.y();
+                EXPECT_FALSE(black(shown, at, appearance))
+                    << name << " " << at.x() << "," << at.y();
+            // An empty history keeps its search row at the top.
+            if (panels.clipboard && panel == panels.clipboard->panel())
+                EXPECT_LT(panels.clipboard->view()->searchField()->mapTo(panel, QPoint()).y(), 48);
             panel->hide();
         }
     }

@@ -24,6 +24,12 @@ namespace {
 using quorvant::testing::ensureApp;
 using quorvant::testing::VirtualDisplay;
 
+// One X server for every test here: the application stays on the first one it meets.
+const VirtualDisplay& display() {
+    static VirtualDisplay x;
+    return x;
+}
+
 // A window that owns the tray selection of screen 0, as a panel's tray does.
 class FakeTray {
   public:
@@ -98,7 +104,7 @@ void saveOnPanel(const QImage& icon, const QColor& panel, const char* name) {
 }
 
 TEST(TrayIconTest, TakesThePanelsTextColourOnATransparentGround) {
-    static VirtualDisplay x;
+    const VirtualDisplay& x = display();
     if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
     ::setenv("DISPLAY", x.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -166,7 +172,7 @@ TEST(TrayIconTest, TakesThePanelsTextColourOnATransparentGround) {
 // A tray that names no colours is read from what it shows: in the dark appearance a light tray
 // still gets dark ink, and a dark one light ink.
 TEST(TrayIconTest, WithoutNamedColoursTheInkSuitsTheTraysOwnColour) {
-    static VirtualDisplay x;
+    const VirtualDisplay& x = display();
     if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
     ::setenv("DISPLAY", x.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);

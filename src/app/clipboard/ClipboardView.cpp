@@ -106,6 +106,10 @@ ClipboardView::ClipboardView(ClipboardModel& model, QWidget* parent)
     scroller_->viewport()->setAutoFillBackground(false);
     scroller_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroller_->setFixedHeight(kListHeight);
+    // An empty history hides the list: its place stays, so the search row keeps to the top.
+    QSizePolicy keep = scroller_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    scroller_->setSizePolicy(keep);
     list_ = new ClipList(model_);
     list_->setAutoFillBackground(false);
     scroller_->setWidget(list_);
