@@ -65,6 +65,18 @@ int screenNumber() {
     return ok && n >= 0 ? n : 0;
 }
 
+// Whether the X server's keyboard focus is on `window` itself. Qt may tell of a focus change
+// late, after the window manager has already passed the keyboard on again.
+bool holdsXFocus(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window.windowHandle()) return false;
+    xcb_connection_t* c = x11->connection();
+    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool ours = focus && focus->focus == static_cast<xcb_window_t>(window.winId());
+    free(focus);
+    return ours;
+}
+
 }  // namespace
 
 bool compositorRuns() {
@@ -129,7 +141,7 @@ KeyablePanel::KeyablePanel(Options options, QWidget* parent)
                 return;
             }
         }
-        if (hadKeyboard_ && onDeactivated) onDeactivated();
+        if (hadKeyboard_ && onDeactivated && !(onX11() && holdsXFocus(*this))) onDeactivated();
     });
 }
 
@@ -139,7 +151,8 @@ void KeyablePanel::present(QWidget* focus) {
         keepAboveOnAllWorkspaces(this);
         workspacesSet_ = true;
     }
-    hadKeyboard_ = windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+    hadKeyboard_ = windowHandle() && QGuiApplication::focusWindow() == windowHandle() &&
+                   (!onX11() || holdsXFocus(*this));
     bringToFront(*this, options_.takesFocus);
     if (!options_.takesFocus) return;
     if (QWindow* window = windowHandle()) window->requestActivate();
@@ -157,7 +170,8 @@ void KeyablePanel::place(const QRect& frame) {
 
 bool KeyablePanel::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) hadKeyboard_ = true;
-    if (event->type() == QEvent::WindowDeactivate && isVisible() && hadKeyboard_ && onDeactivated)
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && hadKeyboard_ && onDeactivated &&
+        !(onX11() && holdsXFocus(*this)))
         onDeactivated();
     return QWidget::event(event);
 }

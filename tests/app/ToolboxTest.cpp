@@ -578,7 +578,8 @@ TEST(Toolbox, DroppedFilesReachAToolPickedFromTheRecentRows) {
     ASSERT_TRUE(f.view->toolPage());
     EXPECT_EQ(f.view->toolPage()->tool().id(), "pdfinfo");
     for (auto* label : f.view->toolPage()->findChildren<QLabel*>()) {
-        EXPECT_FALSE(label->text().startsWith(QStringLiteral("Skipped"))) << label->text();
+        EXPECT_FALSE(label->text().startsWith(QStringLiteral("Skipped")))
+            << label->text().toStdString();
         EXPECT_NE(label->text(), QStringLiteral("No files"));
     }
     shot(f.window.get(), "dropped-file-from-recent");
