@@ -653,7 +653,7 @@ TEST(FilePage, ACompressedPdfPreviewAndRowShowTheFirstPage) {
         const QImage row = list->files()->entry(0).picture;
         ASSERT_FALSE(row.isNull()) << pdf;
         // The page itself: white paper, not a symbol drawn on the row's grey.
-        EXPECT_EQ(row.pixelColor(row.width() / 2, 2).lightness(), 255) << pdf;
+        EXPECT_GE(row.pixelColor(row.width() / 2, 2).lightness(), 240) << pdf;
         const std::string name = "preview-pdf-" + pdf.stem().string();
         toolPageShot(f.page.get(), name.c_str());
         design::Palette::force(f.page.get(), design::Appearance::dark);

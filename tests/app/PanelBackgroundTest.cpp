@@ -15,6 +15,7 @@
 #include "VirtualDisplay.hpp"
 #include "app/KeyablePanel.hpp"
 #include "app/clipboard/ClipboardPanelController.hpp"
+#include "app/clipboard/ClipboardView.hpp"
 #include "app/clipboard/Pasteboard.hpp"
 #include "app/design/Palette.hpp"
 #include "app/palette/PaletteController.hpp"
@@ -92,7 +93,7 @@ struct Panels {
     }
     QWidget* showShelf(const ScratchDir& dir) {
         shelf.model().add({dir.write("Quarterly report.pdf"), dir.write("notes.txt")});
-        shelf.show(QPoint(60, 60));
+        shelf.show(QPoint(400, 400));  // wholly on the screen
         design::Palette::force(shelf.panel(), appearance);
         return shelf.panel();
     }

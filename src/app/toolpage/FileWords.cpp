@@ -181,7 +181,9 @@ QImage FileMeta::pdfThumbnail(const fs::path& file, int size) {
         return {};  // locked, damaged or not drawable: the file's symbol stays
     }
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(*request.outputDirectory, ec)) {
+    // The pages arrive in a folder of their own inside the output folder.
+    for (const auto& entry : fs::recursive_directory_iterator(*request.outputDirectory, ec)) {
+        if (!entry.is_regular_file()) continue;
         QImage page(QString::fromStdString(entry.path().string()));
         if (page.isNull()) continue;
         if (std::max(page.width(), page.height()) > size)

@@ -190,8 +190,8 @@ SectionCard::SectionCard(const QString& title, bool padded, QWidget* parent)
     subtitle_->setWordWrap(true);
     subtitle_->hide();
     titles->addWidget(subtitle_);
-    row->addLayout(titles);
-    row->addStretch(1);
+    // The titles take the room the buttons leave, so a subtitle wraps only when that is short.
+    row->addLayout(titles, 1);
     trailing_ = new QHBoxLayout;
     trailing_->setSpacing(8);
     row->addLayout(trailing_);
