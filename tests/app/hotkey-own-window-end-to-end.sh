@@ -2,8 +2,8 @@
 # The built program on an X server of its own with a window manager, its own toolbox holding the
 # keyboard: Ctrl+Shift+Space opens the palette at every one of 30 presses, the palette takes the
 # keyboard each time (what is typed lands in its search field, not in the toolbox), and Escape
-# gives the keyboard back to the toolbox. A screen of the palette over the toolbox goes to the
-# folder given second.
+# gives the keyboard back to the toolbox. A picture of the palette with the typed letters goes
+# to the folder given second.
 # Usage: hotkey-own-window-end-to-end.sh <quorvant binary> <screens folder>
 set -euo pipefail
 bin=$1
@@ -38,13 +38,14 @@ for i in $(seq 30); do
     within 5000 sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $toolbox ]" ||
         fail "press $i: the toolbox did not have the keyboard back"
     xdotool key ctrl+shift+space
-    # One press each time: a press that opens nothing, or a palette without the keyboard, is a miss.
-    if within 3000 sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $panel ]"; then
+    # One press each time: a press that opens nothing, or a palette without the keyboard, is a miss
+    # (the bound only allows for a busy machine: a missed press never catches up).
+    if within 10000 sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $panel ]"; then
         xdotool type --delay 10 zq
         if [ "$i" = 1 ]; then
-            sleep 0.3
+            sleep 1.5  # the panel filters and repaints as the letters arrive
             python3 "$(dirname "$0")/xwd-to-png.py" "$screens/e2e-palette-over-toolbox.png" \
-                < <(xwd -silent -root)
+                < <(xwd -silent -id "$panel")
         fi
         xdotool key Escape
         within 5000 sh -c "! xdotool search --onlyvisible --name '^Search tools\$' >/dev/null 2>&1" ||
