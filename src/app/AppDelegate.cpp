@@ -574,7 +574,7 @@ ClipboardPanelController& AppDelegate::clipboardPanel() {
     if (clipboard_) return *clipboard_;
     clipboard_ = std::make_unique<ClipboardPanelController>(ClipboardPanelSinks{
         .board = systemPasteboard(),
-        .store = &sharedClipboardStore(),
+        .store = &memoryFirstClipboardStore(),
         .frontApp = [] { return windows::frontAppName(); },
         .frontWindow = []() -> std::optional<std::uint32_t> {
             if (auto front = windows::frontWindow()) return front->id;
@@ -599,6 +599,13 @@ void AppDelegate::setUpClipboard() {
                 return;
             }
             clipboardPanel().monitor().start();
+            // The keyring may sit behind an unlock prompt for minutes: the history starts in
+            // memory and is joined to the stored one once the key comes.
+            unlockSharedClipboard([self = QPointer<AppDelegate>(this)] {
+                onMain([self] {
+                    if (self && self->clipboard_) self->clipboard_->model().refresh();
+                });
+            });
             if (!clipboardKey_) {
                 if (auto combo = hotkeys::fromCarbon(9, 0x0900))
                     clipboardKey_ =
@@ -782,9 +789,18 @@ void AppDelegate::setUpTrayMeter() {
 
 void AppDelegate::refreshIcon() {
     // The symbol sits on the panel, not on one of our windows: it takes the panel's text colour
-    // where the panel says it, else our appearance's ink, always on a transparent ground.
-    const QColor ink = panelTextColor().value_or(
-        design::Palette::color(design::Token::gray1000, design::Palette::current()));
+    // where the panel says it, else the ink that reads on the tray's own colour, else our
+    // appearance's ink; always on a transparent ground.
+    auto inkFor = [](design::Appearance appearance) {
+        return design::Palette::color(design::Token::gray1000, appearance);
+    };
+    QColor ink = inkFor(design::Palette::current());
+    if (const auto text = panelTextColor()) {
+        ink = *text;
+    } else if (const auto tray = panelBackgroundColor()) {
+        ink =
+            inkFor(tray->lightness() > 128 ? design::Appearance::light : design::Appearance::dark);
+    }
     QIcon icon;
     if (auto image = design::Brand::statusImage()) {
         icon = QIcon(QPixmap::fromImage(design::Brand::tinted(*image, ink)));

@@ -49,7 +49,63 @@ Qt::WindowFlags panelFlags(bool takesFocus) {
     return flags;
 }
 
+std::optional<bool>& compositorOverride() {
+    static std::optional<bool> runs;
+    return runs;
+}
+
+// The screen number the display name asks for (":0.1" is screen 1).
+int screenNumber() {
+    const QByteArray name = qgetenv("DISPLAY");
+    const int colon = name.lastIndexOf(':');
+    const int dot = name.indexOf('.', colon < 0 ? 0 : colon);
+    if (dot < 0) return 0;
+    bool ok = false;
+    const int n = name.mid(dot + 1).toInt(&ok);
+    return ok && n >= 0 ? n : 0;
+}
+
+// Whether the X server's keyboard focus is on `window` itself. Qt may tell of a focus change
+// late, after the window manager has already passed the keyboard on again.
+bool holdsXFocus(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window.windowHandle()) return false;
+    xcb_connection_t* c = x11->connection();
+    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool ours = focus && focus->focus == static_cast<xcb_window_t>(window.winId());
+    free(focus);
+    return ours;
+}
+
 }  // namespace
+
+bool compositorRuns() {
+    if (compositorOverride()) return *compositorOverride();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return true;
+    if (!onX11()) return true;  // Wayland: the display server is the compositor
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t* c = x11->connection();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    auto* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t selection = atom->atom;
+    free(atom);
+    if (selection == XCB_ATOM_NONE) return false;  // never interned: nobody owns it
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    free(owner);
+    return owned;
+}
+
+void overrideCompositor(std::optional<bool> runs) {
+    compositorOverride() = runs;
+}
+
+bool roundedPanel(const QWidget* content) {
+    return content->window()->testAttribute(Qt::WA_TranslucentBackground);
+}
 
 bool placesWindows() {
     const QString platform = QGuiApplication::platformName();
@@ -63,19 +119,29 @@ QScreen* screenUnderPointer() {
 
 KeyablePanel::KeyablePanel(Options options, QWidget* parent)
     : QWidget(parent, panelFlags(options.takesFocus)), options_(std::move(options)) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // See-through corners only where a compositor blends them; elsewhere the window is opaque
+    // and its content fills the square.
+    setAttribute(Qt::WA_TranslucentBackground, compositorRuns());
     if (!options_.takesFocus) setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(options_.title);
     // The keyboard moving to any other window also counts as losing it. A panel shown again
     // right after it was hidden gets the keyboard back before Qt has let go of it, so Qt sends
     // the panel no activation then, and no deactivation when a click elsewhere takes it away;
     // the change of focus window still comes.
+    //
+    // Only a panel that has had the keyboard can lose it. A hot key's grab hands the keyboard
+    // back to the window that had it when the key is let go: with one of our own windows in
+    // front, that window's focus comes in before the window manager has passed the keyboard to
+    // the panel just shown, and would close the panel at once.
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
-        if (!options_.takesFocus || !isVisible() || !onDeactivated) return;
+        if (!options_.takesFocus || !isVisible()) return;
         for (QWindow* w = now; w; w = w->transientParent()) {
-            if (w == windowHandle()) return;
+            if (w == windowHandle()) {
+                hadKeyboard_ = true;
+                return;
+            }
         }
-        onDeactivated();
+        if (hadKeyboard_ && onDeactivated && !(onX11() && holdsXFocus(*this))) onDeactivated();
     });
 }
 
@@ -85,6 +151,8 @@ void KeyablePanel::present(QWidget* focus) {
         keepAboveOnAllWorkspaces(this);
         workspacesSet_ = true;
     }
+    hadKeyboard_ = windowHandle() && QGuiApplication::focusWindow() == windowHandle() &&
+                   (!onX11() || holdsXFocus(*this));
     bringToFront(*this, options_.takesFocus);
     if (!options_.takesFocus) return;
     if (QWindow* window = windowHandle()) window->requestActivate();
@@ -101,7 +169,10 @@ void KeyablePanel::place(const QRect& frame) {
 }
 
 bool KeyablePanel::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate && isVisible() && onDeactivated) onDeactivated();
+    if (event->type() == QEvent::WindowActivate) hadKeyboard_ = true;
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && hadKeyboard_ && onDeactivated &&
+        !(onX11() && holdsXFocus(*this)))
+        onDeactivated();
     return QWidget::event(event);
 }
 

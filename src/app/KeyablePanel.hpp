@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QScreen;
 
@@ -43,7 +44,19 @@ class KeyablePanel : public QWidget {
   private:
     Options options_;
     bool workspacesSet_ = false;
+    // Whether the panel has had the keyboard since it was last presented.
+    bool hadKeyboard_ = false;
 };
+
+// Whether a compositor draws the desktop (on X11: some client owns the _NET_WM_CM_Sn selection of
+// the screen; the offscreen test platform keeps what is drawn as it is). Only then can a window
+// have see-through corners: without one, what is left unpainted shows black.
+bool compositorRuns();
+// For tests: the answer given instead of asking the display; nothing asks it again.
+void overrideCompositor(std::optional<bool> runs);
+// Whether a panel's content may round its corners: the window it sits in was made see-through
+// (a panel made while a compositor ran). Otherwise the content fills its whole square.
+bool roundedPanel(const QWidget* content);
 
 // Whether this program may place its own windows.
 bool placesWindows();

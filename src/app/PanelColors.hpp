@@ -11,4 +11,9 @@ namespace quorvant::app {
 // it does not say.
 std::optional<QColor> panelTextColor();
 
+// The colour the tray itself shows: the average of the tray manager's window as the screen
+// draws it; nothing when the program is not on X11, no tray manager runs or its window is not
+// on the screen.
+std::optional<QColor> panelBackgroundColor();
+
 }  // namespace quorvant::app

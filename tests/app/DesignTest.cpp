@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QWidget>
+#include <ios>
 
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
@@ -106,6 +110,25 @@ TEST(TypefaceTest, ShippedFacesAreRegisteredAndChosenByWeight) {
     }
     EXPECT_EQ(QFontInfo(Typeface::font(Face::semiBold, 20)).weight(), QFont::DemiBold);
     EXPECT_EQ(QFontInfo(Typeface::font(Face::medium, 11)).weight(), QFont::Medium);
+}
+
+// Characters the shipped faces lack come from a font the system has for them (fontconfig's
+// fallback): the shrug snippet's katakana shows as itself, not as a missing-glyph box.
+TEST(TypefaceTest, CharactersTheShippedFacesLackComeFromAFontThatHasThem) {
+    quorvant::testing::ensureApp();
+    // The shrug's arm and katakana, an accented letter and a Chinese one.
+    for (const char32_t c : {U'\u00AF', U'\u30C4', U'\u00E9', U'\u4E2D'}) {
+        QTextLayout layout(QString::fromUcs4(&c, 1), Typeface::font(Face::regular, 13));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        for (const QGlyphRun& run : runs)
+            EXPECT_TRUE(run.rawFont().supportsCharacter(c))
+                << "U+" << std::hex << static_cast<unsigned>(c) << " drawn with "
+                << run.rawFont().familyName().toStdString();
+    }
 }
 
 TEST(SymbolsTest, EveryNameDrawsInTheAskedColour) {

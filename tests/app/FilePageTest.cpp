@@ -6,6 +6,9 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -13,12 +16,14 @@
 
 #include "FileToolSupport.hpp"
 #include "ToolPageTestSupport.hpp"
+#include "app/design/Palette.hpp"
 #include "app/results/Chips.hpp"
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ToolPage.hpp"
+#include "core/catalog/ToolRegistry.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
 
 namespace quorvant::app {
@@ -198,8 +203,20 @@ TEST(FilePage, ABatchShowsEachFilesStatusStopsAndTotalsItsSaving) {
     list = f.find<FileListView>("fileList");
     EXPECT_EQ(list->files()->data(list->files()->index(1), Qt::ToolTipRole).toString(),
               "fail.txt: This file is damaged.");
-    EXPECT_EQ(FileStatusBadge::text(bad, *f.status(bad)), "fail.txt: This file is damaged.");
+    // The row names the file already: its badge says only what went wrong.
+    EXPECT_EQ(FileStatusBadge::text(bad, *f.status(bad)), "This file is damaged.");
     EXPECT_EQ(f.status(five[1])->kind, K::done);
+    // The bar counts the failure and ends in red rather than all green.
+    auto* bar = f.find<WorkingBar>("workingBar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->label(), "3 / 3 \u00B7 1 failed");
+    const QImage drawn = bar->grab().toImage();
+    const QColor end = drawn.pixelColor(
+        // Within the last third of the track, which ends before the label.
+        QPoint(static_cast<int>(0.8 * (bar->width() - 160) * drawn.devicePixelRatio()),
+               static_cast<int>(bar->height() / 2 * drawn.devicePixelRatio())));
+    EXPECT_GT(end.red(), end.green()) << end.name().toStdString();
+    toolPageShot(f.page.get(), "batch-one-failed");
 }
 
 TEST(FilePage, ANewBatchStartedWhileTheOldFileFinishesNeverShowsTheOldOutcome) {
@@ -583,6 +600,65 @@ TEST(FilePage, ALivePreviewComparesBeforeAndAfter) {
     ASSERT_TRUE(f.find<BeforeAfter>("beforeAfter"));
     EXPECT_EQ(f.find<BeforeAfter>("beforeAfter")->height(), 320);
     EXPECT_EQ(f.page->runButtonTitle(), "Save 3 files");
+}
+
+// Two one-page PDFs drawn here: one of text, one that is a single picture of a page.
+std::vector<Path> writePdfs(const ScratchDir& dir) {
+    const Path text = dir / "text.pdf", scan = dir / "scan.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(text.string()));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&writer);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 28));
+        for (int line = 0; line < 12; ++line)
+            p.drawText(400, 600 + line * 500, QStringLiteral("Quarterly notes, line %1").arg(line));
+    }
+    {
+        QImage page(620, 877, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter ink(&page);
+        ink.fillRect(60, 80, 500, 120, QColor("#1D4ED8"));
+        ink.fillRect(60, 260, 500, 500, QColor("#F59E0B"));
+        ink.end();
+        QPdfWriter writer(QString::fromStdString(scan.string()));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&writer);
+        p.drawImage(QRect(0, 0, writer.width(), writer.height()), page);
+    }
+    return {text, scan};
+}
+
+// A PDF's preview and its file row show its first page, for a text PDF and a scanned one alike.
+TEST(FilePage, ACompressedPdfPreviewAndRowShowTheFirstPage) {
+    const Tool* compress = ToolRegistry::tool("pdfcompress");
+    ASSERT_TRUE(compress);
+    FilePageFixture f;
+    for (const Path& pdf : writePdfs(f.files)) {
+        f.page.reset();
+        f.model.setFiles({pdf});
+        f.open(*compress, {1200, 900});
+        ASSERT_TRUE(f.page->previewCard());
+        f.clock.fire();
+        ASSERT_TRUE(waitUntil(
+            [&] { return f.page->preview().state().kind != PreviewRunner::State::Kind::working; },
+            60000));
+        ASSERT_EQ(f.page->preview().state().kind, PreviewRunner::State::Kind::ready)
+            << f.page->preview().state().message.toStdString();
+        auto* compare = f.find<BeforeAfter>("beforeAfter");
+        ASSERT_TRUE(compare);
+        EXPECT_TRUE(waitUntil([&] { return compare->hasPictures(); }, 60000)) << pdf;
+        auto* list = f.find<FileListView>("fileList");
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(waitUntil([&] { return list->files()->entry(0).arrived; }, 60000));
+        const QImage row = list->files()->entry(0).picture;
+        ASSERT_FALSE(row.isNull()) << pdf;
+        // The page itself: white paper, not a symbol drawn on the row's grey.
+        EXPECT_GE(row.pixelColor(row.width() / 2, 2).lightness(), 240) << pdf;
+        const std::string name = "preview-pdf-" + pdf.stem().string();
+        toolPageShot(f.page.get(), name.c_str());
+        design::Palette::force(f.page.get(), design::Appearance::dark);
+        toolPageShot(f.page.get(), (name + "-dark").c_str());
+    }
 }
 
 TEST(FilePage, SizeWordsAndSavings) {

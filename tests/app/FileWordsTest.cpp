@@ -66,6 +66,11 @@ TEST(FileMeta, DescriptionsSummariesAndThumbnails) {
                   QString::fromStdString(locale::formatByteCount(
                       2 * static_cast<std::int64_t>(std::filesystem::file_size(png)))));
     EXPECT_TRUE(FileSummary::text({png, dir.write(".png", "x")}).startsWith("2 files \u00B7 "));
+    // The contents decide: a short text file named like a picture is no image.
+    EXPECT_TRUE(FileSummary::text({png, png, png, dir.write("d.png", "hello world\n")})
+                    .startsWith("4 files \u00B7 "));
+    EXPECT_TRUE(FileSummary::text({pdf, dir.write("e.pdf", "not a pdf at all")})
+                    .startsWith("2 files \u00B7 "));
     const QImage thumb = FileMeta::imageThumbnail(png, 80);
     EXPECT_EQ(thumb.size(), QSize(80, 60));
     EXPECT_TRUE(FileMeta::imageThumbnail(pdf, 80).isNull());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "TestSupport.hpp"
@@ -219,6 +220,113 @@ TEST(LaunchTest, StartsAtTheSameMomentLeaveOneRunning) {
         int status = 0;
         ::waitpid(pid, &status, 0);
     }
+}
+
+// A private session bus whose secret service owns its name and never answers, as a keyring
+// behind its unlock prompt; `calls` lists what was asked of it. The desktop program runs on an
+// X server of its own with `defaults` as its stored settings.
+class SilentKeyring {
+  public:
+    explicit SilentKeyring(const std::string& defaults) {
+        if (display_.display().empty()) return;
+        std::filesystem::create_directories(dir_ / "runtime");
+        ::chmod((dir_ / "runtime").c_str(), 0700);
+        std::filesystem::create_directories(dir_ / ".config" / "Quorvant");
+        std::ofstream(dir_ / ".config" / "Quorvant" / "defaults.json") << defaults;
+        const std::string address = "unix:path=" + (dir_ / "bus").string();
+        quorvant::testing::ProgramOptions quiet;
+        quiet.env = minimalEnv({});
+        bus_ = quorvant::testing::startProgram(
+            "/usr/bin/dbus-daemon", {"--session", "--address=" + address, "--nofork"}, quiet);
+        env_ = minimalEnv({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display_.display(),
+                           "DBUS_SESSION_BUS_ADDRESS=" + address,
+                           "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
+                           "HOME=" + dir_.path().string()});
+        if (!waitFor([&] { return std::filesystem::exists(dir_ / "bus"); })) return;
+        quorvant::testing::ProgramOptions options;
+        options.env = env_;
+        secrets_ = quorvant::testing::startProgram(QUORVANT_SILENT_SECRETS,
+                                                   {(dir_ / "calls").string()}, options);
+        if (!waitFor([&] { return std::filesystem::exists(dir_ / "calls"); })) return;
+        app_ = start(env_);
+        // A sanitizer build on a busy machine takes its time to start; that is not what is
+        // measured here.
+        ready_ = waitFor(
+            [&] { return std::filesystem::exists(dir_ / "runtime" / "quorvant" / "app.socket"); },
+            90);
+    }
+    ~SilentKeyring() {
+        for (pid_t pid : {app_, secrets_, bus_}) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    bool skipped() const { return display_.display().empty(); }
+    bool ready() const { return ready_; }
+    // A later start of the program with `args`, handed to the running one.
+    Outcome handOff(const std::string& arg) const { return run({arg}, env_); }
+    // A window of ours titled exactly `title` is shown, within a generous bound.
+    bool shows(const std::string& title) const {
+        return waitFor([&] {
+            quorvant::testing::ProgramOptions options;
+            options.env = env_;
+            options.timeLimit = std::chrono::seconds(10);
+            auto r = quorvant::testing::runProgram(
+                "/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"},
+                options);
+            return r.code == 0 && !r.out.empty();
+        });
+    }
+    std::string calls() const {
+        std::ifstream in(dir_ / "calls");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Waits for `done` up to `seconds`: generous, yet below the 25 s that each unanswered call
+    // to the keyring holds up a start that waits for it.
+    template <typename Done>
+    static bool waitFor(Done done, int seconds = 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+  private:
+    quorvant::testing::VirtualDisplay display_;
+    ScratchDir dir_;
+    std::vector<std::string> env_;
+    pid_t bus_ = -1, secrets_ = -1, app_ = -1;
+    bool ready_ = false;
+};
+
+// The keyring's history key is asked for beside the start, never in its way: the toolbox comes
+// up while the keyring says nothing (a lookup would wait 25 s for each unanswered call).
+TEST(LaunchTest, AKeyringThatNeverAnswersHoldsUpNothing) {
+    SilentKeyring keyring("{\"onboarded\": true, \"module.clipboard\": true}\n");
+    if (keyring.skipped()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(keyring.ready());
+    EXPECT_EQ(keyring.handOff("--toolbox").code, 0);
+    EXPECT_TRUE(keyring.shows("Quorvant"));
+    // The module is on, so the keyring was asked, and the clipboard panel opens meanwhile.
+    EXPECT_TRUE(SilentKeyring::waitFor([&] { return !keyring.calls().empty(); }));
+    EXPECT_EQ(keyring.handOff("--clipboard").code, 0);
+    EXPECT_TRUE(keyring.shows("Clipboard history"));
+}
+
+// With clipboard history off, opening its panel leaves the keyring alone.
+TEST(LaunchTest, ClipboardPanelWithTheModuleOffLeavesTheKeyringAlone) {
+    SilentKeyring keyring("{\"onboarded\": true}\n");
+    if (keyring.skipped()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(keyring.ready());
+    EXPECT_EQ(keyring.handOff("--clipboard").code, 0);
+    EXPECT_TRUE(keyring.shows("Clipboard history"));
+    EXPECT_EQ(keyring.handOff("--toolbox").code, 0);
+    EXPECT_TRUE(keyring.shows("Quorvant"));
+    EXPECT_EQ(keyring.calls(), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // for each kind of picture. Screenshots go to the build folder as toolpage-visual-*.png.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -11,6 +12,7 @@
 
 #include "ToolPageTestSupport.hpp"
 #include "app/design/Controls.hpp"
+#include "app/design/Palette.hpp"
 #include "app/results/Chips.hpp"
 #include "app/results/MarkdownPreview.hpp"
 #include "app/results/RegexHighlight.hpp"
@@ -247,6 +249,40 @@ TEST(ToolPageVisual, MarkdownPreviewsAndRegexCountsItsMatches) {
     ASSERT_TRUE(regex->pill());
     EXPECT_EQ(regex->pill()->text(), QStringLiteral("2 matches"));
     toolPageShot(f.page.get(), "visual-regex");
+}
+
+// The JSON page side by side at 1410 px: the input card's subtitle shows whole (wrapped where
+// it must), and pasting a long line leaves both columns as wide as they were.
+TEST(ToolPageVisual, JsonColumnsKeepTheirWidthsAndTheSubtitleShowsWhole) {
+    VisualFixture f;
+    f.run("json", "format", QString());
+    f.page->resize(1410, 900);
+    QCoreApplication::processEvents();
+    for (auto appearance : {design::Appearance::light, design::Appearance::dark}) {
+        design::Palette::force(f.page.get(), appearance);
+        auto* subtitle = f.page->inputCard()->findChild<QLabel*>(QStringLiteral("subtitle"));
+        ASSERT_TRUE(subtitle);
+        ASSERT_TRUE(subtitle->isVisibleTo(f.page.get()));
+        // Nothing of it lies past the card's edge, and it has the lines it needs.
+        const QPoint end = subtitle->mapTo(f.page->inputCard(), QPoint(subtitle->width(), 0));
+        EXPECT_LE(end.x(), f.page->inputCard()->width());
+        EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+        EXPECT_LE(
+            f.page->inputCard()->mapTo(f.page.get(), QPoint(f.page->inputCard()->width(), 0)).x(),
+            f.page->width());
+        toolPageShot(f.page.get(),
+                     appearance == design::Appearance::dark ? "json-1410-dark" : "json-1410");
+    }
+    const int input = f.page->inputCard()->width();
+    const int output = f.page->outputCard()->width();
+    QString line = QStringLiteral("{\"items\": [");
+    for (int i = 0; i < 200; ++i) line += QStringLiteral("\"a rather long value %1\", ").arg(i);
+    line += QStringLiteral("\"end\"]}");
+    f.model.setInput(line);
+    f.runAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.page->inputCard()->width(), input);
+    EXPECT_EQ(f.page->outputCard()->width(), output);
 }
 
 }  // namespace

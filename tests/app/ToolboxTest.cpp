@@ -429,14 +429,17 @@ TEST(Toolbox, OpeningRemembersRecentToolsAndHandsWaitingFilesOn) {
     EXPECT_EQ(f.model.input(), QStringLiteral("kept"));
     EXPECT_EQ(f.model.files(), (std::vector<Path>{a, c}));
 
-    // A command replaces the input, even with nothing, and leaves waiting files alone.
-    s.setDropped({a});
+    // A command replaces the input, even with nothing; waiting files go to it instead of the
+    // files it came with, as far as it takes them.
+    s.setDropped({a, b});
     s.setSearch(QStringLiteral("x"));
-    s.open(Command{&tool("case"), tool("case").modes()[1]}, QString(), {});
+    s.open(Command{&pdfs, pdfs.modes()[0]}, QString(), {c});
     EXPECT_EQ(f.model.input(), QString());
-    EXPECT_EQ(f.model.modes().at("case"), tool("case").modes()[1].id);
-    EXPECT_EQ(s.dropped().size(), 1u);
+    EXPECT_EQ(f.model.files(), (std::vector<Path>{a}));
+    EXPECT_TRUE(s.dropped().empty());
     EXPECT_TRUE(s.search().isEmpty());
+    s.open(Command{&tool("case"), tool("case").modes()[1]}, QString(), {});
+    EXPECT_EQ(f.model.modes().at("case"), tool("case").modes()[1].id);
 
     s.setSearch(QStringLiteral("x"));
     s.showCategory(ToolCategory::data);
@@ -550,6 +553,36 @@ TEST(Toolbox, WaitingFilesShowTheToolsThatTakeThem) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.model.dropped().empty());
     EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Search")});
+}
+
+// A file dropped on the program reaches the tool picked next from the sidebar's recent rows, as
+// from its card: the page lists that file and none of an earlier tool's.
+TEST(Toolbox, DroppedFilesReachAToolPickedFromTheRecentRows) {
+    ScratchDir dir;
+    const Path earlier = dir / "earlier.txt", notes = dir / "notes.pdf";
+    std::ofstream(earlier) << "plain";
+    std::ofstream(notes) << "%PDF-1.4\n";
+    WindowFixture f;
+    f.model.open(tool("pdfinfo"));
+    f.model.open(tool("case"));
+    f.model.setFiles({earlier});
+    f.model.setDropped({notes});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Dropped files")});
+    auto* recent = f.view->sidebarEntry(QStringLiteral("PDF text and info"));
+    ASSERT_TRUE(recent);
+    QTest::mouseClick(recent, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.model.files(), std::vector<Path>{notes});
+    EXPECT_TRUE(f.model.dropped().empty());
+    ASSERT_TRUE(f.view->toolPage());
+    EXPECT_EQ(f.view->toolPage()->tool().id(), "pdfinfo");
+    for (auto* label : f.view->toolPage()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().startsWith(QStringLiteral("Skipped")))
+            << label->text().toStdString();
+        EXPECT_NE(label->text(), QStringLiteral("No files"));
+    }
+    shot(f.window.get(), "dropped-file-from-recent");
 }
 
 TEST(Toolbox, PaletteCtrlReturnOpensTheCommandWithTheClipboard) {

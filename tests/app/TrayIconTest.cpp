@@ -24,6 +24,12 @@ namespace {
 using quorvant::testing::ensureApp;
 using quorvant::testing::VirtualDisplay;
 
+// One X server for every test here: the application stays on the first one it meets.
+const VirtualDisplay& display() {
+    static VirtualDisplay x;
+    return x;
+}
+
 // A window that owns the tray selection of screen 0, as a panel's tray does.
 class FakeTray {
   public:
@@ -53,6 +59,16 @@ class FakeTray {
             xcb_delete_property(c_, window_, colors_);
         }
         xcb_set_selection_owner(c_, window_, selection_, XCB_CURRENT_TIME);
+        sync();
+    }
+    // Shows the tray on the screen in `background`, as a panel's tray strip.
+    void paint(QColor background) {
+        const uint32_t values[] = {static_cast<uint32_t>(background.rgb() & 0xFFFFFF)};
+        xcb_change_window_attributes(c_, window_, XCB_CW_BACK_PIXEL, values);
+        const uint32_t size[] = {96, 24};
+        xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_map_window(c_, window_);
+        xcb_clear_area(c_, 0, window_, 0, 0, 0, 0);
         sync();
     }
     void withdraw() {
@@ -88,7 +104,7 @@ void saveOnPanel(const QImage& icon, const QColor& panel, const char* name) {
 }
 
 TEST(TrayIconTest, TakesThePanelsTextColourOnATransparentGround) {
-    static VirtualDisplay x;
+    const VirtualDisplay& x = display();
     if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
     ::setenv("DISPLAY", x.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -151,6 +167,56 @@ TEST(TrayIconTest, TakesThePanelsTextColourOnATransparentGround) {
             saveOnPanel(icon, panel, c.screenshot);
         }
     }
+}
+
+// A tray that names no colours is read from what it shows: in the dark appearance a light tray
+// still gets dark ink, and a dark one light ink.
+TEST(TrayIconTest, WithoutNamedColoursTheInkSuitsTheTraysOwnColour) {
+    const VirtualDisplay& x = display();
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", x.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ensureApp();
+    FakeTray tray(x.display());
+    AppDelegate delegate;
+    delegate.launch();
+    struct Case {
+        design::Appearance ours;
+        QColor tray;
+        design::Appearance ink;
+        const char* screenshot;
+    } cases[] = {
+        {design::Appearance::dark, QColor(0xF0, 0xF0, 0xF0), design::Appearance::light,
+         "tray-icon-dark-appearance-light-tray.png"},
+        {design::Appearance::light, QColor(0x24, 0x24, 0x24), design::Appearance::dark,
+         "tray-icon-light-appearance-dark-tray.png"},
+    };
+    for (const auto& c : cases) {
+        design::Palette::setCurrent(c.ours);
+        tray.paint(c.tray);
+        tray.advertise(std::nullopt);
+        ASSERT_TRUE(panelBackgroundColor());
+        EXPECT_EQ(panelBackgroundColor()->rgb(), c.tray.rgb());
+        delegate.refreshIcon();
+        const QImage icon = delegate.statusItem()
+                                ->icon()
+                                .pixmap(QSize(48, 48))
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        const QColor expected = design::Palette::color(design::Token::gray1000, c.ink);
+        int solid = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QRgb px = icon.pixel(x, y);
+                if (qAlpha(px) < 250) continue;
+                ++solid;
+                EXPECT_LE(std::abs(qRed(px) - expected.red()), 2) << c.screenshot;
+            }
+        }
+        EXPECT_GT(solid, 50);
+        saveOnPanel(icon, c.tray, c.screenshot);
+    }
+    design::Palette::setCurrent(design::Appearance::light);
 }
 
 }  // namespace

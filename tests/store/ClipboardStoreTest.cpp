@@ -256,6 +256,36 @@ TEST(ClipboardStore, WithoutAKeyTheFileIsNeverTouched) {
     EXPECT_FALSE(std::filesystem::exists(dir / "clipboard.unreadable.bin"));
 }
 
+// The keyring answers after the history has started in memory: what was copied meanwhile goes
+// above the stored history (a text in both keeps its pin), and from then on the file is kept.
+TEST(ClipboardStore, AKeyThatComesLateJoinsTheStoredHistory) {
+    ScratchDir dir;
+    const auto file = dir / "clipboard.bin";
+    {
+        ClipboardStore earlier(file, kKey);
+        earlier.add("stored");
+        earlier.add("copied again");
+        earlier.togglePin(earlier.entries()[0].id);
+    }
+    ClipboardStore store(file, std::nullopt);
+    EXPECT_TRUE(store.memoryOnly());
+    store.add("copied again");
+    store.add("while locked");
+    store.adoptKey(ClipboardStore::Key(5, 1));  // not a key: ignored
+    EXPECT_TRUE(store.memoryOnly());
+    store.adoptKey(kKey);
+    EXPECT_FALSE(store.memoryOnly());
+    EXPECT_EQ(texts(store.entries()),
+              (std::vector<std::string>{"while locked", "copied again", "stored"}));
+    EXPECT_TRUE(store.entries()[1].pinned);
+    store.adoptKey(ClipboardStore::Key(32, 9));  // the first key stays
+    store.add("after");
+    auto json = openFile(file);
+    ASSERT_TRUE(json);
+    EXPECT_EQ(texts(*ClipboardStore::decode(*json)),
+              (std::vector<std::string>{"after", "while locked", "copied again", "stored"}));
+}
+
 TEST(ClipboardStore, ConcurrentChangesLeaveTheNewestHistoryOnDisk) {
     ScratchDir dir;
     const auto file = dir / "clipboard.bin";

@@ -1,4 +1,5 @@
 #include "app/clipboard/ClipboardView.hpp"
+#include "app/KeyablePanel.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
@@ -104,6 +106,10 @@ ClipboardView::ClipboardView(ClipboardModel& model, QWidget* parent)
     scroller_->viewport()->setAutoFillBackground(false);
     scroller_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroller_->setFixedHeight(kListHeight);
+    // An empty history hides the list: its place stays, so the search row keeps to the top.
+    QSizePolicy keep = scroller_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    scroller_->setSizePolicy(keep);
     list_ = new ClipList(model_);
     list_->setAutoFillBackground(false);
     scroller_->setWidget(list_);
@@ -173,8 +179,10 @@ void ClipboardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
+    // Square in a window without see-through corners, which would show black there.
+    const qreal radius = roundedPanel(this) ? 12 : 0;
     QPainterPath shape;
-    shape.addRoundedRect(bounds, 12, 12);
+    shape.addRoundedRect(bounds, radius, radius);
     p.setClipPath(shape);
     p.fillRect(bounds, Palette::resolve(Token::background100, this));
     const QColor border = Palette::resolve(Token::border, this);
@@ -195,7 +203,8 @@ void ClipboardView::paintEvent(QPaintEvent*) {
     p.setClipping(false);
     p.setPen(QPen(border, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), std::max(radius - 0.5, 0.0),
+                      std::max(radius - 0.5, 0.0));
 }
 
 // ---- ClipList

@@ -1,4 +1,5 @@
 #include "app/palette/PaletteView.hpp"
+#include "app/KeyablePanel.hpp"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -158,8 +159,10 @@ void PaletteView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
+    // Square in a window without see-through corners, which would show black there.
+    const qreal radius = roundedPanel(this) ? 12 : 0;
     QPainterPath shape;
-    shape.addRoundedRect(bounds, 12, 12);
+    shape.addRoundedRect(bounds, radius, radius);
     p.setClipPath(shape);
     p.fillRect(bounds, Palette::resolve(Token::background100, this));
     const QColor border = Palette::resolve(Token::border, this);
@@ -169,7 +172,8 @@ void PaletteView::paintEvent(QPaintEvent*) {
     p.setClipping(false);
     p.setPen(QPen(border, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), std::max(radius - 0.5, 0.0),
+                      std::max(radius - 0.5, 0.0));
 }
 
 // ---- PaletteList

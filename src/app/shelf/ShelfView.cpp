@@ -1,4 +1,5 @@
 #include "app/shelf/ShelfView.hpp"
+#include "app/KeyablePanel.hpp"
 
 #include <QApplication>
 #include <QDrag>
@@ -225,7 +226,6 @@ void ShelfView::rebuild() {
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
@@ -243,6 +243,9 @@ void ShelfView::rebuild() {
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // The scroll area would fill the list with the style's window colour, which a see-through
+    // panel leaves transparent (black without a compositor): the shelf's own box shows instead.
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -285,11 +288,13 @@ void ShelfView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
+    // Square in a window without see-through corners, which would show black there.
+    const qreal radius = roundedPanel(this) ? 12 : 0;
     if (targeted_) {
-        design::drawBox(p, box, 12, Palette::resolve(Token::gray100, this),
+        design::drawBox(p, box, radius, Palette::resolve(Token::gray100, this),
                         std::make_pair(2.0, Palette::resolve(Token::blue, this)));
     } else {
-        design::drawBox(p, box, 12, Palette::resolve(Token::background100, this),
+        design::drawBox(p, box, radius, Palette::resolve(Token::background100, this),
                         std::make_pair(1.0, Palette::resolve(Token::border, this)));
     }
 }

@@ -835,11 +835,8 @@ void ToolboxView::syncSidebar() {
                 auto* e = new SidebarEntry(qs(ToolSymbols::symbol(*t)),
                                            QString::fromStdString(t->title()), std::nullopt,
                                            selected, false, list);
-                connect(e, &QAbstractButton::clicked, this, [this, t] {
-                    // Waiting files are dropped rather than handed to a tool picked here.
-                    model_.setDropped({});
-                    model_.open(*t);
-                });
+                // Waiting files go to the tool picked here, as to one picked from its card.
+                connect(e, &QAbstractButton::clicked, this, [this, t] { model_.open(*t); });
                 col->addWidget(e);
             }
             col->addSpacing(16);

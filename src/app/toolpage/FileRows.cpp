@@ -198,8 +198,17 @@ QString FileStatusBadge::text(const Path& source, const BatchRunner::Status& s) 
                 static_cast<long long>(std::trunc(std::clamp(*s.fraction, 0.0, 1.0) * 100)));
         case K::done:
             return SizeDelta::text(source, s.output);
-        case K::failed:
-            return s.message;
+        case K::failed: {
+            // The row shows the name already: a run's "name: " before the message goes, and
+            // the message speaks of "this file" instead of naming it again.
+            const QString name = QString::fromStdString(source.filename().string());
+            const QString quoted = QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+            QString message = s.message;
+            if (message.startsWith(name + QStringLiteral(": "))) message.remove(0, name.size() + 2);
+            if (message.startsWith(quoted))
+                message.replace(0, quoted.size(), QStringLiteral("This file"));
+            return message.replace(quoted, QStringLiteral("this file"));
+        }
         case K::queued:
             break;
     }
@@ -292,8 +301,7 @@ void FilePictures::startAsked() {
             (void)yielding;
             if (!self) return;  // the list is gone before its turn came
             QString meta = describe ? FileMeta::describe(file) : QString();
-            QImage picture = FileMeta::imageThumbnail(file, pixels);
-            if (picture.isNull()) picture = FileMeta::cachedThumbnail(file, pixels);
+            QImage picture = FileMeta::thumbnail(file, pixels);
             onMain([self, file, meta = std::move(meta), picture = std::move(picture)] {
                 if (!self) return;
                 auto it = self->entries_.find(file);

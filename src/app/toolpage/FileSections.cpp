@@ -206,9 +206,7 @@ void DropTarget::mouseReleaseEvent(QMouseEvent* event) {
 // ---- before / after
 
 QImage BeforeAfter::load(const Path& file) {
-    QImage image = FileMeta::imageThumbnail(file, 1400);
-    if (image.isNull()) image = FileMeta::cachedThumbnail(file, 700);
-    return image;
+    return FileMeta::thumbnail(file, 1400);
 }
 
 BeforeAfter::BeforeAfter(Path before, Path after, int height, QWidget* parent)
@@ -341,9 +339,15 @@ BatchSection::BatchSection(QWidget* parent) : QWidget(parent) {
 
 void BatchSection::update(const BatchRunner& batch) {
     const auto succeeded = batch.succeeded();
+    // Failures show in the bar: its end turns red and the label counts them.
+    const std::size_t failed = batch.failures();
+    QString label = QStringLiteral("%1 / %2").arg(batch.finished()).arg(batch.order().size());
+    if (failed > 0) label += QStringLiteral(" \u00B7 %1 failed").arg(failed);
     auto* bar = new WorkingBar(
-        batch.progress(), QStringLiteral("%1 / %2").arg(batch.finished()).arg(batch.order().size()),
-        !batch.active(), this);
+        batch.progress(), label, !batch.active(), this,
+        batch.order().empty()
+            ? 0.0
+            : static_cast<double>(failed) / static_cast<double>(batch.order().size()));
     if (bar_) {
         delete column_->replaceWidget(bar_, bar);
         discard(bar_);

@@ -2,9 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <set>
@@ -15,6 +17,7 @@
 #include "app/OnMain.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/toolpage/PageParts.hpp"
+#include "core/headless/Runner.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/locale/NumberFormat.hpp"
 
@@ -159,6 +162,44 @@ QImage FileMeta::cachedThumbnail(const fs::path& file, int size) {
     return {};
 }
 
+QImage FileMeta::pdfThumbnail(const fs::path& file, int size) {
+    if (size <= 0 || !FileType::forPath(file).conformsTo(FileType::pdf())) return {};
+    QTemporaryDir folder;
+    if (!folder.isValid()) return {};
+    // An A4 page's longer side is 842 points: the renderer's dots per inch that give about
+    // `size` pixels, within the tool's bounds.
+    const int dpi = std::clamp(size * 72 / 842 + 1, 36, 300);
+    headless::Request request;
+    request.tool = "pdf2img";
+    request.mode = "png";
+    request.params = {{"dpi", std::to_string(dpi)}, {"pages", "1"}};
+    request.files = {file};
+    request.outputDirectory = fs::path(folder.path().toStdString());
+    try {
+        headless::run(request);
+    } catch (...) {
+        return {};  // locked, damaged or not drawable: the file's symbol stays
+    }
+    std::error_code ec;
+    // The pages arrive in a folder of their own inside the output folder.
+    for (const auto& entry : fs::recursive_directory_iterator(*request.outputDirectory, ec)) {
+        if (!entry.is_regular_file()) continue;
+        QImage page(QString::fromStdString(entry.path().string()));
+        if (page.isNull()) continue;
+        if (std::max(page.width(), page.height()) > size)
+            page = page.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return page;
+    }
+    return {};
+}
+
+QImage FileMeta::thumbnail(const fs::path& file, int size) {
+    QImage image = imageThumbnail(file, size);
+    if (image.isNull()) image = pdfThumbnail(file, size);
+    if (image.isNull()) image = cachedThumbnail(file, size);
+    return image;
+}
+
 OnDisk OnDisk::of(const fs::path& file) {
     const std::string& native = file.native();
     if (!native.empty() && native.back() == '/') return {.folder = true};
@@ -188,11 +229,28 @@ QString FileSummary::text(const std::vector<fs::path>& files, std::uintmax_t tot
             return type != FileType::data() && type.conformsTo(t);
         });
     };
+    // The name only suggests the type: a file whose first bytes say it is something else (a
+    // text file named like a picture) is no image or PDF. Contents that tell nothing keep the
+    // name's word; past kContentChecks files the names alone decide, so a long list stays quick.
+    auto contentAgrees = [&files](std::initializer_list<const char*> prefixes) {
+        static const QMimeDatabase database;
+        constexpr std::size_t kContentChecks = 200;
+        for (std::size_t i = 0; i < std::min(files.size(), kContentChecks); ++i) {
+            const QMimeType found = database.mimeTypeForFile(
+                QString::fromStdString(files[i].string()), QMimeDatabase::MatchContent);
+            if (!found.isValid() || found.isDefault()) continue;
+            const QString name = found.name();
+            if (std::none_of(prefixes.begin(), prefixes.end(),
+                             [&name](const char* p) { return name.startsWith(QLatin1String(p)); }))
+                return false;
+        }
+        return true;
+    };
     const bool one = files.size() == 1;
     QString noun;
-    if (all(FileType::image()))
+    if (all(FileType::image()) && contentAgrees({"image/"}))
         noun = one ? "image" : "images";
-    else if (all(FileType::pdf()))
+    else if (all(FileType::pdf()) && contentAgrees({"application/pdf"}))
         noun = one ? "PDF" : "PDFs";
     else if (all(FileType::audiovisualContent()))
         noun = one ? "media file" : "media files";
@@ -207,8 +265,7 @@ FileThumb::FileThumb(const fs::path& file, int size, QWidget* parent)
     QPointer<FileThumb> self(this);
     // Decoding can take a while for a large photo: never on the GUI thread.
     std::thread([self, file, size] {
-        QImage img = FileMeta::imageThumbnail(file, size * 2);
-        if (img.isNull()) img = FileMeta::cachedThumbnail(file, size * 2);
+        QImage img = FileMeta::thumbnail(file, size * 2);
         if (img.isNull()) return;
         onMain([self, img = std::move(img)] {
             if (!self) return;

@@ -29,6 +29,12 @@ class FileMeta {
     static QImage imageThumbnail(const std::filesystem::path& file, int size);
     // The desktop's cached thumbnail of any file (the freedesktop thumbnail cache), if any.
     static QImage cachedThumbnail(const std::filesystem::path& file, int size);
+    // A PDF's first page drawn at a longer side of about `size` pixels (by the PDF family's page
+    // renderer, loaded when first asked); a null image for anything else or a page that cannot
+    // be drawn. Slow: never on the GUI thread.
+    static QImage pdfThumbnail(const std::filesystem::path& file, int size);
+    // The first of the three that gives a picture.
+    static QImage thumbnail(const std::filesystem::path& file, int size);
 };
 
 // What one look at the disk tells of a file offered to a page: whether it is a folder, and the

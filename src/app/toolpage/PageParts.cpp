@@ -186,10 +186,12 @@ SectionCard::SectionCard(const QString& title, bool padded, QWidget* parent)
     titles->addWidget(titleLabel);
     subtitle_ = makeText(QString(), int(design::Face::regular), 11, Token::gray900, this);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
+    // A narrow card wraps the subtitle rather than cutting it off at its edge.
+    subtitle_->setWordWrap(true);
     subtitle_->hide();
     titles->addWidget(subtitle_);
-    row->addLayout(titles);
-    row->addStretch(1);
+    // The titles take the room the buttons leave, so a subtitle wraps only when that is short.
+    row->addLayout(titles, 1);
     trailing_ = new QHBoxLayout;
     trailing_->setSpacing(8);
     row->addLayout(trailing_);
@@ -447,8 +449,8 @@ void FlowLayout::setGeometry(const QRect& rect) {
 // ---- WorkingBar
 
 WorkingBar::WorkingBar(std::optional<double> value, const QString& label, bool done,
-                       QWidget* parent)
-    : QWidget(parent), value_(value), label_(label), done_(done) {
+                       QWidget* parent, double failed)
+    : QWidget(parent), value_(value), label_(label), done_(done), failed_(failed) {
     setFixedHeight(16);
     setObjectName(QStringLiteral("workingBar"));
     if (!value_) timer_ = startTimer(33);
@@ -481,6 +483,11 @@ void WorkingBar::paintEvent(QPaintEvent*) {
     if (value_) {
         drawBox(p, QRectF(track.topLeft(), QSizeF(fillWidth(*value_, w), 6)), 3,
                 tokenColor(done_ ? Token::green : Token::blue, this));
+        if (done_ && failed_ > 0) {
+            const qreal red = std::max<qreal>(6, std::min(failed_, 1.0) * fillWidth(*value_, w));
+            drawBox(p, QRectF(track.left() + fillWidth(*value_, w) - red, track.top(), red, 6), 3,
+                    tokenColor(Token::red, this));
+        }
     } else {
         drawBox(p, QRectF(track.left() + sweep_ * w, track.top(), 0.35 * w, 6), 3,
                 tokenColor(Token::blue, this));

@@ -157,8 +157,9 @@ class FlowLayout : public QLayout {
 // A thin bar with a right-aligned label: a fraction fills it, none sweeps.
 class WorkingBar : public QWidget {
   public:
+    // `failed` is the share of a finished batch that failed: that end of the fill turns red.
     WorkingBar(std::optional<double> value, const QString& label, bool done,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, double failed = 0);
     // The fill's width in a track of width w.
     static qreal fillWidth(double value, qreal w);
     QString label() const { return label_; }
@@ -171,6 +172,7 @@ class WorkingBar : public QWidget {
     std::optional<double> value_;
     QString label_;
     bool done_;
+    double failed_ = 0;
     double sweep_ = -0.4;
     int timer_ = 0;
 };

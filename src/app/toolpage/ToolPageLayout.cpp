@@ -101,6 +101,14 @@ void ToolPage::relayout(bool force) {
                             : static_cast<QBoxLayout*>(new QVBoxLayout(box));
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(spacing);
+        // Side by side the two share the row by their stretch alone: a long line pasted into
+        // one must not widen its column.
+        for (QWidget* w : {first, second}) {
+            if (!w) continue;
+            QSizePolicy policy = w->sizePolicy();
+            policy.setHorizontalPolicy(row ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+            w->setSizePolicy(policy);
+        }
         if (first) l->addWidget(first, stretch);
         l->addWidget(second, stretch);
         if (row) l->setAlignment(Qt::AlignTop);

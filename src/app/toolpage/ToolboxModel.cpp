@@ -213,10 +213,12 @@ void ToolboxModel::open(const Command& command, const QString& input,
     setMode(tool.id(), command.mode.id);
     remember(tool.id());
     setInput(input);
+    // Files waiting for a tool go to the one picked next, whichever way it was picked.
     std::vector<Path> taken;
-    for (const auto& f : files)
+    for (const auto& f : dropped_.empty() ? files : dropped_)
         if (tool.accepts(f)) taken.push_back(f);
     setFiles(std::move(taken));
+    if (!dropped_.empty()) setDropped({});
     setSearch({});
 }
 

@@ -79,7 +79,8 @@ class ToolboxModel : public QObject {
 
     // Shows the tool's page; files waiting for a tool go to it, as far as it takes them.
     void open(const Tool& tool);
-    // Shows the command's tool in its mode with this input and the files it takes.
+    // Shows the command's tool in its mode with this input and the files it takes: the waiting
+    // files when there are any (they are let go), else `files`.
     void open(const Command& command, const QString& input, const std::vector<Path>& files);
     // Shows the category's page, leaving any open tool.
     void showCategory(ToolCategory category);

@@ -58,7 +58,42 @@ ClipboardStore::ClipboardStore(std::optional<Path> file, std::optional<Key> key)
     : file_(file ? *file : defaultFile()), key_(std::move(key)) {
     dirs::ensureFolder(file_.parent_path(), std::filesystem::perms::owner_all);
     if (key_ && key_->size() != crypto::kGcmKeySize) key_.reset();
+    keyed_ = key_.has_value();
     load();
+}
+
+void ClipboardStore::adoptKey(Key key) {
+    {
+        std::lock_guard saving(saveLock_);
+        if (key_ || key.size() != crypto::kGcmKeySize) {
+            crypto::wipe(key);
+            return;
+        }
+        key_ = std::move(key);
+        std::vector<Entry> copied;
+        {
+            std::lock_guard guard(lock_);
+            copied.swap(entries_);
+        }
+        load();
+        std::lock_guard guard(lock_);
+        // What was copied meanwhile is newer than anything stored; a text stored before keeps
+        // its pin but moves up to its new place.
+        for (auto& e : copied) {
+            auto same = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const Entry& s) { return s.text == e.text; });
+            if (same != entries_.end()) {
+                e.pinned = e.pinned || same->pinned;
+                entries_.erase(same);
+            }
+        }
+        entries_.insert(entries_.begin(), copied.begin(), copied.end());
+        std::size_t unpinned = 0;
+        std::erase_if(entries_, [&](const Entry& e) { return !e.pinned && ++unpinned > limit; });
+        ++generation_;
+        keyed_ = true;
+    }
+    save();
 }
 
 ClipboardStore::~ClipboardStore() {
@@ -67,6 +102,7 @@ ClipboardStore::~ClipboardStore() {
 
 void ClipboardStore::load() {
     if (!key_) return;
+    std::lock_guard guard(lock_);
     auto read = files::readWhole(file_, kMaxFileBytes);
     if (read.status == files::ReadStatus::missing) return;
     if (read.status == files::ReadStatus::ok &&
@@ -99,10 +135,10 @@ std::error_code ClipboardStore::save() {
         copy = entries_;
         generation = generation_;
     }
-    if (!key_) return {};
     // Writes are serialised and an older copy never replaces a newer one, so the file always
     // ends with the latest history.
     std::lock_guard guard(saveLock_);
+    if (!key_) return {};
     if (generation <= written_) return {};
     std::string json = encode(copy);
     auto nonce = crypto::randomBytes(crypto::kGcmNonceSize);

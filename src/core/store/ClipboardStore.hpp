@@ -3,6 +3,7 @@
 // memory only and nothing is written.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -67,7 +68,12 @@ class ClipboardStore {
     static constexpr std::size_t kMaxTextBytes = 1'000'000;
 
     std::vector<Entry> entries() const;
-    bool memoryOnly() const { return !key_; }
+    bool memoryOnly() const { return !keyed_; }
+
+    // A key that came after the store began in memory only (the keyring answers late): the
+    // stored history is read and joined under what was copied meanwhile, then written. Ignored
+    // when the store has a key already or `key` has the wrong length.
+    void adoptKey(Key key);
     const Path& file() const { return file_; }
 
     void add(const std::string& text, std::optional<std::string> app = {});
@@ -96,7 +102,8 @@ class ClipboardStore {
     std::uint64_t written_ = 0;  // under saveLock_: the generation the file holds
 
     Path file_;
-    std::optional<Key> key_;
+    std::optional<Key> key_;  // set once; read and written under saveLock_ after construction
+    std::atomic<bool> keyed_ = false;
 
     // Each entry's first 500 characters folded for matching, made once per entry rather than
     // at every keystroke of a search; an entry's id never changes its text.

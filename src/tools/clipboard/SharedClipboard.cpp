@@ -1,5 +1,8 @@
 #include "tools/clipboard/SharedClipboard.hpp"
 
+#include <mutex>
+#include <thread>
+
 #include "platform/keystore/Keystore.hpp"
 
 namespace quorvant {
@@ -33,9 +36,46 @@ ClipboardStore::KeySource keyringKeySource() {
     };
 }
 
+namespace {
+
+std::mutex madeLock;
+// Never freed: a key lookup still waiting on the keyring at exit may yet hand its key over.
+ClipboardStore* made = nullptr;  // under madeLock
+bool unlocking = false;          // under madeLock: a key lookup was started
+
+}  // namespace
+
 ClipboardStore& sharedClipboardStore() {
-    static ClipboardStore store(std::nullopt, ClipboardStore::historyKey(keyringKeySource()));
-    return store;
+    std::lock_guard guard(madeLock);
+    if (!made) {
+        made = new ClipboardStore(std::nullopt, ClipboardStore::historyKey(keyringKeySource()));
+        unlocking = true;
+    }
+    return *made;
+}
+
+ClipboardStore& memoryFirstClipboardStore() {
+    std::lock_guard guard(madeLock);
+    if (!made) made = new ClipboardStore(std::nullopt, std::nullopt);
+    return *made;
+}
+
+void unlockSharedClipboard(std::function<void()> done, ClipboardStore::KeySource source) {
+    ClipboardStore* store = nullptr;
+    {
+        std::lock_guard guard(madeLock);
+        if (unlocking) return;
+        unlocking = true;
+        if (!made) made = new ClipboardStore(std::nullopt, std::nullopt);
+        store = made;
+    }
+    if (!source.lookup) source = keyringKeySource();
+    // A keyring may hold the lookup for as long as its unlock prompt stays open: the thread
+    // outlives no one, since the store lives to the end of the process.
+    std::thread([store, source = std::move(source), done = std::move(done)] {
+        if (auto key = ClipboardStore::historyKey(source)) store->adoptKey(std::move(*key));
+        if (done) done();
+    }).detach();
 }
 
 }  // namespace quorvant
