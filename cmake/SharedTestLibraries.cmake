@@ -7,30 +7,52 @@
 # compiles twice. The program, its modules and the benchmarks link the static libraries as before,
 # and so do the release build and any build without QUORVANT_SHARED_TEST_LIBS.
 #
-# Object libraries (the catalogue) stay object files in each test program: the catalogue's list
-# must win over core's weak empty one, and the leak checker's suppressions must be the program's.
+# Object libraries (the catalogue) stay object files in each test program: the leak checker's
+# suppressions must be the program's.
+#
+# Every static or object library of the project is made by quorvant_add_library, which makes its
+# shared copy where the library is defined, so the copy sees the same imported targets
+# (pkg-config's, Qt's) as the library; its links are drawn once every library exists
+# (quorvant_link_tests_shared), which also names any library made without it.
 
-# Every static or object library of the project gets its shared copy where it is defined, so the
-# copy sees the same imported targets (pkg-config's, Qt's) as the library; its links are drawn
-# once every library exists (quorvant_link_tests_shared).
-function(add_library name)
-    _add_library(${name} ${ARGN})
-    if(NOT name MATCHES "^quorvant_" OR "IMPORTED" IN_LIST ARGN)
+# quorvant_add_library(<name> STATIC|OBJECT <sources…>): a library of the project.
+function(quorvant_add_library name type)
+    add_library(${name} ${type} ${ARGN})
+    if(NOT (QUORVANT_TESTS AND QUORVANT_SHARED_TEST_LIBS))
         return()
     endif()
-    if(ARGV1 STREQUAL "STATIC")
-        _add_library(${name}-shared SHARED EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${name}>)
+    if(type STREQUAL "STATIC")
+        add_library(${name}-shared SHARED EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${name}>)
         set_target_properties(${name}-shared PROPERTIES
             LINKER_LANGUAGE CXX OUTPUT_NAME ${name}-tests
             LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/tests)
-        set_property(GLOBAL APPEND PROPERTY QUORVANT_SHARED_COPIES ${name})
-    elseif(ARGV1 STREQUAL "OBJECT")
-        _add_library(${name}-shared INTERFACE)
+    elseif(type STREQUAL "OBJECT")
+        add_library(${name}-shared INTERFACE)
         set_property(TARGET ${name}-shared PROPERTY INTERFACE_LINK_LIBRARIES
                      "$<TARGET_OBJECTS:${name}>")
         add_dependencies(${name}-shared ${name})
-        set_property(GLOBAL APPEND PROPERTY QUORVANT_SHARED_COPIES ${name})
+    else()
+        message(FATAL_ERROR "quorvant_add_library(${name} ${type}): STATIC or OBJECT only")
     endif()
+    set_property(GLOBAL APPEND PROPERTY QUORVANT_SHARED_COPIES ${name})
+endfunction()
+
+# Every static or object library named quorvant_* under `dir`, for the check that each has its copy.
+function(quorvant_project_libraries dir out)
+    set(found)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(target MATCHES "^quorvant_" AND type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+            list(APPEND found ${target})
+        endif()
+    endforeach()
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        quorvant_project_libraries(${child} more)
+        list(APPEND found ${more})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # `items` with each library that has a shared copy replaced by that copy.
@@ -75,7 +97,16 @@ endfunction()
 # Called once every target exists: draws the shared copies' links and points the test programs
 # (QUORVANT_TEST_PROGRAMS) at them.
 function(quorvant_link_tests_shared)
+    # A library made with a plain add_library would be linked statically into test programs beside
+    # the shared copies of what it links, so each would hold two copies of those.
+    quorvant_project_libraries(${PROJECT_SOURCE_DIR} all)
     get_property(libraries GLOBAL PROPERTY QUORVANT_SHARED_COPIES)
+    foreach(lib IN LISTS all)
+        if(NOT lib IN_LIST libraries)
+            message(FATAL_ERROR "${lib}: made with add_library; quorvant_add_library gives the "
+                                "test programs its shared copy")
+        endif()
+    endforeach()
     foreach(lib IN LISTS libraries)
         quorvant_copy_usage(${lib} ${lib}-shared)
         get_target_property(type ${lib} TYPE)

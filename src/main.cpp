@@ -16,6 +16,7 @@
 
 #include "app/links/LaunchHandOff.hpp"
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 #include "base/StopSignals.hpp"
 #include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
@@ -135,14 +136,14 @@ int runDesktopProgram(int argc, char** argv) {
 
     using AppEntry = int (*)(int, char**);
     auto& loader = quorvant::ModuleLoader::shared();
-    if (!loader.locate("app")) {
+    if (!loader.locate(quorvant::kAppModule)) {
         say("Quorvant\u2019s desktop program isn\u2019t installed (libquorvant-app.so wasn\u2019t "
             "found). The command line still works: run \u201cquorvant help\u201d.");
         return 1;
     }
     AppEntry entry = nullptr;
     try {
-        entry = loader.function<AppEntry>("app", "quorvant_app_main");
+        entry = loader.function<AppEntry>(quorvant::kAppModule, "quorvant_app_main");
     } catch (const std::exception& e) {
         say(std::string("Quorvant\u2019s desktop program couldn\u2019t be started: ") + e.what());
         return 1;

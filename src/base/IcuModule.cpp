@@ -1,6 +1,7 @@
 #include "base/IcuModule.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 #include "base/ToolError.hpp"
 
 namespace quorvant {
@@ -15,7 +16,8 @@ const IcuApi& icuApi() {
     // loader keeps its own answer, so that costs no second dlopen.
     static const IcuApi* const api = [] {
         using Entry = const IcuApi* (*)();
-        const IcuApi* found = ModuleLoader::shared().function<Entry>("icu", "quorvant_icu_api")();
+        const IcuApi* found =
+            ModuleLoader::shared().function<Entry>(kIcuModule, "quorvant_icu_api")();
         if (!found || found->version != kIcuApiVersion) throwIcuMismatch();
         return found;
     }();

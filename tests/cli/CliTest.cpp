@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../developer/OpenSSLCommand.hpp"
 #include "TestSupport.hpp"
+#include "tools/developer/OpenSSLCommand.hpp"
 
 namespace {
 

@@ -9,16 +9,6 @@
 
 namespace quorvant {
 
-// Programs that link the catalogue library replace this empty list with the real one; a test
-// of a single family links without it.
-__attribute__((weak)) std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
-    return {};
-}
-
-__attribute__((weak)) std::unique_ptr<Tool> makeCatalogTool(std::size_t) {
-    return nullptr;
-}
-
 namespace {
 
 // Tools built one at a time by position in the catalogue order, before the whole list is made;

@@ -9,10 +9,11 @@
 
 namespace quorvant {
 
-// Made by the catalogue library (src/catalog): one instance of each tool type, in registry order.
+// Made by the catalogue library (src/catalog), which every program using the registry links (a
+// program without it fails to link): one instance of each tool type, in registry order.
 std::vector<std::unique_ptr<Tool>> makeCatalogTools();
 // The same library's tool at `index` of catalogueOrder() alone, so that running one tool builds
-// only its declaration; null past the end, and in a program that has no such library.
+// only its declaration; null past the end, or when the catalogue builds only the whole list.
 std::unique_ptr<Tool> makeCatalogTool(std::size_t index);
 
 class ToolRegistry {

@@ -2,6 +2,7 @@
 #include "platform/dbus/Dbus.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::dbus {
 
@@ -10,7 +11,7 @@ namespace {
 template <typename Function>
 Function moduleFunction(const char* name) {
     try {
-        return ModuleLoader::shared().function<Function>("dbus", name);
+        return ModuleLoader::shared().function<Function>(kDbusModule, name);
     } catch (const ToolError&) {
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 #include "base/ToolError.hpp"
 #include "platform/document/DocumentAbi.hpp"
 
@@ -33,7 +34,7 @@ StyledText html(std::string_view body, std::string_view css) {
 
 Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer, int maxPages) {
     static const auto render =
-        ModuleLoader::shared().function<abi::RenderFunction>("document", abi::kRenderSymbol);
+        ModuleLoader::shared().function<abi::RenderFunction>(kDocumentModule, abi::kRenderSymbol);
     abi::Outcome out;
     render(&text.page, page.width, page.height, margin, footer ? &footer : nullptr,
            std::clamp(maxPages, 1, kMaxPages), &out);

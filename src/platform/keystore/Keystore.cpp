@@ -3,6 +3,7 @@
 #include "platform/keystore/Keystore.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::keystore {
 
@@ -15,7 +16,7 @@ using StoreFunction = bool (*)(const std::string*, const std::string*, const std
 template <typename Function>
 Function moduleFunction(const char* name) {
     try {
-        return ModuleLoader::shared().function<Function>("keystore", name);
+        return ModuleLoader::shared().function<Function>(kKeystoreModule, name);
     } catch (const ToolError&) {
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
 
@@ -54,7 +55,7 @@ constexpr Source kAnalysers[] = {
 
 std::vector<Hypothesis> hypotheses(std::string_view text) {
     static const auto detect =
-        ModuleLoader::shared().function<Detect>("language", "quorvant_language_detect");
+        ModuleLoader::shared().function<Detect>(kLanguageModule, "quorvant_language_detect");
     const std::string valid = utf8::isValid(text) ? std::string(text) : utf8::repair(text);
     Guesses guesses{};
     detect(valid.data(), valid.size(), &guesses);

@@ -3,6 +3,7 @@
 #include "platform/ocr/Ocr.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::ocr {
 
@@ -24,7 +25,7 @@ using PdfFree = void (*)(void* writer);
 
 template <typename F>
 F entry(const char* name) {
-    return ModuleLoader::shared().function<F>("ocr", name);
+    return ModuleLoader::shared().function<F>(kOcrModule, name);
 }
 
 void checkPage(const Bitmap& page) {

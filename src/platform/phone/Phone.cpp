@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::phone {
 
@@ -41,7 +42,7 @@ std::string defaultRegion() {
 
 std::vector<Found> findNumbers(std::string_view text, const std::string& region) {
     static const auto find =
-        ModuleLoader::shared().function<FindNumbers>("phone", "quorvant_phone_find_numbers");
+        ModuleLoader::shared().function<FindNumbers>(kPhoneModule, "quorvant_phone_find_numbers");
     std::vector<Found> out;
     find(text.data(), text.size(), &region, &out);
     return out;

@@ -2,6 +2,7 @@
 #include "platform/screen/Screen.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::screen {
 
@@ -9,7 +10,7 @@ Outcome displayOff() {
     using F = int (*)();
     F f = nullptr;
     try {
-        f = ModuleLoader::shared().function<F>("screen", "quorvant_screen_display_off");
+        f = ModuleLoader::shared().function<F>(kScreenModule, "quorvant_screen_display_off");
     } catch (const ToolError&) {
         return Outcome::noX11;
     }
@@ -20,7 +21,7 @@ FrontWindow frontWindow(std::optional<int> otherProcess) {
     using F = void (*)(int, FrontWindow*);
     FrontWindow out;
     try {
-        auto f = ModuleLoader::shared().function<F>("screen", "quorvant_screen_front_window");
+        auto f = ModuleLoader::shared().function<F>(kScreenModule, "quorvant_screen_front_window");
         f(otherProcess.value_or(0), &out);
     } catch (const ToolError&) {
         out.outcome = Outcome::noX11;
@@ -31,7 +32,7 @@ FrontWindow frontWindow(std::optional<int> otherProcess) {
 void moveWindow(const FrontWindow& window, const Box& frame) {
     using F = void (*)(const FrontWindow*, const Box*);
     try {
-        auto f = ModuleLoader::shared().function<F>("screen", "quorvant_screen_move_window");
+        auto f = ModuleLoader::shared().function<F>(kScreenModule, "quorvant_screen_move_window");
         f(&window, &frame);
     } catch (const ToolError&) {
     }

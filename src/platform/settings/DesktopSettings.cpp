@@ -2,6 +2,7 @@
 #include "platform/settings/DesktopSettings.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::settings {
 
@@ -12,7 +13,7 @@ Outcome callModule(const char* name) {
     Outcome out;
     F f = nullptr;
     try {
-        f = ModuleLoader::shared().function<F>("settings", name);
+        f = ModuleLoader::shared().function<F>(kSettingsModule, name);
     } catch (const ToolError& e) {
         out.error = e.what();
         return out;

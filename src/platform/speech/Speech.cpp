@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::speech {
 
@@ -18,7 +19,7 @@ using Take = void (*)(void* recognizer, std::vector<Word>* words);
 
 template <typename F>
 F entry(const char* name) {
-    return ModuleLoader::shared().function<F>("speech", name);
+    return ModuleLoader::shared().function<F>(kSpeechModule, name);
 }
 
 const char* const kStopped = "Transcription failed: the recogniser stopped part-way.";

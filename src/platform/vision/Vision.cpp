@@ -2,6 +2,7 @@
 #include "platform/vision/Vision.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::vision {
 
@@ -19,7 +20,7 @@ bool valid(const Gray& picture) {
 
 std::vector<Face> faces(const Gray& picture) {
     static const auto find =
-        ModuleLoader::shared().function<FindFaces>("vision", "quorvant_vision_faces");
+        ModuleLoader::shared().function<FindFaces>(kVisionModule, "quorvant_vision_faces");
     std::vector<Face> out;
     if (!valid(picture)) return out;
     if (!find(&picture, &out))
@@ -31,7 +32,7 @@ std::vector<Face> faces(const Gray& picture) {
 
 std::optional<double> horizon(const Gray& picture) {
     static const auto find =
-        ModuleLoader::shared().function<FindHorizon>("vision", "quorvant_vision_horizon");
+        ModuleLoader::shared().function<FindHorizon>(kVisionModule, "quorvant_vision_horizon");
     double angle = 0;
     if (!valid(picture) || !find(&picture, &angle)) return std::nullopt;
     return angle;

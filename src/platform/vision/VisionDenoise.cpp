@@ -1,5 +1,6 @@
 // The light half of the denoiser: the work is the vision module's.
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 #include "platform/vision/Denoise.hpp"
 
 namespace quorvant::vision {
@@ -13,7 +14,7 @@ void denoise(std::vector<std::uint8_t>& rgba, int width, int height, double leve
         rgba.size() != static_cast<std::size_t>(width) * height * 4)
         return;
     static const auto smooth =
-        ModuleLoader::shared().function<Smooth>("vision", "quorvant_vision_denoise");
+        ModuleLoader::shared().function<Smooth>(kVisionModule, "quorvant_vision_denoise");
     smooth(rgba.data(), width, height, level);
 }
 

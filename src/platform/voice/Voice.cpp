@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::voice {
 
@@ -69,7 +70,8 @@ std::vector<Installed> installed() {
 
 bool speak(const std::string& text, const std::string& identifier, int wordsPerMinute,
            const Sink& sink) {
-    static const auto run = ModuleLoader::shared().function<Speak>("voice", "quorvant_voice_speak");
+    static const auto run =
+        ModuleLoader::shared().function<Speak>(kVoiceModule, "quorvant_voice_speak");
     const Path folder = dataFolder();
     if (folder.empty())
         throw ToolError::unavailable(

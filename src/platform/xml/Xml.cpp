@@ -2,6 +2,7 @@
 #include "platform/xml/Xml.hpp"
 
 #include "base/ModuleLoader.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::xml {
 
@@ -13,7 +14,7 @@ using RewriteFunction = void (*)(const char* text, std::size_t size, Layout layo
 
 Result rewrite(std::string_view text, Layout layout) {
     static const auto function =
-        ModuleLoader::shared().function<RewriteFunction>("xml", "quorvant_xml_rewrite");
+        ModuleLoader::shared().function<RewriteFunction>(kXmlModule, "quorvant_xml_rewrite");
     Result result;
     function(text.data(), text.size(), layout, &result);
     return result;

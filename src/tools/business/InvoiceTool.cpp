@@ -1,5 +1,6 @@
 #include "tools/business/InvoiceTool.hpp"
 
+#include "base/ModuleNames.hpp"
 #include "core/module/ToolModules.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "tools/business/InvoiceText.hpp"
@@ -47,7 +48,7 @@ ToolResult InvoiceTool::perform(const ToolInput& input, const std::string& mode,
     const Params& params = withDefaults(given, storage);
     const auto prepared = invoice::prepare(input.text(), params);
     if (mode == "preview") return ToolResult::makeText(invoice::preview(prepared, params));
-    return ToolModules::perform("business", id(), input, mode, params, context);
+    return ToolModules::perform(kBusinessModule, id(), input, mode, params, context);
 }
 
 }  // namespace quorvant

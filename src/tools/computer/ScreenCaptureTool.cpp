@@ -1,5 +1,6 @@
 #include "tools/computer/ScreenCaptureTool.hpp"
 
+#include "base/ModuleNames.hpp"
 #include "core/module/ToolModules.hpp"
 #include "tools/computer/ScreenGrab.hpp"
 
@@ -33,8 +34,8 @@ ToolResult ScreenCaptureTool::perform(const ToolInput&, const std::string& mode,
     if (!capture) throw ToolError::invalidInput("Cancelled.");
     // Reading text and codes needs tesseract and zxing, which live in the intelligence module;
     // the capture's own file goes when this run ends.
-    return ToolModules::perform("intelligence", id(), ToolInput::makeFiles({capture->file()}), mode,
-                                Params{}, context);
+    return ToolModules::perform(kIntelligenceModule, id(), ToolInput::makeFiles({capture->file()}),
+                                mode, Params{}, context);
 }
 
 }  // namespace quorvant

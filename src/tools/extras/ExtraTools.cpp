@@ -1,5 +1,6 @@
 #include "tools/extras/ExtraTools.hpp"
 
+#include "base/ModuleNames.hpp"
 #include "core/module/ToolModules.hpp"
 
 namespace quorvant {
@@ -24,6 +25,9 @@ std::vector<FileType> officeTypes() {
 }
 
 }  // namespace
+
+ExtraTool::ExtraTool(ToolDeclaration declaration)
+    : ModuleTool(kExtrasModule, std::move(declaration)) {}
 
 ToolResult ExtraTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
                               const ToolContext& context) const {
@@ -89,7 +93,7 @@ ToolResult FontTool::perform(const ToolInput& input, const std::string& mode, co
                              const ToolContext& context) const {
     if (mode != "installed") return ExtraTool::perform(input, mode, params, context);
     Params storage;
-    return ToolModules::perform("fontlist", id(), input, mode, withDefaults(params, storage),
+    return ToolModules::perform(kFontlistModule, id(), input, mode, withDefaults(params, storage),
                                 context);
 }
 

@@ -15,8 +15,7 @@ namespace quorvant {
 // An extra tool whose work sees the declared defaults under the values it was given.
 class ExtraTool : public ModuleTool {
   public:
-    explicit ExtraTool(ToolDeclaration declaration)
-        : ModuleTool("extras", std::move(declaration)) {}
+    explicit ExtraTool(ToolDeclaration declaration);
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 };

@@ -1,10 +1,12 @@
 #include "tools/files/ArchiveTool.hpp"
 
+#include "base/ModuleNames.hpp"
+
 namespace quorvant {
 
 ArchiveTool::ArchiveTool()
     : ModuleTool(
-          "files",
+          kFilesModule,
           {.id = "archive",
            .title = "Zip and unzip",
            .category = ToolCategory::files,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/ModuleNames.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/module/ToolModules.hpp"
 #include "platform/draw/Paint.hpp"
@@ -159,7 +160,8 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
     if (mode == "noise") return noise(w, h, P, context);
     // Only the mesh needs libvips (its blur): the image module draws it, so every other picture
     // stays in this small module.
-    if (mode == "mesh") return ToolModules::perform("image", "imggen", input, mode, given, context);
+    if (mode == "mesh")
+        return ToolModules::perform(kImageModule, "imggen", input, mode, given, context);
 
     // Cairo draws up to 32,767 pixels a side.
     if (w > 32767 || h > 32767) cannotGenerate();

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/ModuleNames.hpp"
 #include "core/module/ToolModules.hpp"
 #include "tools/images/RetailWork.hpp"
 
@@ -78,6 +79,9 @@ void ImageFormats::setWritableForTesting(std::optional<std::set<std::string>> ty
     overridden() = std::move(types);
 }
 
+ImagePlainTool::ImagePlainTool(ToolDeclaration declaration)
+    : ImagePlainTool(std::move(declaration), kImageModule) {}
+
 ToolResult ImagePlainTool::perform(const ToolInput& input, const std::string& mode,
                                    const Params& params, const ToolContext& context) const {
     Params storage;
@@ -86,8 +90,8 @@ ToolResult ImagePlainTool::perform(const ToolInput& input, const std::string& mo
 
 Path ImageFileTool::process(const Path& file, const std::string& mode, const Params& params,
                             const ToolContext& context) const {
-    ToolResult r =
-        ToolModules::perform("image", id(), ToolInput::makeFiles({file}), mode, params, context);
+    ToolResult r = ToolModules::perform(kImageModule, id(), ToolInput::makeFiles({file}), mode,
+                                        params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The image module returned no file.");
     return r.files().front();
@@ -387,7 +391,7 @@ ImageGenerator::ImageGenerator()
                           P::number("scale", "Pattern size", 40, 2, 1000, 1,
                                     std::set<std::string>{"stripes", "dots", "checker", "noise"})},
            .inputKind = InputKind::none()},
-          "codes") {}
+          kCodesModule) {}
 
 QRCodeTool::QRCodeTool()
     : ImagePlainTool(
@@ -417,7 +421,7 @@ QRCodeTool::QRCodeTool()
                 P::number("size", "Size (px)", 1024, 64, 4096, 1),
                 P::text("fg", "Color", "#000000"), P::text("bg", "Background", "#FFFFFF")},
            .inputKind = InputKind::text()},
-          "qrcode") {}
+          kQrcodeModule) {}
 
 BarcodeTool::BarcodeTool()
     : ImagePlainTool(
@@ -434,7 +438,7 @@ BarcodeTool::BarcodeTool()
                      {"aztec", "Aztec"}},
            .parameters = {P::number("size", "Width (px)", 900, 100, 4000, 1)},
            .inputKind = InputKind::text()},
-          "codes") {}
+          kCodesModule) {}
 
 ToolResult BarcodeTool::perform(const ToolInput& input, const std::string& mode,
                                 const Params& params, const ToolContext& context) const {

@@ -45,7 +45,9 @@ class ImageFileTool : public EachFileTool {
 // per code never loads libvips.
 class ImagePlainTool : public ModuleTool {
   public:
-    explicit ImagePlainTool(ToolDeclaration declaration, std::string family = "image")
+    // In the image module, or in the module `family`.
+    explicit ImagePlainTool(ToolDeclaration declaration);
+    explicit ImagePlainTool(ToolDeclaration declaration, std::string family)
         : ModuleTool(std::move(family), std::move(declaration)) {}
     // The module gets the given values laid over the declared defaults.
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

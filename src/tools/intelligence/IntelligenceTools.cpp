@@ -1,5 +1,6 @@
 #include "tools/intelligence/IntelligenceTools.hpp"
 
+#include "base/ModuleNames.hpp"
 #include "core/module/ToolModules.hpp"
 #include "platform/language/Language.hpp"
 
@@ -28,6 +29,9 @@ std::vector<ToolMode> targetLanguages() {
 
 }  // namespace
 
+IntelligenceTool::IntelligenceTool(ToolDeclaration declaration)
+    : ModuleTool(kIntelligenceModule, std::move(declaration)) {}
+
 ToolResult IntelligenceTool::perform(const ToolInput& input, const std::string& mode,
                                      const Params& params, const ToolContext& context) const {
     Params storage;
@@ -36,8 +40,8 @@ ToolResult IntelligenceTool::perform(const ToolInput& input, const std::string& 
 
 Path IntelligenceFileTool::process(const Path& file, const std::string& mode, const Params& params,
                                    const ToolContext& context) const {
-    ToolResult r = ToolModules::perform("intelligence", id(), ToolInput::makeFiles({file}), mode,
-                                        params, context);
+    ToolResult r = ToolModules::perform(kIntelligenceModule, id(), ToolInput::makeFiles({file}),
+                                        mode, params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The intelligence module returned no file.");
     return r.files().front();
@@ -45,7 +49,7 @@ Path IntelligenceFileTool::process(const Path& file, const std::string& mode, co
 
 ChartTool::ChartTool()
     : IntelligenceTool(
-          "charts",
+          kChartsModule,
           {.id = "chart",
            .title = "Chart maker",
            .category = ToolCategory::data,
@@ -204,7 +208,7 @@ ImageAnalyzer::ImageAnalyzer()
 
 TranscribeTool::TranscribeTool()
     : IntelligenceTool(
-          "transcription",
+          kTranscriptionModule,
           {.id = "transcribe",
            .title = "Transcribe audio",
            .category = ToolCategory::ai,
@@ -238,7 +242,7 @@ LanguageTool::LanguageTool()
                           {"sentences", "Split sentences"}}}) {}
 
 SpeakTool::SpeakTool()
-    : IntelligenceTool("speaking",
+    : IntelligenceTool(kSpeakingModule,
                        {.id = "speak",
                         .title = "Text to speech",
                         .category = ToolCategory::ai,

@@ -21,8 +21,7 @@ namespace quorvant {
 // under the values of the run.
 class IntelligenceTool : public ModuleTool {
   public:
-    explicit IntelligenceTool(ToolDeclaration declaration)
-        : ModuleTool("intelligence", std::move(declaration)) {}
+    explicit IntelligenceTool(ToolDeclaration declaration);
     // A tool whose work lives in another module of the family.
     IntelligenceTool(std::string module, ToolDeclaration declaration)
         : ModuleTool(std::move(module), std::move(declaration)) {}

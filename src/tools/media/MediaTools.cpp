@@ -3,13 +3,12 @@
 #include <array>
 #include <utility>
 
+#include "base/ModuleNames.hpp"
 #include "tools/media/Media.hpp"
 
 namespace quorvant {
 
 namespace {
-
-const char* const kFamily = "media";
 
 ModeSet only(std::initializer_list<std::string> modes) {
     return std::set<std::string>(modes);
@@ -25,7 +24,7 @@ std::vector<FileType> videoTypes() {
 
 VideoTool::VideoTool()
     : ModuleTool(
-          kFamily,
+          kMediaModule,
           {.id = "video",
            .title = "Video tools",
            .category = ToolCategory::media,
@@ -81,7 +80,7 @@ VideoTool::VideoTool()
 
 VideoFrames::VideoFrames()
     : ModuleTool(
-          kFamily,
+          kMediaModule,
           {.id = "frames",
            .title = "Video frames and GIF",
            .category = ToolCategory::media,
@@ -106,7 +105,7 @@ VideoFrames::VideoFrames()
 
 AudioTool::AudioTool()
     : ModuleTool(
-          kFamily,
+          kMediaModule,
           {.id = "audio",
            .title = "Audio tools",
            .category = ToolCategory::media,
@@ -172,7 +171,7 @@ AudioTool::AudioTool()
 }
 
 MediaInfo::MediaInfo()
-    : ModuleTool(kFamily,
+    : ModuleTool(kMediaModule,
                  {.id = "mediainfo",
                   .title = "Media inspector",
                   .category = ToolCategory::media,
@@ -217,7 +216,7 @@ std::string MediaInfo::fourcc(std::uint32_t code) {
 
 AudioVisual::AudioVisual()
     : ModuleTool(
-          kFamily,
+          kMediaModule,
           {.id = "waveform",
            .title = "Waveform and spectrogram",
            .category = ToolCategory::media,
@@ -231,7 +230,7 @@ AudioVisual::AudioVisual()
 
 SoundGenerator::SoundGenerator()
     : ModuleTool(
-          kFamily,
+          kMediaModule,
           {.id = "tones",
            .title = "Sound generator",
            .category = ToolCategory::media,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ModuleNames.hpp"
 #include "core/module/ToolModules.hpp"
 #include "tools/pdf/MergeWork.hpp"
 
@@ -51,8 +52,11 @@ Path processInModule(const std::string& family, const std::string& id, const Pat
 
 Path PdfFileTool::process(const Path& file, const std::string& mode, const Params& params,
                           const ToolContext& context) const {
-    return processInModule("pdf", id(), file, mode, params, context);
+    return processInModule(kPdfModule, id(), file, mode, params, context);
 }
+
+PdfPlainTool::PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults)
+    : PdfPlainTool(std::move(declaration), mergeDefaults, kPdfModule) {}
 
 ToolResult PdfPlainTool::perform(const ToolInput& input, const std::string& mode,
                                  const Params& params, const ToolContext& context) const {
@@ -77,7 +81,7 @@ ToolResult PDFMerge::perform(const ToolInput& input, const std::string& mode, co
                              const ToolContext& context) const {
     const auto& files = input.files();
     if (std::all_of(files.begin(), files.end(), pdfwork::isPdfByName))
-        return ToolModules::perform("pdfpages", id(), input, mode, params, context);
+        return ToolModules::perform(kPdfpagesModule, id(), input, mode, params, context);
     return PdfPlainTool::perform(input, mode, params, context);
 }
 
@@ -116,7 +120,7 @@ PDFPages::PDFPages()
                 password()},
            .inputKind = pdfType()},
           // Every mode copies, turns or leaves out pages: the module over qpdf alone does them.
-          true, "pdfpages") {}
+          true, kPdfpagesModule) {}
 
 PDFToImages::PDFToImages()
     : PdfFileTool({.id = "pdf2img",
@@ -136,7 +140,8 @@ Path PDFToImages::process(const Path& file, const std::string& mode, const Param
     // PNG and JPEG pages come from the page renderer's own module, which loads a fraction of the
     // PDF family's libraries; the other types need the image layer.
     const bool light = mode == "png" || mode == "jpg" || mode == "jpeg";
-    return processInModule(light ? "pdfrender" : "pdf", id(), file, mode, params, context);
+    return processInModule(light ? kPdfrenderModule : kPdfModule, id(), file, mode, params,
+                           context);
 }
 
 ToolResult PDFToImages::perform(const ToolInput& input, const std::string& mode,
@@ -312,8 +317,8 @@ PDFOCR::PDFOCR()
 
 Path PDFOCR::process(const Path& file, const std::string& mode, const Params& params,
                      const ToolContext& context) const {
-    ToolResult r = ToolModules::perform("intelligence", id(), ToolInput::makeFiles({file}), mode,
-                                        params, context);
+    ToolResult r = ToolModules::perform(kIntelligenceModule, id(), ToolInput::makeFiles({file}),
+                                        mode, params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The PDF module returned no file.");
     return r.files().front();

@@ -28,8 +28,9 @@ class PdfFileTool : public EachFileTool {
 // sees them.
 class PdfPlainTool : public ModuleTool {
   public:
-    explicit PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults = true,
-                          std::string family = "pdf")
+    // In the PDF module, or in the module `family`.
+    explicit PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults = true);
+    PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults, std::string family)
         : ModuleTool(std::move(family), std::move(declaration)), mergeDefaults_(mergeDefaults) {}
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;

@@ -10,7 +10,7 @@
 
 #include "PdfFixtures.hpp"
 #include "TestSupport.hpp"
-#include "images/ImageFixtures.hpp"
+#include "tools/images/ImageFixtures.hpp"
 #include "tools/pdf/PdfTools.hpp"
 
 using namespace quorvant;

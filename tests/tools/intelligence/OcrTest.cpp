@@ -7,10 +7,10 @@
 
 #include "IntelligenceFixtures.hpp"
 #include "TestSupport.hpp"
-#include "pdf/PdfFixtures.hpp"
 #include "platform/ocr/Ocr.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/OcrPages.hpp"
+#include "tools/pdf/PdfFixtures.hpp"
 
 using namespace quorvant;
 using namespace quorvant::testing;

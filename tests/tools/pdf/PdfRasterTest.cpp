@@ -8,8 +8,8 @@
 
 #include "PdfFixtures.hpp"
 #include "TestSupport.hpp"
-#include "images/ImageFixtures.hpp"
 #include "platform/pdf/PdfRaster.hpp"
+#include "tools/images/ImageFixtures.hpp"
 
 using namespace quorvant;
 namespace qt = quorvant::testing;

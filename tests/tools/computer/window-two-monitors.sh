@@ -5,7 +5,7 @@
 # Usage: window-two-monitors.sh <quorvant binary>
 set -euo pipefail
 bin=$1
-. "$(dirname "$0")/../xsession.sh"
+. "$(dirname "$0")/../../xsession.sh"
 . "$(dirname "$0")/logo-window.sh"
 need openbox xdotool xlogo xprop xwininfo
 

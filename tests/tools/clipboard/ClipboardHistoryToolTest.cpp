@@ -8,8 +8,8 @@
 #include "TestSupport.hpp"
 #include "core/store/AtomicFile.hpp"
 #include "core/util/DestructiveModes.hpp"
-#include "security/OracleSupport.hpp"
 #include "tools/clipboard/ClipboardHistoryTool.hpp"
+#include "tools/security/OracleSupport.hpp"
 
 using namespace quorvant;
 using quorvant::testing::EnvelopeOracle;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "../TestStreams.hpp"
 #include "CaseTable.hpp"
+#include "TestStreams.hpp"
 #include "tools/text/CaseConverter.hpp"
 
 using namespace quorvant;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "../TestStreams.hpp"
 #include "CaseTable.hpp"
+#include "TestStreams.hpp"
 #include "tools/developer/Encoder.hpp"
 
 using namespace quorvant;

@@ -9,7 +9,7 @@
 #include "PdfFixtures.hpp"
 #include "PdfTextFixtures.hpp"
 #include "TestSupport.hpp"
-#include "images/ImageFixtures.hpp"
+#include "tools/images/ImageFixtures.hpp"
 #include "tools/pdf/PdfTools.hpp"
 
 using namespace quorvant;

@@ -11,4 +11,9 @@ std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     return tools;
 }
 
+// No tool is built alone: the registry takes the whole list above.
+std::unique_ptr<Tool> makeCatalogTool(std::size_t) {
+    return nullptr;
+}
+
 }  // namespace quorvant

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../TestStreams.hpp"
+#include "TestStreams.hpp"
 #include "tools/text/TextCounter.hpp"
 
 using namespace quorvant;

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Checks that each source under src/ is compiled into one binary of the build only.
+
+Reads a build's compile_commands.json (argument 1; argument 2 is the source tree, default ".").
+What two binaries share belongs in a library both link, never in a second compilation. Test
+programs and benchmarks (targets defined under tests/ or bench/) may compile what they test and
+are left out. Prints each source compiled more than once with its targets; exits 1 when there is one.
+"""
+import collections
+import json
+import pathlib
+import re
+import shlex
+import sys
+
+commands = pathlib.Path(sys.argv[1])
+root = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else ".").resolve()
+src = root / "src"
+# An object file lands in <folder of the defining CMakeLists>/CMakeFiles/<target>.dir/.
+object_path = re.compile(r"^(?:(.*)/)?CMakeFiles/([^/]+)\.dir/")
+
+
+def object_file(entry):
+    if "output" in entry:
+        return entry["output"]
+    words = entry.get("arguments") or shlex.split(entry["command"])
+    return words[words.index("-o") + 1]
+
+
+builds = collections.defaultdict(list)
+for entry in json.loads(commands.read_text(encoding="utf-8")):
+    source = pathlib.Path(entry["directory"], entry["file"]).resolve()
+    if src not in source.parents:
+        continue
+    output = pathlib.Path(entry["directory"], object_file(entry)).resolve()
+    binary = output.relative_to(pathlib.Path(entry["directory"]).resolve()).as_posix()
+    match = object_path.match(binary)
+    if not match:
+        continue
+    folder, target = match.group(1) or "", match.group(2)
+    if folder.split("/")[0] in ("tests", "bench"):
+        continue
+    builds[source.relative_to(root).as_posix()].append(target)
+
+twice = {source: targets for source, targets in sorted(builds.items()) if len(targets) > 1}
+for source, targets in twice.items():
+    print(f"{source}: compiled into {', '.join(targets)}")
+if twice:
+    compilations = sum(len(targets) for targets in twice.values())
+    print(f"{len(twice)} sources compiled more than once ({compilations} compilations)")
+    sys.exit(1)
+print(f"each of {len(builds)} sources compiled once")
