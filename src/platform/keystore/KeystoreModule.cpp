@@ -65,6 +65,7 @@ Lookup lookupSecret(const std::string& service, const std::string& account) {
 
 bool storeSecret(const std::string& service, const std::string& account, const std::string& label,
                  const std::vector<std::uint8_t>& secret) {
+    quorvant::glibquiet::silence();
     GError* error = nullptr;
     SecretValue* value =
         secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
