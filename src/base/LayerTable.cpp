@@ -23,8 +23,7 @@ const QuorvantLayerHeader& header(const char* layer, std::uint32_t version, std:
         std::lock_guard guard(lock);
         if (auto it = found.find(layer); it != found.end()) return *it->second;
     }
-    auto entry =
-        ModuleLoader::shared().function<QuorvantLayerEntry>(layer, QUORVANT_LAYER_ENTRY);
+    auto entry = ModuleLoader::shared().function<QuorvantLayerEntry>(layer, QUORVANT_LAYER_ENTRY);
     const QuorvantLayerHeader* table = entry();
     if (!table || table->abi_version != version || table->size != size || !table->free_buffer)
         throwMismatch(layer);

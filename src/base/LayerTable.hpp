@@ -35,9 +35,9 @@ class Buffer {
 
     QuorvantBuffer* out() { return &buffer_; }
     std::string_view view() const {
-        return buffer_.data ? std::string_view(reinterpret_cast<const char*>(buffer_.data),
-                                               buffer_.size)
-                            : std::string_view();
+        return buffer_.data
+                   ? std::string_view(reinterpret_cast<const char*>(buffer_.data), buffer_.size)
+                   : std::string_view();
     }
     std::string text() const { return std::string(view()); }
 

@@ -89,8 +89,8 @@ Reply screenSaverInhibit(const std::string& application, const std::string& reas
     const QuorvantDbusTable* t = module();
     if (!t) return {false, kNoModule, std::nullopt, -1};
     layer::Buffer reply(t->header), message(t->header);
-    const int status = t->saver_inhibit(layer::span(application), layer::span(reason),
-                                        reply.out(), message.out());
+    const int status =
+        t->saver_inhibit(layer::span(application), layer::span(reason), reply.out(), message.out());
     return readReply(status, reply, message);
 }
 
@@ -111,8 +111,8 @@ PortalAnswer portal(const char* method, std::chrono::milliseconds limit, std::st
         return r;
     }
     layer::Buffer answer(t->header), message(t->header);
-    const int status = t->portal(layer::span(method), limit.count(), askStop, &stop, answer.out(),
-                                 message.out());
+    const int status =
+        t->portal(layer::span(method), limit.count(), askStop, &stop, answer.out(), message.out());
     if (failed(status, message, &r.error)) {
         r.outcome = PortalAnswer::Outcome::failed;
         return r;

@@ -61,10 +61,9 @@ Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& foot
     Footing footing{footer, nullptr};
     layer::Buffer bytes(t.header), message(t.header);
     int outcome = QUORVANT_DOCUMENT_DONE, pages = 0;
-    const int status = t.pdf(layer::span(text.page), page.width, page.height, margin,
-                             footer ? footerText : nullptr, &footing,
-                             std::clamp(maxPages, 1, kMaxPages), &outcome, &pages, bytes.out(),
-                             message.out());
+    const int status = t.pdf(
+        layer::span(text.page), page.width, page.height, margin, footer ? footerText : nullptr,
+        &footing, std::clamp(maxPages, 1, kMaxPages), &outcome, &pages, bytes.out(), message.out());
     if (footing.thrown) std::rethrow_exception(footing.thrown);
     layer::check(status, message);
     if (outcome == QUORVANT_DOCUMENT_TOO_MANY_PAGES)

@@ -27,8 +27,8 @@ typedef struct QuorvantDocumentTable {
     /* Lays the page (HTML) out on pages of width x height points; `footer` may be NULL. When
      * *outcome is QUORVANT_DOCUMENT_DONE, `pdf` holds the file and *pages its page count. */
     int (*pdf)(QuorvantSpan page, double width, double height, double margin,
-               QuorvantDocumentFooter footer, void* state, int max_pages, int* outcome,
-               int* pages, QuorvantBuffer* pdf, QuorvantBuffer* message);
+               QuorvantDocumentFooter footer, void* state, int max_pages, int* outcome, int* pages,
+               QuorvantBuffer* pdf, QuorvantBuffer* message);
 } QuorvantDocumentTable;
 
 #ifdef __cplusplus

@@ -91,8 +91,10 @@ int lookupEntry(QuorvantSpan service, QuorvantSpan account, int* status, Quorvan
                 QuorvantBuffer* message) {
     *status = static_cast<int>(keystore::Status::unavailable);
     return layer::guard(message, "The keyring couldn\u2019t be read.", [&] {
-        const keystore::Lookup found = keystore::lookupSecret(layer::text(service), layer::text(account));
-        layer::put(secret, {reinterpret_cast<const char*>(found.secret.data()), found.secret.size()});
+        const keystore::Lookup found =
+            keystore::lookupSecret(layer::text(service), layer::text(account));
+        layer::put(secret,
+                   {reinterpret_cast<const char*>(found.secret.data()), found.secret.size()});
         *status = static_cast<int>(found.status);
         return QUORVANT_LAYER_OK;
     });
@@ -103,8 +105,8 @@ int storeEntry(QuorvantSpan service, QuorvantSpan account, QuorvantSpan label, Q
     *stored = 0;
     return layer::guard(message, "The keyring couldn\u2019t store the secret.", [&] {
         const std::string_view bytes = layer::view(secret);
-        *stored = keystore::storeSecret(layer::text(service), layer::text(account), layer::text(label),
-                                        {bytes.begin(), bytes.end()});
+        *stored = keystore::storeSecret(layer::text(service), layer::text(account),
+                                        layer::text(label), {bytes.begin(), bytes.end()});
         return QUORVANT_LAYER_OK;
     });
 }

@@ -24,7 +24,8 @@ void checkPage(const Bitmap& page) {
 }
 
 QuorvantOcrPage view(const Bitmap& page) {
-    return {page.width, page.height, page.gray.data(), page.rgb.empty() ? nullptr : page.rgb.data()};
+    return {page.width, page.height, page.gray.data(),
+            page.rgb.empty() ? nullptr : page.rgb.data()};
 }
 
 std::vector<Line> read(void* engine, const Bitmap& page, int dpi, bool words) {

@@ -35,8 +35,8 @@ typedef struct QuorvantOcrTable {
     int (*osd_script)(void* engine, const QuorvantOcrPage* page, int dpi, int* named,
                       QuorvantBuffer* script, QuorvantBuffer* message);
     /* A searchable PDF written to `base` + ".pdf", in *writer, or a refusal. */
-    int (*pdf_begin)(QuorvantSpan base, QuorvantSpan data_path, QuorvantSpan title,
-                     int text_only, void** writer, QuorvantBuffer* message);
+    int (*pdf_begin)(QuorvantSpan base, QuorvantSpan data_path, QuorvantSpan title, int text_only,
+                     void** writer, QuorvantBuffer* message);
     int (*pdf_add)(void* writer, void* engine, const QuorvantOcrPage* page, int dpi,
                    QuorvantBuffer* message);
     int (*pdf_end)(void* writer, QuorvantBuffer* message);

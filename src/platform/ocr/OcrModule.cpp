@@ -66,8 +66,7 @@ std::string trimmed(const char* text) {
     return s.substr(start);
 }
 
-void* openEngine(const char* dataPath, const char* languages, bool accurate,
-                                   std::string* error) {
+void* openEngine(const char* dataPath, const char* languages, bool accurate, std::string* error) {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Messages and warnings go to the debug file; none reaches our output. Without the
     // dictionaries a fast read skips their word corrections.
@@ -96,8 +95,8 @@ void closeEngine(void* engine) {
     delete api;
 }
 
-bool readPage(void* engine, const Bitmap* page, int dpi, bool words,
-                                  std::vector<Line>* out, std::string* error) {
+bool readPage(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
+              std::string* error) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     api->SetImage(page->gray, page->width, page->height, 1, page->width);
     if (dpi > 0) api->SetSourceResolution(dpi);
@@ -145,8 +144,7 @@ void* openDetector(const char* dataPath) {
     return api.release();
 }
 
-bool detectScript(void* engine, const Bitmap* page, int dpi,
-                                        std::string* script) {
+bool detectScript(void* engine, const Bitmap* page, int dpi, std::string* script) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     api->SetImage(page->gray, page->width, page->height, 1, page->width);
     if (dpi > 0) api->SetSourceResolution(dpi);
@@ -165,8 +163,8 @@ struct PdfJob {
     std::unique_ptr<tesseract::TessPDFRenderer> renderer;
 };
 
-void* beginPdf(const char* base, const char* dataPath,
-                                        const char* title, bool textOnly, std::string* error) {
+void* beginPdf(const char* base, const char* dataPath, const char* title, bool textOnly,
+               std::string* error) {
     auto job = std::make_unique<PdfJob>();
     job->renderer = std::make_unique<tesseract::TessPDFRenderer>(base, dataPath, textOnly);
     if (!job->renderer->happy() || !job->renderer->BeginDocument(title)) {
@@ -176,8 +174,7 @@ void* beginPdf(const char* base, const char* dataPath,
     return job.release();
 }
 
-bool addPdfPage(void* writer, void* engine, const Bitmap* page, int dpi,
-                                     std::string* error) {
+bool addPdfPage(void* writer, void* engine, const Bitmap* page, int dpi, std::string* error) {
     auto* job = static_cast<PdfJob*>(writer);
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     PixPtr pix = toPix(*page);
@@ -225,8 +222,8 @@ int openEntry(QuorvantSpan dataPath, QuorvantSpan languages, int accurate, void*
     });
 }
 
-int readEntry(void* engine, const QuorvantOcrPage* page, int dpi, int words,
-              QuorvantBuffer* lines, QuorvantBuffer* message) {
+int readEntry(void* engine, const QuorvantOcrPage* page, int dpi, int words, QuorvantBuffer* lines,
+              QuorvantBuffer* message) {
     return layer::guard(message, kFailed, [&] {
         std::vector<Line> found;
         std::string error;

@@ -44,9 +44,9 @@ std::optional<std::vector<std::uint8_t>> subjectMask(const std::vector<std::uint
     Asking asking{cancelled, nullptr};
     layer::Buffer message(t.header);
     int outcome = 1;
-    const int status = t.subject(rgb.data(), width, height, mask.data(),
-                                 cancelled ? askCancelled : never, &asking, &outcome,
-                                 message.out());
+    const int status =
+        t.subject(rgb.data(), width, height, mask.data(), cancelled ? askCancelled : never, &asking,
+                  &outcome, message.out());
     if (asking.thrown) std::rethrow_exception(asking.thrown);
     layer::check(status, message);
     if (outcome != 0) return std::nullopt;

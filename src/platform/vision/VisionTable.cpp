@@ -55,8 +55,7 @@ int horizonEntry(const QuorvantVisionGray* picture, int* found, double* angle,
     });
 }
 
-int denoiseEntry(std::uint8_t* rgba, int width, int height, double level,
-                 QuorvantBuffer* message) {
+int denoiseEntry(std::uint8_t* rgba, int width, int height, double level, QuorvantBuffer* message) {
     return layer::guard(message, kFailed, [&] {
         vision::smoothColours(rgba, width, height, level);
         return QUORVANT_LAYER_OK;

@@ -73,10 +73,9 @@ int speakEntry(QuorvantSpan dataPath, QuorvantSpan text, QuorvantSpan voice, int
     return quorvant::layer::guard(message, "Text to speech failed.", [&] {
         bool wasStopped = false;
         std::string error;
-        const bool spoken =
-            speak(quorvant::layer::text(dataPath).c_str(), quorvant::layer::text(text).c_str(),
-                  quorvant::layer::text(voice).c_str(), wordsPerMinute, sink, state,
-                  &wasStopped, &error);
+        const bool spoken = speak(
+            quorvant::layer::text(dataPath).c_str(), quorvant::layer::text(text).c_str(),
+            quorvant::layer::text(voice).c_str(), wordsPerMinute, sink, state, &wasStopped, &error);
         *stopped = wasStopped;
         return spoken ? QUORVANT_LAYER_OK : quorvant::layer::refuse(message, error);
     });
