@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "base/LayerModule.hpp"
 #include "base/LayerRecord.hpp"
@@ -211,8 +212,18 @@ using namespace quorvant;
 
 constexpr const char* kFailed = "Text recognition failed.";
 
+// Leptonica writes its errors to standard error; the tools speak for themselves.
+void quiet() noexcept {
+    static std::once_flag once;
+    try {
+        std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
+    } catch (...) {
+    }
+}
+
 int openEntry(QuorvantSpan dataPath, QuorvantSpan languages, int accurate, void** engine,
               QuorvantBuffer* message) {
+    quiet();
     *engine = nullptr;
     return layer::guard(message, kFailed, [&] {
         std::string error;
@@ -224,6 +235,7 @@ int openEntry(QuorvantSpan dataPath, QuorvantSpan languages, int accurate, void*
 
 int readEntry(void* engine, const QuorvantOcrPage* page, int dpi, int words, QuorvantBuffer* lines,
               QuorvantBuffer* message) {
+    quiet();
     return layer::guard(message, kFailed, [&] {
         std::vector<Line> found;
         std::string error;
@@ -242,6 +254,7 @@ int readEntry(void* engine, const QuorvantOcrPage* page, int dpi, int words, Quo
 }
 
 int osdOpenEntry(QuorvantSpan dataPath, void** engine, QuorvantBuffer* message) {
+    quiet();
     *engine = nullptr;
     return layer::guard(message, kFailed, [&] {
         *engine = openDetector(layer::text(dataPath).c_str());
@@ -251,6 +264,7 @@ int osdOpenEntry(QuorvantSpan dataPath, void** engine, QuorvantBuffer* message) 
 
 int osdScriptEntry(void* engine, const QuorvantOcrPage* page, int dpi, int* named,
                    QuorvantBuffer* script, QuorvantBuffer* message) {
+    quiet();
     *named = 0;
     return layer::guard(message, kFailed, [&] {
         std::string name;
@@ -262,6 +276,7 @@ int osdScriptEntry(void* engine, const QuorvantOcrPage* page, int dpi, int* name
 
 int pdfBeginEntry(QuorvantSpan base, QuorvantSpan dataPath, QuorvantSpan title, int textOnly,
                   void** writer, QuorvantBuffer* message) {
+    quiet();
     *writer = nullptr;
     return layer::guard(message, "Couldn\u2019t begin the searchable PDF.", [&] {
         std::string error;
@@ -273,6 +288,7 @@ int pdfBeginEntry(QuorvantSpan base, QuorvantSpan dataPath, QuorvantSpan title, 
 
 int pdfAddEntry(void* writer, void* engine, const QuorvantOcrPage* page, int dpi,
                 QuorvantBuffer* message) {
+    quiet();
     return layer::guard(message, kFailed, [&] {
         std::string error;
         return addPdfPage(writer, engine, page, dpi, &error) ? QUORVANT_LAYER_OK

@@ -1,7 +1,10 @@
 // The vision module's one export: its table, over the faces, horizon, denoiser and subject
 // finders, with everything they throw kept inside.
+#include <opencv2/core/utils/logger.hpp>
+
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/LayerModule.hpp"
@@ -22,6 +25,17 @@ using namespace quorvant;
 
 constexpr const char* kFailed = "The picture couldn\u2019t be analysed.";
 
+// OpenCV writes its own warnings to standard error; every entry silences them before its first
+// call into the library.
+void quiet() noexcept {
+    static std::once_flag once;
+    try {
+        std::call_once(
+            once, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); });
+    } catch (...) {
+    }
+}
+
 vision::Gray copyOf(const QuorvantVisionGray& picture) {
     const std::size_t size = static_cast<std::size_t>(picture.width) * picture.height;
     return {picture.width, picture.height,
@@ -30,6 +44,7 @@ vision::Gray copyOf(const QuorvantVisionGray& picture) {
 
 int facesEntry(const QuorvantVisionGray* picture, int* models, QuorvantBuffer* faces,
                QuorvantBuffer* message) {
+    quiet();
     *models = 0;
     return layer::guard(message, kFailed, [&] {
         const vision::Gray gray = copyOf(*picture);
@@ -47,6 +62,7 @@ int facesEntry(const QuorvantVisionGray* picture, int* models, QuorvantBuffer* f
 
 int horizonEntry(const QuorvantVisionGray* picture, int* found, double* angle,
                  QuorvantBuffer* message) {
+    quiet();
     *found = 0;
     return layer::guard(message, kFailed, [&] {
         const vision::Gray gray = copyOf(*picture);
@@ -56,6 +72,7 @@ int horizonEntry(const QuorvantVisionGray* picture, int* found, double* angle,
 }
 
 int denoiseEntry(std::uint8_t* rgba, int width, int height, double level, QuorvantBuffer* message) {
+    quiet();
     return layer::guard(message, kFailed, [&] {
         vision::smoothColours(rgba, width, height, level);
         return QUORVANT_LAYER_OK;
@@ -64,6 +81,7 @@ int denoiseEntry(std::uint8_t* rgba, int width, int height, double level, Quorva
 
 int subjectEntry(const std::uint8_t* rgb, int width, int height, std::uint8_t* mask,
                  int (*cancelled)(void*), void* state, int* outcome, QuorvantBuffer* message) {
+    quiet();
     *outcome = 1;
     return layer::guard(message, kFailed, [&] {
         *outcome = vision::findSubjectMask(rgb, width, height, mask, cancelled, state);
