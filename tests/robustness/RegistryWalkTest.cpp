@@ -115,14 +115,16 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
     std::filesystem::create_directories(folder);
     // A real 3 × 2 picture with a half-transparent and a clear pixel: image tools get past
     // reading it, so their parameters size real work.
-    auto tinyPng = out_.write(
-        "tiny.png",
-        std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
-                    "\x00\x03\x00\x00\x00\x02\x08\x06\x00\x00\x00\x9d\x74\x66\x1a\x00\x00\x00"
-                    "\x15\x49\x44\x41\x54\x78\x9c\x63\x38\x91\x62\xf4\x9f\xeb\x4e\x54\x03\x03"
-                    "\x08\x20\x73\x00\x7c\xa1\x08\x3b\xb2\x91\x0a\xe4\x00\x00\x00\x00\x49\x45"
-                    "\x4e\x44\xae\x42\x60\x82",
-                    78));
+    const std::string tinyBytes(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
+        "\x00\x03\x00\x00\x00\x02\x08\x06\x00\x00\x00\x9d\x74\x66\x1a\x00\x00\x00"
+        "\x15\x49\x44\x41\x54\x78\x9c\x63\x38\x91\x62\xf4\x9f\xeb\x4e\x54\x03\x03"
+        "\x08\x20\x73\x00\x7c\xa1\x08\x3b\xb2\x91\x0a\xe4\x00\x00\x00\x00\x49\x45"
+        "\x4e\x44\xae\x42\x60\x82",
+        78);
+    auto tinyPng = out_.write("tiny.png", tinyBytes);
+    // The same picture cut inside its header: readers warn before they give up.
+    auto truncatedPng = out_.write("truncated.png", tinyBytes.substr(0, 20));
 
     {
         // Tools that act on this computer itself are walked only as far as their declarations.
@@ -153,6 +155,7 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
                                                         {empty},
                                                         {emptyPng},
                                                         {emptyPdf},
+                                                        {truncatedPng},
                                                         {emptyPng, emptyPdf, empty}}) {
                         auto r = base;
                         r.files = files;
