@@ -11,6 +11,9 @@
 namespace quorvant::glibquiet {
 
 inline void drop(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+inline GLogWriterOutput dropStructured(GLogLevelFlags, const GLogField*, gsize, gpointer) {
+    return G_LOG_WRITER_HANDLED;
+}
 
 // Idempotent; cheap after the first call in each module.
 inline void silence() {
@@ -18,9 +21,17 @@ inline void silence() {
         constexpr auto kAll =
             static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
         g_log_set_default_handler(drop, nullptr);
-        for (const char* domain :
-             {"GLib", "GModule", "GLib-GObject", "GLib-GIO", "GThread", "VIPS", "Poppler", "dconf"})
+        for (const char* domain : {"GLib", "GModule", "GLib-GObject", "GLib-GIO", "GThread", "VIPS",
+                                   "Poppler", "Pango", "dconf"})
             g_log_set_handler(domain, kAll, drop, nullptr);
+        // Libraries built for structured logging (pango) write through the log writer instead,
+        // which GLib lets a process set only once, while each module has its own copy of this
+        // code: a quark marks that it was set.
+        static const char kMark[] = "quorvant-glib-quiet";
+        if (!g_quark_try_string(kMark)) {
+            g_quark_from_static_string(kMark);
+            g_log_set_writer_func(dropStructured, nullptr, nullptr);
+        }
         return true;
     }();
     (void)once;

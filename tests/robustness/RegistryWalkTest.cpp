@@ -1,9 +1,12 @@
 // Every registered tool, every mode, against small hostile inputs: each run ends in a result or a
-// ToolError, quickly, and never crashes (the test build runs under the sanitizers).
+// ToolError, quickly, never crashes (the test build runs under the sanitizers) and leaves standard
+// error to the front end: no library writes there on its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +25,40 @@ namespace {
 // (speaking a long line has taken 37 s there), far below what a runaway on hostile input takes.
 constexpr auto kSlowRun = std::chrono::seconds(120);
 
+// Standard error (the descriptor, so libraries' own writes too) sent to a file while this lives.
+class StandardErrorCapture {
+  public:
+    StandardErrorCapture() : file_(std::tmpfile()) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        if (file_ && saved_ >= 0) ::dup2(::fileno(file_), 2);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    // What was written, with standard error back where it was.
+    std::string written() {
+        restore();
+        std::string text;
+        if (!file_) return text;
+        std::rewind(file_);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+            text.append(buffer, n);
+        return text;
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_ = -1;
+};
+
 // Each tool is a case of its own, named by its id, so the walk can be spread over several test
 // processes and a costly tool can have a process of its own.
 class RegistryWalkTest : public ::testing::TestWithParam<std::string> {
@@ -35,9 +72,12 @@ class RegistryWalkTest : public ::testing::TestWithParam<std::string> {
         std::filesystem::create_directories(home_ / "run");
     }
 
-    // Runs one request; reports anything but a result or a ToolError, and slow runs.
+    // Runs one request; reports anything but a result or a ToolError, anything written to
+    // standard error during the run (the front end writes the one sentence of a failure, nothing
+    // else may), and slow runs.
     void attempt(const headless::Request& request, const std::string& what) {
         auto start = std::chrono::steady_clock::now();
+        StandardErrorCapture capture;
         try {
             headless::run(request, [] { return std::optional<std::string>("stdin text"); });
         } catch (const ToolError& e) {
@@ -45,6 +85,8 @@ class RegistryWalkTest : public ::testing::TestWithParam<std::string> {
         } catch (const std::exception& e) {
             ADD_FAILURE() << what << ": threw something other than a ToolError: " << e.what();
         }
+        const std::string chatter = capture.written();
+        EXPECT_EQ(chatter, "") << what << " wrote to standard error";
         auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, kSlowRun)
             << what << " took "
@@ -73,14 +115,16 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
     std::filesystem::create_directories(folder);
     // A real 3 × 2 picture with a half-transparent and a clear pixel: image tools get past
     // reading it, so their parameters size real work.
-    auto tinyPng = out_.write(
-        "tiny.png",
-        std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
-                    "\x00\x03\x00\x00\x00\x02\x08\x06\x00\x00\x00\x9d\x74\x66\x1a\x00\x00\x00"
-                    "\x15\x49\x44\x41\x54\x78\x9c\x63\x38\x91\x62\xf4\x9f\xeb\x4e\x54\x03\x03"
-                    "\x08\x20\x73\x00\x7c\xa1\x08\x3b\xb2\x91\x0a\xe4\x00\x00\x00\x00\x49\x45"
-                    "\x4e\x44\xae\x42\x60\x82",
-                    78));
+    const std::string tinyBytes(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
+        "\x00\x03\x00\x00\x00\x02\x08\x06\x00\x00\x00\x9d\x74\x66\x1a\x00\x00\x00"
+        "\x15\x49\x44\x41\x54\x78\x9c\x63\x38\x91\x62\xf4\x9f\xeb\x4e\x54\x03\x03"
+        "\x08\x20\x73\x00\x7c\xa1\x08\x3b\xb2\x91\x0a\xe4\x00\x00\x00\x00\x49\x45"
+        "\x4e\x44\xae\x42\x60\x82",
+        78);
+    auto tinyPng = out_.write("tiny.png", tinyBytes);
+    // The same picture cut inside its header: readers warn before they give up.
+    auto truncatedPng = out_.write("truncated.png", tinyBytes.substr(0, 20));
 
     {
         // Tools that act on this computer itself are walked only as far as their declarations.
@@ -111,6 +155,7 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
                                                         {empty},
                                                         {emptyPng},
                                                         {emptyPdf},
+                                                        {truncatedPng},
                                                         {emptyPng, emptyPdf, empty}}) {
                         auto r = base;
                         r.files = files;

@@ -11,7 +11,10 @@
 #include <memory>
 #include <mutex>
 
+#include "base/LayerModule.hpp"
+#include "base/LayerRecord.hpp"
 #include "platform/dbus/Dbus.hpp"
+#include "platform/dbus/DbusAbi.h"
 
 namespace quorvant::dbus {
 
@@ -358,8 +361,15 @@ void closeRequest(sd_bus* bus, const std::string& path) {
     sd_bus_flush(bus);
 }
 
-void askPortal(const std::string& method, std::chrono::milliseconds limit,
-               const std::stop_token& stop, PortalAnswer* out) {
+// The caller's stop, asked through its callback.
+struct StopAsk {
+    int (*stopped)(void*);
+    void* state;
+    bool stop_requested() const { return stopped && stopped(state) != 0; }
+};
+
+void askPortal(const std::string& method, std::chrono::milliseconds limit, const StopAsk& stop,
+               PortalAnswer* out) {
     BusPtr bus = openBus(Bus::session, &out->error);
     if (!bus) return;
     static std::atomic<unsigned> counter{0};
@@ -450,37 +460,134 @@ void askPortal(const std::string& method, std::chrono::milliseconds limit,
 
 }  // namespace quorvant::dbus
 
+namespace {
+
+using namespace quorvant;
 using namespace quorvant::dbus;
 
-extern "C" void quorvant_dbus_portal(const char* method, std::int64_t limitMs,
-                                     const std::stop_token* stop, PortalAnswer* out) {
-    askPortal(method, std::chrono::milliseconds(limitMs), *stop, out);
+constexpr const char* kFailed = "The desktop service couldn\u2019t be called.";
+
+void putReply(QuorvantBuffer* out, const Reply& reply) {
+    layer::RecordWriter w;
+    w.number<std::uint32_t>(reply.ok);
+    w.text(reply.error);
+    w.number<std::uint32_t>(reply.number.has_value());
+    w.number<std::uint32_t>(reply.number.value_or(0));
+    w.number<std::int32_t>(reply.fd);
+    layer::put(out, w.bytes());
 }
 
-extern "C" void quorvant_dbus_call(Bus bus, const std::string* destination, const std::string* path,
-                                   const std::string* interface, const std::string* method,
-                                   const std::vector<Arg>* args, Reply* out) {
-    BusPtr b = openBus(bus, &out->error);
-    if (b) callOn(b.get(), *destination, *path, *interface, *method, *args, out);
+void writeTexts(layer::RecordWriter& w, const std::vector<std::string>& texts) {
+    w.number(static_cast<std::uint64_t>(texts.size()));
+    for (const std::string& t : texts) w.text(t);
 }
 
-extern "C" void quorvant_dbus_saver_inhibit(const std::string* application,
-                                            const std::string* reason, Reply* out) {
-    std::lock_guard lock(saverLock);
-    if (!saverBus) saverBus = openBus(Bus::session, &out->error);
-    if (!saverBus) return;
-    callOn(saverBus.get(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-           "org.freedesktop.ScreenSaver", "Inhibit", {*application, *reason}, out);
+bool readArguments(QuorvantSpan bytes, std::vector<Arg>* args) {
+    layer::RecordReader r(layer::view(bytes));
+    const auto count = r.number<std::uint64_t>();
+    for (std::uint64_t i = 0; i < count && !r.bad(); ++i) {
+        switch (r.number<std::uint8_t>()) {
+            case 0:
+                args->emplace_back(r.number<std::uint8_t>() != 0);
+                break;
+            case 1:
+                args->emplace_back(r.text());
+                break;
+            case 2:
+                args->emplace_back(r.number<std::uint32_t>());
+                break;
+            default:
+                return false;
+        }
+    }
+    return r.ok();
 }
 
-extern "C" void quorvant_dbus_saver_uninhibit(std::uint32_t cookie) {
-    std::lock_guard lock(saverLock);
-    if (!saverBus) return;
-    Reply ignored;
-    callOn(saverBus.get(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-           "org.freedesktop.ScreenSaver", "UnInhibit", {cookie}, &ignored);
+int callEntry(int bus, QuorvantSpan destination, QuorvantSpan path, QuorvantSpan interface,
+              QuorvantSpan method, QuorvantSpan arguments, QuorvantBuffer* reply,
+              QuorvantBuffer* message) {
+    return layer::guard(message, kFailed, [&] {
+        std::vector<Arg> args;
+        if (!readArguments(arguments, &args)) return layer::refuse(message, kFailed);
+        Reply out;
+        BusPtr b = openBus(bus == 0 ? Bus::system : Bus::session, &out.error);
+        if (b)
+            callOn(b.get(), layer::text(destination), layer::text(path), layer::text(interface),
+                   layer::text(method), args, &out);
+        putReply(reply, out);
+        return QUORVANT_LAYER_OK;
+    });
 }
 
-extern "C" void quorvant_dbus_eject(EjectResult* out) {
-    eject(out);
+int saverInhibitEntry(QuorvantSpan application, QuorvantSpan reason, QuorvantBuffer* reply,
+                      QuorvantBuffer* message) {
+    return layer::guard(message, kFailed, [&] {
+        Reply out;
+        {
+            std::lock_guard lock(saverLock);
+            if (!saverBus) saverBus = openBus(Bus::session, &out.error);
+            if (saverBus)
+                callOn(saverBus.get(), "org.freedesktop.ScreenSaver",
+                       "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "Inhibit",
+                       {layer::text(application), layer::text(reason)}, &out);
+        }
+        putReply(reply, out);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int saverUninhibitEntry(std::uint32_t cookie, QuorvantBuffer* message) {
+    return layer::guard(message, kFailed, [&] {
+        std::lock_guard lock(saverLock);
+        if (!saverBus) return QUORVANT_LAYER_OK;
+        Reply ignored;
+        callOn(saverBus.get(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+               "org.freedesktop.ScreenSaver", "UnInhibit", {cookie}, &ignored);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int portalEntry(QuorvantSpan method, std::int64_t limitMs, int (*stopped)(void*), void* state,
+                QuorvantBuffer* answer, QuorvantBuffer* message) {
+    return layer::guard(message, kFailed, [&] {
+        PortalAnswer out;
+        askPortal(layer::text(method), std::chrono::milliseconds(limitMs), {stopped, state}, &out);
+        layer::RecordWriter w;
+        w.number(static_cast<std::uint32_t>(out.outcome));
+        w.text(out.error);
+        w.text(out.uri);
+        w.number<std::uint32_t>(out.colour.has_value());
+        for (double v : out.colour.value_or(std::array<double, 3>{0, 0, 0})) w.number(v);
+        layer::put(answer, w.bytes());
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int ejectEntry(QuorvantBuffer* result, QuorvantBuffer* message) {
+    return layer::guard(message, kFailed, [&] {
+        EjectResult out;
+        eject(&out);
+        layer::RecordWriter w;
+        w.number<std::uint32_t>(out.ok);
+        w.text(out.error);
+        writeTexts(w, out.ejected);
+        writeTexts(w, out.failed);
+        layer::put(result, w.bytes());
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+const QuorvantDbusTable kTable = {
+    {QUORVANT_DBUS_ABI, sizeof(QuorvantDbusTable), layer::freeBuffer},
+    callEntry,
+    saverInhibitEntry,
+    saverUninhibitEntry,
+    portalEntry,
+    ejectEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

@@ -2,11 +2,12 @@
 #include "platform/document/Document.hpp"
 
 #include <algorithm>
+#include <exception>
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
 #include "base/ToolError.hpp"
-#include "platform/document/DocumentAbi.hpp"
+#include "platform/document/DocumentAbi.h"
 
 namespace quorvant::document {
 
@@ -32,21 +33,49 @@ StyledText html(std::string_view body, std::string_view css) {
     return text;
 }
 
+namespace {
+
+// The caller's footer, asked from inside the module: what it throws waits here until the module
+// has returned.
+struct Footing {
+    const Footer& footer;
+    std::exception_ptr thrown;
+};
+
+int footerText(void* state, int page, int count,
+               void (*put)(void* sink, const char* text, std::size_t size), void* sink) {
+    auto* footing = static_cast<Footing*>(state);
+    try {
+        const std::string text = footing->footer(page, count);
+        put(sink, text.data(), text.size());
+        return 1;
+    } catch (...) {
+        footing->thrown = std::current_exception();
+        return 0;
+    }
+}
+
+}  // namespace
+
 Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer, int maxPages) {
-    static const auto render =
-        ModuleLoader::shared().function<abi::RenderFunction>(kDocumentModule, abi::kRenderSymbol);
-    abi::Outcome out;
-    render(&text.page, page.width, page.height, margin, footer ? &footer : nullptr,
-           std::clamp(maxPages, 1, kMaxPages), &out);
-    if (out.failure == abi::Outcome::Failure::tooManyPages)
+    static const auto& t = layer::table<QuorvantDocumentTable>(kDocumentModule, QUORVANT_DOCUMENT_ABI);
+    Footing footing{footer, nullptr};
+    layer::Buffer bytes(t.header), message(t.header);
+    int outcome = QUORVANT_DOCUMENT_DONE, pages = 0;
+    const int status = t.pdf(
+        layer::span(text.page), page.width, page.height, margin, footer ? footerText : nullptr,
+        &footing, std::clamp(maxPages, 1, kMaxPages), &outcome, &pages, bytes.out(), message.out());
+    if (footing.thrown) std::rethrow_exception(footing.thrown);
+    layer::check(status, message);
+    if (outcome == QUORVANT_DOCUMENT_TOO_MANY_PAGES)
         throw ToolError::invalidInput(
             "The document runs past " +
             (maxPages >= kMaxPages ? std::string("1,000") : std::to_string(maxPages)) +
             " pages. Shorten the text.");
-    if (out.failure == abi::Outcome::Failure::noPlatform)
+    if (outcome == QUORVANT_DOCUMENT_NO_PLATFORM)
         throw ToolError::unavailable(
             "Documents can\u2019t be laid out here: the Qt offscreen platform did not start.");
-    return std::move(out.pdf);
+    return {bytes.text(), pages};
 }
 
 }  // namespace quorvant::document

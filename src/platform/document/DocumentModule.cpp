@@ -22,9 +22,20 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/document/DocumentAbi.hpp"
+#include "base/LayerModule.hpp"
+#include "platform/document/Document.hpp"
+#include "platform/document/DocumentAbi.h"
 
 namespace quorvant::document {
+
+namespace abi {
+
+struct Outcome {
+    Pdf pdf;
+    enum class Failure { none, tooManyPages, noPlatform } failure = Failure::none;
+};
+
+}  // namespace abi
 
 namespace {
 
@@ -244,9 +255,59 @@ std::mutex oneAtATime;
 
 }  // namespace quorvant::document
 
-extern "C" __attribute__((visibility("default"))) void quorvant_document_pdf(
-    const std::string* page, double width, double height, double margin,
-    const quorvant::document::Footer* footer, int maxPages, quorvant::document::abi::Outcome* out) {
-    std::lock_guard lock(quorvant::document::oneAtATime);
-    quorvant::document::render(*page, width, height, margin, footer, maxPages, *out);
+namespace {
+
+using namespace quorvant;
+
+// What the light half's footer callback could not give: the layout ends there.
+struct NoFooter {};
+
+void putText(void* sink, const char* text, std::size_t size) {
+    static_cast<std::string*>(sink)->assign(text, size);
+}
+
+int pdfEntry(QuorvantSpan page, double width, double height, double margin,
+             QuorvantDocumentFooter footer, void* state, int maxPages, int* outcome, int* pages,
+             QuorvantBuffer* pdf, QuorvantBuffer* message) {
+    *outcome = QUORVANT_DOCUMENT_DONE;
+    *pages = 0;
+    return layer::guard(message, "The document couldn\u2019t be laid out.", [&] {
+        document::Footer asked;
+        if (footer)
+            asked = [footer, state](int number, int count) {
+                std::string text;
+                if (!footer(state, number, count, putText, &text)) throw NoFooter{};
+                return text;
+            };
+        document::abi::Outcome out;
+        {
+            std::lock_guard lock(document::oneAtATime);
+            document::render(layer::text(page), width, height, margin, footer ? &asked : nullptr,
+                             maxPages, out);
+        }
+        switch (out.failure) {
+            case document::abi::Outcome::Failure::tooManyPages:
+                *outcome = QUORVANT_DOCUMENT_TOO_MANY_PAGES;
+                break;
+            case document::abi::Outcome::Failure::noPlatform:
+                *outcome = QUORVANT_DOCUMENT_NO_PLATFORM;
+                break;
+            case document::abi::Outcome::Failure::none:
+                layer::put(pdf, out.pdf.bytes);
+                *pages = out.pdf.pages;
+                break;
+        }
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+const QuorvantDocumentTable kTable = {
+    {QUORVANT_DOCUMENT_ABI, sizeof(QuorvantDocumentTable), layer::freeBuffer},
+    pdfEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

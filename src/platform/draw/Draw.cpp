@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "base/GlibQuiet.hpp"
 #include "platform/draw/CanvasCairo.hpp"
 #include "platform/draw/PngWrite.hpp"
 
@@ -113,6 +114,9 @@ void enterBox(cairo_t* cr, Canvas& canvas, double x, double y, double height) {
 // measured size. The caller holds the text lock and releases the layout.
 PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, double weight,
                         TextSize& measured) {
+    // Pango warns on standard error (text that isn't UTF-8, a missing font); the tools speak for
+    // themselves.
+    glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("sans-serif");
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
@@ -268,6 +272,7 @@ namespace {
 // A paragraph of wrapped lines for `cr`; the caller holds the text lock and releases it.
 PangoLayout* paragraphLayout(cairo_t* cr, const std::string& text, double boxWidth, double size,
                              double weight, bool centered) {
+    glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("sans-serif");
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);

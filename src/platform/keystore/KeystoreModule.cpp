@@ -5,6 +5,8 @@
 #include <libsecret/secret.h>
 
 #include "base/GlibQuiet.hpp"
+#include "base/LayerModule.hpp"
+#include "platform/keystore/KeystoreAbi.h"
 
 namespace quorvant::keystore {
 
@@ -63,6 +65,7 @@ Lookup lookupSecret(const std::string& service, const std::string& account) {
 
 bool storeSecret(const std::string& service, const std::string& account, const std::string& label,
                  const std::vector<std::uint8_t>& secret) {
+    quorvant::glibquiet::silence();
     GError* error = nullptr;
     SecretValue* value =
         secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
@@ -80,13 +83,42 @@ bool storeSecret(const std::string& service, const std::string& account, const s
 
 }  // namespace quorvant::keystore
 
-extern "C" void quorvant_keystore_lookup(const std::string* service, const std::string* account,
-                                         quorvant::keystore::Lookup* out) {
-    *out = quorvant::keystore::lookupSecret(*service, *account);
+namespace {
+
+using namespace quorvant;
+
+int lookupEntry(QuorvantSpan service, QuorvantSpan account, int* status, QuorvantBuffer* secret,
+                QuorvantBuffer* message) {
+    *status = static_cast<int>(keystore::Status::unavailable);
+    return layer::guard(message, "The keyring couldn\u2019t be read.", [&] {
+        const keystore::Lookup found =
+            keystore::lookupSecret(layer::text(service), layer::text(account));
+        layer::put(secret,
+                   {reinterpret_cast<const char*>(found.secret.data()), found.secret.size()});
+        *status = static_cast<int>(found.status);
+        return QUORVANT_LAYER_OK;
+    });
 }
 
-extern "C" bool quorvant_keystore_store(const std::string* service, const std::string* account,
-                                        const std::string* label,
-                                        const std::vector<std::uint8_t>* secret) {
-    return quorvant::keystore::storeSecret(*service, *account, *label, *secret);
+int storeEntry(QuorvantSpan service, QuorvantSpan account, QuorvantSpan label, QuorvantSpan secret,
+               int* stored, QuorvantBuffer* message) {
+    *stored = 0;
+    return layer::guard(message, "The keyring couldn\u2019t store the secret.", [&] {
+        const std::string_view bytes = layer::view(secret);
+        *stored = keystore::storeSecret(layer::text(service), layer::text(account),
+                                        layer::text(label), {bytes.begin(), bytes.end()});
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+const QuorvantKeystoreTable kTable = {
+    {QUORVANT_KEYSTORE_ABI, sizeof(QuorvantKeystoreTable), layer::freeBuffer},
+    lookupEntry,
+    storeEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

@@ -6,22 +6,15 @@
 #include <cstring>
 #include <memory>
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
+#include "platform/language/LanguageAbi.h"
 
 namespace quorvant::language {
 
 namespace {
-
-// What the module fills: up to three codes (NUL-terminated) and their percentages.
-struct Guesses {
-    char codes[3][16];
-    int percents[3];
-    int count;
-};
-using Detect = void (*)(const char* text, std::size_t size, Guesses* out);
 
 // The language codes of the installed pairs, by the two-letter code people and cld2 use.
 struct Named {
@@ -54,11 +47,11 @@ constexpr Source kAnalysers[] = {
 }  // namespace
 
 std::vector<Hypothesis> hypotheses(std::string_view text) {
-    static const auto detect =
-        ModuleLoader::shared().function<Detect>(kLanguageModule, "quorvant_language_detect");
+    static const auto& t = layer::table<QuorvantLanguageTable>(kLanguageModule, QUORVANT_LANGUAGE_ABI);
     const std::string valid = utf8::isValid(text) ? std::string(text) : utf8::repair(text);
-    Guesses guesses{};
-    detect(valid.data(), valid.size(), &guesses);
+    QuorvantLanguageGuesses guesses{};
+    layer::Buffer message(t.header);
+    layer::check(t.detect(layer::span(valid), &guesses, message.out()), message);
     std::vector<Hypothesis> out;
     for (int i = 0; i < std::clamp(guesses.count, 0, 3); ++i) {
         guesses.codes[i][15] = '\0';

@@ -8,19 +8,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/LayerModule.hpp"
+#include "platform/language/LanguageAbi.h"
+
 namespace {
 
-struct Guesses {
-    char codes[3][16];
-    int percents[3];
-    int count;
-};
+using Guesses = QuorvantLanguageGuesses;
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void quorvant_language_detect(const char* text,
-                                                                                std::size_t size,
-                                                                                Guesses* out) {
+void detect(const char* text, std::size_t size, Guesses* out) {
     out->count = 0;
     CLD2::Language languages[3];
     int percents[3] = {0, 0, 0};
@@ -44,4 +39,23 @@ extern "C" __attribute__((visibility("default"))) void quorvant_language_detect(
         out->percents[out->count] = percents[i];
         ++out->count;
     }
+}
+
+int detectEntry(QuorvantSpan text, Guesses* guesses, QuorvantBuffer* message) {
+    guesses->count = 0;
+    return quorvant::layer::guard(message, "The text\u2019s language couldn\u2019t be told.", [&] {
+        detect(text.data, text.size, guesses);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+const QuorvantLanguageTable kTable = {
+    {QUORVANT_LANGUAGE_ABI, sizeof(QuorvantLanguageTable), quorvant::layer::freeBuffer},
+    detectEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

@@ -2,30 +2,19 @@
 // functions the ocr module exports, so the library loads on the first recognition.
 #include "platform/ocr/Ocr.hpp"
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerRecord.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/ToolError.hpp"
+#include "platform/ocr/OcrAbi.h"
 
 namespace quorvant::ocr {
 
 namespace {
 
-using Open = void* (*)(const char* dataPath, const char* languages, bool accurate,
-                       std::string* error);
-using Close = void (*)(void* engine);
-using Read = bool (*)(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
-                      std::string* error);
-using OsdOpen = void* (*)(const char* dataPath);
-using OsdScript = bool (*)(void* engine, const Bitmap* page, int dpi, std::string* script);
-using PdfBegin = void* (*)(void* engine, const char* base, const char* dataPath, const char* title,
-                           bool textOnly, std::string* error);
-using PdfAdd = bool (*)(void* writer, void* engine, const Bitmap* page, int dpi,
-                        std::string* error);
-using PdfEnd = bool (*)(void* writer, std::string* error);
-using PdfFree = void (*)(void* writer);
-
-template <typename F>
-F entry(const char* name) {
-    return ModuleLoader::shared().function<F>(kOcrModule, name);
+const QuorvantOcrTable& module() {
+    static const auto& t = layer::table<QuorvantOcrTable>(kOcrModule, QUORVANT_OCR_ABI);
+    return t;
 }
 
 void checkPage(const Bitmap& page) {
@@ -35,88 +24,110 @@ void checkPage(const Bitmap& page) {
         throw ToolError::failed("Text recognition failed.");
 }
 
+QuorvantOcrPage view(const Bitmap& page) {
+    return {page.width, page.height, page.gray.data(),
+            page.rgb.empty() ? nullptr : page.rgb.data()};
+}
+
+std::vector<Line> read(void* engine, const Bitmap& page, int dpi, bool words) {
+    const QuorvantOcrTable& t = module();
+    checkPage(page);
+    const QuorvantOcrPage p = view(page);
+    layer::Buffer lines(t.header), message(t.header);
+    layer::check(t.read(engine, &p, dpi, words, lines.out(), message.out()), message);
+    layer::RecordReader r(lines.view());
+    std::vector<Line> out;
+    const auto count = r.number<std::uint64_t>();
+    for (std::uint64_t i = 0; i < count && !r.bad(); ++i) {
+        Line line;
+        line.text = r.text();
+        line.confidence = r.number<float>();
+        line.x = r.number<double>();
+        line.y = r.number<double>();
+        line.width = r.number<double>();
+        line.height = r.number<double>();
+        out.push_back(std::move(line));
+    }
+    if (!r.ok()) layer::throwMismatch(kOcrModule);
+    return out;
+}
+
 }  // namespace
 
 Engine::Engine(const std::string& languages, bool accurate) {
-    static const auto open = entry<Open>("quorvant_ocr_open");
-    std::string error;
-    handle_ = open(dataFolder().c_str(), languages.c_str(), accurate, &error);
-    if (!handle_) throw ToolError::failed(error);
+    const QuorvantOcrTable& t = module();
+    layer::Buffer message(t.header);
+    layer::check(t.open(layer::span(dataFolder().native()), layer::span(languages), accurate,
+                        &handle_, message.out()),
+                 message);
 }
 
 Engine::~Engine() {
-    static const auto close = entry<Close>("quorvant_ocr_close");
-    close(handle_);
+    module().close(handle_);
 }
 
 std::vector<Line> Engine::lines(const Bitmap& page, int dpi) {
-    static const auto read = entry<Read>("quorvant_ocr_read");
-    checkPage(page);
-    std::vector<Line> out;
-    std::string error;
-    if (!read(handle_, &page, dpi, false, &out, &error)) throw ToolError::failed(error);
-    return out;
+    return read(handle_, page, dpi, false);
 }
 
 std::vector<Line> Engine::words(const Bitmap& page, int dpi) {
-    static const auto read = entry<Read>("quorvant_ocr_read");
-    checkPage(page);
-    std::vector<Line> out;
-    std::string error;
-    if (!read(handle_, &page, dpi, true, &out, &error)) throw ToolError::failed(error);
-    return out;
+    return read(handle_, page, dpi, true);
 }
 
 ScriptDetector::~ScriptDetector() {
-    static const auto close = entry<Close>("quorvant_ocr_close");
-    if (handle_) close(handle_);
+    if (handle_) module().close(handle_);
 }
 
 std::optional<std::string> ScriptDetector::script(const Bitmap& page, int dpi) {
-    static const auto open = entry<OsdOpen>("quorvant_ocr_osd_open");
-    static const auto detect = entry<OsdScript>("quorvant_ocr_osd_script");
+    const QuorvantOcrTable& t = module();
     checkPage(page);
     if (!opened_) {
         opened_ = true;
-        handle_ = open(dataFolder().c_str());
+        layer::Buffer message(t.header);
+        layer::check(t.osd_open(layer::span(dataFolder().native()), &handle_, message.out()),
+                     message);
     }
-    std::string name;
-    if (!handle_ || !detect(handle_, &page, dpi, &name)) return std::nullopt;
-    return name;
+    if (!handle_) return std::nullopt;
+    const QuorvantOcrPage p = view(page);
+    layer::Buffer name(t.header), message(t.header);
+    int named = 0;
+    layer::check(t.osd_script(handle_, &p, dpi, &named, name.out(), message.out()), message);
+    if (!named) return std::nullopt;
+    return name.text();
 }
 
 PdfWriter::PdfWriter(Engine& engine, const Path& file, const std::string& title, bool textOnly)
     : engine_(engine) {
-    static const auto begin = entry<PdfBegin>("quorvant_ocr_pdf_begin");
+    const QuorvantOcrTable& t = module();
     const std::string name = file.string();
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".pdf") != 0)
         throw ToolError::failed("Couldn\u2019t write " + file.filename().string() + ".");
     // Tesseract adds the extension itself.
     const std::string base = name.substr(0, name.size() - 4);
-    std::string error;
-    handle_ =
-        begin(engine.handle_, base.c_str(), dataFolder().c_str(), title.c_str(), textOnly, &error);
-    if (!handle_) throw ToolError::failed(error);
+    layer::Buffer message(t.header);
+    layer::check(t.pdf_begin(layer::span(base), layer::span(dataFolder().native()),
+                             layer::span(title), textOnly, &handle_, message.out()),
+                 message);
 }
 
 PdfWriter::~PdfWriter() {
-    static const auto release = entry<PdfFree>("quorvant_ocr_pdf_free");
-    release(handle_);
+    module().pdf_free(handle_);
 }
 
 void PdfWriter::addPage(const Bitmap& page, int dpi) {
-    static const auto add = entry<PdfAdd>("quorvant_ocr_pdf_add");
+    const QuorvantOcrTable& t = module();
     checkPage(page);
-    std::string error;
-    if (!add(handle_, engine_.handle_, &page, dpi, &error)) throw ToolError::failed(error);
+    const QuorvantOcrPage p = view(page);
+    layer::Buffer message(t.header);
+    layer::check(t.pdf_add(handle_, engine_.handle_, &p, dpi, message.out()), message);
 }
 
 void PdfWriter::finish() {
-    static const auto end = entry<PdfEnd>("quorvant_ocr_pdf_end");
+    const QuorvantOcrTable& t = module();
     if (finished_) return;
     finished_ = true;
-    std::string error;
-    if (!end(handle_, &error)) throw ToolError::failed(error);
+    layer::Buffer message(t.header);
+    layer::check(t.pdf_end(handle_, message.out()), message);
 }
 
 }  // namespace quorvant::ocr

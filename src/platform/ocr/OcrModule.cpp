@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
+#include "base/LayerModule.hpp"
+#include "base/LayerRecord.hpp"
 #include "platform/ocr/Ocr.hpp"
+#include "platform/ocr/OcrAbi.h"
 
 namespace {
 
-using quorvant::ocr::Bitmap;
+using Bitmap = QuorvantOcrPage;
 using quorvant::ocr::Line;
 
 struct PixDeleter {
@@ -29,7 +33,7 @@ PixPtr toPix(const Bitmap& page) {
     const int wpl = pixGetWpl(pix.get());
     for (int y = 0; y < page.height; ++y) {
         l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
-        const std::uint8_t* row = page.gray.data() + static_cast<std::size_t>(y) * page.width;
+        const std::uint8_t* row = page.gray + static_cast<std::size_t>(y) * page.width;
         for (int x = 0; x < page.width; ++x) SET_DATA_BYTE(line, x, row[x]);
     }
     return pix;
@@ -45,7 +49,7 @@ PixPtr toColourPix(const Bitmap& page) {
     const int wpl = pixGetWpl(pix.get());
     for (int y = 0; y < page.height; ++y) {
         l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
-        const std::uint8_t* row = page.rgb.data() + static_cast<std::size_t>(y) * page.width * 3;
+        const std::uint8_t* row = page.rgb + static_cast<std::size_t>(y) * page.width * 3;
         for (int x = 0; x < page.width; ++x) {
             l_uint32 value = 0;
             composeRGBPixel(row[x * 3], row[x * 3 + 1], row[x * 3 + 2], &value);
@@ -63,10 +67,7 @@ std::string trimmed(const char* text) {
     return s.substr(start);
 }
 
-}  // namespace
-
-extern "C" void* quorvant_ocr_open(const char* dataPath, const char* languages, bool accurate,
-                                   std::string* error) {
+void* openEngine(const char* dataPath, const char* languages, bool accurate, std::string* error) {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Messages and warnings go to the debug file; none reaches our output. Without the
     // dictionaries a fast read skips their word corrections.
@@ -89,16 +90,16 @@ extern "C" void* quorvant_ocr_open(const char* dataPath, const char* languages, 
     return api.release();
 }
 
-extern "C" void quorvant_ocr_close(void* engine) {
+void closeEngine(void* engine) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     if (api) api->End();
     delete api;
 }
 
-extern "C" bool quorvant_ocr_read(void* engine, const Bitmap* page, int dpi, bool words,
-                                  std::vector<Line>* out, std::string* error) {
+bool readPage(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
+              std::string* error) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
-    api->SetImage(page->gray.data(), page->width, page->height, 1, page->width);
+    api->SetImage(page->gray, page->width, page->height, 1, page->width);
     if (dpi > 0) api->SetSourceResolution(dpi);
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
@@ -132,7 +133,7 @@ extern "C" bool quorvant_ocr_read(void* engine, const Bitmap* page, int dpi, boo
     return true;
 }
 
-extern "C" void* quorvant_ocr_osd_open(const char* dataPath) {
+void* openDetector(const char* dataPath) {
     // Script detection is the legacy engine's work, with data of its own ("osd").
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     std::vector<std::string> names = {"debug_file"};
@@ -144,10 +145,9 @@ extern "C" void* quorvant_ocr_osd_open(const char* dataPath) {
     return api.release();
 }
 
-extern "C" bool quorvant_ocr_osd_script(void* engine, const Bitmap* page, int dpi,
-                                        std::string* script) {
+bool detectScript(void* engine, const Bitmap* page, int dpi, std::string* script) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
-    api->SetImage(page->gray.data(), page->width, page->height, 1, page->width);
+    api->SetImage(page->gray, page->width, page->height, 1, page->width);
     if (dpi > 0) api->SetSourceResolution(dpi);
     int degrees = 0;
     float orientationConfidence = 0, scriptConfidence = 0;
@@ -160,16 +160,12 @@ extern "C" bool quorvant_ocr_osd_script(void* engine, const Bitmap* page, int dp
     return named;
 }
 
-namespace {
-
 struct PdfJob {
     std::unique_ptr<tesseract::TessPDFRenderer> renderer;
 };
 
-}  // namespace
-
-extern "C" void* quorvant_ocr_pdf_begin(void*, const char* base, const char* dataPath,
-                                        const char* title, bool textOnly, std::string* error) {
+void* beginPdf(const char* base, const char* dataPath, const char* title, bool textOnly,
+               std::string* error) {
     auto job = std::make_unique<PdfJob>();
     job->renderer = std::make_unique<tesseract::TessPDFRenderer>(base, dataPath, textOnly);
     if (!job->renderer->happy() || !job->renderer->BeginDocument(title)) {
@@ -179,14 +175,13 @@ extern "C" void* quorvant_ocr_pdf_begin(void*, const char* base, const char* dat
     return job.release();
 }
 
-extern "C" bool quorvant_ocr_pdf_add(void* writer, void* engine, const Bitmap* page, int dpi,
-                                     std::string* error) {
+bool addPdfPage(void* writer, void* engine, const Bitmap* page, int dpi, std::string* error) {
     auto* job = static_cast<PdfJob*>(writer);
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     PixPtr pix = toPix(*page);
     // Text is read from the grey picture; the page shows the colour one when there is one.
-    PixPtr shown = page->rgb.empty() ? nullptr : toColourPix(*page);
-    bool ok = pix != nullptr && (page->rgb.empty() || shown != nullptr);
+    PixPtr shown = !page->rgb ? nullptr : toColourPix(*page);
+    bool ok = pix != nullptr && (!page->rgb || shown != nullptr);
     if (ok) {
         api->SetImage(pix.get());
         // The engine keeps the original picture for the PDF and frees it when it is replaced.
@@ -200,7 +195,7 @@ extern "C" bool quorvant_ocr_pdf_add(void* writer, void* engine, const Bitmap* p
     return ok;
 }
 
-extern "C" bool quorvant_ocr_pdf_end(void* writer, std::string* error) {
+bool endPdf(void* writer, std::string* error) {
     auto* job = static_cast<PdfJob*>(writer);
     if (!job->renderer->EndDocument() || !job->renderer->happy()) {
         *error = "Couldn\u2019t write the searchable PDF.";
@@ -209,6 +204,120 @@ extern "C" bool quorvant_ocr_pdf_end(void* writer, std::string* error) {
     return true;
 }
 
-extern "C" void quorvant_ocr_pdf_free(void* writer) {
+void freePdf(void* writer) {
     delete static_cast<PdfJob*>(writer);
+}
+
+using namespace quorvant;
+
+constexpr const char* kFailed = "Text recognition failed.";
+
+// Leptonica writes its errors to standard error; the tools speak for themselves.
+void quiet() noexcept {
+    static std::once_flag once;
+    try {
+        std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
+    } catch (...) {
+    }
+}
+
+int openEntry(QuorvantSpan dataPath, QuorvantSpan languages, int accurate, void** engine,
+              QuorvantBuffer* message) {
+    quiet();
+    *engine = nullptr;
+    return layer::guard(message, kFailed, [&] {
+        std::string error;
+        *engine = openEngine(layer::text(dataPath).c_str(), layer::text(languages).c_str(),
+                             accurate != 0, &error);
+        return *engine ? QUORVANT_LAYER_OK : layer::refuse(message, error);
+    });
+}
+
+int readEntry(void* engine, const QuorvantOcrPage* page, int dpi, int words, QuorvantBuffer* lines,
+              QuorvantBuffer* message) {
+    quiet();
+    return layer::guard(message, kFailed, [&] {
+        std::vector<Line> found;
+        std::string error;
+        if (!readPage(engine, page, dpi, words != 0, &found, &error))
+            return layer::refuse(message, error);
+        layer::RecordWriter w;
+        w.number(static_cast<std::uint64_t>(found.size()));
+        for (const Line& line : found) {
+            w.text(line.text);
+            w.number(line.confidence);
+            for (double v : {line.x, line.y, line.width, line.height}) w.number(v);
+        }
+        layer::put(lines, w.bytes());
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int osdOpenEntry(QuorvantSpan dataPath, void** engine, QuorvantBuffer* message) {
+    quiet();
+    *engine = nullptr;
+    return layer::guard(message, kFailed, [&] {
+        *engine = openDetector(layer::text(dataPath).c_str());
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int osdScriptEntry(void* engine, const QuorvantOcrPage* page, int dpi, int* named,
+                   QuorvantBuffer* script, QuorvantBuffer* message) {
+    quiet();
+    *named = 0;
+    return layer::guard(message, kFailed, [&] {
+        std::string name;
+        *named = detectScript(engine, page, dpi, &name);
+        layer::put(script, name);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int pdfBeginEntry(QuorvantSpan base, QuorvantSpan dataPath, QuorvantSpan title, int textOnly,
+                  void** writer, QuorvantBuffer* message) {
+    quiet();
+    *writer = nullptr;
+    return layer::guard(message, "Couldn\u2019t begin the searchable PDF.", [&] {
+        std::string error;
+        *writer = beginPdf(layer::text(base).c_str(), layer::text(dataPath).c_str(),
+                           layer::text(title).c_str(), textOnly != 0, &error);
+        return *writer ? QUORVANT_LAYER_OK : layer::refuse(message, error);
+    });
+}
+
+int pdfAddEntry(void* writer, void* engine, const QuorvantOcrPage* page, int dpi,
+                QuorvantBuffer* message) {
+    quiet();
+    return layer::guard(message, kFailed, [&] {
+        std::string error;
+        return addPdfPage(writer, engine, page, dpi, &error) ? QUORVANT_LAYER_OK
+                                                             : layer::refuse(message, error);
+    });
+}
+
+int pdfEndEntry(void* writer, QuorvantBuffer* message) {
+    return layer::guard(message, "Couldn\u2019t write the searchable PDF.", [&] {
+        std::string error;
+        return endPdf(writer, &error) ? QUORVANT_LAYER_OK : layer::refuse(message, error);
+    });
+}
+
+const QuorvantOcrTable kTable = {
+    {QUORVANT_OCR_ABI, sizeof(QuorvantOcrTable), layer::freeBuffer},
+    openEntry,
+    closeEngine,
+    readEntry,
+    osdOpenEntry,
+    osdScriptEntry,
+    pdfBeginEntry,
+    pdfAddEntry,
+    pdfEndEntry,
+    freePdf,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

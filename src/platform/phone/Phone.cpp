@@ -3,9 +3,11 @@
 #include "platform/phone/Phone.hpp"
 
 #include <cstdlib>
+#include <cstring>
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "platform/phone/PhoneAbi.h"
 
 namespace quorvant::phone {
 
@@ -14,9 +16,6 @@ namespace {
 bool isAsciiUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
-
-using FindNumbers = void (*)(const char* text, std::size_t size, const std::string* region,
-                             std::vector<Found>* out);
 
 }  // namespace
 
@@ -41,10 +40,18 @@ std::string defaultRegion() {
 }
 
 std::vector<Found> findNumbers(std::string_view text, const std::string& region) {
-    static const auto find =
-        ModuleLoader::shared().function<FindNumbers>(kPhoneModule, "quorvant_phone_find_numbers");
+    static const auto& t = layer::table<QuorvantPhoneTable>(kPhoneModule, QUORVANT_PHONE_ABI);
+    layer::Buffer found(t.header), message(t.header);
     std::vector<Found> out;
-    find(text.data(), text.size(), &region, &out);
+    layer::check(t.find_numbers(layer::span(text), layer::span(region), found.out(), message.out()),
+                 message);
+    const std::string_view bytes = found.view();
+    for (std::size_t at = 0; at + sizeof(QuorvantPhoneFound) <= bytes.size();
+         at += sizeof(QuorvantPhoneFound)) {
+        QuorvantPhoneFound f;
+        std::memcpy(&f, bytes.data() + at, sizeof f);
+        out.push_back({static_cast<std::size_t>(f.begin), static_cast<std::size_t>(f.end)});
+    }
     return out;
 }
 

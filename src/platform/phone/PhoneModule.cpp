@@ -12,6 +12,9 @@
 #include <limits>
 #include <mutex>
 
+#include "base/LayerModule.hpp"
+#include "platform/phone/PhoneAbi.h"
+
 namespace quorvant::phone {
 
 namespace {
@@ -160,8 +163,29 @@ std::vector<Found> findAll(std::string_view text, const std::string& region) {
 
 }  // namespace quorvant::phone
 
-extern "C" void quorvant_phone_find_numbers(const char* text, std::size_t size,
-                                            const std::string* region,
-                                            std::vector<quorvant::phone::Found>* out) {
-    *out = quorvant::phone::findAll({text, size}, *region);
+namespace {
+
+using namespace quorvant;
+
+int findEntry(QuorvantSpan text, QuorvantSpan region, QuorvantBuffer* found,
+              QuorvantBuffer* message) {
+    return layer::guard(message, "Phone numbers couldn\u2019t be searched for.", [&] {
+        std::vector<QuorvantPhoneFound> records;
+        for (const phone::Found& f : phone::findAll(layer::view(text), layer::text(region)))
+            records.push_back({f.begin, f.end});
+        layer::put(found, {reinterpret_cast<const char*>(records.data()),
+                           records.size() * sizeof(QuorvantPhoneFound)});
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+const QuorvantPhoneTable kTable = {
+    {QUORVANT_PHONE_ABI, sizeof(QuorvantPhoneTable), layer::freeBuffer},
+    findEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

@@ -1,41 +1,80 @@
-// The screen layer's light half: calls into the screen module, loaded on first use.
+// The screen layer's light half: calls into the screen module, loaded on first use. Without the
+// module there is no X11 display to act on.
 #include "platform/screen/Screen.hpp"
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerRecord.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/ToolError.hpp"
+#include "platform/screen/ScreenAbi.h"
 
 namespace quorvant::screen {
 
-Outcome displayOff() {
-    using F = int (*)();
-    F f = nullptr;
+namespace {
+
+const QuorvantScreenTable* module() {
     try {
-        f = ModuleLoader::shared().function<F>(kScreenModule, "quorvant_screen_display_off");
+        static const auto& t = layer::table<QuorvantScreenTable>(kScreenModule, QUORVANT_SCREEN_ABI);
+        return &t;
     } catch (const ToolError&) {
-        return Outcome::noX11;
+        return nullptr;
     }
-    return static_cast<Outcome>(f());
+}
+
+Box readBox(layer::RecordReader& r) {
+    Box b;
+    b.x = r.number<double>();
+    b.y = r.number<double>();
+    b.width = r.number<double>();
+    b.height = r.number<double>();
+    return b;
+}
+
+}  // namespace
+
+Outcome displayOff() {
+    const QuorvantScreenTable* t = module();
+    if (!t) return Outcome::noX11;
+    layer::Buffer message(t->header);
+    int outcome = static_cast<int>(Outcome::noX11);
+    layer::check(t->display_off(&outcome, message.out()), message);
+    return static_cast<Outcome>(outcome);
 }
 
 FrontWindow frontWindow(std::optional<int> otherProcess) {
-    using F = void (*)(int, FrontWindow*);
     FrontWindow out;
-    try {
-        auto f = ModuleLoader::shared().function<F>(kScreenModule, "quorvant_screen_front_window");
-        f(otherProcess.value_or(0), &out);
-    } catch (const ToolError&) {
-        out.outcome = Outcome::noX11;
+    const QuorvantScreenTable* t = module();
+    if (!t) return out;
+    layer::Buffer window(t->header), message(t->header);
+    layer::check(t->front_window(otherProcess.value_or(0), window.out(), message.out()), message);
+    layer::RecordReader r(window.view());
+    out.outcome = static_cast<Outcome>(r.number<std::uint32_t>());
+    out.window = r.number<std::uint32_t>();
+    out.frame = readBox(r);
+    out.left = r.number<double>();
+    out.right = r.number<double>();
+    out.top = r.number<double>();
+    out.bottom = r.number<double>();
+    const auto count = r.number<std::uint64_t>();
+    for (std::uint64_t i = 0; i < count && !r.bad(); ++i) {
+        Monitor m;
+        m.frame = readBox(r);
+        m.visible = readBox(r);
+        out.monitors.push_back(m);
     }
+    if (!r.ok()) layer::throwMismatch(kScreenModule);
     return out;
 }
 
 void moveWindow(const FrontWindow& window, const Box& frame) {
-    using F = void (*)(const FrontWindow*, const Box*);
-    try {
-        auto f = ModuleLoader::shared().function<F>(kScreenModule, "quorvant_screen_move_window");
-        f(&window, &frame);
-    } catch (const ToolError&) {
-    }
+    const QuorvantScreenTable* t = module();
+    if (!t) return;
+    const QuorvantScreenWindow w{window.window, window.left, window.right, window.top,
+                                 window.bottom};
+    const QuorvantScreenBox box{frame.x, frame.y, frame.width, frame.height};
+    layer::Buffer message(t->header);
+    // Failures are the window manager's to ignore, as they would be anyway.
+    (void)t->move_window(&w, &box, message.out());
 }
 
 }  // namespace quorvant::screen

@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/LayerModule.hpp"
+#include "base/LayerRecord.hpp"
 #include "platform/screen/Screen.hpp"
+#include "platform/screen/ScreenAbi.h"
 
 using quorvant::screen::Outcome;
 
-extern "C" int quorvant_screen_display_off() {
+static int turnDisplayOff() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return static_cast<int>(Outcome::noX11);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -245,7 +248,7 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom
 
 }  // namespace
 
-extern "C" void quorvant_screen_front_window(int otherProcess, FrontWindow* out) {
+static void readFrontWindow(int otherProcess, FrontWindow* out) {
     std::lock_guard lock(displayLock);
     Display* d = display();
     if (!d) return;
@@ -285,7 +288,7 @@ extern "C" void quorvant_screen_front_window(int otherProcess, FrontWindow* out)
     out->outcome = Outcome::done;
 }
 
-extern "C" void quorvant_screen_move_window(const FrontWindow* window, const Box* frame) {
+static void placeWindow(const FrontWindow* window, const Box* frame) {
     std::lock_guard lock(displayLock);
     Display* d = display();
     if (!d) return;
@@ -306,4 +309,67 @@ extern "C" void quorvant_screen_move_window(const FrontWindow* window, const Box
                {flags, clamp(frame->x), clamp(frame->y), clamp(width), clamp(height)});
     // A round trip, so the requests have reached the server before the process may end.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+namespace {
+
+using namespace quorvant;
+
+void writeBox(layer::RecordWriter& w, const screen::Box& b) {
+    for (double v : {b.x, b.y, b.width, b.height}) w.number(v);
+}
+
+int displayOffEntry(int* outcome, QuorvantBuffer* message) {
+    *outcome = static_cast<int>(Outcome::noX11);
+    return layer::guard(message, "The display couldn\u2019t be turned off.", [&] {
+        *outcome = turnDisplayOff();
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int frontWindowEntry(int otherProcess, QuorvantBuffer* window, QuorvantBuffer* message) {
+    return layer::guard(message, "The front window couldn\u2019t be found.", [&] {
+        FrontWindow front;
+        readFrontWindow(otherProcess, &front);
+        layer::RecordWriter w;
+        w.number(static_cast<std::uint32_t>(front.outcome));
+        w.number(front.window);
+        writeBox(w, front.frame);
+        for (double v : {front.left, front.right, front.top, front.bottom}) w.number(v);
+        w.number(static_cast<std::uint64_t>(front.monitors.size()));
+        for (const screen::Monitor& m : front.monitors) {
+            writeBox(w, m.frame);
+            writeBox(w, m.visible);
+        }
+        layer::put(window, w.bytes());
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int moveWindowEntry(const QuorvantScreenWindow* window, const QuorvantScreenBox* frame,
+                    QuorvantBuffer* message) {
+    return layer::guard(message, "The window couldn\u2019t be moved.", [&] {
+        FrontWindow front;
+        front.window = window->window;
+        front.left = window->left;
+        front.right = window->right;
+        front.top = window->top;
+        front.bottom = window->bottom;
+        const Box box{frame->x, frame->y, frame->width, frame->height};
+        placeWindow(&front, &box);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+const QuorvantScreenTable kTable = {
+    {QUORVANT_SCREEN_ABI, sizeof(QuorvantScreenTable), layer::freeBuffer},
+    displayOffEntry,
+    frontWindowEntry,
+    moveWindowEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

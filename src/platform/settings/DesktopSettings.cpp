@@ -1,34 +1,44 @@
 // The settings layer's light half: calls into the settings module, loaded on first use.
 #include "platform/settings/DesktopSettings.hpp"
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/ToolError.hpp"
+#include "platform/settings/SettingsAbi.h"
 
 namespace quorvant::settings {
 
 namespace {
 
-Outcome callModule(const char* name) {
-    using F = void (*)(Outcome*);
+using Entry = int (*)(int*, int*, QuorvantBuffer*, QuorvantBuffer*);
+
+Outcome callModule(Entry QuorvantSettingsTable::*entry) {
     Outcome out;
-    F f = nullptr;
+    const QuorvantSettingsTable* t = nullptr;
     try {
-        f = ModuleLoader::shared().function<F>(kSettingsModule, name);
+        static const auto& table =
+            layer::table<QuorvantSettingsTable>(kSettingsModule, QUORVANT_SETTINGS_ABI);
+        t = &table;
     } catch (const ToolError& e) {
         out.error = e.what();
         return out;
     }
-    f(&out);
+    layer::Buffer error(t->header), message(t->header);
+    int ok = 0, value = 0;
+    layer::check((t->*entry)(&ok, &value, error.out(), message.out()), message);
+    out.ok = ok != 0;
+    out.value = value != 0;
+    out.error = error.text();
     return out;
 }
 
 }  // namespace
 
 Outcome toggleDarkMode() {
-    return callModule("quorvant_settings_toggle_dark");
+    return callModule(&QuorvantSettingsTable::toggle_dark);
 }
 Outcome toggleHiddenFiles() {
-    return callModule("quorvant_settings_toggle_hidden");
+    return callModule(&QuorvantSettingsTable::toggle_hidden);
 }
 
 }  // namespace quorvant::settings

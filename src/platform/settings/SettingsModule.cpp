@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "base/GlibQuiet.hpp"
+#include "base/LayerModule.hpp"
 #include "platform/settings/DesktopSettings.hpp"
+#include "platform/settings/SettingsAbi.h"
 
 using quorvant::settings::Outcome;
 
@@ -54,7 +56,7 @@ bool willBeSaved(Outcome* out) {
 
 }  // namespace
 
-extern "C" void quorvant_settings_toggle_dark(Outcome* out) {
+static void toggleDark(Outcome* out) {
     silenceGio();
     GSettings* s = openSchema("org.gnome.desktop.interface");
     if (!s || !hasKey(s, "color-scheme")) {
@@ -81,7 +83,7 @@ extern "C" void quorvant_settings_toggle_dark(Outcome* out) {
     g_object_unref(s);
 }
 
-extern "C" void quorvant_settings_toggle_hidden(Outcome* out) {
+static void toggleHidden(Outcome* out) {
     silenceGio();
     GSettings* s = nullptr;
     for (const char* id : {"org.gtk.gtk4.Settings.FileChooser", "org.gtk.Settings.FileChooser"}) {
@@ -107,4 +109,40 @@ extern "C" void quorvant_settings_toggle_hidden(Outcome* out) {
         out->error = "The hidden-files setting couldn\u2019t be changed.";
     }
     g_object_unref(s);
+}
+
+namespace {
+
+int toggle(void (*work)(Outcome*), int* ok, int* value, QuorvantBuffer* error,
+           QuorvantBuffer* message) {
+    *ok = 0;
+    *value = 0;
+    return quorvant::layer::guard(message, "The setting couldn\u2019t be changed.", [&] {
+        Outcome out;
+        work(&out);
+        *ok = out.ok;
+        *value = out.value;
+        if (!out.ok) quorvant::layer::put(error, out.error);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int toggleDarkEntry(int* ok, int* value, QuorvantBuffer* error, QuorvantBuffer* message) {
+    return toggle(toggleDark, ok, value, error, message);
+}
+
+int toggleHiddenEntry(int* ok, int* value, QuorvantBuffer* error, QuorvantBuffer* message) {
+    return toggle(toggleHidden, ok, value, error, message);
+}
+
+const QuorvantSettingsTable kTable = {
+    {QUORVANT_SETTINGS_ABI, sizeof(QuorvantSettingsTable), quorvant::layer::freeBuffer},
+    toggleDarkEntry,
+    toggleHiddenEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

@@ -3,23 +3,36 @@
 #include "platform/speech/Speech.hpp"
 
 #include <filesystem>
+#include <new>
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerRecord.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/ToolError.hpp"
+#include "platform/speech/SpeechAbi.h"
 
 namespace quorvant::speech {
 
 namespace {
 
-using Open = void* (*)(const char* model, std::string* error);
-using Feed = bool (*)(void* recognizer, const std::int16_t* samples, std::size_t count);
-using Finish = bool (*)(void* recognizer, std::vector<Word>* words);
-using Close = void (*)(void* recognizer);
-using Take = void (*)(void* recognizer, std::vector<Word>* words);
+const QuorvantSpeechTable& module() {
+    static const auto& t = layer::table<QuorvantSpeechTable>(kSpeechModule, QUORVANT_SPEECH_ABI);
+    return t;
+}
 
-template <typename F>
-F entry(const char* name) {
-    return ModuleLoader::shared().function<F>(kSpeechModule, name);
+std::vector<Word> readWords(const layer::Buffer& buffer) {
+    layer::RecordReader r(buffer.view());
+    std::vector<Word> words;
+    const auto count = r.number<std::uint64_t>();
+    for (std::uint64_t i = 0; i < count && !r.bad(); ++i) {
+        Word w;
+        w.text = r.text();
+        w.start = r.number<double>();
+        w.duration = r.number<double>();
+        words.push_back(std::move(w));
+    }
+    if (!r.ok()) layer::throwMismatch(kSpeechModule);
+    return words;
 }
 
 const char* const kStopped = "Transcription failed: the recogniser stopped part-way.";
@@ -38,34 +51,40 @@ Recognizer::Recognizer() {
         throw ToolError::unavailable(
             "Speech recognition needs pocketsphinx\u2019s English model "
             "(the pocketsphinx-en-us package).");
-    static const auto open = entry<Open>("quorvant_speech_open");
-    std::string error;
-    handle_ = open(model.c_str(), &error);
-    if (!handle_) throw ToolError::unavailable(error);
+    const QuorvantSpeechTable& t = module();
+    layer::Buffer message(t.header);
+    if (t.open(layer::span(model.native()), &handle_, message.out()) != QUORVANT_LAYER_OK) {
+        if (message.view().empty()) throw std::bad_alloc();
+        throw ToolError::unavailable(message.text());
+    }
 }
 
 Recognizer::~Recognizer() {
-    static const auto close = entry<Close>("quorvant_speech_close");
-    close(handle_);
+    module().close(handle_);
 }
 
 void Recognizer::feed(const std::int16_t* samples, std::size_t count) {
-    static const auto feed = entry<Feed>("quorvant_speech_feed");
-    if (!feed(handle_, samples, count)) throw ToolError::failed(kStopped);
+    const QuorvantSpeechTable& t = module();
+    layer::Buffer message(t.header);
+    int going = 0;
+    layer::check(t.feed(handle_, samples, count, &going, message.out()), message);
+    if (!going) throw ToolError::failed(kStopped);
 }
 
 std::vector<Word> Recognizer::finish() {
-    static const auto finish = entry<Finish>("quorvant_speech_finish");
-    std::vector<Word> words;
-    if (!finish(handle_, &words)) throw ToolError::failed(kStopped);
-    return words;
+    const QuorvantSpeechTable& t = module();
+    layer::Buffer words(t.header), message(t.header);
+    int going = 0;
+    layer::check(t.finish(handle_, &going, words.out(), message.out()), message);
+    if (!going) throw ToolError::failed(kStopped);
+    return readWords(words);
 }
 
 std::vector<Word> Recognizer::takeEnded() {
-    static const auto take = entry<Take>("quorvant_speech_take");
-    std::vector<Word> words;
-    take(handle_, &words);
-    return words;
+    const QuorvantSpeechTable& t = module();
+    layer::Buffer words(t.header), message(t.header);
+    layer::check(t.take(handle_, words.out(), message.out()), message);
+    return readWords(words);
 }
 
 }  // namespace quorvant::speech

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/LayerModule.hpp"
+#include "base/LayerRecord.hpp"
 #include "platform/speech/Speech.hpp"
+#include "platform/speech/SpeechAbi.h"
 
 namespace {
 
@@ -52,10 +55,7 @@ struct Recognition {
     }
 };
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void* quorvant_speech_open(const char* model,
-                                                                             std::string* error) {
+void* openRecognition(const char* model, std::string* error) {
     const std::string folder = model;
     const std::string hmm = folder + "/en-us", lm = folder + "/en-us.lm.bin",
                       dict = folder + "/cmudict-en-us.dict";
@@ -75,8 +75,7 @@ extern "C" __attribute__((visibility("default"))) void* quorvant_speech_open(con
     return r.release();
 }
 
-extern "C" __attribute__((visibility("default"))) bool quorvant_speech_feed(
-    void* handle, const std::int16_t* samples, std::size_t count) {
+bool feedRecognition(void* handle, const std::int16_t* samples, std::size_t count) {
     auto* r = static_cast<Recognition*>(handle);
     while (count > 0 && !r->broken) {
         const std::size_t n = std::min(count, kPiece);
@@ -96,8 +95,7 @@ extern "C" __attribute__((visibility("default"))) bool quorvant_speech_feed(
     return !r->broken;
 }
 
-extern "C" __attribute__((visibility("default"))) bool quorvant_speech_finish(
-    void* handle, std::vector<Word>* words) {
+bool finishRecognition(void* handle, std::vector<Word>* words) {
     auto* r = static_cast<Recognition*>(handle);
     if (r->broken || !r->end()) return false;
     r->broken = true;  // the utterance is closed; nothing more is fed
@@ -105,13 +103,77 @@ extern "C" __attribute__((visibility("default"))) bool quorvant_speech_finish(
     return true;
 }
 
-extern "C" __attribute__((visibility("default"))) void quorvant_speech_take(
-    void* handle, std::vector<Word>* words) {
+void takeWords(void* handle, std::vector<Word>* words) {
     auto* r = static_cast<Recognition*>(handle);
     *words = std::move(r->words);
     r->words.clear();
 }
 
-extern "C" __attribute__((visibility("default"))) void quorvant_speech_close(void* handle) {
-    delete static_cast<Recognition*>(handle);
+void putWords(QuorvantBuffer* out, const std::vector<Word>& words) {
+    quorvant::layer::RecordWriter w;
+    w.number(static_cast<std::uint64_t>(words.size()));
+    for (const Word& word : words) {
+        w.text(word.text);
+        w.number(word.start);
+        w.number(word.duration);
+    }
+    quorvant::layer::put(out, w.bytes());
+}
+
+constexpr const char* kFailed = "Transcription failed: the recogniser stopped part-way.";
+
+int openEntry(QuorvantSpan model, void** recognizer, QuorvantBuffer* message) {
+    *recognizer = nullptr;
+    return quorvant::layer::guard(message, kFailed, [&] {
+        std::string error;
+        *recognizer = openRecognition(quorvant::layer::text(model).c_str(), &error);
+        return *recognizer ? QUORVANT_LAYER_OK : quorvant::layer::refuse(message, error);
+    });
+}
+
+int feedEntry(void* recognizer, const std::int16_t* samples, std::size_t count, int* going,
+              QuorvantBuffer* message) {
+    *going = 0;
+    return quorvant::layer::guard(message, kFailed, [&] {
+        *going = feedRecognition(recognizer, samples, count);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int finishEntry(void* recognizer, int* going, QuorvantBuffer* words, QuorvantBuffer* message) {
+    *going = 0;
+    return quorvant::layer::guard(message, kFailed, [&] {
+        std::vector<Word> ended;
+        *going = finishRecognition(recognizer, &ended);
+        putWords(words, ended);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+int takeEntry(void* recognizer, QuorvantBuffer* words, QuorvantBuffer* message) {
+    return quorvant::layer::guard(message, kFailed, [&] {
+        std::vector<Word> ended;
+        takeWords(recognizer, &ended);
+        putWords(words, ended);
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+void closeEntry(void* recognizer) {
+    delete static_cast<Recognition*>(recognizer);
+}
+
+const QuorvantSpeechTable kTable = {
+    {QUORVANT_SPEECH_ABI, sizeof(QuorvantSpeechTable), quorvant::layer::freeBuffer},
+    openEntry,
+    feedEntry,
+    finishEntry,
+    takeEntry,
+    closeEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

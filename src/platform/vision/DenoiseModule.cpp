@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-extern "C" __attribute__((visibility("default"))) void quorvant_vision_denoise(std::uint8_t* rgba,
-                                                                               int width,
-                                                                               int height,
-                                                                               double level) {
+namespace quorvant::vision {
+
+void smoothColours(std::uint8_t* rgba, int width, int height, double level) {
     cv::Mat all(height, width, CV_8UC4, rgba);
     cv::Mat rgb, smooth;
     cv::cvtColor(all, rgb, cv::COLOR_RGBA2RGB);
@@ -19,3 +18,5 @@ extern "C" __attribute__((visibility("default"))) void quorvant_vision_denoise(s
     const int fromTo[] = {0, 0, 1, 1, 2, 2};
     cv::mixChannels(&smooth, 1, &all, 1, fromTo, 3);
 }
+
+}  // namespace quorvant::vision

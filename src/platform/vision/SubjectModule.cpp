@@ -12,8 +12,9 @@
 
 #include "platform/vision/Vision.hpp"
 
-extern "C" bool quorvant_vision_faces(const quorvant::vision::Gray* picture,
-                                      std::vector<quorvant::vision::Face>* out);
+namespace quorvant::vision {
+bool findFaces(const Gray* picture, std::vector<Face>* out);
+}
 
 namespace {
 
@@ -38,7 +39,7 @@ std::vector<cv::Rect> personSeeds(const cv::Mat& rgb) {
                                    std::vector<std::uint8_t>(gray.datastart, gray.dataend)};
     std::vector<quorvant::vision::Face> faces;
     // Without the cascade files the subject is still found, from saliency.
-    if (!quorvant_vision_faces(&picture, &faces)) return {};
+    if (!quorvant::vision::findFaces(&picture, &faces)) return {};
     std::vector<cv::Rect> seeds;
     for (const auto& f : faces) {
         const int w = static_cast<int>(f.width * rgb.cols),
@@ -130,7 +131,7 @@ double edgeContrast(const cv::Mat& rgb, const cv::Mat& mask) {
     return cv::compareHist(a, b, cv::HISTCMP_BHATTACHARYYA);
 }
 
-int findSubject(const cv::Mat& full, cv::Mat& out, bool (*cancelled)(void*), void* state) {
+int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void* state) {
     const int longest = std::max(full.cols, full.rows);
     cv::Mat rgb = full;
     if (longest > kLongestSide) {
@@ -185,9 +186,10 @@ int findSubject(const cv::Mat& full, cv::Mat& out, bool (*cancelled)(void*), voi
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int quorvant_vision_subject(
-    const std::uint8_t* rgb, int width, int height, std::uint8_t* mask, bool (*cancelled)(void*),
-    void* state) {
+namespace quorvant::vision {
+
+int findSubjectMask(const std::uint8_t* rgb, int width, int height, std::uint8_t* mask,
+                    int (*cancelled)(void*), void* state) {
     const cv::Mat full(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb));
     cv::Mat out(height, width, CV_8U, mask);
     try {
@@ -196,3 +198,5 @@ extern "C" __attribute__((visibility("default"))) int quorvant_vision_subject(
         return kNone;
     }
 }
+
+}  // namespace quorvant::vision

@@ -55,7 +55,9 @@ cv::Mat working(const Gray& picture, double& scale) {
 
 }  // namespace
 
-extern "C" bool quorvant_vision_faces(const Gray* picture, std::vector<Face>* out) {
+namespace quorvant::vision {
+
+bool findFaces(const Gray* picture, std::vector<Face>* out) {
     quiet();
     const std::string facePath = cascade("haarcascade_frontalface_default.xml");
     const std::string eyePath = cascade("haarcascade_eye.xml");
@@ -100,7 +102,7 @@ extern "C" bool quorvant_vision_faces(const Gray* picture, std::vector<Face>* ou
     return true;
 }
 
-extern "C" bool quorvant_vision_horizon(const Gray* picture, double* angle) {
+bool findHorizon(const Gray* picture, double* angle) {
     quiet();
     double scale = 1;
     cv::Mat gray = working(*picture, scale);
@@ -129,3 +131,5 @@ extern "C" bool quorvant_vision_horizon(const Gray* picture, double* angle) {
     }
     return found;
 }
+
+}  // namespace quorvant::vision

@@ -1,17 +1,34 @@
 // The light half of the subject finder: the work is the vision module's.
-#include "base/ModuleLoader.hpp"
-#include "base/ModuleNames.hpp"
+#include <exception>
+
+#include "base/LayerTable.hpp"
 #include "platform/vision/Subject.hpp"
+#include "platform/vision/VisionModuleTable.hpp"
 
 namespace quorvant::vision {
 
 namespace {
 
-using FindSubject = int (*)(const std::uint8_t* rgb, int width, int height, std::uint8_t* mask,
-                            bool (*cancelled)(void*), void* state);
+// The caller's question, asked from inside the module: what it throws waits here until the
+// module has returned.
+struct Asking {
+    const std::function<bool()>& cancelled;
+    std::exception_ptr thrown;
+};
 
-bool askCancelled(void* state) {
-    return (*static_cast<const std::function<bool()>*>(state))();
+int askCancelled(void* state) {
+    auto* asking = static_cast<Asking*>(state);
+    if (asking->thrown) return 1;
+    try {
+        return asking->cancelled() ? 1 : 0;
+    } catch (...) {
+        asking->thrown = std::current_exception();
+        return 1;
+    }
+}
+
+int never(void*) {
+    return 0;
 }
 
 }  // namespace
@@ -22,11 +39,17 @@ std::optional<std::vector<std::uint8_t>> subjectMask(const std::vector<std::uint
     if (width < 1 || height < 1 ||
         rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
         return std::nullopt;
-    static const auto find =
-        ModuleLoader::shared().function<FindSubject>(kVisionModule, "quorvant_vision_subject");
+    const QuorvantVisionTable& t = moduleTable();
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * height);
-    std::function<bool()> ask = cancelled ? cancelled : [] { return false; };
-    if (find(rgb.data(), width, height, mask.data(), askCancelled, &ask) != 0) return std::nullopt;
+    Asking asking{cancelled, nullptr};
+    layer::Buffer message(t.header);
+    int outcome = 1;
+    const int status =
+        t.subject(rgb.data(), width, height, mask.data(), cancelled ? askCancelled : never, &asking,
+                  &outcome, message.out());
+    if (asking.thrown) std::rethrow_exception(asking.thrown);
+    layer::check(status, message);
+    if (outcome != 0) return std::nullopt;
     return mask;
 }
 

@@ -3,18 +3,35 @@
 #include "platform/voice/Voice.hpp"
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/ToolError.hpp"
+#include "platform/voice/VoiceAbi.h"
 
 namespace quorvant::voice {
 
 namespace {
 
-using Speak = bool (*)(const char* dataPath, const char* text, const char* voice,
-                       int wordsPerMinute, const Sink* sink, bool* stopped, std::string* error);
+// The caller's sink, called from inside the module: what it throws waits here until the module
+// has returned.
+struct Feeding {
+    const Sink& sink;
+    std::exception_ptr thrown;
+};
+
+int feed(void* state, const std::int16_t* samples, std::size_t count, int rate) {
+    auto* feeding = static_cast<Feeding*>(state);
+    try {
+        return feeding->sink(samples, count, rate) ? 1 : 0;
+    } catch (...) {
+        feeding->thrown = std::current_exception();
+        return 0;
+    }
+}
 
 // The first words of a line after its key ("name English (America)" → "English (America)").
 std::string valueAfter(const std::string& line, std::size_t keyLength) {
@@ -70,19 +87,22 @@ std::vector<Installed> installed() {
 
 bool speak(const std::string& text, const std::string& identifier, int wordsPerMinute,
            const Sink& sink) {
-    static const auto run =
-        ModuleLoader::shared().function<Speak>(kVoiceModule, "quorvant_voice_speak");
+    static const auto& t = layer::table<QuorvantVoiceTable>(kVoiceModule, QUORVANT_VOICE_ABI);
     const Path folder = dataFolder();
     if (folder.empty())
         throw ToolError::unavailable(
             "Text to speech needs espeak-ng\u2019s voices (the "
             "espeak-ng-data package).");
-    std::string error;
-    bool stopped = false;
-    // espeak wants the folder that holds espeak-ng-data.
-    if (!run(folder.parent_path().c_str(), text.c_str(), identifier.c_str(), wordsPerMinute, &sink,
-             &stopped, &error))
-        throw ToolError::failed(error);
+    Feeding feeding{sink, nullptr};
+    layer::Buffer message(t.header);
+    int stopped = 0;
+    // espeak wants the folder that holds espeak-ng-data. It reads the text up to its first NUL.
+    const std::string_view spoken(text.c_str());
+    const int status =
+        t.speak(layer::span(folder.parent_path().native()), layer::span(spoken),
+                layer::span(identifier), wordsPerMinute, feed, &feeding, &stopped, message.out());
+    if (feeding.thrown) std::rethrow_exception(feeding.thrown);
+    layer::check(status, message);
     return !stopped;
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
-#include "platform/voice/Voice.hpp"
+#include "base/LayerModule.hpp"
+#include "platform/voice/VoiceAbi.h"
 
 namespace {
 
@@ -15,25 +17,23 @@ std::mutex& lock() {
 }
 
 // The run's sink and rate while espeak synthesises; read by the callback under the lock.
-const quorvant::voice::Sink* current = nullptr;
+QuorvantVoiceSink current = nullptr;
+void* currentState = nullptr;
 bool* currentStopped = nullptr;
 int sampleRate = 0;
 
 int onSamples(short* samples, int count, espeak_EVENT*) {
     if (!samples || count <= 0 || !current) return 0;
-    if (!(*current)(reinterpret_cast<const std::int16_t*>(samples), static_cast<std::size_t>(count),
-                    sampleRate)) {
+    if (!current(currentState, reinterpret_cast<const std::int16_t*>(samples),
+                 static_cast<std::size_t>(count), sampleRate)) {
         *currentStopped = true;
         return 1;
     }
     return 0;
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) bool quorvant_voice_speak(
-    const char* dataPath, const char* text, const char* voice, int wordsPerMinute,
-    const quorvant::voice::Sink* sink, bool* stopped, std::string* error) {
+bool speak(const char* dataPath, const char* text, const char* voice, int wordsPerMinute,
+           QuorvantVoiceSink sink, void* state, bool* stopped, std::string* error) {
     std::lock_guard guard(lock());
     if (sampleRate <= 0) {
         sampleRate =
@@ -53,14 +53,41 @@ extern "C" __attribute__((visibility("default"))) bool quorvant_voice_speak(
     }
     espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
     current = sink;
+    currentState = state;
     currentStopped = stopped;
     const espeak_ERROR result = espeak_Synth(text, std::strlen(text) + 1, 0, POS_CHARACTER, 0,
                                              espeakCHARS_UTF8, nullptr, nullptr);
     current = nullptr;
+    currentState = nullptr;
     currentStopped = nullptr;
     if (result != EE_OK && !*stopped) {
         *error = "Text to speech failed.";
         return false;
     }
     return true;
+}
+
+int speakEntry(QuorvantSpan dataPath, QuorvantSpan text, QuorvantSpan voice, int wordsPerMinute,
+               QuorvantVoiceSink sink, void* state, int* stopped, QuorvantBuffer* message) {
+    *stopped = 0;
+    return quorvant::layer::guard(message, "Text to speech failed.", [&] {
+        bool wasStopped = false;
+        std::string error;
+        const bool spoken = speak(
+            quorvant::layer::text(dataPath).c_str(), quorvant::layer::text(text).c_str(),
+            quorvant::layer::text(voice).c_str(), wordsPerMinute, sink, state, &wasStopped, &error);
+        *stopped = wasStopped;
+        return spoken ? QUORVANT_LAYER_OK : quorvant::layer::refuse(message, error);
+    });
+}
+
+const QuorvantVoiceTable kTable = {
+    {QUORVANT_VOICE_ABI, sizeof(QuorvantVoiceTable), quorvant::layer::freeBuffer},
+    speakEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

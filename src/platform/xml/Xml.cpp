@@ -1,22 +1,22 @@
 // The XML layer's light half: calls into the XML module, loaded on first use.
 #include "platform/xml/Xml.hpp"
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "platform/xml/XmlAbi.h"
 
 namespace quorvant::xml {
 
-namespace {
-
-using RewriteFunction = void (*)(const char* text, std::size_t size, Layout layout, Result* out);
-
-}  // namespace
-
 Result rewrite(std::string_view text, Layout layout) {
-    static const auto function =
-        ModuleLoader::shared().function<RewriteFunction>(kXmlModule, "quorvant_xml_rewrite");
+    static const auto& t = layer::table<QuorvantXmlTable>(kXmlModule, QUORVANT_XML_ABI);
+    layer::Buffer out(t.header), message(t.header);
+    int ok = 0;
+    layer::check(t.rewrite(layer::span(text), layout == Layout::pretty ? 0 : 1, &ok, out.out(),
+                           message.out()),
+                 message);
     Result result;
-    function(text.data(), text.size(), layout, &result);
+    result.ok = ok != 0;
+    (result.ok ? result.text : result.error) = out.text();
     return result;
 }
 

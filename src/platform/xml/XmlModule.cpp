@@ -12,6 +12,9 @@
 #include <mutex>
 #include <vector>
 
+#include "base/LayerModule.hpp"
+#include "platform/xml/XmlAbi.h"
+
 namespace quorvant::xml {
 
 namespace {
@@ -122,7 +125,29 @@ Result rewriteDocument(std::string_view text, Layout layout) {
 
 }  // namespace quorvant::xml
 
-extern "C" void quorvant_xml_rewrite(const char* text, std::size_t size,
-                                     quorvant::xml::Layout layout, quorvant::xml::Result* out) {
-    *out = quorvant::xml::rewriteDocument({text, size}, layout);
+namespace {
+
+using namespace quorvant;
+
+int rewriteEntry(QuorvantSpan document, int layout, int* ok, QuorvantBuffer* text,
+                 QuorvantBuffer* message) {
+    *ok = 0;
+    return layer::guard(message, "The document couldn\u2019t be read.", [&] {
+        const xml::Result result = xml::rewriteDocument(
+            layer::view(document), layout == 0 ? xml::Layout::pretty : xml::Layout::compact);
+        layer::put(text, result.ok ? result.text : result.error);
+        *ok = result.ok;
+        return QUORVANT_LAYER_OK;
+    });
+}
+
+const QuorvantXmlTable kTable = {
+    {QUORVANT_XML_ABI, sizeof(QuorvantXmlTable), layer::freeBuffer},
+    rewriteEntry,
+};
+
+}  // namespace
+
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+    return &kTable.header;
 }

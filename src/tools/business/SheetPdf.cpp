@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
 #include "base/Utf8.hpp"
 
@@ -30,6 +31,7 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 // per thread and its fontconfig sets are lost when a worker thread ends. The map is not
 // thread-safe, so one drawing runs at a time.
 PangoFontMap* fontMap() {
+    glibquiet::silence();
     static PangoFontMap* map = pango_cairo_font_map_new();
     return map;
 }

@@ -1,0 +1,56 @@
+// The program's side of a layer's C table (base/LayerAbi.h): the table found once through the
+// module loader and checked, buffers given back to the module that filled them, and a status
+// turned back into the C++ error it stands for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/LayerAbi.h"
+
+namespace quorvant::layer {
+
+// The module's table header, loaded once per layer from any thread. Throws ToolError.unavailable
+// with one sentence when the module cannot be loaded, lacks its table or belongs to another build.
+const QuorvantLayerHeader& header(const char* layer, std::uint32_t version, std::size_t size);
+
+// A layer's table: a struct that begins with its QuorvantLayerHeader `header`.
+template <typename Table>
+const Table& table(const char* layer, std::uint32_t version) {
+    return *reinterpret_cast<const Table*>(&header(layer, version, sizeof(Table)));
+}
+
+inline QuorvantSpan span(std::string_view bytes) {
+    return {bytes.data(), bytes.size()};
+}
+
+// A buffer the module fills, given back to it when this goes.
+class Buffer {
+  public:
+    explicit Buffer(const QuorvantLayerHeader& owner) : owner_(owner) {}
+    ~Buffer() { owner_.free_buffer(&buffer_); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    QuorvantBuffer* out() { return &buffer_; }
+    std::string_view view() const {
+        return buffer_.data
+                   ? std::string_view(reinterpret_cast<const char*>(buffer_.data), buffer_.size)
+                   : std::string_view();
+    }
+    std::string text() const { return std::string(view()); }
+
+  private:
+    const QuorvantLayerHeader& owner_;
+    QuorvantBuffer buffer_{nullptr, 0};
+};
+
+// Throws what a status other than QUORVANT_LAYER_OK stands for: std::bad_alloc, or
+// ToolError.failed with the module's sentence.
+void check(int status, const Buffer& message);
+
+// The ToolError.unavailable of a record that does not read as this build wrote it.
+[[noreturn]] void throwMismatch(const char* layer);
+
+}  // namespace quorvant::layer

@@ -1,0 +1,29 @@
+/* The language module's table (base/LayerAbi.h). */
+#ifndef QUORVANT_PLATFORM_LANGUAGE_ABI_H
+#define QUORVANT_PLATFORM_LANGUAGE_ABI_H
+
+#include "base/LayerAbi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUORVANT_LANGUAGE_ABI 1
+
+/* Up to three language codes (each ending in NUL) and their percentages, most likely first. */
+typedef struct QuorvantLanguageGuesses {
+    char codes[3][16];
+    int percents[3];
+    int count;
+} QuorvantLanguageGuesses;
+
+typedef struct QuorvantLanguageTable {
+    QuorvantLayerHeader header;
+    int (*detect)(QuorvantSpan text, QuorvantLanguageGuesses* guesses, QuorvantBuffer* message);
+} QuorvantLanguageTable;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

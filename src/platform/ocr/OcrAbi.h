@@ -1,0 +1,50 @@
+/* The OCR module's table (base/LayerAbi.h). */
+#ifndef QUORVANT_PLATFORM_OCR_ABI_H
+#define QUORVANT_PLATFORM_OCR_ABI_H
+
+#include "base/LayerAbi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUORVANT_OCR_ABI 1
+
+/* An 8-bit grey page, top row first, `width` bytes a row; `rgb` (3 bytes a pixel, the same
+ * rows) is the colour picture a searchable PDF shows, NULL for a grey page. */
+typedef struct QuorvantOcrPage {
+    int width;
+    int height;
+    const uint8_t* gray;
+    const uint8_t* rgb;
+} QuorvantOcrPage;
+
+typedef struct QuorvantOcrTable {
+    QuorvantLayerHeader header;
+    /* An engine for the languages ("eng+deu") in *engine, or a refusal. */
+    int (*open)(QuorvantSpan data_path, QuorvantSpan languages, int accurate, void** engine,
+                QuorvantBuffer* message);
+    void (*close)(void* engine);
+    /* `lines`: a record (base/LayerRecord.hpp) of the count, then each line's (or word's) text,
+     * confidence (float) and x, y, width and height (double). */
+    int (*read)(void* engine, const QuorvantOcrPage* page, int dpi, int words,
+                QuorvantBuffer* lines, QuorvantBuffer* message);
+    /* A script detector in *engine, NULL when its data is not installed. */
+    int (*osd_open)(QuorvantSpan data_path, void** engine, QuorvantBuffer* message);
+    /* *named: 1 with the script's name in `script`. */
+    int (*osd_script)(void* engine, const QuorvantOcrPage* page, int dpi, int* named,
+                      QuorvantBuffer* script, QuorvantBuffer* message);
+    /* A searchable PDF written to `base` + ".pdf", in *writer, or a refusal. */
+    int (*pdf_begin)(QuorvantSpan base, QuorvantSpan data_path, QuorvantSpan title, int text_only,
+                     void** writer, QuorvantBuffer* message);
+    int (*pdf_add)(void* writer, void* engine, const QuorvantOcrPage* page, int dpi,
+                   QuorvantBuffer* message);
+    int (*pdf_end)(void* writer, QuorvantBuffer* message);
+    void (*pdf_free)(void* writer);
+} QuorvantOcrTable;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

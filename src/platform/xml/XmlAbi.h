@@ -1,0 +1,25 @@
+/* The XML module's table (base/LayerAbi.h). */
+#ifndef QUORVANT_PLATFORM_XML_ABI_H
+#define QUORVANT_PLATFORM_XML_ABI_H
+
+#include "base/LayerAbi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUORVANT_XML_ABI 1
+
+typedef struct QuorvantXmlTable {
+    QuorvantLayerHeader header;
+    /* layout: 0 pretty, 1 compact. *ok: 1 with the document in `text`, 0 with the reader's
+     * description of the fault there instead. */
+    int (*rewrite)(QuorvantSpan document, int layout, int* ok, QuorvantBuffer* text,
+                   QuorvantBuffer* message);
+} QuorvantXmlTable;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
