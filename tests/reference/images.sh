@@ -177,6 +177,15 @@ check "imgsplit.frames of a damaged GIF fails and leaves no folder" \
     same "$? $(cat "$work/stderr") $(ls -A "$out" 2>/dev/null)" \
     "1 flipped-gif.gif: Couldn’t read any frame of “flipped-gif.gif”. "
 
+# --- a wide blur stays libvips' Gaussian -----------------------------------------------------
+
+# Amount 100 of an 800-pixel-wide picture is sigma 800 ÷ 50 = 16: wide enough for the fast path.
+convert -size 800x600 -seed 2 plasma:fractal -depth 8 wide.png
+run imgfilter.blur -p amount=100 wide.png
+vips gaussblur wide.png wide-vips.png 16 --min-ampl 0.01
+check "a wide blur matches vips gaussblur (PSNR >= 35 dB)" \
+    awk -v db="$(psnr "${made[0]}" wide-vips.png | cut -d' ' -f1)" 'BEGIN { exit !(db >= 35) }'
+
 # --- what imginspect shows --------------------------------------------------------------------
 
 check "a PNG without pHYs shows 72 dpi" \

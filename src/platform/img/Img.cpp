@@ -781,6 +781,9 @@ Image Img::clipRounded(const Image& image, double radius) {
                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
 
+// Up to this sigma a blur uses the exact Gaussian kernel.
+constexpr double kExactBlurSigma = 8;
+
 Image Img::blur(const Image& image, double sigma) {
     if (!(sigma > 0)) return image;
     const VImage& in = unwrap(image);
@@ -793,8 +796,14 @@ Image Img::blur(const Image& image, double sigma) {
     VImage x = alpha ? premultiplied(in) : in;
     VImage wide = x.embed(reach, reach, in.width() + 2 * reach, in.height() + 2 * reach,
                           VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    VImage blurred = wide.gaussblur(sigma, VImage::option()->set("min_ampl", 0.01))
-                         .extract_area(reach, reach, in.width(), in.height());
+    // Wide blurs are summed from a few box passes, whose cost does not grow with the radius; the
+    // exact kernel is kept for the small ones, where boxes would show. The work is done as the
+    // image is written, which the write's stop token cancels.
+    const auto precision =
+        sigma > kExactBlurSigma ? VIPS_PRECISION_APPROXIMATE : VIPS_PRECISION_INTEGER;
+    VImage blurred =
+        wide.gaussblur(sigma, VImage::option()->set("min_ampl", 0.01)->set("precision", precision))
+            .extract_area(reach, reach, in.width(), in.height());
     VImage out = alpha ? straight(blurred) : blurred.cast(VIPS_FORMAT_UCHAR);
     return wrap(out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
