@@ -98,6 +98,12 @@ std::string vipsName(const Path& file, const std::string& options = {}) {
     return name;
 }
 
+// Pixels are read strictly: a damaged or cut-off file fails rather than giving a picture made
+// partly of grey, so the fault is reported as the input's and not passed on as an output.
+vips::VOption* strictRead(vips::VOption* options = VImage::option()) {
+    return options->set("fail_on", VIPS_FAIL_ON_ERROR);
+}
+
 bool startsWith(const Path& file, std::string_view magic) {
     std::ifstream in(file, std::ios::binary);
     std::string head(magic.size(), '\0');
@@ -268,12 +274,23 @@ Image Img::loadStored(const ImageSource& source, int index) {
     if (!withinBudget(stored.width, stored.height))
         throw tooLarge(file, stored.width, stored.height);
     try {
-        auto options = VImage::option();
+        auto options = strictRead();
         if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
         return wrap(normalised(VImage::new_from_file(vipsName(file).c_str(), options)));
     } catch (const VError&) {
         vips_error_clear();
         throw cantDecode(file);
+    }
+}
+
+void Img::checkDecodes(const ImageSource& source, int index) {
+    const Image image = loadStored(source, index);
+    try {
+        // Every pixel is asked for and none kept: the loader meets each byte of the image.
+        (void)unwrap(image).avg();
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(source.path());
     }
 }
 
@@ -289,10 +306,10 @@ Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
         if (maxPixel && *maxPixel >= 1) {
             VImage t = VImage::thumbnail(
                 vipsName(file, paged ? "page=" + std::to_string(index) : "").c_str(), *maxPixel,
-                VImage::option()->set("height", *maxPixel)->set("size", VIPS_SIZE_DOWN));
+                strictRead()->set("height", *maxPixel)->set("size", VIPS_SIZE_DOWN));
             return wrap(normalised(t));
         }
-        auto options = VImage::option();
+        auto options = strictRead();
         if (paged) options->set("page", index);
         VImage x = VImage::new_from_file(vipsName(file).c_str(), options);
         return wrap(normalised(x.autorot()));
@@ -341,7 +358,7 @@ GrayPixels Img::loadGray(const Path& file) {
     const std::string loader = readerFor(file, name);
     VImage stored;
     try {
-        VImage::call(loader.c_str(), VImage::option()
+        VImage::call(loader.c_str(), strictRead()
                                          ->set("filename", file.c_str())
                                          ->set("access", VIPS_ACCESS_SEQUENTIAL)
                                          ->set("out", &stored));
@@ -379,9 +396,9 @@ Image Img::loadScaled(const ImageSource& source, int width, int height) {
     height = std::max(height, 1);
     if (!withinBudget(width, height)) throw tooLarge(file, width, height);
     try {
-        VImage t = VImage::thumbnail(
-            vipsName(file).c_str(), width,
-            VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE));
+        VImage t =
+            VImage::thumbnail(vipsName(file).c_str(), width,
+                              strictRead()->set("height", height)->set("size", VIPS_SIZE_FORCE));
         return wrap(normalised(t));
     } catch (const VError&) {
         vips_error_clear();
@@ -545,7 +562,7 @@ Animation Img::loadAnimation(const ImageSource& source) {
             " pixels, more than the 256 megapixels allowed.");
     try {
         const VImage all =
-            VImage::new_from_file(vipsName(file).c_str(), VImage::option()->set("n", -1));
+            VImage::new_from_file(vipsName(file).c_str(), strictRead()->set("n", -1));
         const int pageHeight = intField(all, VIPS_META_PAGE_HEIGHT, all.height());
         if (pageHeight < 1 || all.height() % pageHeight != 0) throw cantDecode(file);
         const int frames = all.height() / pageHeight;
@@ -758,6 +775,9 @@ Image Img::clipRounded(const Image& image, double radius) {
                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
 
+// Up to this sigma a blur uses the exact Gaussian kernel.
+constexpr double kExactBlurSigma = 8;
+
 Image Img::blur(const Image& image, double sigma) {
     if (!(sigma > 0)) return image;
     const VImage& in = unwrap(image);
@@ -770,8 +790,14 @@ Image Img::blur(const Image& image, double sigma) {
     VImage x = alpha ? premultiplied(in) : in;
     VImage wide = x.embed(reach, reach, in.width() + 2 * reach, in.height() + 2 * reach,
                           VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    VImage blurred = wide.gaussblur(sigma, VImage::option()->set("min_ampl", 0.01))
-                         .extract_area(reach, reach, in.width(), in.height());
+    // Wide blurs are summed from a few box passes, whose cost does not grow with the radius; the
+    // exact kernel is kept for the small ones, where boxes would show. The work is done as the
+    // image is written, which the write's stop token cancels.
+    const auto precision =
+        sigma > kExactBlurSigma ? VIPS_PRECISION_APPROXIMATE : VIPS_PRECISION_INTEGER;
+    VImage blurred =
+        wide.gaussblur(sigma, VImage::option()->set("min_ampl", 0.01)->set("precision", precision))
+            .extract_area(reach, reach, in.width(), in.height());
     VImage out = alpha ? straight(blurred) : blurred.cast(VIPS_FORMAT_UCHAR);
     return wrap(out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
