@@ -83,6 +83,31 @@ TEST(CliTest, OutputEndsWithOneLineFeed) {
         std::string::npos);
 }
 
+TEST(CliTest, ModesThatNeedAMissingModelSaySoInHelpAndStillFailWhenRun) {
+    const std::string note = " (needs a model that isn\u2019t installed)\n";
+    struct Case {
+        std::string tool, line;
+        bool marked;
+    } cases[] = {
+        {"analyze", "  tags                   Describe (tags)", true},
+        {"analyze", "  codes                  Read QR / barcodes", false},
+        {"semantic", "  search                 Search", true},
+        {"write", "  summary                Summarize", true},
+        {"write", "  prompt                 Free prompt", true},
+        {"language", "  detect                 Detect language", false},
+    };
+    for (const auto& c : cases) {
+        const std::string out = runQuorvant({"help", c.tool}).out;
+        const std::string whole = "\n" + c.line + (c.marked ? note : std::string("\n"));
+        EXPECT_NE(out.find(whole), std::string::npos) << c.tool << ": " << c.line << "\n" << out;
+    }
+    EXPECT_NE(runQuorvant({"list", "analyze"}).out.find("Describe (tags)" + note),
+              std::string::npos);
+    Outcome run = runQuorvant({"run", "write.summary", "-t", "Some text."});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Needs a local language model.\n");
+}
+
 TEST(CliTest, StandardInput) {
     // Piped text feeds a text tool; -t wins over it; a terminal or nothing gives empty text.
     EXPECT_EQ(runQuorvant({"run", "case.upper"}, std::string("piped text")).out, "PIPED TEXT\n");
