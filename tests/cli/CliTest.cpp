@@ -1,8 +1,10 @@
 // Drives the built quorvant program: exact output, standard error and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "../developer/OpenSSLCommand.hpp"
 #include "TestSupport.hpp"
@@ -101,8 +103,18 @@ TEST(CliTest, ModesThatNeedAMissingModelSaySoInHelpAndStillFailWhenRun) {
         const std::string whole = "\n" + c.line + (c.marked ? note : std::string("\n"));
         EXPECT_NE(out.find(whole), std::string::npos) << c.tool << ": " << c.line << "\n" << out;
     }
-    EXPECT_NE(runQuorvant({"list", "analyze"}).out.find("Describe (tags)" + note),
-              std::string::npos);
+    // Exactly the modes that always fail for want of a model are marked, across the catalogue.
+    std::vector<std::string> marked;
+    std::istringstream listed(runQuorvant({"list"}).out);
+    for (std::string line; std::getline(listed, line);)
+        if (line.ends_with(note.substr(0, note.size() - 1)))
+            marked.push_back(line.substr(0, line.find(' ')));
+    std::sort(marked.begin(), marked.end());
+    const std::vector<std::string> expected = {
+        "analyze.tags", "semantic.search", "write.ask",      "write.bullets", "write.concise",
+        "write.expand", "write.formal",    "write.friendly", "write.prompt",  "write.proofread",
+        "write.reply",  "write.rewrite",   "write.summary",  "write.title",   "write.tldr"};
+    EXPECT_EQ(marked, expected);
     Outcome run = runQuorvant({"run", "write.summary", "-t", "Some text."});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, "Needs a local language model.\n");
