@@ -326,6 +326,10 @@ bool ToolPage::runsWithoutFiles() const {
            modeTakesNoInput(tool_, modeID());
 }
 
+bool ToolPage::modeNeedsModel() const {
+    return tool_.modeNeedsModel(modeID());
+}
+
 bool ToolPage::canRun() const {
     if (tool_.inputKind().kind != InputKind::Kind::text) return true;
     return !model_.input().isEmpty() || !runsLiveNow();
@@ -335,7 +339,7 @@ bool ToolPage::canRun() const {
 
 void ToolPage::autoRun(bool debounce) {
     // A mode that destroys data (a history wiped) never runs because it was picked or edited.
-    if (!runsLiveNow()) return;
+    if (!runsLiveNow() || modeNeedsModel()) return;
     if (tool_.inputKind().kind == InputKind::Kind::text && model_.input().isEmpty() &&
         !ToolExamples::sample(tool_.id(), modeID())) {
         runner_->reset();
@@ -352,6 +356,7 @@ void ToolPage::autoRun(bool debounce) {
 }
 
 void ToolPage::runNow() {
+    if (modeNeedsModel()) return;
     if (runsWithoutFiles()) {
         runner_->run(tool_, RunInput::none(), modeID(), params(), false, visualChooser());
         return;
