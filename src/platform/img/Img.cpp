@@ -111,6 +111,24 @@ bool startsWith(const Path& file, std::string_view magic) {
     return in.gcount() == static_cast<std::streamsize>(magic.size()) && head == magic;
 }
 
+// A PNG file cut off before its end chunk. Pixels are read with libvips' fail-on set to error,
+// which refuses a cut-off file, but the library loses that failure when its workers meet it (the
+// missing rows come out blank or as stale memory). The end chunk is looked for here instead, so
+// every load of the file, full or grey, fails alike.
+bool cutShortPng(const Path& file) {
+    static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+    if (!startsWith(file, kSignature)) return false;
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    // The end chunk closes the file; a few bytes after it are tolerated, as readers do.
+    const std::streamoff tail = std::min<std::streamoff>(size, 256);
+    in.seekg(size - tail);
+    std::string end(static_cast<std::size_t>(tail), '\0');
+    in.read(end.data(), tail);
+    return end.find("IEND") == std::string::npos;
+}
+
 // The image formats read here. ImageMagick stands in only for BMP and ICO, which libvips has no
 // reader of its own for; every other format it knows (PostScript, SVG, video…) stays closed.
 bool allowedLoader(const std::string& loader, const Path& file) {
@@ -268,7 +286,7 @@ PixelSize Img::uprightSize(const ImageSource& source) {
 
 Image Img::loadStored(const ImageSource& source, int index) {
     const Path& file = source.path();
-    if (index < 0 || index >= source.count()) throw cantDecode(file);
+    if (index < 0 || index >= source.count() || cutShortPng(file)) throw cantDecode(file);
     PixelSize stored = pixelSize(source, index);
     if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
     if (!withinBudget(stored.width, stored.height))
@@ -296,7 +314,7 @@ void Img::checkDecodes(const ImageSource& source, int index) {
 
 Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
     ImageSource src = source(file);
-    if (index < 0 || index >= src.count()) throw cantDecode(file);
+    if (index < 0 || index >= src.count() || cutShortPng(file)) throw cantDecode(file);
     PixelSize stored = pixelSize(src, index);
     if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
     if (!withinBudget(stored.width, stored.height))
@@ -351,6 +369,7 @@ std::vector<std::uint8_t> Img::grayOverWhite(const std::vector<std::uint8_t>& rg
 
 GrayPixels Img::loadGray(const Path& file) {
     // Plain PNG files, as code writers and screenshots make them, need none of the library.
+    if (cutShortPng(file)) throw cantDecode(file);
     if (std::optional<GrayPixels> plain = imggray::plainPng(file)) return std::move(*plain);
     imgvips::start();
     // The loader is found once and called directly: opening by name would look for it again.
@@ -389,6 +408,7 @@ Image Img::loadScaled(const Path& file, int width, int height) {
 
 Image Img::loadScaled(const ImageSource& source, int width, int height) {
     const Path& file = source.path();
+    if (cutShortPng(file)) throw cantDecode(file);
     PixelSize stored = uprightSize(source);
     if (!withinBudget(stored.width, stored.height))
         throw tooLarge(file, stored.width, stored.height);
