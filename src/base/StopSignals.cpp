@@ -1,11 +1,15 @@
 #include "base/StopSignals.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 
 #include "base/Temporary.hpp"
 
@@ -30,6 +34,47 @@ void onSignal(int number) {
     errno = saved;
 }
 
+// The other threads, held still for the last removal before a forced exit: each is sent a
+// signal whose handler waits for ever. A thread in the middle of creating a file finishes that
+// call first, so once all have answered nothing more is made.
+std::atomic<int> heldStill{0};
+
+void holdStill(int) {
+    heldStill.fetch_add(1);
+    for (;;) ::pause();
+}
+
+void holdOtherThreadsStill() {
+    const int number = SIGRTMIN + 4;
+    struct sigaction action {};
+    action.sa_handler = holdStill;
+    ::sigfillset(&action.sa_mask);
+    if (::sigaction(number, &action, nullptr) != 0) return;
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pid_t process = ::getpid();
+    const int tasks = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) return;
+    int sent = 0;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::getdents64(tasks, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (tid <= 0 || tid == self) continue;
+            if (::syscall(SYS_tgkill, process, tid, number) == 0) ++sent;
+        }
+    }
+    ::close(tasks);
+    // A thread that blocks every signal never answers (it makes no files of ours: those are made
+    // by the threads that run the work); it is waited for a moment only.
+    const timespec tick{0, 1'000'000};
+    for (int waited = 0; heldStill.load() < sent && waited < 500; ++waited)
+        ::nanosleep(&tick, nullptr);
+}
+
 }  // namespace
 
 StopSignals::StopSignals() {
@@ -47,8 +92,12 @@ StopSignals::StopSignals() {
                 source_.request_stop();
                 continue;
             }
-            // Asked twice: no more waiting for the work, but nothing of ours stays behind.
+            // Asked twice: no more waiting for the work, but nothing of ours stays behind. The
+            // work may still be making an item under a name it was given before: after the
+            // removal its threads are held still and what they made meanwhile goes too.
             temporary::removeOwn();
+            holdOtherThreadsStill();
+            temporary::removeOwnPlainly();
             ::_exit(128 + byte);
         }
     });

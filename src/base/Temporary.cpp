@@ -7,8 +7,10 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -222,10 +224,17 @@ std::string folderKey(const Path& folder) {
     return (ec ? folder : absolute).lexically_normal().string();
 }
 
-// The folders this process made temporary names in, each swept once.
+// The folders this process made temporary names in, each swept once. Once closed, no more
+// names are given out, and the folders are held open for a last removal that allocates nothing.
 struct Used {
     std::mutex lock;
     std::set<std::string> folders;
+    bool closed = false;
+    static constexpr std::size_t kHeld = 64;
+    int held[kHeld];
+    std::atomic<std::size_t> heldCount{0};
+    char prefix[96] = {};
+    std::size_t prefixLength = 0;
 };
 
 Used& used() {
@@ -233,14 +242,83 @@ Used& used() {
     return *instance;
 }
 
+[[noreturn]] void refuseClosed() {
+    throw std::system_error(ECANCELED, std::generic_category(),
+                            "No temporary items are made while the process ends");
+}
+
 void noteFolder(const Path& folder) {
     const std::string key = folderKey(folder);
     {
         std::lock_guard guard(used().lock);
+        // Checked with the folder noted under one lock: a removal either sees the folder or
+        // this call refuses.
+        if (used().closed) refuseClosed();
         if (!used().folders.insert(key).second) return;
     }
     // Outside the lock: a big leftover takes a while, and a forced exit must not wait for it.
     removeStale(folder);
+}
+
+// Closes the names for good and holds the used folders open. Once only.
+void close() noexcept {
+    try {
+        Used& u = used();
+        std::lock_guard guard(u.lock);
+        if (u.closed) return;
+        u.closed = true;
+        const Self& s = self();
+        if (!s.start) return;
+        const std::string prefix = ownPrefix();
+        if (prefix.size() >= sizeof u.prefix) return;
+        std::memcpy(u.prefix, prefix.data(), prefix.size());
+        u.prefixLength = prefix.size();
+        std::size_t count = 0;
+        for (const auto& folder : u.folders) {
+            if (count == Used::kHeld) break;
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) u.held[count++] = fd;
+        }
+        u.heldCount.store(count, std::memory_order_release);
+    } catch (...) {
+    }
+}
+
+// The names in a folder, read with the system call alone: no allocation, no lock.
+template <typename Each>
+void eachEntry(int dirFd, Each each) {
+    alignas(8) char buffer[4096];
+    ::lseek(dirFd, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t n = ::getdents64(dirFd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) each(name);
+        }
+    }
+}
+
+// `removeItem` without allocating, to a bounded depth: a last pass catches only what was made
+// since the sweep before it.
+void removeItemPlainly(int dirFd, const char* name, int depth) {
+    if (::unlinkat(dirFd, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+    if (depth > 24) return;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // Entries go while the folder is read: read it again until nothing is left.
+    for (int pass = 0; pass < 64; ++pass) {
+        bool any = false;
+        eachEntry(fd, [&](const char* child) {
+            any = true;
+            removeItemPlainly(fd, child, depth + 1);
+        });
+        if (!any) break;
+    }
+    ::close(fd);
+    ::unlinkat(dirFd, name, AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -269,6 +347,7 @@ Path holdingName(const Path& folder) {
 }
 
 void removeOwn() noexcept {
+    close();
     try {
         std::vector<std::string> folders;
         {
@@ -282,6 +361,27 @@ void removeOwn() noexcept {
                         [&](const Owner& o) { return o.pid == s.pid && o.start == *s.start; });
         }
     } catch (...) {
+    }
+}
+
+void removeOwnPlainly() noexcept {
+    Used& u = used();
+    const std::size_t count = u.heldCount.load(std::memory_order_acquire);
+    const uid_t owner = ::geteuid();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int fd = u.held[i];
+        for (int pass = 0; pass < 64; ++pass) {
+            bool any = false;
+            eachEntry(fd, [&](const char* name) {
+                if (std::strncmp(name, u.prefix, u.prefixLength) != 0) return;
+                struct stat st {};
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != owner)
+                    return;
+                any = true;
+                removeItemPlainly(fd, name, 0);
+            });
+            if (!any) break;
+        }
     }
 }
 

@@ -14,20 +14,27 @@ namespace quorvant::temporary {
 
 // A template for mkostemp, mkostemps or mkdtemp: "<folder>/.quorvant-<pid>-<start>-XXXXXX" and
 // `suffix`, the process id and start time telling a later run whose item it is. The first use of
-// a folder in this process removes the stale items of dead processes there.
+// a folder in this process removes the stale items of dead processes there. After removeOwn it
+// throws std::system_error (ECANCELED): a process that is ending makes no new items.
 std::string pattern(const Path& folder, std::string_view suffix = {});
 
 // A name of the same form with the letters already chosen, not yet created, for callers that
-// create it exclusively themselves or rename onto it.
+// create it exclusively themselves or rename onto it. Throws as `pattern` does.
 Path name(const Path& folder, std::string_view suffix = {});
 
 // A hidden name that holds one of the user's own items while it is being renamed. It may be the
 // only copy of that item, so no run ever removes it.
 Path holdingName(const Path& folder);
 
-// Removes what this process still has under its temporary names in the folders it used. For a
-// forced exit, after the work itself had no chance to clean up.
+// Removes what this process still has under its temporary names in the folders it used, and
+// gives out no more names from then on. For the end of the process, after the work itself had no
+// chance to clean up.
 void removeOwn() noexcept;
+
+// After removeOwn, once no other thread of the process runs any more: removes again what was made
+// meanwhile under names given out before. Allocates nothing and takes no lock, so a thread
+// stopped while holding one can't hold this up.
+void removeOwnPlainly() noexcept;
 
 // Removes the stale items in `folder`: ours by name and owner, made by a process that has since
 // ended (its id is free, or taken by a process that started at another time). Folders go with

@@ -69,6 +69,48 @@ TEST(PaletteModelTest, ToolsThatTakeTheClipboardFilesComeFirstInSearchOrder) {
     }
 }
 
+// A tool whose first mode needs a model that isn't installed.
+class ModelModesTool : public TextTool {
+  public:
+    explicit ModelModesTool(std::string id)
+        : TextTool(ToolDeclaration{.id = id,
+                                   .title = id,
+                                   .category = ToolCategory::ai,
+                                   .modes = {{"model", "Model", true}, {"plain", "Plain"}},
+                                   .inputKind = InputKind::text()}) {}
+    std::string run(const std::string& text, const std::string&, const Params&) const override {
+        return text;
+    }
+};
+
+TEST(PaletteModelTest, CommandsThatNeedAMissingModelComeLast) {
+    ensureApp();
+    ScratchDir dir;
+    const Path png = dir.write("photo.png", "\x89PNG\r\n\x1a\n");
+    ModelModesTool a("a-model");
+    FuncTool b("b-text", [](const std::string& s) { return s; });
+    ImageFilesTool c("c-image", false);
+    auto board = std::make_shared<FakeClipboard>();
+    PaletteModel model(board, {}, catalogOf({&a, &b, &c}));
+    const auto order = [&] {
+        std::vector<std::string> out;
+        for (const auto& cmd : model.results()) out.push_back(cmd.id());
+        return out;
+    };
+    board->set(QStringLiteral("x"));
+    model.prepare();
+    EXPECT_EQ(order(), (std::vector<std::string>{"a-model.plain", "b-text.go", "c-image.go",
+                                                 "a-model.model"}));
+    // Matching the same query equally, the marked mode still follows its unmarked sibling.
+    model.setQuery(QStringLiteral("a-model"));
+    EXPECT_EQ(order(), (std::vector<std::string>{"a-model.plain", "a-model.model"}));
+    // Files on the clipboard lift the tools that take them, but never above a runnable command.
+    board->set(QString(), {png});
+    model.prepare();
+    EXPECT_EQ(order(), (std::vector<std::string>{"c-image.go", "a-model.plain", "b-text.go",
+                                                 "a-model.model"}));
+}
+
 TEST(PaletteModelTest, RequestsFromQuestionMarksAndUnmatchedText) {
     ensureApp();
     auto board = std::make_shared<FakeClipboard>();

@@ -464,6 +464,10 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
     EXPECT_EQ(window.model().mode(), RecordMode::voice);
     RecorderView& view = *window.view();
     EXPECT_FALSE(view.showButton()->isVisible());
+    // Picking meeting notes says their summary needs a model; no other mode says so.
+    EXPECT_EQ(view.modeButton(RecordMode::meeting)->toolTip(),
+              QStringLiteral("Summary (needs a model that isn\u2019t installed)"));
+    EXPECT_EQ(view.modeButton(RecordMode::dictation)->toolTip(), QString());
 
     QTest::keyClick(window.window(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return window.model().recording(); }));

@@ -343,6 +343,41 @@ TEST(ToolPage, ADestructiveModeRunsOnlyWhenAsked) {
     EXPECT_EQ(f.outputText(), "Cleared.");
 }
 
+TEST(ToolPage, AModeThatNeedsAMissingModelSaysSoAndOffersNoRun) {
+    PageFixture f;
+    f.openTool("analyze");
+    const auto note = [&]() -> QString {
+        auto* label = f.page->findChild<QLabel*>(QStringLiteral("modeNeedsModel"));
+        return label && label->isVisibleTo(f.page.get()) ? label->text() : QString();
+    };
+    const auto enabledRun = [&] {
+        auto* run = f.page->findChild<QAbstractButton*>(QStringLiteral("runButton"));
+        return run && run->isVisibleTo(f.page.get()) && run->isEnabled();
+    };
+    QTest::mouseClick(f.page->findChild<QAbstractButton*>(QStringLiteral("mode.tags")),
+                      Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note(), "Describe (tags) (needs a model that isn\u2019t installed)");
+    EXPECT_TRUE(f.page->runButtonTitle().isEmpty());
+    EXPECT_FALSE(enabledRun());
+    toolPageShot(f.page.get(), "needs-model");
+    QTest::keyClick(f.page->outputCard(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(f.page->runner().working());
+
+    // A mode beside it that runs here keeps its run button and shows no note.
+    QTest::mouseClick(f.page->findChild<QAbstractButton*>(QStringLiteral("mode.codes")),
+                      Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note(), QString());
+    EXPECT_EQ(f.page->runButtonTitle(), "Add files to run");
+
+    // Every mode of the writing assistant needs one.
+    f.openTool("write");
+    EXPECT_TRUE(note().endsWith(QStringLiteral(" (needs a model that isn\u2019t installed)")))
+        << note().toStdString();
+    EXPECT_FALSE(enabledRun());
+}
+
 TEST(ToolPage, ASecretTypedOnThePageStaysOutOfTheSettingsFile) {
     PageFixture f;
     f.openTool("hmac");

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "TestSupport.hpp"
 #include "tools/developer/OpenSSLCommand.hpp"
@@ -86,6 +88,41 @@ TEST(CliTest, OutputEndsWithOneLineFeed) {
     EXPECT_NE(
         ("\n" + list.out).find("\nannotate.capture             Screenshot editor: Capture area\n"),
         std::string::npos);
+}
+
+TEST(CliTest, ModesThatNeedAMissingModelSaySoInHelpAndStillFailWhenRun) {
+    const std::string note = " (needs a model that isn\u2019t installed)\n";
+    struct Case {
+        std::string tool, line;
+        bool marked;
+    } cases[] = {
+        {"analyze", "  tags                   Describe (tags)", true},
+        {"analyze", "  codes                  Read QR / barcodes", false},
+        {"semantic", "  search                 Search", true},
+        {"write", "  summary                Summarize", true},
+        {"write", "  prompt                 Free prompt", true},
+        {"language", "  detect                 Detect language", false},
+    };
+    for (const auto& c : cases) {
+        const std::string out = runQuorvant({"help", c.tool}).out;
+        const std::string whole = "\n" + c.line + (c.marked ? note : std::string("\n"));
+        EXPECT_NE(out.find(whole), std::string::npos) << c.tool << ": " << c.line << "\n" << out;
+    }
+    // Exactly the modes that always fail for want of a model are marked, across the catalogue.
+    std::vector<std::string> marked;
+    std::istringstream listed(runQuorvant({"list"}).out);
+    for (std::string line; std::getline(listed, line);)
+        if (line.ends_with(note.substr(0, note.size() - 1)))
+            marked.push_back(line.substr(0, line.find(' ')));
+    std::sort(marked.begin(), marked.end());
+    const std::vector<std::string> expected = {
+        "analyze.tags", "semantic.search", "write.ask",      "write.bullets", "write.concise",
+        "write.expand", "write.formal",    "write.friendly", "write.prompt",  "write.proofread",
+        "write.reply",  "write.rewrite",   "write.summary",  "write.title",   "write.tldr"};
+    EXPECT_EQ(marked, expected);
+    Outcome run = runQuorvant({"run", "write.summary", "-t", "Some text."});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Needs a local language model.\n");
 }
 
 TEST(CliTest, StandardInput) {

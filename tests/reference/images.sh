@@ -137,6 +137,55 @@ check "imgmeta.strip keeps the pixels" same "$(psnr notes.png "${made[0]}")" "in
 check "imgmeta.strip of a tagged PNG keeps its orientation" \
     same "$(exiftool -n -s3 -Orientation "${made[1]}")" "6"
 
+# --- damaged inputs: said to be undecodable, nothing left behind ------------------------------
+
+# Cut in half, or with bits flipped all through the pixel data past the header (a compressed
+# TIFF keeps its directory at the end).
+convert -size 200x150 -seed 1 plasma:fractal -depth 8 whole.png
+for f in gif tiff png; do
+    convert whole.png -compress zip "whole.$f"
+    python3 - "whole.$f" "cut-$f.$f" "flipped-$f.$f" <<'EOF2'
+import sys
+data = open(sys.argv[1], 'rb').read()
+open(sys.argv[2], 'wb').write(data[:len(data) // 2])
+flipped = bytearray(data)
+start, step = (200, 5) if sys.argv[1].endswith('tiff') else (len(data) // 3, 7)
+for i in range(start, len(data) // 2 if step == 5 else len(data) - 8, step):
+    flipped[i] ^= 0x5a
+open(sys.argv[3], 'wb').write(bytes(flipped))
+EOF2
+done
+damaged=(cut-gif.gif cut-png.png flipped-gif.gif flipped-tiff.tiff flipped-png.png)
+# undecodable TOOL FILE…: with a sound picture last (when every file fails only the first is
+# told), the tool exits 1 naming each damaged file as undecodable, and writes the sound one alone.
+undecodable() {
+    local tool=$1 expected="" f
+    shift
+    for f in "$@"; do expected+="$f: Can’t decode “$f”."$'\n'; done
+    rm -rf "$out"
+    q run "$tool" "$@" whole.png -o "$out" >/dev/null
+    local code=$?
+    same "$code $(cat "$work/stderr")" "1 ${expected%$'\n'}" &&
+        same "$(ls -A "$out" | wc -l)" "1"
+}
+check "imgconvert says damaged inputs can’t be decoded" undecodable imgconvert.png "${damaged[@]}"
+check "imgfilter says damaged inputs can’t be decoded" undecodable imgfilter.mono flipped-gif.gif \
+    cut-png.png
+rm -rf "$out"
+q run imgsplit.frames flipped-gif.gif -o "$out" >/dev/null
+check "imgsplit.frames of a damaged GIF fails and leaves no folder" \
+    same "$? $(cat "$work/stderr") $(ls -A "$out" 2>/dev/null)" \
+    "1 flipped-gif.gif: Couldn’t read any frame of “flipped-gif.gif”. "
+
+# --- a wide blur stays libvips' Gaussian -----------------------------------------------------
+
+# Amount 100 of an 800-pixel-wide picture is sigma 800 ÷ 50 = 16: wide enough for the fast path.
+convert -size 800x600 -seed 2 plasma:fractal -depth 8 wide.png
+run imgfilter.blur -p amount=100 wide.png
+vips gaussblur wide.png wide-vips.png 16 --min-ampl 0.01
+check "a wide blur matches vips gaussblur (PSNR >= 35 dB)" \
+    awk -v db="$(psnr "${made[0]}" wide-vips.png | cut -d' ' -f1)" 'BEGIN { exit !(db >= 35) }'
+
 # --- what imginspect shows --------------------------------------------------------------------
 
 check "a PNG without pHYs shows 72 dpi" \

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.hpp"
+#include "base/StopSignals.hpp"
 #include "base/Temporary.hpp"
 
 namespace {
@@ -256,6 +259,55 @@ TEST_F(StopTest, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_TRUE(fs::exists(out / "tiny-converted.jpg"));
     EXPECT_TRUE(fs::exists(scratch / "outside.txt"));
     EXPECT_TRUE(fs::exists(scratch / "stderr"));
+}
+
+// A second signal ends the process at once, while its work may still be making an item under a
+// name it was given before (as a library writes a file by its name, again after it was removed):
+// however the two meet, nothing of it stays. Many rounds, since the meeting is a matter of timing.
+TEST(StopSignalsTest, ASecondSignalLeavesNoTemporaryItemWhateverTheWorkIsDoing) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ScratchDir scratch;
+        const fs::path out = scratch / "out";
+        fs::create_directory(out);
+        std::ofstream(out / "already here.txt") << "kept";
+        const auto before = listing(out);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+            quorvant::StopSignals signals;
+            std::thread([out] {
+                std::vector<std::string> given;
+                for (;;) {
+                    if (given.size() < 20) {
+                        try {
+                            std::string name = quorvant::temporary::pattern(out);
+                            const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+                            if (fd >= 0) ::close(fd);
+                            given.push_back(name);
+                        } catch (const std::system_error&) {
+                        }
+                    }
+                    for (const std::string& name : given) {
+                        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                        if (fd >= 0) ::close(fd);
+                    }
+                }
+            }).detach();
+            while (temporaryIn(out).empty()) std::this_thread::sleep_for(1ms);
+            ::kill(::getpid(), SIGTERM);
+            while (signals.received() == 0) std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
+            ::kill(::getpid(), SIGTERM);
+            for (;;) ::pause();
+        }
+        const auto status = waitFor(child, 60s);
+        ASSERT_TRUE(status) << "still running a minute after the second signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+        EXPECT_EQ(listing(out), before);
+    }
 }
 
 }  // namespace

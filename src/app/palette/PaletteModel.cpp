@@ -167,6 +167,9 @@ void PaletteModel::refresh() {
         std::stable_partition(found.begin(), found.end(),
                               [&](const Command& c) { return accepting.count(c.tool->id()) > 0; });
     }
+    // A command that can't run here, for want of a model, comes after every one that can.
+    std::stable_partition(found.begin(), found.end(),
+                          [](const Command& c) { return !c.needsModel(); });
     if (found.size() > rowLimit) found.erase(found.begin() + rowLimit, found.end());
     results_ = std::move(found);
     selection_ = 0;

@@ -16,6 +16,7 @@
 #include "app/recorder/AudioFiles.hpp"
 #include "app/recorder/RecordMode.hpp"
 #include "base/Path.hpp"
+#include "core/tool/ToolValues.hpp"
 #include "platform/pulse/PulseCapture.hpp"
 #include "platform/screenrec/ScreenRecording.hpp"
 
@@ -61,6 +62,9 @@ class RecorderModel : public QObject {
         QStringLiteral("Couldn\u2019t start the microphone.");
     static inline const QString kCameraStarting =
         QStringLiteral("Camera is starting \u2014 press record again.");
+    static inline const QString kNotesSummaryNote =
+        QStringLiteral("Summary (") +
+        QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size())) + u')';
     static inline const QString kNoNotes = QStringLiteral(
         "A local language model isn\u2019t available, so here\u2019s the transcript only.");
 

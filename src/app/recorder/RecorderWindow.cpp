@@ -200,6 +200,8 @@ RecorderView::RecorderView(RecorderModel& model, Scheduler scheduler,
     for (std::size_t i = 0; i < kRecordModes.size(); ++i) {
         const RecordMode mode = kRecordModes[i];
         auto* button = new ModeButton(title(mode), picker_);
+        // Meeting notes still record and transcribe; only their summary waits for a model.
+        if (mode == RecordMode::meeting) button->setToolTip(RecorderModel::kNotesSummaryNote);
         QObject::connect(button, &QAbstractButton::clicked, this, [this, mode] {
             if (!model_.busy()) model_.setMode(mode);
         });

@@ -299,6 +299,18 @@ ToolCard::ToolCard(const Tool& tool, bool showCategory, QWidget* parent)
     const auto modes = tool.modes();
     if (modes.size() >= 2)
         for (const auto& m : modes) modeTitles_ << QString::fromStdString(m.title);
+    // The card names each mode that can't run here, for want of a model.
+    QStringList needModel;
+    for (const auto& m : modes)
+        if (m.needsModel)
+            needModel << QString::fromStdString(m.title) + QStringLiteral(" (") +
+                             QString::fromUtf8(kNeedsModelNote.data(),
+                                               qsizetype(kNeedsModelNote.size())) +
+                             u')';
+    if (!needModel.isEmpty()) {
+        setToolTip(needModel.join(u'\n'));
+        setAccessibleDescription(accessibleDescription() + u'\n' + toolTip());
+    }
 }
 
 ToolCard::~ToolCard() = default;

@@ -228,6 +228,10 @@ bool ToolPage::runsLiveNow() const {
     return tool_.runsLive() && !isDestructiveMode(tool_, modeID());
 }
 
+bool ToolPage::modeNeedsModel() const {
+    return tool_.modeNeedsModel(modeID());
+}
+
 bool ToolPage::canRun() const {
     if (tool_.inputKind().kind != InputKind::Kind::text) return true;
     return !model_.input().isEmpty() || !runsLiveNow();
@@ -237,7 +241,7 @@ bool ToolPage::canRun() const {
 
 void ToolPage::autoRun(bool debounce) {
     // A mode that destroys data (a history wiped) never runs because it was picked or edited.
-    if (!runsLiveNow()) return;
+    if (!runsLiveNow() || modeNeedsModel()) return;
     if (tool_.inputKind().kind == InputKind::Kind::text && model_.input().isEmpty() &&
         !ToolExamples::sample(tool_.id(), modeID())) {
         runner_->reset();
@@ -254,6 +258,7 @@ void ToolPage::autoRun(bool debounce) {
 }
 
 void ToolPage::runNow() {
+    if (modeNeedsModel()) return;
     if (runsWithoutFiles()) {
         runner_->run(tool_, RunInput::none(), modeID(), params(), false, visualChooser());
         return;

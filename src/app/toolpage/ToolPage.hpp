@@ -93,6 +93,8 @@ class ToolPage : public QWidget {
     bool hasControls() const;
     bool busy() const;
     bool canRun() const;
+    // The chosen mode needs a model that isn't installed: the page says so and offers no run.
+    bool modeNeedsModel() const;
     // A file tool whose current mode looks at no input (a list of what is installed) runs
     // without files, as it does on the command line.
     bool runsWithoutFiles() const;

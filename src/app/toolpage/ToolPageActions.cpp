@@ -62,6 +62,7 @@ std::optional<std::string> writeThroughTemporary(const Path& target,
 
 QString ToolPage::runButtonTitle() const {
     const InputKind kind = tool_.inputKind();
+    if (modeNeedsModel()) return {};
     if (runsBatches() && batch_->active()) return QStringLiteral("Stop");
     if (!runsLiveNow() || kind.isFiles()) {
         if (busy()) return QStringLiteral("Running\u2026");

@@ -102,6 +102,18 @@ void ToolPage::buildSettings() {
         }
         layout->addWidget(block);
     }
+    if (modeNeedsModel()) {
+        // Said where the mode is chosen, in place of the run it can't make here.
+        QString title;
+        for (const auto& m : modes)
+            if (m.id == mode) title = QString::fromStdString(m.title);
+        auto* note = makeText(
+            title + QStringLiteral(" (") +
+                QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size())) + u')',
+            int(Face::regular), 13, Token::gray900, content, true);
+        note->setObjectName(QStringLiteral("modeNeedsModel"));
+        layout->addWidget(note);
+    }
     if (modes.size() >= 2 && !options.empty()) {
         class Rule : public QWidget {
           public:

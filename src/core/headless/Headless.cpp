@@ -250,7 +250,9 @@ std::string render(ToolResult result, const Tool& tool,
 std::string list(const std::string& query) {
     std::vector<std::string> lines;
     for (const auto& c : ToolRegistry::search(query, 1000)) {
-        lines.push_back(utf8::padOrCut(c.id(), 28) + " " + c.title());
+        std::string line = utf8::padOrCut(c.id(), 28) + " " + c.title();
+        if (c.needsModel()) line += " (" + std::string(kNeedsModelNote) + ")";
+        lines.push_back(std::move(line));
     }
     return join(lines, "\n");
 }
@@ -259,7 +261,10 @@ std::optional<std::string> help(const std::string& toolOrCommand) {
     const Tool* tool = ToolRegistry::tool(Request::fromCommand(toolOrCommand).tool);
     if (!tool) return std::nullopt;
     std::string text = tool->title() + " \u2014 " + tool->summary() + "\n\nmodes:";
-    for (const auto& m : tool->modes()) text += "\n  " + utf8::padOrCut(m.id, 22) + " " + m.title;
+    for (const auto& m : tool->modes()) {
+        text += "\n  " + utf8::padOrCut(m.id, 22) + " " + m.title;
+        if (m.needsModel) text += " (" + std::string(kNeedsModelNote) + ")";
+    }
     auto parameters = tool->parameters();
     if (!parameters.empty()) {
         text += "\n\nparameters:";

@@ -127,6 +127,13 @@ bool Tool::hasMode(const std::string& mode) const {
     return false;
 }
 
+bool Tool::modeNeedsModel(const std::string& mode) const {
+    for (const auto& m : modes()) {
+        if (m.id == mode) return m.needsModel;
+    }
+    return false;
+}
+
 const ToolParameter::Number& Tool::numberRange(const std::string& id) const {
     for (const auto& p : decl_.parameters) {
         if (p.id == id) {

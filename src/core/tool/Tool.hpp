@@ -95,6 +95,8 @@ class Tool {
     const Params& withDefaults(const Params& given, Params& storage) const;
     // True when the tool declares this mode id.
     bool hasMode(const std::string& mode) const;
+    // True when this mode is declared as needing a model that isn't installed.
+    bool modeNeedsModel(const std::string& mode) const;
 
     // The declaration is the one source of a number parameter's bounds. The whole-number reading
     // of parameter `id` (Params::integer) kept inside the declared range…
@@ -162,6 +164,7 @@ struct Command {
     ToolMode mode;
 
     std::string id() const { return tool->id() + "." + mode.id; }
+    bool needsModel() const { return mode.needsModel; }
     std::string title() const;
     std::string searchText() const;
     // Runs a text tool in this mode with its default parameters.

@@ -13,6 +13,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,10 +24,17 @@
 
 namespace quorvant {
 
+// What every view shows beside a mode that needs a model no package here installs.
+inline constexpr std::string_view kNeedsModelNote = "needs a model that isn\u2019t installed";
+
 struct ToolMode {
-    ToolMode(std::string id, std::string title) : id(std::move(id)), title(std::move(title)) {}
+    // Declared with `needsModel` when the mode's work needs a local model that isn't installed:
+    // it is shown with kNeedsModelNote, offered last and never offered to run.
+    ToolMode(std::string id, std::string title, bool needsModel = false)
+        : id(std::move(id)), title(std::move(title)), needsModel(needsModel) {}
     std::string id;
     std::string title;
+    bool needsModel = false;
     bool operator==(const ToolMode&) const = default;
 };
 

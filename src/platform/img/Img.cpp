@@ -98,11 +98,35 @@ std::string vipsName(const Path& file, const std::string& options = {}) {
     return name;
 }
 
+// Pixels are read strictly: a damaged or cut-off file fails rather than giving a picture made
+// partly of grey, so the fault is reported as the input's and not passed on as an output.
+vips::VOption* strictRead(vips::VOption* options = VImage::option()) {
+    return options->set("fail_on", VIPS_FAIL_ON_ERROR);
+}
+
 bool startsWith(const Path& file, std::string_view magic) {
     std::ifstream in(file, std::ios::binary);
     std::string head(magic.size(), '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     return in.gcount() == static_cast<std::streamsize>(magic.size()) && head == magic;
+}
+
+// A PNG file cut off before its end chunk. Pixels are read with libvips' fail-on set to error,
+// which refuses a cut-off file, but the library loses that failure when its workers meet it (the
+// missing rows come out blank or as stale memory). The end chunk is looked for here instead, so
+// every load of the file, full or grey, fails alike.
+bool cutShortPng(const Path& file) {
+    static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+    if (!startsWith(file, kSignature)) return false;
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    // The end chunk closes the file; a few bytes after it are tolerated, as readers do.
+    const std::streamoff tail = std::min<std::streamoff>(size, 256);
+    in.seekg(size - tail);
+    std::string end(static_cast<std::size_t>(tail), '\0');
+    in.read(end.data(), tail);
+    return end.find("IEND") == std::string::npos;
 }
 
 // The image formats read here. ImageMagick stands in only for BMP and ICO, which libvips has no
@@ -262,13 +286,13 @@ PixelSize Img::uprightSize(const ImageSource& source) {
 
 Image Img::loadStored(const ImageSource& source, int index) {
     const Path& file = source.path();
-    if (index < 0 || index >= source.count()) throw cantDecode(file);
+    if (index < 0 || index >= source.count() || cutShortPng(file)) throw cantDecode(file);
     PixelSize stored = pixelSize(source, index);
     if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
     if (!withinBudget(stored.width, stored.height))
         throw tooLarge(file, stored.width, stored.height);
     try {
-        auto options = VImage::option();
+        auto options = strictRead();
         if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
         return wrap(normalised(VImage::new_from_file(vipsName(file).c_str(), options)));
     } catch (const VError&) {
@@ -277,9 +301,20 @@ Image Img::loadStored(const ImageSource& source, int index) {
     }
 }
 
+void Img::checkDecodes(const ImageSource& source, int index) {
+    const Image image = loadStored(source, index);
+    try {
+        // Every pixel is asked for and none kept: the loader meets each byte of the image.
+        (void)unwrap(image).avg();
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(source.path());
+    }
+}
+
 Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
     ImageSource src = source(file);
-    if (index < 0 || index >= src.count()) throw cantDecode(file);
+    if (index < 0 || index >= src.count() || cutShortPng(file)) throw cantDecode(file);
     PixelSize stored = pixelSize(src, index);
     if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
     if (!withinBudget(stored.width, stored.height))
@@ -289,10 +324,10 @@ Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
         if (maxPixel && *maxPixel >= 1) {
             VImage t = VImage::thumbnail(
                 vipsName(file, paged ? "page=" + std::to_string(index) : "").c_str(), *maxPixel,
-                VImage::option()->set("height", *maxPixel)->set("size", VIPS_SIZE_DOWN));
+                strictRead()->set("height", *maxPixel)->set("size", VIPS_SIZE_DOWN));
             return wrap(normalised(t));
         }
-        auto options = VImage::option();
+        auto options = strictRead();
         if (paged) options->set("page", index);
         VImage x = VImage::new_from_file(vipsName(file).c_str(), options);
         return wrap(normalised(x.autorot()));
@@ -334,6 +369,7 @@ std::vector<std::uint8_t> Img::grayOverWhite(const std::vector<std::uint8_t>& rg
 
 GrayPixels Img::loadGray(const Path& file) {
     // Plain PNG files, as code writers and screenshots make them, need none of the library.
+    if (cutShortPng(file)) throw cantDecode(file);
     if (std::optional<GrayPixels> plain = imggray::plainPng(file)) return std::move(*plain);
     imgvips::start();
     // The loader is found once and called directly: opening by name would look for it again.
@@ -341,7 +377,7 @@ GrayPixels Img::loadGray(const Path& file) {
     const std::string loader = readerFor(file, name);
     VImage stored;
     try {
-        VImage::call(loader.c_str(), VImage::option()
+        VImage::call(loader.c_str(), strictRead()
                                          ->set("filename", file.c_str())
                                          ->set("access", VIPS_ACCESS_SEQUENTIAL)
                                          ->set("out", &stored));
@@ -372,6 +408,7 @@ Image Img::loadScaled(const Path& file, int width, int height) {
 
 Image Img::loadScaled(const ImageSource& source, int width, int height) {
     const Path& file = source.path();
+    if (cutShortPng(file)) throw cantDecode(file);
     PixelSize stored = uprightSize(source);
     if (!withinBudget(stored.width, stored.height))
         throw tooLarge(file, stored.width, stored.height);
@@ -379,9 +416,9 @@ Image Img::loadScaled(const ImageSource& source, int width, int height) {
     height = std::max(height, 1);
     if (!withinBudget(width, height)) throw tooLarge(file, width, height);
     try {
-        VImage t = VImage::thumbnail(
-            vipsName(file).c_str(), width,
-            VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE));
+        VImage t =
+            VImage::thumbnail(vipsName(file).c_str(), width,
+                              strictRead()->set("height", height)->set("size", VIPS_SIZE_FORCE));
         return wrap(normalised(t));
     } catch (const VError&) {
         vips_error_clear();
@@ -545,7 +582,7 @@ Animation Img::loadAnimation(const ImageSource& source) {
             " pixels, more than the 256 megapixels allowed.");
     try {
         const VImage all =
-            VImage::new_from_file(vipsName(file).c_str(), VImage::option()->set("n", -1));
+            VImage::new_from_file(vipsName(file).c_str(), strictRead()->set("n", -1));
         const int pageHeight = intField(all, VIPS_META_PAGE_HEIGHT, all.height());
         if (pageHeight < 1 || all.height() % pageHeight != 0) throw cantDecode(file);
         const int frames = all.height() / pageHeight;
@@ -758,6 +795,9 @@ Image Img::clipRounded(const Image& image, double radius) {
                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
 
+// Up to this sigma a blur uses the exact Gaussian kernel.
+constexpr double kExactBlurSigma = 8;
+
 Image Img::blur(const Image& image, double sigma) {
     if (!(sigma > 0)) return image;
     const VImage& in = unwrap(image);
@@ -770,8 +810,14 @@ Image Img::blur(const Image& image, double sigma) {
     VImage x = alpha ? premultiplied(in) : in;
     VImage wide = x.embed(reach, reach, in.width() + 2 * reach, in.height() + 2 * reach,
                           VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    VImage blurred = wide.gaussblur(sigma, VImage::option()->set("min_ampl", 0.01))
-                         .extract_area(reach, reach, in.width(), in.height());
+    // Wide blurs are summed from a few box passes, whose cost does not grow with the radius; the
+    // exact kernel is kept for the small ones, where boxes would show. The work is done as the
+    // image is written, which the write's stop token cancels.
+    const auto precision =
+        sigma > kExactBlurSigma ? VIPS_PRECISION_APPROXIMATE : VIPS_PRECISION_INTEGER;
+    VImage blurred =
+        wide.gaussblur(sigma, VImage::option()->set("min_ampl", 0.01)->set("precision", precision))
+            .extract_area(reach, reach, in.width(), in.height());
     VImage out = alpha ? straight(blurred) : blurred.cast(VIPS_FORMAT_UCHAR);
     return wrap(out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }

@@ -109,6 +109,10 @@ class Img {
     // Image `index` of the source as stored, without turning it upright, in 8-bit sRGB. Same
     // failures as `load`.
     static Image loadStored(const ImageSource& source, int index);
+    // Decodes image `index` of the source in full and keeps nothing. Images are decoded only as
+    // they are written, so a failed write may be a damaged input: this tells which. Throws as
+    // `loadStored`, and ToolError.invalidInput "Can’t decode “name”." when any pixel fails.
+    static void checkDecodes(const ImageSource& source, int index = 0);
     static PixelSize uprightSize(const ImageSource& source);
     // Image 0 of the file as `load` gives it, laid over white and turned grey (0.299 R + 0.587 G
     // + 0.114 B, rounded): the same bytes as `grayOverWhite` of `premultipliedRgba` of `load`.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
@@ -96,6 +97,26 @@ Path placeOutput(const Path& source, const std::string& suffix, const std::strin
     }
 }
 
+// Runs a write of pixels from `source`. Pixels are decoded only as they are written, so a write
+// that fails on a damaged input is reported as that input's fault, naming it; a cancelled run and
+// a sound input keep the write's own failure.
+template <typename Write>
+void writeFrom(const Path& source, const ToolContext& context, Write write) {
+    try {
+        write();
+    } catch (const ToolError& e) {
+        if (e.kind() != ToolError::Kind::failed || context.stop.stop_requested()) throw;
+        std::optional<ImageSource> input;
+        try {
+            input = Img::source(source);
+        } catch (const ToolError&) {
+            throw e;  // not a picture file (made from text, say): the write's own failure stands
+        }
+        Img::checkDecodes(*input);
+        throw;
+    }
+}
+
 }  // namespace
 
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
@@ -103,8 +124,10 @@ Path writeOutput(const Image& image, const Path& source, const std::string& suff
                  bool keepMetadata, const ToolContext& context) {
     return placeOutput(source, suffix, extension, type, context,
                        [&](const Path& temp, const std::string& planned) {
-                           Img::write(image, temp, type, quality, keepMetadata, context.stop,
-                                      planned);
+                           writeFrom(source, context, [&] {
+                               Img::write(image, temp, type, quality, keepMetadata, context.stop,
+                                          planned);
+                           });
                        });
 }
 
@@ -113,8 +136,10 @@ Path writeOutput(const Animation& animation, const Path& source, const std::stri
                  bool keepMetadata, const ToolContext& context) {
     return placeOutput(source, suffix, extension, type, context,
                        [&](const Path& temp, const std::string& planned) {
-                           Img::write(animation, temp, type, quality, keepMetadata, context.stop,
-                                      planned);
+                           writeFrom(source, context, [&] {
+                               Img::write(animation, temp, type, quality, keepMetadata,
+                                          context.stop, planned);
+                           });
                        });
 }
 

@@ -26,18 +26,25 @@ void writePng(const Image& image, const Path& to, const ToolContext& context) {
 Path splitFrames(const Path& file, const ToolContext& context) {
     const ImageSource source = Img::source(file);
     imagework::TemporaryFolder folder(file, context);
+    int written = 0;
     for (int i = 0; i < source.count(); ++i) {
         context.checkCancelled();
-        std::optional<Image> frame;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%03d.png", i + 1);
         try {
-            frame = Img::loadStored(source, i);
+            // Fully decoded first: a frame is decoded only as it is written, and a damaged one
+            // would otherwise look like a file that cannot be written.
+            Img::checkDecodes(source, i);
         } catch (const ToolError&) {
             continue;  // a frame that cannot be decoded leaves its number out
         }
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%03d.png", i + 1);
-        writePng(*frame, folder.path() / name, context);
+        writePng(Img::loadStored(source, i), folder.path() / name, context);
+        ++written;
     }
+    // An empty folder would look like success.
+    if (written == 0)
+        throw ToolError::invalidInput("Couldn\u2019t read any frame of \u201c" +
+                                      file.filename().string() + "\u201d.");
     return folder.place("frames", std::string());
 }
 

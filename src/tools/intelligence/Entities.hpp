@@ -1,22 +1,17 @@
-// Names of people, places and organisations read from the proper-noun tags of Apertium's
-// analysers (first names, surnames, places, other names) with a few words that mark a company
-// or an institution ("Inc.", "University", "Banco").
+// The report of the names of people, places and organisations the language layer finds.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/language/ApertiumStream.hpp"
+#include "platform/language/Names.hpp"
 
 namespace quorvant::entities {
 
-struct Found {
-    std::vector<std::string> people, places, organizations;
-};
+using Found = names::Found;
 
-// The names among the tagger's units, each once, in order of first appearance. First names and
-// surnames side by side make one person; capitalised words joined to an organisation word make
-// one organisation.
+// The names among the tagger's units, each once, in order of first appearance (names::find).
 Found find(const std::vector<apertium::Unit>& units);
 
 // The report: the groups present ("Links and phones" from `links`), sorted by name, each its

@@ -185,7 +185,7 @@ SemanticSearch::SemanticSearch()
                       "Text, Markdown, PDF, Word, RTF, code. On-device embeddings.",
            .keywords = {"semantic search", "find file", "search documents", "meaning", "similar",
                         "embedding", "ai search"},
-           .modes = {{"search", "Search"}},
+           .modes = {{"search", "Search", /*needsModel=*/true}},
            .parameters = {P::text("query", "Looking for", "", "e.g. contract renewal terms"),
                           P::number("top", "Results", 15, 1, 100, 1)},
            .inputKind = InputKind::files({FileType::folder()}, true),
@@ -201,7 +201,7 @@ ImageAnalyzer::ImageAnalyzer()
            .keywords = {"scan qr", "read qr", "qr code reader", "barcode reader", "decode qr",
                         "classify", "tags", "what is in this photo", "faces", "horizon"},
            .modes = {{"codes", "Read QR / barcodes"},
-                     {"tags", "Describe (tags)"},
+                     {"tags", "Describe (tags)", /*needsModel=*/true},
                      {"faces", "Faces"},
                      {"horizon", "Horizon angle"}},
            .inputKind = images()}) {}

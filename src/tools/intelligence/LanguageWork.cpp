@@ -8,6 +8,7 @@
 #include "base/Utf8.hpp"
 #include "platform/language/ApertiumStream.hpp"
 #include "platform/language/Language.hpp"
+#include "platform/language/Names.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/intelligence/Entities.hpp"
@@ -30,127 +31,18 @@ bool blank(std::string_view text) {
     return unicode::trim(text).empty();
 }
 
-// Runs of this many bytes without a space are no dictionary word, and the analyser slows down
-// with the square of a word's length: such runs are left unanalysed.
-constexpr std::size_t kLongestWord = 64;
-// The tagger slows down with the square of a sentence's length: it reads at most this many words
-// at a time.
-constexpr std::size_t kTaggedAtOnce = 100;
-
-struct Segment {
-    std::string text;
-    bool analysed;
-};
-
-// The text cut into stretches the analyser reads and over-long runs it does not.
-std::vector<Segment> segments(const std::string& text) {
-    std::vector<Segment> out;
-    auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t from = 0, i = 0;
-    while (i < text.size()) {
-        if (space(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && !space(text[end])) ++end;
-        if (end - i > kLongestWord) {
-            if (i > from) out.push_back({text.substr(from, i - from), true});
-            out.push_back({text.substr(i, end - i), false});
-            from = end;
-        }
-        i = end;
-    }
-    if (from < text.size()) out.push_back({text.substr(from), true});
-    return out;
-}
-
-// The pieces of a null-separated output, at least `count` of them.
-std::vector<std::string> pieces(const std::string& output, std::size_t count) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    for (std::size_t zero; (zero = output.find('\0', from)) != std::string::npos; from = zero + 1)
-        out.push_back(output.substr(from, zero - from));
-    if (from < output.size()) out.push_back(output.substr(from));
-    out.resize(std::max(out.size(), count));
-    return out;
-}
-
-// An analysed stream cut after every so many units.
-std::vector<std::string> taggerChunks(const std::string& analysed) {
-    std::vector<std::string> out;
-    std::size_t from = 0, units = 0;
-    for (std::size_t i = 0; i < analysed.size(); ++i) {
-        if (analysed[i] == '\\') {
-            ++i;
-        } else if (analysed[i] == '$' && ++units == kTaggedAtOnce) {
-            out.push_back(analysed.substr(from, i + 1 - from));
-            from = i + 1;
-            units = 0;
-        }
-    }
-    if (from < analysed.size()) out.push_back(analysed.substr(from));
-    return out;
-}
-
-// The tagger's units of each analysed segment. All stretches go through one analyser and one
-// tagger, separated by null characters. None when the pair's programs are missing.
-std::optional<std::vector<std::vector<apertium::Unit>>> taggedSegments(
-    const std::vector<Segment>& parts, const language::Analyser& analyser) {
-    std::string stream;
-    std::size_t analysedCount = 0;
-    for (const Segment& s : parts)
-        if (s.analysed) {
-            stream += apertium::escape(s.text);
-            stream += '\0';
-            ++analysedCount;
-        }
+// Apertium's programs run as the shell layer starts programs, within the time limit.
+std::optional<std::string> runApertium(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       std::string input) {
     Shell::Options options;
     options.timeLimit = kTagTime;
-    std::vector<std::vector<apertium::Unit>> tagged(analysedCount);
+    options.input = std::move(input);
     try {
-        if (analysedCount) {
-            // Dictionary case keeps lemmas as the dictionary writes them: "The" gives "the".
-            options.input = std::move(stream);
-            std::vector<std::string> analysed;
-            try {
-                analysed = pieces(Shell::run("/usr/bin/lt-proc",
-                                             {"-z", "-w", analyser.morphology.string()}, options),
-                                  analysedCount);
-            } catch (const ToolError& e) {
-                if (!e.payload().empty()) throw;
-                throw ToolError::failed(
-                    "The word analyser for this language stopped before it finished.");
-            }
-            std::string chunks;
-            std::vector<std::size_t> owner;
-            for (std::size_t k = 0; k < analysedCount; ++k)
-                for (const std::string& c : taggerChunks(analysed[k])) {
-                    chunks += c + "\n";
-                    chunks += '\0';
-                    owner.push_back(k);
-                }
-            options.input = std::move(chunks);
-            try {
-                const std::vector<std::string> out =
-                    pieces(Shell::run("/usr/bin/apertium-tagger",
-                                      {"-z", "-g", "-p", analyser.tagger.string()}, options),
-                           owner.size());
-                for (std::size_t c = 0; c < owner.size(); ++c) {
-                    std::vector<apertium::Unit> units = apertium::parseTagged(out[c]);
-                    tagged[owner[c]].insert(tagged[owner[c]].end(), units.begin(), units.end());
-                }
-            } catch (const ToolError&) {
-                // Some pairs' tagger data crash the tagger (Russian's does): the analyser's
-                // first reading of each word stands in for the tagger's choice.
-                for (std::size_t k = 0; k < analysedCount; ++k)
-                    tagged[k] = apertium::parseTagged(analysed[k]);
-            }
-        }
+        return Shell::run(program, arguments, options);
     } catch (const ShellLaunchError&) {
         return std::nullopt;
     }
-    return tagged;
 }
 
 // The words of the text with their classes and lemmas, from the analyser of its language (English
@@ -159,13 +51,13 @@ std::vector<languagereport::Word> analysedWords(const std::string& text) {
     const std::string code = language::dominant(text).value_or("en");
     const std::optional<language::Analyser> analyser = language::analyser(code);
     if (!analyser) return languagereport::plainWords(text);
-    const std::vector<Segment> parts = segments(text);
-    const auto tagged = taggedSegments(parts, *analyser);
+    const std::vector<names::Segment> parts = names::segments(text);
+    const auto tagged = names::taggedSegments(parts, *analyser, runApertium);
     // The pair's data without its programs: the words alone, as for any other language.
     if (!tagged) return languagereport::plainWords(text);
     std::vector<languagereport::Word> words;
     std::size_t k = 0;
-    for (const Segment& s : parts) {
+    for (const names::Segment& s : parts) {
         std::vector<languagereport::Word> more =
             s.analysed ? languagereport::words((*tagged)[k++]) : languagereport::plainWords(s.text);
         words.insert(words.end(), more.begin(), more.end());
@@ -178,7 +70,9 @@ std::string entityReport(const std::string& text) {
     const std::string code = language::dominant(text).value_or("en");
     const std::optional<language::Analyser> analyser =
         code == "en" || code == "es" ? language::analyser(code) : std::nullopt;
-    const auto tagged = analyser ? taggedSegments(segments(text), *analyser) : std::nullopt;
+    const auto tagged = analyser
+                            ? names::taggedSegments(names::segments(text), *analyser, runApertium)
+                            : std::nullopt;
     if (!tagged)
         throw ToolError::unavailable(
             "Names, places and organizations are found in English and Spanish only.");

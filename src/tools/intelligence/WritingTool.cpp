@@ -33,6 +33,9 @@ const std::string& instructionFor(const std::string& mode) {
 
 using P = ToolParameter;
 
+// No local language model ships here, so every mode is declared as needing one.
+constexpr bool kNeedsModel = true;
+
 }  // namespace
 
 WritingTool::WritingTool()
@@ -44,19 +47,19 @@ WritingTool::WritingTool()
             .keywords = {"summarize", "summary", "tldr", "rewrite", "rephrase", "paraphrase",
                          "proofread", "grammar", "tone", "formal", "friendly", "concise",
                          "bullet points", "key points", "reply", "email", "ai", "llm", "ask"},
-            .modes = {{"summary", "Summarize"},
-                      {"bullets", "Key points"},
-                      {"tldr", "One-line TL;DR"},
-                      {"proofread", "Proofread"},
-                      {"rewrite", "Rewrite"},
-                      {"formal", "Make formal"},
-                      {"friendly", "Make friendly"},
-                      {"concise", "Make concise"},
-                      {"expand", "Expand"},
-                      {"reply", "Draft a reply"},
-                      {"title", "Suggest titles"},
-                      {"ask", "Ask about text"},
-                      {"prompt", "Free prompt"}},
+            .modes = {{"summary", "Summarize", kNeedsModel},
+                      {"bullets", "Key points", kNeedsModel},
+                      {"tldr", "One-line TL;DR", kNeedsModel},
+                      {"proofread", "Proofread", kNeedsModel},
+                      {"rewrite", "Rewrite", kNeedsModel},
+                      {"formal", "Make formal", kNeedsModel},
+                      {"friendly", "Make friendly", kNeedsModel},
+                      {"concise", "Make concise", kNeedsModel},
+                      {"expand", "Expand", kNeedsModel},
+                      {"reply", "Draft a reply", kNeedsModel},
+                      {"title", "Suggest titles", kNeedsModel},
+                      {"ask", "Ask about text", kNeedsModel},
+                      {"prompt", "Free prompt", kNeedsModel}},
             .parameters = {P::text("question", "Question / instruction", "", "What should it do?",
                                    std::set<std::string>{"ask", "prompt", "reply"})},
             .inputKind = InputKind::text(),

@@ -1,10 +1,15 @@
 // Redaction: finders in a fixed order, findings merged into disjoint ranges (the earlier
-// finding keeps its label), then replaced from the last to the first.
+// finding keeps its label), then replaced from the last to the first. Names come from the
+// language layer's finder over the installed Apertium analysers, run as programs of their own.
 #include "tools/text/Redactor.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
+#include "platform/language/Names.hpp"
 #include "platform/regex/Regex.hpp"
+#include "platform/shell/Shell.hpp"
 #include "tools/text/DataDetectors.hpp"
 #include "tools/text/PostalAddresses.hpp"
 
@@ -19,16 +24,12 @@ ToolDeclaration redactorDeclaration() {
             .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
             .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
             .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
-            .parameters = {
-                ToolParameter::toggle("emails", "Emails", true),
-                ToolParameter::toggle("phones", "Phone numbers", true),
-                ToolParameter::toggle("links", "Links", true),
-                ToolParameter::toggle("cards", "Card numbers", true),
-                // No name finder exists here: off by default, and the title says so where the
-                // toggle is offered.
-                ToolParameter::toggle(
-                    "names", "Names, places, organizations (unavailable on this computer)", false),
-                ToolParameter::toggle("addresses", "Addresses", true)}};
+            .parameters = {ToolParameter::toggle("emails", "Emails", true),
+                           ToolParameter::toggle("phones", "Phone numbers", true),
+                           ToolParameter::toggle("links", "Links", true),
+                           ToolParameter::toggle("cards", "Card numbers", true),
+                           ToolParameter::toggle("names", "Names, places, organizations", true),
+                           ToolParameter::toggle("addresses", "Addresses", true)}};
 }
 
 struct Finding {
@@ -37,13 +38,30 @@ struct Finding {
     const char* label;
 };
 
-// Text that would leave out what the user asked to hide must not pass for redacted text.
-void refuseMissingFinders(const Params& params) {
-    if (params.flag("names")) {
-        throw ToolError::unavailable(
-            "Names, places and organizations cannot be found on this computer. "
-            "Turn off \u201cNames, places, organizations\u201d to redact the rest.");
+// Apertium's analyser and tagger, as the shell layer starts programs.
+std::optional<std::string> runApertium(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       std::string input) {
+    Shell::Options options;
+    options.timeLimit = std::chrono::seconds(30);
+    options.input = std::move(input);
+    try {
+        return Shell::run(program, arguments, options);
+    } catch (const ShellLaunchError&) {
+        return std::nullopt;
     }
+}
+
+const char* nameLabel(names::Kind kind) {
+    switch (kind) {
+        case names::Kind::person:
+            return "NAME";
+        case names::Kind::place:
+            return "PLACE";
+        case names::Kind::organization:
+            return "ORG";
+    }
+    return "NAME";
 }
 
 std::size_t utf16Length(std::string_view s) {
@@ -61,7 +79,6 @@ Redactor::Redactor() : TextTool(redactorDeclaration()) {}
 
 std::string Redactor::run(const std::string& text, const std::string& mode,
                           const Params& params) const {
-    refuseMissingFinders(params);
     static const regex::Regex email(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})");
     // 13 to 19 digits, each but the last optionally followed by one space or hyphen: the
     // separator after the last digit belongs to the text around the number.
@@ -102,6 +119,15 @@ std::string Redactor::run(const std::string& text, const std::string& mode,
             } else if (d.text.find('@') == std::string::npos) {
                 findings.push_back({d.begin, d.end, "LINK"});
             }
+        }
+    }
+
+    // Texts in a language without an installed analyser have no names found, as the platform's
+    // own tagger finds none in a language it doesn't know.
+    if (params.flag("names")) {
+        if (const auto spans = names::inText(text, runApertium)) {
+            for (const names::Span& n : *spans)
+                findings.push_back({n.begin, n.end, nameLabel(n.kind)});
         }
     }
 

@@ -1,5 +1,6 @@
-// The "redact" tool: e-mail addresses, card-like numbers, phone numbers, links and postal
-// addresses overwritten with blocks or with a label that says what was there.
+// The "redact" tool: e-mail addresses, card-like numbers, phone numbers, links, postal addresses
+// and the names of people, places and organisations overwritten with blocks or with a label that
+// says what was there.
 #pragma once
 
 #include "core/tool/Tool.hpp"

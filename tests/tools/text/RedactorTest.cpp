@@ -12,7 +12,7 @@ using quorvant::testing::modeAndInput;
 
 namespace {
 
-// The finders this computer has; names and postal addresses have no finder here.
+// The finders of patterns and detectors alone, without the name tagger and the postal addresses.
 Params finders(const char* mode = "1") {
     return Params{{"emails", mode}, {"phones", mode}, {"links", mode},
                   {"cards", mode},  {"names", "0"},   {"addresses", "0"}};
@@ -59,22 +59,35 @@ TEST(RedactorTest, Blocks) {
     EXPECT_EQ(tool.run("4111111111111111", "block", cardsOnly), blocks(16));
 }
 
-TEST(RedactorTest, MissingFinderIsNamedNotSkipped) {
+// People, places and organisations found by the installed Apertium analysers, in English and
+// Spanish, beside the other finders; a text in another language keeps its names.
+TEST(RedactorTest, NamesPlacesAndOrganizations) {
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"Call Maria Garcia at 12 Baker Street, London NW1 6XE", "Call [NAME] at [ADDRESS]"},
+        {"Angela Merkel met Maria Garcia of Acme Inc. in Paris.",
+         "[NAME] met [NAME] of [ORG] in [PLACE]."},
+        {"John Smith flew from Tokyo to Canada and wrote to john@example.com.",
+         "[NAME] flew from [PLACE] to [PLACE] and wrote to [EMAIL]."},
+        {"She studied at the University of Oxford.", "She studied at the [ORG]."},
+        {"\u00c1ngela P\u00e9rez trabaja en el Banco Santander en Madrid.",
+         "[NAME] trabaja en el [ORG] en [PLACE]."},
+        {"The weather is nice today.", "The weather is nice today."},
+        {"Das ist ein kleiner Test mit Berlin und Hamburg.",
+         "Das ist ein kleiner Test mit Berlin und Hamburg."},
+    };
     Redactor tool;
-    for (const char* addresses : {"1", "0"}) {
-        Params p = finders();
-        p.set("names", "1");
-        p.set("addresses", addresses);
-        try {
-            tool.run("Jane Doe lives at 1 Main St, jane@example.com", "label", p);
-            FAIL() << addresses;
-        } catch (const ToolError& e) {
-            EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
-            EXPECT_STREQ(e.what(),
-                         "Names, places and organizations cannot be found on this computer. Turn "
-                         "off \u201cNames, places, organizations\u201d to redact the rest.");
-        }
-    }
+    forEachCase(cases, &Case::input, [&](const Case& c) {
+        EXPECT_EQ(tool.run(c.input, "label", tool.defaultParams()), c.output);
+    });
+    EXPECT_EQ(tool.run("Maria Garcia called.", "block", tool.defaultParams()),
+              blocks(12) + " called.");
+    Params noNames = tool.defaultParams();
+    noNames.set("names", "0");
+    EXPECT_EQ(tool.run("Maria Garcia called.", "label", noNames), "Maria Garcia called.");
 }
 
 // Whole addresses, postcode and town included, in the four languages; and the near-misses a
@@ -142,12 +155,11 @@ TEST(RedactorTest, OverlappingFindingsMergeWhole) {
                 [&](const Case& c) { EXPECT_EQ(tool.run(c.input, c.mode, finders()), c.output); });
 }
 
-// With its defaults the tool redacts what it can find here, addresses included; the name finder
-// it lacks is off, and the help says that it is unavailable.
-TEST(RedactorTest, DefaultsRunAndHelpNamesWhatIsUnavailable) {
+// With its defaults the tool redacts everything it finds, names and addresses included.
+TEST(RedactorTest, DefaultsRunEveryFinder) {
     Redactor tool;
     EXPECT_EQ(tool.run("Mail bob@example.com", "label", tool.defaultParams()), "Mail [EMAIL]");
-    EXPECT_EQ(tool.defaultParams()["names"], "0");
+    EXPECT_EQ(tool.defaultParams()["names"], "1");
     EXPECT_EQ(tool.defaultParams()["addresses"], "1");
 
     auto run = headless::main({"run", "redact", "-t", "Mail bob@example.com"});
@@ -156,12 +168,15 @@ TEST(RedactorTest, DefaultsRunAndHelpNamesWhatIsUnavailable) {
     run = headless::main({"run", "redact", "-t", "Call me at 12 Baker Street, London NW1 6XE"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "Call me at " + blocks(31));
+    run = headless::main(
+        {"run", "redact", "-t", "Call Maria Garcia at 12 Baker Street, London NW1 6XE"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Call " + blocks(12) + " at " + blocks(31));
 
     std::optional<std::string> help = headless::help("redact");
     ASSERT_TRUE(help);
     for (const char* line :
-         {"\n  names                  Names, places, organizations (unavailable on this computer) "
-          "[0|1] default: 0\n",
+         {"\n  names                  Names, places, organizations [0|1] default: 1\n",
           "\n  addresses              Addresses [0|1] default: 1"}) {
         EXPECT_NE(help->find(line), std::string::npos) << *help;
     }

@@ -59,7 +59,7 @@ TEST(TextDeclarationsTest, PatternMarkdownStyleAndRedactionTools) {
          "Redact",
          ToolCategory::security,
          {"block=\u2588 blocks", "label=[LABEL]"},
-         {"emails=1", "phones=1", "links=1", "cards=1", "names=0", "addresses=1"},
+         {"emails=1", "phones=1", "links=1", "cards=1", "names=1", "addresses=1"},
          InputKind::Kind::text},
     };
     auto tools = makeCatalogTools();

@@ -1,0 +1,293 @@
+#include "platform/language/Names.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "base/ToolError.hpp"
+
+namespace quorvant::names {
+
+namespace {
+
+// Runs of this many bytes without a space are no dictionary word, and the analyser slows down
+// with the square of a word's length: such runs are left unanalysed.
+constexpr std::size_t kLongestWord = 64;
+// The tagger slows down with the square of a sentence's length: it reads at most this many words
+// at a time.
+constexpr std::size_t kTaggedAtOnce = 100;
+
+// The pieces of a null-separated output, at least `count` of them.
+std::vector<std::string> pieces(const std::string& output, std::size_t count) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t zero; (zero = output.find('\0', from)) != std::string::npos; from = zero + 1)
+        out.push_back(output.substr(from, zero - from));
+    if (from < output.size()) out.push_back(output.substr(from));
+    out.resize(std::max(out.size(), count));
+    return out;
+}
+
+// An analysed stream cut after every so many units.
+std::vector<std::string> taggerChunks(const std::string& analysed) {
+    std::vector<std::string> out;
+    std::size_t from = 0, units = 0;
+    for (std::size_t i = 0; i < analysed.size(); ++i) {
+        if (analysed[i] == '\\') {
+            ++i;
+        } else if (analysed[i] == '$' && ++units == kTaggedAtOnce) {
+            out.push_back(analysed.substr(from, i + 1 - from));
+            from = i + 1;
+            units = 0;
+        }
+    }
+    if (from < analysed.size()) out.push_back(analysed.substr(from));
+    return out;
+}
+
+struct LaunchFailed {};
+
+std::string mustRun(const RunProgram& run, const std::string& program,
+                    const std::vector<std::string>& arguments, std::string input) {
+    std::optional<std::string> out = run(program, arguments, std::move(input));
+    if (!out) throw LaunchFailed{};
+    return std::move(*out);
+}
+
+constexpr std::array kOrganizationWords = {
+    "inc",        "corp",      "corporation", "ltd",        "llc",       "gmbh",        "ag",
+    "sa",         "s.a",       "sl",          "s.l",        "plc",       "co",          "company",
+    "university", "bank",      "group",       "foundation", "institute", "universidad", "banco",
+    "compañía",   "fundación", "instituto",   "grupo"};
+// Words that may join an organisation word to the name after it: "University of Oxford".
+constexpr std::array kJoining = {"of", "de", "del"};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // The Spanish capitals the lists above hold.
+    for (auto [from, to] : std::array<std::pair<std::string_view, std::string_view>, 3>{
+             {{"Ñ", "ñ"}, {"Í", "í"}, {"Ó", "ó"}}})
+        for (std::size_t at; (at = out.find(from)) != std::string::npos;) out.replace(at, 2, to);
+    return out;
+}
+
+bool organizationWord(std::string_view surface) {
+    std::string w = lower(surface);
+    if (!w.empty() && w.back() == '.') w.pop_back();
+    return std::any_of(kOrganizationWords.begin(), kOrganizationWords.end(),
+                       [&](const char* o) { return w == o; });
+}
+
+// Starts with a capital letter: ASCII, or a two-byte Latin capital (À…Þ).
+bool capitalised(std::string_view s) {
+    if (s.empty()) return false;
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c >= 'A' && c <= 'Z') return true;
+    return c == 0xC3 && s.size() > 1 && static_cast<unsigned char>(s[1]) >= 0x80 &&
+           static_cast<unsigned char>(s[1]) <= 0x9E;
+}
+
+bool tagged(const apertium::Unit& u, std::string_view tag) {
+    if (u.parts.empty()) return false;
+    const auto& tags = u.parts.front().tags;
+    return std::find(tags.begin(), tags.end(), "np") != tags.end() &&
+           std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+bool personal(const apertium::Unit& u) {
+    return tagged(u, "ant") || tagged(u, "cog");
+}
+
+// A capitalised word that may be part of a name: unknown to the analyser, a proper noun or a
+// noun ("Acme"), not a person's name; "The" or "In" starting a sentence is none.
+bool nameLike(const apertium::Unit& u) {
+    if (!capitalised(u.surface) || personal(u)) return false;
+    if (!u.known()) return true;
+    const auto& tags = u.parts.front().tags;
+    return !tags.empty() && (tags[0] == "np" || tags[0] == "n");
+}
+
+std::string joined(const std::vector<apertium::Unit>& units, std::size_t from, std::size_t to) {
+    std::string name;
+    for (std::size_t k = from; k < to; ++k) {
+        if (!name.empty()) name += ' ';
+        name += units[k].surface;
+    }
+    return name;
+}
+
+void add(std::vector<std::string>& group, const std::string& name) {
+    if (std::find(group.begin(), group.end(), name) == group.end()) group.push_back(name);
+}
+
+}  // namespace
+
+std::vector<Segment> segments(const std::string& text) {
+    std::vector<Segment> out;
+    auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t from = 0, i = 0;
+    while (i < text.size()) {
+        if (space(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !space(text[end])) ++end;
+        if (end - i > kLongestWord) {
+            if (i > from) out.push_back({text.substr(from, i - from), true});
+            out.push_back({text.substr(i, end - i), false});
+            from = end;
+        }
+        i = end;
+    }
+    if (from < text.size()) out.push_back({text.substr(from), true});
+    return out;
+}
+
+std::optional<std::vector<std::vector<apertium::Unit>>> taggedSegments(
+    const std::vector<Segment>& parts, const language::Analyser& analyser, const RunProgram& run) {
+    std::string stream;
+    std::size_t analysedCount = 0;
+    for (const Segment& s : parts)
+        if (s.analysed) {
+            stream += apertium::escape(s.text);
+            stream += '\0';
+            ++analysedCount;
+        }
+    std::vector<std::vector<apertium::Unit>> tagged(analysedCount);
+    if (!analysedCount) return tagged;
+    try {
+        // Dictionary case keeps lemmas as the dictionary writes them: "The" gives "the".
+        std::vector<std::string> analysed;
+        try {
+            analysed =
+                pieces(mustRun(run, "/usr/bin/lt-proc", {"-z", "-w", analyser.morphology.string()},
+                               std::move(stream)),
+                       analysedCount);
+        } catch (const ToolError& e) {
+            if (!e.payload().empty()) throw;
+            throw ToolError::failed(
+                "The word analyser for this language stopped before it finished.");
+        }
+        std::string chunks;
+        std::vector<std::size_t> owner;
+        for (std::size_t k = 0; k < analysedCount; ++k)
+            for (const std::string& c : taggerChunks(analysed[k])) {
+                chunks += c + "\n";
+                chunks += '\0';
+                owner.push_back(k);
+            }
+        try {
+            const std::vector<std::string> out =
+                pieces(mustRun(run, "/usr/bin/apertium-tagger",
+                               {"-z", "-g", "-p", analyser.tagger.string()}, std::move(chunks)),
+                       owner.size());
+            for (std::size_t c = 0; c < owner.size(); ++c) {
+                std::vector<apertium::Unit> units = apertium::parseTagged(out[c]);
+                tagged[owner[c]].insert(tagged[owner[c]].end(), units.begin(), units.end());
+            }
+        } catch (const ToolError&) {
+            // Some pairs' tagger data crash the tagger (Russian's does): the analyser's first
+            // reading of each word stands in for the tagger's choice.
+            for (std::size_t k = 0; k < analysedCount; ++k)
+                tagged[k] = apertium::parseTagged(analysed[k]);
+        }
+    } catch (const LaunchFailed&) {
+        return std::nullopt;
+    }
+    return tagged;
+}
+
+std::vector<Name> find(const std::vector<apertium::Unit>& units) {
+    std::vector<Name> found;
+    std::vector<bool> used(units.size(), false);
+    // Organisations first: a run of capitalised words around an organisation word.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!capitalised(units[i].surface) || !organizationWord(units[i].surface)) continue;
+        std::size_t from = i, to = i + 1;
+        while (from > 0 && !used[from - 1] && nameLike(units[from - 1])) --from;
+        std::size_t after = to;
+        const bool joining =
+            after + 1 < units.size() &&
+            std::any_of(kJoining.begin(), kJoining.end(),
+                        [&](const char* j) { return lower(units[after].surface) == j; }) &&
+            nameLike(units[after + 1]);
+        if (joining) ++after;
+        while (after < units.size() && nameLike(units[after])) ++after;
+        if (after > to + (joining ? 1 : 0)) to = after;
+        if (from == i && to == i + 1) continue;
+        for (std::size_t k = from; k < to; ++k) used[k] = true;
+        found.push_back({Kind::organization, from, to, joined(units, from, to)});
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (used[i]) continue;
+        const apertium::Unit& u = units[i];
+        const std::size_t from = i;
+        if (personal(u)) {
+            while (i + 1 < units.size() && !used[i + 1] && personal(units[i + 1])) ++i;
+            found.push_back({Kind::person, from, i + 1, joined(units, from, i + 1)});
+        } else if (tagged(u, "loc")) {
+            found.push_back({Kind::place, from, from + 1, u.surface});
+        } else if (tagged(u, "al") || tagged(u, "org")) {
+            found.push_back({Kind::organization, from, from + 1, u.surface});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Name& a, const Name& b) { return a.first < b.first; });
+    return found;
+}
+
+Found group(const std::vector<Name>& names) {
+    Found out;
+    for (const Name& n : names) {
+        add(n.kind == Kind::person  ? out.people
+            : n.kind == Kind::place ? out.places
+                                    : out.organizations,
+            n.text);
+    }
+    return out;
+}
+
+std::optional<std::vector<Span>> inText(const std::string& text, const RunProgram& run) {
+    const std::string code = language::dominant(text).value_or("en");
+    const std::optional<language::Analyser> analyser =
+        code == "en" || code == "es" ? language::analyser(code) : std::nullopt;
+    if (!analyser) return std::nullopt;
+    const std::vector<Segment> parts = segments(text);
+    const auto tagged = taggedSegments(parts, *analyser, run);
+    if (!tagged) return std::nullopt;
+    std::vector<Span> spans;
+    std::size_t offset = 0, k = 0;
+    for (const Segment& s : parts) {
+        if (s.analysed) {
+            const std::vector<apertium::Unit>& units = (*tagged)[k++];
+            // Each unit where its surface stands, looked for after the one before it.
+            std::vector<std::optional<std::pair<std::size_t, std::size_t>>> at(units.size());
+            std::size_t cursor = 0;
+            for (std::size_t u = 0; u < units.size(); ++u) {
+                const std::string& surface = units[u].surface;
+                if (surface.empty()) continue;
+                const std::size_t found = s.text.find(surface, cursor);
+                if (found == std::string::npos) continue;
+                at[u] = {offset + found, offset + found + surface.size()};
+                cursor = found + surface.size();
+            }
+            for (const Name& n : find(units)) {
+                std::optional<std::size_t> begin, end;
+                for (std::size_t u = n.first; u < n.end; ++u) {
+                    if (!at[u]) continue;
+                    if (!begin) begin = at[u]->first;
+                    end = at[u]->second;
+                }
+                if (begin && end) spans.push_back({n.kind, *begin, *end});
+            }
+        }
+        offset += s.text.size();
+    }
+    return spans;
+}
+
+}  // namespace quorvant::names
