@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/pdfedit/EditDocument.hpp"
+#include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/PdfEditorModel.hpp"
 
 namespace {
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::shared_ptr<EditDocument> doc = EditDocument::load(QString::fromLocal8Bit(argv[2]));
     if (!doc) return 1;
-    PdfEditorModel model(QString::fromLocal8Bit(argv[2]), doc);
+    EditingPdfView surface(doc);
+    PdfEditorModel model(QString::fromLocal8Bit(argv[2]), doc, surface);
     // The editor's start: the toolkit, the document, the window's model with its thumbnails.
     std::fprintf(stderr, "open: %lld ms\n", static_cast<long long>(opening.elapsed()));
     model.setSearchOpen(true);

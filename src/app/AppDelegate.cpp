@@ -22,14 +22,11 @@
 #include "app/ScreenOverlay.hpp"
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
-#include "app/annotate/EditorWindows.hpp"
 #include "app/automation/AutomationWindow.hpp"
 #include "app/automation/Expander.hpp"
 #include "app/automation/FolderActions.hpp"
 #include "app/automation/ScrollReverser.hpp"
 #include "app/browser/BrowserRouter.hpp"
-#include "app/calendar/CalendarWindow.hpp"
-#include "app/calendar/EdsEventStore.hpp"
 #include "app/clipboard/ClipboardPanelController.hpp"
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
@@ -41,18 +38,16 @@
 #include "app/onboarding/OnboardingView.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/SystemClipboard.hpp"
-#include "app/pdfedit/PdfEditorWindows.hpp"
 #include "app/permissions/PermissionCenter.hpp"
 #include "app/permissions/PermissionsWindow.hpp"
 #include "app/permissions/Relaunch.hpp"
 #include "app/permissions/SystemProbes.hpp"
-#include "app/recorder/RecorderWindow.hpp"
-#include "app/scanner/ScannerWindow.hpp"
 #include "app/shelf/ShelfController.hpp"
 #include "app/shelf/SystemDrag.hpp"
 #include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
+#include "app/windows/WindowModules.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/store/Defaults.hpp"
@@ -139,8 +134,9 @@ AppDelegate::AppDelegate()
         const std::string name(rawValue(m));
         actions_["toggleModule." + name] = [this, name] { toggleModule(name); };
     }
-    actions_["openScanner"] = [this] { scanner().show(); };
-    actions_["openRecorder"] = [this] { recorder().show(); };
+    actions_["openScanner"] = [] { WindowModules::shared().open("scanner", "scanner"); };
+    actions_["openRecorder"] = [] { WindowModules::shared().open("recorder", "recorder"); };
+    lendToWindows();
     setUpComputerActions();
 }
 
@@ -211,18 +207,44 @@ void AppDelegate::runScreenAction(const std::string& mode) {
     });
 }
 
-RecorderWindow& AppDelegate::recorder() {
-    if (!recorder_) recorder_ = std::make_unique<RecorderWindow>();
-    return *recorder_;
+// What the window modules may ask of the program: its notice, where the tray icon is, and a
+// selection on its own screen overlay.
+void AppDelegate::lendToWindows() {
+    quorvant_window_host_t host{};
+    host.context = this;
+    host.toast = [](void*, const char* message) { Toast::show(QString::fromUtf8(message)); };
+    host.tray_geometry = [](void* context, int frame[4]) {
+        const QSystemTrayIcon* tray = static_cast<AppDelegate*>(context)->statusItem_;
+        const QRect rect = tray ? tray->geometry() : QRect();
+        if (rect.isEmpty()) return 0;
+        frame[0] = rect.x();
+        frame[1] = rect.y();
+        frame[2] = rect.width();
+        frame[3] = rect.height();
+        return 1;
+    };
+    host.grab_screen = [](void*, void (*withFile)(void*, const char*), void* argument) {
+        try {
+            // The capture removes its temporary file when it goes, after the module read it.
+            const std::optional<ScreenCapture> shot = ScreenGrab::grab(ToolContext{});
+            if (!shot) return 0;
+            withFile(argument, shot->file().c_str());
+            return 1;
+        } catch (...) {
+            // Cancelled, or no way to capture: nothing opens, as after Escape.
+            return 0;
+        }
+    };
+    WindowModules::shared().setHost(host);
 }
 
-ScannerWindow& AppDelegate::scanner() {
-    if (!scanner_) scanner_ = std::make_unique<ScannerWindow>();
-    return *scanner_;
+void* AppDelegate::window(const std::string& module, const char* name) const {
+    return WindowModules::shared().find(module, name);
 }
 
 AppDelegate::~AppDelegate() {
-    editors_.reset();
+    // The modules' windows call into the program's parts: they go first.
+    WindowModules::shared().closeAll();
     AppBridge::setOpen({});
     windows::onOtherApp({});
     ScreenGrab::setPicker({});
@@ -231,7 +253,6 @@ AppDelegate::~AppDelegate() {
     // Before the links and the runner it calls into.
     delete services_;
     shelf_.reset();
-    calendar_.reset();
     clipboardKey_.reset();
     // The windows show the centre's state: they go before it.
     onboardingWindow_.reset();
@@ -411,12 +432,14 @@ void AppDelegate::launch() {
                     return true;
                 case AppBridge::Window::calendar:
                     onMain([self] {
-                        if (self) self->calendar_->show();
+                        if (self) WindowModules::shared().open("calendar", "calendar");
                     });
                     return true;
                 case AppBridge::Window::recorder:
                     onMain([self, mode] {
-                        if (self) self->recorder().show(QString::fromStdString(mode));
+                        if (self)
+                            WindowModules::shared().open("recorder", "recorder",
+                                                         QString::fromStdString(mode));
                     });
                     return true;
                 default:
@@ -462,10 +485,9 @@ void AppDelegate::setUpWindowKeys() {
 }
 
 void AppDelegate::setUpAnnotate() {
-    editors_ = std::make_unique<annotate::EditorWindows>();
     // The area is chosen on our own overlay on X11 (the portal's elsewhere).
     installScreenPicker();
-    actions_["captureAnnotate"] = [this] { editors_->capture(); };
+    actions_["captureAnnotate"] = [] { WindowModules::shared().open("annotate", "capture"); };
     // Windows other parts of the program answer for stay with the hook set before.
     const AppBridge::Hook earlier = AppBridge::open();
     QPointer<AppDelegate> self(this);
@@ -476,13 +498,14 @@ void AppDelegate::setUpAnnotate() {
             return earlier && earlier(window, mode, files);
         // Tools ask from their worker threads.
         onMain([self, window, files] {
-            if (!self || !self->editors_) return;
+            if (!self) return;
             if (window == W::capture) {
-                self->editors_->capture();
-            } else if (!files.empty()) {
-                self->editors_->open(files.front());
+                WindowModules::shared().open("annotate", "capture");
             } else {
-                self->editors_->choose();
+                // The first file, or the person picks one.
+                const std::vector<Path> first(files.begin(),
+                                              files.begin() + (files.empty() ? 0 : 1));
+                WindowModules::shared().open("annotate", "editor", {}, first);
             }
         });
         return true;
@@ -492,20 +515,17 @@ void AppDelegate::setUpAnnotate() {
 // "Edit a PDF…" in the tray menu, and the window bridge's pdfEditor (the tool "pdfedit" and the
 // launch flag "--pdfedit"); other windows still go to the hook set before.
 void AppDelegate::setUpPdfEditor() {
-    pdfEditors_ = std::make_unique<pdfedit::PdfEditorWindows>();
-    actions_["openPDFEditor"] = [this] { pdfEditors_->choose(); };
+    actions_["openPDFEditor"] = [] { WindowModules::shared().open("pdfedit", "editor"); };
     AppBridge::setOpen([this, previous = AppBridge::open()](AppBridge::Window window,
                                                             const std::string& mode,
                                                             const std::vector<Path>& files) {
         if (window != AppBridge::Window::pdfEditor)
             return previous && previous(window, mode, files);
         // Opening shows dialogs that wait for the user: after the request has returned.
-        QTimer::singleShot(0, pdfEditors_.get(), [this, files] {
-            if (files.empty()) {
-                pdfEditors_->choose();
-            } else {
-                pdfEditors_->open(QString::fromStdString(files.front().string()));
-            }
+        QTimer::singleShot(0, this, [files] {
+            // The first file, or the person picks one.
+            const std::vector<Path> first(files.begin(), files.begin() + (files.empty() ? 0 : 1));
+            WindowModules::shared().open("pdfedit", "editor", {}, first);
         });
         return true;
     });
@@ -548,7 +568,7 @@ void AppDelegate::setUpLinks() {
                 return open && open(window, mode, files);
             },
         .showClipboard = [this] { clipboardPanel().show(); },
-        .showScanner = [this] { scanner().show(); },
+        .showScanner = [] { WindowModules::shared().open("scanner", "scanner"); },
         .showAutomation = [this] { showAutomation(); },
         .openWeb =
             [this](const QString& url) {
@@ -727,16 +747,7 @@ void AppDelegate::setUpShelf() {
 }
 
 void AppDelegate::setUpCalendar() {
-    QPointer<QSystemTrayIcon> tray(statusItem_);
-    calendar_ = std::make_unique<CalendarWindow>(
-        *defaults_,
-        CalendarWindowSinks{.model = {.store = evolutionEventStore(),
-                                      .background = {},
-                                      .toast = [](const QString& message) { Toast::show(message); },
-                                      .now = {}},
-                            .trayGeometry = [tray] { return tray ? tray->geometry() : QRect(); },
-                            .scheduler = {}});
-    actions_["openCalendar"] = [this] { calendar_->show(); };
+    actions_["openCalendar"] = [] { WindowModules::shared().open("calendar", "calendar"); };
 }
 
 void AppDelegate::setUpStatusItem() {

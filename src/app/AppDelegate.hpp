@@ -29,10 +29,6 @@ namespace quorvant::windows {
 class ActiveWindowWatch;
 }
 
-namespace quorvant::app::annotate {
-class EditorWindows;
-}
-
 namespace quorvant::app {
 
 class Links;
@@ -49,14 +45,8 @@ class ToolboxWindow;
 class TrayMeter;
 
 class ClipboardPanelController;
-class ScannerWindow;
-class RecorderWindow;
 class ShelfController;
-class CalendarWindow;
 class Expander;
-namespace pdfedit {
-class PdfEditorWindows;
-}
 class FolderActions;
 class AutomationWindow;
 class BrowserRouter;
@@ -145,8 +135,6 @@ class AppDelegate : public QObject {
     // The text expander and folder actions, made at launch.
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
-    // The PDF editor's windows, made at launch.
-    pdfedit::PdfEditorWindows* pdfEditors() const { return pdfEditors_.get(); }
     // The browser router and scroll reverser, made at launch.
     BrowserRouter* browserRouter() const { return router_.get(); }
     ScrollReverser* scrollReverser() const { return reverser_.get(); }
@@ -154,17 +142,12 @@ class AppDelegate : public QObject {
     void showAutomation();
     AutomationWindow* automationWindow() const { return automation_.get(); }
 
-    // The annotation editor's windows, made at launch.
-    annotate::EditorWindows* editors() const { return editors_.get(); }
-
-    // The document scanner's window, made on the first "Scan…".
-    ScannerWindow& scanner();
-    // The recorder's window, made on the first "Record…"; it keeps its recorder for the program's
-    // life.
-    RecorderWindow& recorder();
-    // The drag shelf and the calendar window, made at launch.
+    // The drag shelf, made at launch.
     ShelfController& shelf() const { return *shelf_; }
-    CalendarWindow& calendar() const { return *calendar_; }
+    // The heavier windows (the PDF editor, recorder, scanner, calendar and annotation editor)
+    // live in modules of their own, loaded when first opened: the handle of the window `name` of
+    // `module` once that has made it, else nullptr.
+    void* window(const std::string& module, const char* name) const;
 
   private:
     void setUpAnnotate();
@@ -174,6 +157,7 @@ class AppDelegate : public QObject {
     void setUpPdfEditor();
     void setUpShelf();
     void setUpCalendar();
+    void lendToWindows();
     void followReduceMotion();
     void setUpStatusItem();
     void setUpTrayMeter();
@@ -219,12 +203,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<BrowserRouter> router_;
     std::unique_ptr<ScrollReverser> reverser_;
     std::unique_ptr<AutomationWindow> automation_;
-    std::unique_ptr<annotate::EditorWindows> editors_;
-    std::unique_ptr<pdfedit::PdfEditorWindows> pdfEditors_;
-    std::unique_ptr<ScannerWindow> scanner_;
     std::unique_ptr<ShelfController> shelf_;
-    std::unique_ptr<CalendarWindow> calendar_;
-    std::unique_ptr<RecorderWindow> recorder_;
     Caffeine* caffeine_ = nullptr;
 };
 

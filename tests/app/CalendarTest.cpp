@@ -15,6 +15,8 @@
 #include "app/calendar/CalendarView.hpp"
 #include "app/calendar/CalendarWindow.hpp"
 #include "app/design/Controls.hpp"
+#include "app/windows/BuiltInWindows.hpp"
+#include "app/windows/WindowModules.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "core/store/Defaults.hpp"
 
@@ -264,16 +266,22 @@ TEST(CalendarTest, WindowOpensFromTheTrayOnceAndLooksRight) {
     ScopedEnv locale("LC_ALL", "C.UTF-8");
     ScratchDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    WindowModules::shared().provide("calendar", quorvant_window_table_calendar());
     AppDelegate delegate;
     delegate.launch();
+    EXPECT_EQ(delegate.window("calendar", "calendar"), nullptr);
     EXPECT_TRUE(delegate.perform("openCalendar"));
-    QWidget* first = delegate.calendar().window();
+    const auto calendar = [&] {
+        return static_cast<CalendarWindow*>(delegate.window("calendar", "calendar"));
+    };
+    ASSERT_NE(calendar(), nullptr);
+    QWidget* first = calendar()->window();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->width(), CalendarView::kWidth);
     first->close();
     delegate.handleArguments({QStringLiteral("--calendar")});
-    EXPECT_EQ(delegate.calendar().window(), first);
+    EXPECT_EQ(calendar()->window(), first);
     EXPECT_TRUE(first->isVisible());
     first->close();
     // The catalogue's tool asks from its worker thread; the window opens on the GUI thread.

@@ -50,6 +50,8 @@
 #include "app/pdfedit/PdfEditorView.hpp"
 #include "app/pdfedit/PdfEditorWindows.hpp"
 #include "app/pdfedit/SignaturePad.hpp"
+#include "app/windows/BuiltInWindows.hpp"
+#include "app/windows/WindowModules.hpp"
 #include "core/bridge/AppBridge.hpp"
 
 using namespace quorvant;
@@ -865,15 +867,20 @@ TEST(PdfEditWindows, TheBridgeOpensTheEditor) {
     Files files;
     quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME",
                                         files.dir.filePath("config").toStdString());
+    WindowModules::shared().provide("pdfedit", quorvant_window_table_pdfedit());
     AppDelegate delegate;
     delegate.launch();
-    ASSERT_TRUE(delegate.pdfEditors());
+    EXPECT_EQ(delegate.window("pdfedit", "editor"), nullptr);
     ASSERT_TRUE(AppBridge::open());
     EXPECT_TRUE(
         AppBridge::open()(AppBridge::Window::pdfEditor, "", {Path(files.original.toStdString())}));
-    waitUntil([&] { return delegate.pdfEditors()->windows().size() == 1; });
-    ASSERT_EQ(delegate.pdfEditors()->windows().size(), 1u);
-    EXPECT_EQ(delegate.pdfEditors()->windows().begin()->second->pageCount(), 3);
+    const auto editors = [&] {
+        return static_cast<PdfEditorWindows*>(delegate.window("pdfedit", "editor"));
+    };
+    waitUntil([&] { return editors() && editors()->windows().size() == 1; });
+    ASSERT_NE(editors(), nullptr);
+    ASSERT_EQ(editors()->windows().size(), 1u);
+    EXPECT_EQ(editors()->windows().begin()->second->pageCount(), 3);
 }
 
 // Typing in place: empty and cancelled text leave nothing; emptying a text box deletes it

@@ -21,6 +21,8 @@
 #include "app/recorder/RecorderModel.hpp"
 #include "app/recorder/RecorderWindow.hpp"
 #include "app/recorder/RecordingFile.hpp"
+#include "app/windows/BuiltInWindows.hpp"
+#include "app/windows/WindowModules.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "platform/media/AvAudio.hpp"
 #include "platform/speech/Speech.hpp"
@@ -584,18 +586,23 @@ TEST(RecorderWindowTest, TheTrayAndTheBridgeOpenIt) {
     ensureApp();
     ScratchDir config;
     quorvant::testing::ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    WindowModules::shared().provide("recorder", quorvant_window_table_recorder());
     AppDelegate delegate;
     delegate.launch();
+    EXPECT_EQ(delegate.window("recorder", "recorder"), nullptr);
+    const auto recorder = [&] {
+        return static_cast<RecorderWindow*>(delegate.window("recorder", "recorder"));
+    };
     ASSERT_TRUE(AppBridge::open());
     EXPECT_TRUE(AppBridge::open()(AppBridge::Window::recorder, "meeting", {}));
     ASSERT_TRUE(waitFor(
-        [&] { return delegate.recorder().window() && delegate.recorder().window()->isVisible(); }));
-    EXPECT_EQ(delegate.recorder().model().mode(), RecordMode::meeting);
-    delegate.recorder().window()->close();
+        [&] { return recorder() && recorder()->window() && recorder()->window()->isVisible(); }));
+    EXPECT_EQ(recorder()->model().mode(), RecordMode::meeting);
+    recorder()->window()->close();
     EXPECT_TRUE(delegate.perform("openRecorder"));
-    EXPECT_TRUE(delegate.recorder().window()->isVisible());
-    EXPECT_EQ(delegate.recorder().model().mode(), RecordMode::meeting);
-    delegate.recorder().window()->close();
+    EXPECT_TRUE(recorder()->window()->isVisible());
+    EXPECT_EQ(recorder()->model().mode(), RecordMode::meeting);
+    recorder()->window()->close();
 }
 
 }  // namespace

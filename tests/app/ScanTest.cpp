@@ -24,6 +24,8 @@
 #include "app/scanner/ScanChoices.hpp"
 #include "app/scanner/ScannerModel.hpp"
 #include "app/scanner/ScannerWindow.hpp"
+#include "app/windows/BuiltInWindows.hpp"
+#include "app/windows/WindowModules.hpp"
 #include "base/ToolError.hpp"
 
 using namespace quorvant;
@@ -407,20 +409,25 @@ TEST_F(ScannerFixture, OpensFromTheTrayTheFlagAndTheLink) {
     EXPECT_EQ(shown, 2);
 
     quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
+    WindowModules::shared().provide("scanner", quorvant_window_table_scanner());
     AppDelegate delegate;
     bool row = false;
     for (const auto& entry : delegate.menuEntries())
         row |= entry.action == "openScanner" && entry.title == QStringLiteral("Scan\u2026");
     EXPECT_TRUE(row);
+    EXPECT_EQ(delegate.window("scanner", "scanner"), nullptr);
     ASSERT_TRUE(delegate.perform("openScanner"));
-    ASSERT_TRUE(delegate.scanner().window());
-    EXPECT_TRUE(delegate.scanner().window()->isVisible());
-    EXPECT_TRUE(delegate.scanner().model().browsing());
-    discover(delegate.scanner().model());
+    auto* scanner = static_cast<ScannerWindow*>(delegate.window("scanner", "scanner"));
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_TRUE(scanner->window());
+    EXPECT_TRUE(scanner->window()->isVisible());
+    EXPECT_TRUE(scanner->model().browsing());
+    discover(scanner->model());
     // Showing it again brings the same window forward.
-    QWidget* first = delegate.scanner().window();
+    QWidget* first = scanner->window();
     delegate.perform("openScanner");
-    EXPECT_EQ(delegate.scanner().window(), first);
+    EXPECT_EQ(delegate.window("scanner", "scanner"), scanner);
+    EXPECT_EQ(scanner->window(), first);
 }
 
 }  // namespace

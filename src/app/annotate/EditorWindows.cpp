@@ -116,12 +116,15 @@ void EditorWindows::capture() {
     if (capturing_) return;
     capturing_ = true;
     QPointer<EditorWindows> self(this);
-    std::thread([self] {
+    std::thread([self, grab = sinks_.grab] {
         std::optional<QImage> image;
         try {
-            // The capture removes its temporary file when it goes, read or not.
-            if (std::optional<ScreenCapture> shot = ScreenGrab::grab(ToolContext{}))
+            if (grab) {
+                image = grab();
+            } else if (std::optional<ScreenCapture> shot = ScreenGrab::grab(ToolContext{})) {
+                // The capture removes its temporary file when it goes, read or not.
                 image = EditorModel::load(shot->file());
+            }
         } catch (const std::exception&) {
             // Cancelled, or no way to capture: nothing opens, as after Escape.
         }

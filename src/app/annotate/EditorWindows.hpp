@@ -2,6 +2,7 @@
 // of the screen the person selects. Each window has its own model and view.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QWidget>
@@ -20,6 +21,9 @@ struct EditorWindowSinks {
     std::function<std::optional<Path>()> askOpenPath;
     // What each window's view uses (clock, save dialog, toast).
     EditorViewSinks view;
+    // A picture of an area the person selects; nothing when cancelled. Called on a worker. The
+    // screen grab's own selection when empty.
+    std::function<std::optional<QImage>()> grab;
 };
 
 // One editor window: the view on its own model.

@@ -2,8 +2,11 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace quorvant::design {
 
@@ -39,6 +42,15 @@ std::atomic<Appearance> currentAppearance{Appearance::light};
 
 constexpr const char* kProperty = "quorvantAppearance";
 
+struct Followers {
+    std::mutex mutex;
+    std::vector<void (*)(int)> list;
+};
+Followers& followers() {
+    static Followers shared;
+    return shared;
+}
+
 }  // namespace
 
 QColor Palette::color(Token token, Appearance appearance) {
@@ -72,6 +84,16 @@ Appearance Palette::current() {
 }
 void Palette::setCurrent(Appearance appearance) {
     currentAppearance.store(appearance);
+    Followers& f = followers();
+    const std::lock_guard lock(f.mutex);
+    for (auto* follower : f.list) follower(appearance == Appearance::dark ? 1 : 0);
+}
+
+void Palette::follow(void (*follower)(int appearance)) {
+    Followers& f = followers();
+    const std::lock_guard lock(f.mutex);
+    if (std::find(f.list.begin(), f.list.end(), follower) == f.list.end())
+        f.list.push_back(follower);
 }
 
 void Palette::force(QWidget* widget, Appearance appearance) {

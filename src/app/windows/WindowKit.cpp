@@ -1,0 +1,53 @@
+#include "app/windows/WindowKit.hpp"
+
+#include "app/design/Palette.hpp"
+
+namespace quorvant::app::windowkit {
+
+std::function<void(const QString&)> hostToast(const quorvant_window_host_t* host) {
+    if (!host || !host->toast) return {};
+    return [host](const QString& message) {
+        host->toast(host->context, message.toUtf8().constData());
+    };
+}
+
+std::function<QRect()> hostTrayGeometry(const quorvant_window_host_t* host) {
+    if (!host || !host->tray_geometry) return [] { return QRect(); };
+    return [host] {
+        int frame[4] = {0, 0, 0, 0};
+        if (!host->tray_geometry(host->context, frame)) return QRect();
+        return QRect(frame[0], frame[1], frame[2], frame[3]);
+    };
+}
+
+std::function<std::optional<QImage>()> hostScreenGrab(const quorvant_window_host_t* host,
+                                                      PictureReader read) {
+    if (!host || !host->grab_screen) return {};
+    return [host, read = std::move(read)]() -> std::optional<QImage> {
+        struct Reading {
+            const PictureReader* read;
+            std::optional<QImage> image;
+        } reading{&read, std::nullopt};
+        // The reader's own failure stays on this side, as a picture that couldn't be read.
+        const auto withFile = [](void* argument, const char* path) {
+            auto* r = static_cast<Reading*>(argument);
+            r->image = guarded([&] { return (*r->read)(Path(path)); });
+        };
+        if (!host->grab_screen(host->context, withFile, &reading)) return std::nullopt;
+        return reading.image;
+    };
+}
+
+std::vector<Path> filesOf(const char* const* files, size_t count) {
+    std::vector<Path> paths;
+    for (size_t i = 0; files && i < count; ++i) {
+        if (files[i]) paths.emplace_back(files[i]);
+    }
+    return paths;
+}
+
+void setAppearance(int appearance) {
+    design::Palette::setCurrent(appearance ? design::Appearance::dark : design::Appearance::light);
+}
+
+}  // namespace quorvant::app::windowkit

@@ -1,0 +1,44 @@
+// The program's side of its window modules: each heavier window (PDF editor, recorder, scanner,
+// calendar, annotation editor) lives in libquorvant-app-<module>.so, loaded when it first opens,
+// so the tray and its light windows never map poppler, FFmpeg, SANE or Evolution Data Server.
+#pragma once
+
+#include <QString>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/windows/WindowTable.h"
+#include "base/Path.hpp"
+
+class QWidget;
+
+namespace quorvant::app {
+
+class WindowModules {
+  public:
+    static WindowModules& shared();
+
+    // What the windows may ask of the program; set once before the first window opens.
+    void setHost(const quorvant_window_host_t& host) { host_ = host; }
+
+    // `table` answers for `module` instead of its file (a program that links the window itself).
+    void provide(const std::string& module, const quorvant_window_table_t* table);
+
+    // Opens the window `name` of `module`, loading the module first; the module's handle of it,
+    // or nullptr when it didn't open (a notice says why when the module couldn't be loaded).
+    void* open(const std::string& module, const char* name, const QString& mode = {},
+               const std::vector<Path>& files = {}, QWidget* parent = nullptr);
+    // The handle of that window when its module is loaded and made it, else nullptr.
+    void* find(const std::string& module, const char* name) const;
+    // Closes every window of every loaded module (their modules stay mapped).
+    void closeAll();
+
+  private:
+    const quorvant_window_table_t* table(const std::string& module);
+
+    quorvant_window_host_t host_{};
+    std::map<std::string, const quorvant_window_table_t*> tables_;
+};
+
+}  // namespace quorvant::app

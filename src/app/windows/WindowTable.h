@@ -1,0 +1,52 @@
+/* The plain-C edge between the desktop program and the modules of its heavier windows (PDF
+ * editor, recorder, scanner, calendar, annotation editor). Each module exports one function,
+ * quorvant_window_table, returning the table below; nothing but C types and function pointers
+ * crosses it, and no exception leaves a module through it. Everything runs on the GUI thread unless
+ * a comment says otherwise. */
+#ifndef QUORVANT_APP_WINDOWS_WINDOWTABLE_H
+#define QUORVANT_APP_WINDOWS_WINDOWTABLE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUORVANT_WINDOW_ABI 1
+
+/* What the program lends its window modules; it outlives every window they open. */
+typedef struct quorvant_window_host_t {
+    void* context;
+    /* Shows `message` (UTF-8) as the program's short notice. */
+    void (*toast)(void* context, const char* message);
+    /* The tray icon's frame as x, y, width, height; 0 when the tray does not tell. */
+    int (*tray_geometry)(void* context, int frame[4]);
+    /* Lets the person select an area of the screen and calls `with_file` with a picture of it
+     * while that file exists; 0 when cancelled or impossible. Called on a worker thread. */
+    int (*grab_screen)(void* context, void (*with_file)(void* argument, const char* path),
+                       void* argument);
+} quorvant_window_host_t;
+
+typedef struct quorvant_window_table_t {
+    uint32_t abi_version; /* QUORVANT_WINDOW_ABI */
+    /* Opens the module's window `name` (or brings it forward), for `mode` ("" for none) and the
+     * UTF-8 paths `files`, over `parent` (a QWidget*, or NULL). Returns the module's opaque handle
+     * of that window, NULL when nothing opened. */
+    void* (*open)(const quorvant_window_host_t* host, const char* name, const char* mode,
+                  const char* const* files, size_t file_count, void* parent);
+    /* The handle of the window `name` when the module has made it, else NULL. */
+    void* (*find)(const char* name);
+    /* Follows the program's appearance: 0 light, 1 dark. Any thread. */
+    void (*set_appearance)(int appearance);
+    /* Closes every window of the module and frees what it holds. */
+    void (*close_all)(void);
+} quorvant_window_table_t;
+
+typedef const quorvant_window_table_t* (*quorvant_window_table_function)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
