@@ -48,6 +48,7 @@
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/store/Defaults.hpp"
@@ -134,8 +135,8 @@ AppDelegate::AppDelegate()
         const std::string name(rawValue(m));
         actions_["toggleModule." + name] = [this, name] { toggleModule(name); };
     }
-    actions_["openScanner"] = [] { WindowModules::shared().open("scanner", "scanner"); };
-    actions_["openRecorder"] = [] { WindowModules::shared().open("recorder", "recorder"); };
+    actions_["openScanner"] = [] { WindowModules::shared().open(kAppScannerModule, "scanner"); };
+    actions_["openRecorder"] = [] { WindowModules::shared().open(kAppRecorderModule, "recorder"); };
     lendToWindows();
     setUpComputerActions();
 }
@@ -432,13 +433,13 @@ void AppDelegate::launch() {
                     return true;
                 case AppBridge::Window::calendar:
                     onMain([self] {
-                        if (self) WindowModules::shared().open("calendar", "calendar");
+                        if (self) WindowModules::shared().open(kAppCalendarModule, "calendar");
                     });
                     return true;
                 case AppBridge::Window::recorder:
                     onMain([self, mode] {
                         if (self)
-                            WindowModules::shared().open("recorder", "recorder",
+                            WindowModules::shared().open(kAppRecorderModule, "recorder",
                                                          QString::fromStdString(mode));
                     });
                     return true;
@@ -487,7 +488,9 @@ void AppDelegate::setUpWindowKeys() {
 void AppDelegate::setUpAnnotate() {
     // The area is chosen on our own overlay on X11 (the portal's elsewhere).
     installScreenPicker();
-    actions_["captureAnnotate"] = [] { WindowModules::shared().open("annotate", "capture"); };
+    actions_["captureAnnotate"] = [] {
+        WindowModules::shared().open(kAppAnnotateModule, "capture");
+    };
     // Windows other parts of the program answer for stay with the hook set before.
     const AppBridge::Hook earlier = AppBridge::open();
     QPointer<AppDelegate> self(this);
@@ -500,12 +503,12 @@ void AppDelegate::setUpAnnotate() {
         onMain([self, window, files] {
             if (!self) return;
             if (window == W::capture) {
-                WindowModules::shared().open("annotate", "capture");
+                WindowModules::shared().open(kAppAnnotateModule, "capture");
             } else {
                 // The first file, or the person picks one.
                 const std::vector<Path> first(files.begin(),
                                               files.begin() + (files.empty() ? 0 : 1));
-                WindowModules::shared().open("annotate", "editor", {}, first);
+                WindowModules::shared().open(kAppAnnotateModule, "editor", {}, first);
             }
         });
         return true;
@@ -515,7 +518,7 @@ void AppDelegate::setUpAnnotate() {
 // "Edit a PDF…" in the tray menu, and the window bridge's pdfEditor (the tool "pdfedit" and the
 // launch flag "--pdfedit"); other windows still go to the hook set before.
 void AppDelegate::setUpPdfEditor() {
-    actions_["openPDFEditor"] = [] { WindowModules::shared().open("pdfedit", "editor"); };
+    actions_["openPDFEditor"] = [] { WindowModules::shared().open(kAppPdfeditModule, "editor"); };
     AppBridge::setOpen([this, previous = AppBridge::open()](AppBridge::Window window,
                                                             const std::string& mode,
                                                             const std::vector<Path>& files) {
@@ -525,7 +528,7 @@ void AppDelegate::setUpPdfEditor() {
         QTimer::singleShot(0, this, [files] {
             // The first file, or the person picks one.
             const std::vector<Path> first(files.begin(), files.begin() + (files.empty() ? 0 : 1));
-            WindowModules::shared().open("pdfedit", "editor", {}, first);
+            WindowModules::shared().open(kAppPdfeditModule, "editor", {}, first);
         });
         return true;
     });
@@ -568,7 +571,7 @@ void AppDelegate::setUpLinks() {
                 return open && open(window, mode, files);
             },
         .showClipboard = [this] { clipboardPanel().show(); },
-        .showScanner = [] { WindowModules::shared().open("scanner", "scanner"); },
+        .showScanner = [] { WindowModules::shared().open(kAppScannerModule, "scanner"); },
         .showAutomation = [this] { showAutomation(); },
         .openWeb =
             [this](const QString& url) {
@@ -747,7 +750,7 @@ void AppDelegate::setUpShelf() {
 }
 
 void AppDelegate::setUpCalendar() {
-    actions_["openCalendar"] = [] { WindowModules::shared().open("calendar", "calendar"); };
+    actions_["openCalendar"] = [] { WindowModules::shared().open(kAppCalendarModule, "calendar"); };
 }
 
 void AppDelegate::setUpStatusItem() {

@@ -21,6 +21,7 @@
 #include "app/annotate/EditorWindows.hpp"
 #include "app/windows/BuiltInWindows.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "tools/computer/ScreenGrab.hpp"
@@ -365,10 +366,10 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     ensureApp();
     ScratchDir dir;
     quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
-    WindowModules::shared().provide("annotate", quorvant_window_table_annotate());
+    WindowModules::shared().provide(kAppAnnotateModule, quorvant_window_table_annotate());
     AppDelegate delegate;
     delegate.launch();
-    EXPECT_EQ(delegate.window("annotate", "editor"), nullptr);
+    EXPECT_EQ(delegate.window(kAppAnnotateModule, "editor"), nullptr);
     const auto entries = delegate.menuEntries();
     const auto found = std::find_if(entries.begin(), entries.end(), [](const MenuEntry& m) {
         return m.action == "captureAnnotate";
@@ -384,8 +385,9 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     ScreenGrab::setPicker(picker);
     ASSERT_TRUE(delegate.perform("captureAnnotate"));
     // Made by the first opening; the same windows answer every later one.
-    ASSERT_NE(delegate.window("annotate", "editor"), nullptr);
-    EditorWindows& editors = *static_cast<EditorWindows*>(delegate.window("annotate", "editor"));
+    ASSERT_NE(delegate.window(kAppAnnotateModule, "editor"), nullptr);
+    EditorWindows& editors =
+        *static_cast<EditorWindows*>(delegate.window(kAppAnnotateModule, "editor"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 1; }, 20000));
     ScreenGrab::setPicker({});
     ASSERT_EQ(editors.windows().size(), 1u);

@@ -17,6 +17,7 @@
 #include "app/design/Controls.hpp"
 #include "app/windows/BuiltInWindows.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "core/store/Defaults.hpp"
 
@@ -266,13 +267,13 @@ TEST(CalendarTest, WindowOpensFromTheTrayOnceAndLooksRight) {
     ScopedEnv locale("LC_ALL", "C.UTF-8");
     ScratchDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
-    WindowModules::shared().provide("calendar", quorvant_window_table_calendar());
+    WindowModules::shared().provide(kAppCalendarModule, quorvant_window_table_calendar());
     AppDelegate delegate;
     delegate.launch();
-    EXPECT_EQ(delegate.window("calendar", "calendar"), nullptr);
+    EXPECT_EQ(delegate.window(kAppCalendarModule, "calendar"), nullptr);
     EXPECT_TRUE(delegate.perform("openCalendar"));
     const auto calendar = [&] {
-        return static_cast<CalendarWindow*>(delegate.window("calendar", "calendar"));
+        return static_cast<CalendarWindow*>(delegate.window(kAppCalendarModule, "calendar"));
     };
     ASSERT_NE(calendar(), nullptr);
     QWidget* first = calendar()->window();

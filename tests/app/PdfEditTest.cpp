@@ -52,6 +52,7 @@
 #include "app/pdfedit/SignaturePad.hpp"
 #include "app/windows/BuiltInWindows.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
 
 using namespace quorvant;
@@ -867,15 +868,15 @@ TEST(PdfEditWindows, TheBridgeOpensTheEditor) {
     Files files;
     quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME",
                                         files.dir.filePath("config").toStdString());
-    WindowModules::shared().provide("pdfedit", quorvant_window_table_pdfedit());
+    WindowModules::shared().provide(kAppPdfeditModule, quorvant_window_table_pdfedit());
     AppDelegate delegate;
     delegate.launch();
-    EXPECT_EQ(delegate.window("pdfedit", "editor"), nullptr);
+    EXPECT_EQ(delegate.window(kAppPdfeditModule, "editor"), nullptr);
     ASSERT_TRUE(AppBridge::open());
     EXPECT_TRUE(
         AppBridge::open()(AppBridge::Window::pdfEditor, "", {Path(files.original.toStdString())}));
     const auto editors = [&] {
-        return static_cast<PdfEditorWindows*>(delegate.window("pdfedit", "editor"));
+        return static_cast<PdfEditorWindows*>(delegate.window(kAppPdfeditModule, "editor"));
     };
     waitUntil([&] { return editors() && editors()->windows().size() == 1; });
     ASSERT_NE(editors(), nullptr);

@@ -23,6 +23,7 @@
 #include "app/recorder/RecordingFile.hpp"
 #include "app/windows/BuiltInWindows.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "platform/media/AvAudio.hpp"
 #include "platform/speech/Speech.hpp"
@@ -586,12 +587,12 @@ TEST(RecorderWindowTest, TheTrayAndTheBridgeOpenIt) {
     ensureApp();
     ScratchDir config;
     quorvant::testing::ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
-    WindowModules::shared().provide("recorder", quorvant_window_table_recorder());
+    WindowModules::shared().provide(kAppRecorderModule, quorvant_window_table_recorder());
     AppDelegate delegate;
     delegate.launch();
-    EXPECT_EQ(delegate.window("recorder", "recorder"), nullptr);
+    EXPECT_EQ(delegate.window(kAppRecorderModule, "recorder"), nullptr);
     const auto recorder = [&] {
-        return static_cast<RecorderWindow*>(delegate.window("recorder", "recorder"));
+        return static_cast<RecorderWindow*>(delegate.window(kAppRecorderModule, "recorder"));
     };
     ASSERT_TRUE(AppBridge::open());
     EXPECT_TRUE(AppBridge::open()(AppBridge::Window::recorder, "meeting", {}));

@@ -26,6 +26,7 @@
 #include "app/scanner/ScannerWindow.hpp"
 #include "app/windows/BuiltInWindows.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "base/ModuleNames.hpp"
 #include "base/ToolError.hpp"
 
 using namespace quorvant;
@@ -409,15 +410,15 @@ TEST_F(ScannerFixture, OpensFromTheTrayTheFlagAndTheLink) {
     EXPECT_EQ(shown, 2);
 
     quorvant::testing::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
-    WindowModules::shared().provide("scanner", quorvant_window_table_scanner());
+    WindowModules::shared().provide(kAppScannerModule, quorvant_window_table_scanner());
     AppDelegate delegate;
     bool row = false;
     for (const auto& entry : delegate.menuEntries())
         row |= entry.action == "openScanner" && entry.title == QStringLiteral("Scan\u2026");
     EXPECT_TRUE(row);
-    EXPECT_EQ(delegate.window("scanner", "scanner"), nullptr);
+    EXPECT_EQ(delegate.window(kAppScannerModule, "scanner"), nullptr);
     ASSERT_TRUE(delegate.perform("openScanner"));
-    auto* scanner = static_cast<ScannerWindow*>(delegate.window("scanner", "scanner"));
+    auto* scanner = static_cast<ScannerWindow*>(delegate.window(kAppScannerModule, "scanner"));
     ASSERT_NE(scanner, nullptr);
     ASSERT_TRUE(scanner->window());
     EXPECT_TRUE(scanner->window()->isVisible());
@@ -426,7 +427,7 @@ TEST_F(ScannerFixture, OpensFromTheTrayTheFlagAndTheLink) {
     // Showing it again brings the same window forward.
     QWidget* first = scanner->window();
     delegate.perform("openScanner");
-    EXPECT_EQ(delegate.window("scanner", "scanner"), scanner);
+    EXPECT_EQ(delegate.window(kAppScannerModule, "scanner"), scanner);
     EXPECT_EQ(scanner->window(), first);
 }
 

@@ -25,10 +25,10 @@ void WindowModules::provide(const std::string& module, const quorvant_window_tab
 const quorvant_window_table_t* WindowModules::table(const std::string& module) {
     if (auto it = tables_.find(module); it != tables_.end()) return it->second;
     auto entry = ModuleLoader::shared().function<quorvant_window_table_function>(
-        "app-" + module, "quorvant_window_table");
+        module, "quorvant_window_table");
     const quorvant_window_table_t* loaded = entry ? entry() : nullptr;
     if (!loaded || loaded->abi_version != QUORVANT_WINDOW_ABI)
-        throw ToolError::unavailable("The \u201capp-" + module +
+        throw ToolError::unavailable("The \u201c" + module +
                                      "\u201d module doesn\u2019t match this program.");
     provide(module, loaded);
     return loaded;

@@ -1,5 +1,6 @@
 // The program's side of its window modules: each heavier window (PDF editor, recorder, scanner,
-// calendar, annotation editor) lives in libquorvant-app-<module>.so, loaded when it first opens,
+// calendar, annotation editor) lives in a module of its own (libquorvant-app-<window>.so, named by
+// kAppPdfeditModule … of base/ModuleNames.hpp), loaded when it first opens,
 // so the tray and its light windows never map poppler, FFmpeg, SANE or Evolution Data Server.
 #pragma once
 
