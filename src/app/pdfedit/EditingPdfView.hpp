@@ -60,6 +60,11 @@ class EditingPdfView : public QAbstractScrollArea, public PageSurface {
 
     EditDocument& document() { return *doc_; }
     QWidget* widget() override { return this; }
+    void setDocumentModified(bool modified) override {
+        if (QWidget* w = window(); w && w != this) w->setWindowModified(modified);
+    }
+    QWidget* dialogParent() override { return window(); }
+    void takeFocus() override { setFocus(Qt::OtherFocusReason); }
     void setUndoStack(QUndoStack* stack) override { undo_ = stack; }
     QUndoStack* undoStack() const { return undo_; }
 

@@ -44,6 +44,11 @@ class PageSurface {
 
     // The surface as a widget: the parent of dialogs, and what takes the keys.
     virtual QWidget* widget() = 0;
+    // Marks the window the surface is in as holding unsaved changes (once it is in one).
+    virtual void setDocumentModified(bool modified) = 0;
+    // The window the surface is in, the parent of the dialogs it asks for.
+    virtual QWidget* dialogParent() = 0;
+    virtual void takeFocus() = 0;
     virtual void setUndoStack(QUndoStack* stack) = 0;
     virtual void setTool(PDFEditTool tool) = 0;
     virtual void setColor(const QColor& color) = 0;

@@ -211,9 +211,7 @@ void PdfEditorModel::setColor(const QColor& color) {
 
 void PdfEditorModel::setDirty(bool dirty) {
     dirty_ = dirty;
-    // Only once the surface is in a window.
-    if (QWidget* w = view_->widget()->window(); w && w != view_->widget())
-        w->setWindowModified(dirty);
+    view_->setDocumentModified(dirty);
     emit changed();
 }
 
@@ -356,7 +354,7 @@ void PdfEditorModel::closeSearch() {
     view_->setHighlights({});
     view_->setCurrentMatch(std::nullopt);
     view_->clearTextSelection();
-    view_->widget()->setFocus(Qt::OtherFocusReason);
+    view_->takeFocus();
     emit changed();
 }
 
@@ -571,7 +569,7 @@ bool PdfEditorModel::save() {
     view_->commitText();
     const QString suggested = QFileInfo(url_).absoluteDir().filePath(suggestedName(url_));
     if (!prompts_.savePath) return false;
-    const auto chosen = prompts_.savePath(view_->widget()->window(), suggested);
+    const auto chosen = prompts_.savePath(view_->dialogParent(), suggested);
     if (!chosen || chosen->isEmpty()) return false;
     std::optional<std::string> bytes = doc_->savedWithChanges();
     if (bytes && doc_->holdsImageStamp())
@@ -588,7 +586,7 @@ bool PdfEditorModel::save() {
 
 void PdfEditorModel::drawSignature() {
     const std::optional<QImage> image =
-        prompts_.signature ? prompts_.signature(view_->widget()->window()) : std::nullopt;
+        prompts_.signature ? prompts_.signature(view_->dialogParent()) : std::nullopt;
     if (image && !image->isNull()) {
         view_->setSignature(*image);
     } else if (view_->signature().isNull()) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
