@@ -309,6 +309,8 @@ void ToolPage::modeMaybeChanged() {
     buildSettings();
     buildInput();
     buildOutput();
+    // The bar's run button follows the mode too (a mode that can't run here offers none).
+    refreshActionBar();
     relayout(true);
 }
 

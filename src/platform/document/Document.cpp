@@ -58,7 +58,8 @@ int footerText(void* state, int page, int count,
 }  // namespace
 
 Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer, int maxPages) {
-    static const auto& t = layer::table<QuorvantDocumentTable>(kDocumentModule, QUORVANT_DOCUMENT_ABI);
+    static const auto& t =
+        layer::table<QuorvantDocumentTable>(kDocumentModule, QUORVANT_DOCUMENT_ABI);
     Footing footing{footer, nullptr};
     layer::Buffer bytes(t.header), message(t.header);
     int outcome = QUORVANT_DOCUMENT_DONE, pages = 0;

@@ -47,7 +47,8 @@ constexpr Source kAnalysers[] = {
 }  // namespace
 
 std::vector<Hypothesis> hypotheses(std::string_view text) {
-    static const auto& t = layer::table<QuorvantLanguageTable>(kLanguageModule, QUORVANT_LANGUAGE_ABI);
+    static const auto& t =
+        layer::table<QuorvantLanguageTable>(kLanguageModule, QUORVANT_LANGUAGE_ABI);
     const std::string valid = utf8::isValid(text) ? std::string(text) : utf8::repair(text);
     QuorvantLanguageGuesses guesses{};
     layer::Buffer message(t.header);

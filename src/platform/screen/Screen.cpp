@@ -14,7 +14,8 @@ namespace {
 
 const QuorvantScreenTable* module() {
     try {
-        static const auto& t = layer::table<QuorvantScreenTable>(kScreenModule, QUORVANT_SCREEN_ABI);
+        static const auto& t =
+            layer::table<QuorvantScreenTable>(kScreenModule, QUORVANT_SCREEN_ABI);
         return &t;
     } catch (const ToolError&) {
         return nullptr;
