@@ -355,6 +355,17 @@ std::vector<QPoint> Checkerboard::cells(int w, int h) {
     return out;
 }
 
+void Checkerboard::paintRounded(QPainter& p, const QWidget* widget, const QRect& rect,
+                                double radius) {
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect), radius, radius);
+    p.setClipPath(clip);
+    p.fillRect(rect, tokenColor(Token::background100, widget));
+    const QColor cell = tokenColor(Token::gray100, widget);
+    for (const QPoint& at : cells(rect.width(), rect.height()))
+        p.fillRect(QRect(rect.topLeft() + at, QSize(8, 8)), cell);
+}
+
 void Checkerboard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), tokenColor(Token::background100, this));

@@ -119,6 +119,8 @@ class Checkerboard : public QWidget {
     explicit Checkerboard(QWidget* parent = nullptr);
     // The top-left corners of the filled 8 × 8 cells of a w × h board.
     static std::vector<QPoint> cells(int w, int h);
+    // Fills `rect` of `widget` with the board, clipped to corners of `radius`; the clip stays set.
+    static void paintRounded(QPainter& p, const QWidget* widget, const QRect& rect, double radius);
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -411,12 +411,7 @@ class PreviewPlaceholder : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 8, 8);
-        p.setClipPath(clip);
-        p.fillRect(rect(), tokenColor(Token::background100, this));
-        for (const QPoint& at : Checkerboard::cells(width(), height()))
-            p.fillRect(QRect(at, QSize(8, 8)), tokenColor(Token::gray100, this));
+        Checkerboard::paintRounded(p, this, rect(), 8);
         p.setClipping(false);
         drawBox(p, QRectF(rect()), 8, Qt::transparent,
                 std::make_pair(1.0, tokenColor(Token::border, this)));

@@ -58,12 +58,7 @@ class ImageResult : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 8, 8);
-        p.setClipPath(clip);
-        p.fillRect(rect(), tokenColor(Token::background100, this));
-        for (const QPoint& at : Checkerboard::cells(width(), height()))
-            p.fillRect(QRect(at, QSize(8, 8)), tokenColor(Token::gray100, this));
+        Checkerboard::paintRounded(p, this, rect(), 8);
         const QSizeF box(width() - 32, height() - 32);
         const QSizeF s = QSizeF(image_.size()).scaled(box, Qt::KeepAspectRatio);
         const QRectF target(16 + (box.width() - s.width()) / 2,
