@@ -107,12 +107,14 @@ void ToolPage::buildSettings() {
         QString title;
         for (const auto& m : modes)
             if (m.id == mode) title = QString::fromStdString(m.title);
+        auto* block = column(content, 16, 12);
         auto* note = makeText(
             title + QStringLiteral(" (") +
                 QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size())) + u')',
-            int(Face::regular), 13, Token::gray900, content, true);
+            int(Face::regular), 13, Token::gray900, block, true);
         note->setObjectName(QStringLiteral("modeNeedsModel"));
-        layout->addWidget(note);
+        block->layout()->addWidget(note);
+        layout->addWidget(block);
     }
     if (modes.size() >= 2 && !options.empty()) {
         class Rule : public QWidget {
