@@ -124,24 +124,26 @@ KeyablePanel::KeyablePanel(Options options, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground, compositorRuns());
     if (!options_.takesFocus) setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(options_.title);
-    // The keyboard moving to any other window also counts as losing it. A panel shown again
-    // right after it was hidden gets the keyboard back before Qt has let go of it, so Qt sends
-    // the panel no activation then, and no deactivation when a click elsewhere takes it away;
-    // the change of focus window still comes.
+    // On X11 Qt's word on the focus window can't be trusted for a panel: a panel shown again
+    // right after it was hidden gets the keyboard back before Qt has let go of it, so Qt tells
+    // of no activation then; and Qt tells of a loss only after a pause, by which time the window
+    // manager may have handed the keyboard back. The server's focus events are read instead.
+    if (options_.takesFocus && onX11()) QCoreApplication::instance()->installNativeEventFilter(this);
+    // Elsewhere the keyboard moving to any other window counts as losing it.
     //
     // Only a panel that has had the keyboard can lose it. A hot key's grab hands the keyboard
     // back to the window that had it when the key is let go: with one of our own windows in
     // front, that window's focus comes in before the window manager has passed the keyboard to
     // the panel just shown, and would close the panel at once.
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
-        if (!options_.takesFocus || !isVisible()) return;
+        if (!options_.takesFocus || !isVisible() || onX11()) return;
         for (QWindow* w = now; w; w = w->transientParent()) {
             if (w == windowHandle()) {
                 hadKeyboard_ = true;
                 return;
             }
         }
-        if (hadKeyboard_ && onDeactivated && !(onX11() && holdsXFocus(*this))) onDeactivated();
+        if (hadKeyboard_ && onDeactivated) onDeactivated();
     });
 }
 
@@ -151,8 +153,8 @@ void KeyablePanel::present(QWidget* focus) {
         keepAboveOnAllWorkspaces(this);
         workspacesSet_ = true;
     }
-    hadKeyboard_ = windowHandle() && QGuiApplication::focusWindow() == windowHandle() &&
-                   (!onX11() || holdsXFocus(*this));
+    hadKeyboard_ = onX11() ? holdsXFocus(*this)
+                           : windowHandle() && QGuiApplication::focusWindow() == windowHandle();
     bringToFront(*this, options_.takesFocus);
     if (!options_.takesFocus) return;
     if (QWindow* window = windowHandle()) window->requestActivate();
@@ -169,11 +171,53 @@ void KeyablePanel::place(const QRect& frame) {
 }
 
 bool KeyablePanel::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) hadKeyboard_ = true;
-    if (event->type() == QEvent::WindowDeactivate && isVisible() && hadKeyboard_ && onDeactivated &&
-        !(onX11() && holdsXFocus(*this)))
-        onDeactivated();
+    if (!onX11()) {
+        if (event->type() == QEvent::WindowActivate) hadKeyboard_ = true;
+        if (event->type() == QEvent::WindowDeactivate && isVisible() && hadKeyboard_ &&
+            onDeactivated)
+            onDeactivated();
+    }
     return QWidget::event(event);
+}
+
+bool KeyablePanel::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || !isVisible() || !internalWinId()) return false;
+    const auto* generic = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = generic->response_type & 0x7f;
+    if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return false;
+    // Focus-in and focus-out events share one layout.
+    const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+    if (focus->event != static_cast<xcb_window_t>(internalWinId())) return false;
+    // A pointer detail only says where the pointer is; an inferior one stays inside the panel.
+    if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+        return false;
+    if (type == XCB_FOCUS_IN) {
+        hadKeyboard_ = true;
+    } else if (focus->mode != XCB_NOTIFY_MODE_GRAB && focus->mode != XCB_NOTIFY_MODE_UNGRAB) {
+        // A grab (a menu's, a hot key's) lends the keyboard and gives it back; anything else
+        // took it. Decided once Qt has dealt with the event.
+        QMetaObject::invokeMethod(this, [this] { lostKeyboard(); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void KeyablePanel::lostKeyboard() {
+    if (!isVisible() || !hadKeyboard_ || !onDeactivated) return;
+    // A dialog of the panel's own keeps it open. The panel itself holding the keyboard again
+    // doesn't: a late activation request of Qt's may have given it back after the user moved on.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection()) {
+        xcb_connection_t* c = x11->connection();
+        auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t now = reply ? reply->focus : xcb_window_t{XCB_NONE};
+        free(reply);
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (window == windowHandle() || !window->handle() || window->winId() != now) continue;
+            for (QWindow* w = window->transientParent(); w; w = w->transientParent())
+                if (w == windowHandle()) return;
+        }
+    }
+    onDeactivated();
 }
 
 }  // namespace quorvant::app

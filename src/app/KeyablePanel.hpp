@@ -3,6 +3,7 @@
 // takesFocus off (the shelf's) shows without taking it.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,7 @@ class QScreen;
 
 namespace quorvant::app {
 
-class KeyablePanel : public QWidget {
+class KeyablePanel : public QWidget, private QAbstractNativeEventFilter {
   public:
     struct Options {
         QString title;
@@ -42,6 +43,11 @@ class KeyablePanel : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    // On X11 the server's own focus events tell when the panel gets and loses the keyboard.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Closes a shown panel that had the keyboard unless the keyboard went to a window of its own.
+    void lostKeyboard();
+
     Options options_;
     bool workspacesSet_ = false;
     // Whether the panel has had the keyboard since it was last presented.

@@ -150,8 +150,9 @@ TEST(PanelBackground, WithoutACompositorPanelsPaintTheirWholeSquare) {
                 EXPECT_FALSE(black(shown, at, appearance))
                     << name << " " << at.x() << "," << at.y();
             // An empty history keeps its search row at the top.
-            if (panels.clipboard && panel == panels.clipboard->panel())
+            if (panels.clipboard && panel == panels.clipboard->panel()) {
                 EXPECT_LT(panels.clipboard->view()->searchField()->mapTo(panel, QPoint()).y(), 48);
+            }
             panel->hide();
         }
     }

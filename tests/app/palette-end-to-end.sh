@@ -28,6 +28,20 @@ wait_hidden() {
     local until=$(($(now) + ${1:-5000}))
     while visible; do [ "$(now)" -lt $until ] || return 1; sleep 0.01; done
 }
+# Clicks into the other application. xdotool's synced move waits 15 s when the pointer is already
+# there, so it moves only when it must.
+click_logo() {
+    if xdotool getmouselocation | grep -q '^x:120 y:100 '; then
+        xdotool click 1
+    else
+        xdotool mousemove --sync 120 100 click 1
+    fi
+}
+# Where the keyboard is, for a failure's message.
+whereabouts() {
+    echo "keyboard on $(xdotool getwindowfocus 2>/dev/null), active $(xdotool getactivewindow 2>/dev/null)," \
+        "panel $(xdotool search --name '^Search tools$' 2>/dev/null | tr '\n' ' ')other $logo"
+}
 focus_logo() {
     # The window manager may still be starting on a busy machine: click again until it hands
     # the keyboard over.
@@ -35,7 +49,7 @@ focus_logo() {
     while [ "$(xdotool getactivewindow 2>/dev/null)" != "$logo" ]; do
         [ "$(now)" -lt $until ] || fail "the other application did not take the keyboard"
         if [ "$(now)" -ge $next ]; then
-            xdotool mousemove --sync 120 100 click 1
+            click_logo
             next=$(($(now) + 500))
         fi
         sleep 0.02
@@ -103,10 +117,10 @@ for way in escape click hotkey; do
     open_palette
     case $way in
         escape) xdotool key Escape ;;
-        click) xdotool mousemove --sync 120 100 click 1 ;;
+        click) click_logo ;;
         hotkey) xdotool key ctrl+shift+space ;;
     esac
-    wait_hidden 3000 || fail "$way did not close the palette"
+    wait_hidden 3000 || fail "$way did not close the palette ($(whereabouts))"
     echo "$way closes it"
 done
 save_shots
