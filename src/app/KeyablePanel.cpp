@@ -128,7 +128,8 @@ KeyablePanel::KeyablePanel(Options options, QWidget* parent)
     // right after it was hidden gets the keyboard back before Qt has let go of it, so Qt tells
     // of no activation then; and Qt tells of a loss only after a pause, by which time the window
     // manager may have handed the keyboard back. The server's focus events are read instead.
-    if (options_.takesFocus && onX11()) QCoreApplication::instance()->installNativeEventFilter(this);
+    if (options_.takesFocus && onX11())
+        QCoreApplication::instance()->installNativeEventFilter(this);
     // Elsewhere the keyboard moving to any other window counts as losing it.
     //
     // Only a panel that has had the keyboard can lose it. A hot key's grab hands the keyboard
@@ -196,7 +197,8 @@ bool KeyablePanel::nativeEventFilter(const QByteArray& eventType, void* message,
     } else if (focus->mode != XCB_NOTIFY_MODE_GRAB && focus->mode != XCB_NOTIFY_MODE_UNGRAB) {
         // A grab (a menu's, a hot key's) lends the keyboard and gives it back; anything else
         // took it. Decided once Qt has dealt with the event.
-        QMetaObject::invokeMethod(this, [this] { lostKeyboard(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { lostKeyboard(); }, Qt::QueuedConnection);
     }
     return false;
 }
