@@ -16,6 +16,7 @@
 
 #include "FileToolSupport.hpp"
 #include "ToolPageTestSupport.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Palette.hpp"
 #include "app/results/Chips.hpp"
 #include "app/toolpage/FileRows.hpp"
@@ -656,7 +657,9 @@ TEST(FilePage, ACompressedPdfPreviewAndRowShowTheFirstPage) {
         EXPECT_GE(row.pixelColor(row.width() / 2, 2).lightness(), 240) << pdf;
         const std::string name = "preview-pdf-" + pdf.stem().string();
         toolPageShot(f.page.get(), name.c_str());
+        // As the desktop's switch to dark does: every part takes its dark colours.
         design::Palette::force(f.page.get(), design::Appearance::dark);
+        design::refreshAppearance(f.page.get());
         toolPageShot(f.page.get(), (name + "-dark").c_str());
     }
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "ManualClock.hpp"
 #include "TestSupport.hpp"
 #include "app/design/Controls.hpp"
+#include "app/design/Palette.hpp"
 #include "app/results/ShapeViews.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ToolPage.hpp"
@@ -55,8 +57,11 @@ bool waitUntil(Pred done, int ms = 5000) {
 inline void toolPageShot(QWidget* w, const char* name) {
     QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
     QCoreApplication::processEvents();
-    w->grab().save(
-        QStringLiteral(QUORVANT_SCREENS_DIR "/toolpage-%1.png").arg(QLatin1String(name)));
+    // On the toolbox's right-hand background, which shows through the page in the window.
+    QPixmap shot(w->size());
+    shot.fill(design::Palette::resolve(design::Token::background200, w));
+    w->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    shot.save(QStringLiteral(QUORVANT_SCREENS_DIR "/toolpage-%1.png").arg(QLatin1String(name)));
 }
 
 struct ModelFixture {

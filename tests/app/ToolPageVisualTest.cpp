@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "ToolPageTestSupport.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
 #include "app/results/Chips.hpp"
@@ -260,6 +261,7 @@ TEST(ToolPageVisual, JsonColumnsKeepTheirWidthsAndTheSubtitleShowsWhole) {
     QCoreApplication::processEvents();
     for (auto appearance : {design::Appearance::light, design::Appearance::dark}) {
         design::Palette::force(f.page.get(), appearance);
+        design::refreshAppearance(f.page.get());
         auto* subtitle = f.page->inputCard()->findChild<QLabel*>(QStringLiteral("subtitle"));
         ASSERT_TRUE(subtitle);
         ASSERT_TRUE(subtitle->isVisibleTo(f.page.get()));
