@@ -6,7 +6,11 @@
 namespace quorvant::icu {
 
 const QuorvantIcuTable& table() {
-    return layer::table<QuorvantIcuTable>(kIcuModule, QUORVANT_ICU_ABI);
+    // Kept here, as every call through the table asks for it: some are made once per character.
+    // A failed load throws out of the initialiser and is tried again on the next call.
+    static const QuorvantIcuTable& found =
+        layer::table<QuorvantIcuTable>(kIcuModule, QUORVANT_ICU_ABI);
+    return found;
 }
 
 void Call::check(int status) const {

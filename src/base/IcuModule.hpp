@@ -51,6 +51,17 @@ class Call {
     layer::Buffer message_;
 };
 
+// For the calls made once per character or comparison, which fill no buffer unless they fail:
+// returns at once on QUORVANT_LAYER_OK, else gives the message back to the module and throws as
+// Call::check does.
+inline void check(int status, QuorvantBuffer& message) {
+    if (status == QUORVANT_LAYER_OK) return;
+    Call call;
+    *call.message() = message;
+    message = {nullptr, 0};
+    call.check(status);
+}
+
 // Runs the program's callbacks for the module: what they throw is kept, the module told to stop,
 // and the exception thrown again once the call is back.
 class Callbacks {

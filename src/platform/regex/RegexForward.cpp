@@ -65,9 +65,9 @@ void eachMatch(const void* regex, std::string_view text, const void* subject, Si
 }
 
 bool test(const void* regex, int which, std::string_view text) {
-    icu::Call call;
+    QuorvantBuffer message{nullptr, 0};
     int yes = 0;
-    call.check(icu().test(regex, which, layer::span(text), &yes, call.message()));
+    icu::check(icu().test(regex, which, layer::span(text), &yes, &message), message);
     return yes != 0;
 }
 
@@ -191,10 +191,11 @@ std::optional<Match> Regex::Searcher::firstMatch(std::string_view text) {
     return found;
 }
 bool Regex::Searcher::contains(std::string_view text) {
-    icu::Call call;
+    QuorvantBuffer message{nullptr, 0};
     int found = 0;
-    call.check(icu().searcher_find(state_.get(), layer::span(text), &found, nullptr, nullptr,
-                                   call.message()));
+    icu::check(
+        icu().searcher_find(state_.get(), layer::span(text), &found, nullptr, nullptr, &message),
+        message);
     return found != 0;
 }
 

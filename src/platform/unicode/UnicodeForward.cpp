@@ -19,9 +19,9 @@ const QuorvantIcuUnicode& icu() {
 }
 
 std::int32_t property(int which, char32_t c) {
-    icu::Call call;
+    QuorvantBuffer message{nullptr, 0};
     std::int32_t value = 0;
-    call.check(icu().property(which, static_cast<std::uint32_t>(c), &value, call.message()));
+    icu::check(icu().property(which, static_cast<std::uint32_t>(c), &value, &message), message);
     return value;
 }
 
@@ -61,9 +61,9 @@ std::size_t count(int which, std::string_view text) {
 }
 
 bool position(int which, std::string_view text, std::size_t i) {
-    icu::Call call;
+    QuorvantBuffer message{nullptr, 0};
     int answer = 0;
-    call.check(icu().position(which, layer::span(text), i, &answer, call.message()));
+    icu::check(icu().position(which, layer::span(text), i, &answer, &message), message);
     return answer != 0;
 }
 
@@ -246,10 +246,11 @@ StandardCollator::StandardCollator(const char* locale, Ties ties) {
 }
 StandardCollator::~StandardCollator() = default;
 int StandardCollator::compare(std::string_view a, std::string_view b) const {
-    icu::Call call;
+    QuorvantBuffer message{nullptr, 0};
     int order = 0;
-    call.check(icu().collator_compare(impl_.get(), layer::span(a), layer::span(b), &order,
-                                      call.message()));
+    icu::check(
+        icu().collator_compare(impl_.get(), layer::span(a), layer::span(b), &order, &message),
+        message);
     return order;
 }
 void StandardCollator::sort(std::vector<std::string_view>& texts) const {
