@@ -4,7 +4,7 @@
  * only) and come back in buffers; lists of texts come back as a record (base/LayerRecord.hpp): the
  * count (uint64_t), then each text. Objects the module makes (collators, calendars, patterns)
  * cross as opaque pointers the caller gives back to the part's close entry. A callback returns 1
- * to go on and 0 to stop; the module stops at once and returns QUORVANT_LAYER_OK. */
+ * to go on and 0 to stop; the module then calls it no more and returns QUORVANT_LAYER_OK. */
 #ifndef QUORVANT_BASE_ICU_ABI_H
 #define QUORVANT_BASE_ICU_ABI_H
 

@@ -1,5 +1,6 @@
-// The ICU module's table: the program's parts match the module's, calls and exceptions cross it,
-// and without the module the layers fail as they document instead of crashing.
+// The ICU module's table: the program's parts match the module's, calls cross it, errors come
+// back as the layer's own, and without the module the layers fail as they document instead of
+// crashing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
