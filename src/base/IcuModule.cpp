@@ -1,27 +1,44 @@
 #include "base/IcuModule.hpp"
 
-#include "base/ModuleLoader.hpp"
+#include "base/LayerRecord.hpp"
 #include "base/ModuleNames.hpp"
-#include "base/ToolError.hpp"
 
-namespace quorvant {
+namespace quorvant::icu {
 
-void throwIcuMismatch() {
-    throw ToolError::unavailable(
-        "The \u201cicu\u201d module belongs to another build of Quorvant.");
+const QuorvantIcuTable& table() {
+    // Kept here, as every call through the table asks for it: some are made once per character.
+    // A failed load throws out of the initialiser and is tried again on the next call.
+    static const QuorvantIcuTable& found =
+        layer::table<QuorvantIcuTable>(kIcuModule, QUORVANT_ICU_ABI);
+    return found;
 }
 
-const IcuApi& icuApi() {
-    // A failed load throws out of the initialiser and is tried again on the next call; the
-    // loader keeps its own answer, so that costs no second dlopen.
-    static const IcuApi* const api = [] {
-        using Entry = const IcuApi* (*)();
-        const IcuApi* found =
-            ModuleLoader::shared().function<Entry>(kIcuModule, "quorvant_icu_api")();
-        if (!found || found->version != kIcuApiVersion) throwIcuMismatch();
-        return found;
-    }();
-    return *api;
+void Call::check(int status) const {
+    auto kind = ToolError::Kind::failed;
+    switch (status) {
+        case QUORVANT_ICU_INVALID_INPUT:
+            kind = ToolError::Kind::invalidInput;
+            break;
+        case QUORVANT_ICU_UNKNOWN_MODE:
+            kind = ToolError::Kind::unknownMode;
+            break;
+        case QUORVANT_ICU_UNAVAILABLE:
+            kind = ToolError::Kind::unavailable;
+            break;
+        default:
+            layer::check(status, message_);
+            return;
+    }
+    throw ToolError::of(kind, message_.text());
 }
 
-}  // namespace quorvant
+std::vector<std::string> Call::texts() const {
+    layer::RecordReader record(out_.view());
+    const auto count = record.number<std::uint64_t>();
+    std::vector<std::string> texts;
+    for (std::uint64_t i = 0; i < count && !record.bad(); ++i) texts.push_back(record.text());
+    if (!record.ok()) layer::throwMismatch("icu");
+    return texts;
+}
+
+}  // namespace quorvant::icu

@@ -1,90 +1,148 @@
 // The ICU module, libquorvant-icu.so. The unicode, locale, regex and language layers do their ICU
-// work there and reach it through one table of functions the module hands out, so the program
-// never links ICU and pays for loading it only when a text needs it. Each layer describes its own
-// part of the table next to its code; this is only the binding between them.
+// work there and reach it through the C table of base/IcuAbi.h, so the program never links ICU
+// and pays for loading it only when a text needs it. This header holds what both sides of that
+// table share: the program's calls (table, Call, Callbacks) and the module's guard.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <exception>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
-namespace quorvant {
+#include "base/IcuAbi.h"
+#include "base/LayerModule.hpp"
+#include "base/LayerRecord.hpp"
+#include "base/LayerTable.hpp"
+#include "base/ToolError.hpp"
 
-namespace unicode {
-struct IcuTable;
-}
-namespace locale {
-struct IcuTable;
-}
-namespace regex {
-struct IcuTable;
-}
-namespace language {
-struct IcuTable;
-}
+namespace quorvant::icu {
 
-// Each layer's part of the table, from its list of X(name, target) entries: the struct the
-// program calls through (each entry typed as its target) with `icu()`, the module's table checked
-// once (ToolError.unavailable when it cannot be had), and, in the module, the filled copy.
-#define QUORVANT_ICU_TABLE_ENTRY(name, target) decltype(target) name;
-#define QUORVANT_ICU_DECLARE_TABLE(LIST) \
-    struct IcuTable {                    \
-        std::size_t size;                \
-        LIST(QUORVANT_ICU_TABLE_ENTRY)   \
-    };                                   \
-    const IcuTable& icu();
-#define QUORVANT_ICU_TABLE_VALUE(name, target) target,
-#define QUORVANT_ICU_DEFINE_TABLE(LIST)                                                   \
-    const IcuTable* icuTable() {                                                          \
-        static const IcuTable table = {sizeof(IcuTable), LIST(QUORVANT_ICU_TABLE_VALUE)}; \
-        return &table;                                                                    \
-    }
-
-// Raised whenever a layer's part of the table changes, so a module from another build is refused
-// instead of being called through the wrong entries.
-inline constexpr std::uint32_t kIcuApiVersion = 1;
-
-struct IcuApi {
-    std::uint32_t version;
-    const unicode::IcuTable* unicode;
-    const locale::IcuTable* locale;
-    const regex::IcuTable* regex;
-    const language::IcuTable* language;
-};
+// ---- The program's side ----
 
 // The module's table, loaded once on first use from any thread. Throws ToolError.unavailable
 // with one sentence when the module cannot be loaded or belongs to another build.
-const IcuApi& icuApi();
+const QuorvantIcuTable& table();
 
-// Each part begins with its own size, which the layer checks against its copy of the part's
-// declaration before the first call through it.
-[[noreturn]] void throwIcuMismatch();
+// One layer's part of the table, checked against this build's declaration of it.
 template <typename Part>
-const Part& checkedPart(const Part* part) {
-    if (!part || part->size != sizeof(Part)) throwIcuMismatch();
-    return *part;
+const Part& part(const Part* QuorvantIcuTable::*member) {
+    const Part* found = table().*member;
+    if (!found || found->size != sizeof(Part)) layer::throwMismatch("icu");
+    return *found;
 }
 
-// A constructor through the table: the module builds the object in the storage of the one being
-// constructed in the program. Only the module instantiates it.
-template <typename T, typename... Args>
-void constructInPlace(T* self, Args... args) {
-    ::new (static_cast<void*>(self)) T(std::move(args)...);
+// The buffers of one call, given back to the module when it is done.
+class Call {
+  public:
+    Call() : out_(table().header), message_(table().header) {}
+    QuorvantBuffer* out() { return out_.out(); }
+    QuorvantBuffer* message() { return message_.out(); }
+    // Throws what a status other than QUORVANT_LAYER_OK stands for: std::bad_alloc, or the
+    // module's ToolError of the same kind and sentence.
+    void check(int status) const;
+    std::string text() const { return out_.text(); }
+    // The list of texts of a record.
+    std::vector<std::string> texts() const;
+
+  private:
+    layer::Buffer out_;
+    layer::Buffer message_;
+};
+
+// For the calls made once per character or comparison, which fill no buffer unless they fail:
+// returns at once on QUORVANT_LAYER_OK, else gives the message back to the module and throws as
+// Call::check does.
+inline void check(int status, QuorvantBuffer& message) {
+    if (status == QUORVANT_LAYER_OK) return;
+    Call call;
+    *call.message() = message;
+    message = {nullptr, 0};
+    call.check(status);
 }
 
-// Inside the module: each layer's part, filled beside its implementation.
-namespace unicode {
-const IcuTable* icuTable();
-}
-namespace locale {
-const IcuTable* icuTable();
-}
-namespace regex {
-const IcuTable* icuTable();
-}
-namespace language {
-const IcuTable* icuTable();
+// Runs the program's callbacks for the module: what they throw is kept, the module told to stop,
+// and the exception thrown again once the call is back.
+class Callbacks {
+  public:
+    template <typename F>
+    auto run(F&& f, decltype(f()) stopped) noexcept -> decltype(f()) {
+        if (error_) return stopped;
+        try {
+            return std::forward<F>(f)();
+        } catch (...) {
+            error_ = std::current_exception();
+            return stopped;
+        }
+    }
+    void rethrow() const {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+  private:
+    std::exception_ptr error_;
+};
+
+// ---- The module's side ----
+
+// Runs one entry's work: QUORVANT_LAYER_OK when it returns, else the status and sentence of what
+// it threw. Nothing leaves the module.
+template <typename Work>
+int guard(QuorvantBuffer* message, Work&& work) noexcept {
+    try {
+        std::forward<Work>(work)();
+        return QUORVANT_LAYER_OK;
+    } catch (const std::bad_alloc&) {
+        return QUORVANT_LAYER_NO_MEMORY;
+    } catch (const ToolError& e) {
+        try {
+            layer::put(message, e.payload());
+        } catch (...) {
+            return QUORVANT_LAYER_NO_MEMORY;
+        }
+        switch (e.kind()) {
+            case ToolError::Kind::invalidInput:
+                return QUORVANT_ICU_INVALID_INPUT;
+            case ToolError::Kind::unknownMode:
+                return QUORVANT_ICU_UNKNOWN_MODE;
+            case ToolError::Kind::unavailable:
+                return QUORVANT_ICU_UNAVAILABLE;
+            case ToolError::Kind::failed:
+                break;
+        }
+        return QUORVANT_LAYER_FAILED;
+    } catch (...) {
+        try {
+            layer::put(message, "The text couldn\u2019t be processed.");
+        } catch (...) {
+            return QUORVANT_LAYER_NO_MEMORY;
+        }
+        return QUORVANT_LAYER_FAILED;
+    }
 }
 
-}  // namespace quorvant
+// A list of texts as a record.
+template <typename Texts>
+void putTexts(QuorvantBuffer* out, const Texts& texts) {
+    layer::RecordWriter record;
+    record.number<std::uint64_t>(texts.size());
+    for (const auto& text : texts) record.text(text);
+    layer::put(out, record.bytes());
+}
+
+// The module's parts, each filled beside its layer's code.
+}  // namespace quorvant::icu
+
+namespace quorvant::unicode {
+const QuorvantIcuUnicode* icuPart();
+}
+namespace quorvant::locale {
+const QuorvantIcuLocale* icuPart();
+}
+namespace quorvant::regex {
+const QuorvantIcuRegex* icuPart();
+}
+namespace quorvant::language {
+const QuorvantIcuLanguage* icuPart();
+}

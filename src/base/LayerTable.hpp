@@ -29,7 +29,10 @@ inline QuorvantSpan span(std::string_view bytes) {
 class Buffer {
   public:
     explicit Buffer(const QuorvantLayerHeader& owner) : owner_(owner) {}
-    ~Buffer() { owner_.free_buffer(&buffer_); }
+    // An empty buffer costs no call: some layers call their table once per character.
+    ~Buffer() {
+        if (buffer_.data) owner_.free_buffer(&buffer_);
+    }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
 

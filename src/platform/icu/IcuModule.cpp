@@ -1,9 +1,14 @@
-// The ICU module's one entry: the table of the layers' ICU work.
+// The ICU module's one entry: the table of the layers' ICU work (base/IcuAbi.h).
 #include "base/IcuModule.hpp"
 
-extern "C" __attribute__((visibility("default"))) const quorvant::IcuApi* quorvant_icu_api() {
+QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
     using namespace quorvant;
-    static const IcuApi api = {kIcuApiVersion, unicode::icuTable(), locale::icuTable(),
-                               regex::icuTable(), language::icuTable()};
-    return &api;
+    static const QuorvantIcuTable table = {
+        {QUORVANT_ICU_ABI, sizeof(QuorvantIcuTable), layer::freeBuffer},
+        unicode::icuPart(),
+        locale::icuPart(),
+        regex::icuPart(),
+        language::icuPart(),
+    };
+    return &table.header;
 }

@@ -1,23 +1,33 @@
-// Language names and sentences in the program: ICU's work, called through the ICU module's table.
-#include "platform/language/LanguageIcu.hpp"
+// Language names and sentences in the program: ICU's work, called through the ICU module's table
+// (base/IcuAbi.h).
+#include "base/IcuModule.hpp"
+#include "platform/language/Language.hpp"
 
 namespace quorvant::language {
 
-const IcuTable& icu() {
-    static const IcuTable& table = checkedPart(icuApi().language);
-    return table;
+namespace {
+
+const QuorvantIcuLanguage& icu() {
+    static const QuorvantIcuLanguage& part = icu::part(&QuorvantIcuTable::language);
+    return part;
 }
+
+}  // namespace
 
 std::string displayName(const std::string& code) {
     try {
-        return icu().displayName(code);
+        icu::Call call;
+        call.check(icu().display_name(layer::span(code), call.out(), call.message()));
+        return call.text();
     } catch (const std::exception&) {
         return code;  // no name for it without ICU
     }
 }
 
 std::vector<std::string> sentences(std::string_view text) {
-    return icu().sentences(text);
+    icu::Call call;
+    call.check(icu().sentences(layer::span(text), call.out(), call.message()));
+    return call.texts();
 }
 
 }  // namespace quorvant::language

@@ -1,8 +1,26 @@
-// The ICU module's copy of the language layer's table.
-#include "platform/language/LanguageIcu.hpp"
+// The ICU module's part of the language layer (base/IcuAbi.h): names and sentences behind C
+// entries.
+#include "base/IcuModule.hpp"
+#include "platform/language/Language.hpp"
 
 namespace quorvant::language {
 
-QUORVANT_ICU_DEFINE_TABLE(QUORVANT_LANGUAGE_ICU)
+namespace {
+
+int displayNameEntry(QuorvantSpan code, QuorvantBuffer* name, QuorvantBuffer* message) {
+    return icu::guard(message, [&] { layer::put(name, displayName(layer::text(code))); });
+}
+
+int sentencesEntry(QuorvantSpan text, QuorvantBuffer* out, QuorvantBuffer* message) {
+    return icu::guard(message, [&] { icu::putTexts(out, sentences(layer::view(text))); });
+}
+
+}  // namespace
+
+const QuorvantIcuLanguage* icuPart() {
+    static const QuorvantIcuLanguage part = {sizeof(QuorvantIcuLanguage), displayNameEntry,
+                                             sentencesEntry};
+    return &part;
+}
 
 }  // namespace quorvant::language

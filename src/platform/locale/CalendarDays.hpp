@@ -54,7 +54,8 @@ class CalendarDays {
 
   private:
     struct Impl;
-    // Freed by the function that made it: the state is made and freed inside the ICU module.
+    // Made and freed inside the ICU module; the program holds only an opaque pointer to it,
+    // freed through the module's table.
     std::unique_ptr<Impl, void (*)(Impl*)> impl_{nullptr, nullptr};
     std::array<bool, 8> weekend_{};
 };

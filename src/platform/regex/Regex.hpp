@@ -81,7 +81,8 @@ class Subject {
   private:
     friend class Regex;
     std::string_view text_;
-    // Freed by the function that made it: the state is made and freed inside the ICU module.
+    // Made and freed inside the ICU module; the program holds only an opaque pointer to it,
+    // freed through the module's table.
     std::unique_ptr<Units, void (*)(Units*)> units_{nullptr, nullptr};
 };
 
@@ -139,7 +140,8 @@ class Regex {
 
       private:
         struct State;
-        // Freed by the function that made it: the state is made and freed inside the ICU module.
+        // Made and freed inside the ICU module; the program holds only an opaque pointer to it,
+        // freed through the module's table.
         std::unique_ptr<State, void (*)(State*)> state_{nullptr, nullptr};
     };
 
@@ -147,6 +149,8 @@ class Regex {
 
   private:
     explicit Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+    // Made inside the ICU module and shared by copies; the program holds only an opaque pointer
+    // to it, freed through the module's table.
     std::shared_ptr<const Impl> impl_;
 };
 

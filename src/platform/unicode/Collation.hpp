@@ -32,7 +32,8 @@ class StandardCollator {
     int compareFiner(std::string_view a, std::string_view b) const;
 
     struct Impl;
-    // Freed by the function that made it: the state is made and freed inside the ICU module.
+    // Made and freed inside the ICU module; the program holds only an opaque pointer to it,
+    // freed through the module's table.
     std::unique_ptr<Impl, void (*)(Impl*)> impl_{nullptr, nullptr};
 };
 

@@ -1,94 +1,155 @@
 // The unicode layer in the program: each function whose work is ICU's calls through the ICU
-// module's table, loaded on first use.
+// module's table (base/IcuAbi.h), loaded on first use.
 #include <string>
 
+#include "base/IcuModule.hpp"
 #include "base/Strings.hpp"
-#include "platform/unicode/UnicodeIcu.hpp"
+#include "platform/unicode/Collation.hpp"
+#include "platform/unicode/Segments.hpp"
+#include "platform/unicode/Transform.hpp"
+#include "platform/unicode/Unicode.hpp"
 
 namespace quorvant::unicode {
 
-const IcuTable& icu() {
-    static const IcuTable& table = checkedPart(icuApi().unicode);
-    return table;
+namespace {
+
+const QuorvantIcuUnicode& icu() {
+    static const QuorvantIcuUnicode& part = icu::part(&QuorvantIcuTable::unicode);
+    return part;
 }
 
+std::int32_t property(int which, char32_t c) {
+    QuorvantBuffer message{nullptr, 0};
+    std::int32_t value = 0;
+    icu::check(icu().property(which, static_cast<std::uint32_t>(c), &value, &message), message);
+    return value;
+}
+
+std::string transform(int which, std::string_view s) {
+    icu::Call call;
+    call.check(icu().transform(which, layer::span(s), call.out(), call.message()));
+    return call.text();
+}
+
+// Each piece of a text, cut by the module.
+void segments(int which, std::string_view text, const SegmentFn& f) {
+    struct State {
+        std::string_view text;
+        const SegmentFn& f;
+        icu::Callbacks callbacks;
+    } state{text, f, {}};
+    auto each = [](void* p, std::size_t begin, std::size_t size) -> int {
+        auto& s = *static_cast<State*>(p);
+        return s.callbacks.run(
+            [&] {
+                s.f(s.text.substr(begin, size));
+                return 1;
+            },
+            0);
+    };
+    icu::Call call;
+    const int status = icu().segments(which, layer::span(text), each, &state, call.message());
+    state.callbacks.rethrow();
+    call.check(status);
+}
+
+std::size_t count(int which, std::string_view text) {
+    icu::Call call;
+    std::uint64_t n = 0;
+    call.check(icu().count(which, layer::span(text), &n, call.message()));
+    return static_cast<std::size_t>(n);
+}
+
+bool position(int which, std::string_view text, std::size_t i) {
+    QuorvantBuffer message{nullptr, 0};
+    int answer = 0;
+    icu::check(icu().position(which, layer::span(text), i, &answer, &message), message);
+    return answer != 0;
+}
+
+}  // namespace
+
 bool isAlphabetic(char32_t c) {
-    return icu().isAlphabetic(c);
+    return property(QUORVANT_ICU_ALPHABETIC, c) != 0;
 }
 bool hasNumericType(char32_t c) {
-    return icu().hasNumericType(c);
+    return property(QUORVANT_ICU_NUMERIC_TYPE, c) != 0;
 }
 bool isUppercase(char32_t c) {
-    return icu().isUppercase(c);
+    return property(QUORVANT_ICU_UPPERCASE, c) != 0;
 }
 bool isLowercase(char32_t c) {
-    return icu().isLowercase(c);
+    return property(QUORVANT_ICU_LOWERCASE, c) != 0;
 }
 bool isWhiteSpace(char32_t c) {
     // Trimming plain text never needs the module.
     if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20;
-    return icu().isWhiteSpace(c);
+    return property(QUORVANT_ICU_WHITE_SPACE, c) != 0;
 }
 bool isControl(char32_t c) {
-    return icu().isControl(c);
+    return property(QUORVANT_ICU_CONTROL, c) != 0;
 }
 bool isFormat(char32_t c) {
-    return icu().isFormat(c);
+    return property(QUORVANT_ICU_FORMAT, c) != 0;
 }
 bool isPrivateUse(char32_t c) {
-    return icu().isPrivateUse(c);
+    return property(QUORVANT_ICU_PRIVATE_USE, c) != 0;
 }
 bool isLetter(char32_t c) {
-    return icu().isLetter(c);
+    return property(QUORVANT_ICU_LETTER, c) != 0;
 }
 bool isAlphanumeric(char32_t c) {
-    return icu().isAlphanumeric(c);
+    return property(QUORVANT_ICU_ALPHANUMERIC, c) != 0;
 }
 bool isDecimalDigit(char32_t c) {
-    return icu().isDecimalDigit(c);
+    return property(QUORVANT_ICU_DECIMAL_DIGIT, c) != 0;
 }
 int digitValue(char32_t c) {
-    return icu().digitValue(c);
+    return property(QUORVANT_ICU_DIGIT_VALUE, c);
 }
 
 // Plain ASCII text maps without the module, as the module itself maps it.
 std::string toLower(std::string_view s) {
     if (isAscii(s)) return asciiLower(s);
-    return icu().toLower(s);
+    return transform(QUORVANT_ICU_TO_LOWER, s);
 }
 std::string toUpper(std::string_view s) {
-    if (!isAscii(s)) return icu().toUpper(s);
+    if (!isAscii(s)) return transform(QUORVANT_ICU_TO_UPPER, s);
     std::string out(s);
     for (char& c : out) c = asciiUpper(c);
     return out;
 }
 std::string capitalize(std::string_view s) {
-    return icu().capitalize(s);
+    return transform(QUORVANT_ICU_CAPITALIZE, s);
 }
 std::string upperFirst(std::string_view s) {
-    return icu().upperFirst(s);
+    return transform(QUORVANT_ICU_UPPER_FIRST, s);
 }
 std::string capitalizeWords(std::string_view s) {
-    return icu().capitalizeWords(s);
+    return transform(QUORVANT_ICU_CAPITALIZE_WORDS, s);
 }
 std::string nfc(std::string_view s) {
-    return icu().nfc(s);
+    return transform(QUORVANT_ICU_NFC, s);
 }
 std::string nfd(std::string_view s) {
-    return icu().nfd(s);
+    return transform(QUORVANT_ICU_NFD, s);
 }
 std::string nfkc(std::string_view s) {
-    return icu().nfkc(s);
+    return transform(QUORVANT_ICU_NFKC, s);
 }
 std::string caseFoldedKey(std::string_view s) {
-    return icu().caseFoldedKey(s);
+    return transform(QUORVANT_ICU_CASE_FOLDED_KEY, s);
 }
 std::string characterName(char32_t c) {
-    return icu().characterName(c);
+    icu::Call call;
+    call.check(icu().character_name(static_cast<std::uint32_t>(c), call.out(), call.message()));
+    return call.text();
 }
 std::string formatGrouped(std::int64_t value, const char* locale) {
     try {
-        return icu().formatGrouped(value, locale);
+        icu::Call call;
+        call.check(icu().format_grouped(value, locale, call.out(), call.message()));
+        return call.text();
     } catch (const std::exception&) {
         // The plain digits, as when formatting fails.
         return std::to_string(value);
@@ -112,7 +173,7 @@ void asciiGraphemes(std::string_view text, F&& f) {
 
 void forEachGrapheme(std::string_view text, const SegmentFn& f) {
     if (isAscii(text)) return asciiGraphemes(text, f);
-    icu().forEachGrapheme(text, f);
+    segments(QUORVANT_ICU_GRAPHEMES, text, f);
 }
 std::vector<std::string_view> graphemes(std::string_view text) {
     if (isAscii(text)) {
@@ -121,62 +182,84 @@ std::vector<std::string_view> graphemes(std::string_view text) {
         asciiGraphemes(text, [&](std::string_view g) { out.push_back(g); });
         return out;
     }
-    return icu().graphemes(text);
+    std::vector<std::string_view> out;
+    segments(QUORVANT_ICU_GRAPHEMES, text, [&](std::string_view g) { out.push_back(g); });
+    return out;
 }
 std::size_t graphemeCount(std::string_view text) {
-    return icu().graphemeCount(text);
+    return count(QUORVANT_ICU_GRAPHEMES, text);
 }
 std::size_t firstGraphemeLength(std::string_view text) {
-    return icu().firstGraphemeLength(text);
+    return firstGraphemes(text, 1).size();
 }
 std::string_view firstGraphemes(std::string_view text, std::size_t count) {
-    return icu().firstGraphemes(text, count);
+    icu::Call call;
+    std::uint64_t length = 0;
+    call.check(icu().first_graphemes(layer::span(text), count, &length, call.message()));
+    return text.substr(0, static_cast<std::size_t>(length));
 }
 bool extendsCharacter(char32_t c) {
-    return icu().extendsCharacter(c);
+    return property(QUORVANT_ICU_EXTENDS_CHARACTER, c) != 0;
 }
 bool isPrepend(char32_t c) {
-    return icu().isPrepend(c);
+    return property(QUORVANT_ICU_PREPEND, c) != 0;
 }
 bool standsAlone(std::string_view text, std::size_t i) {
-    return icu().standsAlone(text, i);
+    return position(QUORVANT_ICU_STANDS_ALONE, text, i);
 }
 bool extendsAt(std::string_view text, std::size_t i) {
-    return icu().extendsAt(text, i);
+    return position(QUORVANT_ICU_EXTENDS_AT, text, i);
 }
 bool prependsAt(std::string_view text, std::size_t i) {
-    return icu().prependsAt(text, i);
+    return position(QUORVANT_ICU_PREPENDS_AT, text, i);
 }
 void forEachWord(std::string_view text, const SegmentFn& f) {
-    icu().forEachWord(text, f);
+    segments(QUORVANT_ICU_WORDS, text, f);
 }
 std::size_t wordCount(std::string_view text) {
-    return icu().wordCount(text);
+    return count(QUORVANT_ICU_WORDS, text);
 }
 void forEachSentence(std::string_view text, const SegmentFn& f) {
-    icu().forEachSentence(text, f);
+    segments(QUORVANT_ICU_SENTENCES, text, f);
 }
 
 std::optional<std::string> toLatin(std::string_view text) {
     try {
-        return icu().toLatin(text);
+        return transform(QUORVANT_ICU_LATIN, text);
     } catch (const std::exception&) {
         return std::nullopt;  // the transform is unavailable
     }
 }
 std::string fold(std::string_view text) {
-    return icu().fold(text);
+    return transform(QUORVANT_ICU_FOLD, text);
 }
 
 StandardCollator::StandardCollator(const char* locale, Ties ties) {
-    icu().collatorConstruct(this, locale, ties);
+    icu::Call call;
+    void* made = nullptr;
+    const int status =
+        icu().collator_open(locale, ties == Ties::equal ? 1 : 0, &made, call.message());
+    call.check(status);
+    // The module's collator, never read here: only handed back to the module.
+    impl_ = std::unique_ptr<Impl, void (*)(Impl*)>(static_cast<Impl*>(made),
+                                                   [](Impl* impl) { icu().collator_close(impl); });
 }
 StandardCollator::~StandardCollator() = default;
 int StandardCollator::compare(std::string_view a, std::string_view b) const {
-    return (this->*icu().collatorCompare)(a, b);
+    QuorvantBuffer message{nullptr, 0};
+    int order = 0;
+    icu::check(
+        icu().collator_compare(impl_.get(), layer::span(a), layer::span(b), &order, &message),
+        message);
+    return order;
 }
 void StandardCollator::sort(std::vector<std::string_view>& texts) const {
-    (this->*icu().collatorSort)(texts);
+    std::vector<QuorvantIcuText> spans;
+    spans.reserve(texts.size());
+    for (std::string_view text : texts) spans.push_back(layer::span(text));
+    icu::Call call;
+    call.check(icu().collator_sort(impl_.get(), spans.data(), spans.size(), call.message()));
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = {spans[i].data, spans[i].size};
 }
 
 }  // namespace quorvant::unicode

@@ -13,7 +13,6 @@ for layer in "$@"; do
         continue
     fi
     want=quorvant_layer_table
-    [ "$layer" = icu ] && want=quorvant_icu_api
     # A statically linked sanitizer runtime would add its own entry points; they are not ours.
     # (GCC's sanitizer build links the shared one, and adds none.)
     exported=$(nm -D --defined-only "$file" | awk '{print $NF}' |
