@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "base/Temporary.hpp"
 
@@ -19,12 +21,26 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Made once and kept for the life of the process, so that a handler still running on another
-// thread never writes into a descriptor closed (and perhaps reused) meanwhile.
+// Made once per process and kept for its life, so that a handler still running on another thread
+// never writes into a descriptor closed (and perhaps reused) meanwhile.
 int wakePipe[2] = {-1, -1};
 std::atomic<int> firstSignal{0};
 struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
 bool installed[sizeof kSignals / sizeof kSignals[0]];
+
+// What the watcher stops: the living StopSignals' source, none between two of them. Never freed,
+// so that the watcher, which outlives every StopSignals, never reaches a destroyed one.
+struct Watched {
+    std::mutex lock;
+    std::stop_source source{std::nostopstate};
+    // The process whose watcher reads wakePipe: a child made by fork has none of its own.
+    pid_t process = 0;
+};
+
+Watched& watched() {
+    static Watched* const w = new Watched;
+    return *w;
+}
 
 // Async-signal-safe: one write into a non-blocking pipe.
 void onSignal(int number) {
@@ -75,32 +91,66 @@ void holdOtherThreadsStill() {
         ::nanosleep(&tick, nullptr);
 }
 
+// The watcher thread: turns the bytes the handler writes into a stop request, then into the
+// forced exit. It allocates nothing itself, so a run that gets no signal costs no more than its
+// start; it is never joined, and the process ends with it blocked in read.
+void* watch(void*) {
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t n = ::read(wakePipe[0], &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        int expected = 0;
+        if (firstSignal.compare_exchange_strong(expected, byte)) {
+            std::stop_source source{std::nostopstate};
+            {
+                std::lock_guard guard(watched().lock);
+                source = watched().source;
+            }
+            source.request_stop();
+            continue;
+        }
+        // Asked twice: no more waiting for the work, but nothing of ours stays behind. The work
+        // may still be making an item under a name it was given before: after the removal its
+        // threads are held still and what they made meanwhile goes too.
+        temporary::removeOwn();
+        holdOtherThreadsStill();
+        temporary::removeOwnPlainly();
+        ::_exit(128 + byte);
+    }
+}
+
+// The pipe and the watcher, made once per process. False when either couldn't be made.
+bool startWatcher() {
+    Watched& w = watched();
+    const pid_t self = ::getpid();
+    if (w.process == self) return true;
+    // A child made by fork would share its parent's pipe: it reads one of its own, and leaves the
+    // inherited one open for the same reason the pipe is never closed.
+    int fresh[2];
+    if (::pipe2(fresh, O_CLOEXEC) != 0) return false;
+    ::fcntl(fresh[1], F_SETFL, ::fcntl(fresh[1], F_GETFL) | O_NONBLOCK);
+    wakePipe[0] = fresh[0];
+    wakePipe[1] = fresh[1];
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = ::pthread_create(&thread, &attributes, watch, nullptr) == 0;
+    ::pthread_attr_destroy(&attributes);
+    if (started) w.process = self;
+    return started;
+}
+
 }  // namespace
 
 StopSignals::StopSignals() {
     firstSignal = 0;
-    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC) != 0) return;
-    ::fcntl(wakePipe[1], F_SETFL, ::fcntl(wakePipe[1], F_GETFL) | O_NONBLOCK);
-    watcher_ = std::jthread([this] {
-        for (;;) {
-            unsigned char byte = 0;
-            const ssize_t n = ::read(wakePipe[0], &byte, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0 || byte == 0) return;
-            int expected = 0;
-            if (firstSignal.compare_exchange_strong(expected, byte)) {
-                source_.request_stop();
-                continue;
-            }
-            // Asked twice: no more waiting for the work, but nothing of ours stays behind. The
-            // work may still be making an item under a name it was given before: after the
-            // removal its threads are held still and what they made meanwhile goes too.
-            temporary::removeOwn();
-            holdOtherThreadsStill();
-            temporary::removeOwnPlainly();
-            ::_exit(128 + byte);
-        }
-    });
+    {
+        std::lock_guard guard(watched().lock);
+        watched().source = source_;
+    }
+    if (!startWatcher()) return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction action {};
         action.sa_handler = onSignal;
@@ -119,11 +169,8 @@ StopSignals::~StopSignals() {
         if (installed[i]) ::sigaction(kSignals[i], &previous[i], nullptr);
         installed[i] = false;
     }
-    if (watcher_.joinable()) {
-        const unsigned char quit = 0;
-        while (::write(wakePipe[1], &quit, 1) < 0 && errno == EINTR) {
-        }
-    }
+    std::lock_guard guard(watched().lock);
+    watched().source = std::stop_source(std::nostopstate);
 }
 
 int StopSignals::received() const {

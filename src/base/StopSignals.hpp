@@ -3,13 +3,14 @@
 #pragma once
 
 #include <stop_token>
-#include <thread>
 
 namespace quorvant {
 
 // While one lives, the first of those signals asks its stop token to stop; a second one removes
 // this process's temporary items (base/Temporary.hpp) and exits at once with 128 + its number.
 // The handler only writes the number into a pipe; a watcher thread does the rest. One at a time.
+// The watcher is made by the first one in a process and stays, blocked on the pipe, until the
+// process ends: a short run pays for one thread start and never waits for it to finish.
 class StopSignals {
   public:
     StopSignals();
@@ -26,7 +27,6 @@ class StopSignals {
 
   private:
     std::stop_source source_;
-    std::jthread watcher_;
 };
 
 }  // namespace quorvant

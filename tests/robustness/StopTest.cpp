@@ -310,4 +310,46 @@ TEST(StopSignalsTest, ASecondSignalLeavesNoTemporaryItemWhateverTheWorkIsDoing) 
     }
 }
 
+// Each StopSignals gets the signals sent while it lives, and only those: one made after another
+// in the same process, and one in a child made by fork while its parent's still lives (the child
+// then reads a pipe of its own: were the child's signal read by the parent, the parent, already
+// asked once, would end at once with 128 + SIGTERM).
+TEST(StopSignalsTest, ALaterOneAndOneInAForkedChildEachGetTheirOwnSignal) {
+    // Waits for a stop request, a while at most, so that neither process outlives the test.
+    auto stopped = [](const std::stop_token& token) {
+        for (int tick = 0; tick < 20000 && !token.stop_requested(); ++tick)
+            std::this_thread::sleep_for(1ms);
+        return token.stop_requested();
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        std::stop_token earlier;
+        {
+            quorvant::StopSignals signals;
+            earlier = signals.token();
+        }
+        quorvant::StopSignals signals;
+        ::kill(::getpid(), SIGINT);
+        if (!stopped(signals.token())) ::_exit(10);
+        if (signals.received() != SIGINT || earlier.stop_requested()) ::_exit(11);
+        const pid_t grandchild = ::fork();
+        if (grandchild < 0) ::_exit(12);
+        if (grandchild == 0) {
+            quorvant::StopSignals own;
+            ::kill(::getpid(), SIGTERM);
+            if (!stopped(own.token())) ::_exit(13);
+            ::_exit(own.received() == SIGTERM ? 0 : 14);
+        }
+        int status = 0;
+        if (::waitpid(grandchild, &status, 0) != grandchild || !WIFEXITED(status)) ::_exit(15);
+        ::_exit(WEXITSTATUS(status));
+    }
+    const auto status = waitFor(child, 60s);
+    ASSERT_TRUE(status) << "still running a minute later";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
 }  // namespace

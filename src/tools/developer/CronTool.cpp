@@ -15,9 +15,18 @@ namespace quorvant {
 
 namespace {
 
-const std::vector<std::string> monthNames = {"jan", "feb", "mar", "apr", "may", "jun",
-                                             "jul", "aug", "sep", "oct", "nov", "dec"};
-const std::vector<std::string> weekdayNames = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+// Made on first use: the program starts without building what only this tool reads.
+const std::vector<std::string>& monthNames() {
+    static const std::vector<std::string> names = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+    return names;
+}
+
+const std::vector<std::string>& weekdayNames() {
+    static const std::vector<std::string> names = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+    return names;
+}
+
 const char* const weekdayTitles[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
 constexpr int passLimit = 200000;
@@ -181,7 +190,7 @@ std::vector<CronTool::Field> CronTool::parseExpression(std::string_view text) {
     if (trimmed.size() > kPresetBytes) expression = unicode::toLower(trimmed);
     std::vector<std::string_view> pieces = splitDropEmpty(expression, ' ', 6);
     return {parse(pieces[0], 0, 59, {}), parse(pieces[1], 0, 23, {}), parse(pieces[2], 1, 31, {}),
-            parse(pieces[3], 1, 12, monthNames), parse(pieces[4], 0, 6, weekdayNames)};
+            parse(pieces[3], 1, 12, monthNames()), parse(pieces[4], 0, 6, weekdayNames())};
 }
 
 bool CronTool::existsLocally(const Minute& m) {

@@ -11,7 +11,9 @@ namespace quorvant {
 
 namespace {
 
-const std::set<std::string> patternModes = {"matches", "groups", "split"};
+std::set<std::string> patternModes() {
+    return {"matches", "groups", "split"};
+}
 
 // Past this a result is refused rather than built, as in every tool whose result grows with
 // its input.
@@ -43,10 +45,10 @@ RegexTester::RegexTester()
                           {"escape", "Escape text"}},
                 .parameters = {
                     ToolParameter::text("pattern", "Pattern", "", "e.g. (\\w+)@(\\w+)\\.com",
-                                        patternModes),
-                    ToolParameter::toggle("i", "Ignore case", false, patternModes),
-                    ToolParameter::toggle("m", "Multiline (^ $ per line)", false, patternModes),
-                    ToolParameter::toggle("s", "Dot matches newline", false, patternModes)}}) {}
+                                        patternModes()),
+                    ToolParameter::toggle("i", "Ignore case", false, patternModes()),
+                    ToolParameter::toggle("m", "Multiline (^ $ per line)", false, patternModes()),
+                    ToolParameter::toggle("s", "Dot matches newline", false, patternModes())}}) {}
 
 std::string RegexTester::run(const std::string& text, const std::string& mode,
                              const Params& params) const {

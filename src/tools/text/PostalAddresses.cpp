@@ -12,31 +12,36 @@ namespace quorvant::detectors {
 
 namespace {
 
-// A capitalised word: a name, or part of one ("Champs-Élysées", "O’Connell").
-const std::string word = R"(\p{Lu}[\p{L}'’\-]*)";
+// A capitalised word: a name, or part of one ("Champs-Élysées", "O’Connell"). The pieces are
+// functions so that the program builds none of them before a search asks for addresses.
+std::string word() {
+    return R"(\p{Lu}[\p{L}'’\-]*)";
+}
 
 // What may follow the street and its number: a town with a UK postcode or a US state and ZIP
 // code, or a five-digit postcode before the town (Germany, France, Spain). A town alone is
 // left out: after a comma it is as likely the start of the next clause.
 std::string tail() {
     const std::string separator = R"((?:[ \t]*,[ \t]*(?:\r?\n[ \t]*)?|[ \t]*\r?\n[ \t]*))";
-    const std::string town = word + R"((?:[ \t]+)" + word + "){0,2}";
+    const std::string town = word() + R"((?:[ \t]+)" + word() + "){0,2}";
     const std::string ukPostcode = R"([A-Z]{1,2}\d[A-Z\d]?[ \t]*\d[A-Z]{2})";
     const std::string usState = R"([A-Z]{2}[ \t]+\d{5}(?:-\d{4})?)";
     const std::string english = separator + "(?:" + town + R"((?:[ \t]*,[ \t]*|[ \t]+))?(?:)" +
                                 ukPostcode + "|" + usState + R"()\b)";
-    const std::string continental = "(?:" + separator + R"(|[ \t]+)\d{5}[ \t]+)" + word;
+    const std::string continental = "(?:" + separator + R"(|[ \t]+)\d{5}[ \t]+)" + word();
     return "(?:" + english + "|" + continental + ")?";
 }
 
 // A house number standing on its own: not part of a price, a decimal or a longer number.
-const std::string numberBefore = R"((?<![\p{L}\p{N}\p{Sc}.,/\-]))";
+std::string numberBefore() {
+    return R"((?<![\p{L}\p{N}\p{Sc}.,/\-]))";
+}
 
 // "12 Baker Street", "1600 Pennsylvania Avenue NW", "350 5th Ave". The street word must not
 // go on into a capitalised word: "3 Days Street Party" is a title.
 std::string englishStreet() {
-    const std::string nameWord = "(?:" + word + R"(|\d{1,3}(?:st|nd|rd|th)))";
-    return numberBefore + R"(\d{1,5}(?:-\d{1,5})?[A-Za-z]?\b[ \t]+(?:)" + nameWord +
+    const std::string nameWord = "(?:" + word() + R"(|\d{1,3}(?:st|nd|rd|th)))";
+    return numberBefore() + R"(\d{1,5}(?:-\d{1,5})?[A-Za-z]?\b[ \t]+(?:)" + nameWord +
            R"([ \t]+){1,4})" +
            R"((?i:(?:Street|Avenue|Road|Lane|Drive|Boulevard|Way|Place|Court|Square|Terrace)\b|)"
            R"((?:St|Ave|Rd|Ln|Dr|Blvd|Pl|Ct|Sq)\b\.?))" +
@@ -47,30 +52,32 @@ std::string englishStreet() {
 std::string frenchStreet() {
     const std::string particles = R"((?:(?i:de|du|des|la|le|les|à|au|aux|sur|en)[ \t]+|)"
                                   R"((?i:d|l)['’][ \t]*)*)";
-    const std::string name = particles + word + R"((?:[ \t]+)" + particles + word + "){0,3}";
-    return numberBefore + R"(\d{1,4}(?:[ \t]*(?i:bis|ter|quater)\b)?[ \t]*,?[ \t]+)" +
+    const std::string name = particles + word() + R"((?:[ \t]+)" + particles + word() + "){0,3}";
+    return numberBefore() + R"(\d{1,4}(?:[ \t]*(?i:bis|ter|quater)\b)?[ \t]*,?[ \t]+)" +
            R"((?i:rue|avenue|av\.|boulevard|bd\.?|place|pl\.|chemin|allée|impasse|quai)[ \t]+)" +
            name;
 }
 
 // A number after the street; a decimal ("Ring 2,5") is not one.
-const std::string numberAfter = R"(\d{1,4}[A-Za-z]?\b(?![.,]\d))";
+std::string numberAfter() {
+    return R"(\d{1,4}[A-Za-z]?\b(?![.,]\d))";
+}
 
 // "Hauptstraße 5", "Bahnhofstr. 12", "Konrad-Adenauer-Allee 1", "Berliner Straße 7".
 std::string germanStreet() {
-    return R"((?<![\p{L}\p{N}\-])(?:(?:)" + word +
-           R"(-)*\p{Lu}\p{Ll}*(?:straße|strasse|str\.|weg|platz|allee|gasse|ring|damm)|)" + word +
+    return R"((?<![\p{L}\p{N}\-])(?:(?:)" + word() +
+           R"(-)*\p{Lu}\p{Ll}*(?:straße|strasse|str\.|weg|platz|allee|gasse|ring|damm)|)" + word() +
            R"((?:[ \t]+|-)(?:Straße|Strasse|Str\.|Weg|Platz|Allee|Gasse|Ring|Damm)))" +
-           R"([ \t]*)" + numberAfter;
+           R"([ \t]*)" + numberAfter();
 }
 
 // "Calle Mayor 5", "C/ Alcalá, 20", "Paseo de la Castellana, 100".
 std::string spanishStreet() {
     const std::string particles = R"((?:(?i:de|del|la|las|los|el|y)[ \t]+)*)";
-    const std::string name = particles + word + R"((?:[ \t]+)" + particles + word + "){0,3}";
+    const std::string name = particles + word() + R"((?:[ \t]+)" + particles + word() + "){0,3}";
     return R"((?<![\p{L}\p{N}])(?:(?i:calle|avenida|paseo|plaza|carretera)[ \t]+|)"
            R"((?i:c/|avda\.|ctra\.)[ \t]*))" +
-           name + R"([ \t]*,?[ \t]*(?:(?i:n\.?[º°o]\.?)[ \t]*)?)" + numberAfter;
+           name + R"([ \t]*,?[ \t]*(?:(?i:n\.?[º°o]\.?)[ \t]*)?)" + numberAfter();
 }
 
 }  // namespace
