@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 
@@ -67,12 +68,19 @@ std::vector<ScannerDevice> listDevices(ScannerState& state) {
 }  // namespace
 
 ScannerModel::ScannerModel(ScannerSinks sinks) : sinks_(std::move(sinks)) {
-    sinks_.scheduler = orTimer(std::move(sinks_.scheduler));
+    // Timers of the model's own end with it, so nothing of it runs after it is gone.
+    if (!sinks_.scheduler) {
+        sinks_.scheduler = [this](int ms, std::function<void()> work) {
+            QTimer::singleShot(ms, this, std::move(work));
+        };
+    }
 }
 
 ScannerModel::~ScannerModel() {
     scanStop_.request_stop();
     worker_.reset();
+    // Waits for the PDF step, when one runs: no thread of the scanner's outlives its model.
+    pdfThreads_.reset();
 }
 
 void ScannerModel::changed() {
@@ -298,7 +306,8 @@ void ScannerModel::makePdf() {
     const std::vector<Path> pages = pages_;
     auto perform = sinks_.perform;
     QPointer<ScannerModel> self(this);
-    QThreadPool::globalInstance()->start([self, request, pages, perform] {
+    if (!pdfThreads_) pdfThreads_ = std::make_unique<QThreadPool>();
+    pdfThreads_->start([self, request, pages, perform] {
         std::optional<QString> error;
         std::vector<Path> files;
         try {

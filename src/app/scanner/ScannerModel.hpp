@@ -17,6 +17,8 @@
 #include "base/Path.hpp"
 #include "core/headless/Runner.hpp"
 
+class QThreadPool;
+
 namespace quorvant::app {
 
 class ScannerWorker;
@@ -114,6 +116,7 @@ class ScannerModel : public QObject {
     int looks_ = 0;
     std::stop_source scanStop_;
     std::unique_ptr<ScannerWorker> worker_;
+    std::unique_ptr<QThreadPool> pdfThreads_;
 };
 
 }  // namespace quorvant::app
