@@ -31,8 +31,8 @@ void release() {
     windowkit::released(lender());
 }
 
-void* open(const quorvant_window_host_t*, const char* name, const char* mode, const char* const*,
-           size_t, void*) {
+void* open(const quorvant_window_host_t* host, const char* name, const char* mode,
+           const char* const*, size_t, void*) {
     return windowkit::guarded([&]() -> void* {
         if (std::string_view(name ? name : "") != "recorder") return nullptr;
         lender() = host;
