@@ -15,6 +15,7 @@
 
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
+#include "app/scanner/ScannerModel.hpp"
 #include "app/windows/WindowModules.hpp"
 #include "base/ModuleNames.hpp"
 
@@ -86,6 +87,10 @@ TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
         EXPECT_EQ(modules.find(kAppScannerModule, "scanner"), nullptr);
         EXPECT_FALSE(mapped(file));
     }
+    // Past the scanner's check for an empty list and its next look: nothing of the module was
+    // left to run then.
+    QTest::qWait(ScannerModel::kNoScannerCheckMs + 1000);
+    EXPECT_FALSE(mapped(file));
 }
 
 }  // namespace

@@ -68,10 +68,17 @@ std::vector<ScannerDevice> listDevices(ScannerState& state) {
 }  // namespace
 
 ScannerModel::ScannerModel(ScannerSinks sinks) : sinks_(std::move(sinks)) {
-    // Timers of the model's own end with it, so nothing of it runs after it is gone.
+    // Timers of the model's own, deleted with it: nothing of its code is left with Qt once it is
+    // gone (a single-shot timer's call would be, until it fired), so its module can be unloaded.
     if (!sinks_.scheduler) {
         sinks_.scheduler = [this](int ms, std::function<void()> work) {
-            QTimer::singleShot(ms, this, std::move(work));
+            auto* timer = new QTimer(this);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, this, [timer, work = std::move(work)] {
+                timer->deleteLater();
+                work();
+            });
+            timer->start(ms);
         };
     }
 }
