@@ -144,12 +144,17 @@ void ScannerModel::start() {
 void ScannerModel::look() {
     QPointer<ScannerModel> self(this);
     const int generation = generation_;
+    ++pendingLooks_;
     worker_->post([self, generation](ScannerState& state) {
         auto devices = listDevices(state);
         onMain([self, generation, devices = std::move(devices)] {
             if (!self) return;
             ++self->looks_;
-            if (!self->browsing_ || generation != self->generation_) return;
+            --self->pendingLooks_;
+            if (!self->browsing_ || generation != self->generation_) {
+                if (!self->browsing_ && !self->pendingLooks_ && self->onSettled) self->onSettled();
+                return;
+            }
             self->found(devices);
             // Asked again while the window shows: scanners come and go.
             self->sinks_.scheduler(kRepeatMs, [self, generation] {

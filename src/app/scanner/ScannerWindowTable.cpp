@@ -22,12 +22,25 @@ const quorvant_window_host_t*& lender() {
     return host;
 }
 
-// After the close has finished: a scan or PDF still under way keeps the window and its model
-// until a later close.
+void release();
+
+void releaseLater() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { windowkit::guarded([] { return release(), 0; }); },
+        Qt::QueuedConnection);
+}
+
+// After the close has finished. A look for scanners under way is waited for (freeing the model
+// joins the SANE thread, which would hold up the program until the backends answered); a scan or
+// PDF under way keeps the window and its model until a later close.
 void release() {
     ScannerWindow* window = scanner().get();
     if (!window || window->model().busy() || (window->window() && window->window()->isVisible()))
         return;
+    if (window->model().looking()) {
+        window->model().onSettled = releaseLater;
+        return;
+    }
     scanner().reset();
     windowkit::released(lender());
 }
@@ -39,11 +52,7 @@ void* open(const quorvant_window_host_t* host, const char* name, const char*, co
         lender() = host;
         if (!scanner()) {
             scanner() = std::make_unique<ScannerWindow>();
-            scanner()->onClosed = [] {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [] { windowkit::guarded([] { return release(), 0; }); }, Qt::QueuedConnection);
-            };
+            scanner()->onClosed = releaseLater;
         }
         scanner()->show();
         return scanner().get();
