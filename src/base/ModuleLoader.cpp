@@ -88,7 +88,7 @@ const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
     } else {
         loaded.handle = handle;
     }
-    // Modules stay loaded for the life of the process.
+    // Modules stay loaded unless their caller unloads them.
     return modules_.emplace(family, std::move(loaded)).first->second;
 }
 
@@ -103,6 +103,14 @@ void* ModuleLoader::optionalSymbol(const std::string& family, const char* name) 
     const Loaded& loaded = load(family);
     if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
     return ::dlsym(loaded.handle, name);
+}
+
+void ModuleLoader::unload(const std::string& family) {
+    std::lock_guard lock(mutex_);
+    const auto it = modules_.find(family);
+    if (it == modules_.end()) return;
+    if (it->second.handle) ::dlclose(it->second.handle);
+    modules_.erase(it);
 }
 
 }  // namespace quorvant

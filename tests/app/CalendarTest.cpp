@@ -3,8 +3,10 @@
 // a stand-in store; screenshots of the window in both appearances.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <thread>
 
@@ -276,23 +278,41 @@ TEST(CalendarTest, WindowOpensFromTheTrayOnceAndLooksRight) {
         return static_cast<CalendarWindow*>(delegate.window(kAppCalendarModule, "calendar"));
     };
     ASSERT_NE(calendar(), nullptr);
-    QWidget* first = calendar()->window();
-    ASSERT_NE(first, nullptr);
+    QPointer<QWidget> first = calendar()->window();
+    ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->width(), CalendarView::kWidth);
+    // Shown again before the close has settled: the same window.
     first->close();
     delegate.handleArguments({QStringLiteral("--calendar")});
-    EXPECT_EQ(calendar()->window(), first);
+    EXPECT_EQ(calendar()->window(), first.data());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
+    // Closed, the window is freed; the model keeps the month for the next one.
+    calendar()->model().shift(1);
+    const QString month = calendar()->view()->monthTitle();
     first->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->windowTitle(), QStringLiteral("Calendar and world clock"));
+    EXPECT_EQ(calendar()->window(), nullptr);
+    delegate.handleArguments({QStringLiteral("--calendar")});
+    QPointer<QWidget> second = calendar()->window();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(calendar()->view()->monthTitle(), month);
+    second->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 2000));
     // The catalogue's tool asks from its worker thread; the window opens on the GUI thread.
     bool opened = false;
     std::thread worker(
         [&opened] { opened = AppBridge::open()(AppBridge::Window::calendar, "", {}); });
     worker.join();
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(QTest::qWaitFor([first] { return first->isVisible(); }, 2000));
-    first->close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return calendar()->window() && calendar()->window()->isVisible(); }, 2000));
+    calendar()->window()->close();
 
     // Under the tray icon when its frame is known, else centred.
     EXPECT_EQ(calendarFrame(QRect(0, 30, 1440, 870), QRect(800, 4, 22, 22), QSize(340, 600)),

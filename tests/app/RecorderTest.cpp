@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <atomic>
 #include <cmath>
@@ -601,6 +602,15 @@ TEST(RecorderWindowTest, TheTrayAndTheBridgeOpenIt) {
     EXPECT_EQ(recorder()->model().mode(), RecordMode::meeting);
     recorder()->window()->close();
     EXPECT_TRUE(delegate.perform("openRecorder"));
+    EXPECT_TRUE(recorder()->window()->isVisible());
+    EXPECT_EQ(recorder()->model().mode(), RecordMode::meeting);
+    // Closed, the window is freed; the model keeps the mode for the next one.
+    QPointer<QWidget> closed = recorder()->window();
+    closed->close();
+    EXPECT_TRUE(waitFor([&] { return closed.isNull(); }));
+    EXPECT_EQ(recorder()->window(), nullptr);
+    EXPECT_TRUE(delegate.perform("openRecorder"));
+    ASSERT_TRUE(recorder()->window());
     EXPECT_TRUE(recorder()->window()->isVisible());
     EXPECT_EQ(recorder()->model().mode(), RecordMode::meeting);
     recorder()->window()->close();

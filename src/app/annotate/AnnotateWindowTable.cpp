@@ -1,10 +1,15 @@
 // The annotation editor behind the window table: "editor" opens the files given (or lets the
-// person pick one), "capture" lets them select an area of the screen first.
+// person pick one), "capture" lets them select an area of the screen first. Each window is freed
+// when it closes; after the last one, the marks' caches go too. The module stays loaded: the image
+// layer's libvips can't be shut down and started again, and a capture's thread may still end.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <memory>
 #include <string_view>
 
 #include "app/annotate/EditorModel.hpp"
 #include "app/annotate/EditorWindows.hpp"
+#include "app/annotate/Mark.hpp"
 #include "app/windows/WindowKit.hpp"
 
 namespace quorvant::app::annotate {
@@ -26,6 +31,16 @@ void* open(const quorvant_window_host_t* host, const char* name, const char*,
                 host,
                 [](const Path& file) -> std::optional<QImage> { return EditorModel::load(file); });
             editors() = std::make_unique<EditorWindows>(std::move(sinks));
+            // After the window was deleted.
+            editors()->onLastClosed = [host] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [host] {
+                        windowkit::guarded([] { return dropMarkCaches(), 0; });
+                        windowkit::released(host);
+                    },
+                    Qt::QueuedConnection);
+            };
         }
         EditorWindows& e = *editors();
         const std::vector<Path> paths = windowkit::filesOf(files, count);
@@ -52,8 +67,12 @@ void closeAll() {
     });
 }
 
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI, open, find, windowkit::setAppearance,
-                                         closeAll};
+int idle() {
+    return 0;
+}
+
+constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
+                                         windowkit::setAppearance, closeAll, idle};
 
 }  // namespace
 }  // namespace quorvant::app::annotate

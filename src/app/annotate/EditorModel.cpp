@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QColorSpace>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
@@ -32,6 +34,24 @@ std::optional<Image> toImg(const QImage& image) {
         std::memcpy(rgba.data() + static_cast<std::size_t>(y) * straight.width() * 4,
                     straight.constScanLine(y), static_cast<std::size_t>(straight.width()) * 4);
     return Img::fromRgba(straight.width(), straight.height(), rgba);
+}
+
+// A PNG (what screenshots are) in sRGB or without a profile, through Qt's own reader: opening a
+// screenshot then doesn't start libvips, whose loaders and threads would stay in the tray program
+// for good. None when Qt can't read it as such; the image layer reads it then.
+std::optional<QImage> qtPng(const Path& file) {
+    QImageReader reader(QString::fromStdString(file.string()), "png");
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) return std::nullopt;
+    const QSize size = reader.size();
+    if (!size.isValid() ||
+        static_cast<std::int64_t>(size.width()) * size.height() > Img::kPixelBudget)
+        return std::nullopt;
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        return std::nullopt;
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -323,6 +343,7 @@ QByteArray EditorModel::pngData(const QImage& image) {
 }
 
 std::optional<QImage> EditorModel::load(const Path& file) {
+    if (std::optional<QImage> png = qtPng(file)) return png;
     try {
         const Image image = Img::load(file);
         const auto pixels = Img::premultipliedRgba(image);

@@ -106,6 +106,7 @@ EditorWindow* EditorWindows::open(QImage image, std::optional<Path> source) {
         if (!self) return;
         auto& list = self->windows_;
         list.erase(std::remove(list.begin(), list.end(), window), list.end());
+        if (list.empty() && self->onLastClosed) self->onLastClosed();
     };
     bringToFront(*window);
     return window;

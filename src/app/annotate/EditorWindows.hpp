@@ -67,6 +67,8 @@ class EditorWindows : public QObject {
     const std::vector<EditorWindow*>& windows() const { return windows_; }
     // Called after every open or capture has settled (tests wait on it).
     std::function<void()> onSettled;
+    // Called when the last open window closed (it is deleted right after).
+    std::function<void()> onLastClosed;
 
   private:
     void settled();

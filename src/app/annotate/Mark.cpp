@@ -99,12 +99,31 @@ struct Shadow {
 // is the costly part, so shadows are kept by geometry; a blurred shadow needs no more than one
 // mask pixel per standard deviation (drawn with smooth scaling), which keeps long arrows on
 // large images cheap to make and to draw.
+using ShadowKey = std::array<double, 5>;
+struct ShadowCache {
+    std::map<ShadowKey, Shadow> shadows;
+    qsizetype bytes = 0;
+};
+ShadowCache& shadowCache() {
+    static ShadowCache cache;
+    return cache;
+}
+
+// Outlines are kept by text.
+std::map<QString, QPainterPath>& outlineCache() {
+    static std::map<QString, QPainterPath> outlines;
+    return outlines;
+}
+
+// Up to 256 shadows and 32 MB of them: a few long arrows on a large picture are enough to fill
+// that, and the editor only repaints the marks it shows.
+constexpr std::size_t kMaxShadows = 256;
+constexpr qsizetype kMaxShadowBytes = qsizetype(32) << 20;
+
 const Shadow& arrowShadow(const Mark& m, const ArrowGeometry& g) {
-    using Key = std::array<double, 5>;
-    static std::map<Key, Shadow> cache;
-    const Key key{m.from.x(), m.from.y(), m.to.x(), m.to.y(), m.width};
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-    if (cache.size() > 256) cache.clear();
+    ShadowCache& cache = shadowCache();
+    const ShadowKey key{m.from.x(), m.from.y(), m.to.x(), m.to.y(), m.width};
+    if (auto it = cache.shadows.find(key); it != cache.shadows.end()) return it->second;
 
     const double sigma = std::max(m.width, 0.0) / 2;
     QRectF bounds = QRectF(m.from, m.to).normalized().united(g.head.boundingRect());
@@ -127,7 +146,13 @@ const Shadow& arrowShadow(const Mark& m, const ArrowGeometry& g) {
     blurAlpha(shadow.image, sigma * scale);
     shadow.place =
         QRectF(bounds.x(), bounds.y() + 0.3 * m.width, size.width() / scale, size.height() / scale);
-    return cache.emplace(key, std::move(shadow)).first->second;
+    const qsizetype bytes = shadow.image.sizeInBytes();
+    if (cache.shadows.size() >= kMaxShadows || cache.bytes + bytes > kMaxShadowBytes) {
+        cache.shadows.clear();
+        cache.bytes = 0;
+    }
+    cache.bytes += bytes;
+    return cache.shadows.emplace(key, std::move(shadow)).first->second;
 }
 
 // The outline of `text` in the mark font at `size` pixels, its line's top-left corner at `at`.
@@ -136,7 +161,7 @@ QPainterPath textPath(const QString& text, double size, QPointF at, QSizeF* meas
     static const QFontMetricsF metrics(font);
     // Laying out glyph outlines is the costly part of drawing text, and a canvas repaints the
     // same few labels and step numbers over and over: outlines are kept by text.
-    static std::map<QString, QPainterPath> outlines;
+    std::map<QString, QPainterPath>& outlines = outlineCache();
     auto it = outlines.find(text);
     if (it == outlines.end()) {
         if (outlines.size() > 512) outlines.clear();
@@ -325,6 +350,11 @@ std::optional<EditTool> toolForKey(QChar key) {
     for (const EditToolInfo& t : editTools())
         if (key == QLatin1Char(t.key)) return t.tool;
     return std::nullopt;
+}
+
+void dropMarkCaches() {
+    shadowCache() = {};
+    outlineCache().clear();
 }
 
 }  // namespace quorvant::app::annotate

@@ -61,6 +61,9 @@ QColor textOutline(const QColor& color);
 // The semibold desktop UI font, at 100 pixels: drawing scales its outlines to each mark's size.
 QFont markFont();
 
+// Forgets the arrow shadows and text outlines kept for repainting (when the last editor closed).
+void dropMarkCaches();
+
 enum class EditTool { arrow, rect, ellipse, highlight, text, pen, counter, pixelate, erase, crop };
 
 struct EditToolInfo {

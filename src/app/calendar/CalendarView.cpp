@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -341,7 +342,10 @@ void CalendarView::showEvent(QShowEvent*) {
     model_.checkAccess();
     rebuildClocks();
     const int generation = ++generation_;
-    scheduler_(kClockMs, [this, generation] { tick(generation); });
+    // The window may be freed before the clock's next minute.
+    scheduler_(kClockMs, [self = QPointer<CalendarView>(this), generation] {
+        if (self) self->tick(generation);
+    });
 }
 
 void CalendarView::hideEvent(QHideEvent*) {
@@ -351,7 +355,10 @@ void CalendarView::hideEvent(QHideEvent*) {
 void CalendarView::tick(int generation) {
     if (generation != generation_ || !isVisible()) return;
     rebuildClocks();
-    scheduler_(kClockMs, [this, generation] { tick(generation); });
+    // The window may be freed before the clock's next minute.
+    scheduler_(kClockMs, [self = QPointer<CalendarView>(this), generation] {
+        if (self) self->tick(generation);
+    });
 }
 
 // ---- what tests read and click

@@ -1,6 +1,7 @@
 #include "app/calendar/CalendarWindow.hpp"
 #include "app/Present.hpp"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -9,6 +10,28 @@
 #include "app/calendar/CalendarView.hpp"
 
 namespace quorvant::app {
+
+namespace {
+
+// The window's frame: closing hides it and tells the owner.
+class CalendarFrame : public QWidget {
+  public:
+    explicit CalendarFrame(std::function<void()> onClose)
+        : QWidget(nullptr, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowTitleHint |
+                               Qt::CustomizeWindowHint),
+          onClose_(std::move(onClose)) {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        if (onClose_) onClose_();
+    }
+
+  private:
+    std::function<void()> onClose_;
+};
+
+}  // namespace
 
 QRect calendarFrame(const QRect& available, const QRect& tray, const QSize& size) {
     if (tray.isEmpty()) {
@@ -32,12 +55,17 @@ CalendarWindow::CalendarWindow(Defaults& defaults, CalendarWindowSinks sinks)
 
 CalendarWindow::~CalendarWindow() = default;
 
+void CalendarWindow::releaseWindow() {
+    view_ = nullptr;
+    window_.reset();
+}
+
 void CalendarWindow::show() {
     if (!window_) {
-        // Closing only hides it: the next showing reuses it with the month and day left there.
-        window_ =
-            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowCloseButtonHint |
-                                                   Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        // The model keeps the month and day shown for the next window.
+        window_ = std::make_unique<CalendarFrame>([this] {
+            if (onClosed) onClosed();
+        });
         window_->setWindowTitle(QStringLiteral("Calendar and world clock"));
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);

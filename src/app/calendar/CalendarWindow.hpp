@@ -1,5 +1,6 @@
-// The calendar window: made on first showing and kept, sized to its content each time it shows,
-// hung under the tray icon when the tray says where that is, else centred.
+// The calendar window: made when it shows, sized to its content each time it shows, hung under
+// the tray icon when the tray says where that is, else centred. The model, with the month and
+// day shown, outlives the window, which its owner may free once it closed.
 #pragma once
 
 #include <QRect>
@@ -34,6 +35,12 @@ class CalendarWindow {
     QWidget* window() const { return window_.get(); }
     CalendarView* view() const { return view_; }
     void show();
+    // Frees the window (not the model); the next show() makes a new one. Not from inside a call
+    // of the window's.
+    void releaseWindow();
+
+    // Called when the person closed the window.
+    std::function<void()> onClosed;
 
   private:
     CalendarWindowSinks sinks_;

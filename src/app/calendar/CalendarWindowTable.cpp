@@ -1,5 +1,9 @@
 // The calendar behind the window table: "calendar", over Evolution Data Server's events and the
-// user's settings.
+// user's settings. A closed window is freed; its model stays for the next one. The module stays
+// loaded: Evolution Data Server's libraries register GLib types and keep D-Bus threads, and the
+// model's event reads run on threads of their own, none of which can be taken back.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <memory>
 #include <string_view>
 
@@ -28,11 +32,32 @@ std::unique_ptr<Calendar>& calendar() {
     return shared;
 }
 
+const quorvant_window_host_t*& lender() {
+    static const quorvant_window_host_t* host = nullptr;
+    return host;
+}
+
+// After the close has finished, unless the window showed again meanwhile.
+void release() {
+    Calendar* c = calendar().get();
+    if (!c || !c->window.window() || c->window.window()->isVisible()) return;
+    c->window.releaseWindow();
+    windowkit::released(lender());
+}
+
 void* open(const quorvant_window_host_t* host, const char* name, const char*, const char* const*,
            size_t, void*) {
     return windowkit::guarded([&]() -> void* {
         if (std::string_view(name ? name : "") != "calendar") return nullptr;
-        if (!calendar()) calendar() = std::make_unique<Calendar>(host);
+        lender() = host;
+        if (!calendar()) {
+            calendar() = std::make_unique<Calendar>(host);
+            calendar()->window.onClosed = [] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [] { windowkit::guarded([] { return release(), 0; }); }, Qt::QueuedConnection);
+            };
+        }
         calendar()->window.show();
         return &calendar()->window;
     });
@@ -50,8 +75,12 @@ void closeAll() {
     });
 }
 
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI, open, find, windowkit::setAppearance,
-                                         closeAll};
+int idle() {
+    return 0;
+}
+
+constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
+                                         windowkit::setAppearance, closeAll, idle};
 
 }  // namespace
 }  // namespace quorvant::app

@@ -96,6 +96,12 @@ void Palette::follow(void (*follower)(int appearance)) {
         f.list.push_back(follower);
 }
 
+void Palette::unfollow(void (*follower)(int appearance)) {
+    Followers& f = followers();
+    const std::lock_guard lock(f.mutex);
+    std::erase(f.list, follower);
+}
+
 void Palette::force(QWidget* widget, Appearance appearance) {
     widget->setProperty(kProperty, appearance == Appearance::dark ? "dark" : "light");
 }

@@ -1,5 +1,8 @@
 // The PDF editor behind the window table: "editor" opens the file given, or lets the person pick
-// one.
+// one. Each window is freed with its document when it closes. The module stays loaded: poppler
+// keeps global state (its font and character tables) that it never gives back.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <memory>
 #include <string_view>
 
@@ -14,11 +17,19 @@ std::unique_ptr<PdfEditorWindows>& editors() {
     return shared;
 }
 
-void* open(const quorvant_window_host_t*, const char* name, const char*, const char* const* files,
-           size_t count, void*) {
+void* open(const quorvant_window_host_t* host, const char* name, const char*,
+           const char* const* files, size_t count, void*) {
     return windowkit::guarded([&]() -> void* {
         if (std::string_view(name ? name : "") != "editor") return nullptr;
-        if (!editors()) editors() = std::make_unique<PdfEditorWindows>();
+        if (!editors()) {
+            editors() = std::make_unique<PdfEditorWindows>();
+            // After the window was deleted.
+            editors()->onLastClosed = [host] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [host] { windowkit::released(host); },
+                    Qt::QueuedConnection);
+            };
+        }
         PdfEditorWindows& e = *editors();
         const std::vector<Path> paths = windowkit::filesOf(files, count);
         if (paths.empty()) {
@@ -41,8 +52,12 @@ void closeAll() {
     });
 }
 
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI, open, find, windowkit::setAppearance,
-                                         closeAll};
+int idle() {
+    return 0;
+}
+
+constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
+                                         windowkit::setAppearance, closeAll, idle};
 
 }  // namespace
 }  // namespace quorvant::app::pdfedit

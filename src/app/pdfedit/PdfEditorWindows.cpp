@@ -183,6 +183,7 @@ void PdfEditorWindows::windowWillClose(PdfEditorWindow& window) {
     if (open_.erase(&window) == 0) return;
     // Released after the close has finished, with its model.
     window.deleteLater();
+    if (open_.empty() && onLastClosed) onLastClosed();
 }
 
 }  // namespace quorvant::app::pdfedit

@@ -63,6 +63,9 @@ class PdfEditorWindows : public QObject {
     bool windowShouldClose(PdfEditorWindow& window);
     void windowWillClose(PdfEditorWindow& window);
 
+    // Called when the last open window closed (it is deleted right after).
+    std::function<void()> onLastClosed;
+
   private:
     Prompts prompts_;
     std::map<PdfEditorWindow*, PdfEditorModel*> open_;

@@ -400,12 +400,21 @@ RecorderWindow::~RecorderWindow() {
     window_.reset();
 }
 
+void RecorderWindow::releaseWindow() {
+    view_ = nullptr;
+    window_.reset();
+}
+
 void RecorderWindow::show(const QString& mode) {
     if (const auto parsed = parseRecordMode(mode.toStdString()); parsed && !model_->busy())
         model_->setMode(*parsed);
     if (!window_) {
-        window_ = std::make_unique<RecorderFrame>([this] { model_->windowClosed(); },
-                                                  [this] { view_->toggleRecording(); });
+        window_ = std::make_unique<RecorderFrame>(
+            [this] {
+                model_->windowClosed();
+                if (onClosed) onClosed();
+            },
+            [this] { view_->toggleRecording(); });
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);

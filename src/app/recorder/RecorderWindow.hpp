@@ -1,7 +1,7 @@
 // The recorder's small floating window: the mode picker, the controls of the current mode, the
 // row with Record or Stop, the elapsed time, the level meter, Copy text and Show file, and the
-// last error. Made at the first show() and kept, with its model, for the life of the program;
-// closing it stops a recording and the camera.
+// last error. Made when it shows; its model is kept for the life of the program. Closing it stops
+// a recording and the camera, and tells its owner, which may free the window.
 #pragma once
 
 #include <QAbstractButton>
@@ -103,6 +103,12 @@ class RecorderWindow {
     RecorderModel& model() { return *model_; }
     QWidget* window() const { return window_.get(); }
     RecorderView* view() const { return view_; }
+    // Frees the window (not the model); the next show() makes a new one. Not from inside a call
+    // of the window's.
+    void releaseWindow();
+
+    // Called when the person closed the window, after the recording and camera were stopped.
+    std::function<void()> onClosed;
 
   private:
     Scheduler scheduler_;

@@ -1,4 +1,9 @@
-// The recorder behind the window table: "recorder", in the mode given ("" for the last one).
+// The recorder behind the window table: "recorder", in the mode given ("" for the last one). A
+// closed window is freed; the model stays for the next one. The module stays loaded: Qt
+// Multimedia keeps the plugins it loaded and the types it registered, and the sound server's
+// client its threads.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <memory>
 #include <string_view>
 
@@ -13,11 +18,32 @@ std::unique_ptr<RecorderWindow>& recorder() {
     return shared;
 }
 
-void* open(const quorvant_window_host_t*, const char* name, const char* mode, const char* const*,
-           size_t, void*) {
+const quorvant_window_host_t*& lender() {
+    static const quorvant_window_host_t* host = nullptr;
+    return host;
+}
+
+// After the close has finished, unless the window showed again meanwhile.
+void release() {
+    RecorderWindow* r = recorder().get();
+    if (!r || !r->window() || r->window()->isVisible()) return;
+    r->releaseWindow();
+    windowkit::released(lender());
+}
+
+void* open(const quorvant_window_host_t* host, const char* name, const char* mode,
+           const char* const*, size_t, void*) {
     return windowkit::guarded([&]() -> void* {
         if (std::string_view(name ? name : "") != "recorder") return nullptr;
-        if (!recorder()) recorder() = std::make_unique<RecorderWindow>();
+        lender() = host;
+        if (!recorder()) {
+            recorder() = std::make_unique<RecorderWindow>();
+            recorder()->onClosed = [] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [] { windowkit::guarded([] { return release(), 0; }); }, Qt::QueuedConnection);
+            };
+        }
         recorder()->show(QString::fromUtf8(mode ? mode : ""));
         return recorder().get();
     });
@@ -34,8 +60,12 @@ void closeAll() {
     });
 }
 
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI, open, find, windowkit::setAppearance,
-                                         closeAll};
+int idle() {
+    return 0;
+}
+
+constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
+                                         windowkit::setAppearance, closeAll, idle};
 
 }  // namespace
 }  // namespace quorvant::app

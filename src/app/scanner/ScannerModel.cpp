@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 
@@ -67,12 +68,26 @@ std::vector<ScannerDevice> listDevices(ScannerState& state) {
 }  // namespace
 
 ScannerModel::ScannerModel(ScannerSinks sinks) : sinks_(std::move(sinks)) {
-    sinks_.scheduler = orTimer(std::move(sinks_.scheduler));
+    // Timers of the model's own, deleted with it: nothing of its code is left with Qt once it is
+    // gone (a single-shot timer's call would be, until it fired), so its module can be unloaded.
+    if (!sinks_.scheduler) {
+        sinks_.scheduler = [this](int ms, std::function<void()> work) {
+            auto* timer = new QTimer(this);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, this, [timer, work = std::move(work)] {
+                timer->deleteLater();
+                work();
+            });
+            timer->start(ms);
+        };
+    }
 }
 
 ScannerModel::~ScannerModel() {
     scanStop_.request_stop();
     worker_.reset();
+    // Waits for the PDF step, when one runs: no thread of the scanner's outlives its model.
+    pdfThreads_.reset();
 }
 
 void ScannerModel::changed() {
@@ -129,12 +144,17 @@ void ScannerModel::start() {
 void ScannerModel::look() {
     QPointer<ScannerModel> self(this);
     const int generation = generation_;
+    ++pendingLooks_;
     worker_->post([self, generation](ScannerState& state) {
         auto devices = listDevices(state);
         onMain([self, generation, devices = std::move(devices)] {
             if (!self) return;
             ++self->looks_;
-            if (!self->browsing_ || generation != self->generation_) return;
+            --self->pendingLooks_;
+            if (!self->browsing_ || generation != self->generation_) {
+                if (!self->browsing_ && !self->pendingLooks_ && self->onSettled) self->onSettled();
+                return;
+            }
             self->found(devices);
             // Asked again while the window shows: scanners come and go.
             self->sinks_.scheduler(kRepeatMs, [self, generation] {
@@ -298,7 +318,8 @@ void ScannerModel::makePdf() {
     const std::vector<Path> pages = pages_;
     auto perform = sinks_.perform;
     QPointer<ScannerModel> self(this);
-    QThreadPool::globalInstance()->start([self, request, pages, perform] {
+    if (!pdfThreads_) pdfThreads_ = std::make_unique<QThreadPool>();
+    pdfThreads_->start([self, request, pages, perform] {
         std::optional<QString> error;
         std::vector<Path> files;
         try {

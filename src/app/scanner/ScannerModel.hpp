@@ -17,6 +17,8 @@
 #include "base/Path.hpp"
 #include "core/headless/Runner.hpp"
 
+class QThreadPool;
+
 namespace quorvant::app {
 
 class ScannerWorker;
@@ -86,8 +88,13 @@ class ScannerModel : public QObject {
     // first becomes the selection when there is none), those gone are removed.
     void found(const std::vector<ScannerDevice>& devices);
 
+    // Whether a look for scanners is under way on the SANE thread (it may take seconds).
+    bool looking() const { return pendingLooks_ > 0; }
+
     // Called after every change of what the window shows.
     std::function<void()> onChange;
+    // Called when the last look under way when the looking stopped has come back.
+    std::function<void()> onSettled;
 
   private:
     void look();
@@ -112,8 +119,10 @@ class ScannerModel : public QObject {
     bool browsing_ = false;
     int generation_ = 0;  // one per start(), so a stopped look does not go on
     int looks_ = 0;
+    int pendingLooks_ = 0;
     std::stop_source scanStop_;
     std::unique_ptr<ScannerWorker> worker_;
+    std::unique_ptr<QThreadPool> pdfThreads_;
 };
 
 }  // namespace quorvant::app

@@ -269,7 +269,10 @@ ScannerWindow::~ScannerWindow() {
 void ScannerWindow::show() {
     model_->start();
     if (!window_) {
-        window_ = std::make_unique<ScannerFrame>([this] { model_->stop(); });
+        window_ = std::make_unique<ScannerFrame>([this] {
+            model_->stop();
+            if (onClosed) onClosed();
+        });
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,6 +1,6 @@
 // The scanner window: pickers for the scanner and the scan settings, the "Scan" button, the
-// status line and "Show" for the last result. Made at the first show() and kept; closing hides
-// it, ends the scanner session and stops looking for scanners.
+// status line and "Show" for the last result. Made at the first show(); closing hides it, ends
+// the scanner session and stops looking for scanners, and tells its owner, which may free it.
 #pragma once
 
 #include <QWidget>
@@ -70,6 +70,10 @@ class ScannerWindow {
     ScannerModel& model() { return *model_; }
     QWidget* window() const { return window_.get(); }
     ScannerView* view() const { return view_; }
+
+    // Called when the person closed the window, after the session ended; the window may be
+    // deleted from here on (not from inside the call).
+    std::function<void()> onClosed;
 
   private:
     std::unique_ptr<ScannerModel> model_;

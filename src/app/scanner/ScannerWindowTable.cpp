@@ -1,4 +1,8 @@
-// The document scanner behind the window table: "scanner".
+// The document scanner behind the window table: "scanner". Closing the window frees it with its
+// model, the SANE thread and the backends; nothing of the module is left, so the program may
+// unload it until the next open.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <memory>
 #include <string_view>
 
@@ -13,11 +17,43 @@ std::unique_ptr<ScannerWindow>& scanner() {
     return shared;
 }
 
-void* open(const quorvant_window_host_t*, const char* name, const char*, const char* const*, size_t,
-           void*) {
+const quorvant_window_host_t*& lender() {
+    static const quorvant_window_host_t* host = nullptr;
+    return host;
+}
+
+void release();
+
+void releaseLater() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { windowkit::guarded([] { return release(), 0; }); },
+        Qt::QueuedConnection);
+}
+
+// After the close has finished. A look for scanners under way is waited for (freeing the model
+// joins the SANE thread, which would hold up the program until the backends answered); a scan or
+// PDF under way keeps the window and its model until a later close.
+void release() {
+    ScannerWindow* window = scanner().get();
+    if (!window || window->model().busy() || (window->window() && window->window()->isVisible()))
+        return;
+    if (window->model().looking()) {
+        window->model().onSettled = releaseLater;
+        return;
+    }
+    scanner().reset();
+    windowkit::released(lender());
+}
+
+void* open(const quorvant_window_host_t* host, const char* name, const char*, const char* const*,
+           size_t, void*) {
     return windowkit::guarded([&]() -> void* {
         if (std::string_view(name ? name : "") != "scanner") return nullptr;
-        if (!scanner()) scanner() = std::make_unique<ScannerWindow>();
+        lender() = host;
+        if (!scanner()) {
+            scanner() = std::make_unique<ScannerWindow>();
+            scanner()->onClosed = releaseLater;
+        }
         scanner()->show();
         return scanner().get();
     });
@@ -34,8 +70,12 @@ void closeAll() {
     });
 }
 
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI, open, find, windowkit::setAppearance,
-                                         closeAll};
+int idle() {
+    return scanner() ? 0 : 1;
+}
+
+constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
+                                         windowkit::setAppearance, closeAll, idle};
 
 }  // namespace
 }  // namespace quorvant::app

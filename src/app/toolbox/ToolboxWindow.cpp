@@ -1,4 +1,6 @@
 #include "app/toolbox/ToolboxWindow.hpp"
+
+#include "app/FreedMemory.hpp"
 #include "app/Present.hpp"
 
 #include <QGuiApplication>
@@ -63,6 +65,8 @@ ToolboxWindow::~ToolboxWindow() {
 void ToolboxWindow::hideEvent(QHideEvent* event) {
     saveFrame();
     QWidget::hideEvent(event);
+    // Tool pages and their previews were let go while it showed.
+    returnFreedMemory();
 }
 
 }  // namespace quorvant::app

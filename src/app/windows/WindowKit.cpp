@@ -46,6 +46,10 @@ std::vector<Path> filesOf(const char* const* files, size_t count) {
     return paths;
 }
 
+void released(const quorvant_window_host_t* host) {
+    if (host && host->window_released) host->window_released(host->context);
+}
+
 void setAppearance(int appearance) {
     design::Palette::setCurrent(appearance ? design::Appearance::dark : design::Appearance::light);
 }

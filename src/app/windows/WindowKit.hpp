@@ -28,6 +28,10 @@ std::function<std::optional<QImage>()> hostScreenGrab(const quorvant_window_host
 
 std::vector<Path> filesOf(const char* const* files, size_t count);
 
+// Tells the program that a window closed and was freed (it gives the memory back to the system
+// and may unload the module). Call it last: the module may be unloaded right after.
+void released(const quorvant_window_host_t* host);
+
 // This module's copy of the palette follows the program's.
 void setAppearance(int appearance);
 

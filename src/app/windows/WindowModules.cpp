@@ -1,7 +1,11 @@
 #include "app/windows/WindowModules.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
 #include <exception>
 
+#include "app/FreedMemory.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
 #include "base/ModuleLoader.hpp"
@@ -14,7 +18,20 @@ WindowModules& WindowModules::shared() {
     return modules;
 }
 
+void WindowModules::setHost(const quorvant_window_host_t& host) {
+    host_ = host;
+    // Unloading a module from inside its own call would pull the code from under it: the check
+    // runs from the event loop, once the module's call has returned.
+    host_.window_released = [](void*) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [] { WindowModules::shared().releaseIdle(); }, Qt::QueuedConnection);
+        }
+    };
+}
+
 void WindowModules::provide(const std::string& module, const quorvant_window_table_t* table) {
+    provided_[module] = true;
     tables_[module] = table;
     if (table && table->set_appearance) {
         table->set_appearance(design::Palette::current() == design::Appearance::dark ? 1 : 0);
@@ -31,6 +48,7 @@ const quorvant_window_table_t* WindowModules::table(const std::string& module) {
         throw ToolError::unavailable("The \u201c" + module +
                                      "\u201d module doesn\u2019t match this program.");
     provide(module, loaded);
+    provided_.erase(module);
     return loaded;
 }
 
@@ -60,6 +78,35 @@ void WindowModules::closeAll() {
     for (const auto& [module, table] : tables_) {
         if (table) table->close_all();
     }
+}
+
+void WindowModules::releaseIdle() {
+    // The flush below may run a later check; this one does the work.
+    static bool running = false;
+    if (running) return;
+    running = true;
+    std::vector<std::string> idle;
+    for (const auto& [module, table] : tables_) {
+        if (table && table->idle && !provided_.count(module) && table->idle())
+            idle.push_back(module);
+    }
+    if (!idle.empty()) {
+        // Calls the modules queued before they were idle (answers of their threads, dropped on
+        // arrival) run now, while their code is still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    for (const std::string& module : idle) {
+        const auto it = tables_.find(module);
+        if (it == tables_.end() || !it->second || !it->second->idle()) continue;
+        const quorvant_window_table_t* table = it->second;
+        if (table->set_appearance) design::Palette::unfollow(table->set_appearance);
+        tables_.erase(module);
+        ModuleLoader::shared().unload(module);
+    }
+    // glibc keeps the freed pages of a closed window (and of the threads that worked for it) in
+    // its arenas.
+    returnFreedMemory();
+    running = false;
 }
 
 }  // namespace quorvant::app

@@ -20,8 +20,9 @@ class WindowModules {
   public:
     static WindowModules& shared();
 
-    // What the windows may ask of the program; set once before the first window opens.
-    void setHost(const quorvant_window_host_t& host) { host_ = host; }
+    // What the windows may ask of the program; set once before the first window opens. Its
+    // `window_released` is the program's own.
+    void setHost(const quorvant_window_host_t& host);
 
     // `table` answers for `module` instead of its file (a program that links the window itself).
     void provide(const std::string& module, const quorvant_window_table_t* table);
@@ -34,12 +35,21 @@ class WindowModules {
     void* find(const std::string& module, const char* name) const;
     // Closes every window of every loaded module (their modules stay mapped).
     void closeAll();
+    // Whether `module` is loaded now (or was provided).
+    bool loaded(const std::string& module) const { return tables_.count(module) > 0; }
+
+    // After a module freed a closed window: hands freed memory back to the system and unloads
+    // every loaded module that says it is idle. Runs on its own from the event loop once a
+    // module says it freed one.
+    void releaseIdle();
 
   private:
     const quorvant_window_table_t* table(const std::string& module);
 
     quorvant_window_host_t host_{};
     std::map<std::string, const quorvant_window_table_t*> tables_;
+    // Modules handed in by provide(): never unloaded.
+    std::map<std::string, bool> provided_;
 };
 
 }  // namespace quorvant::app

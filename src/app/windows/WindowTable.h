@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_WINDOW_ABI 1
+#define QUORVANT_WINDOW_ABI 2
 
 /* What the program lends its window modules; it outlives every window they open. */
 typedef struct quorvant_window_host_t {
@@ -26,6 +26,10 @@ typedef struct quorvant_window_host_t {
      * while that file exists; 0 when cancelled or impossible. Called on a worker thread. */
     int (*grab_screen)(void* context, void (*with_file)(void* argument, const char* path),
                        void* argument);
+    /* A window of the module closed and what it held was freed: the program may ask the table's
+     * `idle` and unload the module. Called on the GUI thread; the program must not unload the
+     * module before this call has returned. */
+    void (*window_released)(void* context);
 } quorvant_window_host_t;
 
 typedef struct quorvant_window_table_t {
@@ -41,6 +45,11 @@ typedef struct quorvant_window_table_t {
     void (*set_appearance)(int appearance);
     /* Closes every window of the module and frees what it holds. */
     void (*close_all)(void);
+    /* 1 when no window of the module is left and nothing of its code can run again (no thread,
+     * timer or queued call of it, nothing it registered with Qt or a library), so the program
+     * may unload it; 0 while that isn't so, and always for a module whose libraries can't be
+     * unloaded safely. */
+    int (*idle)(void);
 } quorvant_window_table_t;
 
 typedef const quorvant_window_table_t* (*quorvant_window_table_function)(void);
