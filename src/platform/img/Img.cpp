@@ -827,8 +827,11 @@ std::optional<std::vector<std::uint8_t>> Img::premultipliedRgba(const Image& ima
     if (!withinBudget(in.width(), in.height())) return std::nullopt;
     try {
         VImage x = imgvips::withAlpha(in);
-        // Rounded, as a drawing context stores premultiplied channels.
-        VImage pre = (x.premultiply() + 0.5).cast(VIPS_FORMAT_UCHAR);
+        // Rounded, as a drawing context stores premultiplied channels. An opaque 8-bit picture
+        // is its own premultiplied form: the float pass over every pixel is skipped.
+        VImage pre = !in.has_alpha() && in.format() == VIPS_FORMAT_UCHAR
+                         ? x
+                         : (x.premultiply() + 0.5).cast(VIPS_FORMAT_UCHAR);
         std::size_t size = 0;
         void* data = pre.write_to_memory(&size);
         std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(data),

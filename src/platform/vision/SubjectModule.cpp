@@ -1,7 +1,8 @@
-// The vision module's subject finder: GrabCut on a copy no longer than 512 pixels, seeded by a
-// person (the face cascade's face and a body box below it), else by the spectral-residual
-// saliency map's strongest region, else by the central 80 %, with the border strip as sure
-// background. The mask is cleaned to its main pieces, scaled up and feathered.
+// The vision module's subject finder: GrabCut on a copy no longer than 512 pixels (its colour
+// models first settled on one half that size), seeded by a person (the face cascade's face and a
+// body box below it), else by the spectral-residual saliency map's strongest region, else by the
+// central 80 %, with the border strip as sure background. The mask is cleaned to its main pieces,
+// scaled up and feathered.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/saliency.hpp>
@@ -21,10 +22,14 @@ namespace {
 enum Outcome { kFound = 0, kNone = 1, kCancelled = 2 };
 
 // GrabCut's cost grows with the pixel count (and more than that on noisy pictures); at this
-// size a 12-megapixel photo takes a few seconds and the edge, scaled back up and feathered,
-// still follows the subject.
+// size the edge, scaled back up and feathered, still follows the subject.
 constexpr int kLongestSide = 512;
-constexpr int kIterations = 5;
+// Its graph cut is slowest while the colour models are rough and most pixels undecided: the
+// models and a first cut are settled on a copy this size, a quarter of the pixels, and the
+// working copy then starts from that cut and needs a round or two.
+constexpr int kCoarseSide = 256;
+constexpr int kCoarseRounds = 5;
+constexpr int kFineRounds = 3;
 
 cv::Rect clipped(const cv::Rect& r, const cv::Size& size) {
     return r & cv::Rect({0, 0}, size);
@@ -131,6 +136,22 @@ double edgeContrast(const cv::Mat& rgb, const cv::Mat& mask) {
     return cv::compareHist(a, b, cv::HISTCMP_BHATTACHARYYA);
 }
 
+// Rounds of GrabCut over `mask` until fewer than a thousandth of the pixels change side, at most
+// `rounds`; the colour models are learnt from the mask first when `fresh`, else carried on from
+// those given. False when cancelled between two rounds.
+bool cut(const cv::Mat& rgb, cv::Mat& mask, cv::Mat& bgdModel, cv::Mat& fgdModel, bool fresh,
+         int rounds, int (*cancelled)(void*), void* state) {
+    if (fresh) cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 0, cv::GC_INIT_WITH_MASK);
+    for (int i = 0; i < rounds; ++i) {
+        if (cancelled(state)) return false;
+        const cv::Mat before = mask.clone();
+        cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 1, cv::GC_EVAL);
+        // Sure pixels never change, so any change is a pixel crossing between the probables.
+        if (static_cast<std::size_t>(cv::countNonZero(before != mask)) * 1000 < mask.total()) break;
+    }
+    return true;
+}
+
 int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void* state) {
     const int longest = std::max(full.cols, full.rows);
     cv::Mat rgb = full;
@@ -158,11 +179,27 @@ int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void
     for (const cv::Rect& seed : seeds) mask(seed).setTo(cv::GC_PR_FGD);
     cv::Mat bgdModel, fgdModel;
     try {
-        cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 1, cv::GC_INIT_WITH_MASK);
-        for (int i = 1; i < kIterations; ++i) {
-            if (cancelled(state)) return kCancelled;
-            cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 1, cv::GC_EVAL);
+        bool fresh = true;
+        if (std::max(rgb.cols, rgb.rows) > kCoarseSide) {
+            const double scale = static_cast<double>(kCoarseSide) / std::max(rgb.cols, rgb.rows);
+            cv::Mat small, coarse;
+            cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
+            cv::resize(mask, coarse, small.size(), 0, 0, cv::INTER_NEAREST);
+            if (!cut(small, coarse, bgdModel, fgdModel, true, kCoarseRounds, cancelled, state))
+                return kCancelled;
+            // The coarse cut's sides become the working copy's probable ones; what was sure from
+            // the start (the border strip) stays as it was drawn at this size.
+            cv::Mat grown;
+            cv::resize(coarse, grown, rgb.size(), 0, 0, cv::INTER_NEAREST);
+            const cv::Mat open = (mask == cv::GC_PR_BGD) | (mask == cv::GC_PR_FGD);
+            const cv::Mat inside = (grown == cv::GC_FGD) | (grown == cv::GC_PR_FGD);
+            mask.setTo(cv::GC_PR_BGD, open);
+            mask.setTo(cv::GC_PR_FGD, open & inside);
+            fresh = false;
         }
+        if (!cut(rgb, mask, bgdModel, fgdModel, fresh, fresh ? kCoarseRounds : kFineRounds,
+                 cancelled, state))
+            return kCancelled;
     } catch (const cv::Exception&) {
         // Too few distinct colours on one side to model: nothing stands apart.
         return kNone;
