@@ -152,13 +152,27 @@ bool cut(const cv::Mat& rgb, cv::Mat& mask, cv::Mat& bgdModel, cv::Mat& fgdModel
     return true;
 }
 
+// Premultiplied RGBA laid over white. Over white is linear in the channels, so it may as well be
+// done after shrinking, on the small copy.
+cv::Mat overWhite(const cv::Mat& rgba) {
+    cv::Mat rgb(rgba.size(), CV_8UC3);
+    for (int y = 0; y < rgba.rows; ++y) {
+        const std::uint8_t* p = rgba.ptr<std::uint8_t>(y);
+        std::uint8_t* q = rgb.ptr<std::uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x, p += 4, q += 3)
+            for (int c = 0; c < 3; ++c) q[c] = cv::saturate_cast<std::uint8_t>(p[c] + 255 - p[3]);
+    }
+    return rgb;
+}
+
 int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void* state) {
     const int longest = std::max(full.cols, full.rows);
-    cv::Mat rgb = full;
+    cv::Mat shrunk = full;
     if (longest > kLongestSide) {
         const double scale = static_cast<double>(kLongestSide) / longest;
-        cv::resize(full, rgb, cv::Size(), scale, scale, cv::INTER_AREA);
+        cv::resize(full, shrunk, cv::Size(), scale, scale, cv::INTER_AREA);
     }
+    const cv::Mat rgb = overWhite(shrunk);
     if (rgb.cols < 8 || rgb.rows < 8) return kNone;
     cv::Mat mask(rgb.size(), CV_8U, cv::Scalar(cv::GC_PR_BGD));
     std::vector<cv::Rect> seeds = personSeeds(rgb);
@@ -225,9 +239,9 @@ int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void
 
 namespace quorvant::vision {
 
-int findSubjectMask(const std::uint8_t* rgb, int width, int height, std::uint8_t* mask,
+int findSubjectMask(const std::uint8_t* rgba, int width, int height, std::uint8_t* mask,
                     int (*cancelled)(void*), void* state) {
-    const cv::Mat full(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb));
+    const cv::Mat full(height, width, CV_8UC4, const_cast<std::uint8_t*>(rgba));
     cv::Mat out(height, width, CV_8U, mask);
     try {
         return findSubject(full, out, cancelled, state);
