@@ -256,11 +256,13 @@ ToolResult subjectImage(const Path& file, const std::string& mode, const Params&
             cut.rgba[i * 4 + c] = static_cast<std::uint8_t>((cut.rgba[i * 4 + c] * m + 127) / 255);
     }
     context.checkCancelled();
+    // Photo-sized PNGs spend most of their writing time deflating: the fastest level costs a few
+    // per cent in size.
     auto write = [&](std::vector<std::uint8_t> px, int w, int h, const char* suffix) {
         intelligencework::unpremultiply(px);
         return ToolResult::makeFiles(
             {imagework::writeOutput(Img::fromRgba(w, h, px), file, suffix, "png", Img::type("png"),
-                                    std::nullopt, false, context)});
+                                    std::nullopt, false, context, true)});
     };
     if (mode == "removebg") return write(std::move(cut.rgba), W, H, "cutout");
     if (mode == "replacebg") {
