@@ -26,10 +26,11 @@ enum Outcome { kFound = 0, kNone = 1, kCancelled = 2 };
 constexpr int kLongestSide = 512;
 // Its graph cut is slowest while the colour models are rough and most pixels undecided: the
 // models and a first cut are settled on a copy this size, a quarter of the pixels, and the
-// working copy then starts from that cut and needs a round or two.
+// working copy then takes one round from that cut, which moves only its edge (a second moves
+// a handful of pixels).
 constexpr int kCoarseSide = 256;
 constexpr int kCoarseRounds = 5;
-constexpr int kFineRounds = 3;
+constexpr int kFineRounds = 1;
 
 cv::Rect clipped(const cv::Rect& r, const cv::Size& size) {
     return r & cv::Rect({0, 0}, size);

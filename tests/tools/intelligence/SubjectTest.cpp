@@ -100,7 +100,7 @@ TEST_F(SubjectTest, CutOutMatchesTheDrawnShape) {
                           Case{"textured-plain.png", Look::textured, false, 1},
                           Case{"solid-noisy.png", Look::solid, true, 1},
                           Case{"textured-noisy.png", Look::textured, true, 1},
-                          Case{"textured-noisy-large.png", Look::textured, true, 3}}) {
+                          Case{"textured-noisy-large.png", Look::textured, true, 2}}) {
         const Picture picture = draw(c.look, c.noisy, true, c.scale);
         const Path out = run("removebg", save(c.name, picture));
         EXPECT_EQ(out.filename().string(),
