@@ -94,14 +94,25 @@ TEST_F(SubjectTest, CutOutMatchesTheDrawnShape) {
         Look look;
         bool noisy;
         int scale;
+        // A near-black subject on a fully transparent background: seen over white it stands
+        // out, over black it would vanish.
+        bool clear = false;
     };
     // The large one is cut on a smaller copy and its mask scaled back up.
     for (const Case& c : {Case{"solid-plain.png", Look::solid, false, 1},
                           Case{"textured-plain.png", Look::textured, false, 1},
                           Case{"solid-noisy.png", Look::solid, true, 1},
                           Case{"textured-noisy.png", Look::textured, true, 1},
-                          Case{"textured-noisy-large.png", Look::textured, true, 2}}) {
-        const Picture picture = draw(c.look, c.noisy, true, c.scale);
+                          Case{"textured-noisy-large.png", Look::textured, true, 2},
+                          Case{"dark-clear.png", Look::solid, true, 1, true}}) {
+        Picture picture = draw(c.look, c.noisy, true, c.scale);
+        if (c.clear)
+            for (std::size_t i = 0; i < picture.subject.size(); ++i) {
+                if (!picture.subject[i])
+                    picture.rgba[i * 4 + 3] = 0;
+                else
+                    std::fill_n(&picture.rgba[i * 4], 3, 20);
+            }
         const Path out = run("removebg", save(c.name, picture));
         EXPECT_EQ(out.filename().string(),
                   std::string(c.name).substr(0, std::string(c.name).size() - 4) + "-cutout.png");
