@@ -192,38 +192,48 @@ int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void
     mask.colRange(0, strip).setTo(cv::GC_BGD);
     mask.colRange(rgb.cols - strip, rgb.cols).setTo(cv::GC_BGD);
     for (const cv::Rect& seed : seeds) mask(seed).setTo(cv::GC_PR_FGD);
-    cv::Mat bgdModel, fgdModel;
-    try {
-        bool fresh = true;
-        if (std::max(rgb.cols, rgb.rows) > kCoarseSide) {
-            const double scale = static_cast<double>(kCoarseSide) / std::max(rgb.cols, rgb.rows);
-            cv::Mat small, coarse;
-            cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
-            cv::resize(mask, coarse, small.size(), 0, 0, cv::INTER_NEAREST);
-            if (!cut(small, coarse, bgdModel, fgdModel, true, kCoarseRounds, cancelled, state))
+    // One attempt from the seeded mask, through the coarse copy first or on the working copy
+    // alone: kFound with its `foreground`, kNone when nothing stands apart, or kCancelled.
+    auto attempt = [&](bool coarseFirst, cv::Mat& foreground) {
+        cv::Mat labels = mask.clone(), bgdModel, fgdModel;
+        try {
+            if (coarseFirst) {
+                const double scale =
+                    static_cast<double>(kCoarseSide) / std::max(rgb.cols, rgb.rows);
+                cv::Mat small, coarse;
+                cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
+                cv::resize(labels, coarse, small.size(), 0, 0, cv::INTER_NEAREST);
+                if (!cut(small, coarse, bgdModel, fgdModel, true, kCoarseRounds, cancelled, state))
+                    return kCancelled;
+                // The coarse cut's sides become the working copy's probable ones; what was sure
+                // from the start (the border strip) stays as it was drawn at this size.
+                cv::Mat grown;
+                cv::resize(coarse, grown, rgb.size(), 0, 0, cv::INTER_NEAREST);
+                const cv::Mat open = (labels == cv::GC_PR_BGD) | (labels == cv::GC_PR_FGD);
+                const cv::Mat inside = (grown == cv::GC_FGD) | (grown == cv::GC_PR_FGD);
+                labels.setTo(cv::GC_PR_BGD, open);
+                labels.setTo(cv::GC_PR_FGD, open & inside);
+            }
+            if (!cut(rgb, labels, bgdModel, fgdModel, !coarseFirst,
+                     coarseFirst ? kFineRounds : kCoarseRounds, cancelled, state))
                 return kCancelled;
-            // The coarse cut's sides become the working copy's probable ones; what was sure from
-            // the start (the border strip) stays as it was drawn at this size.
-            cv::Mat grown;
-            cv::resize(coarse, grown, rgb.size(), 0, 0, cv::INTER_NEAREST);
-            const cv::Mat open = (mask == cv::GC_PR_BGD) | (mask == cv::GC_PR_FGD);
-            const cv::Mat inside = (grown == cv::GC_FGD) | (grown == cv::GC_PR_FGD);
-            mask.setTo(cv::GC_PR_BGD, open);
-            mask.setTo(cv::GC_PR_FGD, open & inside);
-            fresh = false;
+        } catch (const cv::Exception&) {
+            // Too few distinct colours on one side to model: nothing stands apart.
+            return kNone;
         }
-        if (!cut(rgb, mask, bgdModel, fgdModel, fresh, fresh ? kCoarseRounds : kFineRounds,
-                 cancelled, state))
-            return kCancelled;
-    } catch (const cv::Exception&) {
-        // Too few distinct colours on one side to model: nothing stands apart.
-        return kNone;
-    }
-    if (cancelled(state)) return kCancelled;
-    cv::Mat foreground = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
-    foreground = mainPieces(foreground);
-    const double share = static_cast<double>(cv::countNonZero(foreground)) / foreground.total();
-    if (share < 0.002 || share > 0.95 || edgeContrast(rgb, foreground) < 0.3) return kNone;
+        if (cancelled(state)) return kCancelled;
+        foreground = mainPieces((labels == cv::GC_FGD) | (labels == cv::GC_PR_FGD));
+        const double share = static_cast<double>(cv::countNonZero(foreground)) / foreground.total();
+        return share < 0.002 || share > 0.95 || edgeContrast(rgb, foreground) < 0.3 ? kNone
+                                                                                    : kFound;
+    };
+    const bool coarseFirst = std::max(rgb.cols, rgb.rows) > kCoarseSide;
+    cv::Mat foreground;
+    int outcome = attempt(coarseFirst, foreground);
+    // Colour models settled on the coarse copy can miss a subject the working copy shows: the
+    // slower way gets the last word.
+    if (outcome == kNone && coarseFirst) outcome = attempt(false, foreground);
+    if (outcome != kFound) return outcome;
     if (cancelled(state)) return kCancelled;
     cv::Mat scaled;
     if (rgb.size() != full.size()) {
