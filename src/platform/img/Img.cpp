@@ -503,7 +503,7 @@ VImage withoutMetadata(const VImage& image) {
 
 // Saves `x` (one image, or frames stacked with their page height) as `format`.
 void save(VImage x, const Path& to, const Format& format, std::optional<double> quality,
-          bool keepMetadata, std::stop_token stop, const std::string& shown) {
+          bool keepMetadata, std::stop_token stop, const std::string& shown, bool quick = false) {
     const bool opaqueOnly = format.identifier == "image/jpeg" || format.identifier == "image/bmp";
     if (opaqueOnly && x.has_alpha())
         x = x.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
@@ -522,6 +522,7 @@ void save(VImage x, const Path& to, const Format& format, std::optional<double> 
         auto options = VImage::option()->set("strip", !keepMetadata);
         const std::string& id = format.identifier;
         if (id == "image/png") {
+            if (quick) options->set("compression", 1);
             x.pngsave(path.c_str(), options);
         } else if (id == "image/jpeg") {
             x.jpegsave(path.c_str(), options->set("Q", q));
@@ -554,10 +555,10 @@ void save(VImage x, const Path& to, const Format& format, std::optional<double> 
 
 void Img::write(const Image& image, const Path& to, const ImageType& type,
                 std::optional<double> quality, bool keepMetadata, std::stop_token stop,
-                const std::string& shownName) {
+                const std::string& shownName, bool quick) {
     checkWritable(type);
     save(unwrap(image), to, *formatOf(type.identifier), quality, keepMetadata, stop,
-         shownName.empty() ? nameOf(to) : shownName);
+         shownName.empty() ? nameOf(to) : shownName, quick);
 }
 
 bool Img::isAnimated(const ImageSource& source) {
@@ -827,13 +828,17 @@ std::optional<std::vector<std::uint8_t>> Img::premultipliedRgba(const Image& ima
     if (!withinBudget(in.width(), in.height())) return std::nullopt;
     try {
         VImage x = imgvips::withAlpha(in);
-        // Rounded, as a drawing context stores premultiplied channels.
-        VImage pre = (x.premultiply() + 0.5).cast(VIPS_FORMAT_UCHAR);
-        std::size_t size = 0;
-        void* data = pre.write_to_memory(&size);
-        std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(data),
-                                        static_cast<std::uint8_t*>(data) + size);
-        g_free(data);
+        // Rounded, as a drawing context stores premultiplied channels. An opaque 8-bit picture
+        // is its own premultiplied form: the float pass over every pixel is skipped.
+        VImage pre = !in.has_alpha() && in.format() == VIPS_FORMAT_UCHAR
+                         ? x
+                         : (x.premultiply() + 0.5).cast(VIPS_FORMAT_UCHAR);
+        // Written straight into the vector: a photo's worth of bytes is neither copied again nor
+        // a second block of fresh pages faulted in.
+        std::vector<std::uint8_t> bytes(VIPS_IMAGE_SIZEOF_IMAGE(pre.get_image()));
+        VImage target = VImage::new_from_memory(bytes.data(), bytes.size(), pre.width(),
+                                                pre.height(), pre.bands(), pre.format());
+        pre.write(target);
         return bytes;
     } catch (const VError&) {
         vips_error_clear();

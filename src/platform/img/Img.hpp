@@ -128,9 +128,12 @@ class Img {
     // ToolError.unavailable "This computer can’t write X images." for a type that cannot be
     // written and ToolError.failed "Couldn’t write name." (name of `shownName`, else of `to`).
     // The stop token cancels the encoder; a cancelled write throws ToolError.failed as well.
+    // `quick` deflates a PNG at the fastest level: a few per cent larger, written in about two
+    // thirds of the time, for large pictures made on the spot.
     static void write(const Image& image, const Path& to, const ImageType& type,
                       std::optional<double> quality = {}, bool keepMetadata = false,
-                      std::stop_token stop = {}, const std::string& shownName = {});
+                      std::stop_token stop = {}, const std::string& shownName = {},
+                      bool quick = false);
     // Whether the source is an animation: a GIF or WebP of more than one frame.
     static bool isAnimated(const ImageSource& source);
     // Every frame of the source as `load` gives image 0, with each frame's delay and the loop

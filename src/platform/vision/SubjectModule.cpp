@@ -1,7 +1,8 @@
-// The vision module's subject finder: GrabCut on a copy no longer than 512 pixels, seeded by a
-// person (the face cascade's face and a body box below it), else by the spectral-residual
-// saliency map's strongest region, else by the central 80 %, with the border strip as sure
-// background. The mask is cleaned to its main pieces, scaled up and feathered.
+// The vision module's subject finder: GrabCut on a copy no longer than 512 pixels (its colour
+// models first settled on one half that size), seeded by a person (the face cascade's face and a
+// body box below it), else by the spectral-residual saliency map's strongest region, else by the
+// central 80 %, with the border strip as sure background. The mask is cleaned to its main pieces,
+// scaled up and feathered.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/saliency.hpp>
@@ -21,10 +22,15 @@ namespace {
 enum Outcome { kFound = 0, kNone = 1, kCancelled = 2 };
 
 // GrabCut's cost grows with the pixel count (and more than that on noisy pictures); at this
-// size a 12-megapixel photo takes a few seconds and the edge, scaled back up and feathered,
-// still follows the subject.
+// size the edge, scaled back up and feathered, still follows the subject.
 constexpr int kLongestSide = 512;
-constexpr int kIterations = 5;
+// Its graph cut is slowest while the colour models are rough and most pixels undecided: the
+// models and a first cut are settled on a copy this size, a quarter of the pixels, and the
+// working copy then takes one round from that cut, which moves only its edge (a second moves
+// a handful of pixels).
+constexpr int kCoarseSide = 256;
+constexpr int kCoarseRounds = 5;
+constexpr int kFineRounds = 1;
 
 cv::Rect clipped(const cv::Rect& r, const cv::Size& size) {
     return r & cv::Rect({0, 0}, size);
@@ -131,13 +137,43 @@ double edgeContrast(const cv::Mat& rgb, const cv::Mat& mask) {
     return cv::compareHist(a, b, cv::HISTCMP_BHATTACHARYYA);
 }
 
+// Rounds of GrabCut over `mask` until fewer than a thousandth of the pixels change side, at most
+// `rounds`; the colour models are learnt from the mask first when `fresh`, else carried on from
+// those given. False when cancelled between two rounds.
+bool cut(const cv::Mat& rgb, cv::Mat& mask, cv::Mat& bgdModel, cv::Mat& fgdModel, bool fresh,
+         int rounds, int (*cancelled)(void*), void* state) {
+    if (fresh) cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 0, cv::GC_INIT_WITH_MASK);
+    for (int i = 0; i < rounds; ++i) {
+        if (cancelled(state)) return false;
+        const cv::Mat before = mask.clone();
+        cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 1, cv::GC_EVAL);
+        // Sure pixels never change, so any change is a pixel crossing between the probables.
+        if (static_cast<std::size_t>(cv::countNonZero(before != mask)) * 1000 < mask.total()) break;
+    }
+    return true;
+}
+
+// Premultiplied RGBA laid over white. Over white is linear in the channels, so it may as well be
+// done after shrinking, on the small copy.
+cv::Mat overWhite(const cv::Mat& rgba) {
+    cv::Mat rgb(rgba.size(), CV_8UC3);
+    for (int y = 0; y < rgba.rows; ++y) {
+        const std::uint8_t* p = rgba.ptr<std::uint8_t>(y);
+        std::uint8_t* q = rgb.ptr<std::uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x, p += 4, q += 3)
+            for (int c = 0; c < 3; ++c) q[c] = cv::saturate_cast<std::uint8_t>(p[c] + 255 - p[3]);
+    }
+    return rgb;
+}
+
 int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void* state) {
     const int longest = std::max(full.cols, full.rows);
-    cv::Mat rgb = full;
+    cv::Mat shrunk = full;
     if (longest > kLongestSide) {
         const double scale = static_cast<double>(kLongestSide) / longest;
-        cv::resize(full, rgb, cv::Size(), scale, scale, cv::INTER_AREA);
+        cv::resize(full, shrunk, cv::Size(), scale, scale, cv::INTER_AREA);
     }
+    const cv::Mat rgb = overWhite(shrunk);
     if (rgb.cols < 8 || rgb.rows < 8) return kNone;
     cv::Mat mask(rgb.size(), CV_8U, cv::Scalar(cv::GC_PR_BGD));
     std::vector<cv::Rect> seeds = personSeeds(rgb);
@@ -156,22 +192,48 @@ int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void
     mask.colRange(0, strip).setTo(cv::GC_BGD);
     mask.colRange(rgb.cols - strip, rgb.cols).setTo(cv::GC_BGD);
     for (const cv::Rect& seed : seeds) mask(seed).setTo(cv::GC_PR_FGD);
-    cv::Mat bgdModel, fgdModel;
-    try {
-        cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 1, cv::GC_INIT_WITH_MASK);
-        for (int i = 1; i < kIterations; ++i) {
-            if (cancelled(state)) return kCancelled;
-            cv::grabCut(rgb, mask, cv::Rect(), bgdModel, fgdModel, 1, cv::GC_EVAL);
+    // One attempt from the seeded mask, through the coarse copy first or on the working copy
+    // alone: kFound with its `foreground`, kNone when nothing stands apart, or kCancelled.
+    auto attempt = [&](bool coarseFirst, cv::Mat& foreground) {
+        cv::Mat labels = mask.clone(), bgdModel, fgdModel;
+        try {
+            if (coarseFirst) {
+                const double scale =
+                    static_cast<double>(kCoarseSide) / std::max(rgb.cols, rgb.rows);
+                cv::Mat small, coarse;
+                cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
+                cv::resize(labels, coarse, small.size(), 0, 0, cv::INTER_NEAREST);
+                if (!cut(small, coarse, bgdModel, fgdModel, true, kCoarseRounds, cancelled, state))
+                    return kCancelled;
+                // The coarse cut's sides become the working copy's probable ones; what was sure
+                // from the start (the border strip) stays as it was drawn at this size.
+                cv::Mat grown;
+                cv::resize(coarse, grown, rgb.size(), 0, 0, cv::INTER_NEAREST);
+                const cv::Mat open = (labels == cv::GC_PR_BGD) | (labels == cv::GC_PR_FGD);
+                const cv::Mat inside = (grown == cv::GC_FGD) | (grown == cv::GC_PR_FGD);
+                labels.setTo(cv::GC_PR_BGD, open);
+                labels.setTo(cv::GC_PR_FGD, open & inside);
+            }
+            if (!cut(rgb, labels, bgdModel, fgdModel, !coarseFirst,
+                     coarseFirst ? kFineRounds : kCoarseRounds, cancelled, state))
+                return kCancelled;
+        } catch (const cv::Exception&) {
+            // Too few distinct colours on one side to model: nothing stands apart.
+            return kNone;
         }
-    } catch (const cv::Exception&) {
-        // Too few distinct colours on one side to model: nothing stands apart.
-        return kNone;
-    }
-    if (cancelled(state)) return kCancelled;
-    cv::Mat foreground = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
-    foreground = mainPieces(foreground);
-    const double share = static_cast<double>(cv::countNonZero(foreground)) / foreground.total();
-    if (share < 0.002 || share > 0.95 || edgeContrast(rgb, foreground) < 0.3) return kNone;
+        if (cancelled(state)) return kCancelled;
+        foreground = mainPieces((labels == cv::GC_FGD) | (labels == cv::GC_PR_FGD));
+        const double share = static_cast<double>(cv::countNonZero(foreground)) / foreground.total();
+        return share < 0.002 || share > 0.95 || edgeContrast(rgb, foreground) < 0.3 ? kNone
+                                                                                    : kFound;
+    };
+    const bool coarseFirst = std::max(rgb.cols, rgb.rows) > kCoarseSide;
+    cv::Mat foreground;
+    int outcome = attempt(coarseFirst, foreground);
+    // Colour models settled on the coarse copy can miss a subject the working copy shows: the
+    // slower way gets the last word.
+    if (outcome == kNone && coarseFirst) outcome = attempt(false, foreground);
+    if (outcome != kFound) return outcome;
     if (cancelled(state)) return kCancelled;
     cv::Mat scaled;
     if (rgb.size() != full.size()) {
@@ -188,9 +250,9 @@ int findSubject(const cv::Mat& full, cv::Mat& out, int (*cancelled)(void*), void
 
 namespace quorvant::vision {
 
-int findSubjectMask(const std::uint8_t* rgb, int width, int height, std::uint8_t* mask,
+int findSubjectMask(const std::uint8_t* rgba, int width, int height, std::uint8_t* mask,
                     int (*cancelled)(void*), void* state) {
-    const cv::Mat full(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb));
+    const cv::Mat full(height, width, CV_8UC4, const_cast<std::uint8_t*>(rgba));
     cv::Mat out(height, width, CV_8U, mask);
     try {
         return findSubject(full, out, cancelled, state);

@@ -8,7 +8,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_VISION_ABI 1
+#define QUORVANT_VISION_ABI 2
 
 /* An 8-bit grey picture, top row first, `width` bytes a row. */
 typedef struct QuorvantVisionGray {
@@ -35,9 +35,10 @@ typedef struct QuorvantVisionTable {
                    QuorvantBuffer* message);
     /* Smooths the colour bands of `rgba` (width * height * 4 bytes) in place. */
     int (*denoise)(uint8_t* rgba, int width, int height, double level, QuorvantBuffer* message);
-    /* Writes the subject's mask (width * height bytes) of `rgb` (3 bytes a pixel). *outcome: 0
-     * found, 1 none, 2 cancelled; `cancelled` is asked now and then with `state`. */
-    int (*subject)(const uint8_t* rgb, int width, int height, uint8_t* mask,
+    /* Writes the subject's mask (width * height bytes) of `rgba` (4 bytes a pixel, alpha
+     * premultiplied), judged as it looks over white. *outcome: 0 found, 1 none, 2 cancelled;
+     * `cancelled` is asked now and then with `state`. */
+    int (*subject)(const uint8_t* rgba, int width, int height, uint8_t* mask,
                    int (*cancelled)(void* state), void* state, int* outcome,
                    QuorvantBuffer* message);
 } QuorvantVisionTable;

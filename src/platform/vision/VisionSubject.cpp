@@ -33,11 +33,11 @@ int never(void*) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> subjectMask(const std::vector<std::uint8_t>& rgb,
+std::optional<std::vector<std::uint8_t>> subjectMask(const std::vector<std::uint8_t>& rgba,
                                                      int width, int height,
                                                      const std::function<bool()>& cancelled) {
     if (width < 1 || height < 1 ||
-        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         return std::nullopt;
     const QuorvantVisionTable& t = moduleTable();
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * height);
@@ -45,8 +45,8 @@ std::optional<std::vector<std::uint8_t>> subjectMask(const std::vector<std::uint
     layer::Buffer message(t.header);
     int outcome = 1;
     const int status =
-        t.subject(rgb.data(), width, height, mask.data(), cancelled ? askCancelled : never, &asking,
-                  &outcome, message.out());
+        t.subject(rgba.data(), width, height, mask.data(), cancelled ? askCancelled : never,
+                  &asking, &outcome, message.out());
     if (asking.thrown) std::rethrow_exception(asking.thrown);
     layer::check(status, message);
     if (outcome != 0) return std::nullopt;

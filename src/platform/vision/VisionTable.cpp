@@ -15,7 +15,7 @@ namespace quorvant::vision {
 bool findFaces(const Gray* picture, std::vector<Face>* out);
 bool findHorizon(const Gray* picture, double* angle);
 void smoothColours(std::uint8_t* rgba, int width, int height, double level);
-int findSubjectMask(const std::uint8_t* rgb, int width, int height, std::uint8_t* mask,
+int findSubjectMask(const std::uint8_t* rgba, int width, int height, std::uint8_t* mask,
                     int (*cancelled)(void*), void* state);
 }  // namespace quorvant::vision
 
@@ -79,12 +79,12 @@ int denoiseEntry(std::uint8_t* rgba, int width, int height, double level, Quorva
     });
 }
 
-int subjectEntry(const std::uint8_t* rgb, int width, int height, std::uint8_t* mask,
+int subjectEntry(const std::uint8_t* rgba, int width, int height, std::uint8_t* mask,
                  int (*cancelled)(void*), void* state, int* outcome, QuorvantBuffer* message) {
     quiet();
     *outcome = 1;
     return layer::guard(message, kFailed, [&] {
-        *outcome = vision::findSubjectMask(rgb, width, height, mask, cancelled, state);
+        *outcome = vision::findSubjectMask(rgba, width, height, mask, cancelled, state);
         return QUORVANT_LAYER_OK;
     });
 }

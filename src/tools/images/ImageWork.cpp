@@ -121,12 +121,12 @@ void writeFrom(const Path& source, const ToolContext& context, Write write) {
 
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
                  const std::string& extension, const ImageType& type, std::optional<double> quality,
-                 bool keepMetadata, const ToolContext& context) {
+                 bool keepMetadata, const ToolContext& context, bool quick) {
     return placeOutput(source, suffix, extension, type, context,
                        [&](const Path& temp, const std::string& planned) {
                            writeFrom(source, context, [&] {
                                Img::write(image, temp, type, quality, keepMetadata, context.stop,
-                                          planned);
+                                          planned, quick);
                            });
                        });
 }

@@ -40,10 +40,10 @@ inline void checkCanvas(std::int64_t width, std::int64_t height) {
 
 // Writes `image` under a temporary name in the output folder (or beside the input) and renames it
 // onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything. A failed
-// or cancelled write leaves nothing behind.
+// or cancelled write leaves nothing behind. `quick` as for `Img::write`.
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
                  const std::string& extension, const ImageType& type, std::optional<double> quality,
-                 bool keepMetadata, const ToolContext& context);
+                 bool keepMetadata, const ToolContext& context, bool quick = false);
 // The same for every frame of an animation.
 Path writeOutput(const Animation& animation, const Path& source, const std::string& suffix,
                  const std::string& extension, const ImageType& type, std::optional<double> quality,

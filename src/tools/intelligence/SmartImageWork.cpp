@@ -243,17 +243,10 @@ ToolResult subjectImage(const Path& file, const std::string& mode, const Params&
                                       "\u201d.");
     context.checkCancelled();
     const std::size_t count = static_cast<std::size_t>(W) * H;
-    // Transparent parts are judged as they look over white.
-    std::vector<std::uint8_t> rgb(count * 3);
-    for (std::size_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c)
-            rgb[i * 3 + c] =
-                static_cast<std::uint8_t>((*rgba)[i * 4 + c] + 255 - (*rgba)[i * 4 + 3]);
     std::optional<std::vector<std::uint8_t>> mask =
-        vision::subjectMask(rgb, W, H, [&] { return context.cancelled(); });
+        vision::subjectMask(*rgba, W, H, [&] { return context.cancelled(); });
     context.checkCancelled();
     if (!mask) throw ToolError::failed("No subject found.");
-    rgb = {};
     // The cut-out: everything outside the mask transparent, soft where the mask is grey.
     Pixels cut{W, H, std::move(*rgba)};
     for (std::size_t i = 0; i < count; ++i) {
@@ -263,11 +256,13 @@ ToolResult subjectImage(const Path& file, const std::string& mode, const Params&
             cut.rgba[i * 4 + c] = static_cast<std::uint8_t>((cut.rgba[i * 4 + c] * m + 127) / 255);
     }
     context.checkCancelled();
+    // Photo-sized PNGs spend most of their writing time deflating: the fastest level costs a few
+    // per cent in size.
     auto write = [&](std::vector<std::uint8_t> px, int w, int h, const char* suffix) {
         intelligencework::unpremultiply(px);
         return ToolResult::makeFiles(
             {imagework::writeOutput(Img::fromRgba(w, h, px), file, suffix, "png", Img::type("png"),
-                                    std::nullopt, false, context)});
+                                    std::nullopt, false, context, true)});
     };
     if (mode == "removebg") return write(std::move(cut.rgba), W, H, "cutout");
     if (mode == "replacebg") {

@@ -17,6 +17,7 @@ namespace {
 constexpr int kW = 320, kH = 240;
 
 struct Picture {
+    int w = kW, h = kH;
     std::vector<std::uint8_t> rgba;  // straight
     std::vector<bool> subject;
 };
@@ -24,15 +25,18 @@ struct Picture {
 enum class Look { solid, textured };
 
 // An ellipse (or nothing, with `ellipse` false) over a plain or noisy background; the textured
-// subject is noise around an orange, the noisy background noise around a grey blue.
-Picture draw(Look subject, bool noisyBackground, bool ellipse = true) {
+// subject is noise around an orange, the noisy background noise around a grey blue. `scale`
+// times kW × kH, the ellipse growing with it.
+Picture draw(Look subject, bool noisyBackground, bool ellipse = true, int scale = 1) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> noise(-40, 40);
-    Picture p{std::vector<std::uint8_t>(kW * kH * 4), std::vector<bool>(kW * kH)};
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * kW + x;
-            const double dx = (x + 0.5 - 170) / 90, dy = (y + 0.5 - 115) / 70;
+    const int W = kW * scale, H = kH * scale;
+    Picture p{W, H, std::vector<std::uint8_t>(static_cast<std::size_t>(W) * H * 4),
+              std::vector<bool>(static_cast<std::size_t>(W) * H)};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            const double dx = ((x + 0.5) / scale - 170) / 90, dy = ((y + 0.5) / scale - 115) / 70;
             const bool inside = ellipse && dx * dx + dy * dy <= 1;
             int c[3] = {80, 110, 150};
             if (inside) {
@@ -66,7 +70,7 @@ class SubjectTest : public ::testing::Test {
   protected:
     Path save(const std::string& name, const Picture& p) {
         const Path file = dir_ / name;
-        Img::write(Img::fromRgba(kW, kH, p.rgba), file, Img::type("png"), std::nullopt);
+        Img::write(Img::fromRgba(p.w, p.h, p.rgba), file, Img::type("png"), std::nullopt);
         return file;
     }
     Path run(const std::string& mode, const Path& file, const Params& given = {}) {
@@ -89,33 +93,50 @@ TEST_F(SubjectTest, CutOutMatchesTheDrawnShape) {
         const char* name;
         Look look;
         bool noisy;
+        int scale;
+        // A near-black subject on a fully transparent background: seen over white it stands
+        // out, over black it would vanish.
+        bool clear = false;
     };
-    for (const Case& c : {Case{"solid-plain.png", Look::solid, false},
-                          Case{"textured-plain.png", Look::textured, false},
-                          Case{"solid-noisy.png", Look::solid, true},
-                          Case{"textured-noisy.png", Look::textured, true}}) {
-        const Picture picture = draw(c.look, c.noisy);
+    // The large one is cut on a smaller copy and its mask scaled back up.
+    for (const Case& c : {Case{"solid-plain.png", Look::solid, false, 1},
+                          Case{"textured-plain.png", Look::textured, false, 1},
+                          Case{"solid-noisy.png", Look::solid, true, 1},
+                          Case{"textured-noisy.png", Look::textured, true, 1},
+                          Case{"textured-noisy-large.png", Look::textured, true, 2},
+                          Case{"dark-clear.png", Look::solid, true, 1, true}}) {
+        Picture picture = draw(c.look, c.noisy, true, c.scale);
+        if (c.clear)
+            for (std::size_t i = 0; i < picture.subject.size(); ++i) {
+                if (!picture.subject[i])
+                    picture.rgba[i * 4 + 3] = 0;
+                else
+                    std::fill_n(&picture.rgba[i * 4], 3, 20);
+            }
         const Path out = run("removebg", save(c.name, picture));
         EXPECT_EQ(out.filename().string(),
                   std::string(c.name).substr(0, std::string(c.name).size() - 4) + "-cutout.png");
         EXPECT_EQ(bands(out), 4) << c.name;
         const Rgba cut = read(out);
-        ASSERT_EQ(cut.w, kW);
-        ASSERT_EQ(cut.h, kH);
+        ASSERT_EQ(cut.w, picture.w);
+        ASSERT_EQ(cut.h, picture.h);
         long both = 0, either = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const bool found = cut.at(x, y)[3] > 127, truth = picture.subject[y * kW + x];
+        for (int y = 0; y < cut.h; ++y)
+            for (int x = 0; x < cut.w; ++x) {
+                const bool found = cut.at(x, y)[3] > 127,
+                           truth = picture.subject[static_cast<std::size_t>(y) * cut.w + x];
                 both += found && truth;
                 either += found || truth;
             }
         EXPECT_GE(static_cast<double>(both) / either, 0.9) << c.name;
         EXPECT_EQ(cut.at(0, 0)[3], 0) << c.name;
-        EXPECT_EQ(cut.at(kW - 1, kH - 1)[3], 0) << c.name;
+        EXPECT_EQ(cut.at(cut.w - 1, cut.h - 1)[3], 0) << c.name;
         // The subject keeps its own pixels.
-        const std::uint8_t* centre = cut.at(170, 115);
+        const int cx = 170 * c.scale, cy = 115 * c.scale;
+        const std::uint8_t* centre = cut.at(cx, cy);
         EXPECT_EQ(centre[3], 255) << c.name;
-        EXPECT_EQ(centre[0], picture.rgba[(115 * kW + 170) * 4]) << c.name;
+        EXPECT_EQ(centre[0], picture.rgba[(static_cast<std::size_t>(cy) * cut.w + cx) * 4])
+            << c.name;
     }
 }
 
