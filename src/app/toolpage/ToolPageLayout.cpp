@@ -1,5 +1,6 @@
 // The tool page's arrangement: side by side or stacked, the header and the action bar.
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
