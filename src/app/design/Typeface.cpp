@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <array>
+#include <mutex>
 
 #include "app/AppData.hpp"
 
@@ -39,6 +40,8 @@ int Typeface::registerFonts() {
 }
 
 QFont Typeface::font(Face face, qreal size) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { registerFonts(); });
     QFont f(QStringLiteral("Geist"));
     f.setStyleHint(QFont::SansSerif);
     switch (face) {
