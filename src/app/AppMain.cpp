@@ -15,7 +15,6 @@
 #include "app/DBusSession.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/design/ColorScheme.hpp"
-#include "app/design/Typeface.hpp"
 #include "base/StopSignals.hpp"
 #include "base/Temporary.hpp"
 
@@ -121,7 +120,6 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
         ~RemoveOwnTemporaries() { temporary::removeOwn(); }
     } removeOwnTemporaries;
 
-    design::Typeface::registerFonts();
     design::ColorScheme scheme;
     scheme.start();
 

@@ -69,6 +69,27 @@ TEST(PaletteModelTest, ToolsThatTakeTheClipboardFilesComeFirstInSearchOrder) {
     }
 }
 
+// The resident program makes the palette's model at start; the catalogue is searched only when
+// the rows are first wanted, and the rows are those of the empty query as before.
+TEST(PaletteModelTest, TheFirstRowsAreSearchedWhenFirstShown) {
+    ensureApp();
+    FuncTool a("a-text", [](const std::string& s) { return s; });
+    FuncTool b("b-text", [](const std::string& s) { return s; });
+    PaletteCatalog catalog = catalogOf({&a, &b});
+    auto searches = std::make_shared<int>(0);
+    catalog.search = [searches, search = catalog.search](std::string_view q, std::size_t limit) {
+        ++*searches;
+        return search(q, limit);
+    };
+    PaletteModel model(std::make_shared<FakeClipboard>(), {}, catalog);
+    EXPECT_EQ(*searches, 0);
+    EXPECT_EQ(ids(model.results()), (std::vector<std::string>{"a-text", "b-text"}));
+    ASSERT_TRUE(model.selected());
+    EXPECT_EQ(model.selected()->tool->id(), "a-text");
+    EXPECT_EQ(ids(model.results()).size(), 2u);
+    EXPECT_EQ(*searches, 1);
+}
+
 // A tool whose first mode needs a model that isn't installed.
 class ModelModesTool : public TextTool {
   public:

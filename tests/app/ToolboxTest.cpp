@@ -448,6 +448,23 @@ TEST(Toolbox, OpeningRemembersRecentToolsAndHandsWaitingFilesOn) {
     EXPECT_TRUE(s.search().isEmpty());
 }
 
+// The model made at start reads the catalogue only when it first saves: a registry tool's
+// secret still never reaches the settings file, while the value stays for this session.
+TEST(Toolbox, ASecretStaysOutOfTheSettingsWhenTheCatalogueIsReadLate) {
+    ScratchDir dir;
+    auto defaults = std::make_shared<Defaults>(dir / "defaults.json");
+    ToolboxModel model(defaults);
+    model.setParamValues({{"hmac", {{"key", "hunter2"}, {"out", "b64"}}}});
+    EXPECT_EQ(model.value(tool("hmac"), tool("hmac").parameters().at(0)), "hunter2");
+    const auto saved = Defaults(dir / "defaults.json").value(ToolboxModel::paramsKey);
+    ASSERT_TRUE(saved && saved->object());
+    const Json* hmac = saved->find("hmac");
+    ASSERT_TRUE(hmac && hmac->object());
+    EXPECT_FALSE(hmac->find("key"));
+    ASSERT_TRUE(hmac->find("out") && hmac->find("out")->string());
+    EXPECT_EQ(*hmac->find("out")->string(), "b64");
+}
+
 TEST(Toolbox, RestartBringsBackWhatWasOnShow) {
     ScratchDir dir;
     const auto file = dir / "defaults.json";

@@ -1,7 +1,10 @@
 #include "app/design/Typeface.hpp"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QVariant>
 #include <array>
+#include <atomic>
 
 #include "app/AppData.hpp"
 
@@ -11,6 +14,10 @@ namespace {
 
 constexpr std::array<const char*, 3> kFiles = {"Geist-Regular.ttf", "Geist-Medium.ttf",
                                                "Geist-SemiBold.ttf"};
+
+// Set on the application object once the fonts are in: the window modules carry copies of this
+// code of their own, and the one application object is what they all share.
+constexpr const char* kRegistered = "quorvantFontsRegistered";
 
 }  // namespace
 
@@ -29,6 +36,7 @@ std::vector<std::filesystem::path> Typeface::fontFiles(
 }
 
 int Typeface::registerFonts() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->setProperty(kRegistered, true);
     int registered = 0;
     for (const auto& file : fontFiles(app::dataFolders("fonts"))) {
         if (QFontDatabase::addApplicationFont(QString::fromStdString(file.string())) >= 0) {
@@ -39,6 +47,13 @@ int Typeface::registerFonts() {
 }
 
 QFont Typeface::font(Face face, qreal size) {
+    static std::atomic<bool> seen{false};
+    if (!seen.load(std::memory_order_acquire)) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            if (!app->property(kRegistered).toBool()) registerFonts();
+            seen.store(true, std::memory_order_release);
+        }
+    }
     QFont f(QStringLiteral("Geist"));
     f.setStyleHint(QFont::SansSerif);
     switch (face) {

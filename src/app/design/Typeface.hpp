@@ -1,5 +1,5 @@
 // The Geist typeface shipped with the program: its three weights are registered for this process
-// at start, and views ask for them by face and pixel size.
+// when a view first asks for one by face and pixel size.
 #pragma once
 
 #include <QFont>
@@ -21,7 +21,9 @@ class Typeface {
     static int registerFonts();
 
     // A font of the face at a fixed size in device-independent pixels (the design's points);
-    // falls back to the system font when Geist is not registered.
+    // falls back to the system font when Geist is not registered. The first call registers the
+    // shipped fonts: reading the font configuration costs the tray program a tenth of its start
+    // and more than a megabyte, and only a window or notice draws text.
     static QFont font(Face face, qreal size);
 };
 

@@ -88,8 +88,14 @@ PaletteModel::PaletteModel(std::shared_ptr<PaletteClipboard> clipboard, PaletteS
                            PaletteCatalog catalog)
     : board_(std::move(clipboard)),
       schedule_(orTimer(std::move(scheduler))),
-      catalog_(std::move(catalog)) {
-    results_ = catalog_.search("", rowLimit);
+      catalog_(std::move(catalog)) {}
+
+const std::vector<Command>& PaletteModel::shown() const {
+    if (!searched_) {
+        results_ = catalog_.search("", rowLimit);
+        searched_ = true;
+    }
+    return results_;
 }
 
 PaletteModel::~PaletteModel() = default;
@@ -113,8 +119,9 @@ void PaletteModel::setStatus(PaletteStatus status) {
 }
 
 std::optional<Command> PaletteModel::selected() const {
-    if (selection_ < 0 || selection_ >= static_cast<int>(results_.size())) return std::nullopt;
-    return results_[static_cast<std::size_t>(selection_)];
+    const std::vector<Command>& rows = shown();
+    if (selection_ < 0 || selection_ >= static_cast<int>(rows.size())) return std::nullopt;
+    return rows[static_cast<std::size_t>(selection_)];
 }
 
 std::optional<QString> PaletteModel::askQuery() const {
@@ -124,7 +131,7 @@ std::optional<QString> PaletteModel::askQuery() const {
         if (request.isEmpty()) return std::nullopt;
         return request;
     }
-    if (results_.empty() && unicode::graphemeCount(q.toStdString()) > 3) return q;
+    if (shown().empty() && unicode::graphemeCount(q.toStdString()) > 3) return q;
     return std::nullopt;
 }
 
@@ -155,6 +162,7 @@ void PaletteModel::prepare() {
 void PaletteModel::refresh() {
     if (query_.startsWith(u'?')) {
         results_.clear();
+        searched_ = true;
         selection_ = 0;
         emit resultsChanged();
         emit selectionChanged();
@@ -172,6 +180,7 @@ void PaletteModel::refresh() {
                           [](const Command& c) { return !c.needsModel(); });
     if (found.size() > rowLimit) found.erase(found.begin() + rowLimit, found.end());
     results_ = std::move(found);
+    searched_ = true;
     selection_ = 0;
     emit resultsChanged();
     emit selectionChanged();
@@ -180,7 +189,7 @@ void PaletteModel::refresh() {
 }
 
 void PaletteModel::move(int delta) {
-    const int n = static_cast<int>(results_.size());
+    const int n = static_cast<int>(shown().size());
     if (n == 0) return;
     // Kept in range first, so that a highlight left outside the list still wraps sensibly.
     const int from = ((selection_ % n) + n) % n;
@@ -219,6 +228,7 @@ void PaletteModel::ask(bool alternate) {
         }
         self->setQuery(QString());
         self->results_ = {*command};
+        self->searched_ = true;
         self->selection_ = 0;
         emit self->resultsChanged();
         emit self->selectionChanged();

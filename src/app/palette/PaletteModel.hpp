@@ -97,7 +97,7 @@ class PaletteModel : public QObject {
 
     const QString& query() const { return query_; }
     void setQuery(const QString& query);
-    const std::vector<Command>& results() const { return results_; }
+    const std::vector<Command>& results() const { return shown(); }
     int selection() const { return selection_; }
     void setSelection(int index);
     const PaletteStatus& status() const { return status_; }
@@ -143,7 +143,11 @@ class PaletteModel : public QObject {
     PaletteScheduler schedule_;
     PaletteCatalog catalog_;
     QString query_;
-    std::vector<Command> results_;
+    // The rows shown; the empty query's are searched when first asked for, so the resident
+    // program does not build the whole catalogue before the palette first opens.
+    const std::vector<Command>& shown() const;
+    mutable std::vector<Command> results_;
+    mutable bool searched_ = false;
     int selection_ = 0;
     PaletteStatus status_;
     QString clipboard_;

@@ -33,13 +33,21 @@ std::vector<const Tool*> ToolboxModel::registryTools() {
 }
 
 ToolboxModel::ToolboxModel(std::shared_ptr<Defaults> defaults, std::vector<const Tool*> catalog)
-    : defaults_(std::move(defaults)) {
+    : ToolboxModel(std::move(defaults)) {
+    readCatalog(catalog);
+}
+
+void ToolboxModel::readCatalog(const std::vector<const Tool*>& catalog) {
+    catalogRead_ = true;
     for (const Tool* tool : catalog) {
         for (const auto& p : tool->parameters()) {
             if (std::holds_alternative<ToolParameter::Secret>(p.kind))
                 secrets_[tool->id()].insert(p.id);
         }
     }
+}
+
+ToolboxModel::ToolboxModel(std::shared_ptr<Defaults> defaults) : defaults_(std::move(defaults)) {
     // A stored value of the wrong shape is ignored as a whole, and nothing is written back.
     if (auto stored = defaults_->value(modesKey)) {
         if (auto map = stringMap(*stored)) modes_ = std::move(*map);
@@ -109,6 +117,7 @@ void ToolboxModel::setParamValues(ParamValues values) {
 }
 
 void ToolboxModel::writeParamValues() {
+    if (!catalogRead_) readCatalog(registryTools());
     ParamValues saved = paramValues_;
     for (const auto& [toolID, ids] : secrets_) {
         auto inner = saved.find(toolID);

@@ -36,8 +36,10 @@ class ToolboxModel : public QObject {
     // Loads the category, the open tool, the recent list, the modes and the parameter values
     // from `defaults`; writes nothing. `catalog` names the
     // tools whose secret parameters are left out of the saved copy.
-    explicit ToolboxModel(std::shared_ptr<Defaults> defaults,
-                          std::vector<const Tool*> catalog = registryTools());
+    ToolboxModel(std::shared_ptr<Defaults> defaults, std::vector<const Tool*> catalog);
+    // As above over the registry's tools, which are read on the first save only: the resident
+    // program makes this model at start and may never open the toolbox.
+    explicit ToolboxModel(std::shared_ptr<Defaults> defaults);
     static std::vector<const Tool*> registryTools();
 
     const QString& input() const { return input_; }
@@ -97,12 +99,14 @@ class ToolboxModel : public QObject {
 
   private:
     void writeParamValues();
+    void readCatalog(const std::vector<const Tool*>& catalog);
     void remember(const std::string& id);
 
     std::shared_ptr<Defaults> defaults_;
     // Secret parameter ids by tool id: the catalogue's, and those of any tool whose secret went
     // through `setValue`, so a secret stays out of the file even for a tool the catalogue lacks.
     std::map<std::string, std::set<std::string>> secrets_;
+    bool catalogRead_ = false;
     QString input_;
     std::vector<Path> files_;
     std::uint64_t filesVersion_ = 0;
