@@ -236,6 +236,16 @@ TEST_F(ScannerFixture, FindsTheTestScannersAndScansOneGrayPage) {
     EXPECT_EQ(model.open(), "test:0");
     window.view()->showButton()->click();
     EXPECT_EQ(revealed, model.lastOutput());
+    // A model made after this one's module was unloaded takes back the choices and the scan.
+    model.setSelected("test:1");
+    ScannerModel later(sinks());
+    later.restore(model.keepsake());
+    EXPECT_EQ(later.lastOutput(), model.lastOutput());
+    EXPECT_EQ(later.selected(), "test:1");
+    EXPECT_EQ(later.source(), "flatbed");
+    EXPECT_EQ(later.resolution(), "150");
+    EXPECT_EQ(later.color(), "gray");
+    EXPECT_EQ(later.format(), "png");
     fs::create_directories(QUORVANT_SCREENS_DIR);
     QCoreApplication::processEvents();
     window.window()->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/scanner-after-scan.png"));

@@ -1,9 +1,11 @@
 // The heavier windows give back what they held once closed, offscreen: the scanner's window goes
-// with its model and SANE, and its module is unloaded until the next open, which loads it again.
+// with its model and SANE, and its module is unloaded until the next open, which loads it again
+// with what the person chose.
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -12,9 +14,11 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
+#include "app/design/Controls.hpp"
 #include "app/scanner/ScannerModel.hpp"
 #include "app/windows/WindowModules.hpp"
 #include "base/ModuleNames.hpp"
@@ -28,6 +32,17 @@ namespace {
 // the library is mapped: kept mapped here, the leak checker doesn't count it lost when the module
 // that brought SANE is unloaded.
 [[maybe_unused]] const void* const pinnedSane = ::dlopen("libsane.so.1", RTLD_NOW | RTLD_NODELETE);
+// SANE unloads its backends when it exits; kept mapped, the leak checker can name the test
+// backend in a leak report, so its known leak is matched by the suppressions.
+[[maybe_unused]] const void* const pinnedTestBackend =
+    ::dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+
+// SANE keeps the configuration folder it read first for the life of the process, so every test
+// shares one and writes its own backend list into it.
+const std::filesystem::path& saneFolder() {
+    static const quorvant::testing::ScratchDir folder;
+    return folder.path();
+}
 
 // Whether a file whose name contains `name` is mapped into this process.
 bool mapped(const std::string& name) {
@@ -60,9 +75,8 @@ bool isTopLevel(QWidget* widget) {
 TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
     quorvant::testing::ensureApp();
     // SANE with no backend: nothing to find, nothing slow.
-    const quorvant::testing::ScratchDir sane;
-    std::ofstream(sane / "dll.conf") << "";
-    const quorvant::testing::ScopedEnv config("SANE_CONFIG_DIR", sane.path().string());
+    std::ofstream(saneFolder() / "dll.conf") << "";
+    const quorvant::testing::ScopedEnv config("SANE_CONFIG_DIR", saneFolder().string());
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
     const std::string file = "libquorvant-" + std::string(kAppScannerModule) + ".so";
@@ -91,6 +105,55 @@ TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
     // left to run then.
     QTest::qWait(ScannerModel::kNoScannerCheckMs + 1000);
     EXPECT_FALSE(mapped(file));
+}
+
+// The picker of the window whose selection is `id` now.
+design::Picker* pickerShowing(QWidget* window, const QString& id) {
+    for (auto* child : window->findChildren<QAbstractButton*>()) {
+        auto* picker = dynamic_cast<design::Picker*>(child);
+        if (picker && picker->selection() == id) return picker;
+    }
+    return nullptr;
+}
+
+TEST(WindowReleaseTest, TheScannerKeepsItsChoicesAcrossAnUnload) {
+    quorvant::testing::ensureApp();
+    std::ofstream(saneFolder() / "dll.conf") << "test\n";
+    const quorvant::testing::ScopedEnv config("SANE_CONFIG_DIR", saneFolder().string());
+    const quorvant::testing::ScratchDir home;
+    const quorvant::testing::ScopedEnv user("HOME", home.path().string());
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost({});
+
+    std::set<QWidget*> before = visibleWindows();
+    ASSERT_NE(modules.open(kAppScannerModule, "scanner"), nullptr);
+    QPointer<QWidget> window = newWindow(before);
+    ASSERT_TRUE(window);
+    // Found: the first test scanner is selected.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerShowing(window, "test:0"); }, 20000));
+    // Chosen as the person would, on the window's pickers; none of these is a default.
+    pickerShowing(window, "test:0")->setSelection("test:1");
+    for (const auto& [from, to] : {std::pair{"flatbed", "feeder"}, std::pair{"300", "150"},
+                                   std::pair{"color", "gray"}, std::pair{"pdf", "png"}}) {
+        ASSERT_TRUE(pickerShowing(window, from)) << from;
+        pickerShowing(window, from)->setSelection(to);
+    }
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppScannerModule); }, 20000));
+    ASSERT_TRUE(window.isNull());
+
+    before = visibleWindows();
+    ASSERT_NE(modules.open(kAppScannerModule, "scanner"), nullptr);
+    window = newWindow(before);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerShowing(window, "test:1"); }, 20000));
+    for (const char* id : {"feeder", "150", "gray", "png"})
+        EXPECT_TRUE(pickerShowing(window, id)) << id;
+    EXPECT_FALSE(pickerShowing(window, "test:0"));
+
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppScannerModule); }, 20000));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "app/OnMain.hpp"
 #include "app/scanner/PageFile.hpp"
@@ -125,6 +126,51 @@ void ScannerModel::setColor(const std::string& id) {
 }
 void ScannerModel::setFormat(const std::string& id) {
     format_ = id;
+    changed();
+}
+
+std::string ScannerModel::keepsake() const {
+    std::string text;
+    const auto line = [&text](std::string_view key, const std::string& value) {
+        // A value with a line break would split into two fields: it isn't kept.
+        if (value.find('\n') != std::string::npos) return;
+        text.append(key).append("=").append(value).append("\n");
+    };
+    line("source", source_);
+    line("resolution", resolution_);
+    line("color", color_);
+    line("format", format_);
+    if (selected_) line("selected", *selected_);
+    for (const Path& file : lastOutput_) line("output", file.string());
+    return text;
+}
+
+void ScannerModel::restore(const std::string& keepsake) {
+    std::vector<Path> output;
+    std::size_t at = 0;
+    while (at < keepsake.size()) {
+        std::size_t end = keepsake.find('\n', at);
+        if (end == std::string::npos) end = keepsake.size();
+        const std::string_view line(keepsake.data() + at, end - at);
+        at = end + 1;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, equals);
+        const std::string value(line.substr(equals + 1));
+        if (key == "source")
+            source_ = value;
+        else if (key == "resolution")
+            resolution_ = value;
+        else if (key == "color")
+            color_ = value;
+        else if (key == "format")
+            format_ = value;
+        else if (key == "selected")
+            selected_ = value;
+        else if (key == "output" && !value.empty())
+            output.emplace_back(value);
+    }
+    lastOutput_ = std::move(output);
     changed();
 }
 

@@ -84,6 +84,12 @@ class ScannerModel : public QObject {
     void setColor(const std::string& id);
     void setFormat(const std::string& id);
 
+    // The settings, the selected scanner and the last output as text, one field a line, for a
+    // model made later (this one's module may be unloaded in between); restore() takes it back.
+    std::string keepsake() const;
+    // Takes back what keepsake() gave; lines it doesn't know are passed over.
+    void restore(const std::string& keepsake);
+
     // The answer of one look for scanners, in the backends' order: new ones are added (the
     // first becomes the selection when there is none), those gone are removed.
     void found(const std::vector<ScannerDevice>& devices);

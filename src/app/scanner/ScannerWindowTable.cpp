@@ -1,6 +1,7 @@
 // The document scanner behind the window table: "scanner". Closing the window frees it with its
 // model, the SANE thread and the backends; nothing of the module is left, so the program may
-// unload it until the next open.
+// unload it until the next open. What the person chose and the last output are kept with the
+// program meanwhile, for the next window's model.
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <memory>
@@ -22,6 +23,15 @@ const quorvant_window_host_t*& lender() {
     return host;
 }
 
+constexpr const char* kKeepsake = "scanner";
+
+// The window and its model go: what should outlive them is handed to the program first.
+void freeScanner() {
+    if (ScannerWindow* window = scanner().get())
+        windowkit::keep(lender(), kKeepsake, window->model().keepsake());
+    scanner().reset();
+}
+
 void release();
 
 void releaseLater() {
@@ -41,7 +51,7 @@ void release() {
         window->model().onSettled = releaseLater;
         return;
     }
-    scanner().reset();
+    freeScanner();
     windowkit::released(lender());
 }
 
@@ -52,6 +62,8 @@ void* open(const quorvant_window_host_t* host, const char* name, const char*, co
         lender() = host;
         if (!scanner()) {
             scanner() = std::make_unique<ScannerWindow>();
+            if (const auto kept = windowkit::kept(host, kKeepsake))
+                scanner()->model().restore(*kept);
             scanner()->onClosed = releaseLater;
         }
         scanner()->show();
@@ -65,7 +77,7 @@ void* find(const char* name) {
 
 void closeAll() {
     windowkit::guarded([] {
-        scanner().reset();
+        freeScanner();
         return 0;
     });
 }

@@ -50,6 +50,17 @@ void released(const quorvant_window_host_t* host) {
     if (host && host->window_released) host->window_released(host->context);
 }
 
+void keep(const quorvant_window_host_t* host, const char* name, const std::string& text) {
+    if (host && host->keep) host->keep(host->context, name, text.c_str());
+}
+
+std::optional<std::string> kept(const quorvant_window_host_t* host, const char* name) {
+    if (!host || !host->kept) return std::nullopt;
+    const char* text = host->kept(host->context, name);
+    if (!text) return std::nullopt;
+    return std::string(text);
+}
+
 void setAppearance(int appearance) {
     design::Palette::setCurrent(appearance ? design::Appearance::dark : design::Appearance::light);
 }

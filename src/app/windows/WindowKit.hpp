@@ -32,6 +32,11 @@ std::vector<Path> filesOf(const char* const* files, size_t count);
 // and may unload the module). Call it last: the module may be unloaded right after.
 void released(const quorvant_window_host_t* host);
 
+// Keeps `text` under `name` with the program, for the module's next load; nothing without a host.
+void keep(const quorvant_window_host_t* host, const char* name, const std::string& text);
+// The text kept under `name`; nothing when none was or there is no host.
+std::optional<std::string> kept(const quorvant_window_host_t* host, const char* name);
+
 // This module's copy of the palette follows the program's.
 void setAppearance(int appearance);
 

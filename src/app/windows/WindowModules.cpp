@@ -28,6 +28,20 @@ void WindowModules::setHost(const quorvant_window_host_t& host) {
                 app, [] { WindowModules::shared().releaseIdle(); }, Qt::QueuedConnection);
         }
     };
+    host_.keep = [](void*, const char* name, const char* text) {
+        if (!name) return;
+        try {
+            WindowModules::shared().kept_[name] = text ? text : "";
+        } catch (...) {
+            // Out of memory: the window starts afresh next time.
+        }
+    };
+    host_.kept = [](void*, const char* name) -> const char* {
+        if (!name) return nullptr;
+        const auto& kept = WindowModules::shared().kept_;
+        const auto it = kept.find(name);
+        return it == kept.end() ? nullptr : it->second.c_str();
+    };
 }
 
 void WindowModules::provide(const std::string& module, const quorvant_window_table_t* table) {

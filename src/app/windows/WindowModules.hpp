@@ -21,7 +21,7 @@ class WindowModules {
     static WindowModules& shared();
 
     // What the windows may ask of the program; set once before the first window opens. Its
-    // `window_released` is the program's own.
+    // `window_released`, `keep` and `kept` are the program's own.
     void setHost(const quorvant_window_host_t& host);
 
     // `table` answers for `module` instead of its file (a program that links the window itself).
@@ -50,6 +50,8 @@ class WindowModules {
     std::map<std::string, const quorvant_window_table_t*> tables_;
     // Modules handed in by provide(): never unloaded.
     std::map<std::string, bool> provided_;
+    // What the modules kept by name; outlives their unloading.
+    std::map<std::string, std::string> kept_;
 };
 
 }  // namespace quorvant::app

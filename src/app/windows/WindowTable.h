@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_WINDOW_ABI 2
+#define QUORVANT_WINDOW_ABI 3
 
 /* What the program lends its window modules; it outlives every window they open. */
 typedef struct quorvant_window_host_t {
@@ -30,6 +30,12 @@ typedef struct quorvant_window_host_t {
      * `idle` and unload the module. Called on the GUI thread; the program must not unload the
      * module before this call has returned. */
     void (*window_released)(void* context);
+    /* Keeps the UTF-8 `text` under `name` for the module, in memory, for the life of the program:
+     * what a window should find again after its module was unloaded. A later keep of the same
+     * name replaces it. */
+    void (*keep)(void* context, const char* name, const char* text);
+    /* The text last kept under `name`, valid until the next keep; NULL when there is none. */
+    const char* (*kept)(void* context, const char* name);
 } quorvant_window_host_t;
 
 typedef struct quorvant_window_table_t {
