@@ -435,12 +435,6 @@ std::size_t Regex::groupCount() const {
     return static_cast<std::size_t>(Matcher(*impl_)->groupCount());
 }
 
-std::optional<Match> Regex::firstMatch(std::string_view text) const {
-    auto found = allMatches(text, 1);
-    if (found.empty()) return std::nullopt;
-    return std::move(found.front());
-}
-
 void Regex::forEachMatch(std::string_view text, const std::function<bool(const Match&)>& onMatch,
                          GroupText groupText) const {
     icu::UnicodeString subject = toUtf16(text);
@@ -484,16 +478,6 @@ void Regex::forEachMatchFrom(const Subject& subject,
         const Group& whole = match.groups.front();
         if (whole.end > whole.begin) from = whole.end;
     }
-}
-
-std::vector<Match> Regex::allMatches(std::string_view text, std::size_t limit) const {
-    std::vector<Match> out;
-    if (limit == 0) return out;
-    forEachMatch(text, [&](const Match& match) {
-        out.push_back(match);
-        return out.size() < limit;
-    });
-    return out;
 }
 
 bool Regex::contains(std::string_view text) const {
