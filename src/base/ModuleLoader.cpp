@@ -36,9 +36,11 @@ std::string loadFailure(const std::string& family, const std::string& error) {
 
 }  // namespace
 
+// Never destroyed: a worker still finishing its item while the process exits may look a module
+// up after the static objects are gone, and loaded modules stay mapped until the end anyway.
 ModuleLoader& ModuleLoader::shared() {
-    static ModuleLoader loader;
-    return loader;
+    static ModuleLoader* const loader = new ModuleLoader;
+    return *loader;
 }
 
 std::vector<Path> ModuleLoader::searchPath() {

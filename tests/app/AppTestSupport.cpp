@@ -10,11 +10,28 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "app/design/Typeface.hpp"
+#include "app/toolpage/FileRows.hpp"
 
 extern char** environ;
 
 namespace quorvant::testing {
+
+namespace {
+
+// The tests' application object is never destroyed, so the work it would wait for on its way out
+// is waited for here, before the process ends under a worker still reading a file.
+class FinishBackgroundWork : public ::testing::Environment {
+  public:
+    void TearDown() override { app::FilePictures::finishAll(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const finishBackgroundWork =
+    ::testing::AddGlobalTestEnvironment(new FinishBackgroundWork);
+
+}  // namespace
 
 QApplication& ensureApp() {
     static QApplication* app = [] {

@@ -1,5 +1,6 @@
 #include "app/toolpage/FileRows.hpp"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QHelpEvent>
 #include <QMenu>
@@ -48,6 +49,7 @@ QThreadPool& picturePool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
+        qAddPostRoutine(&FilePictures::finishAll);
         return p;
     }();
     return *pool;
@@ -288,6 +290,11 @@ const FilePictures::Entry& FilePictures::want(const Path& file, bool describe) {
     if (asked_.size() == 1)
         QMetaObject::invokeMethod(this, &FilePictures::startAsked, Qt::QueuedConnection);
     return e;
+}
+
+void FilePictures::finishAll() {
+    picturePool().clear();
+    picturePool().waitForDone();
 }
 
 void FilePictures::startAsked() {

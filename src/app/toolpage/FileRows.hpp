@@ -61,6 +61,11 @@ class FilePictures : public QObject {
     const Entry& want(const Path& file, bool describe);
     void forget(const Path& file) { entries_.erase(file); }
 
+    // Drops the pictures no worker has started and waits for those being made. Runs when the
+    // application object goes, so that no worker is still reading a file through a module while
+    // the process ends and the objects it uses are destroyed under it.
+    static void finishAll();
+
   signals:
     void arrived(const QString& file);
 
