@@ -7,7 +7,7 @@
 #include <exception>
 #include <thread>
 
-#include "platform/screenrec/ScreenRecording.hpp"
+#include "platform/recording/ScreenRecording.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 5) {

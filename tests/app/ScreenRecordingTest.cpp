@@ -13,7 +13,7 @@
 
 #include "TestSupport.hpp"
 #include "VirtualDisplay.hpp"
-#include "platform/screenrec/ScreenRecording.hpp"
+#include "platform/recording/ScreenRecording.hpp"
 
 namespace quorvant::screenrec {
 namespace {

@@ -18,7 +18,7 @@
 #include "base/Path.hpp"
 #include "core/tool/ToolValues.hpp"
 #include "platform/pulse/PulseCapture.hpp"
-#include "platform/screenrec/ScreenRecording.hpp"
+#include "platform/recording/ScreenRecording.hpp"
 
 namespace quorvant::app {
 

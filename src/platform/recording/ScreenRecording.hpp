@@ -1,7 +1,8 @@
 // Screen recording on X11: one monitor's area of the display, with the pointer drawn, and the
 // default microphone and the computer's sound when asked, written as a QuickTime movie (H.264
-// video, AAC audio). Capture and encoding run on a thread of this layer; start and stop block their
-// caller, so the desktop program calls them from a worker, never from the GUI thread.
+// video, AAC audio). Capture and encoding run on a thread of the recording module, which loads
+// with its FFmpeg libraries at the first start; start and stop block their caller, so the desktop
+// program calls them from a worker, never from the GUI thread.
 #pragma once
 
 #include <cstdint>

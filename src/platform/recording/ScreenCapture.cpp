@@ -1,4 +1,4 @@
-#include "platform/screenrec/ScreenRecording.hpp"
+#include "platform/recording/ScreenCapture.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +32,6 @@ namespace quorvant::screenrec {
 
 namespace {
 
-const char* const kNeedsX11 = "Screen recording needs an X11 session.";
 // A real-time preset: the slower "veryfast" falls behind a moving full-HD screen at 60 frames a
 // second on two cores, and "ultrafast" writes much larger files.
 const char* const kPreset = "superfast";
@@ -212,7 +211,7 @@ AVSampleFormat pcmFormat(AVCodecID id) {
 
 }  // namespace
 
-class Recording::Impl {
+class Capture::Impl {
   public:
     std::filesystem::path file;
 
@@ -286,13 +285,6 @@ class Recording::Impl {
     std::string finishError_;
 };
 
-std::optional<std::string> unavailableReason() {
-    const std::string display = envOf("DISPLAY");
-    if (envOf("XDG_SESSION_TYPE") == "wayland") return kNeedsX11;
-    if (display.empty()) return kNeedsX11;
-    return std::nullopt;
-}
-
 namespace {
 
 int interruptReads(void* opaque) {
@@ -301,7 +293,7 @@ int interruptReads(void* opaque) {
 
 }  // namespace
 
-void Recording::Impl::open(const Options& options) {
+void Capture::Impl::open(const Options& options) {
     registerDevices();
     display_ = options.display.empty() ? envOf("DISPLAY") : options.display;
     if (display_.empty()) throw Error("No display");
@@ -447,7 +439,7 @@ void Recording::Impl::open(const Options& options) {
         throw Error(writeFailure(code));
 }
 
-void Recording::Impl::begin() {
+void Capture::Impl::begin() {
     origin_ = av_gettime();
     readersLeft_ = 1 + static_cast<int>(sounds_.size());
     writer_ = std::thread([this] { writeLoop(); });
@@ -471,7 +463,7 @@ void Recording::Impl::begin() {
     throw Error(reason);
 }
 
-void Recording::Impl::readScreen() {
+void Capture::Impl::readScreen() {
     Packet packet = newPacket();
     std::int64_t last = INT64_MIN;
     while (!stopReading_) {
@@ -517,7 +509,7 @@ void Recording::Impl::readScreen() {
     changed_.notify_all();
 }
 
-void Recording::Impl::readSound(Sound& sound) {
+void Capture::Impl::readSound(Sound& sound) {
     const AVCodecParameters* p = sound.input->streams[0]->codecpar;
     const std::size_t limit = static_cast<std::size_t>(kAudioQueueSeconds) * p->sample_rate /
                               1024;  // packets of 1024 samples or more
@@ -542,20 +534,20 @@ void Recording::Impl::readSound(Sound& sound) {
     changed_.notify_all();
 }
 
-void Recording::Impl::failed(std::string reason) {
+void Capture::Impl::failed(std::string reason) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::move(reason);
     changed_.notify_all();
 }
 
-void Recording::Impl::write(AVPacket* packet, AVCodecContext* encoder, AVStream* stream) {
+void Capture::Impl::write(AVPacket* packet, AVCodecContext* encoder, AVStream* stream) {
     packet->stream_index = stream->index;
     av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
     const int code = av_interleaved_write_frame(muxer_, packet);
     if (code < 0) throw Error(writeFailure(code));
 }
 
-void Recording::Impl::drain(AVCodecContext* encoder, AVStream* stream) {
+void Capture::Impl::drain(AVCodecContext* encoder, AVStream* stream) {
     Packet out = newPacket();
     for (;;) {
         const int code = avcodec_receive_packet(encoder, out.get());
@@ -565,7 +557,7 @@ void Recording::Impl::drain(AVCodecContext* encoder, AVStream* stream) {
     }
 }
 
-Frame Recording::Impl::convert(const AVPacket* raw) {
+Frame Capture::Impl::convert(const AVPacket* raw) {
     const std::uint8_t* planes[4] = {};
     int strides[4] = {};
     if (raw->size < av_image_get_buffer_size(screenFormat_, width_, height_, 1) ||
@@ -596,7 +588,7 @@ Frame Recording::Impl::convert(const AVPacket* raw) {
     return picture;
 }
 
-void Recording::Impl::encodeVideo(Frame picture) {
+void Capture::Impl::encodeVideo(Frame picture) {
     if (avcodec_send_frame(video_.get(), picture.get()) < 0) throw Error("The encoder failed");
     drain(video_.get(), videoStream_);
     // The encoder keeps its own copy; a frame it still holds isn't reused.
@@ -606,7 +598,7 @@ void Recording::Impl::encodeVideo(Frame picture) {
     }
 }
 
-void Recording::Impl::pushSilence(Sound& sound, std::int64_t samples) {
+void Capture::Impl::pushSilence(Sound& sound, std::int64_t samples) {
     if (samples <= 0) return;
     const AVCodecContext* e = sound.encoder.get();
     Frame silence = newFrame();
@@ -622,7 +614,7 @@ void Recording::Impl::pushSilence(Sound& sound, std::int64_t samples) {
     sound.pushed += samples;
 }
 
-void Recording::Impl::encodeSound(Sound& sound, AVPacket* raw) {
+void Capture::Impl::encodeSound(Sound& sound, AVPacket* raw) {
     AVCodecContext* e = sound.encoder.get();
     const int bytesPerSample = av_get_bytes_per_sample(sound.inputFormat) * sound.channels;
     int samples = raw->size / bytesPerSample;
@@ -668,7 +660,7 @@ void Recording::Impl::encodeSound(Sound& sound, AVPacket* raw) {
 }
 
 // Encodes the sound queued for the encoder in whole frames; with `last` the remainder too.
-void Recording::Impl::encodeQueued(Sound& sound, bool last) {
+void Capture::Impl::encodeQueued(Sound& sound, bool last) {
     AVCodecContext* e = sound.encoder.get();
     for (;;) {
         const int size = std::min(av_audio_fifo_size(sound.fifo.get()), e->frame_size);
@@ -687,7 +679,7 @@ void Recording::Impl::encodeQueued(Sound& sound, bool last) {
     }
 }
 
-void Recording::Impl::flushAll() {
+void Capture::Impl::flushAll() {
     for (auto& sound : sounds_) {
         // A source that fell behind (its last block still in the sound server) is filled up
         // with silence to the end of the picture.
@@ -703,7 +695,7 @@ void Recording::Impl::flushAll() {
     drain(video_.get(), videoStream_);
 }
 
-void Recording::Impl::writeLoop() {
+void Capture::Impl::writeLoop() {
     try {
         for (;;) {
             Packet item;
@@ -772,7 +764,7 @@ void Recording::Impl::writeLoop() {
     handler(reason);
 }
 
-void Recording::Impl::stopReaders() {
+void Capture::Impl::stopReaders() {
     stopReading_ = true;
     if (readersJoined_) return;
     readersJoined_ = true;
@@ -781,7 +773,7 @@ void Recording::Impl::stopReaders() {
         if (sound->reader.joinable()) sound->reader.join();
 }
 
-void Recording::Impl::release() {
+void Capture::Impl::release() {
     screen_.reset();
     scaler_.reset();
     video_.reset();
@@ -802,7 +794,7 @@ void Recording::Impl::release() {
     }
 }
 
-std::string Recording::Impl::finish(bool complete) {
+std::string Capture::Impl::finish(bool complete) {
     std::call_once(finished_, [&] {
         if (!complete) stopWriting_ = true;
         stopping_ = true;
@@ -828,7 +820,7 @@ std::string Recording::Impl::finish(bool complete) {
     return finishError_;
 }
 
-void Recording::Impl::setHandler(std::function<void(const std::string&)> handler) {
+void Capture::Impl::setHandler(std::function<void(const std::string&)> handler) {
     std::string reason;
     {
         std::lock_guard lock(mutex_);
@@ -841,44 +833,44 @@ void Recording::Impl::setHandler(std::function<void(const std::string&)> handler
     handler(reason);
 }
 
-std::unique_ptr<Recording> Recording::start(const Options& options) {
-    std::unique_ptr<Recording> recording(new Recording());
-    recording->impl_ = std::make_unique<Impl>();
+std::unique_ptr<Capture> Capture::start(const Options& options) {
+    std::unique_ptr<Capture> capture(new Capture());
+    capture->impl_ = std::make_unique<Impl>();
     try {
-        recording->impl_->open(options);
+        capture->impl_->open(options);
     } catch (...) {
         // Nothing of a failed start stays behind, least of all the file.
-        const bool created = !recording->impl_->file.empty();
-        recording->impl_.reset();
+        const bool created = !capture->impl_->file.empty();
+        capture->impl_.reset();
         if (created) {
             std::error_code ignored;
             std::filesystem::remove(options.file, ignored);
         }
         throw;
     }
-    recording->impl_->begin();
-    return recording;
+    capture->impl_->begin();
+    return capture;
 }
 
-Recording::~Recording() = default;
+Capture::~Capture() = default;
 
-void Recording::onFailure(std::function<void(const std::string&)> handler) {
+void Capture::onFailure(std::function<void(const std::string&)> handler) {
     impl_->setHandler(std::move(handler));
 }
 
-void Recording::stop() {
+void Capture::stop() {
     if (std::string error = impl_->finish(true); !error.empty()) throw Error(error);
 }
 
-const std::filesystem::path& Recording::file() const {
+const std::filesystem::path& Capture::file() const {
     return impl_->file;
 }
 
-std::int64_t Recording::framesKept() const {
+std::int64_t Capture::framesKept() const {
     return impl_->kept;
 }
 
-std::int64_t Recording::framesDropped() const {
+std::int64_t Capture::framesDropped() const {
     return impl_->dropped;
 }
 
