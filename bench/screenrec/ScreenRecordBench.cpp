@@ -7,7 +7,7 @@
 #include <exception>
 #include <thread>
 
-#include "platform/recording/ScreenRecording.hpp"
+#include "platform/media/ScreenRecording.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 5) {

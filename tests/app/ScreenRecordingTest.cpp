@@ -13,7 +13,7 @@
 
 #include "TestSupport.hpp"
 #include "VirtualDisplay.hpp"
-#include "platform/recording/ScreenRecording.hpp"
+#include "platform/media/ScreenRecording.hpp"
 
 namespace quorvant::screenrec {
 namespace {

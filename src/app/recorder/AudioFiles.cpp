@@ -1,6 +1,6 @@
 #include "app/recorder/AudioFiles.hpp"
 
-#include "platform/recording/SoundFile.hpp"
+#include "platform/media/SoundFile.hpp"
 
 namespace quorvant::app {
 

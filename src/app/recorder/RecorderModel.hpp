@@ -17,8 +17,8 @@
 #include "app/recorder/RecordMode.hpp"
 #include "base/Path.hpp"
 #include "core/tool/ToolValues.hpp"
+#include "platform/media/ScreenRecording.hpp"
 #include "platform/pulse/PulseCapture.hpp"
-#include "platform/recording/ScreenRecording.hpp"
 
 namespace quorvant::app {
 

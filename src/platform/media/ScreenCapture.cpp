@@ -1,4 +1,4 @@
-#include "platform/recording/ScreenCapture.hpp"
+#include "platform/media/ScreenCapture.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The voice recorder's files, written with FFmpeg inside the recording module.
-#include "platform/recording/SoundSinks.hpp"
+#include "platform/media/SoundSinks.hpp"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,11 +1,11 @@
-#include "platform/recording/SoundFile.hpp"
+#include "platform/media/SoundFile.hpp"
 
 #include <new>
 #include <stdexcept>
 
 #include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
-#include "platform/recording/RecordingAbi.h"
+#include "platform/media/RecordingAbi.h"
 
 namespace quorvant::recording {
 
@@ -29,8 +29,8 @@ void checkStatus(int status, const layer::Buffer& message) {
 SoundFile::SoundFile(Kind kind, const Path& file, int rate) : table_(&module()) {
     layer::Buffer message(table_->header);
     checkStatus(table_->sound_open(kind == Kind::caf ? QUORVANT_SOUND_CAF : QUORVANT_SOUND_AAC,
-                             layer::span(file.native()), rate, &handle_, message.out()),
-          message);
+                                   layer::span(file.native()), rate, &handle_, message.out()),
+                message);
 }
 
 SoundFile::~SoundFile() {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/LayerModule.hpp"
-#include "platform/recording/RecordingAbi.h"
-#include "platform/recording/ScreenCapture.hpp"
-#include "platform/recording/SoundSinks.hpp"
+#include "platform/media/RecordingAbi.h"
+#include "platform/media/ScreenCapture.hpp"
+#include "platform/media/SoundSinks.hpp"
 
 namespace {
 
@@ -102,7 +102,8 @@ int soundWrite(void* sound, const float* samples, std::size_t count, QuorvantBuf
 }
 
 int soundFinish(void* sound, QuorvantBuffer* message) {
-    return soundWork(message, [&] { static_cast<quorvant::recording::SoundSink*>(sound)->finish(); });
+    return soundWork(message,
+                     [&] { static_cast<quorvant::recording::SoundSink*>(sound)->finish(); });
 }
 
 void soundClose(void* sound) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/recording/ScreenRecording.hpp"
+#include "platform/media/ScreenRecording.hpp"
 
 namespace quorvant::screenrec {
 

@@ -1,5 +1,5 @@
 // The screen recorder's light half: the capture itself runs in the recording module.
-#include "platform/recording/ScreenRecording.hpp"
+#include "platform/media/ScreenRecording.hpp"
 
 #include <cstdlib>
 #include <mutex>
@@ -9,7 +9,7 @@
 #include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
 #include "base/ToolError.hpp"
-#include "platform/recording/RecordingAbi.h"
+#include "platform/media/RecordingAbi.h"
 
 namespace quorvant::screenrec {
 
