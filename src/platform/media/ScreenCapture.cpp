@@ -28,6 +28,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/AvCommon.hpp"
+
 namespace quorvant::screenrec {
 
 namespace {
@@ -48,42 +50,17 @@ std::string envOf(const char* name) {
     return v ? v : "";
 }
 
-struct InputClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputClose>;
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using av::detail::Codec;
+using av::detail::Frame;
+using av::detail::Input;
+using av::detail::Packet;
+using av::detail::Resampler;
 struct SwsFree {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct SwrFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
 };
 struct FifoFree {
     void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
 };
-
-Frame newFrame() {
-    Frame f(av_frame_alloc());
-    if (!f) throw std::bad_alloc();
-    return f;
-}
-Packet newPacket() {
-    Packet p(av_packet_alloc());
-    if (!p) throw std::bad_alloc();
-    return p;
-}
 
 void registerDevices() {
     static std::once_flag once;
@@ -187,7 +164,7 @@ struct Sound {
     int channels = 2;
     Codec encoder;
     AVStream* stream = nullptr;
-    std::unique_ptr<SwrContext, SwrFree> resampler;
+    Resampler resampler;
     std::unique_ptr<AVAudioFifo, FifoFree> fifo;
     std::deque<Packet> queue;  // read, not yet encoded
     bool placed = false;       // the first sound has been placed against the picture
@@ -464,7 +441,7 @@ void Capture::Impl::begin() {
 }
 
 void Capture::Impl::readScreen() {
-    Packet packet = newPacket();
+    Packet packet = av::detail::makePacket();
     std::int64_t last = INT64_MIN;
     while (!stopReading_) {
         const int code = av_read_frame(screen_.get(), packet.get());
@@ -513,7 +490,7 @@ void Capture::Impl::readSound(Sound& sound) {
     const AVCodecParameters* p = sound.input->streams[0]->codecpar;
     const std::size_t limit = static_cast<std::size_t>(kAudioQueueSeconds) * p->sample_rate /
                               1024;  // packets of 1024 samples or more
-    Packet packet = newPacket();
+    Packet packet = av::detail::makePacket();
     while (!stopReading_) {
         const int code = av_read_frame(sound.input.get(), packet.get());
         if (code < 0) {
@@ -526,7 +503,7 @@ void Capture::Impl::readSound(Sound& sound) {
             continue;
         }
         sound.queue.push_back(std::move(packet));
-        packet = newPacket();
+        packet = av::detail::makePacket();
         changed_.notify_all();
     }
     std::lock_guard lock(mutex_);
@@ -548,7 +525,7 @@ void Capture::Impl::write(AVPacket* packet, AVCodecContext* encoder, AVStream* s
 }
 
 void Capture::Impl::drain(AVCodecContext* encoder, AVStream* stream) {
-    Packet out = newPacket();
+    Packet out = av::detail::makePacket();
     for (;;) {
         const int code = avcodec_receive_packet(encoder, out.get());
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
@@ -573,7 +550,7 @@ Frame Capture::Impl::convert(const AVPacket* raw) {
         }
     }
     if (!picture) {
-        picture = newFrame();
+        picture = av::detail::makeFrame();
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width_;
         picture->height = height_;
@@ -601,7 +578,7 @@ void Capture::Impl::encodeVideo(Frame picture) {
 void Capture::Impl::pushSilence(Sound& sound, std::int64_t samples) {
     if (samples <= 0) return;
     const AVCodecContext* e = sound.encoder.get();
-    Frame silence = newFrame();
+    Frame silence = av::detail::makeFrame();
     silence->nb_samples = static_cast<int>(samples);
     silence->format = e->sample_fmt;
     av_channel_layout_copy(&silence->ch_layout, &e->ch_layout);
@@ -665,7 +642,7 @@ void Capture::Impl::encodeQueued(Sound& sound, bool last) {
     for (;;) {
         const int size = std::min(av_audio_fifo_size(sound.fifo.get()), e->frame_size);
         if (size == 0 || (size < e->frame_size && !last)) return;
-        Frame frame = newFrame();
+        Frame frame = av::detail::makeFrame();
         frame->nb_samples = size;
         frame->format = e->sample_fmt;
         frame->sample_rate = e->sample_rate;
