@@ -45,7 +45,11 @@ void WindowModules::setHost(const quorvant_window_host_t& host) {
 }
 
 void WindowModules::provide(const std::string& module, const quorvant_window_table_t* table) {
-    provided_[module] = true;
+    provided_.insert(module);
+    adopt(module, table);
+}
+
+void WindowModules::adopt(const std::string& module, const quorvant_window_table_t* table) {
     tables_[module] = table;
     if (table && table->set_appearance) {
         table->set_appearance(design::Palette::current() == design::Appearance::dark ? 1 : 0);
@@ -61,8 +65,7 @@ const quorvant_window_table_t* WindowModules::table(const std::string& module) {
     if (!loaded || loaded->abi_version != QUORVANT_WINDOW_ABI)
         throw ToolError::unavailable("The \u201c" + module +
                                      "\u201d module doesn\u2019t match this program.");
-    provide(module, loaded);
-    provided_.erase(module);
+    adopt(module, loaded);
     return loaded;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,13 @@ class WindowModules {
 
   private:
     const quorvant_window_table_t* table(const std::string& module);
+    // Takes a module's table in and lets it follow the appearance.
+    void adopt(const std::string& module, const quorvant_window_table_t* table);
 
     quorvant_window_host_t host_{};
     std::map<std::string, const quorvant_window_table_t*> tables_;
     // Modules handed in by provide(): never unloaded.
-    std::map<std::string, bool> provided_;
+    std::set<std::string> provided_;
     // What the modules kept by name; outlives their unloading.
     std::map<std::string, std::string> kept_;
 };
