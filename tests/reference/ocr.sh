@@ -160,4 +160,16 @@ check "the redaction of a scanned word covers all its ink" absent "$(uncovered "
 check "the redacted scan no longer reads the word" \
     eval '! pdftotext "$redacted" - 2>/dev/null | grep -q secret'
 
+# ---- Translation under a locale this computer lacks
+
+# Apertium itself, under a locale every system has, is the translation to expect; the program
+# runs with LANG naming a locale that isn't generated here (none is, but C's).
+spanish="Hola amigo, la casa es muy grande y el perro duerme en el jardín."
+expected=$(LC_ALL=C.UTF-8 apertium -u spa-eng <<<"$spanish")
+translated=$(env -u LC_ALL LANG=en_US.UTF-8 "$quorvant" run translate -p to=en -t "$spanish" \
+    2>"$work/stderr")
+check "translation under an ungenerated locale succeeds" [ "$?" -eq 0 ]
+check "translation under an ungenerated locale is Apertium's" same "$translated" "$expected"
+check "Apertium's translation holds words" [ -n "$expected" ]
+
 finish
