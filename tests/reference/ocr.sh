@@ -159,6 +159,16 @@ redacted=$(q run pdfredact.terms -p terms=secret -p dpi=150 -o "$work/scanned" "
 check "the redaction of a scanned word covers all its ink" absent "$(uncovered "$redacted" secret)"
 check "the redacted scan no longer reads the word" \
     eval '! pdftotext "$redacted" - 2>/dev/null | grep -q secret'
+# The same scan made searchable by tesseract's own PDF writer, whose words end a glyph short of
+# their ink: the redaction still covers all of the word, and only the word.
+tesseract "$work/scan.png" "$work/tesseract" --dpi 150 pdf >/dev/null 2>&1
+redacted=$(q run pdfredact.terms -p terms=secret -p dpi=150 -o "$work/scanned" \
+    "$work/tesseract.pdf")
+check "the redaction covers the ink of a word laid short" \
+    absent "$(uncovered "$redacted" secret)"
+read=$(tesseract "$work/shown-1.pgm" - --dpi 150 2>/dev/null)
+check "the words beside the redaction stay whole" has "$read" "Redact the"
+check "the word after the redaction stays whole" has "$read" "word here"
 
 # ---- Translation under a locale this computer lacks
 
