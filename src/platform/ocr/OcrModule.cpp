@@ -429,8 +429,13 @@ class SearchablePdf {
             // A space after each word but a line's last, so readers that copy by characters
             // keep the words apart; it lies past the word's box.
             if (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, level)) hex += "0020";
-            out += "1 0 0 1 " + number(left * scale) + " " + number(height - lineBottom * scale) +
-                   " Tm " + number(stretch) + " Tz [ <" + hex + "> ] TJ\n";
+            // A right-to-left word (Arabic, Hebrew) runs leftward from its box's right edge,
+            // its characters in reading order.
+            const bool leftward = it->WordDirection() == tesseract::DIR_RIGHT_TO_LEFT;
+            out += (leftward ? "-1 0 0 1 " + number(right * scale)
+                             : "1 0 0 1 " + number(left * scale)) +
+                   " " + number(height - lineBottom * scale) + " Tm " + number(stretch) +
+                   " Tz [ <" + hex + "> ] TJ\n";
         } while (it->Next(level));
         return out;
     }
