@@ -89,4 +89,39 @@ check "filetype tells an OpenDocument spreadsheet" \
     grep -qx 'Detected   OpenDocument spreadsheet' <<<"$detected"
 check "filetype raises no warning for a genuine .odt or .ods" absent "$(grep Warning <<<"$detected")"
 
+# ---- Pictures in RTF from word processors ------------------------------------------------------
+# LibreOffice's RTF of the report, and one written by hand as Word writes it: each picture in
+# {\*\shppict{\pict …}} and again, for readers that know no shapes, in {\nonshppict …}, here a
+# PNG of its own size so that a picture drawn twice would show. The second picture is a JPEG.
+mkdir shapes
+profile=$(mktemp -d)
+soffice --headless --norestore -env:UserInstallation=file://"$profile" --convert-to rtf \
+    --outdir shapes in/report.odt >/dev/null 2>&1
+rm -rf "$profile"
+vips black shapes/fallback.png 30 20
+convert -size 64x48 xc:orange shapes/photo.jpg
+hexof() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+{
+    printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Calibri;}}\\pard Before '
+    printf '{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}}'
+    printf '\\picw400\\pich300\\picwgoal6000\\pichgoal4500\\pngblip\\bliptag1{\\*\\blipuid 00ff}\n'
+    hexof in/small.png
+    printf '}}{\\nonshppict{\\pict\\picw30\\pich20\\pngblip\n'
+    hexof shapes/fallback.png
+    printf '}} middle {\\*\\shppict{\\pict\\picw64\\pich48\\jpegblip\n'
+    hexof shapes/photo.jpg
+    printf '}}{\\nonshppict{\\pict\\picw30\\pich20\\pngblip '
+    hexof shapes/fallback.png
+    printf '}} after\\par}'
+} >shapes/word.rtf
+q run doc2pdf -p numbers=0 -o shapes shapes/report.rtf shapes/word.rtf >/dev/null
+check "doc2pdf converts RTF with shape pictures" [ "$?" -eq 0 ]
+shown() { pdfimages -list "shapes/$1.pdf" | awk '$3 == "image" { print $4 "x" $5 }' | paste -sd' '; }
+check "LibreOffice's RTF keeps both pictures, each once" same "$(shown report-pdf)" \
+    "400x300 2000x500"
+check "Word's RTF keeps its PNG and JPEG, without the copies for old readers" \
+    same "$(shown word-pdf)" "400x300 64x48"
+check "Word's RTF keeps the text around its pictures" \
+    same "$(text shapes/word-pdf.pdf)" "Before middle after"
+
 finish

@@ -68,4 +68,118 @@ q run semantic.search -p query=contract "$work/docs" >/dev/null
 check "search by meaning names the model it lacks" same "$(cat "$work/stderr")" \
     "Searching by meaning needs a sentence-embedding model, which isn’t installed."
 
+# ---- A scanned page: the text layer lies over the ink, and a redaction covers it
+
+# A page of DejaVu text drawn by ImageMagick at 150 dpi, wrapped by hand into a PDF as a grey
+# picture filling the page, as a scanner would.
+convert -font DejaVu-Sans -pointsize 28 -density 150 -units PixelsPerInch \
+    label:$'Redact the secret word here\nand another line of plain text' \
+    -bordercolor white -border 30 -colorspace Gray -depth 8 "$work/scan.png"
+python3 - "$work/scan.png" "$work/scan.pdf" <<'PY'
+import subprocess, sys, zlib
+width, height = (int(v) for v in subprocess.check_output(
+    ["identify", "-format", "%w %h", sys.argv[1]]).split())
+pixels = subprocess.check_output(["convert", sys.argv[1], "-depth", "8", "gray:-"])
+image = zlib.compress(pixels)
+w, h = width * 72 / 150, height * 72 / 150
+content = b"q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q" % (w, h)
+objects = [
+    b"<</Type/Catalog/Pages 2 0 R>>",
+    b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+    b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 %.4f %.4f]/Resources<</XObject<</Im0 5 0 R>>>>"
+    b"/Contents 4 0 R>>" % (w, h),
+    b"<</Length %d>>stream\n%s\nendstream" % (len(content), content),
+    b"<</Type/XObject/Subtype/Image/Width %d/Height %d/ColorSpace/DeviceGray"
+    b"/BitsPerComponent 8/Filter/FlateDecode/Length %d>>stream\n%s\nendstream"
+    % (width, height, len(image), image),
+]
+out = bytearray(b"%PDF-1.5\n")
+offsets = []
+for n, body in enumerate(objects, 1):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n%s\nendobj\n" % (n, body)
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+open(sys.argv[2], "wb").write(out)
+PY
+# The words tesseract finds on the picture, each with its box in points: TEXT LEFT TOP RIGHT
+# BOTTOM.
+tesseract "$work/scan.png" "$work/scan" --dpi 150 tsv >/dev/null 2>&1
+awk -F'\t' 'NR > 1 && $1 == 5 && $12 != "" {
+    k = 72 / 150; print $12, $7 * k, $8 * k, ($7 + $9) * k, ($8 + $10) * k }' \
+    "$work/scan.tsv" >"$work/ink"
+mkdir "$work/scanned"
+searchable=$(q run pdfocr -p dpi=150 -o "$work/scanned" "$work/scan.pdf")
+check "the searchable scan passes qpdf --check" eval 'qpdf --check "$searchable" >/dev/null 2>&1'
+
+# Words of the text layer whose ends are more than a point from their ink, as poppler's
+# pdftotext -bbox places them.
+misplaced() {
+    pdftotext -bbox "$searchable" - 2>/dev/null | python3 -c '
+import re, sys
+ink = [line.split() for line in open(sys.argv[1])]
+laid = re.findall(r"<word xMin=\"([\d.]+)\" yMin=\"[\d.]+\" xMax=\"([\d.]+)\"[^>]*>([^<]*)<",
+                  sys.stdin.read())
+if len(laid) != len(ink):
+    print("%d words laid for %d found" % (len(laid), len(ink)))
+for (text, left, top, right, bottom), (x0, x1, word) in zip(ink, laid):
+    if text != word or abs(float(x0) - float(left)) > 1 or abs(float(x1) - float(right)) > 1:
+        print("%s at %s..%s over ink at %s..%s" % (word, x0, x1, left, right))
+' "$work/ink"
+}
+check "every word of the text layer spans its ink" absent "$(misplaced)"
+
+# The redacted page rendered at 150 dpi: the pixels of the word's ink box that are not black.
+uncovered() {
+    pdftoppm -r 150 -gray "$1" "$work/shown"
+    python3 - "$work/shown-1.pgm" "$work/ink" "$2" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+width, height = int(fields[1]), int(fields[2])
+pixels = data[at + 1:]
+for line in open(sys.argv[2]):
+    text, *box = line.split()
+    if text != sys.argv[3]: continue
+    x0, y0, x1, y1 = (round(float(v) * 150 / 72) for v in box)
+    left = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if pixels[y * width + x] > 64]
+    if left:
+        print("%d pixels of %s uncovered, from x %d to %d" % (
+            len(left), text, min(x for x, _ in left), max(x for x, _ in left)))
+PY
+}
+redacted=$(q run pdfredact.terms -p terms=secret -p dpi=150 -o "$work/scanned" "$searchable")
+check "the redaction of a scanned word covers all its ink" absent "$(uncovered "$redacted" secret)"
+check "the redacted scan no longer reads the word" \
+    eval '! pdftotext "$redacted" - 2>/dev/null | grep -q secret'
+# The same scan made searchable by tesseract's own PDF writer, whose words end a glyph short of
+# their ink: the redaction still covers all of the word, and only the word.
+tesseract "$work/scan.png" "$work/tesseract" --dpi 150 pdf >/dev/null 2>&1
+redacted=$(q run pdfredact.terms -p terms=secret -p dpi=150 -o "$work/scanned" \
+    "$work/tesseract.pdf")
+check "the redaction covers the ink of a word laid short" \
+    absent "$(uncovered "$redacted" secret)"
+read=$(tesseract "$work/shown-1.pgm" - --dpi 150 2>/dev/null)
+check "the words beside the redaction stay whole" has "$read" "Redact the"
+check "the word after the redaction stays whole" has "$read" "word here"
+
+# ---- Translation under a locale this computer lacks
+
+# Apertium itself, under a locale every system has, is the translation to expect; the program
+# runs with LANG naming a locale that isn't generated here (none is, but C's).
+spanish="Hola amigo, la casa es muy grande y el perro duerme en el jardín."
+expected=$(LC_ALL=C.UTF-8 apertium -u spa-eng <<<"$spanish")
+translated=$(env -u LC_ALL LANG=en_US.UTF-8 "$quorvant" run translate -p to=en -t "$spanish" \
+    2>"$work/stderr")
+check "translation under an ungenerated locale succeeds" [ "$?" -eq 0 ]
+check "translation under an ungenerated locale is Apertium's" same "$translated" "$expected"
+check "Apertium's translation holds words" [ -n "$expected" ]
+
 finish

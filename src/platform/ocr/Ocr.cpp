@@ -102,7 +102,7 @@ PdfWriter::PdfWriter(Engine& engine, const Path& file, const std::string& title,
     const std::string name = file.string();
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".pdf") != 0)
         throw ToolError::failed("Couldn\u2019t write " + file.filename().string() + ".");
-    // Tesseract adds the extension itself.
+    // The writer adds the extension itself.
     const std::string base = name.substr(0, name.size() - 4);
     layer::Buffer message(t.header);
     layer::check(t.pdf_begin(layer::span(base), layer::span(dataFolder().native()),

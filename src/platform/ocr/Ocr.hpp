@@ -1,6 +1,6 @@
 // Printed text found in page images by tesseract: lines or words with their confidence and
 // boxes, the language names tesseract reads from BCP 47 codes, the script a page is written in,
-// and tesseract's own searchable-PDF writer. The engine loads with its module on first use.
+// and searchable PDFs of recognised pages. The engine loads with its module on first use.
 #pragma once
 
 #include <cstdint>
@@ -97,8 +97,9 @@ class ScriptDetector {
     bool opened_ = false;
 };
 
-// Tesseract's searchable-PDF writer, one page image at a time: each page becomes the picture
-// with the recognised text laid invisibly over it (or, with `textOnly`, the text alone).
+// A searchable-PDF writer, one page image at a time: each page becomes the picture with the
+// recognised text laid invisibly over it (or, with `textOnly`, the text alone), each word
+// stretched over its own ink.
 class PdfWriter {
   public:
     // Writes `file`, which must end in ".pdf". Throws ToolError.failed when it cannot be begun.

@@ -2,12 +2,14 @@
 // messages sent nowhere. A module of its own, so the library loads only when text is recognised.
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
-#include <tesseract/renderer.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "base/LayerModule.hpp"
 #include "base/LayerRecord.hpp"
@@ -160,15 +162,299 @@ bool detectScript(void* engine, const Bitmap* page, int dpi, std::string* script
     return named;
 }
 
-struct PdfJob {
-    std::unique_ptr<tesseract::TessPDFRenderer> renderer;
+// ---- Searchable PDF ---------------------------------------------------------------------------
+
+// Numbers in PDF syntax: at most three decimals, a point whatever the locale.
+std::string number(double v) {
+    char buffer[64];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
+    if (ec != std::errc()) return "0";
+    std::string s(buffer, end);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
+}
+
+// The UTF-16 code units of UTF-8 text, as big-endian hex; invalid bytes become U+FFFD. `units`
+// counts them.
+std::string utf16Hex(std::string_view text, std::size_t* units) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t count = 0;
+    const auto unit = [&](unsigned u) {
+        for (int shift = 12; shift >= 0; shift -= 4) out += digits[(u >> shift) & 15];
+        ++count;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80         ? 1
+                           : (c >> 5) == 6  ? 2
+                           : (c >> 4) == 14 ? 3
+                           : (c >> 3) == 30 ? 4
+                                            : 0;
+        char32_t cp = 0xFFFD;
+        if (length > 0 && i + length <= text.size()) {
+            cp = length == 1 ? c : c & (0x7F >> length);
+            bool ok = true;
+            for (int k = 1; k < length; ++k) {
+                const unsigned char next = static_cast<unsigned char>(text[i + k]);
+                ok = ok && (next & 0xC0) == 0x80;
+                cp = (cp << 6) | (next & 0x3F);
+            }
+            if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+            i += ok ? length : 1;
+        } else {
+            ++i;
+        }
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    if (units) *units = count;
+    return out;
+}
+
+// Bytes zlib-compressed by leptonica; empty when they couldn't be.
+std::string deflated(std::string_view data) {
+    size_t size = 0;
+    l_uint8* packed =
+        zlibCompress(reinterpret_cast<const l_uint8*>(data.data()), data.size(), &size);
+    if (!packed) return {};
+    std::string out(reinterpret_cast<const char*>(packed), size);
+    lept_free(packed);
+    return out;
+}
+
+// The text layer's font: every character one glyph that draws nothing, half an em wide, read
+// back as its own UTF-16 code (tesseract's GlyphLessFont, embedded when its data has it).
+constexpr const char* kToUnicode =
+    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+    "1 beginbfrange\n<0000> <FFFF> <0000>\nendbfrange\n"
+    "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+// A glyph's width in thousandths of the font size.
+constexpr double kGlyphWidth = 500;
+constexpr int kJpegQuality = 85;
+
+// A searchable PDF written one page at a time: each page is its picture with every recognised
+// word over it in invisible text. A word starts at its box's left edge and is stretched
+// (horizontal scaling) to its box's width; the words of a line share the line's baseline and a
+// size as tall as the line, so what a reader selects, finds or blacks out is the ink itself.
+class SearchablePdf {
+  public:
+    SearchablePdf(const std::string& path, const std::string& fontFile, std::string title,
+                  bool textOnly)
+        : file_(std::fopen(path.c_str(), "wbe")), title_(std::move(title)), textOnly_(textOnly) {
+        if (!file_) return;
+        write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+        for (int n = 1; n <= 3; ++n) reserve();  // catalog, page tree, information
+        writeFont(fontFile);
+    }
+    ~SearchablePdf() {
+        if (file_) std::fclose(file_);
+    }
+    SearchablePdf(const SearchablePdf&) = delete;
+    SearchablePdf& operator=(const SearchablePdf&) = delete;
+
+    bool good() const { return file_ && good_; }
+
+    // The page recognised in `api`, its picture `shown` (grey or colour) at `dpi`.
+    bool addPage(tesseract::TessBaseAPI* api, Pix* shown, int dpi) {
+        if (!good()) return false;
+        const double scale = 72.0 / dpi;
+        const double width = pixGetWidth(shown) * scale, height = pixGetHeight(shown) * scale;
+        std::string content;
+        const int image = textOnly_ ? 0 : reserve();
+        if (image) {
+            l_uint8* jpeg = nullptr;
+            size_t size = 0;
+            if (pixWriteMemJpeg(&jpeg, &size, shown, kJpegQuality, 0) != 0 || !jpeg) return false;
+            const std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+            lept_free(jpeg);
+            stream(image,
+                   "/Type /XObject /Subtype /Image /Width " + std::to_string(pixGetWidth(shown)) +
+                       " /Height " + std::to_string(pixGetHeight(shown)) + " /ColorSpace " +
+                       (pixGetDepth(shown) == 32 ? "/DeviceRGB" : "/DeviceGray") +
+                       " /BitsPerComponent 8 /Filter /DCTDecode",
+                   bytes);
+            content += "q " + number(width) + " 0 0 " + number(height) + " 0 0 cm /Im0 Do Q\n";
+        }
+        content += "BT\n3 Tr\n" + words(api, scale, height) + "ET\n";
+        const int contents = reserve();
+        const std::string packed = deflated(content);
+        if (packed.empty())
+            stream(contents, "", content);
+        else
+            stream(contents, "/Filter /FlateDecode", packed);
+        const int page = reserve();
+        pages_.push_back(page);
+        object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(width) + " " +
+                         number(height) + "] /Contents " + ref(contents) + " /Resources << " +
+                         (image ? "/XObject << /Im0 " + ref(image) + " >> " : std::string()) +
+                         "/Font << /F0 " + ref(font_) + " >> >> >>");
+        return good();
+    }
+
+    // The page tree, catalogue, information and cross-references.
+    bool finish() {
+        if (!good()) return false;
+        std::string kids;
+        for (int page : pages_) kids += ref(page) + " ";
+        object(2, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) +
+                      " >>");
+        object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        object(3, "<< /Title <FEFF" + utf16Hex(title_, nullptr) + "> >>");
+        const long xref = offset_;
+        std::string table =
+            "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+        for (long at : offsets_) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010ld 00000 n \n", at);
+            table += line;
+        }
+        write(table);
+        write("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) +
+              " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+        if (std::fflush(file_) != 0 || std::ferror(file_)) good_ = false;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return good_ && closed;
+    }
+
+  private:
+    void write(std::string_view bytes) {
+        if (!file_ || !good_) return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) good_ = false;
+        offset_ += static_cast<long>(bytes.size());
+    }
+    int reserve() {
+        offsets_.push_back(0);
+        return static_cast<int>(offsets_.size());
+    }
+    static std::string ref(int n) { return std::to_string(n) + " 0 R"; }
+    void object(int n, std::string_view body) {
+        offsets_[n - 1] = offset_;
+        write(std::to_string(n) + " 0 obj\n");
+        write(body);
+        write("\nendobj\n");
+    }
+    void stream(int n, const std::string& dictionary, std::string_view data) {
+        offsets_[n - 1] = offset_;
+        write(std::to_string(n) + " 0 obj\n<< " + dictionary + " /Length " +
+              std::to_string(data.size()) + " >>\nstream\n");
+        write(data);
+        write("\nendstream\nendobj\n");
+    }
+
+    void writeFont(const std::string& fontFile) {
+        std::string glyphs;
+        if (FILE* f = std::fopen(fontFile.c_str(), "rbe")) {
+            char buffer[4096];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && glyphs.size() < (1 << 20))
+                glyphs.append(buffer, got);
+            std::fclose(f);
+        }
+        font_ = reserve();
+        const int cidFont = reserve(), cidToGid = reserve(), toUnicode = reserve(),
+                  descriptor = reserve();
+        const int program = glyphs.empty() ? 0 : reserve();
+        object(font_,
+               "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding "
+               "/Identity-H /DescendantFonts [ " +
+                   ref(cidFont) + " ] /ToUnicode " + ref(toUnicode) + " >>");
+        object(cidFont,
+               "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont "
+               "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+               ">> /FontDescriptor " +
+                   ref(descriptor) + " /CIDToGIDMap " + ref(cidToGid) + " /DW " +
+                   number(kGlyphWidth) + " >>");
+        // Every code draws glyph 1, the font's one empty glyph.
+        std::string map(std::size_t{65536} * 2, '\0');
+        for (std::size_t i = 1; i < map.size(); i += 2) map[i] = 1;
+        const std::string packed = deflated(map);
+        if (packed.empty())
+            stream(cidToGid, "", map);
+        else
+            stream(cidToGid, "/Filter /FlateDecode", packed);
+        stream(toUnicode, "", kToUnicode);
+        object(descriptor,
+               "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 "
+               "/FontBBox [ 0 0 " +
+                   number(kGlyphWidth) +
+                   " 1000 ] /ItalicAngle 0 "
+                   "/Ascent 1000 /Descent -1 /CapHeight 1000 /StemV 80" +
+                   (program ? " /FontFile2 " + ref(program) : std::string()) + " >>");
+        if (program) stream(program, "/Length1 " + std::to_string(glyphs.size()), glyphs);
+    }
+
+    // The page's words as text operators, in points from the bottom-left corner.
+    std::string words(tesseract::TessBaseAPI* api, double scale, double height) {
+        std::string out;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it) return out;
+        const auto level = tesseract::RIL_WORD;
+        double size = -1;
+        do {
+            if (it->Empty(level)) continue;
+            std::unique_ptr<char[]> text(it->GetUTF8Text(level));
+            const std::string word = trimmed(text.get());
+            int left = 0, top = 0, right = 0, bottom = 0;
+            int lineLeft = 0, lineTop = 0, lineRight = 0, lineBottom = 0;
+            if (word.empty() || !it->BoundingBox(level, &left, &top, &right, &bottom) ||
+                !it->BoundingBox(tesseract::RIL_TEXTLINE, &lineLeft, &lineTop, &lineRight,
+                                 &lineBottom) ||
+                right <= left)
+                continue;
+            std::size_t units = 0;
+            std::string hex = utf16Hex(word, &units);
+            if (units == 0) continue;
+            // The line's height, whole, from its highest ascender to its lowest descender.
+            const double lineSize = std::max(lineBottom - lineTop, 1) * scale;
+            if (lineSize != size) {
+                size = lineSize;
+                out += "/F0 " + number(size) + " Tf\n";
+            }
+            const double width = (right - left) * scale;
+            const double stretch = 100 * width / (units * kGlyphWidth / 1000 * size);
+            // A space after each word but a line's last, so readers that copy by characters
+            // keep the words apart; it lies past the word's box.
+            if (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, level)) hex += "0020";
+            // A right-to-left word (Arabic, Hebrew) runs leftward from its box's right edge,
+            // its characters in reading order.
+            const bool leftward = it->WordDirection() == tesseract::DIR_RIGHT_TO_LEFT;
+            out += (leftward ? "-1 0 0 1 " + number(right * scale)
+                             : "1 0 0 1 " + number(left * scale)) +
+                   " " + number(height - lineBottom * scale) + " Tm " + number(stretch) +
+                   " Tz [ <" + hex + "> ] TJ\n";
+        } while (it->Next(level));
+        return out;
+    }
+
+    FILE* file_ = nullptr;
+    bool good_ = true;
+    long offset_ = 0;
+    std::vector<long> offsets_;
+    std::vector<int> pages_;
+    int font_ = 0;
+    std::string title_;
+    bool textOnly_ = false;
 };
 
 void* beginPdf(const char* base, const char* dataPath, const char* title, bool textOnly,
                std::string* error) {
-    auto job = std::make_unique<PdfJob>();
-    job->renderer = std::make_unique<tesseract::TessPDFRenderer>(base, dataPath, textOnly);
-    if (!job->renderer->happy() || !job->renderer->BeginDocument(title)) {
+    auto job = std::make_unique<SearchablePdf>(std::string(base) + ".pdf",
+                                               std::string(dataPath) + "/pdf.ttf", title, textOnly);
+    if (!job->good()) {
         *error = "Couldn\u2019t begin the searchable PDF.";
         return nullptr;
     }
@@ -176,28 +462,26 @@ void* beginPdf(const char* base, const char* dataPath, const char* title, bool t
 }
 
 bool addPdfPage(void* writer, void* engine, const Bitmap* page, int dpi, std::string* error) {
-    auto* job = static_cast<PdfJob*>(writer);
+    auto* job = static_cast<SearchablePdf*>(writer);
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     PixPtr pix = toPix(*page);
     // Text is read from the grey picture; the page shows the colour one when there is one.
     PixPtr shown = !page->rgb ? nullptr : toColourPix(*page);
-    bool ok = pix != nullptr && (!page->rgb || shown != nullptr);
+    bool ok = pix != nullptr && (!page->rgb || shown != nullptr) && dpi > 0;
     if (ok) {
         api->SetImage(pix.get());
-        // The engine keeps the original picture for the PDF and frees it when it is replaced.
-        api->SetInputImage(shown ? shown.release() : pix.release());
         api->SetSourceResolution(dpi);
-        ok = api->Recognize(nullptr) == 0 && job->renderer->AddImage(api);
+        ok =
+            api->Recognize(nullptr) == 0 && job->addPage(api, shown ? shown.get() : pix.get(), dpi);
     }
     api->Clear();
-    api->SetInputImage(nullptr);
     if (!ok) *error = "Text recognition failed.";
     return ok;
 }
 
 bool endPdf(void* writer, std::string* error) {
-    auto* job = static_cast<PdfJob*>(writer);
-    if (!job->renderer->EndDocument() || !job->renderer->happy()) {
+    auto* job = static_cast<SearchablePdf*>(writer);
+    if (!job->finish()) {
         *error = "Couldn\u2019t write the searchable PDF.";
         return false;
     }
@@ -205,7 +489,7 @@ bool endPdf(void* writer, std::string* error) {
 }
 
 void freePdf(void* writer) {
-    delete static_cast<PdfJob*>(writer);
+    delete static_cast<SearchablePdf*>(writer);
 }
 
 using namespace quorvant;

@@ -202,7 +202,8 @@ std::string programName(const std::string& path) {
 enum class Session { group, own };
 
 pid_t spawn(const std::string& path, const std::vector<std::string>& arguments, int in, int out,
-            int err, Session session = Session::group) {
+            int err, Session session = Session::group,
+            const std::vector<std::string>* environment = nullptr) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, 0);
@@ -235,8 +236,16 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& arguments, 
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<char*> envp;
+    if (environment) {
+        envp.reserve(environment->size() + 1);
+        for (const std::string& e : *environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(),
+                                 environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) throw ShellLaunchError(rc, path);
@@ -260,6 +269,11 @@ std::string Shell::run(const std::string& path, const std::vector<std::string>& 
     if (path.empty() || path.front() != '/') throw ShellLaunchError(ENOENT, path);
     for (const std::string& a : arguments)
         if (a.find('\0') != std::string::npos) throw ShellLaunchError(EINVAL, path);
+    if (options.environment)
+        for (const std::string& e : *options.environment)
+            if (e.find('\0') != std::string::npos || e.find('=') == std::string::npos ||
+                e.front() == '=')
+                throw ShellLaunchError(EINVAL, path);
     if (options.stop.stop_requested()) throw ShellCancelled();
 
     Pipe out = makePipe(path);
@@ -279,7 +293,8 @@ std::string Shell::run(const std::string& path, const std::vector<std::string>& 
     });
 
     SigpipeGuard sigpipe;
-    Child child(spawn(path, arguments, in.read.get(), out.write.get(), err.write.get()));
+    Child child(spawn(path, arguments, in.read.get(), out.write.get(), err.write.get(),
+                      Session::group, options.environment ? &*options.environment : nullptr));
     // Only the child holds these ends now, so the pipes end when it (and what it started) does.
     in.read.reset();
     out.write.reset();

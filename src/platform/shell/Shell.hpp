@@ -42,6 +42,9 @@ class Shell {
         std::chrono::milliseconds timeLimit{0};
         std::stop_token stop;
         std::size_t outputCap = kOutputCap;
+        // The child's whole environment, each entry "NAME=value"; without it the child gets
+        // ours.
+        std::optional<std::vector<std::string>> environment;
     };
 
     // Runs `path` with `arguments` (each reaches the program as it is) and returns its standard

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/Utf8.hpp"
@@ -67,6 +68,17 @@ bool isExecutable(const char* path) {
     return ::access(path, X_OK) == 0;
 }
 
+// Apertium's environment, whole: its tools in the system folders and a locale every system has.
+// Under the user's locale one that isn't generated makes its tagger abort half-way through, and
+// the pipeline then ends with nothing and no error.
+std::vector<std::string> apertiumEnvironment() {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    for (const char* name : {"HOME", "TMPDIR"})
+        if (const char* value = std::getenv(name); value && *value)
+            env.push_back(std::string(name) + "=" + value);
+    return env;
+}
+
 }  // namespace
 
 std::optional<std::string> TranslateTool::installedMode(const std::string& source,
@@ -110,12 +122,18 @@ ToolResult TranslateTool::perform(const ToolInput& input, const std::string&, co
         options.input = text;
         options.timeLimit = kTranslateTime;
         options.stop = context.stop;
+        options.environment = apertiumEnvironment();
+        std::string translated;
         try {
             // -u: words Apertium does not know come through as they are, without its marks.
-            return ToolResult::makeText(Shell::run(kApertium, {"-u", *mode}, options));
+            translated = Shell::run(kApertium, {"-u", *mode}, options);
         } catch (const ShellCancelled&) {
             throw Cancelled();
         }
+        // The text holds words, so a translation without any is a failure, however it ended.
+        if (unicode::trim(translated).empty())
+            throw ToolError::failed("Apertium gave no translation for that text.");
+        return ToolResult::makeText(translated);
     }
     if (std::optional<std::string> p = package(*source, target))
         throw ToolError::unavailable("Download the " + language::displayName(*source) + " and " +

@@ -436,6 +436,89 @@ std::string plainUnicode(std::string_view rtf) {
     return out;
 }
 
+// The control word that opens the group at `at` (a brace), past white space and a leading \*;
+// none when the group starts otherwise.
+std::optional<ControlWord> groupWord(std::string_view rtf, std::size_t at, bool* starred) {
+    std::size_t i = at + 1;
+    const auto blank = [&] {
+        while (i < rtf.size() && (rtf[i] == '\r' || rtf[i] == '\n')) ++i;
+    };
+    blank();
+    *starred = i + 1 < rtf.size() && rtf[i] == '\\' && rtf[i + 1] == '*';
+    if (*starred) {
+        i += 2;
+        blank();
+    }
+    if (i + 1 >= rtf.size() || rtf[i] != '\\' ||
+        !std::isalpha(static_cast<unsigned char>(rtf[i + 1])))
+        return std::nullopt;
+    return controlWord(rtf, i);
+}
+
+// Past the group that opens at `at`, braces inside control symbols and \bin data not counted.
+std::size_t pastGroup(std::string_view rtf, std::size_t at) {
+    int depth = 0;
+    std::size_t i = at;
+    while (i < rtf.size()) {
+        const char c = rtf[i];
+        if (c == '{') {
+            ++depth;
+            ++i;
+        } else if (c == '}') {
+            ++i;
+            if (--depth == 0) return i;
+        } else if (c == '\\' && i + 1 < rtf.size() &&
+                   std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+            const ControlWord w = controlWord(rtf, i);
+            i = w.end;
+            if (w.name == "bin" && w.parameter && *w.parameter > 0)
+                i = std::min(rtf.size(), i + static_cast<std::size_t>(*w.parameter));
+        } else {
+            i += c == '\\' ? 2 : 1;
+        }
+    }
+    return rtf.size();
+}
+
+// Word and LibreOffice keep a picture as {\*\shppict{\pict …}}, followed by {\nonshppict …}, a
+// copy (often a metafile) for readers that know no shapes. pandoc skips every starred group it
+// doesn't know, the picture with it: here the picture's group becomes a plain one that pandoc
+// reads, and the copy is left out so the picture is shown once.
+std::string shapePictures(std::string_view rtf) {
+    std::string out;
+    out.reserve(rtf.size());
+    std::size_t i = 0;
+    while (i < rtf.size()) {
+        const char c = rtf[i];
+        if (c == '{') {
+            bool starred = false;
+            const std::optional<ControlWord> w = groupWord(rtf, i, &starred);
+            if (w && w->name == "nonshppict") {
+                i = pastGroup(rtf, i);
+                continue;
+            }
+            out += c;
+            i = w && starred && w->name == "shppict" ? w->end : i + 1;
+        } else if (c == '\\' && i + 1 < rtf.size() &&
+                   std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+            const ControlWord w = controlWord(rtf, i);
+            std::size_t end = w.end;
+            if (w.name == "bin" && w.parameter && *w.parameter > 0)
+                end = std::min(rtf.size(), end + static_cast<std::size_t>(*w.parameter));
+            out.append(rtf.substr(i, end - i));
+            i = end;
+        } else if (c == '\\') {
+            const std::size_t end = std::min(rtf.size(), i + 2);
+            out.append(rtf.substr(i, end - i));
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 // ---- OpenDocument -----------------------------------------------------------------------------
 
 // The entries of a zip file as (name, bytes), at most `limit` bytes in all; none when it is no
@@ -549,7 +632,7 @@ std::string pandocHtml(const Path& file, const std::string& format, const Path& 
     Path input = std::filesystem::absolute(file);
     if (format == "rtf") {
         input = work.path() / "document.rtf";
-        writeFile(input, plainUnicode(readBytes(file)));
+        writeFile(input, plainUnicode(shapePictures(readBytes(file))));
     } else if (format == "odt") {
         if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
             bool changed = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "core/module/ModuleWork.hpp"
@@ -72,11 +73,74 @@ std::vector<std::string> sensitive(const PdfRenderer& renderer, int pages,
     return out;
 }
 
-// The page as a picture with every box filled black: JPEG bytes, the raw pixels when no JPEG
-// can be made.
+// A box in the page picture's pixels: columns x0 to x1 and rows y0 to y1, the ends excluded.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Ink is a pixel darker than middle grey.
+bool inked(const PdfPicture& picture, int x, int y) {
+    const std::uint8_t* px =
+        picture.rgba.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
+    return px[0] * 299 + px[1] * 587 + px[2] * 114 < 128 * 1000;
+}
+
+// The box grown over the ink it cuts through. A scanned page's words are found in a text layer
+// that another program laid over the picture, often a little short of the ink (a word's last
+// letter, a descender): sideways the box takes in ink that carries on past its edge, across
+// gaps no wider than those between letters, and up or down the strokes that cross its edge;
+// never more than a letter or so each way, so the next word stays whole. Text drawn by the page
+// itself fills its boxes, with white around them, and keeps its boxes as they are.
+PixelBox overInk(const PdfPicture& picture, PixelBox box) {
+    const int height = box.y1 - box.y0;
+    if (height <= 0 || box.x1 <= box.x0) return box;
+    const int gap = std::max(1, static_cast<int>(height * 0.08));
+    const int sideways = static_cast<int>(height * 0.75), upright = height / 2;
+    const auto column = [&](int x) {
+        if (x < 0 || x >= picture.width) return false;
+        for (int y = box.y0; y < box.y1; ++y)
+            if (inked(picture, x, y)) return true;
+        return false;
+    };
+    // Sideways: to the farthest inked column reached through gaps of at most `gap` columns.
+    const auto reach = [&](int edge, int step) {
+        int last = edge, x = edge + step, blank = 0;
+        while (std::abs(x - edge) <= sideways && x >= 0 && x < picture.width) {
+            if (column(x)) {
+                last = x;
+                blank = 0;
+            } else if (++blank > gap) {
+                break;
+            }
+            x += step;
+        }
+        return last;
+    };
+    const int right = reach(box.x1 - 1, 1) + 1, left = reach(box.x0, -1);
+    box.x0 = left;
+    box.x1 = right;
+    // Up and down: row by row while a stroke of the edge row goes on into the next.
+    const auto crossing = [&](int from, int to) {
+        if (to < 0 || to >= picture.height) return false;
+        for (int x = box.x0; x < box.x1; ++x)
+            if (inked(picture, x, from) &&
+                (inked(picture, x, to) || (x > 0 && inked(picture, x - 1, to)) ||
+                 (x + 1 < picture.width && inked(picture, x + 1, to))))
+                return true;
+        return false;
+    };
+    for (int grown = 0; grown < upright && crossing(box.y1 - 1, box.y1); ++grown) ++box.y1;
+    for (int grown = 0; grown < upright && crossing(box.y0, box.y0 - 1); ++grown) --box.y0;
+    return box;
+}
+
+// The page as a picture with every box, grown over the ink it cuts through, filled black: JPEG
+// bytes, the raw pixels when no JPEG can be made.
 PdfPicture blackedOut(PdfPicture picture, PdfSize visible, const std::vector<PdfRect>& boxes) {
     const double sx = picture.width / visible.width;
     const double sy = picture.height / visible.height;
+    // Every box is measured on the page as it was, before any is filled.
+    std::vector<PixelBox> pixels;
     for (const PdfRect& b : boxes) {
         const double top = visible.height - (b.y + b.height);
         const auto clampX = [&](double v) {
@@ -85,12 +149,16 @@ PdfPicture blackedOut(PdfPicture picture, PdfSize visible, const std::vector<Pdf
         const auto clampY = [&](double v) {
             return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(picture.height)));
         };
-        const int x0 = clampX(std::floor(b.x * sx)), x1 = clampX(std::ceil((b.x + b.width) * sx));
-        const int y0 = clampY(std::floor(top * sy)), y1 = clampY(std::ceil((top + b.height) * sy));
-        for (int y = y0; y < y1; ++y) {
+        pixels.push_back(overInk(
+            picture,
+            {clampX(std::floor(b.x * sx)), clampY(std::floor(top * sy)),
+             clampX(std::ceil((b.x + b.width) * sx)), clampY(std::ceil((top + b.height) * sy))}));
+    }
+    for (const PixelBox& p : pixels) {
+        for (int y = p.y0; y < p.y1; ++y) {
             std::uint8_t* row =
                 picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4;
-            for (int x = x0; x < x1; ++x) {
+            for (int x = p.x0; x < p.x1; ++x) {
                 std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
                 px[0] = px[1] = px[2] = 0;
                 px[3] = 255;

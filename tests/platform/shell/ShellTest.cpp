@@ -1,6 +1,7 @@
 // The process runner: argument vectors, both streams, exit status, repair, and the bounds a run
 // keeps (time, output, cancellation) without stalling or leaving children behind.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,6 +58,25 @@ TEST(Shell, NonZeroStatusFailsWithTrimmedErrorOutput) {
     EXPECT_EQ(failure("printf '\\342\\200\\250 bad\\377 \\t\\n' >&2; exit 3"), "bad\xEF\xBF\xBD");
     // Ended by a signal: a failure too.
     EXPECT_EQ(failure("echo gone >&2; kill -9 $$"), "gone");
+}
+
+TEST(Shell, GivenEnvironmentIsTheChildsWhole) {
+    ::setenv("QUORVANT_SHELL_TEST", "ours", 1);
+    Shell::Options options;
+    EXPECT_NE(Shell::run("/usr/bin/env", {}, options).find("QUORVANT_SHELL_TEST=ours\n"),
+              std::string::npos);
+    // Values reach it as they are, never read by a shell.
+    options.environment = std::vector<std::string>{"LC_ALL=C.UTF-8", "A=$(id) `x` ; *"};
+    EXPECT_EQ(Shell::run("/usr/bin/env", {}, options), "LC_ALL=C.UTF-8\nA=$(id) `x` ; *\n");
+    options.environment = std::vector<std::string>{};
+    EXPECT_EQ(Shell::run("/usr/bin/env", {}, options), "");
+    ::unsetenv("QUORVANT_SHELL_TEST");
+    // An entry without a name and a value is refused before anything starts.
+    const std::vector<std::string> refused = {"NOVALUE", "=value", std::string("A=b\0c", 5), ""};
+    for (const std::string& bad : refused) {
+        options.environment = std::vector<std::string>{bad};
+        EXPECT_THROW(Shell::run("/usr/bin/env", {}, options), ShellLaunchError) << bad;
+    }
 }
 
 TEST(Shell, ProgramThatCannotStartThrowsTheLaunchError) {
