@@ -692,19 +692,17 @@ void AppDelegate::setUpAutomation() {
     if (!moduleHooks_.count(Module::reverseScroll))
         setModuleHooks(
             Module::reverseScroll, [this] { reverser_->start(); }, [this] { reverser_->stop(); });
-    // No desktop protocol lets a program move or hide other programs' tray icons.
-    // Said once each time the switch goes on, not on every later application of the switches.
+    // No desktop protocol lets a program move or hide other programs' tray icons: the switch is
+    // refused, said once, and goes back off so that no menu or window shows it on.
     if (!moduleHooks_.count(Module::menuBarHider)) {
-        auto said = std::make_shared<bool>(false);
         setModuleHooks(
             Module::menuBarHider,
-            [toast, said] {
-                if (*said) return;
-                *said = true;
+            [this, toast] {
+                setOn(*defaults_, Module::menuBarHider, false);
                 toast(QStringLiteral(
                     "Hiding other programs\u2019 tray icons isn\u2019t possible on this desktop."));
             },
-            [said] { *said = false; });
+            {});
     }
     actions_["openAutomation"] = [this] { showAutomation(); };
 }
