@@ -20,6 +20,7 @@
 #include "app/PanelColors.hpp"
 #include "app/Present.hpp"
 #include "app/ScreenOverlay.hpp"
+#include "app/TimerNotice.hpp"
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
 #include "app/automation/AutomationWindow.hpp"
@@ -785,16 +786,9 @@ void AppDelegate::setUpTrayMeter() {
             if (self && self->trayMeter_) self->trayMeter_->timersChanged();
         });
     });
+    // A finished timer's notice, on the timers' own thread: the desktop's, else our own toast.
     Timers::shared().setNotifier([](const std::string& title, const std::string& body) {
-        // A finished timer's notice, with the theme's "complete" sound where the server plays one.
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"),
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-        call << QStringLiteral("Quorvant") << 0u << QString() << QString::fromStdString(title)
-             << QString::fromStdString(body) << QStringList()
-             << QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("complete")}} << -1;
-        if (sessionBusReachable()) QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+        TimerNotice::show(QString::fromStdString(title), QString::fromStdString(body));
     });
     trayMeter_->timersChanged();
 }
