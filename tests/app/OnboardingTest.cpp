@@ -317,8 +317,8 @@ TEST(Onboarding, ThePagesSpeakOfTheTouchpad) {
             shot(p.tour(), QStringLiteral("onboarding-modules-touchpad"));
         p.view()->model().go(+1);
     }
-    EXPECT_TRUE(seen.contains(
-        QStringLiteral("Natural scrolling on the touchpad, classic on the mouse.")))
+    EXPECT_TRUE(
+        seen.contains(QStringLiteral("Natural scrolling on the touchpad, classic on the mouse.")))
         << seen.join(u'|').toStdString();
     for (const QString& text : seen)
         EXPECT_FALSE(text.contains(QStringLiteral("trackpad"), Qt::CaseInsensitive))

@@ -252,12 +252,12 @@ TEST(PaletteViewTest, ClipboardFilesPutTheirToolsFirst) {
 class ModelModesTool : public TextTool {
   public:
     ModelModesTool()
-        : TextTool(ToolDeclaration{.id = "rewriter",
-                                   .title = "Rewriter",
-                                   .category = ToolCategory::ai,
-                                   .modes = {{"model", "Rewrite with a model", true},
-                                             {"plain", "Rewrite plainly"}},
-                                   .inputKind = InputKind::text()}) {}
+        : TextTool(ToolDeclaration{
+              .id = "rewriter",
+              .title = "Rewriter",
+              .category = ToolCategory::ai,
+              .modes = {{"model", "Rewrite with a model", true}, {"plain", "Rewrite plainly"}},
+              .inputKind = InputKind::text()}) {}
     std::string run(const std::string& text, const std::string&, const Params&) const override {
         return text;
     }
@@ -273,9 +273,9 @@ TEST(PaletteViewTest, RowsThatNeedAMissingModelSaySo) {
     const auto& rows = f.palette.model().results();
     ASSERT_EQ(rows.size(), 3u);
     for (const Command& c : rows)
-        EXPECT_EQ(PaletteList::note(c),
-                  c.needsModel() ? QStringLiteral("needs a model that isn\u2019t installed")
-                                 : QString())
+        EXPECT_EQ(
+            PaletteList::note(c),
+            c.needsModel() ? QStringLiteral("needs a model that isn\u2019t installed") : QString())
             << c.id();
     EXPECT_EQ(rows.back().id(), "rewriter.model");
     f.key(Qt::Key_Up);

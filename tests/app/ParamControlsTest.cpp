@@ -10,8 +10,8 @@
 
 #include "AppTestSupport.hpp"
 #include "app/design/Controls.hpp"
-#include "app/toolpage/PageParts.hpp"
 #include "app/results/ResultKit.hpp"
+#include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
 
 namespace quorvant::app {
@@ -187,17 +187,13 @@ TEST(ParamControl, TheColourWellReadsTypedTextAsTheResultViewsDo) {
         QColor want;
     };
     const Case cases[] = {
-        {"ff0000", QColor::fromRgb(255, 0, 0)},
-        {"#ff8800", QColor::fromRgb(255, 136, 0)},
-        {"##00FF00", QColor::fromRgb(0, 255, 0)},
-        {"#FFF", QColor::fromRgb(0, 15, 255)},
-        {"#80FF0000", QColor::fromRgb(255, 0, 0)},
-        {"teal", QColor(Qt::black)},
+        {"ff0000", QColor::fromRgb(255, 0, 0)},    {"#ff8800", QColor::fromRgb(255, 136, 0)},
+        {"##00FF00", QColor::fromRgb(0, 255, 0)},  {"#FFF", QColor::fromRgb(0, 15, 255)},
+        {"#80FF0000", QColor::fromRgb(255, 0, 0)}, {"teal", QColor(Qt::black)},
         {"#12 AB9F", QColor(Qt::black)},
     };
     Bound colour{"#FFFFFF"};
-    ParamControl control(ToolParameter::text("c", "Colour", "#FFFFFF"), "x", "m",
-                         colour.binding());
+    ParamControl control(ToolParameter::text("c", "Colour", "#FFFFFF"), "x", "m", colour.binding());
     control.resize(300, 60);
     control.show();
     auto* well = control.findChild<ColorWell*>();
@@ -214,7 +210,8 @@ TEST(ParamControl, TheColourWellReadsTypedTextAsTheResultViewsDo) {
         EXPECT_EQ(well->color().rgb(), c.want.rgb()) << c.typed;
         if (std::string_view(c.typed) == "ff0000") {
             QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-            control.grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/toolpage-colour-well-typed.png"));
+            control.grab().save(
+                QStringLiteral(QUORVANT_SCREENS_DIR "/toolpage-colour-well-typed.png"));
         }
     }
 }

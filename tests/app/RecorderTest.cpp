@@ -593,8 +593,7 @@ TEST(RecorderWindowTest, EachSpeechModeShowsItsOwnPlaceholder) {
                                  ->grabWindow(top->winId())
                                  .toImage()
                                  .convertToFormat(QImage::Format_RGB32);
-                    return screen ==
-                           top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    return screen == top->grab().toImage().convertToFormat(QImage::Format_RGB32);
                 },
                 2000);
             EXPECT_TRUE(same) << name.toStdString() << ": the screen shows an older placeholder";

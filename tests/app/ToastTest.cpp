@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "AppTestSupport.hpp"
+#include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/OnMain.hpp"
 #include "app/TimerNotice.hpp"
 #include "app/Toast.hpp"
-#include "TestSupport.hpp"
 #include "core/bridge/AppBridge.hpp"
 
 namespace quorvant::app {

@@ -677,7 +677,8 @@ TEST(Toolbox, ASearchNarrowsTheToolsSuggestedForWaitingFiles) {
         f.view->searchField()->clear();
         f.type(QString::fromUtf8(c.typed));
         std::set<std::string> matching;
-        for (const Command& m : ToolRegistry::search(c.typed, 100000)) matching.insert(m.tool->id());
+        for (const Command& m : ToolRegistry::search(c.typed, 100000))
+            matching.insert(m.tool->id());
         std::vector<std::string> expected;
         for (const auto& id : all)
             if (matching.count(id)) expected.push_back(id);

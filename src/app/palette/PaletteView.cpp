@@ -236,8 +236,8 @@ void PaletteList::paintEvent(QPaintEvent* event) {
         p.setPen(Palette::resolve(Token::gray1000, this));
         const QRect titleRect(inner.left() + 16 + 12, inner.top(),
                               inner.width() - 28 - categoryWidth - 8, inner.height());
-        const QString title = QFontMetrics(titleFont).elidedText(
-            QString::fromStdString(c.title()), Qt::ElideRight, titleRect.width());
+        const QString title = QFontMetrics(titleFont).elidedText(QString::fromStdString(c.title()),
+                                                                 Qt::ElideRight, titleRect.width());
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
         // The note follows the title, in the category's ink, as far as the row has room.
         if (const QString why = note(c); !why.isEmpty()) {

@@ -622,8 +622,8 @@ ParamControl::ParamControl(const ToolParameter& param, const std::string& toolID
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         const QString def = QString::fromStdString(param.defaultValue);
-        well_ = new ColorWell(
-            colorFromHex((current.isEmpty() ? def : current).toStdString()), this);
+        well_ =
+            new ColorWell(colorFromHex((current.isEmpty() ? def : current).toStdString()), this);
         well_->onPick = [this](const QColor& c) {
             value_.set(hexOf(c).toStdString());
             refresh();

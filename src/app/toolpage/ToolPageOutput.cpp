@@ -384,10 +384,10 @@ void ToolPage::buildOutput() {
         // A mode that needs a model that isn't installed promises no result and no run: the
         // place of its output says what it needs, and nothing else on the page does.
         const bool needsModel = modeNeedsModel();
-        const auto files = tool_.inputKind().isFiles() && s.kind == RunState::Kind::idle &&
-                                   !needsModel
-                               ? ToolExamples::files(tool_.id(), modeID(), params())
-                               : std::nullopt;
+        const auto files =
+            tool_.inputKind().isFiles() && s.kind == RunState::Kind::idle && !needsModel
+                ? ToolExamples::files(tool_.id(), modeID(), params())
+                : std::nullopt;
         if (needsModel) {
             QString title;
             for (const auto& m : tool_.modes())

@@ -136,8 +136,7 @@ std::optional<Plan> plan(const std::string& request) {
         // model that isn't installed only when no other matches.
         const auto runnable = std::find_if(list.begin(), list.end(),
                                            [](const Command& c) { return !c.needsModel(); });
-        const Plan fallback{(runnable != list.end() ? *runnable : list.front()).id(),
-                            std::nullopt};
+        const Plan fallback{(runnable != list.end() ? *runnable : list.front()).id(), std::nullopt};
         if (!WritingTool::isAvailable()) return fallback;
         std::string lines;
         for (const Command& c : list) {
