@@ -20,6 +20,7 @@
 #include "app/PanelColors.hpp"
 #include "app/Present.hpp"
 #include "app/ScreenOverlay.hpp"
+#include "app/TimerNotice.hpp"
 #include "app/Toast.hpp"
 #include "app/TrayMeter.hpp"
 #include "app/automation/AutomationWindow.hpp"
@@ -692,19 +693,17 @@ void AppDelegate::setUpAutomation() {
     if (!moduleHooks_.count(Module::reverseScroll))
         setModuleHooks(
             Module::reverseScroll, [this] { reverser_->start(); }, [this] { reverser_->stop(); });
-    // No desktop protocol lets a program move or hide other programs' tray icons.
-    // Said once each time the switch goes on, not on every later application of the switches.
+    // No desktop protocol lets a program move or hide other programs' tray icons: the switch is
+    // refused, said once, and goes back off so that no menu or window shows it on.
     if (!moduleHooks_.count(Module::menuBarHider)) {
-        auto said = std::make_shared<bool>(false);
         setModuleHooks(
             Module::menuBarHider,
-            [toast, said] {
-                if (*said) return;
-                *said = true;
+            [this, toast] {
+                setOn(*defaults_, Module::menuBarHider, false);
                 toast(QStringLiteral(
                     "Hiding other programs\u2019 tray icons isn\u2019t possible on this desktop."));
             },
-            [said] { *said = false; });
+            {});
     }
     actions_["openAutomation"] = [this] { showAutomation(); };
 }
@@ -787,16 +786,9 @@ void AppDelegate::setUpTrayMeter() {
             if (self && self->trayMeter_) self->trayMeter_->timersChanged();
         });
     });
+    // A finished timer's notice, on the timers' own thread: the desktop's, else our own toast.
     Timers::shared().setNotifier([](const std::string& title, const std::string& body) {
-        // A finished timer's notice, with the theme's "complete" sound where the server plays one.
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"),
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-        call << QStringLiteral("Quorvant") << 0u << QString() << QString::fromStdString(title)
-             << QString::fromStdString(body) << QStringList()
-             << QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("complete")}} << -1;
-        if (sessionBusReachable()) QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+        TimerNotice::show(QString::fromStdString(title), QString::fromStdString(body));
     });
     trayMeter_->timersChanged();
 }

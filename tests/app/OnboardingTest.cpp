@@ -302,6 +302,29 @@ TEST(Onboarding, PicturesOfEveryPageInBothAppearances) {
     }
 }
 
+// The tour's pages name this system's own things: a Linux laptop has a touchpad.
+TEST(Onboarding, ThePagesSpeakOfTheTouchpad) {
+    Program p;
+    p.delegate->showOnboarding({});
+    ASSERT_TRUE(p.view());
+    p.view()->setReduceMotion(true);
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        settle();
+        for (auto* label : p.tour()->findChildren<QLabel*>())
+            if (label->isVisibleTo(p.tour())) seen << label->text();
+        if (p.view()->model().step() == Step::modules)
+            shot(p.tour(), QStringLiteral("onboarding-modules-touchpad"));
+        p.view()->model().go(+1);
+    }
+    EXPECT_TRUE(
+        seen.contains(QStringLiteral("Natural scrolling on the touchpad, classic on the mouse.")))
+        << seen.join(u'|').toStdString();
+    for (const QString& text : seen)
+        EXPECT_FALSE(text.contains(QStringLiteral("trackpad"), Qt::CaseInsensitive))
+            << text.toStdString();
+}
+
 TEST(Onboarding, StepsCrossFadeOnTheClockOrSwapAtOnceWithReducedMotion) {
     Program p;
     p.delegate->showOnboarding({});

@@ -248,6 +248,40 @@ TEST(PaletteViewTest, ClipboardFilesPutTheirToolsFirst) {
     EXPECT_EQ(f.board->text(), QStringLiteral("1 files"));
 }
 
+// A text tool whose first mode needs a model that isn't installed.
+class ModelModesTool : public TextTool {
+  public:
+    ModelModesTool()
+        : TextTool(ToolDeclaration{
+              .id = "rewriter",
+              .title = "Rewriter",
+              .category = ToolCategory::ai,
+              .modes = {{"model", "Rewrite with a model", true}, {"plain", "Rewrite plainly"}},
+              .inputKind = InputKind::text()}) {}
+    std::string run(const std::string& text, const std::string&, const Params&) const override {
+        return text;
+    }
+};
+
+// A row whose command needs a model that isn't installed says so beside its title; the rows
+// that run here say nothing more.
+TEST(PaletteViewTest, RowsThatNeedAMissingModelSaySo) {
+    ModelModesTool rewriter;
+    FuncTool other("other-text", [](const std::string& s) { return s; });
+    Fixture f(catalogOf({&rewriter, &other}));
+    f.open(QStringLiteral("Some words to work on."));
+    const auto& rows = f.palette.model().results();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const Command& c : rows)
+        EXPECT_EQ(
+            PaletteList::note(c),
+            c.needsModel() ? QStringLiteral("needs a model that isn\u2019t installed") : QString())
+            << c.id();
+    EXPECT_EQ(rows.back().id(), "rewriter.model");
+    f.key(Qt::Key_Up);
+    screenshot(f.palette.view()->window(), "needs-model-row");
+}
+
 TEST(PaletteViewTest, EscapeAnotherWindowAndTheHotKeyClose) {
     Fixture f;
     QWidget other;

@@ -3,12 +3,14 @@
 // checkerboard, the working bar and the page margins.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include "AppTestSupport.hpp"
 #include "app/design/Controls.hpp"
+#include "app/results/ResultKit.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
 
@@ -173,6 +175,45 @@ TEST(ParamControl, TogglesWriteOneOrZeroAndColoursReadHex) {
     colour.value = "";
     well.refresh();
     EXPECT_EQ(well.findChild<ColorWell*>()->color(), QColor("#FFFFFF"));
+}
+
+// The colour well shows what is typed in its field as the result views would show that text:
+// one reader for both, so a colour written without "#" or with a leading alpha pair shows its
+// colour, and only text that is no hexadecimal number shows black.
+TEST(ParamControl, TheColourWellReadsTypedTextAsTheResultViewsDo) {
+    ensureApp();
+    struct Case {
+        const char* typed;
+        QColor want;
+    };
+    const Case cases[] = {
+        {"ff0000", QColor::fromRgb(255, 0, 0)},    {"#ff8800", QColor::fromRgb(255, 136, 0)},
+        {"##00FF00", QColor::fromRgb(0, 255, 0)},  {"#FFF", QColor::fromRgb(0, 15, 255)},
+        {"#80FF0000", QColor::fromRgb(255, 0, 0)}, {"teal", QColor(Qt::black)},
+        {"#12 AB9F", QColor(Qt::black)},
+    };
+    Bound colour{"#FFFFFF"};
+    ParamControl control(ToolParameter::text("c", "Colour", "#FFFFFF"), "x", "m", colour.binding());
+    control.resize(300, 60);
+    control.show();
+    auto* well = control.findChild<ColorWell*>();
+    auto* field = control.findChild<QLineEdit*>();
+    ASSERT_TRUE(well && field);
+    for (const Case& c : cases) {
+        field->clear();
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(colour.value, c.typed);
+        EXPECT_EQ(well->color().rgb(), c.want.rgb()) << c.typed;
+        EXPECT_EQ(well->color().rgb(), results::colorFromHex(c.typed).rgb()) << c.typed;
+        // Shown again from the stored value, the well reads it the same way.
+        control.refresh();
+        EXPECT_EQ(well->color().rgb(), c.want.rgb()) << c.typed;
+        if (std::string_view(c.typed) == "ff0000") {
+            QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+            control.grab().save(
+                QStringLiteral(QUORVANT_SCREENS_DIR "/toolpage-colour-well-typed.png"));
+        }
+    }
 }
 
 TEST(PageParts, FlowCheckerboardBarMarginsAndTiles) {

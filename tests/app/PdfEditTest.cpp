@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -39,6 +40,7 @@
 #include <thread>
 
 #include "AppTestSupport.hpp"
+#include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
@@ -882,6 +884,40 @@ TEST(PdfEditWindows, TheBridgeOpensTheEditor) {
     ASSERT_NE(editors(), nullptr);
     ASSERT_EQ(editors()->windows().size(), 1u);
     EXPECT_EQ(editors()->windows().begin()->second->pageCount(), 3);
+}
+
+// "Edit a PDF…" without a file asks for one starting in the home folder, wherever the program
+// was started from.
+TEST(PdfEditWindows, ChoosingAFileStartsInTheHomeFolder) {
+    quorvant::testing::ensureApp();
+    quorvant::testing::ScratchDir home, elsewhere;
+    quorvant::testing::ScopedEnv homeEnv("HOME", home.path().string());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.path());
+    PdfEditorWindows windows;
+    QString shownFolder;
+    bool asked = false;
+    std::function<void()> answer;
+    answer = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            asked = true;
+            shownFolder = dialog->directory().canonicalPath();
+            QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+            dialog->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/pdfedit-choose-file.png"));
+            dialog->reject();
+            return;
+        }
+        QTimer::singleShot(20, answer);
+    };
+    QTimer::singleShot(0, answer);
+    windows.choose();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shownFolder.toStdString(),
+              QDir(QString::fromStdString(home.path().string())).canonicalPath().toStdString());
+    EXPECT_TRUE(windows.windows().empty());
 }
 
 // Typing in place: empty and cancelled text leave nothing; emptying a text box deletes it

@@ -15,6 +15,7 @@
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/SingleInstance.hpp"
+#include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/ToolboxOpener.hpp"
@@ -369,6 +370,39 @@ TEST(Modules, ApplyingRunsEachModulesHookAndTheBrowserOnlyOnChange) {
     EXPECT_EQ(calls.back(), "stop folderActions") << "no second ask for the browser role";
     EXPECT_FALSE(app.delegate->toggleModule("Expander"));
     EXPECT_FALSE(app.delegate->toggleModule("nothing"));
+}
+
+// No desktop lets a program hide other programs' tray icons: the tray menu's switch says so once
+// on each try and goes back off, in the stored switches and in the menu.
+TEST(Modules, TheTrayIconHiderIsRefusedAndItsSwitchGoesBackOff) {
+    AppFixture app(true);
+    app.delegate->finishLaunching({});
+    const auto row = [&]() -> QAction* {
+        QMenu* menu = app.delegate->statusMenu();
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (a->menu() && a->text() == QStringLiteral("Settings"))
+                for (QAction* r : a->menu()->actions())
+                    if (r->text() == QStringLiteral("Hide tray icons")) return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(row());
+    EXPECT_FALSE(row()->isChecked());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        Toast::show(QStringLiteral("before"));
+        row()->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Toast::message(), QStringLiteral("Hiding other programs\u2019 tray icons "
+                                                   "isn\u2019t possible on this desktop."))
+            << attempt;
+        EXPECT_FALSE(isOn(Defaults(), Module::menuBarHider)) << attempt;
+        ASSERT_TRUE(row());
+        EXPECT_FALSE(row()->isChecked()) << attempt;
+        // Applying the switches again says nothing more.
+        Toast::show(QStringLiteral("after"));
+        app.delegate->applyModules();
+        EXPECT_EQ(Toast::message(), QStringLiteral("after")) << attempt;
+    }
 }
 
 TEST(Modules, TheBrowserSwitchOnAtLaunchIsNotAppliedAgain) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <atomic>
 #include <cmath>
@@ -468,10 +470,8 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
     EXPECT_EQ(window.model().mode(), RecordMode::voice);
     RecorderView& view = *window.view();
     EXPECT_FALSE(view.showButton()->isVisible());
-    // Picking meeting notes says their summary needs a model; no other mode says so.
-    EXPECT_EQ(view.modeButton(RecordMode::meeting)->toolTip(),
-              QStringLiteral("Summary (needs a model that isn\u2019t installed)"));
-    EXPECT_EQ(view.modeButton(RecordMode::dictation)->toolTip(), QString());
+    // The mode buttons carry no notes: meeting notes say what they need in their own area.
+    for (RecordMode mode : kRecordModes) EXPECT_EQ(view.modeButton(mode)->toolTip(), QString());
 
     QTest::keyClick(window.window(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return window.model().recording(); }));
@@ -520,7 +520,8 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
                                      QStringLiteral(".png"));
     }
     EXPECT_EQ(view.transcriptEditor()->editor()->placeholderText(),
-              QStringLiteral("Live transcript appears here. Notes are written when you stop."));
+              QStringLiteral("Live transcript appears here. Summary (needs a model that "
+                             "isn\u2019t installed)."));
     EXPECT_FALSE(view.copyButton()->isVisible());
     EXPECT_FALSE(view.errorLabel()->isVisible());
     // Copy text with notes after a meeting; the button stays in other modes.
@@ -557,6 +558,50 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
     window.model().setWithMic(false);
     EXPECT_FALSE(window.model().withMic());
     window.window()->close();
+}
+
+// Each speech mode's transcript shows its own placeholder on screen, whichever mode the window
+// first showed: the picture of the screen (the offscreen platform's backing store, painted only
+// where the window asked for it) matches the window painted afresh. Meeting notes say that their
+// summary needs a model; dictation promises nothing of the kind.
+TEST(RecorderWindowTest, EachSpeechModeShowsItsOwnPlaceholder) {
+    ensureApp();
+    const QString meeting = QStringLiteral(
+        "Live transcript appears here. Summary (needs a model that isn\u2019t installed).");
+    const QString dictation = QStringLiteral("Start talking\u2026");
+    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+    for (RecordMode first : {RecordMode::meeting, RecordMode::dictation}) {
+        Rig rig;
+        RecorderWindow window(rig.sinks(), [](const std::vector<Path>&) {});
+        window.show(QString::fromUtf8(rawValue(first).data()));
+        QWidget* top = window.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+        RecorderView& view = *window.view();
+        const RecordMode other =
+            first == RecordMode::meeting ? RecordMode::dictation : RecordMode::meeting;
+        for (RecordMode mode : {other, first, other}) {
+            QTest::mouseClick(view.modeButton(mode), Qt::LeftButton);
+            const QString name = QString::fromUtf8(rawValue(first).data()) + u'-' +
+                                 QString::fromUtf8(rawValue(mode).data());
+            EXPECT_EQ(view.transcriptEditor()->editor()->placeholderText(),
+                      mode == RecordMode::meeting ? meeting : dictation)
+                << name.toStdString();
+            QImage screen;
+            const bool same = QTest::qWaitFor(
+                [&] {
+                    screen = top->screen()
+                                 ->grabWindow(top->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+                    return screen == top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                },
+                2000);
+            EXPECT_TRUE(same) << name.toStdString() << ": the screen shows an older placeholder";
+            screen.save(QStringLiteral(QUORVANT_SCREENS_DIR "/recorder-placeholder-") + name +
+                        QStringLiteral(".png"));
+        }
+        top->close();
+    }
 }
 
 // The mode picker resizes the window: each mode gets the height its controls need, with the

@@ -378,6 +378,50 @@ TEST(ToolPage, AModeThatNeedsAMissingModelSaysSoAndOffersNoRun) {
     EXPECT_FALSE(enabledRun());
 }
 
+// A page on a mode that needs a missing model promises nothing it can't give: no run, no example
+// of what it would get, no "Press Run"; it says what it needs once, where the output would be.
+TEST(ToolPage, AModeThatNeedsAMissingModelSaysWhatItNeedsOnceAndPromisesNothing) {
+    struct Case {
+        const char* tool;
+        const char* mode;  // picked on the page, or "" for the one it opens on
+        const char* note;
+    };
+    const Case cases[] = {
+        {"semantic", "", "Search (needs a model that isn\u2019t installed)"},
+        {"analyze", "tags", "Describe (tags) (needs a model that isn\u2019t installed)"},
+        {"write", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        PageFixture f;
+        f.openTool(c.tool);
+        if (*c.mode) {
+            QTest::mouseClick(f.page->findChild<QAbstractButton*>(QStringLiteral("mode.") +
+                                                                  QString::fromUtf8(c.mode)),
+                              Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        QStringList notes, promises;
+        for (auto* label : f.page->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(f.page.get())) continue;
+            const QString text = label->text();
+            if (text.contains(QStringLiteral("needs a model that isn\u2019t installed")))
+                notes << text;
+            for (const char* promise : {"press Run", "What you\u2019ll get", "best-matching",
+                                        "Results are saved next to the originals", "then run"})
+                if (text.contains(QString::fromUtf8(promise), Qt::CaseInsensitive))
+                    promises << text;
+        }
+        EXPECT_EQ(notes.size(), 1) << c.tool << ": " << notes.join(u'|').toStdString();
+        if (c.note && !notes.isEmpty()) EXPECT_EQ(notes[0], QString::fromUtf8(c.note)) << c.tool;
+        EXPECT_TRUE(promises.isEmpty()) << c.tool << ": " << promises.join(u'|').toStdString();
+        auto* note = f.page->findChild<QLabel*>(QStringLiteral("modeNeedsModel"));
+        ASSERT_TRUE(note) << c.tool;
+        EXPECT_TRUE(f.page->outputCard()->isAncestorOf(note)) << c.tool;
+        EXPECT_TRUE(f.page->runButtonTitle().isEmpty()) << c.tool;
+        toolPageShot(f.page.get(), (std::string("needs-model-") + c.tool).c_str());
+    }
+}
+
 TEST(ToolPage, ASecretTypedOnThePageStaysOutOfTheSettingsFile) {
     PageFixture f;
     f.openTool("hmac");

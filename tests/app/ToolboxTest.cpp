@@ -602,6 +602,105 @@ TEST(Toolbox, DroppedFilesReachAToolPickedFromTheRecentRows) {
     shot(f.window.get(), "dropped-file-from-recent");
 }
 
+// The search field's trailing mark: the clear button while it holds text, the Ctrl+F hint while
+// it is empty, also when a pick (a card, a recent row) empties it.
+TEST(Toolbox, TheEmptiedSearchShowsItsKeyHintAgain) {
+    WindowFixture f;
+    f.model.open(tool("case"));
+    QWidget* box = f.view->searchField()->parentWidget();
+    auto* clear = box->findChild<QAbstractButton*>(QStringLiteral("searchClear"));
+    auto* hint = box->findChild<QWidget*>(QStringLiteral("searchKeyHint"));
+    ASSERT_TRUE(clear && hint);
+    EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear"));
+    const auto expectEmpty = [&](const char* after) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.view->searchField()->text().isEmpty()) << after;
+        EXPECT_FALSE(clear->isVisible()) << after;
+        EXPECT_TRUE(hint->isVisible()) << after;
+    };
+    expectEmpty("opening");
+    struct Pick {
+        const char* name;
+        std::function<QAbstractButton*()> find;
+    };
+    const Pick picks[] = {
+        {"a card", [&]() -> QAbstractButton* { return f.view->card("json"); }},
+        {"a recent row",
+         [&]() -> QAbstractButton* {
+             return f.view->sidebarEntry(QString::fromStdString(tool("case").title()));
+         }},
+    };
+    for (const Pick& pick : picks) {
+        f.type("js");
+        EXPECT_TRUE(clear->isVisible()) << pick.name;
+        EXPECT_FALSE(hint->isVisible()) << pick.name;
+        shot(f.window.get(), "search-typed");
+        QAbstractButton* target = pick.find();
+        ASSERT_TRUE(target) << pick.name;
+        QTest::mouseClick(target, Qt::LeftButton);
+        expectEmpty(pick.name);
+        ASSERT_TRUE(f.view->toolPage()) << pick.name;
+    }
+    shot(f.window.get(), "search-emptied-by-a-pick");
+}
+
+// While files wait, a typed search narrows the tools suggested for them to the ones it matches:
+// the suggestions stay on show, under the "Dropped files" crumb, and the field's text stays.
+TEST(Toolbox, ASearchNarrowsTheToolsSuggestedForWaitingFiles) {
+    ScratchDir dir;
+    const Path data = dir / "data.json";
+    std::ofstream(data) << "{\"a\": 1}";
+    WindowFixture f;
+    f.model.setDropped({data});
+    const auto suggested = [&] {
+        std::vector<std::string> ids;
+        // The cards have no meta-object of their own: found as buttons, told apart by type.
+        for (auto* button : f.view->currentPage()->findChildren<QAbstractButton*>())
+            if (auto* card = dynamic_cast<ToolCard*>(button);
+                card && card->isVisibleTo(f.view->currentPage()))
+                ids.push_back(card->tool().id());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    std::vector<std::string> all;
+    for (const Tool* t : ToolRegistry::tools(std::vector<Path>{data})) all.push_back(t->id());
+    std::sort(all.begin(), all.end());
+    ASSERT_GE(all.size(), 2u) << "a JSON file has several tools";
+    ASSERT_EQ(suggested(), all);
+    const QString line = f.view->pageLine();
+    shot(f.window.get(), "drop-suggestions-all");
+    // Each search gives the waiting file's tools that the same search lists without files.
+    struct Case {
+        const char* typed;
+    };
+    for (const Case c : {Case{"json"}, Case{"yaml"}, Case{"csv"}}) {
+        f.view->searchField()->clear();
+        f.type(QString::fromUtf8(c.typed));
+        std::set<std::string> matching;
+        for (const Command& m : ToolRegistry::search(c.typed, 100000))
+            matching.insert(m.tool->id());
+        std::vector<std::string> expected;
+        for (const auto& id : all)
+            if (matching.count(id)) expected.push_back(id);
+        EXPECT_EQ(suggested(), expected) << c.typed;
+        EXPECT_LT(expected.size(), all.size()) << c.typed << " narrows the list";
+        EXPECT_EQ(f.view->breadcrumb(), QStringList{QStringLiteral("Dropped files")});
+        EXPECT_EQ(f.view->pageTitle(), QStringLiteral("data.json"));
+        EXPECT_EQ(f.view->searchField()->text(), QString::fromUtf8(c.typed));
+        if (!expected.empty()) EXPECT_EQ(f.view->pageLine(), line) << c.typed;
+        shot(f.window.get(), (std::string("drop-suggestions-search-") + c.typed).c_str());
+    }
+    // A search none of them match says so; emptying it brings every suggestion back.
+    f.view->searchField()->clear();
+    f.type("zzqqxxv");
+    EXPECT_TRUE(suggested().empty());
+    EXPECT_EQ(f.view->pageLine(), QStringLiteral("No tools for it match \u201Czzqqxxv\u201D."));
+    shot(f.window.get(), "drop-suggestions-search-none");
+    f.view->searchField()->clear();
+    EXPECT_EQ(suggested(), all);
+    EXPECT_EQ(f.view->pageLine(), line);
+}
+
 TEST(Toolbox, PaletteCtrlReturnOpensTheCommandWithTheClipboard) {
     ensureApp();
     ScratchDir config;

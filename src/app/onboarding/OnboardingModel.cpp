@@ -47,7 +47,7 @@ const std::vector<OfferedModule>& offeredModules() {
         {Module::shelfShake, QStringLiteral("Shake while dragging files to park them on a shelf."),
          std::nullopt},
         {Module::reverseScroll,
-         QStringLiteral("Natural scrolling on the trackpad, classic on the mouse."),
+         QStringLiteral("Natural scrolling on the touchpad, classic on the mouse."),
          Permission::accessibility},
     };
     return rows;

@@ -236,10 +236,26 @@ void PaletteList::paintEvent(QPaintEvent* event) {
         p.setPen(Palette::resolve(Token::gray1000, this));
         const QRect titleRect(inner.left() + 16 + 12, inner.top(),
                               inner.width() - 28 - categoryWidth - 8, inner.height());
-        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(titleFont).elidedText(QString::fromStdString(c.title()),
-                                                      Qt::ElideRight, titleRect.width()));
+        const QString title = QFontMetrics(titleFont).elidedText(QString::fromStdString(c.title()),
+                                                                 Qt::ElideRight, titleRect.width());
+        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+        // The note follows the title, in the category's ink, as far as the row has room.
+        if (const QString why = note(c); !why.isEmpty()) {
+            const int used = QFontMetrics(titleFont).horizontalAdvance(title) + 8;
+            const QRect noteRect = titleRect.adjusted(used, 0, 0, 0);
+            if (noteRect.width() > 0) {
+                p.setFont(small);
+                p.setPen(Palette::resolve(Token::gray900, this));
+                p.drawText(noteRect, Qt::AlignLeft | Qt::AlignVCenter,
+                           QFontMetrics(small).elidedText(why, Qt::ElideRight, noteRect.width()));
+            }
+        }
     }
+}
+
+QString PaletteList::note(const Command& command) {
+    if (!command.needsModel()) return {};
+    return QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size()));
 }
 
 void PaletteList::mouseMoveEvent(QMouseEvent* event) {

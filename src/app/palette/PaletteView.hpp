@@ -60,6 +60,9 @@ class PaletteList : public QWidget {
     // The row under a point of this widget, or -1.
     int rowAt(QPoint p) const;
     QRect rowRect(int row) const;
+    // What a row says beside its command's title: that the command needs a model that isn't
+    // installed, or nothing.
+    static QString note(const Command& command);
 
   protected:
     void paintEvent(QPaintEvent*) override;

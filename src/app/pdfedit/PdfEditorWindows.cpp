@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -102,8 +103,9 @@ void PdfEditorWindow::closeEvent(QCloseEvent* event) {
 PdfEditorWindows::PdfEditorWindows(Prompts prompts) : prompts_(std::move(prompts)) {
     if (!prompts_.openPath) {
         prompts_.openPath = []() -> std::optional<QString> {
+            // In the home folder: the program's working folder means nothing to the person.
             const QString file = QFileDialog::getOpenFileName(
-                nullptr, QString(), QString(), QStringLiteral("PDF documents (*.pdf)"));
+                nullptr, QString(), QDir::homePath(), QStringLiteral("PDF documents (*.pdf)"));
             if (file.isEmpty()) return std::nullopt;
             return file;
         };

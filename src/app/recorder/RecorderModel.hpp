@@ -65,6 +65,10 @@ class RecorderModel : public QObject {
     static inline const QString kNotesSummaryNote =
         QStringLiteral("Summary (") +
         QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size())) + u')';
+    // Meeting notes still record and transcribe; only their summary waits for a model, which the
+    // transcript's empty area says.
+    static inline const QString kMeetingPlaceholder =
+        QStringLiteral("Live transcript appears here. ") + kNotesSummaryNote + u'.';
     static inline const QString kNoNotes = QStringLiteral(
         "A local language model isn\u2019t available, so here\u2019s the transcript only.");
 

@@ -200,8 +200,6 @@ RecorderView::RecorderView(RecorderModel& model, Scheduler scheduler,
     for (std::size_t i = 0; i < kRecordModes.size(); ++i) {
         const RecordMode mode = kRecordModes[i];
         auto* button = new ModeButton(title(mode), picker_);
-        // Meeting notes still record and transcribe; only their summary waits for a model.
-        if (mode == RecordMode::meeting) button->setToolTip(RecorderModel::kNotesSummaryNote);
         QObject::connect(button, &QAbstractButton::clicked, this, [this, mode] {
             if (!model_.busy()) model_.setMode(mode);
         });
@@ -340,10 +338,15 @@ void RecorderView::refresh() {
     const bool speech = mode == RecordMode::dictation || mode == RecordMode::meeting;
     speechArea_->setVisible(speech);
     if (speech) {
-        transcript_->editor()->setPlaceholderText(
-            mode == RecordMode::meeting
-                ? QStringLiteral("Live transcript appears here. Notes are written when you stop.")
-                : QStringLiteral("Start talking\u2026"));
+        const QString placeholder = mode == RecordMode::meeting
+                                        ? RecorderModel::kMeetingPlaceholder
+                                        : QStringLiteral("Start talking\u2026");
+        QPlainTextEdit* editor = transcript_->editor();
+        if (editor->placeholderText() != placeholder) {
+            editor->setPlaceholderText(placeholder);
+            // The editor repaints when its placeholder comes or goes, not when its words change.
+            editor->viewport()->update();
+        }
         if (transcript_->text() != model_.transcript()) transcript_->setText(model_.transcript());
         const bool notes =
             mode == RecordMode::meeting && (model_.summarizing() || !model_.notes().isEmpty());

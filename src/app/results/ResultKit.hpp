@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/Scheduler.hpp"
+#include "app/design/HexColor.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Typeface.hpp"
 
@@ -38,10 +39,7 @@ struct Env {
 };
 Env withDefaults(Env env);
 
-// "#1A2B3C" and the like as an opaque sRGB colour: every "#" at either end dropped, the rest read
-// as one hexadecimal number of at most 32 bits (one leading "+" allowed) whose low 24 bits are
-// red, green and blue. Anything unreadable is black.
-QColor colorFromHex(std::string_view text);
+using design::colorFromHex;
 
 QString qs(std::string_view text);
 QColor tokenColor(Token token, const QWidget* widget);

@@ -663,13 +663,15 @@ ToolboxView::ToolboxView(ToolboxModel& model, ToolPageOptions pageOptions, QWidg
     clear->setFixedSize(16, 16);
     clear->setToolTip(QStringLiteral("Clear"));
     connect(clear, &QAbstractButton::clicked, searchEdit_, [this] { searchEdit_->clear(); });
+    clear->setObjectName(QStringLiteral("searchClear"));
     auto* hint = new design::KeyHint(QStringLiteral("Ctrl+F"), QString(), box);
+    hint->setObjectName(QStringLiteral("searchKeyHint"));
     boxRow->addWidget(clear);
     boxRow->addWidget(hint);
     searchTrailing_ = clear;
-    connect(searchEdit_, &QLineEdit::textChanged, this, [this, clear, hint](const QString& t) {
-        clear->setVisible(!t.isEmpty());
-        hint->setVisible(t.isEmpty());
+    searchHint_ = hint;
+    connect(searchEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        syncSearchTrailing();
         model_.setSearch(t);
     });
     clear->hide();
@@ -750,8 +752,8 @@ void ToolboxView::sync() {
     if (searchEdit_->text() != model_.search()) {
         const QSignalBlocker block(searchEdit_);
         searchEdit_->setText(model_.search());
-        emit searchEdit_->textChanged(model_.search());
     }
+    syncSearchTrailing();
     // A keystroke in the search changes only the page: the sidebar and the crumbs are rebuilt
     // only when what they show changes.
     const bool listing = model_.search().isEmpty() && model_.dropped().empty();
@@ -767,6 +769,13 @@ void ToolboxView::sync() {
     }
     sidebarKey_ = sideKey;
     syncPage();
+}
+
+// The clear button while the field holds text, the key hint while it is empty.
+void ToolboxView::syncSearchTrailing() {
+    const bool empty = searchEdit_->text().isEmpty();
+    searchTrailing_->setVisible(!empty);
+    searchHint_->setVisible(empty);
 }
 
 void ToolboxView::syncSidebar() {
@@ -1084,6 +1093,18 @@ Page* ToolboxView::dropPage() {
                                   : QStringLiteral(" tools can open ")) +
                (files.size() == 1 ? QStringLiteral("it") : QStringLiteral("these")) +
                QStringLiteral(". Pick one.");
+    // A search typed while files wait narrows the suggestions to the tools it matches.
+    std::vector<const Tool*> offered = tools;
+    if (const QString typed = model_.search().trimmed(); !typed.isEmpty()) {
+        std::set<std::string> matching;
+        for (const Command& c : ToolRegistry::search(typed.toStdString(), 100000))
+            matching.insert(c.tool->id());
+        std::erase_if(offered, [&](const Tool* t) { return !matching.count(t->id()); });
+        if (offered.empty() && !tools.empty())
+            line = QStringLiteral("No tools for ") +
+                   (files.size() == 1 ? QStringLiteral("it") : QStringLiteral("these")) +
+                   QStringLiteral(" match \u201C") + typed + QStringLiteral("\u201D.");
+    }
     dropLine_ = makeText(line, kRegular, 13, Token::gray900, header, true);
     words->addWidget(dropTitle_);
     words->addWidget(dropLine_);
@@ -1126,7 +1147,7 @@ Page* ToolboxView::dropPage() {
     for (ToolCategory c : allCategories()) {
         std::vector<QWidget*> cards;
         auto* group = new QWidget(page);
-        for (const Tool* t : tools) {
+        for (const Tool* t : offered) {
             if (t->category() != c) continue;
             auto* tc = new ToolCard(*t, false, nullptr);
             connect(tc, &QAbstractButton::clicked, this, [this, t] { model_.open(*t); });

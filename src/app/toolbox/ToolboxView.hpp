@@ -144,6 +144,7 @@ class ToolboxView : public QWidget {
     void sync();
     void syncSidebar();
     void syncTopBar();
+    void syncSearchTrailing();
     void syncPage();
     void showPage(QWidget* page);
     Page* categoryPage();
@@ -166,6 +167,7 @@ class ToolboxView : public QWidget {
     QWidget* searchBox_;
     QLineEdit* searchEdit_;
     QWidget* searchTrailing_ = nullptr;
+    QWidget* searchHint_ = nullptr;
     QWidget* entries_ = nullptr;
     QAbstractButton* toggle_;
     QHBoxLayout* crumbs_;

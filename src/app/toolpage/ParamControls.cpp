@@ -539,12 +539,6 @@ QString hexOf(const QColor& color) {
         .toUpper();
 }
 
-QColor colorFromHex(const QString& text) {
-    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-    if (!hex.match(text).hasMatch()) return QColor(Qt::black);
-    return QColor(text);
-}
-
 ColorWell::ColorWell(QColor color, QWidget* parent) : QAbstractButton(parent), color_(color) {
     setFixedSize(36, 32);
     setCursor(Qt::PointingHandCursor);
@@ -628,7 +622,8 @@ ParamControl::ParamControl(const ToolParameter& param, const std::string& toolID
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         const QString def = QString::fromStdString(param.defaultValue);
-        well_ = new ColorWell(colorFromHex(current.isEmpty() ? def : current), this);
+        well_ =
+            new ColorWell(colorFromHex((current.isEmpty() ? def : current).toStdString()), this);
         well_->onPick = [this](const QColor& c) {
             value_.set(hexOf(c).toStdString());
             refresh();
@@ -650,7 +645,7 @@ ParamControl::ParamControl(const ToolParameter& param, const std::string& toolID
         value_.set(t.toStdString());
         if (well_) {
             const QString def = QString::fromStdString(param_.defaultValue);
-            well_->setColor(colorFromHex(t.isEmpty() ? def : t));
+            well_->setColor(colorFromHex((t.isEmpty() ? def : t).toStdString()));
         }
     };
     if (!well_) column->addWidget(field_);
@@ -662,7 +657,7 @@ void ParamControl::refresh() {
     if (field_ && !field_->focused() && field_->text() != current) field_->setText(current);
     if (well_) {
         const QString def = QString::fromStdString(param_.defaultValue);
-        well_->setColor(colorFromHex(current.isEmpty() ? def : current));
+        well_->setColor(colorFromHex((current.isEmpty() ? def : current).toStdString()));
     }
     if (toggle_) static_cast<design::Toggle*>(toggle_)->setChecked(isOn(value_.get()));
 }

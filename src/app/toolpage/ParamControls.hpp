@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/design/HexColor.hpp"
 #include "core/guide/ParamGuide.hpp"
 #include "core/tool/ToolValues.hpp"
 
@@ -130,8 +131,8 @@ class NumberControl : public QWidget {
 
 // "#" and six upper-case hex digits of the colour in sRGB, halves rounded away from zero.
 QString hexOf(const QColor& color);
-// A "#RRGGBB" text as a colour; anything else reads as black.
-QColor colorFromHex(const QString& text);
+// The well reads the value as the result views read colours.
+using design::colorFromHex;
 
 // The platform colour well: a swatch that opens the colour dialog.
 class ColorWell : public QAbstractButton {

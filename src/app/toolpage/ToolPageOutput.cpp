@@ -127,7 +127,8 @@ std::optional<QString> ToolPage::outputSubtitle() const {
         case RunState::Kind::failed:
             return QStringLiteral("Something went wrong");
         case RunState::Kind::idle:
-            if (tool_.inputKind().isFiles()) {
+            // A mode that can't run here asks for no files and no run.
+            if (tool_.inputKind().isFiles() && !modeNeedsModel()) {
                 if (!acceptedFiles().empty() || runsWithoutFiles())
                     return QStringLiteral("Ready \u2014 press Run or Ctrl \u21A9");
                 return QStringLiteral("Add files, then run");
@@ -380,10 +381,30 @@ void ToolPage::buildOutput() {
         l->addWidget(message, 1);
         body = panel;
     } else {
-        const auto files = tool_.inputKind().isFiles() && s.kind == RunState::Kind::idle
-                               ? ToolExamples::files(tool_.id(), modeID(), params())
-                               : std::nullopt;
-        if (files) {
+        // A mode that needs a model that isn't installed promises no result and no run: the
+        // place of its output says what it needs, and nothing else on the page does.
+        const bool needsModel = modeNeedsModel();
+        const auto files =
+            tool_.inputKind().isFiles() && s.kind == RunState::Kind::idle && !needsModel
+                ? ToolExamples::files(tool_.id(), modeID(), params())
+                : std::nullopt;
+        if (needsModel) {
+            QString title;
+            for (const auto& m : tool_.modes())
+                if (m.id == modeID()) title = QString::fromStdString(m.title);
+            auto* inset = new Inset(content);
+            inset->setMinimumHeight(64);
+            auto* l = new QVBoxLayout(inset);
+            auto* note = makeText(
+                title + QStringLiteral(" (") +
+                    QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size())) +
+                    u')',
+                int(Face::regular), 13, Token::gray900, inset, true);
+            note->setObjectName(QStringLiteral("modeNeedsModel"));
+            note->setAlignment(Qt::AlignCenter);
+            l->addWidget(note);
+            body = inset;
+        } else if (files) {
             auto* card = new Inset(content);
             auto* l = new QVBoxLayout(card);
             l->setContentsMargins(16, 16, 16, 16);

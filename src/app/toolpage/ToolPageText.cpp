@@ -103,20 +103,6 @@ void ToolPage::buildSettings() {
         }
         layout->addWidget(block);
     }
-    if (modeNeedsModel()) {
-        // Said where the mode is chosen, in place of the run it can't make here.
-        QString title;
-        for (const auto& m : modes)
-            if (m.id == mode) title = QString::fromStdString(m.title);
-        auto* block = column(content, 16, 12);
-        auto* note = makeText(
-            title + QStringLiteral(" (") +
-                QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size())) + u')',
-            int(Face::regular), 13, Token::gray900, block, true);
-        note->setObjectName(QStringLiteral("modeNeedsModel"));
-        block->layout()->addWidget(note);
-        layout->addWidget(block);
-    }
     if (modes.size() >= 2 && !options.empty()) {
         class Rule : public QWidget {
           public:

@@ -132,7 +132,11 @@ std::optional<Plan> plan(const std::string& request) {
     try {
         const std::vector<Command> list = shortlist(request, kPlanned);
         if (list.empty()) return std::nullopt;
-        const Plan fallback{list.front().id(), std::nullopt};
+        // Without the model's choice the best command that runs here wins: one that needs a
+        // model that isn't installed only when no other matches.
+        const auto runnable = std::find_if(list.begin(), list.end(),
+                                           [](const Command& c) { return !c.needsModel(); });
+        const Plan fallback{(runnable != list.end() ? *runnable : list.front()).id(), std::nullopt};
         if (!WritingTool::isAvailable()) return fallback;
         std::string lines;
         for (const Command& c : list) {

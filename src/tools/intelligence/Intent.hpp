@@ -28,8 +28,9 @@ std::vector<Command> shortlist(const std::string& request, std::size_t limit);
 std::optional<Plan> parseReply(const std::string& reply);
 
 // The command for the request: the language model's choice among the 30 shortlisted commands
-// when a model is available and names one of them, else the best shortlisted command without
-// input. None only when the shortlist is empty. Never throws.
+// when a model is available and names one of them, else the best shortlisted command that runs
+// here (that needs no missing model), without input; the best of all when none runs here. None
+// only when the shortlist is empty. Never throws.
 std::optional<Plan> plan(const std::string& request);
 
 }  // namespace quorvant::intent

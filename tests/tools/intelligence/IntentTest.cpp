@@ -2,6 +2,8 @@
 // and without a (fake) model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakeModel.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/intelligence/Intent.hpp"
@@ -79,7 +81,10 @@ TEST_F(IntentPlan, TheModelChoosesAmongTheShortlistElseTheBestWins) {
     const std::string request = "make this title case";
     const std::vector<Command> list = intent::shortlist(request, 30);
     ASSERT_GE(list.size(), 2u);
-    const intent::Plan fallback{list.front().id(), std::nullopt};
+    const auto runnable =
+        std::find_if(list.begin(), list.end(), [](const Command& c) { return !c.needsModel(); });
+    ASSERT_NE(runnable, list.end());
+    const intent::Plan fallback{runnable->id(), std::nullopt};
     const std::string second = list[1].id();
 
     model_->reply = "COMMAND: " + second + "\nINPUT: \u201cthis\u201d";
@@ -114,3 +119,27 @@ TEST_F(IntentPlan, TheModelChoosesAmongTheShortlistElseTheBestWins) {
 }
 
 }  // namespace
+
+// Without a model's choice the plan is the best shortlisted command that runs here: a request
+// whose best match needs a model that isn't installed ("Make concise" for "make this title case")
+// gets the runnable one after it, never the one that would fail.
+TEST(IntentPlanWithoutModel, TheBestCommandThatRunsHereWins) {
+    for (const char* request :
+         {"make this title case", "make this concise", "summarize this text", "proofread this"}) {
+        const std::vector<Command> list = intent::shortlist(request, 30);
+        ASSERT_FALSE(list.empty()) << request;
+        const auto planned = intent::plan(request);
+        ASSERT_TRUE(planned) << request;
+        const auto it = std::find_if(list.begin(), list.end(), [&](const Command& cmd) {
+            return cmd.id() == planned->command;
+        });
+        ASSERT_NE(it, list.end()) << request << ": " << planned->command;
+        EXPECT_FALSE(it->needsModel()) << request << ": " << planned->command;
+        // Every command shortlisted before it is one that can't run here.
+        for (auto before = list.begin(); before != it; ++before)
+            EXPECT_TRUE(before->needsModel()) << request << ": " << before->id();
+        EXPECT_EQ(planned->input, std::nullopt);
+    }
+    // The request of the palette's own hint: its best match needs a model.
+    EXPECT_TRUE(intent::shortlist("make this title case", 30).front().needsModel());
+}
