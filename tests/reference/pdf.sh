@@ -256,4 +256,43 @@ check "pages of the lying PDF to images fail" \
     eval '! q run pdf2img.png -o "$work/out" in/lying.pdf >/dev/null'
 check "no empty folder is left" same "$(ls out | grep -c lying)" 0
 
+# ==== Copies keep what the source holds: protection, metadata, links, form values
+
+# ---- A protected PDF's copies stay protected
+
+# Locked with both passwords and printing and changes forbidden, like in/locked.pdf.
+protectedCopy() {
+    local what=$1 out=$2
+    check "$what passes qpdf --check with its password" \
+        eval 'qpdf --check --password=user "$out" >/dev/null 2>&1'
+    check "$what asks for a password" eval 'qpdf --requires-password "$out"'
+    local enc
+    enc=$(qpdf --show-encryption --password=user "$out" 2>/dev/null)
+    check "$what keeps AES-256" eval 'grep -q "^R = 6$" <<<"$enc"'
+    check "$what still forbids printing" \
+        eval 'grep -q "^print low resolution: not allowed$" <<<"$enc"'
+    check "$what still forbids changes" eval 'grep -q "^modify other: not allowed$" <<<"$enc"'
+    check "$what opens with the owner password" \
+        eval 'qpdf --check --password=owner "$out" >/dev/null 2>&1'
+}
+for how in "rotate pages=1" "extract pages=2" "delete pages=1" "reorder order=3" "reverse -" \
+           "duplicate pages=1"; do
+    read -r mode param <<<"$how"
+    args=()
+    [ "$param" != - ] && args=(-p "$param")
+    out=$(q run "pdfpages.$mode" "${args[@]}" -p password=user -o "$work/out" in/locked.pdf)
+    protectedCopy "pdfpages $mode of a protected PDF" "$out"
+done
+split=$(q run pdfpages.split -p password=user -o "$work/out" in/locked.pdf)
+protectedCopy "a split part of a protected PDF" "$split/page-2.pdf"
+interleaved=$(q run pdfpages.interleave -p password=user -o "$work/out" in/locked.pdf in/locked.pdf)
+protectedCopy "interleaved protected PDFs" "$interleaved"
+open=$(q run pdfpages.reverse -o "$work/out" in/contract.pdf)
+check "a copy of an open PDF stays open" eval '! qpdf --requires-password "$open"'
+for mode in balanced strong; do
+    out=$(q run "pdfcompress.$mode" -p password=user -o "$work/out" in/locked.pdf)
+    protectedCopy "pdfcompress $mode of a protected PDF" "$out"
+    check "pdfcompress $mode keeps the pages" same "$(qpdf --show-npages --password=user "$out")" 3
+done
+
 finish

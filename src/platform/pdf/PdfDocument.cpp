@@ -35,11 +35,21 @@ PdfSize visibleSize(QPDFPageObjectHelper page) {
     return size;
 }
 
-void write(QPDF& q, const Path& to, const std::string& shownName,
-           const std::string& minimumVersion) {
+void keepProtection(QPDFWriter& w, QPDF& source) {
+    if (source.isEncrypted())
+        w.copyEncryptionParameters(source);
+    else
+        w.setPreserveEncryption(false);
+}
+
+void write(QPDF& q, const Path& to, const std::string& shownName, const std::string& minimumVersion,
+           QPDF* protectedLike) {
     try {
         QPDFWriter w(q, to.c_str());
-        w.setPreserveEncryption(false);
+        if (protectedLike)
+            keepProtection(w, *protectedLike);
+        else
+            w.setPreserveEncryption(false);
         if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
         w.write();
     } catch (const std::exception&) {
@@ -86,6 +96,10 @@ int PdfDocument::pageCount() const {
     return static_cast<int>(impl_->pages.size());
 }
 
+bool PdfDocument::isProtected() const {
+    return impl_->qpdf->isEncrypted();
+}
+
 PdfSize PdfDocument::pageSize(int index) const {
     try {
         return pdfqpdf::visibleSize(impl_->pages.at(index));
@@ -116,6 +130,10 @@ void PdfDocument::save(const Path& to, const std::string& shownName) {
     pdfqpdf::write(*impl_->qpdf, to, shownName, {});
 }
 
+void PdfDocument::saveKeepingProtection(const Path& to, const std::string& shownName) const {
+    pdfqpdf::write(*impl_->qpdf, to, shownName, {}, impl_->qpdf.get());
+}
+
 struct PdfBuilder::Impl {
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     // Sources whose pages were copied: qpdf reads their streams when the output is written.
@@ -128,6 +146,8 @@ struct PdfBuilder::Impl {
     // The new document's form, made when the first page with form fields arrives.
     std::unique_ptr<QPDFAcroFormDocumentHelper> forms;
     bool needAppearances = false;
+    // The document whose protection the copy takes; none leaves it open.
+    std::shared_ptr<PdfDocument::Impl> protectedLike;
 
     void carryForm(PdfDocument::Impl& src, int index, QPDFObjectHandle copy) {
         // A page copied on its own keeps its widgets but loses the fields behind them, which live
@@ -202,6 +222,10 @@ void PdfBuilder::appendDocumentData(std::string bytes) {
     for (int i = 0; i < doc.pageCount(); ++i) appendPage(doc, i);
 }
 
+void PdfBuilder::keepProtectionOf(const PdfDocument& source) {
+    impl_->protectedLike = source.impl();
+}
+
 void PdfBuilder::addBookmark(const std::string& title, int index) {
     impl_->bookmarks.emplace_back(title, index);
 }
@@ -244,7 +268,8 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
             throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
         }
     }
-    pdfqpdf::write(out, to, shownName, impl_->version);
+    pdfqpdf::write(out, to, shownName, impl_->version,
+                   impl_->protectedLike ? impl_->protectedLike->qpdf.get() : nullptr);
 }
 
 }  // namespace quorvant

@@ -12,11 +12,13 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
@@ -99,15 +101,29 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
     }
 }
 
-void pdfSaveKeepingProtection(const PdfDocument& doc, const Path& to,
-                              const std::string& shownName) {
+void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName) {
+    QPDF& protection = *source.impl()->qpdf;
+    if (!protection.isEncrypted()) return;
+    std::shared_ptr<QPDF> copy = pdfqpdf::newQpdf();
+    // Written beside the file, then put in its place.
+    Path protectedFile;
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
-        // qpdf reuses the key the password unlocked, so the user and owner passwords and the
-        // permissions stay as they were.
-        w.setPreserveEncryption(true);
-        w.write();
+        copy->processFile(file.c_str());
+        protectedFile = temporary::name(file.parent_path());
     } catch (const std::exception&) {
+        throw cannotWrite(shownName);
+    }
+    try {
+        pdfqpdf::write(*copy, protectedFile, shownName, {}, &protection);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(protectedFile, ignored);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::rename(protectedFile, file, ec);
+    if (ec) {
+        std::filesystem::remove(protectedFile, ec);
         throw cannotWrite(shownName);
     }
 }
@@ -589,13 +605,15 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
 
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName) {
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
-        w.setPreserveEncryption(false);
+        QPDF& q = *doc.impl()->qpdf;
+        QPDFWriter w(q, to.c_str());
+        pdfqpdf::keepProtection(w, q);
         w.setObjectStreamMode(qpdf_o_generate);
         w.setCompressStreams(true);
         w.setRecompressFlate(true);
-        // The same document always gives the same bytes.
-        w.setDeterministicID(true);
+        // The same document always gives the same bytes; qpdf makes no such identifier for an
+        // encrypted file, whose key depends on the one it has.
+        if (!q.isEncrypted()) w.setDeterministicID(true);
         w.write();
     } catch (const std::exception&) {
         throw cannotWrite(shownName);

@@ -28,10 +28,10 @@ struct PdfPermissions {
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
                        const std::string& user, const std::string& owner, PdfPermissions allowed);
 
-// Writes the document protected as it was opened: the same encryption, passwords and
-// permissions; an open document stays open. Throws ToolError.failed "Couldn’t write name." with
-// `shownName`.
-void pdfSaveKeepingProtection(const PdfDocument& doc, const Path& to, const std::string& shownName);
+// Protects `file`, a copy of `source` written by other means (pages redrawn, say), as `source`
+// is protected; nothing changes when `source` is open. Throws ToolError.failed "Couldn’t write
+// name." with `shownName`.
+void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName);
 
 // What an inspection reads from the document's structure.
 struct PdfStructure {
@@ -120,9 +120,10 @@ struct PdfJpegImage {
 int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                     const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
                     const std::function<void()>& between);
-// Writes unencrypted with object streams and compressed streams, the file's identifier made from
-// its content so the same document always gives the same bytes. Throws ToolError.failed
-// "Couldn’t write name." with `shownName`.
+// Writes with object streams and compressed streams, protected as the document was opened. An
+// open document's identifier is made from its content, so the same document always gives the
+// same bytes; a protected one keeps its own. Throws ToolError.failed "Couldn’t write name." with
+// `shownName`.
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName);
 
 }  // namespace quorvant
