@@ -295,4 +295,53 @@ for mode in balanced strong; do
     check "pdfcompress $mode keeps the pages" same "$(qpdf --show-npages --password=user "$out")" 3
 done
 
+# ---- Edited metadata says the same in the information and in XMP
+
+# A PDF/A-1b claim with the old title, author, subject and keywords in XMP, keywords and producer
+# written as attributes the way some writers do.
+python3 - <<'PY'
+xmp = """<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/">
+<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>
+<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">
+<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Old Title</rdf:li></rdf:Alt></dc:title>
+<dc:creator><rdf:Seq><rdf:li>Old Author</rdf:li></rdf:Seq></dc:creator>
+<dc:description><rdf:Alt><rdf:li xml:lang="x-default">Old Subject</rdf:li></rdf:Alt></dc:description>
+<dc:subject><rdf:Bag><rdf:li>oldword</rdf:li></rdf:Bag></dc:subject></rdf:Description>
+<rdf:Description rdf:about="" xmlns:pdf="http://ns.adobe.com/pdf/1.3/" pdf:Keywords="oldword" pdf:Producer="Hand"/>
+</rdf:RDF></x:xmpmeta>
+<?xpacket end="w"?>"""
+data = xmp.encode("latin-1")
+objects = [b"<</Type/Catalog/Pages 2 0 R/Metadata 5 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+           b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>",
+           b"<</Title(Old Title)/Author(Old Author)/Subject(Old Subject)/Keywords(oldword)>>",
+           b"<</Type/Metadata/Subtype/XML/Length %d>>stream\n%s\nendstream" % (len(data), data)]
+body = b"%PDF-1.4\n"
+for k, o in enumerate(objects, 1):
+    body += b"%d 0 obj %s endobj\n" % (k, o)
+body += b"trailer <</Root 1 0 R/Info 4 0 R/Size 6>>\n%%EOF\n"
+open("in/archive.raw", "wb").write(body)
+PY
+qpdf in/archive.raw in/archive.pdf 2>/dev/null
+rm in/archive.raw
+xmpOf() { exiftool -s -s -s -XMP-"$1" "$2"; }
+edited=$(q run pdfmeta.edit -p "title=Neue Übersicht" -p "author=Zoë & Co" -p subject=Plans \
+    -p "keywords=alpha, beta" -o "$work/out" in/archive.pdf)
+check "metadata with XMP passes qpdf --check" clean "$edited"
+check "XMP holds the new title" same "$(xmpOf dc:Title "$edited")" "Neue Übersicht"
+check "XMP holds the new author" same "$(xmpOf dc:Creator "$edited")" "Zoë & Co"
+check "XMP holds the new subject" same "$(xmpOf dc:Description "$edited")" "Plans"
+check "XMP holds the new keywords" same "$(xmpOf pdf:Keywords "$edited")" "alpha, beta"
+check "XMP lists the new keywords" same "$(xmpOf dc:Subject "$edited")" "alpha, beta"
+check "no old value is left in XMP" \
+    same "$(exiftool -XMP:all "$edited" | grep -c 'Old\|oldword')" 0
+check "XMP keeps what was not edited" same "$(xmpOf pdf:Producer "$edited")" "Hand"
+check "the PDF/A claim stays with consistent fields" same "$(xmpOf pdfaid:Part "$edited")" 1
+check "the information holds the new title" \
+    eval 'pdfinfo "$edited" | grep -q "^Title: *Neue Übersicht$"'
+titleOnly=$(q run pdfmeta.edit -p title=Solo -o "$work/out" in/archive.pdf)
+check "a title alone leaves the author in XMP" same "$(xmpOf dc:Creator "$titleOnly")" "Old Author"
+check "a title alone changes XMP's title" same "$(xmpOf dc:Title "$titleOnly")" "Solo"
+
 finish
