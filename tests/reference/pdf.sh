@@ -344,4 +344,108 @@ titleOnly=$(q run pdfmeta.edit -p title=Solo -o "$work/out" in/archive.pdf)
 check "a title alone leaves the author in XMP" same "$(xmpOf dc:Creator "$titleOnly")" "Old Author"
 check "a title alone changes XMP's title" same "$(xmpOf dc:Title "$titleOnly")" "Solo"
 
+# ---- Links, destinations and page labels survive page operations
+
+# Three pages labelled i, ii, 1; "chap1" and "chap3" in the name tree, "old" in the catalogue's
+# /Dests; page 1 links to chap3 (/Dest), chap1 (a go-to action) and old (a name).
+python3 - <<'PY'
+def stream(data):
+    return "<</Length %d>> stream\n%s\nendstream" % (len(data), data)
+objects = [
+    "<</Type/Catalog/Pages 2 0 R/Names<</Dests 10 0 R>>/Dests 11 0 R"
+    "/PageLabels<</Nums[0<</S/r>>2<</S/D>>]>>>>",
+    "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
+    "/Contents 12 0 R/Annots[6 0 R 7 0 R 8 0 R]>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
+    "/Contents 13 0 R>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
+    "/Contents 14 0 R>>",
+    "<</Type/Annot/Subtype/Link/Rect[40 700 200 720]/Border[0 0 0]/Dest(chap3)>>",
+    "<</Type/Annot/Subtype/Link/Rect[40 660 200 680]/Border[0 0 0]/A<</S/GoTo/D(chap1)>>>>",
+    "<</Type/Annot/Subtype/Link/Rect[40 620 200 640]/Border[0 0 0]/Dest/old>>",
+    "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    "<</Names[(chap1)[3 0 R/XYZ 0 792 null](chap3)<</D[5 0 R/Fit]>>]>>",
+    "<</old[4 0 R/Fit]>>",
+] + [stream("BT /F1 14 Tf 40 740 Td (Page %d) Tj ET" % n) for n in (1, 2, 3)]
+body = "%PDF-1.7\n"
+for k, o in enumerate(objects, 1):
+    body += "%d 0 obj %s endobj\n" % (k, o)
+body += "trailer <</Root 1 0 R/Size %d>>\n%%%%EOF\n" % (len(objects) + 1)
+open("in/linked.raw", "w").write(body)
+PY
+qpdf in/linked.raw in/linked.pdf 2>/dev/null
+rm in/linked.raw
+# Named destinations as "name→page" words in name order, by poppler.
+dests() {
+    pdfinfo -dests "$1" | awk 'NR > 1 && $1 ~ /^[0-9]+$/ {
+        name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name); print name "→" $1 }' |
+        sort | tr '\n' ' '
+}
+# The page labels a reader shows, space-separated, from qpdf's JSON.
+labels() {
+    qpdf --json=2 --json-key=pages "$1" | python3 -c '
+import json, sys
+def roman(n):
+    out = ""
+    for v, r in ((1000, "m"), (900, "cm"), (500, "d"), (400, "cd"), (100, "c"), (90, "xc"),
+                 (50, "l"), (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"), (1, "i")):
+        while n >= v: out += r; n -= v
+    return out
+shown, last = [], None
+for k, page in enumerate(json.load(sys.stdin)["pages"]):
+    label = page["label"]
+    if label is None: shown.append(str(k + 1)); continue
+    n, style = label.get("/St", 1), label.get("/S")
+    number = {"/D": str(n), "/r": roman(n), "/R": roman(n).upper()}.get(style, "")
+    shown.append(label.get("/P", "u:")[2:] + number)
+print(" ".join(shown))'
+}
+# Each link's target on every page as "page:target" words: strings as u:…, names as /….
+links() {
+    qpdf --json=2 --json-key=pages --json-key=qpdf "$1" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+objects = d["qpdf"][1]
+value = lambda v: objects["obj:" + v]["value"] if isinstance(v, str) and v.endswith(" R") else v
+out = []
+for k, page in enumerate(d["pages"], 1):
+    for annot in value(value(page["object"]).get("/Annots", [])):
+        a = value(annot)
+        target = a.get("/Dest") or value(a.get("/A", {})).get("/D")
+        out.append("%d:%s" % (k, target))
+print(" ".join(out))'
+}
+check "the fixture has its destinations" same "$(dests in/linked.pdf)" "chap1→1 chap3→3 old→2 "
+check "the fixture has its labels" same "$(labels in/linked.pdf)" "i ii 1"
+out=$(q run pdfpages.extract -p pages=3,1 -o "$work/out" in/linked.pdf)
+check "extract keeps the destinations of kept pages" same "$(dests "$out")" "chap1→2 chap3→1 "
+check "extract keeps the page labels" same "$(labels "$out")" "1 i"
+check "extract passes qpdf --check with destinations" clean "$out"
+out=$(q run pdfpages.delete -p pages=2 -o "$work/out" in/linked.pdf)
+check "delete drops the destination of the deleted page" same "$(dests "$out")" "chap1→1 chap3→2 "
+check "delete keeps the page labels" same "$(labels "$out")" "i 1"
+out=$(q run pdfpages.reverse -o "$work/out" in/linked.pdf)
+check "reverse points destinations at the moved pages" \
+    same "$(dests "$out")" "chap1→3 chap3→1 old→2 "
+check "reverse keeps each page's label" same "$(labels "$out")" "1 ii i"
+out=$(q run pdfpages.duplicate -p pages=1 -o "$work/out" in/linked.pdf)
+check "duplicate points at the first copy" same "$(dests "$out")" "chap1→1 chap3→4 old→3 "
+split=$(q run pdfpages.split -o "$work/out" in/linked.pdf)
+check "a split part keeps its page's destination" same "$(dests "$split/page-3.pdf")" "chap3→1 "
+check "a split part keeps its page's label" same "$(labels "$split/page-3.pdf")" "1"
+check "each split part keeps its own page's destinations" \
+    same "$(dests "$split/page-1.pdf")$(dests "$split/page-2.pdf")" "chap1→1 old→1 "
+merged=$(q run pdfmerge -o "$work/out" in/linked.pdf in/linked.pdf in/contract.pdf)
+check "merge keeps every file's destinations, clashing names renamed" same "$(dests "$merged")" \
+    "chap1 2→4 chap1→1 chap3 2→6 chap3→3 old 2→5 old→2 "
+check "merge renames the links of the renamed destinations" same "$(links "$merged")" \
+    "1:u:chap3 1:u:chap1 1:/old 4:u:chap3 2 4:u:chap1 2 4:/old 2"
+check "merge keeps labels, unlabelled files numbered as pages" \
+    same "$(labels "$merged")" "i ii 1 i ii 1 7 8 9"
+check "merge with destinations passes qpdf --check" clean "$merged"
+plain=$(q run pdfmerge -o "$work/out" in/contract.pdf in/card.pdf)
+check "a merge without labels adds none" \
+    same "$(qpdf --json=2 --json-key=pagelabels "$plain" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["pagelabels"]))')" 0
+
 finish
