@@ -448,4 +448,44 @@ plain=$(q run pdfmerge -o "$work/out" in/contract.pdf in/card.pdf)
 check "a merge without labels adds none" \
     same "$(qpdf --json=2 --json-key=pagelabels "$plain" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["pagelabels"]))')" 0
 
+# ---- Filled form values without appearances show after stamping, signing and layout
+
+# A text field "Zürich" and a combo box "Green", neither drawn; without NeedAppearances, and with
+# it set.
+python3 - <<'PY'
+for name, extra in (("filled", b""), ("filled-asks", b"/NeedAppearances true")):
+  objects = [
+    b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[4 0 R 5 0 R]/DA(/Helv 0 Tf 0 g)%s"
+    b"/DR<</Font<</Helv 6 0 R>>>>>>>>" % extra,
+    b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+    b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[4 0 R 5 0 R]/Contents 7 0 R"
+    b"/Resources<</Font<</F1 6 0 R>>>>>>",
+    b"<</Type/Annot/Subtype/Widget/FT/Tx/T(city)/V(Z\xfcrich)/Rect[100 680 300 700]/P 3 0 R"
+    b"/F 4/DA(/Helv 12 Tf 0 g)>>",
+    b"<</Type/Annot/Subtype/Widget/FT/Ch/Ff 131072/T(colour)/Opt[(Red)(Green)]/V(Green)"
+    b"/Rect[100 640 300 660]/P 3 0 R/F 4/DA(/Helv 12 Tf 0 g)>>",
+    b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+    b"<</Length 40>> stream\nBT /F1 18 Tf 40 740 Td (Order form) Tj ET\nendstream",
+  ]
+  body = b"%PDF-1.7\n"
+  for k, o in enumerate(objects, 1):
+      body += b"%d 0 obj %s endobj\n" % (k, o)
+  body += b"trailer <</Root 1 0 R/Size %d>>\n%%%%EOF\n" % (len(objects) + 1)
+  open("in/%s.raw" % name, "wb").write(body)
+PY
+for form in filled filled-asks; do
+    qpdf "in/$form.raw" "in/$form.pdf" 2>/dev/null
+    rm "in/$form.raw"
+    for run in "pdfstamp.watermark -p text=DRAFT" "pdfsign.typed" "pdflayout.nup" \
+               "pdflayout.margins"; do
+        read -r tool args <<<"$run"
+        # shellcheck disable=SC2086
+        out=$(q run "$tool" $args -o "$work/out" "in/$form.pdf")
+        check "$tool passes qpdf --check on $form" clean "$out"
+        for value in Zürich Green; do
+            check "$tool shows the value $value of $form" eval 'text "$out" | grep -q "$value"'
+        done
+    done
+done
+
 finish
