@@ -347,7 +347,8 @@ check "a title alone changes XMP's title" same "$(xmpOf dc:Title "$titleOnly")" 
 # ---- Links, destinations and page labels survive page operations
 
 # Three pages labelled i, ii, 1; "chap1" and "chap3" in the name tree, "old" in the catalogue's
-# /Dests; page 1 links to chap3 (/Dest), chap1 (a go-to action) and old (a name).
+# /Dests; page 1 links to chap3 (/Dest), chap1 (a go-to action), old (a name) and to page 3
+# itself.
 python3 - <<'PY'
 def stream(data):
     return "<</Length %d>> stream\n%s\nendstream" % (len(data), data)
@@ -356,7 +357,7 @@ objects = [
     "/PageLabels<</Nums[0<</S/r>>2<</S/D>>]>>>>",
     "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3>>",
     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
-    "/Contents 12 0 R/Annots[6 0 R 7 0 R 8 0 R]>>",
+    "/Contents 12 0 R/Annots[6 0 R 7 0 R 8 0 R 15 0 R]>>",
     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
     "/Contents 13 0 R>>",
     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
@@ -367,7 +368,8 @@ objects = [
     "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
     "<</Names[(chap1)[3 0 R/XYZ 0 792 null](chap3)<</D[5 0 R/Fit]>>]>>",
     "<</old[4 0 R/Fit]>>",
-] + [stream("BT /F1 14 Tf 40 740 Td (Page %d) Tj ET" % n) for n in (1, 2, 3)]
+] + [stream("BT /F1 14 Tf 40 740 Td (Page %d) Tj ET" % n) for n in (1, 2, 3)] + [
+    "<</Type/Annot/Subtype/Link/Rect[40 580 200 600]/Border[0 0 0]/Dest[5 0 R/Fit]>>"]
 body = "%PDF-1.7\n"
 for k, o in enumerate(objects, 1):
     body += "%d 0 obj %s endobj\n" % (k, o)
@@ -401,36 +403,47 @@ for k, page in enumerate(json.load(sys.stdin)["pages"]):
     shown.append(label.get("/P", "u:")[2:] + number)
 print(" ".join(shown))'
 }
-# Each link's target on every page as "page:target" words: strings as u:…, names as /….
+# Each link's target on every page as "page:target" words: strings as u:…, names as /…, a page
+# as →number (→none when the link lost it).
 links() {
     qpdf --json=2 --json-key=pages --json-key=qpdf "$1" | python3 -c '
 import json, sys
 d = json.load(sys.stdin)
 objects = d["qpdf"][1]
 value = lambda v: objects["obj:" + v]["value"] if isinstance(v, str) and v.endswith(" R") else v
+numbers = {page["object"]: k for k, page in enumerate(d["pages"], 1)}
 out = []
 for k, page in enumerate(d["pages"], 1):
     for annot in value(value(page["object"]).get("/Annots", [])):
         a = value(annot)
-        target = a.get("/Dest") or value(a.get("/A", {})).get("/D")
+        target = value(a.get("/Dest") or value(a.get("/A", {})).get("/D"))
+        if isinstance(target, list):
+            target = "→%s" % numbers.get(target[0], "none")
         out.append("%d:%s" % (k, target))
 print(" ".join(out))'
 }
 check "the fixture has its destinations" same "$(dests in/linked.pdf)" "chap1→1 chap3→3 old→2 "
 check "the fixture has its labels" same "$(labels in/linked.pdf)" "i ii 1"
+check "the fixture has its links" same "$(links in/linked.pdf)" "1:u:chap3 1:u:chap1 1:/old 1:→3"
 out=$(q run pdfpages.extract -p pages=3,1 -o "$work/out" in/linked.pdf)
 check "extract keeps the destinations of kept pages" same "$(dests "$out")" "chap1→2 chap3→1 "
 check "extract keeps the page labels" same "$(labels "$out")" "1 i"
+check "extract points links at the kept pages" \
+    same "$(links "$out")" "2:u:chap3 2:u:chap1 2:/old 2:→1"
 check "extract passes qpdf --check with destinations" clean "$out"
 out=$(q run pdfpages.delete -p pages=2 -o "$work/out" in/linked.pdf)
 check "delete drops the destination of the deleted page" same "$(dests "$out")" "chap1→1 chap3→2 "
 check "delete keeps the page labels" same "$(labels "$out")" "i 1"
+out=$(q run pdfpages.delete -p pages=3 -o "$work/out" in/linked.pdf)
+check "a link to a deleted page points nowhere" same "$(links "$out")" "1:u:chap3 1:u:chap1 1:/old 1:→none"
 out=$(q run pdfpages.reverse -o "$work/out" in/linked.pdf)
 check "reverse points destinations at the moved pages" \
     same "$(dests "$out")" "chap1→3 chap3→1 old→2 "
 check "reverse keeps each page's label" same "$(labels "$out")" "1 ii i"
 out=$(q run pdfpages.duplicate -p pages=1 -o "$work/out" in/linked.pdf)
 check "duplicate points at the first copy" same "$(dests "$out")" "chap1→1 chap3→4 old→3 "
+check "duplicate points both copies' links at the first copy" \
+    same "$(links "$out")" "1:u:chap3 1:u:chap1 1:/old 1:→4 2:u:chap3 2:u:chap1 2:/old 2:→4"
 split=$(q run pdfpages.split -o "$work/out" in/linked.pdf)
 check "a split part keeps its page's destination" same "$(dests "$split/page-3.pdf")" "chap3→1 "
 check "a split part keeps its page's label" same "$(labels "$split/page-3.pdf")" "1"
@@ -440,7 +453,7 @@ merged=$(q run pdfmerge -o "$work/out" in/linked.pdf in/linked.pdf in/contract.p
 check "merge keeps every file's destinations, clashing names renamed" same "$(dests "$merged")" \
     "chap1 2→4 chap1→1 chap3 2→6 chap3→3 old 2→5 old→2 "
 check "merge renames the links of the renamed destinations" same "$(links "$merged")" \
-    "1:u:chap3 1:u:chap1 1:/old 4:u:chap3 2 4:u:chap1 2 4:/old 2"
+    "1:u:chap3 1:u:chap1 1:/old 1:→3 4:u:chap3 2 4:u:chap1 2 4:/old 2 4:→6"
 check "merge keeps labels, unlabelled files numbered as pages" \
     same "$(labels "$merged")" "i ii 1 i ii 1 7 8 9"
 check "merge with destinations passes qpdf --check" clean "$merged"

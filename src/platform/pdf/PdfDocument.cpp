@@ -146,6 +146,16 @@ QPDFObjectHandle destinationArray(QPDFObjectHandle dest) {
     return dest.isArray() && dest.getArrayNItems() > 0 ? dest : QPDFObjectHandle::newNull();
 }
 
+// A link's target: its /Dest, else a go-to action's /D.
+QPDFObjectHandle linkTarget(QPDFObjectHandle annot) {
+    QPDFObjectHandle dest = annot.getKey("/Dest");
+    if (!dest.isNull()) return dest;
+    QPDFObjectHandle action = annot.getKey("/A");
+    if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
+        return action.getKey("/D");
+    return QPDFObjectHandle::newNull();
+}
+
 // Renames named destinations in a link's target (its /Dest, or a go-to action's /D): `strings`
 // for names kept in the name tree, `names` for those of the catalogue's /Dests.
 void renameLinkTarget(QPDFObjectHandle holder, const std::string& key,
@@ -237,6 +247,41 @@ struct PdfBuilder::Impl {
         out->getRoot().replaceKey("/PageLabels", out->makeIndirectObject(tree));
     }
 
+    // Links that name their page itself lose it in the copy: qpdf copies no reference to another
+    // page. Each points again at the copy of its page (the first, for a page copied twice) when
+    // that page was copied.
+    void relink(const std::shared_ptr<PdfDocument::Impl>& source,
+                const std::map<QPDFObjGen, QPDFObjectHandle>& copies) {
+        for (const Placed& p : placed) {
+            if (p.source != source) continue;
+            try {
+                QPDFObjectHandle from = source->pages[p.index].getObjectHandle().getKey("/Annots");
+                QPDFObjectHandle page = p.page;
+                QPDFObjectHandle to = page.getKey("/Annots");
+                // The copy's annotations stand in the source's order.
+                if (!from.isArray() || !to.isArray() ||
+                    from.getArrayNItems() != to.getArrayNItems())
+                    continue;
+                for (int i = 0; i < from.getArrayNItems(); ++i) {
+                    QPDFObjectHandle link = from.getArrayItem(i);
+                    QPDFObjectHandle copy = to.getArrayItem(i);
+                    if (!link.isDictionary() || !copy.isDictionary() ||
+                        !link.getKey("/Subtype").isNameAndEquals("/Link"))
+                        continue;
+                    QPDFObjectHandle target = destinationArray(linkTarget(link));
+                    QPDFObjectHandle copied = destinationArray(linkTarget(copy));
+                    if (target.isNull() || copied.isNull()) continue;
+                    QPDFObjectHandle targetPage = target.getArrayItem(0);
+                    auto found = copies.find(targetPage.getObjGen());
+                    if (targetPage.isIndirect() && found != copies.end())
+                        copied.setArrayItem(0, found->second);
+                }
+            } catch (const std::exception&) {
+                // A page whose annotations cannot be read keeps them as copied.
+            }
+        }
+    }
+
     // The sources' named destinations whose pages were copied, pointing at the copies (the
     // first copy of a page copied twice). A name already taken by an earlier source is renamed,
     // and so are the links of that source's pages that use it. Destinations of pages left out
@@ -297,6 +342,7 @@ struct PdfBuilder::Impl {
                     }
             } catch (const std::exception&) {
             }
+            relink(source, copies);
             if (renamedStrings.empty() && renamedNames.empty()) continue;
             std::set<QPDFObjGen> seen;
             for (const Placed& p : placed) {
