@@ -457,6 +457,18 @@ check "merge renames the links of the renamed destinations" same "$(links "$merg
 check "merge keeps labels, unlabelled files numbered as pages" \
     same "$(labels "$merged")" "i ii 1 i ii 1 7 8 9"
 check "merge with destinations passes qpdf --check" clean "$merged"
+# Destinations and labels that are no such thing leave the copy without them, never without pages.
+python3 - <<'PY'
+objects = ["<</Type/Catalog/Pages 2 0 R/Names<</Dests 7>>/Dests[1 2]/PageLabels<</Nums[0(x)]>>>>",
+           "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"]
+body = "%PDF-1.7\n" + "".join("%d 0 obj %s endobj\n" % (k, o) for k, o in enumerate(objects, 1))
+open("in/odd-names.raw", "w").write(body + "trailer <</Root 1 0 R/Size 4>>\n%%EOF\n")
+PY
+qpdf in/odd-names.raw in/odd-names.pdf 2>/dev/null
+rm in/odd-names.raw
+out=$(q run pdfpages.extract -p pages=1 -o "$work/out" in/odd-names.pdf)
+check "damaged destinations and labels still give the page" same "$(pages "$out")" 1
+check "the copy without them passes qpdf --check" clean "$out"
 plain=$(q run pdfmerge -o "$work/out" in/contract.pdf in/card.pdf)
 check "a merge without labels adds none" \
     same "$(qpdf --json=2 --json-key=pagelabels "$plain" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["pagelabels"]))')" 0

@@ -459,11 +459,16 @@ void PdfBuilder::addBookmark(const std::string& title, int index) {
 
 void PdfBuilder::save(const Path& to, const std::string& shownName) {
     QPDF& out = *impl_->out;
+    // Destinations and labels a source holds damaged are left behind rather than failing the
+    // copy of its pages.
     try {
         impl_->carryDestinations();
+    } catch (const std::exception&) {
+    }
+    try {
         impl_->carryPageLabels();
     } catch (const std::exception&) {
-        throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
+        out.getRoot().removeKey("/PageLabels");
     }
     if (!impl_->bookmarks.empty()) {
         try {
