@@ -73,6 +73,13 @@ class PdfBuilder {
     // The copy is protected as `source` is (see PdfDocument::saveKeepingProtection); without
     // this call it is written open.
     void keepProtectionOf(const PdfDocument& source);
+    // The sources' named destinations and page labels go with their pages, and links that name
+    // a page point at its copy. A destination follows its page (the first copy, for a page
+    // copied twice) and is dropped when its page was left out, where a link naming that page
+    // points nowhere; a name an earlier source took is renamed, with the links that use it;
+    // pages of a source without labels are numbered as the copy's pages. Without this call the
+    // copy has no destinations or labels, and links naming a page point nowhere.
+    void keepDestinations();
     // An outline entry pointing at the top-left corner of page `index`, after the others.
     void addBookmark(const std::string& title, int index);
     // Throws ToolError.failed "Couldn’t write name." with `shownName`.

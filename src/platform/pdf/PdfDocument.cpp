@@ -202,6 +202,7 @@ struct PdfBuilder::Impl {
         QPDFObjectHandle page;
     };
     std::vector<Placed> placed;
+    bool keepDestinations = false;
 
     // Each source once, in the order of first use.
     std::vector<std::shared_ptr<PdfDocument::Impl>> distinctSources() const {
@@ -453,6 +454,10 @@ void PdfBuilder::keepProtectionOf(const PdfDocument& source) {
     impl_->protectedLike = source.impl();
 }
 
+void PdfBuilder::keepDestinations() {
+    impl_->keepDestinations = true;
+}
+
 void PdfBuilder::addBookmark(const std::string& title, int index) {
     impl_->bookmarks.emplace_back(title, index);
 }
@@ -461,14 +466,16 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
     QPDF& out = *impl_->out;
     // Destinations and labels a source holds damaged are left behind rather than failing the
     // copy of its pages.
-    try {
-        impl_->carryDestinations();
-    } catch (const std::exception&) {
-    }
-    try {
-        impl_->carryPageLabels();
-    } catch (const std::exception&) {
-        out.getRoot().removeKey("/PageLabels");
+    if (impl_->keepDestinations) {
+        try {
+            impl_->carryDestinations();
+        } catch (const std::exception&) {
+        }
+        try {
+            impl_->carryPageLabels();
+        } catch (const std::exception&) {
+            out.getRoot().removeKey("/PageLabels");
+        }
     }
     if (!impl_->bookmarks.empty()) {
         try {

@@ -38,6 +38,7 @@ Path interleave(const std::vector<Path>& files, const Params& params, const Tool
     PdfBuilder out;
     // One copy, one protection: the fronts' when they have one, else the backs'.
     out.keepProtectionOf(fronts.isProtected() || !backs.isProtected() ? fronts : backs);
+    out.keepDestinations();
     for (int k = 0; k < std::max(f, b); ++k) {
         context.checkCancelled();
         if (k < f) out.appendPage(fronts, k);
@@ -105,6 +106,7 @@ Path split(const Path& file, PdfDocument& doc, const Params& params, const ToolC
             used.insert(name);
             PdfBuilder out;
             out.keepProtectionOf(doc);
+            out.keepDestinations();
             for (int i : group) out.appendPage(doc, i);
             out.save(folder / name, name);
         }
@@ -173,6 +175,7 @@ Path organize(const Path& file, const std::string& mode, const Params& params,
     }
     PdfBuilder out;
     out.keepProtectionOf(doc);
+    out.keepDestinations();
     for (int i : pages) {
         context.checkCancelled();
         out.appendPage(doc, i);
