@@ -256,4 +256,261 @@ check "pages of the lying PDF to images fail" \
     eval '! q run pdf2img.png -o "$work/out" in/lying.pdf >/dev/null'
 check "no empty folder is left" same "$(ls out | grep -c lying)" 0
 
+# ==== Copies keep what the source holds: protection, metadata, links, form values
+
+# ---- A protected PDF's copies stay protected
+
+# Locked with both passwords and printing and changes forbidden, like in/locked.pdf.
+protectedCopy() {
+    local what=$1 out=$2
+    check "$what passes qpdf --check with its password" \
+        eval 'qpdf --check --password=user "$out" >/dev/null 2>&1'
+    check "$what asks for a password" eval 'qpdf --requires-password "$out"'
+    local enc
+    enc=$(qpdf --show-encryption --password=user "$out" 2>/dev/null)
+    check "$what keeps AES-256" eval 'grep -q "^R = 6$" <<<"$enc"'
+    check "$what still forbids printing" \
+        eval 'grep -q "^print low resolution: not allowed$" <<<"$enc"'
+    check "$what still forbids changes" eval 'grep -q "^modify other: not allowed$" <<<"$enc"'
+    check "$what opens with the owner password" \
+        eval 'qpdf --check --password=owner "$out" >/dev/null 2>&1'
+}
+for how in "rotate pages=1" "extract pages=2" "delete pages=1" "reorder order=3" "reverse -" \
+           "duplicate pages=1"; do
+    read -r mode param <<<"$how"
+    args=()
+    [ "$param" != - ] && args=(-p "$param")
+    out=$(q run "pdfpages.$mode" "${args[@]}" -p password=user -o "$work/out" in/locked.pdf)
+    protectedCopy "pdfpages $mode of a protected PDF" "$out"
+done
+split=$(q run pdfpages.split -p password=user -o "$work/out" in/locked.pdf)
+protectedCopy "a split part of a protected PDF" "$split/page-2.pdf"
+interleaved=$(q run pdfpages.interleave -p password=user -o "$work/out" in/locked.pdf in/locked.pdf)
+protectedCopy "interleaved protected PDFs" "$interleaved"
+open=$(q run pdfpages.reverse -o "$work/out" in/contract.pdf)
+check "a copy of an open PDF stays open" eval '! qpdf --requires-password "$open"'
+for mode in balanced strong; do
+    out=$(q run "pdfcompress.$mode" -p password=user -o "$work/out" in/locked.pdf)
+    protectedCopy "pdfcompress $mode of a protected PDF" "$out"
+    check "pdfcompress $mode keeps the pages" same "$(qpdf --show-npages --password=user "$out")" 3
+done
+
+# ---- Edited metadata says the same in the information and in XMP
+
+# A PDF/A-1b claim with the old title, author, subject and keywords in XMP, keywords and producer
+# written as attributes the way some writers do.
+python3 - <<'PY'
+xmp = """<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/">
+<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>
+<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">
+<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Old Title</rdf:li></rdf:Alt></dc:title>
+<dc:creator><rdf:Seq><rdf:li>Old Author</rdf:li></rdf:Seq></dc:creator>
+<dc:description><rdf:Alt><rdf:li xml:lang="x-default">Old Subject</rdf:li></rdf:Alt></dc:description>
+<dc:subject><rdf:Bag><rdf:li>oldword</rdf:li></rdf:Bag></dc:subject></rdf:Description>
+<rdf:Description rdf:about="" xmlns:pdf="http://ns.adobe.com/pdf/1.3/" pdf:Keywords="oldword" pdf:Producer="Hand"/>
+</rdf:RDF></x:xmpmeta>
+<?xpacket end="w"?>"""
+data = xmp.encode("latin-1")
+objects = [b"<</Type/Catalog/Pages 2 0 R/Metadata 5 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+           b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>",
+           b"<</Title(Old Title)/Author(Old Author)/Subject(Old Subject)/Keywords(oldword)>>",
+           b"<</Type/Metadata/Subtype/XML/Length %d>>stream\n%s\nendstream" % (len(data), data)]
+body = b"%PDF-1.4\n"
+for k, o in enumerate(objects, 1):
+    body += b"%d 0 obj %s endobj\n" % (k, o)
+body += b"trailer <</Root 1 0 R/Info 4 0 R/Size 6>>\n%%EOF\n"
+open("in/archive.raw", "wb").write(body)
+PY
+qpdf in/archive.raw in/archive.pdf 2>/dev/null
+rm in/archive.raw
+xmpOf() { exiftool -s -s -s -XMP-"$1" "$2"; }
+edited=$(q run pdfmeta.edit -p "title=Neue Übersicht" -p "author=Zoë & Co" -p subject=Plans \
+    -p "keywords=alpha, beta" -o "$work/out" in/archive.pdf)
+check "metadata with XMP passes qpdf --check" clean "$edited"
+check "XMP holds the new title" same "$(xmpOf dc:Title "$edited")" "Neue Übersicht"
+check "XMP holds the new author" same "$(xmpOf dc:Creator "$edited")" "Zoë & Co"
+check "XMP holds the new subject" same "$(xmpOf dc:Description "$edited")" "Plans"
+check "XMP holds the new keywords" same "$(xmpOf pdf:Keywords "$edited")" "alpha, beta"
+check "XMP lists the new keywords" same "$(xmpOf dc:Subject "$edited")" "alpha, beta"
+check "no old value is left in XMP" \
+    same "$(exiftool -XMP:all "$edited" | grep -c 'Old\|oldword')" 0
+check "XMP keeps what was not edited" same "$(xmpOf pdf:Producer "$edited")" "Hand"
+check "the PDF/A claim stays with consistent fields" same "$(xmpOf pdfaid:Part "$edited")" 1
+check "the information holds the new title" \
+    eval 'pdfinfo "$edited" | grep -q "^Title: *Neue Übersicht$"'
+titleOnly=$(q run pdfmeta.edit -p title=Solo -o "$work/out" in/archive.pdf)
+check "a title alone leaves the author in XMP" same "$(xmpOf dc:Creator "$titleOnly")" "Old Author"
+check "a title alone changes XMP's title" same "$(xmpOf dc:Title "$titleOnly")" "Solo"
+
+# ---- Links, destinations and page labels survive page operations
+
+# Three pages labelled i, ii, 1; "chap1" and "chap3" in the name tree, "old" in the catalogue's
+# /Dests; page 1 links to chap3 (/Dest), chap1 (a go-to action), old (a name) and to page 3
+# itself.
+python3 - <<'PY'
+def stream(data):
+    return "<</Length %d>> stream\n%s\nendstream" % (len(data), data)
+objects = [
+    "<</Type/Catalog/Pages 2 0 R/Names<</Dests 10 0 R>>/Dests 11 0 R"
+    "/PageLabels<</Nums[0<</S/r>>2<</S/D>>]>>>>",
+    "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
+    "/Contents 12 0 R/Annots[6 0 R 7 0 R 8 0 R 15 0 R]>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
+    "/Contents 13 0 R>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 9 0 R>>>>"
+    "/Contents 14 0 R>>",
+    "<</Type/Annot/Subtype/Link/Rect[40 700 200 720]/Border[0 0 0]/Dest(chap3)>>",
+    "<</Type/Annot/Subtype/Link/Rect[40 660 200 680]/Border[0 0 0]/A<</S/GoTo/D(chap1)>>>>",
+    "<</Type/Annot/Subtype/Link/Rect[40 620 200 640]/Border[0 0 0]/Dest/old>>",
+    "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    "<</Names[(chap1)[3 0 R/XYZ 0 792 null](chap3)<</D[5 0 R/Fit]>>]>>",
+    "<</old[4 0 R/Fit]>>",
+] + [stream("BT /F1 14 Tf 40 740 Td (Page %d) Tj ET" % n) for n in (1, 2, 3)] + [
+    "<</Type/Annot/Subtype/Link/Rect[40 580 200 600]/Border[0 0 0]/Dest[5 0 R/Fit]>>"]
+body = "%PDF-1.7\n"
+for k, o in enumerate(objects, 1):
+    body += "%d 0 obj %s endobj\n" % (k, o)
+body += "trailer <</Root 1 0 R/Size %d>>\n%%%%EOF\n" % (len(objects) + 1)
+open("in/linked.raw", "w").write(body)
+PY
+qpdf in/linked.raw in/linked.pdf 2>/dev/null
+rm in/linked.raw
+# Named destinations as "name→page" words in name order, by poppler.
+dests() {
+    pdfinfo -dests "$1" | awk 'NR > 1 && $1 ~ /^[0-9]+$/ {
+        name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name); print name "→" $1 }' |
+        sort | tr '\n' ' '
+}
+# The page labels a reader shows, space-separated, from qpdf's JSON.
+labels() {
+    qpdf --json=2 --json-key=pages "$1" | python3 -c '
+import json, sys
+def roman(n):
+    out = ""
+    for v, r in ((1000, "m"), (900, "cm"), (500, "d"), (400, "cd"), (100, "c"), (90, "xc"),
+                 (50, "l"), (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"), (1, "i")):
+        while n >= v: out += r; n -= v
+    return out
+shown, last = [], None
+for k, page in enumerate(json.load(sys.stdin)["pages"]):
+    label = page["label"]
+    if label is None: shown.append(str(k + 1)); continue
+    n, style = label.get("/St", 1), label.get("/S")
+    number = {"/D": str(n), "/r": roman(n), "/R": roman(n).upper()}.get(style, "")
+    shown.append(label.get("/P", "u:")[2:] + number)
+print(" ".join(shown))'
+}
+# Each link's target on every page as "page:target" words: strings as u:…, names as /…, a page
+# as →number (→none when the link lost it).
+links() {
+    qpdf --json=2 --json-key=pages --json-key=qpdf "$1" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+objects = d["qpdf"][1]
+value = lambda v: objects["obj:" + v]["value"] if isinstance(v, str) and v.endswith(" R") else v
+numbers = {page["object"]: k for k, page in enumerate(d["pages"], 1)}
+out = []
+for k, page in enumerate(d["pages"], 1):
+    for annot in value(value(page["object"]).get("/Annots", [])):
+        a = value(annot)
+        target = value(a.get("/Dest") or value(a.get("/A", {})).get("/D"))
+        if isinstance(target, list):
+            target = "→%s" % numbers.get(target[0], "none")
+        out.append("%d:%s" % (k, target))
+print(" ".join(out))'
+}
+check "the fixture has its destinations" same "$(dests in/linked.pdf)" "chap1→1 chap3→3 old→2 "
+check "the fixture has its labels" same "$(labels in/linked.pdf)" "i ii 1"
+check "the fixture has its links" same "$(links in/linked.pdf)" "1:u:chap3 1:u:chap1 1:/old 1:→3"
+out=$(q run pdfpages.extract -p pages=3,1 -o "$work/out" in/linked.pdf)
+check "extract keeps the destinations of kept pages" same "$(dests "$out")" "chap1→2 chap3→1 "
+check "extract keeps the page labels" same "$(labels "$out")" "1 i"
+check "extract points links at the kept pages" \
+    same "$(links "$out")" "2:u:chap3 2:u:chap1 2:/old 2:→1"
+check "extract passes qpdf --check with destinations" clean "$out"
+out=$(q run pdfpages.delete -p pages=2 -o "$work/out" in/linked.pdf)
+check "delete drops the destination of the deleted page" same "$(dests "$out")" "chap1→1 chap3→2 "
+check "delete keeps the page labels" same "$(labels "$out")" "i 1"
+out=$(q run pdfpages.delete -p pages=3 -o "$work/out" in/linked.pdf)
+check "a link to a deleted page points nowhere" same "$(links "$out")" "1:u:chap3 1:u:chap1 1:/old 1:→none"
+out=$(q run pdfpages.reverse -o "$work/out" in/linked.pdf)
+check "reverse points destinations at the moved pages" \
+    same "$(dests "$out")" "chap1→3 chap3→1 old→2 "
+check "reverse keeps each page's label" same "$(labels "$out")" "1 ii i"
+out=$(q run pdfpages.duplicate -p pages=1 -o "$work/out" in/linked.pdf)
+check "duplicate points at the first copy" same "$(dests "$out")" "chap1→1 chap3→4 old→3 "
+check "duplicate points both copies' links at the first copy" \
+    same "$(links "$out")" "1:u:chap3 1:u:chap1 1:/old 1:→4 2:u:chap3 2:u:chap1 2:/old 2:→4"
+split=$(q run pdfpages.split -o "$work/out" in/linked.pdf)
+check "a split part keeps its page's destination" same "$(dests "$split/page-3.pdf")" "chap3→1 "
+check "a split part keeps its page's label" same "$(labels "$split/page-3.pdf")" "1"
+check "each split part keeps its own page's destinations" \
+    same "$(dests "$split/page-1.pdf")$(dests "$split/page-2.pdf")" "chap1→1 old→1 "
+merged=$(q run pdfmerge -o "$work/out" in/linked.pdf in/linked.pdf in/contract.pdf)
+check "merge keeps every file's destinations, clashing names renamed" same "$(dests "$merged")" \
+    "chap1 2→4 chap1→1 chap3 2→6 chap3→3 old 2→5 old→2 "
+check "merge renames the links of the renamed destinations" same "$(links "$merged")" \
+    "1:u:chap3 1:u:chap1 1:/old 1:→3 4:u:chap3 2 4:u:chap1 2 4:/old 2 4:→6"
+check "merge keeps labels, unlabelled files numbered as pages" \
+    same "$(labels "$merged")" "i ii 1 i ii 1 7 8 9"
+check "merge with destinations passes qpdf --check" clean "$merged"
+# Destinations and labels that are no such thing leave the copy without them, never without pages.
+python3 - <<'PY'
+objects = ["<</Type/Catalog/Pages 2 0 R/Names<</Dests 7>>/Dests[1 2]/PageLabels<</Nums[0(x)]>>>>",
+           "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"]
+body = "%PDF-1.7\n" + "".join("%d 0 obj %s endobj\n" % (k, o) for k, o in enumerate(objects, 1))
+open("in/odd-names.raw", "w").write(body + "trailer <</Root 1 0 R/Size 4>>\n%%EOF\n")
+PY
+qpdf in/odd-names.raw in/odd-names.pdf 2>/dev/null
+rm in/odd-names.raw
+out=$(q run pdfpages.extract -p pages=1 -o "$work/out" in/odd-names.pdf)
+check "damaged destinations and labels still give the page" same "$(pages "$out")" 1
+check "the copy without them passes qpdf --check" clean "$out"
+plain=$(q run pdfmerge -o "$work/out" in/contract.pdf in/card.pdf)
+check "a merge without labels adds none" \
+    same "$(qpdf --json=2 --json-key=pagelabels "$plain" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["pagelabels"]))')" 0
+
+# ---- Filled form values without appearances show after stamping, signing and layout
+
+# A text field "Zürich" and a combo box "Green", neither drawn; without NeedAppearances, and with
+# it set.
+python3 - <<'PY'
+for name, extra in (("filled", b""), ("filled-asks", b"/NeedAppearances true")):
+  objects = [
+    b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[4 0 R 5 0 R]/DA(/Helv 0 Tf 0 g)%s"
+    b"/DR<</Font<</Helv 6 0 R>>>>>>>>" % extra,
+    b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+    b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[4 0 R 5 0 R]/Contents 7 0 R"
+    b"/Resources<</Font<</F1 6 0 R>>>>>>",
+    b"<</Type/Annot/Subtype/Widget/FT/Tx/T(city)/V(Z\xfcrich)/Rect[100 680 300 700]/P 3 0 R"
+    b"/F 4/DA(/Helv 12 Tf 0 g)>>",
+    b"<</Type/Annot/Subtype/Widget/FT/Ch/Ff 131072/T(colour)/Opt[(Red)(Green)]/V(Green)"
+    b"/Rect[100 640 300 660]/P 3 0 R/F 4/DA(/Helv 12 Tf 0 g)>>",
+    b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+    b"<</Length 40>> stream\nBT /F1 18 Tf 40 740 Td (Order form) Tj ET\nendstream",
+  ]
+  body = b"%PDF-1.7\n"
+  for k, o in enumerate(objects, 1):
+      body += b"%d 0 obj %s endobj\n" % (k, o)
+  body += b"trailer <</Root 1 0 R/Size %d>>\n%%%%EOF\n" % (len(objects) + 1)
+  open("in/%s.raw" % name, "wb").write(body)
+PY
+for form in filled filled-asks; do
+    qpdf "in/$form.raw" "in/$form.pdf" 2>/dev/null
+    rm "in/$form.raw"
+    for run in "pdfstamp.watermark -p text=DRAFT" "pdfsign.typed" "pdflayout.nup" \
+               "pdflayout.margins"; do
+        read -r tool args <<<"$run"
+        # shellcheck disable=SC2086
+        out=$(q run "$tool" $args -o "$work/out" "in/$form.pdf")
+        check "$tool passes qpdf --check on $form" clean "$out"
+        for value in Zürich Green; do
+            check "$tool shows the value $value of $form" eval 'text "$out" | grep -q "$value"'
+        done
+    done
+done
+
 finish

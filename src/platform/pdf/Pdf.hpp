@@ -33,6 +33,8 @@ class PdfDocument {
     static PdfDocument open(const Path& file, const std::string& password);
 
     int pageCount() const;
+    // Whether the file is encrypted (a password opens it, or restricts what a reader may do).
+    bool isProtected() const;
     // The visible size: the crop box, its sides swapped when the page is turned by 90 or 270.
     PdfSize pageSize(int index) const;
     // The page's /Rotate as stored (inherited values included).
@@ -41,6 +43,9 @@ class PdfDocument {
     // Writes the document, unencrypted. Throws ToolError.failed "Couldn’t write name." with
     // `shownName`.
     void save(const Path& to, const std::string& shownName);
+    // Writes the document protected as it was opened: the same encryption, passwords and
+    // permissions; an open document stays open. Throws as `save` does.
+    void saveKeepingProtection(const Path& to, const std::string& shownName) const;
 
     struct Impl;
     explicit PdfDocument(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -65,6 +70,16 @@ class PdfBuilder {
     bool appendPage(const PdfDocument& source, int index);
     // Appends every page of a PDF held in memory (one made by PdfImagePages, say).
     void appendDocumentData(std::string bytes);
+    // The copy is protected as `source` is (see PdfDocument::saveKeepingProtection); without
+    // this call it is written open.
+    void keepProtectionOf(const PdfDocument& source);
+    // The sources' named destinations and page labels go with their pages, and links that name
+    // a page point at its copy. A destination follows its page (the first copy, for a page
+    // copied twice) and is dropped when its page was left out, where a link naming that page
+    // points nowhere; a name an earlier source took is renamed, with the links that use it;
+    // pages of a source without labels are numbered as the copy's pages. Without this call the
+    // copy has no destinations or labels, and links naming a page point nowhere.
+    void keepDestinations();
     // An outline entry pointing at the top-left corner of page `index`, after the others.
     void addBookmark(const std::string& title, int index);
     // Throws ToolError.failed "Couldn’t write name." with `shownName`.

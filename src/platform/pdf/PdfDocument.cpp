@@ -1,11 +1,15 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "base/ToolError.hpp"
@@ -35,11 +39,21 @@ PdfSize visibleSize(QPDFPageObjectHelper page) {
     return size;
 }
 
-void write(QPDF& q, const Path& to, const std::string& shownName,
-           const std::string& minimumVersion) {
+void keepProtection(QPDFWriter& w, QPDF& source) {
+    if (source.isEncrypted())
+        w.copyEncryptionParameters(source);
+    else
+        w.setPreserveEncryption(false);
+}
+
+void write(QPDF& q, const Path& to, const std::string& shownName, const std::string& minimumVersion,
+           QPDF* protectedLike) {
     try {
         QPDFWriter w(q, to.c_str());
-        w.setPreserveEncryption(false);
+        if (protectedLike)
+            keepProtection(w, *protectedLike);
+        else
+            w.setPreserveEncryption(false);
         if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
         w.write();
     } catch (const std::exception&) {
@@ -86,6 +100,10 @@ int PdfDocument::pageCount() const {
     return static_cast<int>(impl_->pages.size());
 }
 
+bool PdfDocument::isProtected() const {
+    return impl_->qpdf->isEncrypted();
+}
+
 PdfSize PdfDocument::pageSize(int index) const {
     try {
         return pdfqpdf::visibleSize(impl_->pages.at(index));
@@ -116,6 +134,53 @@ void PdfDocument::save(const Path& to, const std::string& shownName) {
     pdfqpdf::write(*impl_->qpdf, to, shownName, {});
 }
 
+void PdfDocument::saveKeepingProtection(const Path& to, const std::string& shownName) const {
+    pdfqpdf::write(*impl_->qpdf, to, shownName, {}, impl_->qpdf.get());
+}
+
+namespace {
+
+// A destination's page and view: an array, or a dictionary holding it under /D.
+QPDFObjectHandle destinationArray(QPDFObjectHandle dest) {
+    if (dest.isDictionary()) dest = dest.getKey("/D");
+    return dest.isArray() && dest.getArrayNItems() > 0 ? dest : QPDFObjectHandle::newNull();
+}
+
+// A link's target: its /Dest, else a go-to action's /D.
+QPDFObjectHandle linkTarget(QPDFObjectHandle annot) {
+    QPDFObjectHandle dest = annot.getKey("/Dest");
+    if (!dest.isNull()) return dest;
+    QPDFObjectHandle action = annot.getKey("/A");
+    if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
+        return action.getKey("/D");
+    return QPDFObjectHandle::newNull();
+}
+
+// Renames named destinations in a link's target (its /Dest, or a go-to action's /D): `strings`
+// for names kept in the name tree, `names` for those of the catalogue's /Dests.
+void renameLinkTarget(QPDFObjectHandle holder, const std::string& key,
+                      const std::map<std::string, std::string>& strings,
+                      const std::map<std::string, std::string>& names) {
+    QPDFObjectHandle target = holder.getKey(key);
+    if (target.isString()) {
+        auto found = strings.find(target.getStringValue());
+        if (found != strings.end())
+            holder.replaceKey(key, QPDFObjectHandle::newString(found->second));
+    } else if (target.isName()) {
+        auto found = names.find(target.getName());
+        if (found != names.end()) holder.replaceKey(key, QPDFObjectHandle::newName(found->second));
+    }
+}
+
+// A free name for `wanted` among `taken`: itself, else with " 2", " 3" … after it.
+std::string freeName(const std::string& wanted, const std::set<std::string>& taken) {
+    std::string name = wanted;
+    for (int n = 2; taken.count(name); ++n) name = wanted + " " + std::to_string(n);
+    return name;
+}
+
+}  // namespace
+
 struct PdfBuilder::Impl {
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     // Sources whose pages were copied: qpdf reads their streams when the output is written.
@@ -128,6 +193,188 @@ struct PdfBuilder::Impl {
     // The new document's form, made when the first page with form fields arrives.
     std::unique_ptr<QPDFAcroFormDocumentHelper> forms;
     bool needAppearances = false;
+    // The document whose protection the copy takes; none leaves it open.
+    std::shared_ptr<PdfDocument::Impl> protectedLike;
+    // Each page of the copy: its source and the source page's index.
+    struct Placed {
+        std::shared_ptr<PdfDocument::Impl> source;
+        int index = 0;
+        QPDFObjectHandle page;
+    };
+    std::vector<Placed> placed;
+    bool keepDestinations = false;
+
+    // Each source once, in the order of first use.
+    std::vector<std::shared_ptr<PdfDocument::Impl>> distinctSources() const {
+        std::vector<std::shared_ptr<PdfDocument::Impl>> distinct;
+        for (const auto& source : sources)
+            if (std::find(distinct.begin(), distinct.end(), source) == distinct.end())
+                distinct.push_back(source);
+        return distinct;
+    }
+
+    // The sources' page labels, each page labelled as it was; pages from a source without
+    // labels keep their number in the copy. Nothing when no source has labels.
+    void carryPageLabels() {
+        bool any = false;
+        for (const auto& source : distinctSources())
+            if (QPDFPageLabelDocumentHelper(*source->qpdf).hasPageLabels()) any = true;
+        if (!any) return;
+        std::vector<QPDFObjectHandle> nums;
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            const Placed& p = placed[k];
+            const auto at = static_cast<long long>(k);
+            QPDFPageLabelDocumentHelper labels(*p.source->qpdf);
+            if (labels.hasPageLabels()) {
+                labels.getLabelsForPageRange(p.index, p.index, at, nums);
+                continue;
+            }
+            // Decimal numbers counting on from the previous entry need no entry of their own.
+            if (nums.size() >= 2 && nums[nums.size() - 2].isInteger()) {
+                QPDFObjectHandle last = nums.back();
+                QPDFObjectHandle first = last.getKey("/St");
+                const long long number = first.isInteger() ? first.getIntValue() : 1;
+                const long long from = nums[nums.size() - 2].getIntValue();
+                if (last.getKey("/S").isNameAndEquals("/D") && !last.hasKey("/P") &&
+                    number - from == 1)
+                    continue;
+            }
+            nums.push_back(QPDFObjectHandle::newInteger(at));
+            nums.push_back(
+                QPDFObjectHandle::parse("<< /S /D /St " + std::to_string(at + 1) + " >>"));
+        }
+        QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+        tree.replaceKey("/Nums", QPDFObjectHandle::newArray(nums));
+        out->getRoot().replaceKey("/PageLabels", out->makeIndirectObject(tree));
+    }
+
+    // Links that name their page itself lose it in the copy: qpdf copies no reference to another
+    // page. Each points again at the copy of its page (the first, for a page copied twice) when
+    // that page was copied.
+    void relink(const std::shared_ptr<PdfDocument::Impl>& source,
+                const std::map<QPDFObjGen, QPDFObjectHandle>& copies) {
+        for (const Placed& p : placed) {
+            if (p.source != source) continue;
+            try {
+                QPDFObjectHandle from = source->pages[p.index].getObjectHandle().getKey("/Annots");
+                QPDFObjectHandle page = p.page;
+                QPDFObjectHandle to = page.getKey("/Annots");
+                // The copy's annotations stand in the source's order.
+                if (!from.isArray() || !to.isArray() ||
+                    from.getArrayNItems() != to.getArrayNItems())
+                    continue;
+                for (int i = 0; i < from.getArrayNItems(); ++i) {
+                    QPDFObjectHandle link = from.getArrayItem(i);
+                    QPDFObjectHandle copy = to.getArrayItem(i);
+                    if (!link.isDictionary() || !copy.isDictionary() ||
+                        !link.getKey("/Subtype").isNameAndEquals("/Link"))
+                        continue;
+                    QPDFObjectHandle target = destinationArray(linkTarget(link));
+                    QPDFObjectHandle copied = destinationArray(linkTarget(copy));
+                    if (target.isNull() || copied.isNull()) continue;
+                    QPDFObjectHandle targetPage = target.getArrayItem(0);
+                    auto found = copies.find(targetPage.getObjGen());
+                    if (targetPage.isIndirect() && found != copies.end())
+                        copied.setArrayItem(0, found->second);
+                }
+            } catch (const std::exception&) {
+                // A page whose annotations cannot be read keeps them as copied.
+            }
+        }
+    }
+
+    // The sources' named destinations whose pages were copied, pointing at the copies (the
+    // first copy of a page copied twice). A name already taken by an earlier source is renamed,
+    // and so are the links of that source's pages that use it. Destinations of pages left out
+    // are dropped.
+    void carryDestinations() {
+        QPDF& q = *out;
+        std::set<std::string> takenStrings;
+        std::set<std::string> takenNames;
+        std::vector<std::pair<std::string, QPDFObjectHandle>> tree;
+        QPDFObjectHandle dests = QPDFObjectHandle::newDictionary();
+        for (const auto& source : distinctSources()) {
+            std::map<QPDFObjGen, QPDFObjectHandle> copies;
+            for (const Placed& p : placed)
+                if (p.source == source)
+                    copies.emplace(source->pages[p.index].getObjectHandle().getObjGen(), p.page);
+            // The destination pointing at the copy; null when its page was not copied.
+            auto copied = [&](QPDFObjectHandle dest) {
+                QPDFObjectHandle array = destinationArray(dest);
+                if (array.isNull()) return array;
+                QPDFObjectHandle page = array.getArrayItem(0);
+                auto found = copies.find(page.getObjGen());
+                if (!page.isIndirect() || found == copies.end()) return QPDFObjectHandle::newNull();
+                std::vector<QPDFObjectHandle> items{found->second};
+                for (int i = 1; i < array.getArrayNItems(); ++i)
+                    items.push_back(
+                        QPDFObjectHandle::parse(array.getArrayItem(i).unparseResolved()));
+                return QPDFObjectHandle::newArray(items);
+            };
+            std::map<std::string, std::string> renamedStrings;
+            std::map<std::string, std::string> renamedNames;
+            QPDFObjectHandle root = source->qpdf->getRoot();
+            try {
+                QPDFObjectHandle names = root.getKey("/Names");
+                QPDFObjectHandle named =
+                    names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
+                if (named.isDictionary())
+                    for (auto [name, dest] : QPDFNameTreeObjectHelper(named, *source->qpdf)) {
+                        QPDFObjectHandle copy = copied(dest);
+                        if (copy.isNull()) continue;
+                        const std::string free = freeName(name, takenStrings);
+                        if (free != name) renamedStrings.emplace(name, free);
+                        takenStrings.insert(free);
+                        tree.emplace_back(free, q.makeIndirectObject(copy));
+                    }
+            } catch (const std::exception&) {
+                // A name tree qpdf cannot read gives what was read of it.
+            }
+            try {
+                QPDFObjectHandle old = root.getKey("/Dests");
+                if (old.isDictionary())
+                    for (const std::string& key : old.getKeys()) {
+                        QPDFObjectHandle copy = copied(old.getKey(key));
+                        if (copy.isNull()) continue;
+                        const std::string free = freeName(key, takenNames);
+                        if (free != key) renamedNames.emplace(key, free);
+                        takenNames.insert(free);
+                        dests.replaceKey(free, q.makeIndirectObject(copy));
+                    }
+            } catch (const std::exception&) {
+            }
+            relink(source, copies);
+            if (renamedStrings.empty() && renamedNames.empty()) continue;
+            std::set<QPDFObjGen> seen;
+            for (const Placed& p : placed) {
+                if (p.source != source) continue;
+                try {
+                    QPDFObjectHandle page = p.page;
+                    QPDFObjectHandle annots = page.getKey("/Annots");
+                    if (!annots.isArray()) continue;
+                    for (QPDFObjectHandle annot : annots.aitems()) {
+                        if (!annot.isDictionary() ||
+                            (annot.isIndirect() && !seen.insert(annot.getObjGen()).second))
+                            continue;
+                        renameLinkTarget(annot, "/Dest", renamedStrings, renamedNames);
+                        QPDFObjectHandle action = annot.getKey("/A");
+                        if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
+                            renameLinkTarget(action, "/D", renamedStrings, renamedNames);
+                    }
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        QPDFObjectHandle root = q.getRoot();
+        if (!tree.empty()) {
+            QPDFNameTreeObjectHelper names = QPDFNameTreeObjectHelper::newEmpty(q);
+            for (const auto& [name, dest] : tree) names.insert(name, dest);
+            QPDFObjectHandle holder = QPDFObjectHandle::newDictionary();
+            holder.replaceKey("/Dests", names.getObjectHandle());
+            root.replaceKey("/Names", holder);
+        }
+        if (!dests.getKeys().empty()) root.replaceKey("/Dests", q.makeIndirectObject(dests));
+    }
 
     void carryForm(PdfDocument::Impl& src, int index, QPDFObjectHandle copy) {
         // A page copied on its own keeps its widgets but loses the fields behind them, which live
@@ -179,6 +426,7 @@ bool PdfBuilder::appendPage(const PdfDocument& source, int index) {
             copy = impl_->out->makeIndirectObject(copy.shallowCopy());
         QPDFPageDocumentHelper(*impl_->out).addPage(QPDFPageObjectHelper(copy), false);
         impl_->carryForm(*src, index, copy);
+        impl_->placed.push_back({src, index, copy});
     } catch (const std::exception&) {
         return false;
     }
@@ -202,12 +450,33 @@ void PdfBuilder::appendDocumentData(std::string bytes) {
     for (int i = 0; i < doc.pageCount(); ++i) appendPage(doc, i);
 }
 
+void PdfBuilder::keepProtectionOf(const PdfDocument& source) {
+    impl_->protectedLike = source.impl();
+}
+
+void PdfBuilder::keepDestinations() {
+    impl_->keepDestinations = true;
+}
+
 void PdfBuilder::addBookmark(const std::string& title, int index) {
     impl_->bookmarks.emplace_back(title, index);
 }
 
 void PdfBuilder::save(const Path& to, const std::string& shownName) {
     QPDF& out = *impl_->out;
+    // Destinations and labels a source holds damaged are left behind rather than failing the
+    // copy of its pages.
+    if (impl_->keepDestinations) {
+        try {
+            impl_->carryDestinations();
+        } catch (const std::exception&) {
+        }
+        try {
+            impl_->carryPageLabels();
+        } catch (const std::exception&) {
+            out.getRoot().removeKey("/PageLabels");
+        }
+    }
     if (!impl_->bookmarks.empty()) {
         try {
             std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(out).getAllPages();
@@ -244,7 +513,8 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
             throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
         }
     }
-    pdfqpdf::write(out, to, shownName, impl_->version);
+    pdfqpdf::write(out, to, shownName, impl_->version,
+                   impl_->protectedLike ? impl_->protectedLike->qpdf.get() : nullptr);
 }
 
 }  // namespace quorvant

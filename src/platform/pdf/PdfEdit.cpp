@@ -8,15 +8,19 @@
 
 #include <qpdf/Pl_Flate.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
+#include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
@@ -84,6 +88,199 @@ class Samples : public Pipeline {
     std::size_t limit_;
 };
 
+constexpr const char* kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr const char* kDcNamespace = "http://purl.org/dc/elements/1.1/";
+constexpr const char* kPdfNamespace = "http://ns.adobe.com/pdf/1.3/";
+
+// Text as XML character data or an attribute value; characters XML does not allow are dropped.
+std::string xmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (u >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            out.push_back(c);
+    }
+    return out;
+}
+
+bool isXmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The prefixes the packet binds to `uri` (xmlns:p="uri").
+std::vector<std::string> xmlPrefixes(const std::string& xml, const std::string& uri) {
+    std::vector<std::string> prefixes;
+    for (std::size_t at = xml.find("xmlns:"); at != std::string::npos;
+         at = xml.find("xmlns:", at + 6)) {
+        const std::size_t equals = xml.find('=', at);
+        if (equals == std::string::npos) break;
+        std::string prefix = xml.substr(at + 6, equals - at - 6);
+        while (!prefix.empty() && isXmlBlank(prefix.back())) prefix.pop_back();
+        std::size_t quote = equals + 1;
+        while (quote < xml.size() && isXmlBlank(xml[quote])) ++quote;
+        if (quote >= xml.size() || (xml[quote] != '"' && xml[quote] != '\'')) continue;
+        const std::size_t end = xml.find(xml[quote], quote + 1);
+        if (end == std::string::npos) break;
+        if (xml.compare(quote + 1, end - quote - 1, uri) == 0 &&
+            std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
+            prefixes.push_back(prefix);
+    }
+    return prefixes;
+}
+
+// Where the tag that starts at `open` ends (just past its ">"), quoted values skipped.
+std::size_t tagEnd(const std::string& xml, std::size_t open) {
+    char quote = 0;
+    for (std::size_t i = open + 1; i < xml.size(); ++i) {
+        if (quote) {
+            if (xml[i] == quote) quote = 0;
+        } else if (xml[i] == '"' || xml[i] == '\'') {
+            quote = xml[i];
+        } else if (xml[i] == '>') {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// Removes every property `name` (a qualified name) from the packet, whether written as an
+// element or as an attribute of its description. False when the packet is not what it should be.
+bool removeXmpProperty(std::string& xml, const std::string& name) {
+    // Elements: <name …>…</name> or <name …/>.
+    for (std::size_t at = xml.find("<" + name); at != std::string::npos;
+         at = xml.find("<" + name, at)) {
+        const std::size_t after = at + 1 + name.size();
+        if (after >= xml.size()) return false;
+        if (!isXmlBlank(xml[after]) && xml[after] != '>' && xml[after] != '/') {
+            at = after;
+            continue;
+        }
+        std::size_t end = tagEnd(xml, at);
+        if (end == std::string::npos) return false;
+        if (xml[end - 2] != '/') {
+            const std::size_t close = xml.find("</" + name, end);
+            if (close == std::string::npos) return false;
+            end = xml.find('>', close);
+            if (end == std::string::npos) return false;
+            ++end;
+        }
+        xml.erase(at, end - at);
+    }
+    // Attributes: name="…" inside a tag.
+    for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at)) {
+        std::size_t equals = at + name.size();
+        while (equals < xml.size() && isXmlBlank(xml[equals])) ++equals;
+        const std::size_t open = xml.rfind('<', at);
+        const std::size_t shut = xml.rfind('>', at);
+        const bool inTag = open != std::string::npos && (shut == std::string::npos || shut < open);
+        if (at == 0 || !isXmlBlank(xml[at - 1]) || !inTag || equals >= xml.size() ||
+            xml[equals] != '=') {
+            at += name.size();
+            continue;
+        }
+        std::size_t quote = equals + 1;
+        while (quote < xml.size() && isXmlBlank(xml[quote])) ++quote;
+        if (quote >= xml.size() || (xml[quote] != '"' && xml[quote] != '\'')) return false;
+        const std::size_t end = xml.find(xml[quote], quote + 1);
+        if (end == std::string::npos) return false;
+        std::size_t start = at;
+        while (start > 0 && isXmlBlank(xml[start - 1])) --start;
+        xml.erase(start, end + 1 - start);
+        xml.insert(start, " ");
+        at = start + 1;
+    }
+    return true;
+}
+
+// The XMP form of a document information entry: its property in the Dublin Core or the PDF
+// schema, as the values a reader of XMP expects.
+struct XmpProperty {
+    const char* schema;
+    const char* name;
+};
+std::vector<XmpProperty> xmpPropertiesOf(const std::string& key) {
+    if (key == "Title") return {{kDcNamespace, "title"}};
+    if (key == "Author") return {{kDcNamespace, "creator"}};
+    if (key == "Subject") return {{kDcNamespace, "description"}};
+    // Keywords as one text, and as the list Dublin Core keeps them in.
+    if (key == "Keywords") return {{kPdfNamespace, "Keywords"}, {kDcNamespace, "subject"}};
+    return {};
+}
+
+std::string xmpValue(const std::string& rdf, const std::string& name, const std::string& value) {
+    const std::string li = "<" + rdf + ":li";
+    const std::string endLi = "</" + rdf + ":li>";
+    if (name == "title" || name == "description")
+        return "<" + rdf + ":Alt>" + li + " xml:lang=\"x-default\">" + xmlText(value) + endLi +
+               "</" + rdf + ":Alt>";
+    if (name == "creator")
+        return "<" + rdf + ":Seq>" + li + ">" + xmlText(value) + endLi + "</" + rdf + ":Seq>";
+    if (name == "subject") {
+        // The keywords are the pieces of the text between commas, trimmed.
+        std::string items;
+        for (std::size_t start = 0; !value.empty() && start <= value.size();) {
+            std::size_t end = value.find(',', start);
+            if (end == std::string::npos) end = value.size();
+            std::string piece = value.substr(start, end - start);
+            const std::size_t first = piece.find_first_not_of(' ');
+            piece = first == std::string::npos
+                        ? std::string()
+                        : piece.substr(first, piece.find_last_not_of(' ') - first + 1);
+            items += li + ">" + xmlText(piece) + endLi;
+            start = end + 1;
+        }
+        return "<" + rdf + ":Bag>" + items + "</" + rdf + ":Bag>";
+    }
+    return xmlText(value);
+}
+
+// The catalogue's XMP repeats the document information; a reader trusts either. The entry's
+// property is written anew so both say the same. A packet that cannot be read that far is
+// removed rather than left contradicting the information (and claiming a conformance, PDF/A say,
+// that it no longer has).
+void setXmpProperty(QPDF& q, const std::string& key, const std::string& value) {
+    const std::vector<XmpProperty> properties = xmpPropertiesOf(key);
+    if (properties.empty()) return;
+    QPDFObjectHandle root = q.getRoot();
+    if (!root.isDictionary()) return;
+    QPDFObjectHandle metadata = root.getKey("/Metadata");
+    if (!metadata.isStream()) return;
+    try {
+        std::shared_ptr<Buffer> data = metadata.getStreamData(qpdf_dl_generalized);
+        std::string xml(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        const std::vector<std::string> rdfPrefixes = xmlPrefixes(xml, kRdfNamespace);
+        const std::string rdf = rdfPrefixes.empty() ? "rdf" : rdfPrefixes.front();
+        const std::size_t end = xml.rfind("</" + rdf + ":RDF");
+        if (rdfPrefixes.empty() || end == std::string::npos) throw std::runtime_error("no RDF");
+        for (const XmpProperty& property : properties)
+            for (const std::string& prefix : xmlPrefixes(xml, property.schema))
+                if (!removeXmpProperty(xml, prefix + ":" + property.name))
+                    throw std::runtime_error("unreadable XMP");
+        std::string description = "<" + rdf + ":Description " + rdf + ":about=\"\" xmlns:dc=\"" +
+                                  kDcNamespace + "\" xmlns:pdf=\"" + kPdfNamespace + "\">";
+        for (const XmpProperty& property : properties) {
+            const std::string prefix =
+                std::string(property.schema) == kDcNamespace ? "dc:" : "pdf:";
+            description += "<" + prefix + property.name + ">" +
+                           xmpValue(rdf, property.name, value) + "</" + prefix + property.name +
+                           ">";
+        }
+        description += "</" + rdf + ":Description>\n";
+        xml.insert(xml.rfind("</" + rdf + ":RDF"), description);
+        metadata.replaceStreamData(xml, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    } catch (const std::exception&) {
+        root.removeKey("/Metadata");
+    }
+}
+
 }  // namespace
 
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
@@ -99,15 +296,29 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
     }
 }
 
-void pdfSaveKeepingProtection(const PdfDocument& doc, const Path& to,
-                              const std::string& shownName) {
+void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName) {
+    QPDF& protection = *source.impl()->qpdf;
+    if (!protection.isEncrypted()) return;
+    std::shared_ptr<QPDF> copy = pdfqpdf::newQpdf();
+    // Written beside the file, then put in its place.
+    Path protectedFile;
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
-        // qpdf reuses the key the password unlocked, so the user and owner passwords and the
-        // permissions stay as they were.
-        w.setPreserveEncryption(true);
-        w.write();
+        copy->processFile(file.c_str());
+        protectedFile = temporary::name(file.parent_path());
     } catch (const std::exception&) {
+        throw cannotWrite(shownName);
+    }
+    try {
+        pdfqpdf::write(*copy, protectedFile, shownName, {}, &protection);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(protectedFile, ignored);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::rename(protectedFile, file, ec);
+    if (ec) {
+        std::filesystem::remove(protectedFile, ec);
         throw cannotWrite(shownName);
     }
 }
@@ -248,8 +459,9 @@ std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::str
 }
 
 void pdfSetInformation(PdfDocument& doc, const std::string& key, const std::string& value) {
-    information(*doc.impl()->qpdf, true)
-        .replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
+    QPDF& q = *doc.impl()->qpdf;
+    information(q, true).replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
+    setXmpProperty(q, key, value);
 }
 
 void pdfStripInformation(PdfDocument& doc) {
@@ -589,13 +801,15 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
 
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName) {
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
-        w.setPreserveEncryption(false);
+        QPDF& q = *doc.impl()->qpdf;
+        QPDFWriter w(q, to.c_str());
+        pdfqpdf::keepProtection(w, q);
         w.setObjectStreamMode(qpdf_o_generate);
         w.setCompressStreams(true);
         w.setRecompressFlate(true);
-        // The same document always gives the same bytes.
-        w.setDeterministicID(true);
+        // The same document always gives the same bytes; qpdf makes no such identifier for an
+        // encrypted file, whose key depends on the one it has.
+        if (!q.isEncrypted()) w.setDeterministicID(true);
         w.write();
     } catch (const std::exception&) {
         throw cannotWrite(shownName);

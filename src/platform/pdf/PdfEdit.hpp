@@ -28,10 +28,10 @@ struct PdfPermissions {
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
                        const std::string& user, const std::string& owner, PdfPermissions allowed);
 
-// Writes the document protected as it was opened: the same encryption, passwords and
-// permissions; an open document stays open. Throws ToolError.failed "Couldn’t write name." with
-// `shownName`.
-void pdfSaveKeepingProtection(const PdfDocument& doc, const Path& to, const std::string& shownName);
+// Protects `file`, a copy of `source` written by other means (pages redrawn, say), as `source`
+// is protected; nothing changes when `source` is open. Throws ToolError.failed "Couldn’t write
+// name." with `shownName`.
+void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName);
 
 // What an inspection reads from the document's structure.
 struct PdfStructure {
@@ -69,6 +69,8 @@ std::optional<double> pdfDateMoment(const std::string& text);
 
 // The document information's text entries, keys without their slash ("Title", "Keywords" …).
 std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::string& key);
+// Sets the entry, and the property of the catalogue's XMP metadata that repeats it (title,
+// author, subject, keywords), so the two agree; XMP too damaged to change is removed instead.
 void pdfSetInformation(PdfDocument& doc, const std::string& key, const std::string& value);
 // Leaves only empty Producer and Creator entries, and removes the catalogue's XMP metadata
 // stream, which repeats title, author and dates.
@@ -120,9 +122,10 @@ struct PdfJpegImage {
 int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                     const std::function<std::optional<PdfJpegImage>(const PdfRawImage&)>& recode,
                     const std::function<void()>& between);
-// Writes unencrypted with object streams and compressed streams, the file's identifier made from
-// its content so the same document always gives the same bytes. Throws ToolError.failed
-// "Couldn’t write name." with `shownName`.
+// Writes with object streams and compressed streams, protected as the document was opened. An
+// open document's identifier is made from its content, so the same document always gives the
+// same bytes; a protected one keeps its own. Throws ToolError.failed "Couldn’t write name." with
+// `shownName`.
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName);
 
 }  // namespace quorvant

@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <memory>
 #include <string>
@@ -33,9 +34,13 @@ std::shared_ptr<QPDF> newQpdf();
 std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in);
 // The crop box, its sides swapped for a page turned by 90 or 270.
 PdfSize visibleSize(QPDFPageObjectHelper page);
-// Writes unencrypted, at least at `minimumVersion` when given. Throws ToolError.failed.
-void write(QPDF& q, const Path& to, const std::string& shownName,
-           const std::string& minimumVersion);
+// Protects what `w` writes as `source` is protected: the same encryption, passwords and
+// permissions, with the key the password unlocked; an open source gives an open copy.
+void keepProtection(QPDFWriter& w, QPDF& source);
+// Writes at least at `minimumVersion` when given: protected like `protectedLike` when given,
+// else unencrypted. Throws ToolError.failed.
+void write(QPDF& q, const Path& to, const std::string& shownName, const std::string& minimumVersion,
+           QPDF* protectedLike = nullptr);
 
 }  // namespace pdfqpdf
 }  // namespace quorvant

@@ -33,13 +33,48 @@ std::string overlayPage(const PdfOverlay& overlay, PdfSize size, int number, int
     return ok ? bytes : std::string();
 }
 
+// Text and choice fields whose value has no appearance get one drawn from the value. qpdf draws
+// them all when the form says NeedAppearances, and none otherwise: a form that does not say so,
+// filled by a program that drew nothing, would lose its values when made page content. Fields
+// that have an appearance keep their own.
+void drawMissingAppearances(QPDF& in) {
+    QPDFAcroFormDocumentHelper forms(in);
+    if (!forms.hasAcroForm()) return;
+    const bool drawnAll = forms.getNeedAppearances();
+    forms.generateAppearancesIfNeeded();
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(in).getAllPages())
+        for (QPDFAnnotationObjectHelper& widget : forms.getWidgetAnnotationsForPage(page)) {
+            try {
+                QPDFFormFieldObjectHelper field = forms.getFieldForAnnotation(widget);
+                const std::string type = field.getFieldType();
+                if (type != "/Tx" && type != "/Ch") continue;
+                bool drawn = drawnAll;
+                if (!widget.getAppearanceStream("/N").isStream()) {
+                    field.generateAppearance(widget);
+                    drawn = true;
+                }
+                // qpdf writes the value into the appearance only as the stream is read in this
+                // document; a copy into another document takes the stream's stored bytes, so the
+                // drawn bytes are stored.
+                QPDFObjectHandle appearance = widget.getAppearanceStream("/N");
+                if (!drawn || !appearance.isStream()) continue;
+                std::shared_ptr<Buffer> data = appearance.getStreamData(qpdf_dl_generalized);
+                appearance.replaceStreamData(
+                    std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+                    QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            } catch (const std::exception&) {
+                // A field qpdf cannot draw stays as it is.
+            }
+        }
+}
+
 }  // namespace
 
 namespace pdfqpdf {
 
 std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in) {
     try {
-        QPDFAcroFormDocumentHelper(in).generateAppearancesIfNeeded();
+        drawMissingAppearances(in);
         QPDFPageDocumentHelper(in).flattenAnnotations();
         return QPDFPageDocumentHelper(in).getAllPages();
     } catch (const std::exception&) {

@@ -112,6 +112,8 @@ ToolResult compress(const ToolInput& input, const std::string& mode, const Param
             if (sizeOf(temp) >= sizeOf(file)) suffix = "already-optimized";
         } else {
             rasterize(file, doc, params, temp, context);
+            // The pictures of a protected document's pages are as private as its text.
+            pdfProtectLike(doc, temp, pdfwork::plannedName(file, suffix, "pdf", context));
         }
         context.checkCancelled();
         return ToolResult::makeFiles({OutputNaming::placeNew(temp, file, suffix, "pdf", folder)});

@@ -12,6 +12,7 @@ ToolResult mergeFiles(const ToolInput& input, const Params& params, const ToolCo
     // Only "0" turns the bookmarks off; any other text, or none, keeps them.
     const bool bookmarks = !(params.has("bookmarks") && params["bookmarks"] == "0");
     PdfBuilder out;
+    out.keepDestinations();
     const double count = static_cast<double>(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         context.checkCancelled();

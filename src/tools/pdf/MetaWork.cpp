@@ -55,11 +55,10 @@ ToolResult meta(const ToolInput& input, const std::string& mode, const Params& p
             pdfSetInformation(doc, "Keywords", keywordText(params["keywords"]));
     }
     const std::string shown = pdfwork::plannedName(file, suffix, "pdf", context);
-    return ToolResult::makeFiles({pdfwork::writeNewFile(
-        file, suffix, "pdf", context,
-        // A protected document's copy keeps its passwords and permissions: changing a title is
-        // no reason to hand out an open copy.
-        [&](const Path& temp) { pdfSaveKeepingProtection(doc, temp, shown); })});
+    // A protected document's copy keeps its passwords and permissions: changing a title is no
+    // reason to hand out an open copy.
+    auto save = [&](const Path& temp) { doc.saveKeepingProtection(temp, shown); };
+    return ToolResult::makeFiles({pdfwork::writeNewFile(file, suffix, "pdf", context, save)});
 }
 
 }  // namespace

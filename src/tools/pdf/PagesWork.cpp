@@ -36,6 +36,9 @@ Path interleave(const std::vector<Path>& files, const Params& params, const Tool
     const int b = backs.pageCount();
     const bool reversed = params.flag("backReversed");
     PdfBuilder out;
+    // One copy, one protection: the fronts' when they have one, else the backs'.
+    out.keepProtectionOf(fronts.isProtected() || !backs.isProtected() ? fronts : backs);
+    out.keepDestinations();
     for (int k = 0; k < std::max(f, b); ++k) {
         context.checkCancelled();
         if (k < f) out.appendPage(fronts, k);
@@ -102,6 +105,8 @@ Path split(const Path& file, PdfDocument& doc, const Params& params, const ToolC
             for (int n = 2; used.count(name); ++n) name = base + " " + std::to_string(n) + ".pdf";
             used.insert(name);
             PdfBuilder out;
+            out.keepProtectionOf(doc);
+            out.keepDestinations();
             for (int i : group) out.appendPage(doc, i);
             out.save(folder / name, name);
         }
@@ -153,7 +158,7 @@ Path organize(const Path& file, const std::string& mode, const Params& params,
         std::vector<Path> written;
         written.push_back(
             pdfwork::writeNewFile(file, "rotated", "pdf", context, [&](const Path& t) {
-                doc.save(t, pdfwork::plannedName(file, "rotated", "pdf", context));
+                doc.saveKeepingProtection(t, pdfwork::plannedName(file, "rotated", "pdf", context));
             }));
         return written.front();
     } else if (mode == "reverse") {
@@ -169,6 +174,8 @@ Path organize(const Path& file, const std::string& mode, const Params& params,
         throw ToolError::unknownMode(mode);
     }
     PdfBuilder out;
+    out.keepProtectionOf(doc);
+    out.keepDestinations();
     for (int i : pages) {
         context.checkCancelled();
         out.appendPage(doc, i);

@@ -385,8 +385,9 @@ TEST_F(PdfToolsTest, PagesOpenLockedFilesWithThePassword) {
     EXPECT_EQ(failure(tool, {locked}, "reverse"),
               "\u201clocked.pdf\u201d is password protected. Enter its password.");
     const Path out = one(tool, {locked}, "reverse", {{"password", "pw"}});
-    // Outputs are not locked.
-    EXPECT_EQ(PdfDocument::open(out, "").pageCount(), 2);
+    // The copy is locked with the same password.
+    EXPECT_THROW(PdfDocument::open(out, ""), ToolError);
+    EXPECT_EQ(PdfDocument::open(out, "pw").pageCount(), 2);
 }
 
 TEST_F(PdfToolsTest, PagesToImagesInAFolderWithTheirResolution) {
