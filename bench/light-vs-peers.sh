@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The light text tools against the programs they stand in for, side by side: Base64, case,
-# counting, XML, sorting, find and replace, CSV to JSON, JSON and Markdown. Each row checks
+# counting, XML, sorting, find and replace, CSV to JSON, JSON, Markdown and the résumé check. Each row checks
 # what can be compared, times both sides with hyperfine and reports the ratio of the medians
 # (quorvant ÷ peer), the ratio of their processor time (user and system: the fairer figure on
 # a busy machine) and the peak memory of one run of each.
@@ -23,10 +23,10 @@ work, full, only = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 random.seed(2026)
 # Only the inputs of the rows asked for: some take a while to write.
 uses = {"prose": "encode|case|replace", "mixed": "count", "lines": "clean.sort", "xml": "xml.format",
-        "csv": "csvjson", "json": "json", "md": "markdown"}
+        "csv": "csvjson", "json": "json", "md": "markdown", "resume": "resume"}
 want = lambda what: any(re.search(only, row) for row in (
     "encode.b64e encode.b64d case.upper case.camel replace.regex count clean.sort xml.format "
-    "csvjson.toJSON json.minify json.format markdown.toHTML").split() if re.search(uses[what], row))
+    "csvjson.toJSON json.minify json.format markdown.toHTML resume.check").split() if re.search(uses[what], row))
 words = ("the of and to in is was that for on with as by at from this have not are but had "
          "his they you were her she which their all there been one when would an will more "
          "running jumping singing string thing bring king morning evening nothing during being "
@@ -152,6 +152,15 @@ if want("md"):
         f.write(block)
         n += len(block)
         i += 1
+
+# A résumé of 300 KB whatever the size asked for (the tool reads at most 1 MB): bullet lines of
+# prose, then runs of name characters around an "@" with no address in them, the text that
+# backtracking searches for addresses take longest over.
+if want("resume"):
+  with open(f"{work}/prose.txt", encoding="utf-8") as src, \
+       open(f"{work}/resume.txt", "w", encoding="utf-8") as f:
+    body = "".join("- " + line for line in src.read(260 * 1024).splitlines(True))
+    f.write(body + "a" * 20000 + "@" + "b" * 20000 + "\n" + "-" * 5000 + "\n")
 PY
 head -c $((full * 3 / 4)) "$work/prose.txt" | base64 -w 76 >"$work/prose.b64"
 head -c $((full / 2)) "$work/prose.txt" >"$work/half.txt"
@@ -213,6 +222,10 @@ if [[ count =~ $only ]]; then
     echo "count: $("$q" run count <"$work/mixed.txt" | tr '\n' ' ')"
     echo "wc -w -m: $(wc -w -m <"$work/mixed.txt")"
 fi
+if [[ resume.check =~ $only ]]; then
+    echo "resume.check: $("$q" run resume.check <"$work/resume.txt" | grep bullets)"
+    echo "grep -c: $(grep -c -E '^[[:space:]]*-' "$work/resume.txt") bullet lines"
+fi
 if [[ replace =~ $only ]]; then
     "$q" run replace.regex -p find=ing -p replace=ED <"$work/prose10.txt" >"$work/ours.out"
     sed 's/ing/ED/g' <"$work/prose10.txt" >"$work/peer.out"
@@ -241,6 +254,9 @@ row "csvjson.toJSON" "" "'$q' run csvjson.toJSON" "mlr --icsv --ojson cat" "$wor
 row "json.minify" "" "'$q' run json.minify" "jq -c ." "$work/big.json"
 row "json.format" "" "'$q' run json.format" "jq ." "$work/big.json"
 row "markdown.toHTML" "" "'$q' run markdown.toHTML" "cmark-gfm" "$work/doc.md"
+# Every finding of the check against counting its bullet lines: both read the whole text once.
+row "resume.check vs grep -c (300 KB)" "well under 1 s" "'$q' run resume.check" \
+    "grep -c -E '^[[:space:]]*-'" "$work/resume.txt"
 
 # Memory alone: camelCase has no peer program.
 if [[ case.camel =~ $only ]]; then

@@ -426,6 +426,8 @@ TEST(Modules, NamesAndFlags) {
     EXPECT_EQ(moduleNamed("folderActions"), Module::folderActions);
     EXPECT_FALSE(moduleNamed("FolderActions"));
     EXPECT_EQ(moduleKey(Module::cpuMeter), "module.cpuMeter");
+    // The hider goes by the tray menu's name for it everywhere.
+    EXPECT_EQ(moduleTitle(Module::menuBarHider), QStringLiteral("Hide tray icons"));
     ScratchDir dir;
     Defaults d(dir / "d.json");
     d.set("module.clipboard", Json("yes"));

@@ -124,7 +124,7 @@ QString moduleTitle(Module module) {
         case Module::reverseScroll:
             return QStringLiteral("Reverse scroll");
         case Module::menuBarHider:
-            return QStringLiteral("Menu bar hider");
+            return QStringLiteral("Hide tray icons");
         case Module::folderActions:
             return QStringLiteral("Folder actions");
         case Module::browserRouter:

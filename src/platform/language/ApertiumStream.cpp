@@ -139,12 +139,17 @@ std::vector<Unit> parseTagged(std::string_view stream) {
     std::vector<Unit> out;
     std::size_t i = 0;
     const std::size_t n = stream.size();
+    // What stood between the last unit and the next one.
+    bool spaced = false, lineBreak = false;
     while (i < n) {
         const char c = stream[i];
         if (c == '\\') {
+            spaced = true;
+            if (i + 1 < n && stream[i + 1] == '\n') lineBreak = true;
             i += 2;
         } else if (c == '[') {
             // A formatting block: skipped whole, escapes inside it included.
+            spaced = true;
             for (++i; i < n && stream[i] != ']'; ++i)
                 if (stream[i] == '\\') ++i;
             ++i;
@@ -153,9 +158,15 @@ std::vector<Unit> parseTagged(std::string_view stream) {
             for (; end < n && stream[end] != '$'; ++end)
                 if (stream[end] == '\\') ++end;
             if (end >= n) break;
-            out.push_back(unit(stream.substr(i + 1, end - i - 1)));
+            Unit u = unit(stream.substr(i + 1, end - i - 1));
+            u.spaced = spaced;
+            u.lineStart = lineBreak;
+            out.push_back(std::move(u));
+            spaced = lineBreak = false;
             i = end + 1;
         } else {
+            spaced = true;
+            if (c == '\n' || c == '\r') lineBreak = true;
             ++i;
         }
     }

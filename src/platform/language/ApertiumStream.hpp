@@ -20,6 +20,10 @@ struct Part {
 struct Unit {
     std::string surface;
     std::vector<Part> parts;
+    // Whether blanks stood between this word and the one before it ("Jean-Paul" is three units
+    // with none), and whether those blanks held a line break.
+    bool spaced = true;
+    bool lineStart = false;
     bool known() const { return !parts.empty(); }
 };
 

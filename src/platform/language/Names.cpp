@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -81,13 +82,29 @@ bool organizationWord(std::string_view surface) {
                        [&](const char* o) { return w == o; });
 }
 
-// Starts with a capital letter: ASCII, or a two-byte Latin capital (À…Þ).
+// The code point a text starts with; a stray byte reads as itself.
+char32_t firstCodePoint(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 1 || s.size() < length) return lead;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+    return c;
+}
+
+// Starts with a capital letter of the Latin, Greek or Cyrillic alphabets ("Łukasz", "Ørsted").
 bool capitalised(std::string_view s) {
     if (s.empty()) return false;
-    const auto c = static_cast<unsigned char>(s[0]);
+    const char32_t c = firstCodePoint(s);
     if (c >= 'A' && c <= 'Z') return true;
-    return c == 0xC3 && s.size() > 1 && static_cast<unsigned char>(s[1]) >= 0x80 &&
-           static_cast<unsigned char>(s[1]) <= 0x9E;
+    if (c >= 0xC0 && c <= 0xDE) return c != 0xD7;
+    // Latin Extended-A pairs each capital with its small letter: capitals at even code points,
+    // except in the two stretches where they sit at odd ones.
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1;
+    if (c >= 0x100 && c <= 0x17F) return c == 0x178 || (c % 2 == 0 && c != 0x138);
+    if (c >= 0x200 && c <= 0x233) return c % 2 == 0;  // "Ș", "Ț"
+    return (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F);
 }
 
 bool tagged(const apertium::Unit& u, std::string_view tag) {
@@ -101,6 +118,51 @@ bool personal(const apertium::Unit& u) {
     return tagged(u, "ant") || tagged(u, "cog");
 }
 
+bool isA(const apertium::Unit& u, std::string_view tag) {
+    return u.known() && !u.parts.front().tags.empty() && u.parts.front().tags.front() == tag;
+}
+
+// Small words inside a person's name, between two capitalised ones: "Ludwig van Beethoven",
+// "Charles de Gaulle", "Mohammed bin Salman".
+constexpr std::array kNameParticles = {"van", "von", "der", "den", "de", "del", "della",
+                                       "di",  "da",  "das", "dos", "du", "la",  "le",
+                                       "ter", "ten", "bin", "ibn", "al", "el",  "bint"};
+
+bool particle(const apertium::Unit& u) {
+    return std::any_of(kNameParticles.begin(), kNameParticles.end(),
+                       [&](const char* p) { return u.surface == p; });
+}
+
+// A word that may stand before a given name or surname in the same name: an unknown capitalised
+// word ("Mahatma Gandhi", "Luiz Inácio Lula") or another proper noun that is no place ("Paris"
+// in "In Paris John called" stays a place).
+bool joinsBefore(const apertium::Unit& u) {
+    if (!capitalised(u.surface)) return false;
+    return !u.known() || personal(u) || (isA(u, "np") && !tagged(u, "loc"));
+}
+
+// A word that may follow a given name or surname in the same name: unknown, a proper noun
+// ("George Washington"), or a common noun or adjective written with a capital ("Peter Green",
+// "Desmond Tutu"); a capitalised word is not at a sentence's start here, as a name comes first.
+bool joinsAfter(const apertium::Unit& u) {
+    if (!capitalised(u.surface)) return false;
+    return !u.known() || isA(u, "np") || isA(u, "n") || isA(u, "adj");
+}
+
+// One capital letter: the initial in "John F. Kennedy".
+bool initial(const apertium::Unit& u) {
+    const char32_t c = u.surface.empty() ? 0 : firstCodePoint(u.surface);
+    return capitalised(u.surface) && u.surface.size() == (c < 0x80 ? 1 : 2);
+}
+
+bool fullStop(const apertium::Unit& u) {
+    return u.surface == ".";
+}
+
+bool hyphen(const apertium::Unit& u) {
+    return u.surface == "-" || u.surface == "\u2010";
+}
+
 // A capitalised word that may be part of a name: unknown to the analyser, a proper noun or a
 // noun ("Acme"), not a person's name; "The" or "In" starting a sentence is none.
 bool nameLike(const apertium::Unit& u) {
@@ -110,13 +172,71 @@ bool nameLike(const apertium::Unit& u) {
     return !tags.empty() && (tags[0] == "np" || tags[0] == "n");
 }
 
+// The units' surfaces, a space between two where the text had blanks ("Jean-Paul" stays whole).
 std::string joined(const std::vector<apertium::Unit>& units, std::size_t from, std::size_t to) {
     std::string name;
     for (std::size_t k = from; k < to; ++k) {
-        if (!name.empty()) name += ' ';
+        if (k > from && units[k].spaced) name += ' ';
         name += units[k].surface;
     }
     return name;
+}
+
+// The end of the person's name that holds the given name or surname at `i`, extended over the
+// words that follow it; `open` tells whether a unit is still free.
+std::size_t personEnd(const std::vector<apertium::Unit>& units, std::size_t i,
+                      const std::function<bool(std::size_t)>& open) {
+    const std::size_t n = units.size();
+    auto free = [&](std::size_t k) { return k < n && open(k) && !units[k].lineStart; };
+    // Whether the unit at `k` continues the name with no blank before it.
+    auto glued = [&](std::size_t k) { return free(k) && !units[k].spaced; };
+    // A place's name joins a given name ("George Washington") but stands on its own after a
+    // surname ("Maria Garcia Lima").
+    auto placeAfter = [&](std::size_t k) {
+        return !tagged(units[k], "loc") || tagged(units[k - 1], "ant");
+    };
+    std::size_t to = i + 1;
+    bool common = false;
+    while (to < n && !common) {
+        const apertium::Unit& u = units[to];
+        if (glued(to) && hyphen(u) && glued(to + 1) && !units[to + 1].surface.empty()) {
+            to += 2;  // "Jean-Paul", "Kim Jong-un"
+        } else if (free(to) && initial(u) && glued(to + 1) && fullStop(units[to + 1]) &&
+                   free(to + 2) && joinsAfter(units[to + 2])) {
+            to += 2;  // "John F. Kennedy"
+        } else if (free(to) && particle(u) && free(to + 1) && joinsBefore(units[to + 1])) {
+            to += 2;
+        } else if (free(to) && (personal(u) || (joinsAfter(u) && placeAfter(to)))) {
+            // A common word written with a capital ends the name: "Peter Green", not
+            // "Peter Green Report".
+            common = u.known() && !isA(u, "np");
+            ++to;
+        } else {
+            break;
+        }
+    }
+    return to;
+}
+
+// The start of the person's name that holds the given name or surname at `i`.
+std::size_t personStart(const std::vector<apertium::Unit>& units, std::size_t i,
+                        const std::function<bool(std::size_t)>& open) {
+    std::size_t from = i;
+    while (from > 0 && !units[from].lineStart && open(from - 1)) {
+        const apertium::Unit& before = units[from - 1];
+        if (!units[from].spaced && hyphen(before) && from >= 2 && open(from - 2) &&
+            !before.spaced && capitalised(units[from - 2].surface)) {
+            from -= 2;
+        } else if (fullStop(before) && !before.spaced && from >= 2 && open(from - 2) &&
+                   initial(units[from - 2])) {
+            from -= 2;  // "F. Scott Fitzgerald"
+        } else if (joinsBefore(before)) {
+            --from;
+        } else {
+            break;
+        }
+    }
+    return from;
 }
 
 void add(std::vector<std::string>& group, const std::string& name) {
@@ -227,11 +347,19 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units) {
         const apertium::Unit& u = units[i];
         const std::size_t from = i;
         if (personal(u)) {
-            while (i + 1 < units.size() && !used[i + 1] && personal(units[i + 1])) ++i;
-            found.push_back({Kind::person, from, i + 1, joined(units, from, i + 1)});
+            // A run of capitalised words holding a known given name or surname is one name:
+            // "Emmanuel Macron", "Luiz Inácio Lula da Silva".
+            auto open = [&](std::size_t k) { return !used[k]; };
+            const std::size_t start = personStart(units, from, open);
+            const std::size_t end = personEnd(units, from, open);
+            for (std::size_t k = start; k < end; ++k) used[k] = true;
+            found.push_back({Kind::person, start, end, joined(units, start, end)});
+            i = end - 1;
         } else if (tagged(u, "loc")) {
+            used[i] = true;
             found.push_back({Kind::place, from, from + 1, u.surface});
         } else if (tagged(u, "al") || tagged(u, "org")) {
+            used[i] = true;
             found.push_back({Kind::organization, from, from + 1, u.surface});
         }
     }

@@ -45,8 +45,11 @@ struct Name {
     std::string text;  // the units' surfaces joined by spaces
 };
 
-// The names among the tagger's units, in order of the text. First names and surnames side by
-// side make one person; capitalised words joined to an organisation word make one organisation.
+// The names among the tagger's units, in order of the text. A run of capitalised words that
+// holds a first name or surname the analyser knows makes one person, with the unknown words,
+// initials, hyphens and particles ("van", "de", "bin") inside it ("Luiz Inácio Lula da Silva");
+// a common word starting a sentence, a place before the name and the next line stay out of it.
+// Capitalised words joined to an organisation word make one organisation.
 std::vector<Name> find(const std::vector<apertium::Unit>& units);
 
 struct Found {

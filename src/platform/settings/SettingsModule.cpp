@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/GlibQuiet.hpp"
 #include "base/LayerModule.hpp"
@@ -54,6 +55,17 @@ bool willBeSaved(Outcome* out) {
     return !memory;
 }
 
+// A write GSettings accepted may still be lost: the dconf backend hands it to its service over
+// the session bus and drops it when the bus or the service can't be reached. Once the write is
+// through, the value read back tells whether it was kept.
+bool kept(bool stored, bool wanted, const char* what, Outcome* out) {
+    if (stored == wanted) return true;
+    out->error = std::string(what) +
+                 " couldn\u2019t be saved: the desktop\u2019s settings service can\u2019t be "
+                 "reached.";
+    return false;
+}
+
 }  // namespace
 
 static void toggleDark(Outcome* out) {
@@ -75,7 +87,10 @@ static void toggleDark(Outcome* out) {
     g_free(current);
     if (g_settings_set_string(s, "color-scheme", dark ? "default" : "prefer-dark")) {
         g_settings_sync();
-        out->ok = true;
+        gchar* now = g_settings_get_string(s, "color-scheme");
+        const bool darkNow = now && std::strcmp(now, "prefer-dark") == 0;
+        g_free(now);
+        out->ok = kept(darkNow, !dark, "The colour scheme", out);
         out->value = !dark;
     } else {
         out->error = "The colour scheme couldn\u2019t be changed.";
@@ -103,7 +118,8 @@ static void toggleHidden(Outcome* out) {
     bool shown = g_settings_get_boolean(s, "show-hidden");
     if (g_settings_set_boolean(s, "show-hidden", !shown)) {
         g_settings_sync();
-        out->ok = true;
+        out->ok =
+            kept(g_settings_get_boolean(s, "show-hidden"), !shown, "The hidden-files setting", out);
         out->value = !shown;
     } else {
         out->error = "The hidden-files setting couldn\u2019t be changed.";

@@ -1,7 +1,9 @@
 #include "tools/business/InvoiceText.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "base/Strings.hpp"
 #include "core/util/Number.hpp"
@@ -80,16 +82,139 @@ std::string withoutCommas(std::string_view s) {
     return out;
 }
 
+struct Rate {
+    double value;
+    std::string text;  // the digits the text gave, empty for the parameter's
+};
+
 // A rate from the text when all of it, "%" signs aside, reads as a number; else the parameter.
-double rate(const Doc& doc, const Params& params, const std::string& key) {
+Rate rate(const Doc& doc, const Params& params, const std::string& key) {
     auto field = doc.fields.find(key);
     if (field != doc.fields.end()) {
         std::string bare;
         for (char c : field->second)
             if (c != '%') bare += c;
-        if (auto v = number::parseDouble(bare)) return *v;
+        if (auto v = number::parseDouble(bare)) return {*v, bare};
     }
-    return params.number(key);
+    return {params.number(key), ""};
+}
+
+// An exact decimal: sign, digits and how many of them are fraction digits.
+struct Decimal {
+    bool negative = false;
+    std::string digits = "0";
+    int scale = 0;
+};
+
+// "12.50", "-50", "7": digits with an optional sign and fraction. Nothing for anything else.
+std::optional<Decimal> readDecimal(std::string_view text) {
+    Decimal d;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        d.negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
+    auto allDigits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!allDigits(whole) || !allDigits(fraction)) return std::nullopt;
+    d.digits = std::string(whole) + std::string(fraction);
+    d.scale = static_cast<int>(fraction.size());
+    const std::size_t first = d.digits.find_first_not_of('0');
+    d.digits = first == std::string::npos ? "0" : d.digits.substr(first);
+    return d;
+}
+
+// A binary value as the shortest decimal that reads back as it ("0.1", not 0.1000000000000000055).
+Decimal decimalOf(double value) {
+    if (!std::isfinite(value)) value = 0;
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc()) return {};
+    return readDecimal(std::string_view(buffer, static_cast<std::size_t>(end - buffer)))
+        .value_or(Decimal{});
+}
+
+// The digits a line wrote, or the value when it wrote none (an item made in code).
+Decimal decimalOf(const std::string& text, double value) {
+    if (auto exact = readDecimal(text)) return *exact;
+    return decimalOf(value);
+}
+
+Decimal times(const Decimal& a, const Decimal& b) {
+    std::vector<int> product(a.digits.size() + b.digits.size(), 0);
+    for (std::size_t i = a.digits.size(); i-- > 0;)
+        for (std::size_t j = b.digits.size(); j-- > 0;) {
+            product[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
+            product[i + j] += product[i + j + 1] / 10;
+            product[i + j + 1] %= 10;
+        }
+    std::string digits;
+    for (int d : product)
+        if (!digits.empty() || d != 0) digits += static_cast<char>('0' + d);
+    Decimal out;
+    out.digits = digits.empty() ? "0" : digits;
+    out.negative = a.negative != b.negative && out.digits != "0";
+    out.scale = a.scale + b.scale;
+    return out;
+}
+
+Decimal fromMinor(std::int64_t minor, int places) {
+    Decimal d;
+    d.negative = minor < 0;
+    const std::uint64_t magnitude =
+        minor < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(minor) : minor;
+    d.digits = std::to_string(magnitude);
+    d.scale = places;
+    return d;
+}
+
+[[noreturn]] void tooLarge() {
+    throw ToolError::invalidInput("An amount is too large for an invoice.");
+}
+
+// The value in whole minor units (`places` fraction digits), halves rounded away from zero.
+std::int64_t toMinor(const Decimal& value, int places) {
+    std::string digits = value.digits;
+    const int shift = value.scale - places;
+    bool up = false;
+    if (shift > 0) {
+        const auto cut = static_cast<std::size_t>(shift);
+        if (digits.size() > cut) {
+            up = digits[digits.size() - cut] >= '5';
+            digits.resize(digits.size() - cut);
+        } else {
+            up = digits.size() == cut && digits.front() >= '5';
+            digits = "0";
+        }
+    } else {
+        digits.append(static_cast<std::size_t>(-shift), '0');
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    // Beyond 18 digits an amount no longer fits the whole numbers it is added up in.
+    if (digits.size() > 18) tooLarge();
+    std::int64_t magnitude = std::stoll(digits) + (up ? 1 : 0);
+    return value.negative ? -magnitude : magnitude;
+}
+
+std::int64_t plus(std::int64_t a, std::int64_t b) {
+    constexpr std::int64_t most = 999'999'999'999'999'999;
+    if ((b > 0 && a > most - b) || (b < 0 && a < -most - b)) tooLarge();
+    return a + b;
+}
+
+// How many fraction digits the currency's money has: 2 for USD, 0 for JPY, 3 for KWD.
+int minorDigits(const std::string& currency) {
+    const std::string shown = number::shortest(roundMoney(0.123456, currency));
+    const std::size_t point = shown.find('.');
+    return point == std::string::npos ? 0 : static_cast<int>(shown.size() - point - 1);
 }
 
 bool isWholeNumber(std::string_view word) {
@@ -129,7 +254,11 @@ std::optional<Item> parseItem(std::string_view line) {
     if (!price) return std::nullopt;
     Item item;
     item.price = *price;
-    if (match->matched(1)) item.qty = number::parseDouble(match->group(1)).value_or(1);
+    item.priceText = withoutCommas(match->group(3));
+    if (match->matched(1)) {
+        item.qty = number::parseDouble(match->group(1)).value_or(1);
+        item.qtyText = match->group(1);
+    }
     item.name = trimDescription(match->group(2));
     return item;
 }
@@ -195,8 +324,9 @@ std::optional<double> date(const std::optional<std::string>& text, double base) 
 }
 
 std::string money(double value, const std::string& currency) {
-    if (auto text = locale::formatCurrency(value, currency)) return *text;
-    return report::cformat("%.2f", value);
+    const double rounded = roundMoney(value, currency);
+    if (auto text = locale::formatCurrency(rounded, currency)) return *text;
+    return report::cformat("%.2f", rounded);
 }
 
 double roundMoney(double value, const std::string& currency) {
@@ -216,16 +346,35 @@ Prepared prepare(const std::string& text, const Params& params) {
     Totals& t = out.totals;
     auto currency = out.doc.fields.find("currency");
     t.currency = currency != out.doc.fields.end() ? currency->second : params["currency"];
-    t.taxRate = rate(out.doc, params, "tax");
-    t.discountRate = rate(out.doc, params, "discount");
-    auto round = [&](double v) { return roundMoney(v, t.currency); };
-    double sum = 0;
-    for (const auto& item : out.doc.items) sum += t.lines.emplace_back(round(item.total()));
-    // Rounded again only to shed the binary fractions that adding brings (0.1 + 0.2).
-    t.subtotal = round(sum);
-    t.discount = round(t.subtotal * t.discountRate / 100);
-    t.tax = round((t.subtotal - t.discount) * t.taxRate / 100);
-    t.total = round(t.subtotal - t.discount + t.tax);
+    const Rate tax = rate(out.doc, params, "tax");
+    const Rate discount = rate(out.doc, params, "discount");
+    t.taxRate = tax.value;
+    t.discountRate = discount.value;
+    const int places = minorDigits(t.currency);
+    // A whole amount of minor units as the value shown: the double nearest to the decimal.
+    const double unit = std::pow(10.0, places);
+    auto shown = [&](std::int64_t minor) { return static_cast<double>(minor) / unit; };
+    // An amount times a rate in percent, rounded to the minor unit.
+    auto share = [&](std::int64_t minor, const Rate& r) {
+        Decimal product = times(fromMinor(minor, places), decimalOf(r.text, r.value));
+        product.scale += 2;
+        return toMinor(product, places);
+    };
+    std::int64_t subtotal = 0;
+    for (const auto& item : out.doc.items) {
+        const std::int64_t line =
+            toMinor(times(decimalOf(item.qtyText, item.qty), decimalOf(item.priceText, item.price)),
+                    places);
+        t.lines.push_back(shown(line));
+        subtotal = plus(subtotal, line);
+    }
+    const std::int64_t discountAmount = share(subtotal, discount);
+    const std::int64_t discounted = plus(subtotal, -discountAmount);
+    const std::int64_t taxAmount = share(discounted, tax);
+    t.subtotal = shown(subtotal);
+    t.discount = shown(discountAmount);
+    t.tax = shown(taxAmount);
+    t.total = shown(plus(discounted, taxAmount));
     return out;
 }
 

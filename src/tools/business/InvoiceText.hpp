@@ -21,8 +21,16 @@ struct Item {
     double qty = 1;
     std::string name;
     double price = 0;
+    // Quantity and price as the line wrote them ("1.005", "-50"; commas dropped): amounts are
+    // worked out from these digits, never from the binary values above. Empty for an item made
+    // in code, which is then read from the values.
+    std::string qtyText;
+    std::string priceText;
     double total() const { return qty * price; }
-    bool operator==(const Item&) const = default;
+    // Items are the same when their values and names are.
+    bool operator==(const Item& other) const {
+        return qty == other.qty && name == other.name && price == other.price;
+    }
 };
 
 struct Doc {
@@ -44,9 +52,11 @@ std::optional<Item> parseItem(std::string_view line);
 // "today", "<n> days" relative to `base`, else any date the timestamp reader knows.
 std::optional<double> date(const std::optional<std::string>& text, double base);
 
-// The figures every run works from, in the order a run derives them. Every amount is rounded to
-// the currency's minor unit before the next is made from it, as invoices are added up on paper:
-// the shown lines add up to the shown subtotal, and subtotal less discount plus tax is the total.
+// The figures every run works from, in the order a run derives them. Amounts are worked out in
+// decimal, as whole numbers of the currency's minor unit (cents), from the digits the text gave.
+// Every amount is rounded to the minor unit, halves away from zero, before the next is made from
+// it, as invoices are added up on paper: the shown lines add up to the shown subtotal, and
+// subtotal less discount plus tax is the total. The values below are those whole amounts.
 struct Totals {
     std::string currency;
     double taxRate = 0;
@@ -68,7 +78,8 @@ struct Prepared {
 // Throws ToolError.invalidInput when the text has no item.
 Prepared prepare(const std::string& text, const Params& params);
 
-// The money text of a value in the run's currency, in the user's locale.
+// The money text of a value in the run's currency, in the user's locale, rounded to the minor
+// unit with halves away from zero.
 std::string money(double value, const std::string& currency);
 // A value rounded to the currency's minor unit, ties away from zero.
 double roundMoney(double value, const std::string& currency);

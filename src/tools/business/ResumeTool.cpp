@@ -69,14 +69,19 @@ const regex::Regex& digit() {
     return pattern;
 }
 
+// An address somewhere in the text: a character of the name, "@", a domain word, a dot and
+// one more character. Each try reads at most two characters unless an "@" follows, and the
+// domain word is read once without giving back (a dot can't be part of it), so a search takes
+// time in proportion to the text even where long runs of letters hold no address.
 const regex::Regex& email() {
-    static const regex::Regex pattern("[\\w.+-]+@[\\w-]+\\.[\\w.]+",
+    static const regex::Regex pattern("[\\w.+-]@[\\w-]++\\.[\\w.]",
                                       {.timeOutMessage = regex::builtInTimeOutMessage});
     return pattern;
 }
 
-const regex::Regex& letters() {
-    static const regex::Regex pattern("\\p{L}+");
+// "I", "me" and "my" as whole words: no letter on either side.
+const regex::Regex& pronoun() {
+    static const regex::Regex pattern("(?<!\\p{L})(?:I|me|my)(?!\\p{L})");
     return pattern;
 }
 
@@ -171,11 +176,13 @@ std::string ResumeTool::check(std::string_view text) {
     if (!email().contains(text)) findings.push_back("No email address found");
 
     std::size_t pronouns = 0;
-    letters().forEachMatch(text, [&](const regex::Match& m) {
-        const std::string& word = m.text();
-        if (word == "I" || word == "me" || word == "my") ++pronouns;
-        return true;
-    });
+    pronoun().forEachMatch(
+        text,
+        [&](const regex::Match&) {
+            ++pronouns;
+            return true;
+        },
+        regex::GroupText::offsetsOnly);
     if (pronouns >= 3)
         findings.push_back("Uses \u201cI / me / my\u201d " + std::to_string(pronouns) +
                            "\u00d7 \u2014 resumes usually drop the pronoun");

@@ -63,18 +63,26 @@ constexpr Generator kGenerators[] = {{"code128", ZXing::BarcodeFormat::Code128, 
                                      {"pdf417", ZXing::BarcodeFormat::PDF417, 2},
                                      {"aztec", ZXing::BarcodeFormat::Aztec, 0}};
 
+constexpr std::size_t kAztecMostDigits = 3748;
+
 ToolResult generatedSymbol(const std::string& text, const Generator& generator,
                            std::int64_t requested) {
+    const bool aztec = generator.format == ZXing::BarcodeFormat::Aztec;
+    // Any text goes into an Aztec code byte by byte, so only its length can keep it out: the
+    // refusal says how much the largest symbol holds.
     const std::string refused =
-        std::string("Can\u2019t encode that text in ") + generator.mode + ".";
+        std::string("Can\u2019t encode that text in ") + generator.mode + "." +
+        (aztec ? " An Aztec code holds at most 3,748 digits, 3,000 capital letters, or 1,872 "
+                 "bytes of text outside ASCII."
+               : "");
     // Code 128 carries ASCII; anything else would be changed on the way in.
     if (generator.format == ZXing::BarcodeFormat::Code128 &&
         !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 128; }))
         throw ToolError::invalidInput(refused);
-    // The largest Aztec symbol holds 3,832 digits; the encoder's search over longer texts runs for
+    // The largest symbol, at the encoder's error correction (a third of the symbol), holds 3,748
+    // digits, the densest text there is; the encoder's search over longer texts runs for
     // minutes and takes gigabytes before it gives up.
-    if (generator.format == ZXing::BarcodeFormat::Aztec && text.size() > 3832)
-        throw ToolError::invalidInput(refused);
+    if (aztec && text.size() > kAztecMostDigits) throw ToolError::invalidInput(refused);
     ZXing::BitMatrix matrix;
     try {
         matrix = ZXing::MultiFormatWriter(generator.format)

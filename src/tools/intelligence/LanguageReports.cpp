@@ -85,6 +85,29 @@ bool hasLetterOrDigit(std::string_view s) {
     return found;
 }
 
+bool startsUpper(std::string_view s) {
+    return !s.empty() && s.front() >= 'A' && s.front() <= 'Z';
+}
+
+// "I" read as the Roman numeral one where it is the pronoun: the taggers pick the numeral in
+// "I think I can". The numeral stands after a name or a capitalised word inside a sentence
+// ("Henry I", "World War I"); anywhere else "I" is the pronoun.
+bool pronounI(const std::vector<apertium::Unit>& units, std::size_t i) {
+    const apertium::Unit& u = units[i];
+    if (u.surface != "I" || !u.known() || u.parts.front().tags.empty() ||
+        u.parts.front().tags.front() != "num")
+        return false;
+    if (i == 0) return true;
+    const apertium::Unit& before = units[i - 1];
+    const bool properNoun = before.known() && !before.parts.front().tags.empty() &&
+                            before.parts.front().tags.front() == "np";
+    if (properNoun) return false;
+    const bool sentenceStart =
+        i == 1 || (units[i - 2].known() && !units[i - 2].parts.front().tags.empty() &&
+                   units[i - 2].parts.front().tags.front() == "sent");
+    return !(startsUpper(before.surface) && !sentenceStart);
+}
+
 std::string format(const char* pattern, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, pattern, value);
@@ -103,8 +126,13 @@ std::optional<std::string> className(const apertium::Unit& unit) {
 
 std::vector<Word> words(const std::vector<apertium::Unit>& units) {
     std::vector<Word> out;
-    for (const apertium::Unit& u : units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const apertium::Unit& u = units[i];
         if (!hasLetterOrDigit(u.surface)) continue;
+        if (pronounI(units, i)) {
+            out.push_back({u.surface, "Pronoun", std::nullopt});
+            continue;
+        }
         if (!u.known()) {
             out.push_back({u.surface, std::nullopt, std::nullopt});
             continue;

@@ -295,6 +295,15 @@ const RoundingCase kRoundingCases[] = {
      0,
      0,
      1168},
+    // Amounts are worked out in decimal from the digits typed: 7 × 1.005 is 7.035 exactly and
+    // rounds up like 7.035 typed, although the nearest binary values lie just below the halves.
+    {"7 x Thing @ 1.005", "0", "0", {704}, 704, 0, 0, 704},
+    {"1 x A @ 7.035", "0", "0", {704}, 704, 0, 0, 704},
+    {"3 x Bolt @ 1.115\n3 x Nut @ 2.675", "0", "0", {335, 803}, 1138, 0, 0, 1138},
+    // 7.5% of 33.80 is 2.535; 15% of 68.10 is 10.215; 15% of 31.26 is 4.689.
+    {"Thing @ 33.80", "7.5", "0", {3380}, 3380, 254, 0, 3126},
+    {"Thing @ 68.10", "0", "15", {6810}, 6810, 0, 1022, 7832},
+    {"Thing @ 33.80", "7.5", "15", {3380}, 3380, 254, 469, 3595},
 };
 
 // The digits of a money text as one whole number of minor units ("$1,670.00" is 167000).
@@ -366,6 +375,32 @@ TEST(InvoiceTotalsTest, LinesAreRoundedBeforeTheyAreAdded) {
                           .at(0))
                   .find("166.66"),
               std::string::npos);
+}
+
+// Halves round away from zero below zero too, and a unit price is shown by the same rule.
+TEST(InvoiceTotalsTest, NegativeAmountsAndUnitPricesRoundTheSameWay) {
+    ScopedLocale locale("en_US.UTF-8");
+    InvoiceTool tool;
+    ScratchDir out;
+    ToolContext context;
+    context.outputDirectory = out.path();
+    const Params params = {{"currency", "USD"}};
+    EXPECT_EQ(
+        amounts(
+            tool.perform(ToolInput::makeText("Refund -7.035"), "preview", params, context).text()),
+        (std::vector<std::string>{"-$7.04", "-$7.04", "-$7.04"}));
+    const std::string text =
+        pdfText(tool.perform(ToolInput::makeText("7 x Thing @ 1.005"), "invoice", params, context)
+                    .files()
+                    .at(0));
+    EXPECT_NE(text.find("$1.01"), std::string::npos) << text;
+    EXPECT_NE(text.find("$7.04"), std::string::npos) << text;
+    EXPECT_EQ(text.find("$7.03"), std::string::npos) << text;
+    EXPECT_EQ(errorMessage([&] {
+                  tool.perform(ToolInput::makeText("Thing @ 99999999999999999999"), "preview",
+                               params, context);
+              }),
+              "An amount is too large for an invoice.");
 }
 
 TEST(InvoiceToolTest, DeclarationDefaults) {

@@ -53,6 +53,35 @@ TEST(ResumeCheckTest, Findings) {
     EXPECT_EQ(ResumeTool::check("My my I x@y.io").find("Uses"), std::string::npos);
 }
 
+// Addresses are told from near misses, and long texts that hold none, or hold an "@" deep
+// inside long runs of name characters, are read to the end rather than given up on.
+TEST(ResumeCheckTest, EmailAddressesInAnyText) {
+    auto found = [](const std::string& text) {
+        return ResumeTool::check(text).find("No email address found") == std::string::npos;
+    };
+    struct Case {
+        std::string text;
+        bool address;
+    };
+    const std::string run(150000, 'a');
+    const Case cases[] = {
+        {"write to a.b+c@ex-ample.co.uk today", true},
+        {"x@y.io", true},
+        {"\u00e9l\u00e8ve@\u00e9cole.fr", true},
+        {"a@b", false},
+        {"a@b.", false},
+        {"@b.co", false},
+        {"a@.co", false},
+        {"a @ b.co", false},
+        {std::string(300000, 'a'), false},
+        {run + "@" + run, false},
+        {run + "@" + run + ".c", true},
+        {std::string(300000, '-'), false},
+        {std::string(100000, '.') + std::string(100000, '@') + std::string(100000, '-'), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.text), c.address) << c.text.substr(0, 40);
+}
+
 TEST(ResumeStyleTest, SheetLinesAreExact) {
     const std::string compact = ResumeTool::styleSheet("compact", "red");
     EXPECT_EQ(compact,

@@ -171,6 +171,29 @@ class ComputerBusTest(dbusmock.DBusTestCase):
             self.assertIn("color-scheme='default'", stored)
             self.assertIn('show-hidden=true', stored)
 
+    def test_settings_that_cannot_be_saved_fail_every_time(self):
+        # The desktop's own backend (dconf) saves through its service on the session bus: with
+        # no bus at the address, or a private bus where no settings service can start, nothing
+        # is saved, and every run says so instead of claiming the change.
+        sentences = {
+            'dark': 'The colour scheme couldn\u2019t be saved: the desktop\u2019s settings '
+                    'service can\u2019t be reached.',
+            'hidden': 'The hidden-files setting couldn\u2019t be saved: the desktop\u2019s '
+                      'settings service can\u2019t be reached.',
+        }
+        with tempfile.TemporaryDirectory() as tmp:
+            base = {'XDG_CONFIG_HOME': os.path.join(tmp, 'config'),
+                    'XDG_RUNTIME_DIR': tmp, 'GSETTINGS_BACKEND': 'dconf'}
+            for address in ['unix:path=' + os.path.join(tmp, 'no-bus'),
+                            os.environ['DBUS_SESSION_BUS_ADDRESS']]:
+                env = dict(base, DBUS_SESSION_BUS_ADDRESS=address)
+                for mode in ['dark', 'dark', 'hidden', 'hidden']:
+                    r = run('system.' + mode, extra_env=env)
+                    self.assertNotEqual(r.returncode, 0, r.stdout)
+                    self.assertEqual(r.stdout, '')
+                    self.assertEqual(r.stderr.strip().splitlines(), [sentences[mode]])
+            self.assertFalse(os.path.exists(os.path.join(tmp, 'config', 'dconf', 'user')))
+
 
 if __name__ == '__main__':
     unittest.main(verbosity=1)

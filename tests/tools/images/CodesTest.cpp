@@ -190,8 +190,26 @@ TEST(BarcodePictures, SizesAndReadBack) {
     EXPECT_EQ(failure(tool, "caf\u00e9", "code128"), "Can\u2019t encode that text in code128.");
     // Past the largest symbol's capacity the Aztec encoder is not even tried (it would search
     // for minutes).
-    EXPECT_EQ(failure(tool, std::string(200000, 'a'), "aztec"),
-              "Can\u2019t encode that text in aztec.");
+    const std::string aztecFull =
+        "Can\u2019t encode that text in aztec. An Aztec code holds at most 3,748 digits, 3,000 "
+        "capital letters, or 1,872 bytes of text outside ASCII.";
+    EXPECT_EQ(failure(tool, std::string(200000, 'a'), "aztec"), aztecFull);
+    // What the largest symbol holds of each kind of text, and one character more.
+    auto repeated = [](const std::string& unit, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += unit;
+        return out;
+    };
+    struct Fill {
+        std::string unit;
+        std::size_t most;
+    };
+    for (const Fill& f : {Fill{"7", 3748}, Fill{"Q", 3000}, Fill{"\u00e9", 936}}) {
+        const std::string full = repeated(f.unit, f.most);
+        // The largest symbol is 151 modules wide: four pixels a module.
+        EXPECT_EQ(readBack(picture(tool, full, "aztec", {{"size", "604"}})), full) << f.unit;
+        EXPECT_EQ(failure(tool, full + f.unit, "aztec"), aztecFull) << f.unit;
+    }
     EXPECT_EQ(failure(tool, "1", "qr"), "Unknown mode \u201cqr\u201d.");
     EXPECT_EQ(failure(tool, "ABC", "code128", {{"size", "99999999"}})
                   .rfind("A new image of 99999999 \u00d7 ", 0),

@@ -50,3 +50,63 @@ TEST(Entities, FirstNamesAndSurnamesJoinOnlyWhenSideBySide) {
     EXPECT_EQ(found.places, (std::vector<std::string>{"Lima"}));
     EXPECT_TRUE(found.organizations.empty());
 }
+
+// A run of capitalised words holding a given name or surname the dictionary knows is one
+// person, whatever the dictionary makes of the other words: unknown ones, places, common words
+// written with a capital, initials, particles and hyphens.
+TEST(Entities, WholeNamesFromManyCountries) {
+    auto run = [](const std::string& text) {
+        return runText("language", "entities", ToolInput::makeText(text));
+    };
+    const char* const english[] = {
+        "Emmanuel Macron",       "John Smith",           "Angela Merkel",
+        "Olaf Scholz",           "Justin Trudeau",       "Vladimir Putin",
+        "Lech Wa\u0142\u0119sa", "Bj\u00f6rn Borg",      "Ingrid Bergman",
+        "Jean-Paul Sartre",      "Marie Curie",          "Nelson Mandela",
+        "Kim Jong-un",           "Ban Ki-moon",          "Indira Gandhi",
+        "Mahatma Gandhi",        "Frida Kahlo",          "Luiz In\u00e1cio Lula da Silva",
+        "Giuseppe Verdi",        "Umberto Eco",          "Ali Khan",
+        "Mohammed bin Salman",   "Ludwig van Beethoven", "Vincent van Gogh",
+        "Charles de Gaulle",     "Sigmund Freud",        "Franz Kafka",
+        "Greta Thunberg",        "Peter Green",          "Desmond Tutu",
+        "Martin Luther King",    "George Washington",    "Ada Lovelace",
+        "Seamus Heaney",         "John F. Kennedy",      "Sophia Loren",
+    };
+    for (const char* name : english)
+        EXPECT_EQ(
+            run(std::string("Yesterday ") + name + " called the office about the new contract."),
+            std::string("People\n  ") + name)
+            << name;
+    const char* const spanish[] = {
+        "Gabriel Garc\u00eda M\u00e1rquez",
+        "Miguel de Cervantes",
+        "Frida Kahlo",
+        "Sim\u00f3n Bol\u00edvar",
+    };
+    for (const char* name : spanish)
+        EXPECT_EQ(
+            run(std::string("Ayer ") + name + " llam\u00f3 a la oficina por el nuevo contrato."),
+            std::string("People\n  ") + name)
+            << name;
+}
+
+// A capitalised word starting a sentence, a place before a name and the next line stay out of
+// the name.
+TEST(Entities, NamesStopAtTheWordsAroundThem) {
+    auto run = [](const std::string& text) {
+        return runText("language", "entities", ToolInput::makeText(text));
+    };
+    struct Case {
+        const char* text;
+        const char* report;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Yesterday John Smith called.", "People\n  John Smith"},
+             {"Dear Peter Green, thank you for the report.", "People\n  Peter Green"},
+             {"In Paris John Smith met Maria.", "People\n  John Smith\n  Maria\n\nPlaces\n  Paris"},
+             {"Kind regards,\nJohn Smith\nSales Manager", "People\n  John Smith"},
+             {"Today Emmanuel Macron and Olaf Scholz spoke.",
+              "People\n  Emmanuel Macron\n  Olaf Scholz"},
+         })
+        EXPECT_EQ(run(c.text), c.report) << c.text;
+}

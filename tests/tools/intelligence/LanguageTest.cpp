@@ -158,6 +158,13 @@ TEST(LanguageTool, RealRunsOnGeneratedText) {
     EXPECT_EQ(run("pos", "The dogs ran."), "The\tDeterminer\ndogs\tNoun\nran\tVerb");
     EXPECT_EQ(run("lemma", "The dogs ran."), "the dog run");
     EXPECT_EQ(run("lemma", "I think we know she runs."), "I think we know she run");
+    // "I" is the pronoun wherever it stands, and the numeral one only after a name.
+    const std::string can = run("pos", "I think I can.");
+    EXPECT_EQ(can.rfind("I\tPronoun\nthink\tVerb\nI\tPronoun\n", 0), 0u) << can;
+    EXPECT_EQ(run("lemma", "I think I can."), "I think I can");
+    const std::string king = run("pos", "Yesterday I read about Henry I of England.");
+    EXPECT_EQ(king.rfind("Yesterday\tAdverb\nI\tPronoun\n", 0), 0u) << king;
+    EXPECT_NE(king.find("Henry\tNoun\nI\tNumber\n"), std::string::npos) << king;
     EXPECT_EQ(run("lemma", "Ella me lo dio y nosotros fuimos a la casa."),
               "Ella me lo dar y nosotros ser a el casa");
     EXPECT_EQ(run("keywords", "The old dogs ran home. Dogs have homes."), "dog, home, old, run");

@@ -76,6 +76,8 @@ TEST(RedactorTest, NamesPlacesAndOrganizations) {
         {"\u00c1ngela P\u00e9rez trabaja en el Banco Santander en Madrid.",
          "[NAME] trabaja en el [ORG] en [PLACE]."},
         {"The weather is nice today.", "The weather is nice today."},
+        {"Emmanuel Macron met Olaf Scholz in Berlin.", "[NAME] met [NAME] in [PLACE]."},
+        {"Yesterday John Smith called Jean-Paul Sartre.", "Yesterday [NAME] called [NAME]."},
         {"Das ist ein kleiner Test mit Berlin und Hamburg.",
          "Das ist ein kleiner Test mit Berlin und Hamburg."},
     };
