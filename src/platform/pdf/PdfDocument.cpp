@@ -5,8 +5,13 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <set>
+#include <system_error>
 
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
@@ -35,13 +40,34 @@ PdfSize visibleSize(QPDFPageObjectHelper page) {
     return size;
 }
 
+void writeChecked(QPDFWriter& w, const Path& to) {
+    std::FILE* file = std::fopen(to.c_str(), "wbe");
+    if (!file) throw std::system_error(errno, std::generic_category(), to.string());
+    try {
+        w.setOutputFile(to.c_str(), file, false);
+        w.write();
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    // qpdf flushes at the end without looking at the outcome; the stream remembers a failure.
+    int err = 0;
+    if (std::fflush(file) != 0)
+        err = errno;
+    else if (std::ferror(file))
+        err = EIO;
+    if (err == 0 && ::fsync(::fileno(file)) != 0) err = errno;
+    if (std::fclose(file) != 0 && err == 0) err = errno;
+    if (err != 0) throw std::system_error(err, std::generic_category(), to.string());
+}
+
 void write(QPDF& q, const Path& to, const std::string& shownName,
            const std::string& minimumVersion) {
     try {
-        QPDFWriter w(q, to.c_str());
+        QPDFWriter w(q);
         w.setPreserveEncryption(false);
         if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
-        w.write();
+        writeChecked(w, to);
     } catch (const std::exception&) {
         throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
     }

@@ -89,11 +89,11 @@ class Samples : public Pipeline {
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
                        const std::string& user, const std::string& owner, PdfPermissions allowed) {
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
+        QPDFWriter w(*doc.impl()->qpdf);
         w.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, allowed.copy, allowed.edit,
                                     allowed.edit, allowed.edit, allowed.edit,
                                     allowed.print ? qpdf_r3p_full : qpdf_r3p_none, true);
-        w.write();
+        pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
         throw cannotWrite(shownName);
     }
@@ -102,11 +102,11 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
 void pdfSaveKeepingProtection(const PdfDocument& doc, const Path& to,
                               const std::string& shownName) {
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
+        QPDFWriter w(*doc.impl()->qpdf);
         // qpdf reuses the key the password unlocked, so the user and owner passwords and the
         // permissions stay as they were.
         w.setPreserveEncryption(true);
-        w.write();
+        pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
         throw cannotWrite(shownName);
     }
@@ -589,14 +589,14 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
 
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName) {
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
+        QPDFWriter w(*doc.impl()->qpdf);
         w.setPreserveEncryption(false);
         w.setObjectStreamMode(qpdf_o_generate);
         w.setCompressStreams(true);
         w.setRecompressFlate(true);
         // The same document always gives the same bytes.
         w.setDeterministicID(true);
-        w.write();
+        pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
         throw cannotWrite(shownName);
     }

@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ std::shared_ptr<QPDF> newQpdf();
 std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in);
 // The crop box, its sides swapped for a page turned by 90 or 270.
 PdfSize visibleSize(QPDFPageObjectHelper page);
+// Runs `w` into the file `to` with every write, the flush, fsync and the close checked: a full
+// disk or a failing device throws std::system_error instead of leaving a cut file behind, which
+// qpdf's own file output would not report.
+void writeChecked(QPDFWriter& w, const Path& to);
 // Writes unencrypted, at least at `minimumVersion` when given. Throws ToolError.failed.
 void write(QPDF& q, const Path& to, const std::string& shownName,
            const std::string& minimumVersion);
