@@ -1,6 +1,7 @@
 #!/bin/bash
 # Tiny PDFs that ask for enormous work: a picture declaring ten billion pixels, drawing
-# instructions that inflate to hundreds of megabytes, and a page of slow drawing. Each run ends
+# instructions that inflate to hundreds of megabytes (drawn, stamped or laid out), and a page of
+# slow drawing. Each run ends
 # promptly with one sentence (or an output), and a stop signal during the drawing ends the run
 # at once. The time limits are generous: they only tell a prompt end from minutes of work.
 # Usage: hostile-pdf.sh QUORVANT
@@ -69,6 +70,13 @@ refused() {
 refused "256 megapixels" pdf2img.png picture.pdf
 refused "256 megapixels" pdf2img.jpg picture.pdf
 refused "256 MB of drawing instructions" pdf2img.png bomb.pdf
+# Placing pages on new ones unpacks their drawing instructions whole: far more than the file
+# holds is refused before anything is unpacked into memory.
+refused "decompression bomb" pdfstamp.watermark bomb.pdf
+refused "decompression bomb" pdfstamp.numbers bomb.pdf
+refused "decompression bomb" pdflayout.nup bomb.pdf
+refused "decompression bomb" pdflayout.booklet bomb.pdf
+refused "decompression bomb" pdfsign.typed bomb.pdf
 
 # A stop signal while the slow page is being drawn: the run ends within seconds with 128 + 15
 # and leaves nothing behind.

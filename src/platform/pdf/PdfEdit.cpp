@@ -274,6 +274,7 @@ bool pdfHasXmp(const PdfDocument& doc) {
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
                const std::string& shownName, const std::function<void()>& between) {
     QPDF& in = *source.impl()->qpdf;
+    pdfqpdf::checkContentSize(in);
     std::vector<QPDFPageObjectHelper> pages = pdfqpdf::flattenedPages(in);
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     out->emptyPDF();

@@ -38,6 +38,11 @@ PdfSize visibleSize(QPDFPageObjectHelper page);
 // disk or a failing device throws std::system_error instead of leaving a cut file behind, which
 // qpdf's own file output would not report.
 void writeChecked(QPDFWriter& w, const Path& to);
+// Refuses (ToolError.invalidInput) a document with a page whose drawing instructions unpack to
+// far more than the file could hold: more than 32 times its size, and at least 64 MB. Copying a
+// page onto another unpacks them whole, and a small file can inflate to gigabytes. Looked at
+// without keeping what is unpacked.
+void checkContentSize(QPDF& q);
 // Writes unencrypted, at least at `minimumVersion` when given. Throws ToolError.failed.
 void write(QPDF& q, const Path& to, const std::string& shownName,
            const std::string& minimumVersion);
