@@ -10,6 +10,7 @@
 limit=${BENCH_LIMIT:-900}
 need pdftoppm python3 /usr/bin/time timeout qpdf
 need_release
+q=$(realpath "$q")
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
 mkdir -p "$work/home"
 cd "$work"
