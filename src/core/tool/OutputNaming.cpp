@@ -1,5 +1,6 @@
 #include "core/tool/OutputNaming.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -69,6 +70,48 @@ Path firstTaken(const Path& source, const std::string& suffix,
         if (standardised(c) == self) continue;
         if (take(c)) return c;
     }
+}
+
+// Flushes a finished item to the disk: a file, or a folder with everything in it. 0, else the
+// error. A file system that can't flush (EINVAL) has nothing to flush.
+int syncItem(int fd, int depth) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode) && depth < 16) {
+        const int own = ::dup(fd);
+        if (own < 0) return errno;
+        DIR* dir = ::fdopendir(own);
+        if (!dir) {
+            const int err = errno;
+            ::close(own);
+            return err;
+        }
+        int err = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const int child = ::openat(::dirfd(dir), entry->d_name,
+                                       O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (child < 0) continue;  // a link or a special item holds nothing of ours to flush
+            err = syncItem(child, depth + 1);
+            ::close(child);
+            if (err != 0) break;
+        }
+        ::closedir(dir);
+        if (err != 0) return err;
+    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return 0;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
+int syncPath(const Path& item) {
+    const int fd = ::open(item.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    const int err = syncItem(fd, 0);
+    ::close(fd);
+    return err;
 }
 
 [[noreturn]] void cannotWrite(const Path& p, int err) {
@@ -150,7 +193,13 @@ Path OutputNaming::writeNew(const Path& source, const std::string& suffix,
 
 Path OutputNaming::placeNew(const Path& temp, const Path& source, const std::string& suffix,
                             std::optional<std::string> newExtension, std::optional<Path> folder) {
-    return firstTaken(source, suffix, newExtension, folder, [&](const Path& c) {
+    // The content reaches the disk before the name does: after a crash the output is there
+    // whole or not at all, and a write the disk refused late (a full disk) shows up here.
+    if (const int err = syncPath(temp); err != 0) {
+        const NameParts n = parts(source, newExtension, folder);
+        cannotWrite(candidate(n, suffix, 1), err);
+    }
+    Path placed = firstTaken(source, suffix, newExtension, folder, [&](const Path& c) {
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno == EINVAL || errno == ENOSYS) {
@@ -163,6 +212,14 @@ Path OutputNaming::placeNew(const Path& temp, const Path& source, const std::str
         if (errno == EEXIST) return false;
         cannotWrite(c, errno);
     });
+    // The new name itself lives in the folder.
+    const Path into = placed.parent_path().empty() ? Path(".") : placed.parent_path();
+    const int dir = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return placed;
 }
 
 bool isDirectory(const Path& path) {

@@ -1,3 +1,4 @@
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
@@ -7,10 +8,17 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <system_error>
 
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
@@ -46,16 +54,86 @@ void keepProtection(QPDFWriter& w, QPDF& source) {
         w.setPreserveEncryption(false);
 }
 
+namespace {
+
+// Counts the bytes through it and stops the unpacking, by throwing, once they pass `limit`.
+class Counter : public Pipeline {
+  public:
+    explicit Counter(std::uintmax_t limit) : Pipeline("count", nullptr), limit_(limit) {}
+    void write(unsigned char const*, size_t length) override {
+        bytes += length;
+        if (bytes > limit_) throw std::length_error("past the bound");
+    }
+    void finish() override {}
+
+    std::uintmax_t bytes = 0;
+
+  private:
+    std::uintmax_t limit_;
+};
+
+}  // namespace
+
+void checkContentSize(QPDF& q) {
+    std::error_code ec;
+    std::uintmax_t fileBytes = std::filesystem::file_size(q.getFilename(), ec);
+    if (ec) fileBytes = 0;
+    const std::uintmax_t limit = std::max<std::uintmax_t>(std::uintmax_t(64) << 20, fileBytes * 32);
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(q).getAllPages()) {
+        Counter counted(limit);
+        try {
+            QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+            std::vector<QPDFObjectHandle> streams;
+            if (contents.isArray())
+                streams = contents.getArrayAsVector();
+            else
+                streams.push_back(contents);
+            for (QPDFObjectHandle& stream : streams) {
+                if (!stream.isStream()) continue;
+                stream.pipeStreamData(&counted, 0, qpdf_dl_specialized, true, false);
+                if (counted.bytes > limit) break;
+            }
+        } catch (const std::exception&) {
+            // A page that can't be read is left to the work itself, which says so.
+        }
+        if (counted.bytes > limit)
+            throw ToolError::invalidInput(
+                "A page\u2019s drawing instructions unpack to far more than the file holds; it may "
+                "be a decompression bomb.");
+    }
+}
+
+void writeChecked(QPDFWriter& w, const Path& to) {
+    std::FILE* file = std::fopen(to.c_str(), "wbe");
+    if (!file) throw std::system_error(errno, std::generic_category(), to.string());
+    try {
+        w.setOutputFile(to.c_str(), file, false);
+        w.write();
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    // qpdf flushes at the end without looking at the outcome; the stream remembers a failure.
+    int err = 0;
+    if (std::fflush(file) != 0)
+        err = errno;
+    else if (std::ferror(file))
+        err = EIO;
+    if (err == 0 && ::fsync(::fileno(file)) != 0) err = errno;
+    if (std::fclose(file) != 0 && err == 0) err = errno;
+    if (err != 0) throw std::system_error(err, std::generic_category(), to.string());
+}
+
 void write(QPDF& q, const Path& to, const std::string& shownName, const std::string& minimumVersion,
            QPDF* protectedLike) {
     try {
-        QPDFWriter w(q, to.c_str());
+        QPDFWriter w(q);
         if (protectedLike)
             keepProtection(w, *protectedLike);
         else
             w.setPreserveEncryption(false);
         if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
-        w.write();
+        writeChecked(w, to);
     } catch (const std::exception&) {
         throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
     }

@@ -286,11 +286,11 @@ void setXmpProperty(QPDF& q, const std::string& key, const std::string& value) {
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
                        const std::string& user, const std::string& owner, PdfPermissions allowed) {
     try {
-        QPDFWriter w(*doc.impl()->qpdf, to.c_str());
+        QPDFWriter w(*doc.impl()->qpdf);
         w.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, allowed.copy, allowed.edit,
                                     allowed.edit, allowed.edit, allowed.edit,
                                     allowed.print ? qpdf_r3p_full : qpdf_r3p_none, true);
-        w.write();
+        pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
         throw cannotWrite(shownName);
     }
@@ -486,6 +486,7 @@ bool pdfHasXmp(const PdfDocument& doc) {
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
                const std::string& shownName, const std::function<void()>& between) {
     QPDF& in = *source.impl()->qpdf;
+    pdfqpdf::checkContentSize(in);
     std::vector<QPDFPageObjectHelper> pages = pdfqpdf::flattenedPages(in);
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     out->emptyPDF();
@@ -802,7 +803,7 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
 void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& shownName) {
     try {
         QPDF& q = *doc.impl()->qpdf;
-        QPDFWriter w(q, to.c_str());
+        QPDFWriter w(q);
         pdfqpdf::keepProtection(w, q);
         w.setObjectStreamMode(qpdf_o_generate);
         w.setCompressStreams(true);
@@ -810,7 +811,7 @@ void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& s
         // The same document always gives the same bytes; qpdf makes no such identifier for an
         // encrypted file, whose key depends on the one it has.
         if (!q.isEncrypted()) w.setDeterministicID(true);
-        w.write();
+        pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
         throw cannotWrite(shownName);
     }

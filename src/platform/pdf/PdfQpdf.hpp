@@ -34,6 +34,15 @@ std::shared_ptr<QPDF> newQpdf();
 std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in);
 // The crop box, its sides swapped for a page turned by 90 or 270.
 PdfSize visibleSize(QPDFPageObjectHelper page);
+// Runs `w` into the file `to` with every write, the flush, fsync and the close checked: a full
+// disk or a failing device throws std::system_error instead of leaving a cut file behind, which
+// qpdf's own file output would not report.
+void writeChecked(QPDFWriter& w, const Path& to);
+// Refuses (ToolError.invalidInput) a document with a page whose drawing instructions unpack to
+// far more than the file could hold: more than 32 times its size, and at least 64 MB. Copying a
+// page onto another unpacks them whole, and a small file can inflate to gigabytes. Looked at
+// without keeping what is unpacked.
+void checkContentSize(QPDF& q);
 // Protects what `w` writes as `source` is protected: the same encryption, passwords and
 // permissions, with the key the password unlocked; an open source gives an open copy.
 void keepProtection(QPDFWriter& w, QPDF& source);

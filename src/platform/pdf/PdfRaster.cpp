@@ -1,12 +1,16 @@
 #include "platform/pdf/PdfRaster.hpp"
 
+#include <PDFDoc.h>
+#include <Page.h>
+#include <SplashOutputDev.h>
+#include <Stream.h>
+#include <goo/GooString.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <poppler-document.h>
 #include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
 #include <poppler-page.h>
+#include <splash/SplashBitmap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "base/ToolError.hpp"
@@ -196,10 +201,91 @@ class RowFile {
     JpegOut jpeg_;
 };
 
+// What a page may ask of the renderer before it is drawn: a tiny file can declare a picture of
+// billions of pixels or inflate to gigabytes of drawing instructions, and either would keep
+// the renderer busy for many minutes.
+constexpr double kMostPicturePixels = 256.0 * 1000 * 1000;
+constexpr std::size_t kMostContentBytes = std::size_t(256) << 20;
+constexpr int kDeepestForm = 12;
+
+std::string pageWord(int index) {
+    return "Page " + std::to_string(index + 1);
+}
+
+// Walks a page's resources and drawing instructions without drawing anything: the size each
+// picture declares, and the instructions decoded up to the bound, forms included once each.
+class PageCost {
+  public:
+    PageCost(int index, const std::stop_token& stop) : index_(index), stop_(stop) {}
+
+    void resources(const Object& dict, int depth) {
+        if (!dict.isDict() || depth > kDeepestForm) return;
+        const Object xobjects = dict.dictLookup("XObject");
+        if (!xobjects.isDict()) return;
+        Dict* all = xobjects.getDict();
+        for (int i = 0; i < all->getLength(); ++i) {
+            const Object& ref = all->getValNF(i);
+            if (ref.isRef() && !seen_.insert({ref.getRef().num, ref.getRef().gen}).second) continue;
+            const Object item = all->getVal(i);
+            if (!item.isStream()) continue;
+            Dict* info = item.streamGetDict();
+            const Object subtype = info->lookup("Subtype");
+            if (subtype.isName("Image")) {
+                const Object w = info->lookup("Width");
+                const Object h = info->lookup("Height");
+                if (w.isNum() && h.isNum() &&
+                    std::fabs(w.getNum()) * std::fabs(h.getNum()) > kMostPicturePixels)
+                    throw ToolError::invalidInput(
+                        pageWord(index_) +
+                        " holds a picture larger than the 256 megapixels an image may have.");
+            } else if (subtype.isName("Form")) {
+                content(item);
+                resources(info->lookup("Resources"), depth + 1);
+            }
+        }
+    }
+
+    // One content stream, or an array of them.
+    void content(const Object& stream) {
+        if (stream.isArray()) {
+            for (int i = 0; i < stream.arrayGetLength(); ++i) content(stream.arrayGet(i));
+            return;
+        }
+        if (!stream.isStream()) return;
+        Stream* str = stream.getStream();
+        str->reset();
+        unsigned char buffer[65536];
+        int n;
+        while ((n = str->doGetChars(sizeof buffer, buffer)) > 0) {
+            bytes_ += static_cast<std::size_t>(n);
+            if (bytes_ > kMostContentBytes || stop_.stop_requested()) {
+                str->close();
+                if (stop_.stop_requested()) return;
+                throw ToolError::invalidInput(
+                    pageWord(index_) +
+                    " holds more than 256 MB of drawing instructions, far more than a page needs.");
+            }
+        }
+        str->close();
+    }
+
+  private:
+    int index_;
+    const std::stop_token& stop_;
+    std::size_t bytes_ = 0;
+    std::set<std::pair<int, int>> seen_;
+};
+
+bool stopAsked(void* stop) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested();
+}
+
 }  // namespace
 
 struct PdfRaster::Impl {
     std::unique_ptr<poppler::document> doc;
+    // The same file for the renderer itself, which stops between drawing instructions when asked.
+    std::unique_ptr<PDFDoc> core;
 };
 
 PdfRaster::PdfRaster(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -216,6 +302,11 @@ PdfRaster PdfRaster::open(const Path& file, const std::string& password) {
     if (impl->doc->is_locked())
         throw ToolError::invalidInput("\u201c" + name +
                                       "\u201d is password protected. Enter its password.");
+    std::optional<GooString> key;
+    if (!password.empty()) key.emplace(password);
+    impl->core = std::make_unique<PDFDoc>(std::make_unique<GooString>(file.c_str()), key, key);
+    if (!impl->core->isOk())
+        throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
     return PdfRaster(std::move(impl));
 }
 
@@ -266,8 +357,15 @@ PdfRaster::Written PdfRaster::write(int index, double dpi, PdfRasterFormat forma
     const int w = static_cast<int>(pixels->width);
     const int h = static_cast<int>(pixels->height);
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
-    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    PDFDoc& doc = *impl_->core;
+    Page* page = index < doc.getNumPages() ? doc.getPage(index + 1) : nullptr;
     if (!page) return Written::skipped;
+    {
+        PageCost cost(index, stop);
+        cost.content(page->getContents());
+        cost.resources(*page->getResourceDictObject(), 0);
+    }
+    if (stop.stop_requested()) return Written::stopped;
     int band = bandRows;
     if (band <= 0) {
         const std::size_t budgetRows = std::max<std::size_t>(1, kBandBytes / rowBytes);
@@ -277,11 +375,11 @@ PdfRaster::Written PdfRaster::write(int index, double dpi, PdfRasterFormat forma
     }
     band = std::min(band, h);
 
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_paper_color(0xffffffff);
-    renderer.set_image_format(poppler::image::format_rgb24);
+    SplashColor white = {255, 255, 255, 0};
+    SplashOutputDev renderer(splashModeRGB8, 4, false, white);
+    renderer.setFontAntialias(true);
+    renderer.setVectorAntialias(true);
+    renderer.startDoc(&doc);
 
     std::optional<RowFile> out;
     // White rows for what a band leaves out: the edge poppler may cut short, or a page drawn at
@@ -290,28 +388,31 @@ PdfRaster::Written PdfRaster::write(int index, double dpi, PdfRasterFormat forma
     for (int top = 0; top < h; top += band) {
         if (stop.stop_requested()) return Written::stopped;
         const int rows = std::min(band, h - top);
-        poppler::image image;
+        SplashBitmap* image = nullptr;
         if (dpi > 0) {
-            image = renderer.render_page(page.get(), dpi, dpi, 0, top, w, rows);
+            doc.displayPageSlice(&renderer, index + 1, dpi, dpi, 0, false, true, false, 0, top, w,
+                                 rows, stopAsked, &stop);
+            if (stop.stop_requested()) return Written::stopped;
+            image = renderer.getBitmap();
             // A page that does not draw is skipped, unless part of it is already written.
-            if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
+            if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
                 if (!out) return Written::skipped;
                 throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
             }
         }
         if (!out) out.emplace(to, shownName, format, w, h, dpi, quality);
-        const int drawnRows = image.is_valid() ? std::min(rows, image.height()) : 0;
-        const int drawnCols = image.is_valid() ? std::min(w, image.width()) : 0;
+        const int drawnRows = image ? std::min(rows, image->getHeight()) : 0;
+        const int drawnCols = image ? std::min(w, image->getWidth()) : 0;
+        const auto* data =
+            image ? reinterpret_cast<const std::uint8_t*>(image->getDataPtr()) : nullptr;
+        const std::size_t stride = image ? static_cast<std::size_t>(image->getRowSize()) : 0;
         if (drawnRows > 0 && drawnCols == w) {
-            out->rows(reinterpret_cast<const std::uint8_t*>(image.const_data()), drawnRows,
-                      static_cast<std::size_t>(image.bytes_per_row()));
+            out->rows(data, drawnRows, stride);
         } else if (drawnRows > 0) {
             paper.assign(rowBytes, 255);
             for (int y = 0; y < drawnRows; ++y) {
-                std::memcpy(
-                    paper.data(),
-                    image.const_data() + static_cast<std::size_t>(y) * image.bytes_per_row(),
-                    static_cast<std::size_t>(drawnCols) * 3);
+                std::memcpy(paper.data(), data + static_cast<std::size_t>(y) * stride,
+                            static_cast<std::size_t>(drawnCols) * 3);
                 out->rows(paper.data(), 1, rowBytes);
             }
         }

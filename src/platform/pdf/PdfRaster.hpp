@@ -1,6 +1,7 @@
 // Pages of a PDF straight to PNG or JPEG files over poppler's Splash renderer, libpng and
-// libjpeg alone. A page is drawn a band of rows at a time and each band is encoded before the
-// next is drawn, so a page never holds more than one band of pixels, whatever its size.
+// libjpeg alone. A page larger than one band is drawn a band of rows at a time and each band is
+// encoded before the next is drawn, so a page never holds more than one band of pixels,
+// whatever its size.
 #pragma once
 
 #include <cstddef>
@@ -33,17 +34,19 @@ class PdfRaster {
     // Draws page `index` at `dpi` over white and writes it to `to` as an opaque 8-bit RGB image
     // that records `dpi` (pHYs in PNG, JFIF density in JPEG); `quality` (1–100) is the JPEG's.
     // `skipped` when the page cannot be drawn (nothing is written then), `stopped` when `stop`
-    // was asked between bands (the part written stays for the caller to remove). `bandRows` sets
-    // the rows drawn at a time; 0 picks them from kBandBytes and kMostBands. Throws
-    // ToolError.failed "Couldn’t create <shownName>." when the file cannot be made, "Couldn’t write
-    // <shownName>." when encoding or writing fails.
+    // was asked, which the drawing itself looks at between instructions (the part written stays
+    // for the caller to remove). `bandRows` sets the rows drawn at a time; 0 picks them from
+    // kBandBytes and kMostBands. Throws ToolError.invalidInput, before drawing, for a page holding
+    // a picture of more than 256 megapixels or more than 256 MB of drawing instructions;
+    // ToolError.failed "Couldn’t create <shownName>." when the file cannot be made, "Couldn’t
+    // write <shownName>." when encoding or writing fails.
     Written write(int index, double dpi, PdfRasterFormat format, int quality, const Path& to,
                   const std::string& shownName, std::stop_token stop, int bandRows = 0) const;
 
-    // The pixels of one band, in bytes (RGB, 3 bytes a pixel): poppler holds a band twice while
-    // handing it over. Each band draws the page's content again, so a page is never cut into
-    // more than kMostBands; past that, bands grow with the page.
-    static constexpr std::size_t kBandBytes = 256u << 10;
+    // The pixels of one band, in bytes (RGB, 3 bytes a pixel). Each band draws the page's content
+    // again, so a page of ordinary size is drawn in one (as other renderers hold a whole page),
+    // and a page is never cut into more than kMostBands; past that, bands grow with the page.
+    static constexpr std::size_t kBandBytes = std::size_t(48) << 20;
     static constexpr int kMostBands = 32;
 
   private:

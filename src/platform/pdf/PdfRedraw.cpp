@@ -87,6 +87,7 @@ std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in) {
 void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
                const PdfOverlay& overlay, const std::function<void()>& between) {
     QPDF& in = *source.impl()->qpdf;
+    pdfqpdf::checkContentSize(in);
     std::vector<QPDFPageObjectHelper> pages = pdfqpdf::flattenedPages(in);
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     out->emptyPDF();
