@@ -84,6 +84,8 @@ for fmt in jpg png webp tiff gif heic; do
             ;;
     esac
     [ "$fmt" = gif ] && gif=${made[2]}
+    [ "$fmt" = webp ] && check "imgconvert.webp without metadata writes no EXIF of its own" \
+        absent "$(exiftool -q -q -s -EXIF:all -Warning "${made[@]}")"
 done
 check "a missing output folder is made" same "$(dirname "${made[0]}")" "$out"
 check "identify reads the GIF's delays in hundredths" \

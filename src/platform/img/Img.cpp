@@ -642,6 +642,41 @@ VImage withoutMetadata(const VImage& image) {
     return x;
 }
 
+// Drops the EXIF and XMP chunks of a WebP file: libvips 8.14's saver writes an EXIF chunk of
+// its own (resolution, orientation) even from an image without metadata.
+void dropWebpMetadata(const Path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WEBP") != 0) return;
+    auto le32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    };
+    std::string out = b.substr(0, 12);
+    bool dropped = false;
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::size_t length = le32(at + 4);
+        const std::size_t whole = 8 + length + (length & 1);
+        if (length > b.size() - at - 8) return;  // not a file to rewrite
+        const std::string kind = b.substr(at, 4);
+        if (kind == "EXIF" || kind == "XMP ") {
+            dropped = true;
+        } else {
+            out.append(b, at, std::min(whole, b.size() - at));
+            // The extended header tells which chunks follow.
+            if (kind == "VP8X" && length >= 1) out[out.size() - whole + 8] &= ~0x0C;
+        }
+        at += whole;
+    }
+    if (!dropped) return;
+    const std::uint32_t size = static_cast<std::uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    std::ofstream to(file, std::ios::binary | std::ios::trunc);
+    to.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
 // Saves `x` (one image, or frames stacked with their page height) as `format`.
 void save(VImage x, const Path& to, const Format& format, std::optional<double> quality,
           bool keepMetadata, std::stop_token stop, const std::string& shown, bool quick = false) {
@@ -675,6 +710,7 @@ void save(VImage x, const Path& to, const Format& format, std::optional<double> 
                                                                VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
         } else if (id == "image/webp") {
             x.webpsave(path.c_str(), options->set("Q", q));
+            if (!keepMetadata) dropWebpMetadata(to);
         } else if (id == "image/tiff") {
             x.tiffsave(path.c_str(), options);
         } else if (id == "image/gif") {
