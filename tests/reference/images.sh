@@ -84,6 +84,8 @@ for fmt in jpg png webp tiff gif heic; do
             ;;
     esac
     [ "$fmt" = gif ] && gif=${made[2]}
+    [ "$fmt" = webp ] && check "imgconvert.webp without metadata writes no EXIF of its own" \
+        absent "$(exiftool -q -q -s -EXIF:all -Warning "${made[@]}")"
 done
 check "a missing output folder is made" same "$(dirname "${made[0]}")" "$out"
 check "identify reads the GIF's delays in hundredths" \
@@ -136,6 +138,130 @@ check "imgmeta.strip leaves no PNG text nor metadata" absent "$(private "${made[
 check "imgmeta.strip keeps the pixels" same "$(psnr notes.png "${made[0]}")" "inf"
 check "imgmeta.strip of a tagged PNG keeps its orientation" \
     same "$(exiftool -n -s3 -Orientation "${made[1]}")" "6"
+
+# --- removing metadata keeps every frame, page, sample and the colour profile -----------------
+
+# An animation of 24 frames with a comment and XMP; three pages of 16 bits a sample; a CMYK TIFF;
+# a HEIC photo; photos with a Display P3 and a CMYK profile. All tagged with a place and an author.
+many=()
+for i in $(seq 0 23); do many+=("xc:rgb($((i * 10)),40,90)"); done
+convert -size 16x12 -delay 5 "${many[@]}" -loop 0 many.gif
+convert -size 40x30 xc:red xc:lime xc:blue -depth 16 pages.tiff
+convert base.png -colorspace CMYK cmyk.tiff
+vips copy base.png photo.heic
+vips icc_transform base.png p3.jpg p3
+vips icc_export base.png cmyk.jpg --output-profile cmyk
+exiftool -q -q -overwrite_original -Comment="a comment" -XMP-dc:Creator="Ann Author" many.gif
+exiftool -q -q -overwrite_original -GPSLatitude=48.8584 -GPSLatitudeRef=N -Artist="Ann Author" \
+    -XMP-dc:Creator="Ann Author" pages.tiff cmyk.tiff photo.heic p3.jpg cmyk.jpg
+
+run imgmeta.strip many.gif pages.tiff cmyk.tiff photo.heic p3.jpg cmyk.jpg photo.png
+check "imgmeta.strip leaves no metadata in a GIF, TIFF, HEIC or JPEG" \
+    absent "$(private "${made[@]}")$(exiftool -s3 -GIF:Comment "${made[0]}")"
+check "imgmeta.strip keeps every frame of a GIF and its delay" \
+    same "$(identify -format '%T ' "${made[0]}" | wc -w) $(identify -format '%T ' "${made[0]}" |
+        tr ' ' '\n' | sort -u | xargs)" "24 5"
+check "imgmeta.strip keeps every page of a TIFF and its 16 bits" \
+    same "$(identify -format '%z/%[colorspace] ' "${made[1]}")" "16/sRGB 16/sRGB 16/sRGB "
+check "imgmeta.strip keeps a CMYK TIFF in CMYK" \
+    same "$(identify -format '%[colorspace]' "${made[2]}")" "CMYK"
+# (the size of a HEIC, a read picture of the same size and depth)
+heic() { echo "$(stat -c %s "$1") $(vipsheader -f width "$1") $(vipsheader -f format "$1")"; }
+check "imgmeta.strip of a HEIC keeps the encoded picture as it was, not one byte larger" \
+    same "$(heic "${made[3]}")" "$(heic photo.heic)"
+profiles() { for f in "$@"; do exiftool -s3 -ICC_Profile:ProfileDescription "$f"; done | xargs; }
+check "imgmeta.strip keeps the colour profile" \
+    same "$(profiles "${made[4]}" "${made[5]}")" "$(profiles p3.jpg cmyk.jpg)"
+check "a PNG's recorded time of change goes with the rest" \
+    same "$(exiftool -s3 -PNG:ModifyDate photo.png | wc -l) $(exiftool -s3 -PNG:ModifyDate "${made[6]}")" \
+    "1 "
+
+# --- conversion keeps what the output format holds --------------------------------------------
+
+inputs=(JPEG HEIC)
+for fmt in jpg png webp tiff heic jp2; do
+    run "imgconvert.$fmt" -p keepMeta=1 photo.jpg photo.heic
+    for i in 0 1; do
+        mapfile -t kept < <(exiftool -n -s3 -Artist -Orientation -XMP-dc:Creator -GPSLatitude \
+            "${made[$i]}")
+        check "imgconvert.$fmt of a ${inputs[$i]} keeps its EXIF, XMP and place" \
+            same "${kept[*]:0:3} $(awk -v v="${kept[3]:-0}" 'BEGIN { printf "%.3f", v }')" \
+            "Ann Author 1 Ann Author 48.858"
+    done
+done
+
+# 4,096 grey levels in 16 bits stay 16-bit grey where the format holds them.
+convert -size 4x4096 gradient: -depth 16 grey16.png
+run imgconvert.png -p keepMeta=0 grey16.png
+png16=${made[0]}
+run imgconvert.tiff -p keepMeta=0 grey16.png
+check "imgconvert keeps 16-bit grey in PNG and TIFF" \
+    same "$(identify -format '%z %[colorspace] %k|' "$png16" "${made[0]}")" \
+    "16 Gray 4096|16 Gray 4096|"
+
+# An animated PNG of ten frames, a tenth of a second each, as FFmpeg writes one.
+ffmpeg -v error -f lavfi -i "testsrc=size=32x24:rate=10:duration=1" -plays 0 -f apng moving.png
+# counted FILE: the frames FFmpeg decodes.
+counted() { ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
+check "the animated PNG made has ten frames" same "$(counted moving.png)" "10"
+run imgconvert.gif moving.png
+check "imgconvert.gif of an animated PNG keeps every frame and its delay" \
+    same "$(counted "${made[0]}") $(frames "${made[0]}")" \
+    "10 10 / 100 100 100 100 100 100 100 100 100 100"
+run imgconvert.png moving.png
+check "imgconvert.png of an animated PNG stays animated, every frame kept" \
+    same "$(counted "${made[0]}")" "10"
+rm -rf "$out"
+q run imgsplit.frames moving.png -o "$out" >/dev/null
+ffmpeg -v error -i moving.png -vf "select=eq(n\,6)" -frames:v 1 seventh.png
+check "imgsplit.frames of an animated PNG writes each of its ten frames" \
+    same "$(ls "$out/moving-frames" | wc -l) $(psnr "$out/moving-frames/frame-007.png" seventh.png)" \
+    "10 inf"
+
+# --- an input swapped for a FIFO or a device during a run fails alone -------------------------
+
+# A few pictures slow enough to blur that the last input can be swapped once the first one is
+# written: the run must neither hang on it nor read from it, and the others are written.
+convert -size 900x700 -seed 4 plasma:fractal -depth 8 slow.png
+for entry in "imgfilter.blur amount=60" "imgconvert.jpg quality=90"; do
+    read -r tool param <<<"$entry"
+    for swap in fifo device; do
+        rm -rf "$out" last.png
+        cp slow.png first.png && cp slow.png second.png && cp slow.png third.png
+        cp base.png last.png
+        timeout -k 5 60 "$quorvant" run "$tool" -p "$param" first.png second.png third.png last.png \
+            -o "$out" >/dev/null 2>"$work/stderr" &
+        runner=$!
+        for _ in $(seq 600); do
+            compgen -G "$out/first-*" >/dev/null && break
+            sleep 0.05
+        done
+        rm -f last.png
+        if [ $swap = fifo ]; then mkfifo last.png; else ln -s /dev/zero last.png; fi
+        wait $runner
+        code=$?
+        check "$tool fails an input swapped for a $swap during the run and writes the others" \
+            same "$code $(cat "$work/stderr") $(ls "$out" | wc -l)" \
+            "1 last.png: Couldn’t read “last.png”: It isn’t a regular file. 3"
+    done
+done
+rm -f last.png
+
+# An input that cannot be read says why. Run as another user when run as root.
+cp base.png locked.png
+chmod 000 locked.png
+as=()
+if [ "$(id -u)" = 0 ]; then
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work")
+    chmod 755 "$work"
+    mkdir -p "$work/shared" && chmod 777 "$work/shared"
+fi
+for tool in imgconvert.png imgmeta.strip imgfilter.mono; do
+    "${as[@]}" "$quorvant" run "$tool" locked.png -o "$work/shared" >/dev/null 2>"$work/stderr"
+    check "$tool says an unreadable input can’t be read for want of permission" \
+        same "$(sed -E 's/^locked.png: //' "$work/stderr")" \
+        "Couldn’t read “locked.png”: Permission denied."
+done
 
 # --- damaged inputs: said to be undecodable, nothing left behind ------------------------------
 

@@ -1,6 +1,11 @@
 #include "platform/img/Img.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +16,7 @@
 
 #include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
+#include "platform/img/Apng.hpp"
 #include "platform/img/ImgVips.hpp"
 #include "platform/img/PngGray.hpp"
 
@@ -90,68 +96,93 @@ ToolError tooLarge(const Path& file, std::int64_t w, std::int64_t h) {
                                    " pixels; images up to 256 megapixels can be opened.");
 }
 
-// libvips reads options from a name ending in "[…]"; an empty option list keeps such a name whole.
-std::string vipsName(const Path& file, const std::string& options = {}) {
-    std::string name = file.string();
-    if (!options.empty()) return name + "[" + options + "]";
-    if (!name.empty() && name.back() == ']') name += "[]";
-    return name;
-}
-
 // Pixels are read strictly: a damaged or cut-off file fails rather than giving a picture made
 // partly of grey, so the fault is reported as the input's and not passed on as an output.
 vips::VOption* strictRead(vips::VOption* options = VImage::option()) {
     return options->set("fail_on", VIPS_FAIL_ON_ERROR);
 }
 
-bool startsWith(const Path& file, std::string_view magic) {
-    std::ifstream in(file, std::ios::binary);
-    std::string head(magic.size(), '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    return in.gcount() == static_cast<std::streamsize>(magic.size()) && head == magic;
+bool startsWith(std::string_view bytes, std::string_view magic) {
+    return bytes.substr(0, magic.size()) == magic;
+}
+
+// The whole file, read through one descriptor that is checked first: a FIFO, a device or a link
+// to one put in a picture's place would block or never end. Throws ToolError.invalidInput with
+// the system's reason ("Couldn’t read “name”: Permission denied.").
+std::shared_ptr<const std::string> readWhole(const Path& file) {
+    auto refused = [&](const std::string& why) {
+        return ToolError::invalidInput("Couldn\u2019t read \u201c" + nameOf(file) +
+                                       "\u201d: " + why + ".");
+    };
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw refused(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        throw refused(S_ISREG(st.st_mode) || st.st_mode == 0 ? std::strerror(err)
+                                                             : "It isn\u2019t a regular file");
+    }
+    auto bytes = std::make_shared<std::string>();
+    bytes->reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throw refused(std::strerror(err));
+        }
+        bytes->append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 // A PNG file cut off before its end chunk. Pixels are read with libvips' fail-on set to error,
 // which refuses a cut-off file, but the library loses that failure when its workers meet it (the
 // missing rows come out blank or as stale memory). The end chunk is looked for here instead, so
 // every load of the file, full or grey, fails alike.
-bool cutShortPng(const Path& file) {
+bool cutShortPng(std::string_view bytes) {
     static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
-    if (!startsWith(file, kSignature)) return false;
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
+    if (!startsWith(bytes, kSignature)) return false;
     // The end chunk closes the file; a few bytes after it are tolerated, as readers do.
-    const std::streamoff tail = std::min<std::streamoff>(size, 256);
-    in.seekg(size - tail);
-    std::string end(static_cast<std::size_t>(tail), '\0');
-    in.read(end.data(), tail);
-    return end.find("IEND") == std::string::npos;
+    const std::size_t tail = std::min<std::size_t>(bytes.size(), 256);
+    return bytes.substr(bytes.size() - tail).find("IEND") == std::string_view::npos;
+}
+
+bool cutShortPng(const ImageSource& source) {
+    return cutShortPng(*source.header().bytes);
 }
 
 // The image formats read here. ImageMagick stands in only for BMP and ICO, which libvips has no
 // reader of its own for; every other format it knows (PostScript, SVG, video…) stays closed.
-bool allowedLoader(const std::string& loader, const Path& file) {
+bool allowedLoader(const std::string& loader, std::string_view bytes) {
     static const std::set<std::string> own = {"jpegload", "pngload", "heifload", "webpload",
                                               "tiffload", "gifload", "jp2kload", "jxlload"};
     if (own.count(loader)) return true;
     if (loader == "magickload")
-        return startsWith(file, "BM") || startsWith(file, std::string_view("\0\0\1\0", 4));
+        return startsWith(bytes, "BM") || startsWith(bytes, std::string_view("\0\0\1\0", 4));
     return false;
 }
 
-// The short operation name of the loader libvips would open `name` with, refused unless it is
-// one of the formats read here.
-std::string readerFor(const Path& file, const std::string& name) {
-    const char* found = vips_foreign_find_load(name.c_str());
+// The short name of the loader libvips would read the bytes with ("pngload"), refused unless it
+// is one of the formats read here.
+std::string readerOf(const Path& file, std::string_view bytes) {
+    const char* found = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
     if (!found) {
         vips_error_clear();
         throw cantRead(file);
     }
-    // The answer is the loader's type name; the checks use its short operation name.
     const char* nickname = vips_nickname_find(g_type_from_name(found));
     std::string loader = nickname ? nickname : "";
-    if (!allowedLoader(loader, file)) throw cantRead(file);
+    static constexpr std::string_view kBuffer = "_buffer";
+    if (loader.size() > kBuffer.size() &&
+        loader.compare(loader.size() - kBuffer.size(), kBuffer.size(), kBuffer) == 0)
+        loader.resize(loader.size() - kBuffer.size());
+    if (!allowedLoader(loader, bytes)) throw cantRead(file);
     return loader;
 }
 
@@ -173,7 +204,7 @@ int intField(const VImage& image, const char* field, int otherwise) {
 VImage header(const ImageSource& source, int index) {
     auto options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
     if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
-    return VImage::new_from_file(vipsName(source.path()).c_str(), options);
+    return imgvips::open(source, options);
 }
 
 // 8-bit sRGB with 3 bands, or 4 with alpha, whatever the file held (grey, 16-bit, CMYK, a
@@ -205,6 +236,48 @@ VImage normalised(VImage x) {
         x = x.extract_band(0, VImage::option()->set("n", 4));
     }
     return x.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// `normalised`, but 16 bits a sample stay 16: grey stays one band (two with alpha), colour
+// becomes 16-bit RGB. Pictures of 8 bits, or of any other depth, are as `normalised` makes them.
+VImage deepNormalised(VImage x) {
+    if (x.format() != VIPS_FORMAT_USHORT) return normalised(x);
+    if (x.get_typeof("icc-profile-data") != 0) {
+        try {
+            x = x.icc_transform("srgb", VImage::option()
+                                            ->set("embedded", true)
+                                            ->set("intent", VIPS_INTENT_RELATIVE)
+                                            ->set("depth", 16));
+        } catch (const VError&) {
+            vips_error_clear();
+        }
+    }
+    const bool grey = x.bands() <= 2;
+    const VipsInterpretation kind = grey ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16;
+    if (!grey && x.interpretation() != VIPS_INTERPRETATION_RGB16) {
+        try {
+            x = x.colourspace(VIPS_INTERPRETATION_RGB16);
+        } catch (const VError&) {
+            vips_error_clear();
+            return normalised(x);
+        }
+    }
+    if (x.format() != VIPS_FORMAT_USHORT) x = x.cast(VIPS_FORMAT_USHORT);
+    if (x.bands() > 4) x = x.extract_band(0, VImage::option()->set("n", 4));
+    return x.copy(VImage::option()->set("interpretation", kind));
+}
+
+// 8 bits a sample for a format that holds no more: grey stays grey.
+VImage eightBit(VImage x) {
+    if (x.format() == VIPS_FORMAT_UCHAR) return x;
+    try {
+        x = x.colourspace(x.interpretation() == VIPS_INTERPRETATION_GREY16
+                              ? VIPS_INTERPRETATION_B_W
+                              : VIPS_INTERPRETATION_sRGB);
+    } catch (const VError&) {
+        vips_error_clear();
+    }
+    return x.format() == VIPS_FORMAT_UCHAR ? x : x.cast(VIPS_FORMAT_UCHAR);
 }
 
 struct Format {
@@ -242,23 +315,53 @@ VImage straight(const VImage& x) {
 
 }  // namespace
 
-ImageSource Img::source(const Path& file) {
+namespace imgvips {
+
+VImage open(const ImageSource& source, vips::VOption* options) {
+    const std::shared_ptr<const std::string>& bytes = source.header().bytes;
+    VImage x = VImage::new_from_buffer(bytes->data(), bytes->size(), "", options);
+    // The loader reads the bytes lazily, as pixels are asked for: they live as long as the image.
+    g_object_set_data_full(
+        G_OBJECT(x.get_image()), "quorvant-bytes", new std::shared_ptr<const std::string>(bytes),
+        [](gpointer kept) { delete static_cast<std::shared_ptr<const std::string>*>(kept); });
+    return x;
+}
+
+}  // namespace imgvips
+
+namespace {
+
+ImageSource sourceOf(const Path& file, std::shared_ptr<const std::string> bytes) {
     imgvips::start();
-    const std::string name = vipsName(file);
-    const std::string loader = readerFor(file, name);
+    const std::string loader = readerOf(file, *bytes);
+    auto header = std::make_shared<ImageSource::Header>();
+    header->loader = loader;
+    header->bytes = std::move(bytes);
     try {
-        VImage first = VImage::new_from_file(
-            name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        ImageSource opened(file, 1, header);
+        VImage first =
+            imgvips::open(opened, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         int count = hasPages(loader) ? std::max(1, intField(first, "n-pages", 1)) : 1;
-        return ImageSource(file, count,
-                           std::make_shared<const ImageSource::Header>(
-                               ImageSource::Header{loader,
-                                                   {first.width(), first.height()},
-                                                   intField(first, VIPS_META_ORIENTATION, 1)}));
+        // An animated PNG: libvips reads its first picture alone, its frames are counted here.
+        if (loader == "pngload")
+            count = std::max(1, imgapng::frameCount(*header->bytes).value_or(1));
+        header->first = {first.width(), first.height()};
+        header->orientation = intField(first, VIPS_META_ORIENTATION, 1);
+        return ImageSource(file, count, header);
     } catch (const VError&) {
         vips_error_clear();
         throw cantRead(file);
     }
+}
+
+}  // namespace
+
+ImageSource Img::source(const Path& file) {
+    return sourceOf(file, readWhole(file));
+}
+
+const std::string& Img::bytes(const ImageSource& source) {
+    return *source.header().bytes;
 }
 
 PixelSize Img::pixelSize(const ImageSource& source, int index) {
@@ -286,7 +389,7 @@ PixelSize Img::uprightSize(const ImageSource& source) {
 
 Image Img::loadStored(const ImageSource& source, int index) {
     const Path& file = source.path();
-    if (index < 0 || index >= source.count() || cutShortPng(file)) throw cantDecode(file);
+    if (index < 0 || index >= source.count() || cutShortPng(source)) throw cantDecode(file);
     PixelSize stored = pixelSize(source, index);
     if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
     if (!withinBudget(stored.width, stored.height))
@@ -294,7 +397,7 @@ Image Img::loadStored(const ImageSource& source, int index) {
     try {
         auto options = strictRead();
         if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
-        return wrap(normalised(VImage::new_from_file(vipsName(file).c_str(), options)));
+        return wrap(normalised(imgvips::open(source, options)));
     } catch (const VError&) {
         vips_error_clear();
         throw cantDecode(file);
@@ -313,24 +416,67 @@ void Img::checkDecodes(const ImageSource& source, int index) {
 }
 
 Image Img::load(const Path& file, std::optional<int> maxPixel, int index) {
-    ImageSource src = source(file);
-    if (index < 0 || index >= src.count() || cutShortPng(file)) throw cantDecode(file);
-    PixelSize stored = pixelSize(src, index);
+    return load(source(file), maxPixel, index);
+}
+
+namespace {
+
+// A thumbnail of the source's bytes; they stay alive as long as the image does.
+VImage thumbnailOf(const ImageSource& source, int width, vips::VOption* options) {
+    const std::shared_ptr<const std::string>& bytes = source.header().bytes;
+    VipsBlob* blob = vips_blob_new(nullptr, bytes->data(), bytes->size());
+    VImage t;
+    try {
+        t = VImage::thumbnail_buffer(blob, width, options);
+    } catch (const VError&) {
+        vips_area_unref(VIPS_AREA(blob));
+        throw;
+    }
+    vips_area_unref(VIPS_AREA(blob));
+    g_object_set_data_full(
+        G_OBJECT(t.get_image()), "quorvant-bytes", new std::shared_ptr<const std::string>(bytes),
+        [](gpointer kept) { delete static_cast<std::shared_ptr<const std::string>*>(kept); });
+    return t;
+}
+
+// The checks before image `index` of the source is decoded: there, and within the budget.
+void checkLoadable(const ImageSource& src, int index) {
+    const Path& file = src.path();
+    if (index < 0 || index >= src.count() || cutShortPng(src)) throw cantDecode(file);
+    PixelSize stored = Img::pixelSize(src, index);
     if (stored.width < 1 || stored.height < 1) throw cantDecode(file);
     if (!withinBudget(stored.width, stored.height))
         throw tooLarge(file, stored.width, stored.height);
+}
+
+}  // namespace
+
+Image Img::load(const ImageSource& src, std::optional<int> maxPixel, int index) {
+    const Path& file = src.path();
+    checkLoadable(src, index);
     const bool paged = index > 0 && hasPages(src.header().loader);
     try {
         if (maxPixel && *maxPixel >= 1) {
-            VImage t = VImage::thumbnail(
-                vipsName(file, paged ? "page=" + std::to_string(index) : "").c_str(), *maxPixel,
-                strictRead()->set("height", *maxPixel)->set("size", VIPS_SIZE_DOWN));
-            return wrap(normalised(t));
+            auto options = strictRead()->set("height", *maxPixel)->set("size", VIPS_SIZE_DOWN);
+            const std::string page = "page=" + std::to_string(index);
+            if (paged) options->set("option_string", page.c_str());
+            return wrap(normalised(thumbnailOf(src, *maxPixel, options)));
         }
         auto options = strictRead();
         if (paged) options->set("page", index);
-        VImage x = VImage::new_from_file(vipsName(file).c_str(), options);
+        VImage x = imgvips::open(src, options);
         return wrap(normalised(x.autorot()));
+    } catch (const VError&) {
+        vips_error_clear();
+        throw cantDecode(file);
+    }
+}
+
+Image Img::loadFaithful(const ImageSource& src) {
+    const Path& file = src.path();
+    checkLoadable(src, 0);
+    try {
+        return wrap(deepNormalised(imgvips::open(src, strictRead()).autorot()));
     } catch (const VError&) {
         vips_error_clear();
         throw cantDecode(file);
@@ -368,19 +514,15 @@ std::vector<std::uint8_t> Img::grayOverWhite(const std::vector<std::uint8_t>& rg
 }
 
 GrayPixels Img::loadGray(const Path& file) {
-    // Plain PNG files, as code writers and screenshots make them, need none of the library.
-    if (cutShortPng(file)) throw cantDecode(file);
-    if (std::optional<GrayPixels> plain = imggray::plainPng(file)) return std::move(*plain);
-    imgvips::start();
-    // The loader is found once and called directly: opening by name would look for it again.
-    const std::string name = vipsName(file);
-    const std::string loader = readerFor(file, name);
+    // The file is opened once; plain PNG files, as code writers and screenshots make them, need
+    // none of the library.
+    std::shared_ptr<const std::string> bytes = readWhole(file);
+    if (cutShortPng(std::string_view(*bytes))) throw cantDecode(file);
+    if (std::optional<GrayPixels> plain = imggray::plainPng(*bytes)) return std::move(*plain);
+    const ImageSource src = sourceOf(file, std::move(bytes));
     VImage stored;
     try {
-        VImage::call(loader.c_str(), strictRead()
-                                         ->set("filename", file.c_str())
-                                         ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                         ->set("out", &stored));
+        stored = imgvips::open(src, strictRead()->set("access", VIPS_ACCESS_SEQUENTIAL));
     } catch (const VError&) {
         vips_error_clear();
         throw cantRead(file);
@@ -391,7 +533,7 @@ GrayPixels Img::loadGray(const Path& file) {
     try {
         // Turning a picture upright reads it out of order: those few go the whole way.
         if (intField(stored, VIPS_META_ORIENTATION, 1) != 1) {
-            const VImage upright = unwrap(load(file));
+            const VImage upright = unwrap(load(src));
             return {upright.width(), upright.height(), grayOf(upright)};
         }
         const VImage x = normalised(stored);
@@ -408,7 +550,7 @@ Image Img::loadScaled(const Path& file, int width, int height) {
 
 Image Img::loadScaled(const ImageSource& source, int width, int height) {
     const Path& file = source.path();
-    if (cutShortPng(file)) throw cantDecode(file);
+    if (cutShortPng(source)) throw cantDecode(file);
     PixelSize stored = uprightSize(source);
     if (!withinBudget(stored.width, stored.height))
         throw tooLarge(file, stored.width, stored.height);
@@ -416,9 +558,8 @@ Image Img::loadScaled(const ImageSource& source, int width, int height) {
     height = std::max(height, 1);
     if (!withinBudget(width, height)) throw tooLarge(file, width, height);
     try {
-        VImage t =
-            VImage::thumbnail(vipsName(file).c_str(), width,
-                              strictRead()->set("height", height)->set("size", VIPS_SIZE_FORCE));
+        VImage t = thumbnailOf(source, width,
+                               strictRead()->set("height", height)->set("size", VIPS_SIZE_FORCE));
         return wrap(normalised(t));
     } catch (const VError&) {
         vips_error_clear();
@@ -501,9 +642,47 @@ VImage withoutMetadata(const VImage& image) {
     return x;
 }
 
+// Drops the EXIF and XMP chunks of a WebP file: libvips 8.14's saver writes an EXIF chunk of
+// its own (resolution, orientation) even from an image without metadata.
+void dropWebpMetadata(const Path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WEBP") != 0) return;
+    auto le32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    };
+    std::string out = b.substr(0, 12);
+    bool dropped = false;
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::size_t length = le32(at + 4);
+        const std::size_t whole = 8 + length + (length & 1);
+        if (length > b.size() - at - 8) return;  // not a file to rewrite
+        const std::string kind = b.substr(at, 4);
+        if (kind == "EXIF" || kind == "XMP ") {
+            dropped = true;
+        } else {
+            out.append(b, at, std::min(whole, b.size() - at));
+            // The extended header tells which chunks follow.
+            if (kind == "VP8X" && length >= 1) out[out.size() - whole + 8] &= ~0x0C;
+        }
+        at += whole;
+    }
+    if (!dropped) return;
+    const std::uint32_t size = static_cast<std::uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    std::ofstream to(file, std::ios::binary | std::ios::trunc);
+    to.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
 // Saves `x` (one image, or frames stacked with their page height) as `format`.
 void save(VImage x, const Path& to, const Format& format, std::optional<double> quality,
           bool keepMetadata, std::stop_token stop, const std::string& shown, bool quick = false) {
+    const bool deep = format.identifier == "image/png" || format.identifier == "image/tiff" ||
+                      format.identifier == "image/jp2";
+    if (!deep) x = eightBit(x);
     const bool opaqueOnly = format.identifier == "image/jpeg" || format.identifier == "image/bmp";
     if (opaqueOnly && x.has_alpha())
         x = x.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
@@ -531,6 +710,7 @@ void save(VImage x, const Path& to, const Format& format, std::optional<double> 
                                                                VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
         } else if (id == "image/webp") {
             x.webpsave(path.c_str(), options->set("Q", q));
+            if (!keepMetadata) dropWebpMetadata(to);
         } else if (id == "image/tiff") {
             x.tiffsave(path.c_str(), options);
         } else if (id == "image/gif") {
@@ -563,11 +743,18 @@ void Img::write(const Image& image, const Path& to, const ImageType& type,
 
 bool Img::isAnimated(const ImageSource& source) {
     const std::string& loader = source.header().loader;
-    return source.count() > 1 && (loader == "gifload" || loader == "webpload");
+    return source.count() > 1 &&
+           (loader == "gifload" || loader == "webpload" || loader == "pngload");
 }
 
 bool Img::canAnimate(const ImageType& type) {
-    return type.identifier == "image/gif" || type.identifier == "image/webp";
+    return type.identifier == "image/gif" || type.identifier == "image/webp" ||
+           type.identifier == "image/png";
+}
+
+bool Img::keepsFrames(const ImageSource& source, const ImageType& type) {
+    if (!isAnimated(source) || !canAnimate(type)) return false;
+    return type.identifier != "image/png" || source.header().loader == "pngload";
 }
 
 Animation Img::loadAnimation(const ImageSource& source) {
@@ -581,9 +768,22 @@ Animation Img::loadAnimation(const ImageSource& source) {
             "\u201c" + nameOf(file) + "\u201d holds " + std::to_string(count) + " frames of " +
             std::to_string(first.width) + " \u00d7 " + std::to_string(first.height) +
             " pixels, more than the 256 megapixels allowed.");
+    if (source.header().loader == "pngload") {
+        try {
+            std::optional<imgapng::Frames> read = imgapng::frames(*source.header().bytes);
+            if (!read || read->frames.empty()) throw cantDecode(file);
+            Animation animation;
+            animation.loop = std::max(read->loop, 0);
+            animation.delaysMs = read->delaysMs;
+            for (const VImage& frame : read->frames) animation.frames.push_back(wrap(frame));
+            return animation;
+        } catch (const VError&) {
+            vips_error_clear();
+            throw cantDecode(file);
+        }
+    }
     try {
-        const VImage all =
-            VImage::new_from_file(vipsName(file).c_str(), strictRead()->set("n", -1));
+        const VImage all = imgvips::open(source, strictRead()->set("n", -1));
         const int pageHeight = intField(all, VIPS_META_PAGE_HEIGHT, all.height());
         if (pageHeight < 1 || all.height() % pageHeight != 0) throw cantDecode(file);
         const int frames = all.height() / pageHeight;
@@ -637,6 +837,23 @@ void Img::write(const Animation& animation, const Path& to, const ImageType& typ
     for (std::size_t i = 0; i < delays.size() && i < animation.delaysMs.size(); ++i)
         delays[i] = std::clamp(animation.delaysMs[i], 0, 655350);
     vips_image_set_array_int(raw, "delay", delays.data(), static_cast<int>(delays.size()));
+    if (type.identifier == "image/png") {
+        // An animated PNG, written chunk by chunk around libvips' PNG encoder.
+        std::vector<VImage> frames;
+        for (const auto& part : parts) frames.push_back(imgvips::withAlpha(part));
+        std::string data;
+        try {
+            data = imgapng::encode(frames, delays, animation.loop);
+        } catch (const VError&) {
+            vips_error_clear();
+        }
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out.close();
+        if (data.empty() || !out || stop.stop_requested())
+            throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+        return;
+    }
     save(strip, to, *formatOf(type.identifier), quality, keepMetadata, stop, shown);
 }
 

@@ -86,9 +86,14 @@ class Img {
     // The one pixel budget: no decoded image or canvas may hold more pixels than this.
     static constexpr std::int64_t kPixelBudget = 256'000'000;
 
-    // Throws ToolError.invalidInput "Can’t read “name” as an image." when the file is no image
-    // this layer reads.
+    // The file is opened once and read whole: everything later read of the picture comes from
+    // those bytes. Throws ToolError.invalidInput "Couldn’t read “name”: " and the system's reason
+    // when it cannot be opened or read ("Permission denied", or "It isn’t a regular file" for a
+    // FIFO or a device), and "Can’t read “name” as an image." when the file is no image this
+    // layer reads.
     static ImageSource source(const Path& file);
+    // The file's bytes as they were read when the source was opened.
+    static const std::string& bytes(const ImageSource& source);
     // The stored size of image `index`, before orientation; 0 × 0 when unknown.
     static PixelSize pixelSize(const ImageSource& source, int index);
     // The MIME type of the format the file was read as ("image/jpeg"), whatever its name says.
@@ -99,6 +104,12 @@ class Img {
     // ToolError.invalidInput for an unreadable file ("Can’t read …"), an image that cannot be
     // decoded ("Can’t decode “name”.") and one past the pixel budget.
     static Image load(const Path& file, std::optional<int> maxPixel = {}, int index = 0);
+    // The same from a source already opened: the file is not opened again.
+    static Image load(const ImageSource& source, std::optional<int> maxPixel = {}, int index = 0);
+    // Image 0 of the source as `load` gives it, but a picture of 16 bits a sample keeps them
+    // (16-bit grey or RGB, with alpha when it has one), for a copy as faithful as its format
+    // allows: `write` keeps them in PNG, TIFF and JPEG 2000 and makes them 8 bits elsewhere.
+    static Image loadFaithful(const ImageSource& source);
     // Image 0 of the file decoded straight to exactly `width` × `height` (upright), shrinking
     // while decoding where the format allows. Same failures as `load`.
     static Image loadScaled(const Path& file, int width, int height);
@@ -134,13 +145,17 @@ class Img {
                       std::optional<double> quality = {}, bool keepMetadata = false,
                       std::stop_token stop = {}, const std::string& shownName = {},
                       bool quick = false);
-    // Whether the source is an animation: a GIF or WebP of more than one frame.
+    // Whether the source is an animation: a GIF, WebP or PNG of more than one frame.
     static bool isAnimated(const ImageSource& source);
     // Every frame of the source as `load` gives image 0, with each frame's delay and the loop
     // count. Same failures as `load`; all frames together must be within the pixel budget.
     static Animation loadAnimation(const ImageSource& source);
-    // Whether `write` of an animation keeps every frame in this type (GIF and WebP).
+    // Whether `write` of an animation keeps every frame in this type (GIF, WebP and animated
+    // PNG).
     static bool canAnimate(const ImageType& type);
+    // Whether an animated source written as `type` stays an animation: a GIF or WebP of any
+    // animation, a PNG of an animated PNG (other animations give their first frame in PNG).
+    static bool keepsFrames(const ImageSource& source, const ImageType& type);
     // Writes the frames, each with its delay, as one animated file of `type` when it can animate,
     // else the first frame alone; quality, metadata and failures as for one image.
     static void write(const Animation& animation, const Path& to, const ImageType& type,

@@ -14,6 +14,9 @@ struct Image::Impl {
 
 struct ImageSource::Header {
     std::string loader;
+    // The file's bytes, read once through the one descriptor that was checked: every later read
+    // of the picture comes from here, never from the path again.
+    std::shared_ptr<const std::string> bytes;
     // The first image's stored size and orientation, read once with the format.
     PixelSize first;
     int orientation = 1;
@@ -36,6 +39,10 @@ inline bool withinBudget(std::int64_t width, std::int64_t height) {
     return width >= 1 && height >= 1 && width <= Img::kPixelBudget &&
            height <= Img::kPixelBudget / width;
 }
+
+// Image data of the source as libvips reads it with `options` (which it takes), from the bytes
+// read when the source was opened; they stay alive as long as the image does. Throws VError.
+vips::VImage open(const ImageSource& source, vips::VOption* options);
 
 // The image with straight alpha as four bands (an opaque alpha added when it had none).
 vips::VImage withAlpha(const vips::VImage& image);

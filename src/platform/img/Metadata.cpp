@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -205,17 +206,6 @@ MetaDict groupsOf(Exiv2::Image& image) {
     return out;
 }
 
-MetaDict groupsOfFile(const Path& file) {
-    startExiv2();
-    try {
-        auto image = Exiv2::ImageFactory::open(file.string());
-        if (image.get() == nullptr) return {};
-        return groupsOf(*image);
-    } catch (const std::exception&) {
-        return {};  // a format exiv2 does not know, or damaged metadata: no groups
-    }
-}
-
 std::string colorModel(VipsInterpretation i) {
     switch (i) {
         case VIPS_INTERPRETATION_B_W:
@@ -259,10 +249,8 @@ std::string Img::mimeType(const ImageSource& source) {
     for (const auto& [l, mime] : byLoader)
         if (l == loader) return mime;
     // The other reader stands in for BMP and icons only.
-    std::ifstream in(source.path(), std::ios::binary);
-    char head[2] = {};
-    in.read(head, 2);
-    return head[0] == 'B' && head[1] == 'M' ? "image/bmp" : "image/vnd.microsoft.icon";
+    return source.header().bytes->compare(0, 2, "BM") == 0 ? "image/bmp"
+                                                           : "image/vnd.microsoft.icon";
 }
 
 MetaDict Metadata::groups(const std::uint8_t* data, std::size_t size) {
@@ -281,9 +269,7 @@ MetaDict Metadata::properties(const Path& file) {
     const ImageSource source = Img::source(file);
     MetaDict out;
     try {
-        VImage h = VImage::new_from_file(
-            (file.string() + (file.string().back() == ']' ? "[]" : "")).c_str(),
-            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        VImage h = imgvips::open(source, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         out.emplace_back("ColorModel", MetaValue::ofText(colorModel(h.interpretation())));
         // libvips reports 1 pixel per millimetre when the file records no resolution, and 72 dpi
         // for a PNG without a pHYs chunk.
@@ -314,7 +300,9 @@ MetaDict Metadata::properties(const Path& file) {
     const PixelSize size = Img::pixelSize(source, 0);
     out.emplace_back("PixelHeight", MetaValue::ofNumber(static_cast<double>(size.height)));
     out.emplace_back("PixelWidth", MetaValue::ofNumber(static_cast<double>(size.width)));
-    for (auto& entry : groupsOfFile(file)) out.push_back(std::move(entry));
+    const std::string& bytes = *source.header().bytes;
+    for (auto& entry : groups(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+        out.push_back(std::move(entry));
     return out;
 }
 
@@ -356,18 +344,286 @@ bool structural(const std::string& tag) {
                                                "InterColorProfile",
                                                "TransferFunction",
                                                "WhitePoint",
-                                               "PrimaryChromaticities"};
+                                               "PrimaryChromaticities",
+                                               "InkSet",
+                                               "InkNames",
+                                               "NumberOfInks",
+                                               "DotRange",
+                                               "HalftoneHints",
+                                               "Threshholding",
+                                               "CellWidth",
+                                               "CellLength",
+                                               "MinSampleValue",
+                                               "MaxSampleValue",
+                                               "SMinSampleValue",
+                                               "SMaxSampleValue",
+                                               "TransferRange",
+                                               "GrayResponseUnit",
+                                               "GrayResponseCurve",
+                                               "T4Options",
+                                               "T6Options",
+                                               "Indexed",
+                                               "JPEGProc",
+                                               "JPEGInterchangeFormat",
+                                               "JPEGInterchangeFormatLength"};
     return tags.count(tag) > 0;
+}
+
+// A directory of a TIFF file's own pictures: its first ("Image"), its further pages ("Image2" …,
+// and "Thumbnail" for the second) and their sub-images.
+bool pictureDirectory(const std::string& ifd) {
+    return ifd.rfind("Image", 0) == 0 || ifd == "Thumbnail" || ifd.rfind("SubImage", 0) == 0;
 }
 
 bool anyLeft(Exiv2::Image& image) {
     image.readMetadata();
     for (const auto& md : image.exifData()) {
-        const std::string ifd = md.groupName();
-        if (ifd == "Image" && structural(md.tagName())) continue;
+        const std::string tag = md.tagName();
+        // A page of several keeps its number.
+        if (pictureDirectory(md.groupName()) && (structural(tag) || tag == "PageNumber")) continue;
         return true;
     }
     return !image.iptcData().empty() || !image.xmpData().empty() || !image.xmpPacket().empty();
+}
+
+std::optional<std::string> contents(const Path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool rewrite(const Path& file, const std::string& bytes) {
+    std::ofstream to(file, std::ios::binary | std::ios::trunc);
+    to.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    to.close();
+    return static_cast<bool>(to);
+}
+
+// The GIF's blocks copied as they are, every frame and its timing and the colour profile, without
+// comments and the other applications' blocks (XMP, IPTC). None when the file is no whole GIF.
+std::optional<std::string> gifWithoutMetadata(const std::string& in) {
+    if (in.size() < 13 || (in.compare(0, 6, "GIF87a") != 0 && in.compare(0, 6, "GIF89a") != 0))
+        return std::nullopt;
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(in[at]); };
+    auto table = [&](unsigned char packed) {
+        return (packed & 0x80) ? std::size_t{3} << ((packed & 7) + 1) : std::size_t{0};
+    };
+    // The end of the sub-blocks starting at `at` (past their zero length), none when cut short.
+    auto subBlocksEnd = [&](std::size_t at) -> std::optional<std::size_t> {
+        while (at < in.size()) {
+            const std::size_t length = byte(at);
+            ++at;
+            if (length == 0) return at;
+            at += length;
+        }
+        return std::nullopt;
+    };
+    std::size_t at = 13 + table(byte(10));
+    if (at > in.size()) return std::nullopt;
+    std::string out = in.substr(0, at);
+    while (at < in.size()) {
+        const unsigned char kind = byte(at);
+        if (kind == 0x3B) return out + '\x3B';  // the trailer; anything after it is dropped
+        if (kind == 0x2C) {
+            if (at + 11 > in.size()) return std::nullopt;
+            const std::size_t data = at + 10 + table(byte(at + 9)) + 1;  // past the code size
+            const std::optional<std::size_t> end =
+                data <= in.size() ? subBlocksEnd(data) : std::nullopt;
+            if (!end) return std::nullopt;
+            out.append(in, at, *end - at);
+            at = *end;
+            continue;
+        }
+        if (kind != 0x21 || at + 2 > in.size()) return std::nullopt;
+        const unsigned char label = byte(at + 1);
+        const std::optional<std::size_t> end = subBlocksEnd(at + 2);
+        if (!end) return std::nullopt;
+        bool keep = label == 0xF9 || label == 0x01;  // frame timing, plain text
+        if (label == 0xFF && at + 14 <= in.size() && byte(at + 2) == 11) {
+            const std::string application = in.substr(at + 3, 11);
+            keep = application == "NETSCAPE2.0" || application == "ANIMEXTS1.0" ||
+                   application == "ICCRGBG1012";
+        }
+        if (keep) out.append(in, at, *end - at);
+        at = *end;
+    }
+    return std::nullopt;
+}
+
+// A metadata item of a HEIF or AVIF file: where its type is written and the parts of the file
+// that hold its data.
+struct HeifItem {
+    std::uint64_t id = 0;
+    std::size_t typeAt = 0;
+    bool exif = false;  // else XMP
+    std::vector<std::pair<std::size_t, std::size_t>> extents;
+};
+
+// The metadata items (EXIF, XMP) of a HEIF or AVIF file, whose boxes of ISO base media are
+// followed here: libexiv2 finds none in many such files. None when the boxes cannot be followed.
+std::optional<std::vector<HeifItem>> heifMetadataItems(const std::string& b) {
+    auto u = [&](std::size_t at, int size) -> std::optional<std::uint64_t> {
+        if (size < 0 || size > 8 || at > b.size() || b.size() - at < std::size_t(size))
+            return std::nullopt;
+        std::uint64_t v = 0;
+        for (int i = 0; i < size; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    struct Box {
+        std::string type;
+        std::size_t content, end;
+    };
+    // The boxes between `at` and `end`; none when one runs past the end.
+    auto boxes = [&](std::size_t at, std::size_t end) -> std::optional<std::vector<Box>> {
+        std::vector<Box> out;
+        while (at + 8 <= end) {
+            std::optional<std::uint64_t> size = u(at, 4);
+            std::size_t header = 8;
+            if (*size == 1) {
+                size = u(at + 8, 8);
+                header = 16;
+                if (!size) return std::nullopt;
+            } else if (*size == 0) {
+                size = end - at;
+            }
+            if (*size < header || *size > end - at) return std::nullopt;
+            out.push_back({b.substr(at + 4, 4), at + header, at + static_cast<std::size_t>(*size)});
+            at += static_cast<std::size_t>(*size);
+        }
+        return out;
+    };
+    const auto top = boxes(0, b.size());
+    if (!top || top->empty() || top->front().type != "ftyp") return std::nullopt;
+    const Box* meta = nullptr;
+    for (const Box& box : *top)
+        if (box.type == "meta") meta = &box;
+    if (!meta) return std::vector<HeifItem>{};
+    const auto inner = boxes(meta->content + 4, meta->end);
+    if (!inner) return std::nullopt;
+    const Box *iinf = nullptr, *iloc = nullptr, *idat = nullptr;
+    for (const Box& box : *inner) {
+        if (box.type == "iinf") iinf = &box;
+        if (box.type == "iloc") iloc = &box;
+        if (box.type == "idat") idat = &box;
+    }
+    if (!iinf) return std::vector<HeifItem>{};
+    std::vector<HeifItem> items;
+    const std::size_t counted = iinf->content + 4 + (b[iinf->content] == 0 ? 2 : 4);
+    const auto entries = boxes(counted, iinf->end);
+    if (!entries) return std::nullopt;
+    for (const Box& e : *entries) {
+        if (e.type != "infe") continue;
+        const auto version = u(e.content, 1);
+        if (!version || *version < 2) continue;
+        const int idSize = *version == 2 ? 2 : 4;
+        const std::optional<std::uint64_t> id = u(e.content + 4, idSize);
+        const std::size_t typeAt = e.content + 4 + idSize + 2;
+        if (!id || typeAt + 4 > e.end) return std::nullopt;
+        const std::string type = b.substr(typeAt, 4);
+        bool metadata = type == "Exif";
+        if (type == "mime") {
+            const std::size_t name = typeAt + 4;
+            const std::size_t nameEnd = b.find('\0', name);
+            if (nameEnd != std::string::npos && nameEnd + 1 < e.end) {
+                const std::size_t contentEnd = b.find('\0', nameEnd + 1);
+                const std::string content =
+                    b.substr(nameEnd + 1, std::min(contentEnd, e.end) - nameEnd - 1);
+                metadata = content == "application/rdf+xml";
+            }
+        }
+        if (metadata) items.push_back({*id, typeAt, type == "Exif", {}});
+    }
+    if (items.empty()) return items;
+    if (!iloc) return std::nullopt;
+    const std::size_t c = iloc->content;
+    const auto version = u(c, 1), sizes = u(c + 4, 1), sizes2 = u(c + 5, 1);
+    if (!version || !sizes || !sizes2 || *version > 2) return std::nullopt;
+    const int offsetSize = int(*sizes >> 4), lengthSize = int(*sizes & 15);
+    const int baseSize = int(*sizes2 >> 4), indexSize = *version >= 1 ? int(*sizes2 & 15) : 0;
+    const int idSize = *version < 2 ? 2 : 4;
+    std::size_t at = c + 6;
+    const auto count = u(at, idSize);
+    if (!count) return std::nullopt;
+    at += idSize;
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        const auto id = u(at, idSize);
+        if (!id) return std::nullopt;
+        at += idSize;
+        std::uint64_t method = 0;
+        if (*version >= 1) {
+            const auto m = u(at, 2);
+            if (!m) return std::nullopt;
+            method = *m & 15;
+            at += 2;
+        }
+        const auto reference = u(at, 2);
+        const auto base = u(at + 2, baseSize);
+        const auto extents = u(at + 2 + baseSize, 2);
+        if (!reference || !base || !extents) return std::nullopt;
+        at += 4 + baseSize;
+        HeifItem* wanted = nullptr;
+        for (HeifItem& item : items)
+            if (item.id == *id) wanted = &item;
+        for (std::uint64_t e = 0; e < *extents; ++e) {
+            at += indexSize;
+            const auto offset = u(at, offsetSize), length = u(at + offsetSize, lengthSize);
+            if (!offset || !length) return std::nullopt;
+            at += offsetSize + lengthSize;
+            if (!wanted) continue;
+            // Only data within this file, of a known length, is overwritten.
+            if (*reference != 0 || *length == 0 || method > 1 || (method == 1 && !idat))
+                return std::nullopt;
+            const std::uint64_t from = (method == 1 ? idat->content : 0) + *base + *offset;
+            const std::uint64_t limit = method == 1 ? idat->end : b.size();
+            if (from > limit || *length > limit - from) return std::nullopt;
+            wanted->extents.emplace_back(static_cast<std::size_t>(from),
+                                         static_cast<std::size_t>(*length));
+        }
+    }
+    return items;
+}
+
+// The HEIF file with the data of its metadata items overwritten with zeros and their type
+// changed, so no reader finds them; every other byte and the encoded pictures stay as they were.
+std::optional<std::string> heifWithoutMetadata(std::string b) {
+    const std::optional<std::vector<HeifItem>> items = heifMetadataItems(b);
+    if (!items) return std::nullopt;
+    for (const HeifItem& item : *items) {
+        for (const auto& [from, length] : item.extents) std::fill_n(b.begin() + from, length, '\0');
+        b.replace(item.typeAt, 4, "skip");
+    }
+    return b;
+}
+
+bool isHeif(const std::string& bytes) {
+    return bytes.size() > 12 && bytes.compare(4, 4, "ftyp") == 0;
+}
+
+// The EXIF and XMP a HEIF file holds, read into `exif` and `xmp`.
+void readHeif(const std::string& bytes, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
+    const std::optional<std::vector<HeifItem>> items = heifMetadataItems(bytes);
+    if (!items) return;
+    for (const HeifItem& item : *items) {
+        std::string data;
+        for (const auto& [from, length] : item.extents) data.append(bytes, from, length);
+        if (item.exif) {
+            // The TIFF header's offset comes first.
+            if (data.size() < 4) continue;
+            const std::uint32_t skip = (std::uint32_t(std::uint8_t(data[0])) << 24) |
+                                       (std::uint32_t(std::uint8_t(data[1])) << 16) |
+                                       (std::uint32_t(std::uint8_t(data[2])) << 8) |
+                                       std::uint8_t(data[3]);
+            if (skip > data.size() - 4) continue;
+            const std::string tiff = data.substr(4 + skip);
+            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff.data()),
+                                      static_cast<std::uint32_t>(tiff.size()));
+        } else {
+            const auto end = data.find('\0');
+            Exiv2::XmpParser::decode(xmp, data.substr(0, end));
+        }
+    }
 }
 
 }  // namespace
@@ -384,10 +640,25 @@ bool Metadata::hasMetadata(const Path& path) {
 
 bool Metadata::stripInPlace(const Path& path) {
     startExiv2();
+    if (std::optional<std::string> bytes = contents(path);
+        bytes && bytes->compare(0, 3, "GIF") == 0) {
+        const std::optional<std::string> clean = gifWithoutMetadata(*bytes);
+        return clean && rewrite(path, *clean);
+    } else if (bytes && isHeif(*bytes)) {
+        const std::optional<std::string> clean = heifWithoutMetadata(std::move(*bytes));
+        if (!clean || !rewrite(path, *clean)) return false;
+        const std::optional<std::string> back = contents(path);
+        const auto left = back ? heifMetadataItems(*back) : std::nullopt;
+        return left && left->empty();
+    }
     try {
         auto image = Exiv2::ImageFactory::open(path.string());
         if (image.get() == nullptr) return false;
         image->readMetadata();
+        // The colour profile tells how the pixels look and nothing about the person: it stays.
+        std::optional<Exiv2::DataBuf> profile;
+        if (image->iccProfileDefined() && image->iccProfile()->size_ > 0)
+            profile.emplace(image->iccProfile()->pData_, image->iccProfile()->size_);
         std::optional<std::uint16_t> orientation;
         auto it = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (it != image->exifData().end() && it->count() >= 1) {
@@ -397,6 +668,7 @@ bool Metadata::stripInPlace(const Path& path) {
         image->clearMetadata();
         // Only the orientation stays, so the picture still shows upright.
         if (orientation) image->exifData()["Exif.Image.Orientation"] = *orientation;
+        if (profile) image->setIccProfile(*profile, false);
         image->writeMetadata();
         // A PNG's other text chunks (author, comment, description) are no metadata to exiv2.
         if (image->mimeType() == "image/png" && !imgpng::removeText(path)) return false;
@@ -404,6 +676,83 @@ bool Metadata::stripInPlace(const Path& path) {
         return back.get() != nullptr && !anyLeft(*back) && !imgpng::hasText(path);
     } catch (const std::exception&) {
         return false;  // a format exiv2 cannot write (HEIF, GIF …): the caller re-encodes
+    }
+}
+
+bool Metadata::carry(const Path& from, const Path& to) {
+    startExiv2();
+    const ImageSource source = Img::source(from);
+    const std::string& bytes = *source.header().bytes;
+    try {
+        auto in = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                            static_cast<long>(bytes.size()));
+        if (in.get() == nullptr) return true;
+        in->readMetadata();
+        Exiv2::ExifData inExif = in->exifData();
+        Exiv2::XmpData inXmp = in->xmpData();
+        if (isHeif(bytes) && inExif.empty() && inXmp.empty()) readHeif(bytes, inExif, inXmp);
+        auto out = Exiv2::ImageFactory::open(to.string());
+        if (out.get() == nullptr) return true;
+        out->readMetadata();
+        // The output's own structure (size, samples, compression, its pages) stays; the
+        // picture's facts, its camera's settings and its place come from the source.
+        Exiv2::ExifData exif;
+        for (const auto& md : out->exifData())
+            if (pictureDirectory(md.groupName()) &&
+                (structural(md.tagName()) || md.tagName() == "PageNumber"))
+                exif.add(md);
+        for (const auto& md : inExif) {
+            const std::string ifd = md.groupName();
+            const bool facts = (ifd == "Image" && !structural(md.tagName()) &&
+                                md.tagName() != "ExifTag" && md.tagName() != "GPSTag") ||
+                               ifd == "Photo" || ifd == "GPSInfo";
+            if (facts && md.tagName() != "MakerNote") exif.add(md);
+        }
+        const bool turned =
+            inExif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != inExif.end() ||
+            exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end();
+        if (turned) exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(1);
+        Exiv2::XmpData xmp = inXmp;
+        if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+            xmp["Xmp.tiff.Orientation"] = "1";
+        if (exif.empty() && xmp.empty() && in->iptcData().empty()) return true;
+        out->setExifData(exif);
+        out->setIptcData(in->iptcData());
+        out->setXmpData(xmp);
+        out->writeMetadata();
+        return true;
+    } catch (const Exiv2::Error& e) {
+        // A format that holds none of it (GIF, BMP, an icon) or that exiv2 cannot write.
+        return e.code() == Exiv2::kerUnsupportedImageType ||
+               e.code() == Exiv2::kerInvalidSettingForImage ||
+               e.code() == Exiv2::kerWritingImageFormatUnsupported ||
+               e.code() == Exiv2::kerFileContainsUnknownImageType;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Image Metadata::withXmpOf(const Path& from, const Image& image) {
+    const VImage& x = imgvips::unwrap(image);
+    if (x.get_typeof(VIPS_META_XMP_NAME) != 0) return image;
+    startExiv2();
+    const ImageSource source = Img::source(from);
+    const std::string& bytes = *source.header().bytes;
+    if (!isHeif(bytes)) return image;
+    Exiv2::ExifData exif;
+    Exiv2::XmpData xmp;
+    try {
+        readHeif(bytes, exif, xmp);
+        if (xmp.empty()) return image;
+        if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+            xmp["Xmp.tiff.Orientation"] = "1";
+        std::string packet;
+        if (Exiv2::XmpParser::encode(packet, xmp) != 0 || packet.empty()) return image;
+        VImage y = x.copy();
+        vips_image_set_blob_copy(y.get_image(), VIPS_META_XMP_NAME, packet.data(), packet.size());
+        return imgvips::wrap(y);
+    } catch (const std::exception&) {
+        return image;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Path.hpp"
+#include "platform/img/Img.hpp"
 
 namespace quorvant {
 
@@ -54,11 +55,19 @@ class Metadata {
     // Never throws (the fuzz harness feeds it arbitrary bytes).
     static MetaDict groups(const std::uint8_t* data, std::size_t size);
 
-    // Removes every EXIF, GPS, IPTC and XMP entry, the comment and a PNG's text chunks of the file
-    // at `path` in place, keeping only the orientation, without touching the encoded pixels, then
-    // reads the file back.
+    // Removes every EXIF, GPS, IPTC and XMP entry, the comment and a PNG's text chunks and time
+    // of the file at `path` in place, keeping only the orientation and the colour profile, without
+    // touching the encoded pixels (every frame and page stays), then reads the file back.
     // False when the format cannot be rewritten this way or anything is left.
     static bool stripInPlace(const Path& path);
+    // Copies the EXIF, GPS, IPTC and XMP of the picture file `from` into the picture file `to`
+    // (written from its pixels turned upright), with orientation 1, where the format of `to`
+    // holds them; what describes how `to` stores its pixels stays its own. Nothing is changed
+    // where the format holds no such metadata. False when `to` could not be written.
+    static bool carry(const Path& from, const Path& to);
+    // The image with the XMP of the picture file `from` (orientation 1) for the image writer to
+    // carry, where the image came without it (libvips reads none from a HEIC).
+    static Image withXmpOf(const Path& from, const Image& image);
     // Whether the file holds any EXIF (apart from the orientation), GPS, IPTC or XMP entry, or a
     // PNG text chunk.
     static bool hasMetadata(const Path& path);

@@ -52,8 +52,10 @@ std::optional<std::vector<Chunk>> chunks(std::string_view bytes) {
 }
 
 // A text chunk other than the EXIF profile exiv2 writes into one ("Raw profile type exif" or
-// "…APP1"): by then the profile holds the orientation alone.
+// "…APP1"): by then the profile holds the orientation alone. The time of the last change (tIME)
+// goes as well: it tells when the picture was edited.
 bool removable(const Chunk& c) {
+    if (c.type == "tIME") return true;
     if (c.type != "tEXt" && c.type != "zTXt" && c.type != "iTXt") return false;
     const std::string_view keyword = c.data.substr(0, c.data.find('\0'));
     return keyword != "Raw profile type exif" && keyword != "Raw profile type APP1";

@@ -11,10 +11,10 @@ namespace quorvant::imgpng {
 bool recordsResolution(const Path& file);
 
 // Whether the file is a PNG holding a text chunk (tEXt, zTXt, iTXt) other than the EXIF profile
-// the metadata library keeps in one.
+// the metadata library keeps in one, or the time of its last change (tIME).
 bool hasText(const Path& file);
 
-// Rewrites a PNG without those text chunks, every other chunk as it was. False when the file is
+// Rewrites a PNG without those chunks, every other chunk as it was. False when the file is
 // no PNG or cannot be read or written.
 bool removeText(const Path& file);
 

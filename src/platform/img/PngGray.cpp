@@ -3,7 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,16 +18,23 @@ void fail(png_structp png, png_const_charp) {
 void warn(png_structp, png_const_charp) {}
 
 struct Reader {
-    std::FILE* file = nullptr;
+    std::string_view bytes;
+    std::size_t at = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::vector<std::uint8_t> row;
     GrayPixels out;
     ~Reader() {
         if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        if (file) std::fclose(file);
     }
 };
+
+void readBytes(png_structp png, png_bytep to, png_size_t length) {
+    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+    if (length > r->bytes.size() - r->at) png_error(png, "cut short");
+    std::memcpy(to, r->bytes.data() + r->at, length);
+    r->at += length;
+}
 
 bool withinBudget(std::int64_t width, std::int64_t height) {
     return width >= 1 && height >= 1 && width <= Img::kPixelBudget &&
@@ -38,7 +45,7 @@ bool withinBudget(std::int64_t width, std::int64_t height) {
 // resource or has a destructor: a failure jumps back out of libpng to the check below.
 bool read(Reader& r) {
     if (setjmp(png_jmpbuf(r.png))) return false;
-    png_init_io(r.png, r.file);
+    png_set_read_fn(r.png, &r, readBytes);
     png_set_sig_bytes(r.png, 8);
     png_read_info(r.png, r.info);
     png_uint_32 width = 0, height = 0;
@@ -73,13 +80,12 @@ bool read(Reader& r) {
 
 }  // namespace
 
-std::optional<GrayPixels> plainPng(const Path& file) {
+std::optional<GrayPixels> plainPng(std::string_view bytes) {
     auto r = std::make_unique<Reader>();
-    r->file = std::fopen(file.c_str(), "rb");
-    if (!r->file) return std::nullopt;
-    png_byte signature[8];
-    if (std::fread(signature, 1, 8, r->file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+    r->bytes = bytes;
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
         return std::nullopt;
+    r->at = 8;
     r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, warn);
     if (!r->png) return std::nullopt;
     r->info = png_create_info_struct(r->png);

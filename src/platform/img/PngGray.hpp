@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/img/Img.hpp"
 
@@ -42,10 +43,10 @@ inline void grayRow(const std::uint8_t* p, int channels, int width, std::uint8_t
     }
 }
 
-// The grey of a PNG file of at most 8 bits a sample, not interlaced, without a colour profile,
-// an orientation or a colour key outside a palette, read row by row through libpng: what the
-// library's loader gives for such a file, without its start-up and pipeline. None for every
+// The grey of the bytes of a PNG file of at most 8 bits a sample, not interlaced, without a colour
+// profile, an orientation or a colour key outside a palette, read row by row through libpng: what
+// the library's loader gives for such a file, without its start-up and pipeline. None for every
 // other file and on any failure, which the caller then reads the whole way.
-std::optional<GrayPixels> plainPng(const Path& file);
+std::optional<GrayPixels> plainPng(std::string_view bytes);
 
 }  // namespace quorvant::imggray

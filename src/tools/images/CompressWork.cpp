@@ -33,7 +33,7 @@ ToolResult compressImage(const ToolInput& input, const std::string& mode, const 
     const ImageType type = Img::type(mode);
     const double quality = imagework::number(params, "quality") / 100;
     // An animation compressed to a format that animates keeps every frame and its delay.
-    if (Img::isAnimated(source) && Img::canAnimate(type)) {
+    if (Img::keepsFrames(source, type)) {
         Animation animation = Img::loadAnimation(source);
         if (shrink) animation = capped(animation, size, cap);
         return ToolResult::makeFiles({imagework::writeOutput(animation, file, "compressed", mode,

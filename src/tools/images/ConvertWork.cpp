@@ -16,10 +16,11 @@ ToolResult convertImage(const ToolInput& input, const std::string& mode, const P
     const bool keep = params.flag("keepMeta");
     // An animation stays one in a format that animates, every frame with its delay; any other
     // format, and any other file of several images (a multi-page TIFF), takes the first image.
-    if (Img::isAnimated(source) && Img::canAnimate(type))
+    if (Img::keepsFrames(source, type))
         return ToolResult::makeFiles({imagework::writeOutput(
             Img::loadAnimation(source), file, "converted", mode, type, quality, keep, context)});
-    Image image = Img::load(file);
+    // A picture of 16 bits a sample keeps them where the format holds them.
+    Image image = Img::loadFaithful(source);
     // With metadata kept, the pixels are already upright, so the orientation written is 1.
     return ToolResult::makeFiles(
         {imagework::writeOutput(image, file, "converted", mode, type, quality, keep, context)});

@@ -14,6 +14,7 @@
 
 #include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
+#include "platform/img/Metadata.hpp"
 
 namespace quorvant::imagework {
 
@@ -117,6 +118,13 @@ void writeFrom(const Path& source, const ToolContext& context, Write write) {
     }
 }
 
+// The source's metadata, where the written format holds more than the image writer carries
+// (EXIF in a TIFF or JPEG 2000, XMP from a HEIC).
+void carryMetadata(const Path& source, const Path& written, const std::string& planned) {
+    if (!Metadata::carry(source, written))
+        throw ToolError::failed("Couldn\u2019t write " + planned + ".");
+}
+
 }  // namespace
 
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
@@ -125,9 +133,11 @@ Path writeOutput(const Image& image, const Path& source, const std::string& suff
     return placeOutput(source, suffix, extension, type, context,
                        [&](const Path& temp, const std::string& planned) {
                            writeFrom(source, context, [&] {
-                               Img::write(image, temp, type, quality, keepMetadata, context.stop,
-                                          planned, quick);
+                               Img::write(keepMetadata ? Metadata::withXmpOf(source, image) : image,
+                                          temp, type, quality, keepMetadata, context.stop, planned,
+                                          quick);
                            });
+                           if (keepMetadata) carryMetadata(source, temp, planned);
                        });
 }
 
@@ -140,6 +150,7 @@ Path writeOutput(const Animation& animation, const Path& source, const std::stri
                                Img::write(animation, temp, type, quality, keepMetadata,
                                           context.stop, planned);
                            });
+                           if (keepMetadata) carryMetadata(source, temp, planned);
                        });
 }
 

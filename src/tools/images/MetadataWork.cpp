@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "base/Temporary.hpp"
 #include "core/module/ModuleWork.hpp"
@@ -70,7 +71,7 @@ class TempFile {
 };
 
 Path strip(const Path& file, const ToolContext& context) {
-    (void)Img::source(file);
+    const ImageSource source = Img::source(file);
     const Path folder = context.outputDirectory      ? *context.outputDirectory
                         : file.parent_path().empty() ? Path(".")
                                                      : file.parent_path();
@@ -81,17 +82,26 @@ Path strip(const Path& file, const ToolContext& context) {
     std::string ext = file.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
     TempFile temp(folder);
-    std::error_code ec;
-    std::filesystem::copy_file(file, temp.path(), std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (ec) throw ToolError::failed("Can\u2019t write " + file.filename().string() + ".");
-    // The encoded pixels are kept as they are; when the format cannot be rewritten that way, or
-    // anything is left, the picture is encoded again from its upright pixels without metadata.
+    {
+        // The bytes read when the file was opened: the file is not opened a second time.
+        const std::string& bytes = Img::bytes(source);
+        std::ofstream copy(temp.path(), std::ios::binary | std::ios::trunc);
+        copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        copy.close();
+        if (!copy) throw ToolError::failed("Can\u2019t write " + file.filename().string() + ".");
+    }
+    // The encoded pixels are kept as they are, every frame and page; when the format cannot be
+    // rewritten that way, or anything is left, the picture is encoded again from its upright
+    // pixels without metadata, its frames and depth kept.
     if (!Metadata::stripInPlace(temp.path())) {
-        const Image image = Img::load(file);
         const ImageType type = imagework::redrawType(file);
-        Img::write(image, temp.path(), type, 0.95, false, context.stop,
-                   file.stem().string() + "-clean." + ext);
+        const std::string shown = file.stem().string() + "-clean." + ext;
+        if (Img::keepsFrames(source, type))
+            Img::write(Img::loadAnimation(source), temp.path(), type, 0.95, false, context.stop,
+                       shown);
+        else
+            Img::write(Img::loadFaithful(source), temp.path(), type, 0.95, false, context.stop,
+                       shown);
     }
     context.checkCancelled();
     const Path placed = OutputNaming::placeNew(temp.path(), file, "clean", ext, folder);

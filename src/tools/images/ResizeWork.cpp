@@ -100,7 +100,7 @@ ToolResult resizeImage(const ToolInput& input, const std::string& mode, const Pa
     const ImageType type = imagework::redrawType(file);
     const std::string suffix = std::to_string(d.width) + "x" + std::to_string(d.height);
     // An animation stays one: every frame is redrawn the same way and keeps its delay.
-    if (Img::isAnimated(source) && Img::canAnimate(type)) {
+    if (Img::keepsFrames(source, type)) {
         const Animation animation = Img::loadAnimation(source);
         imagework::checkFrames(animation.frames.size(), d.width, d.height);
         const Animation made = imagework::redrawFrames(

@@ -27,6 +27,17 @@ Path splitFrames(const Path& file, const ToolContext& context) {
     const ImageSource source = Img::source(file);
     imagework::TemporaryFolder folder(file, context);
     int written = 0;
+    // An animated PNG's frames are drawn one over another: they are read together, as they show.
+    if (Img::mimeType(source) == "image/png" && Img::isAnimated(source)) {
+        const Animation animation = Img::loadAnimation(source);
+        for (std::size_t i = 0; i < animation.frames.size(); ++i) {
+            context.checkCancelled();
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%03zu.png", i + 1);
+            writePng(animation.frames[i], folder.path() / name, context);
+        }
+        return folder.place("frames", std::string());
+    }
     for (int i = 0; i < source.count(); ++i) {
         context.checkCancelled();
         char name[32];

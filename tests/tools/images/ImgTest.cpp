@@ -179,16 +179,28 @@ TEST(Img, TypesAndWritableSet) {
 
 TEST(Img, PngDataIsEmptyWhenEncodingFails) {
     ScratchDir dir;
-    const Path file = dir / "later-cut.png";
+    const Path file = dir / "damaged.png";
     qt::save(qt::coordinates(300, 300), file.string());
-    Image image = Img::load(file);  // pixels are read when encoded
-    std::filesystem::resize_file(file, 0);
+    // Bits flipped all through the compressed pixels, the header and end left whole.
+    std::string bytes = qt::bytes(file);
+    for (std::size_t i = bytes.size() / 3; i + 16 < bytes.size(); i += 7) bytes[i] ^= 0x5a;
+    dir.write("damaged.png", bytes);
+    Image image = Img::load(file);  // pixels are decoded when encoded
     EXPECT_TRUE(Img::pngData(image).empty());
 
     Image fine = Img::fromRgba(2, 1, {255, 0, 0, 255, 0, 0, 255, 128});
     std::vector<std::uint8_t> png = Img::pngData(fine);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png[1], 'P');
+}
+
+TEST(Img, LoadedPictureStaysWhenItsFileChanges) {
+    ScratchDir dir;
+    const Path file = dir / "later-cut.png";
+    qt::save(qt::coordinates(300, 300), file.string());
+    Image image = Img::load(file);  // the file is read once, as it is opened
+    std::filesystem::resize_file(file, 0);
+    EXPECT_FALSE(Img::pngData(image).empty());
 }
 
 TEST(Img, StoppedWriteLeavesAFailure) {
