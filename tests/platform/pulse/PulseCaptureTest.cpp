@@ -2,8 +2,10 @@
 // rates comes back at its own pitch, with no block delivered once the capture is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
