@@ -464,8 +464,4 @@ std::size_t Shell::endProcesses(const std::string& name, std::chrono::millisecon
     return asked.size();
 }
 
-std::string Shell::osascript(const std::string& script) {
-    return trimmed(run("/usr/bin/osascript", {"-e", script}));
-}
-
 }  // namespace quorvant

@@ -69,10 +69,6 @@ class Shell {
     // `wait` for them to be gone. Returns how many were asked.
     static std::size_t endProcesses(const std::string& name, std::chrono::milliseconds wait);
 
-    // Runs "/usr/bin/osascript" with "-e" and the script and returns its trimmed output. There is
-    // no script runner on Linux, so this ends in ShellLaunchError unless one is installed there.
-    static std::string osascript(const std::string& script);
-
     Shell() = delete;
 };
 

@@ -41,6 +41,10 @@ InvoiceTool::InvoiceTool()
           .runsLive = false,
       }) {}
 
+std::vector<std::string> InvoiceTool::otherWorkModules() const {
+    return {kBusinessModule};
+}
+
 ToolResult InvoiceTool::perform(const ToolInput& input, const std::string& mode,
                                 const Params& given, const ToolContext& context) const {
     if (!hasMode(mode)) throw ToolError::unknownMode(mode);

@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "core/module/WorkModules.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant {
 
-class InvoiceTool : public Tool {
+class InvoiceTool : public Tool, public HandsWorkToModules {
   public:
     InvoiceTool();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
+    std::vector<std::string> otherWorkModules() const override;
 };
 
 }  // namespace quorvant

@@ -23,6 +23,10 @@ ScreenCaptureTool::ScreenCaptureTool()
             .runsLive = false,
             .actsOnComputer = true}) {}
 
+std::vector<std::string> ScreenCaptureTool::otherWorkModules() const {
+    return {kIntelligenceModule};
+}
+
 ToolResult ScreenCaptureTool::perform(const ToolInput&, const std::string& mode, const Params&,
                                       const ToolContext& context) const {
     if (mode == "color") {

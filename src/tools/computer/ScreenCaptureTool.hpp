@@ -3,16 +3,18 @@
 // the text and codes in it are read in the intelligence module.
 #pragma once
 
+#include "core/module/WorkModules.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant {
 
-class ScreenCaptureTool : public Tool {
+class ScreenCaptureTool : public Tool, public HandsWorkToModules {
   public:
     ScreenCaptureTool();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
+    std::vector<std::string> otherWorkModules() const override;
 };
 
 }  // namespace quorvant

@@ -89,6 +89,10 @@ FontTool::FontTool()
                      true),
                  .runsLive = false}) {}
 
+std::vector<std::string> FontTool::otherWorkModules() const {
+    return {kFontlistModule};
+}
+
 ToolResult FontTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
                              const ToolContext& context) const {
     if (mode != "installed") return ExtraTool::perform(input, mode, params, context);

@@ -6,8 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/module/ModuleTool.hpp"
+#include "core/module/WorkModules.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
 
 namespace quorvant {
@@ -27,13 +29,14 @@ class SVGTool : public ExtraTool {
     static std::string minify(std::string_view text);
 };
 
-class FontTool : public ExtraTool, public ModesWithoutInput {
+class FontTool : public ExtraTool, public ModesWithoutInput, public HandsWorkToModules {
   public:
     FontTool();
     // The installed families are listed without any file, from a module of their own.
     bool takesNoInput(const std::string& mode) const override { return mode == "installed"; }
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
+    std::vector<std::string> otherWorkModules() const override;
 };
 
 class SocialCard : public ExtraTool {

@@ -49,12 +49,6 @@ std::optional<NaturalSize> sizeOf(RsvgHandle* h) {
 
 }  // namespace
 
-std::optional<NaturalSize> naturalSize(std::string_view svg) {
-    Handle handle;
-    if (!load(svg, handle)) return std::nullopt;
-    return sizeOf(handle.h);
-}
-
 std::optional<std::vector<std::uint8_t>> png(std::string_view svg, double width, int* pixelWidth) {
     Handle handle;
     if (!load(svg, handle)) return std::nullopt;

@@ -9,14 +9,11 @@
 
 namespace quorvant::svgrender {
 
+// The drawing's declared size in pixels (a point counts as a pixel).
 struct NaturalSize {
     double width = 0;
     double height = 0;
 };
-
-// The drawing's declared size in pixels (a point counts as a pixel); none when the bytes are no
-// SVG librsvg reads or the drawing declares no size.
-std::optional<NaturalSize> naturalSize(std::string_view svg);
 
 // The drawing as a PNG file `width` pixels wide, its height in proportion: none when it cannot be
 // loaded, has no width or cannot be drawn. Throws ToolError.invalidInput when the picture would

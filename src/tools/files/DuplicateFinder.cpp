@@ -310,49 +310,32 @@ bool isOwnName(const Listed& l) {
     return ::lstat(l.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
-}  // namespace
-
-DuplicateFinder::DuplicateFinder()
-    : Tool({.id = "duplicates",
-            .title = "Duplicate finder",
-            .category = ToolCategory::files,
-            .summary = "Find identical files in folders by content (size, then SHA-256). "
-                       "Optionally move extras to the Trash.",
-            .keywords = {"duplicates", "dupes", "identical files", "free space", "clean up"},
-            .modes = {{"find", "Find"}, {"trash", "Move extras to Trash"}},
-            .parameters = {ToolParameter::number("minKB", "Ignore files under (KB)", 1, 0,
-                                                 1'000'000, 1)},
-            .inputKind = InputKind::files({FileType::folder(), FileType::item()}, true)}) {}
-
-std::vector<Path> DuplicateFinder::enumerate(const std::vector<Path>& items, std::stop_token stop) {
-    Listing listing = list(items, false, stop);
-    std::vector<Path> out;
-    out.reserve(listing.files.size());
-    for (Listed& l : listing.files) out.emplace_back(std::move(l.path));
-    return out;
-}
-
-ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& mode,
-                                    const Params& params, const ToolContext& context) const {
+// The smallest size taken into account, in bytes.
+std::int64_t minimumSize(const Params& params) {
     double kb = params.number("minKB");
     if (!(kb >= 0)) kb = 0;
     const double minimumBytes = std::floor(kb * 1024);
     if (!(minimumBytes < 9.2e18)) {
         throw ToolError::invalidInput("The minimum size is too large. Enter at most 1,000,000 KB.");
     }
-    const auto minimum = static_cast<std::int64_t>(minimumBytes);
-    const bool trashMode = mode == "trash";
+    return static_cast<std::int64_t>(minimumBytes);
+}
 
-    const Listing listing = list(input.files(), true, context.stop);
-    const std::vector<Listed>& files = listing.files;
+// The files that take part, by size, and how many hard links were left out of them.
+struct BySize {
+    std::map<std::int64_t, std::vector<std::size_t>> members;
+    std::size_t hardLinks = 0;
+};
 
+BySize sortBySize(const std::vector<Listed>& files, std::int64_t minimum,
+                  const ToolContext& context) {
     // One file reached twice (a repeat, a hard link, a link to it) is one file: only its first
     // listing takes part, so a file never forms a group with itself. Hard links are other names
     // of that file: leaving them out says so, since the user may take them for copies.
     std::map<std::pair<dev_t, ino_t>, std::size_t> seen;
     // For each file listed more than once, its distinct names (paths as written, normalised).
     std::map<std::pair<dev_t, ino_t>, std::set<std::string>> names;
-    std::map<std::int64_t, std::vector<std::size_t>> bySize;
+    BySize out;
     for (std::size_t index = 0; index < files.size(); ++index) {
         context.checkCancelled();
         const Listed& l = files[index];
@@ -370,16 +353,24 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
             }
         }
         if (l.size < minimum) continue;
-        bySize[l.size].push_back(index);
+        out.members[l.size].push_back(index);
     }
-    std::size_t hardLinks = 0;
-    for (const auto& [key, paths] : names) hardLinks += paths.empty() ? 0 : paths.size() - 1;
-    const std::string hardLinkNote =
-        hardLinks == 0 ? std::string()
-        : hardLinks == 1
-            ? std::string("\n\n1 hard link to the same file was left out.")
-            : "\n\n" + std::to_string(hardLinks) + " hard links to the same file were left out.";
+    for (const auto& [key, paths] : names) out.hardLinks += paths.empty() ? 0 : paths.size() - 1;
+    return out;
+}
 
+std::string hardLinkNote(std::size_t hardLinks) {
+    return hardLinks == 0 ? std::string()
+           : hardLinks == 1
+               ? std::string("\n\n1 hard link to the same file was left out.")
+               : "\n\n" + std::to_string(hardLinks) + " hard links to the same file were left out.";
+}
+
+// The digest of each file that shares its size with another; a file that couldn't be read has
+// none.
+std::map<std::size_t, std::string> digestsOfCandidates(
+    Hasher& hasher, const std::vector<Listed>& files,
+    const std::map<std::int64_t, std::vector<std::size_t>>& bySize, const ToolContext& context) {
     // Files up to 4 KiB are read whole at once; of larger ones, first the start of each, then
     // the whole of those whose start another shares.
     std::vector<std::size_t> whole, leads;
@@ -390,7 +381,6 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
         auto& stage = size > static_cast<std::int64_t>(kLead) ? leads : whole;
         stage.insert(stage.end(), members.begin(), members.end());
     }
-    Hasher hasher(listing, context);
     hasher.expect(total);
     std::map<std::size_t, std::string> digestOf;
     const std::vector<std::string> wholeDigests = hasher.digests(whole, 0);
@@ -413,7 +403,14 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
     for (std::size_t k = 0; k < rest.size(); ++k)
         if (!restDigests[k].empty()) digestOf[rest[k]] = restDigests[k];
     context.report(1.0);
+    return digestOf;
+}
 
+// The groups of two or more files with the same size and digest, largest files first.
+std::vector<std::vector<std::size_t>> sameContent(
+    const std::vector<Listed>& files,
+    const std::map<std::int64_t, std::vector<std::size_t>>& bySize,
+    const std::map<std::size_t, std::string>& digestOf) {
     std::vector<std::vector<std::size_t>> groups;
     for (const auto& [size, members] : bySize) {
         if (members.size() < 2) continue;
@@ -428,12 +425,14 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
     std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
         return files[a.front()].size > files[b.front()].size;
     });
+    return groups;
+}
 
-    if (groups.empty()) {
-        return ToolResult::makeText("No duplicates among " + std::to_string(files.size()) +
-                                    " files." + hardLinkNote);
-    }
-
+// Lists each group, oldest copy kept, and in trash mode moves the others to the Trash: the
+// report without its trailing note.
+std::string reportGroups(std::vector<std::vector<std::size_t>>& groups,
+                         const std::vector<Listed>& files, bool trashMode, Hasher& hasher,
+                         std::map<std::size_t, std::string>& digestOf, const ToolContext& context) {
     std::int64_t reclaimable = 0;
     std::int64_t freed = 0;
     std::size_t moved = 0;
@@ -482,7 +481,51 @@ ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& m
     }
     std::string text = header + "\n";
     for (const auto& line : lines) text += "\n" + line;
-    return ToolResult::makeText(std::move(text) + hardLinkNote);
+    return text;
+}
+
+}  // namespace
+
+DuplicateFinder::DuplicateFinder()
+    : Tool({.id = "duplicates",
+            .title = "Duplicate finder",
+            .category = ToolCategory::files,
+            .summary = "Find identical files in folders by content (size, then SHA-256). "
+                       "Optionally move extras to the Trash.",
+            .keywords = {"duplicates", "dupes", "identical files", "free space", "clean up"},
+            .modes = {{"find", "Find"}, {"trash", "Move extras to Trash"}},
+            .parameters = {ToolParameter::number("minKB", "Ignore files under (KB)", 1, 0,
+                                                 1'000'000, 1)},
+            .inputKind = InputKind::files({FileType::folder(), FileType::item()}, true)}) {}
+
+std::vector<Path> DuplicateFinder::enumerate(const std::vector<Path>& items, std::stop_token stop) {
+    Listing listing = list(items, false, stop);
+    std::vector<Path> out;
+    out.reserve(listing.files.size());
+    for (Listed& l : listing.files) out.emplace_back(std::move(l.path));
+    return out;
+}
+
+ToolResult DuplicateFinder::perform(const ToolInput& input, const std::string& mode,
+                                    const Params& params, const ToolContext& context) const {
+    const std::int64_t minimum = minimumSize(params);
+    const bool trashMode = mode == "trash";
+
+    const Listing listing = list(input.files(), true, context.stop);
+    const std::vector<Listed>& files = listing.files;
+    const BySize bySize = sortBySize(files, minimum, context);
+    const std::string note = hardLinkNote(bySize.hardLinks);
+
+    Hasher hasher(listing, context);
+    std::map<std::size_t, std::string> digestOf =
+        digestsOfCandidates(hasher, files, bySize.members, context);
+    std::vector<std::vector<std::size_t>> groups = sameContent(files, bySize.members, digestOf);
+    if (groups.empty()) {
+        return ToolResult::makeText("No duplicates among " + std::to_string(files.size()) +
+                                    " files." + note);
+    }
+    return ToolResult::makeText(reportGroups(groups, files, trashMode, hasher, digestOf, context) +
+                                note);
 }
 
 }  // namespace quorvant

@@ -87,18 +87,17 @@ BrightnessTool::BrightnessTool()
                         .actsOnComputer = true}) {}
 
 TranslateTool::TranslateTool()
-    : IntelligenceTool(
-          {.id = "translate",
-           .title = "Translate",
-           .category = ToolCategory::ai,
-           .summary = "Translate text on-device with Apertium. Language pairs install once with "
-                      "apt.",
-           .keywords = {"translate", "translation", "language", "spanish", "french", "german",
-                        "japanese", "chinese", "hindi"},
-           .modes = {{"translate", "Translate"}},
-           .parameters = {P::choice("to", "To", targetLanguages, "en")},
-           .inputKind = InputKind::text(),
-           .runsLive = false}) {}
+    : Tool({.id = "translate",
+            .title = "Translate",
+            .category = ToolCategory::ai,
+            .summary = "Translate text on-device with Apertium. Language pairs install once with "
+                       "apt.",
+            .keywords = {"translate", "translation", "language", "spanish", "french", "german",
+                         "japanese", "chinese", "hindi"},
+            .modes = {{"translate", "Translate"}},
+            .parameters = {P::choice("to", "To", targetLanguages, "en")},
+            .inputKind = InputKind::text(),
+            .runsLive = false}) {}
 
 OCRTool::OCRTool()
     : IntelligenceTool(

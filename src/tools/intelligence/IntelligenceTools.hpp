@@ -91,7 +91,8 @@ class WritingTool : public Tool {
                        const ToolContext& context) const override;
 };
 
-class TranslateTool : public IntelligenceTool {
+// Not a module tool: it runs in the program itself, as Apertium is a program of its own.
+class TranslateTool : public Tool {
   public:
     TranslateTool();
 
@@ -103,7 +104,6 @@ class TranslateTool : public IntelligenceTool {
     // The Debian package of an Apertium pair between the two languages; none when Debian has none.
     static std::optional<std::string> package(const std::string& source, const std::string& target);
 
-    // Runs in the program itself: Apertium is a program of its own, so no module is loaded.
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 };

@@ -163,11 +163,6 @@ CropBox cropBox(std::string_view ratio, int width, int height) {
     return {we, he, (width - we) / 2, (height - he) / 2};
 }
 
-std::pair<int, int> rotatedSize(std::string_view rot, int width, int height) {
-    if (rot == "90" || rot == "270") return {height, width};
-    return {width, height};
-}
-
 VideoPlan planVideoExport(const std::string& mode, const Params& params, const Path& file,
                           const av::Probe& probe) {
     VideoPlan plan;

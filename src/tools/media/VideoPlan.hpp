@@ -29,10 +29,6 @@ struct CropBox {
 };
 CropBox cropBox(std::string_view ratio, int width, int height);
 
-// The render size of a rotation or flip ("90", "180", "270", "flipH", anything else flips
-// vertically) of an upright W × H picture.
-std::pair<int, int> rotatedSize(std::string_view rot, int width, int height);
-
 // The box a compress quality fits into, and whether it encodes HEVC.
 struct CompressPreset {
     int width = 0, height = 0;

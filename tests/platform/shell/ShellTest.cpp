@@ -89,7 +89,6 @@ TEST(Shell, ProgramThatCannotStartThrowsTheLaunchError) {
         } catch (const ShellLaunchError&) {
         }
     }
-    EXPECT_THROW(Shell::osascript("return true"), ShellLaunchError);
 }
 
 TEST(Shell, StandardInputTextAndNoInputAtAll) {

@@ -118,12 +118,7 @@ TEST(VideoPlanTest, CropWindows) {
               "That ratio leaves too little of the picture.");
 }
 
-TEST(VideoPlanTest, RotationSizesAndPresets) {
-    EXPECT_EQ(rotatedSize("90", 1920, 1080), std::make_pair(1080, 1920));
-    EXPECT_EQ(rotatedSize("270", 1920, 1080), std::make_pair(1080, 1920));
-    for (const char* keep : {"180", "flipH", "flipV", "upside"})
-        EXPECT_EQ(rotatedSize(keep, 1920, 1080), std::make_pair(1920, 1080)) << keep;
-
+TEST(VideoPlanTest, CompressPresets) {
     EXPECT_EQ(compressPreset("720", true), (CompressPreset{1280, 720, false}));
     EXPECT_EQ(compressPreset("720", false), (CompressPreset{1280, 720, false}));
     EXPECT_EQ(compressPreset("4K", true), (CompressPreset{1280, 720, false}));
