@@ -297,6 +297,14 @@ void AppDelegate::showPermissions() {
 
 void AppDelegate::showOnboarding(const QStringList& arguments) {
     if (onboardingWindow_ && onboardingWindow_->isVisible()) {
+        // Open already: a step named in the arguments is where it goes now.
+        const int at = static_cast<int>(arguments.indexOf(QStringLiteral("--onboarding")));
+        if (at >= 0 && at + 1 < arguments.size()) {
+            if (const auto named = stepNamed(arguments[at + 1])) {
+                OnboardingModel& model = onboardingWindow_->view()->model();
+                model.go(static_cast<int>(*named) - static_cast<int>(model.step()));
+            }
+        }
         bringToFront(*onboardingWindow_);
         return;
     }

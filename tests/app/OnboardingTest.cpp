@@ -17,6 +17,7 @@
 #include "app/AppDelegate.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
+#include "app/links/LaunchHandOff.hpp"
 #include "app/onboarding/OnboardingView.hpp"
 #include "app/permissions/Parts.hpp"
 #include "app/permissions/PermissionCenter.hpp"
@@ -213,6 +214,40 @@ TEST(Onboarding, TheFinishFlagOpensTheSummaryAndFinishingWritesEveryModule) {
     EXPECT_FALSE(p.tour()->isVisible());
     ASSERT_TRUE(p.delegate->toolboxWindow());
     EXPECT_TRUE(p.delegate->toolboxWindow()->isVisible());
+}
+
+// A later start hands its arguments over the way the executable does, paths made absolute first:
+// a step name is the option's value, never a file, wherever the tour stands.
+TEST(Onboarding, ALaterStartOpensTheTourAtTheNamedStep) {
+    Program p;
+    p.delegate->defaults().set(OnboardingModel::onboardedKey, Json(true));
+    p.delegate->finishLaunching({});
+    ASSERT_FALSE(p.tour());
+    const auto handOver = [&](const std::vector<std::string>& arguments) {
+        QStringList handed;
+        for (const auto& a : links::resolveLaunchArguments(arguments, "/home/u/work"))
+            handed << QString::fromStdString(a);
+        p.delegate->handleArguments(handed);
+        settle();
+    };
+    const auto toolboxShown = [&] {
+        return p.delegate->toolboxWindow() && p.delegate->toolboxWindow()->isVisible();
+    };
+
+    handOver({"--onboarding", "permissions"});
+    ASSERT_TRUE(p.tour());
+    EXPECT_TRUE(p.tour()->isVisible());
+    EXPECT_EQ(p.view()->model().step(), Step::permissions);
+    EXPECT_EQ(labelText(p.view(), QStringLiteral("stepCounter")), QStringLiteral("Step 3 of 4"));
+    EXPECT_FALSE(toolboxShown());
+    shot(p.tour(), QStringLiteral("onboarding-handed-permissions"));
+
+    // Open already: it moves to the step named, still with nothing dropped anywhere.
+    handOver({"--onboarding", "modules"});
+    EXPECT_EQ(p.view()->model().step(), Step::modules);
+    handOver({"--onboarding"});
+    EXPECT_EQ(p.view()->model().step(), Step::modules);
+    EXPECT_FALSE(toolboxShown());
 }
 
 TEST(Onboarding, SeedingAndTheFirstStep) {
