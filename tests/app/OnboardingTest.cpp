@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include "AppTestSupport.hpp"
@@ -15,6 +17,7 @@
 #include "PermissionsTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/links/LaunchHandOff.hpp"
@@ -248,6 +251,40 @@ TEST(Onboarding, ALaterStartOpensTheTourAtTheNamedStep) {
     handOver({"--onboarding"});
     EXPECT_EQ(p.view()->model().step(), Step::modules);
     EXPECT_FALSE(toolboxShown());
+}
+
+// The permissions page scrolls; its scroll bar, drawn by Qt itself, takes the dark appearance
+// with the rest of the tour and goes back with it.
+TEST(Onboarding, TheScrollBarFollowsTheAppearance) {
+    Program p;
+    struct BackToLight {
+        QPalette palette = QApplication::palette();
+        ~BackToLight() {
+            design::ColorScheme::apply(design::Appearance::light);
+            QApplication::setPalette(palette);
+        }
+    } restore;
+    p.delegate->finishLaunching({QStringLiteral("--onboarding"), QStringLiteral("permissions")});
+    ASSERT_TRUE(p.view());
+    p.view()->setReduceMotion(true);
+    const auto barLightness = [&] {
+        settle();
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : p.view()->findChildren<QScrollBar*>())
+            if (b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
+        EXPECT_TRUE(bar);
+        if (!bar) return -1;
+        const QImage image = bar->grab().toImage();
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightness();
+        return int(sum / std::max<long>(1, long(image.width()) * image.height()));
+    };
+    design::ColorScheme::apply(design::Appearance::dark);
+    EXPECT_LT(barLightness(), 90);
+    shot(p.tour(), QStringLiteral("onboarding-permissions-dark-scroll-bar"));
+    design::ColorScheme::apply(design::Appearance::light);
+    EXPECT_GT(barLightness(), 170);
 }
 
 TEST(Onboarding, SeedingAndTheFirstStep) {

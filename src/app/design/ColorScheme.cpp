@@ -50,18 +50,22 @@ Appearance ColorScheme::decide(std::optional<unsigned> portalValue, const QPalet
 }
 
 void ColorScheme::start() {
-    setting_.onChange = [this](const QVariant& value) {
-        apply(decide(number(value), QApplication::palette()));
+    // The desktop's own palette, before the tokens replace it, decides when the portal doesn't.
+    const QPalette desktop = QApplication::palette();
+    setting_.onChange = [this, desktop](const QVariant& value) {
+        apply(decide(number(value), desktop));
         if (onChange) onChange();
     };
     // A short wait: a missing portal must not hold up the start. Without an answer the palette
     // decides.
     const std::optional<QVariant> value = setting_.start(500);
-    apply(decide(value ? number(*value) : std::nullopt, QApplication::palette()));
+    apply(decide(value ? number(*value) : std::nullopt, desktop));
 }
 
 void ColorScheme::apply(Appearance appearance) {
     Palette::setCurrent(appearance);
+    // What Qt draws itself (text in fields and lists, scroll bars, menus) follows too.
+    QApplication::setPalette(Palette::qtPalette(appearance));
     for (QWidget* w : QApplication::topLevelWidgets()) refreshAppearance(w);
 }
 
