@@ -1808,7 +1808,12 @@ TEST(PdfEditView, ReadsInTheDarkAndFollowsASwitch) {
     design::ColorScheme::apply(design::Appearance::light);
     QCoreApplication::processEvents();
     e.window->grab().save(screens + QStringLiteral("/pdfedit-dark-then-light.png"));
-    // The thumbnails' scroll bar, drawn by Qt, went light with the rest.
+    // The page numbers in dark ink now, and the thumbnails' scroll bar, drawn by Qt, went light
+    // with the rest.
+    const QImage lightList = thumbs->viewport()->grab().toImage();
+    EXPECT_GT(label.intersected(lightList.rect()).width() * label.height() -
+                  lightPixels(lightList, label.intersected(lightList.rect())),
+              6);
     QScrollBar* thumbBar = thumbs->verticalScrollBar();
     ASSERT_TRUE(thumbBar->isVisible());
     const QImage barImage = thumbBar->grab().toImage();

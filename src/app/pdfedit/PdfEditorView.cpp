@@ -442,11 +442,11 @@ void PdfEditorView::applyAppearance() {
                  Palette::resolve(Token::gray1000, this).name()));
     setRole(findField_, QPalette::Text, Token::gray1000);
     setRole(findField_, QPalette::PlaceholderText, Token::gray700);
-    setRole(thumbs_, QPalette::Text, Token::gray1000);
     // A style sheet keeps the palette its widgets had when it was set: set again, the list's
-    // scroll bar takes the new one.
+    // scroll bar takes the new one. Then the numbers' own ink, which setting it would undo.
     thumbs_->setStyleSheet(QString());
     thumbs_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setRole(thumbs_, QPalette::Text, Token::gray1000);
     setRole(zoomButton_, QPalette::ButtonText, Token::gray1000);
     pagesButton_->setIcon(QIcon(design::Symbols::render(
         "doc.badge.ellipsis", Palette::resolve(Token::gray1000, this), 13, devicePixelRatioF())));
