@@ -241,6 +241,12 @@ void KeyablePanel::nativeWindowRemade(bool shown) {
         keepAboveOnAllWorkspaces(this);
         workspacesSet_ = true;
     }
+    // A panel that had the keyboard gets it back once shown again.
+    if (shown && options_.takesFocus) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) present();
+        });
+    }
 }
 
 void KeyablePanel::dismiss() {
