@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Start-up of the desktop program to an idle event loop, and its idle memory (RSS), against a
-# bare Qt Widgets program that shows a tray icon. Both are timed from spawn to the moment their
-# event loop is about to run (quorvant: its single-instance socket appears; the peer: it writes
-# a marker file at the same point), then left idle for two seconds before RSS is read.
-# Then, on an X server of its own (Xvfb with openbox), the idle RSS of the tray program once the
-# welcome tour, the palette and the toolbox were each opened and closed, and again once every
-# window (eight tool pages, both editors, recorder, scanner, calendar, shelf, automation,
-# clipboard, permissions) was opened and closed. Each number is printed beside its goal: start
-# within 2x and idle memory within 1.5x the bare program, 60 MB after the tour, palette and
-# toolbox, 120 MB after every window.
+# Start-up of the desktop program to its tray icon, and its idle memory (RSS), against a bare Qt
+# Widgets program that shows a tray icon. Both run on an X server of their own (Xvfb) with a
+# stand-in tray manager (bench/tray-host.c) and are timed the same way: from spawn to the moment
+# the tray manager gets their icon's request to dock; then they are left idle for two seconds
+# before RSS is read.
+# Then, on the same X server with openbox, the idle RSS of the tray program once the welcome
+# tour, the palette and the toolbox were each opened and closed, and again once every window
+# (eight tool pages, both editors, recorder, scanner, calendar, shelf, automation, clipboard,
+# permissions) was opened and closed. Each number is printed beside its goal: start within 1.5x
+# and idle memory within 1.5x the bare program, 60 MB after the tour, palette and toolbox,
+# 120 MB after every window. Every wait has a limit.
 # Usage: bench/app-startup.sh [build folder] [runs]   (default: build/release, 1)
-# Without DISPLAY or WAYLAND_DISPLAY both run on Qt's offscreen platform. The program runs over
-# settings of its own in which the welcome tour was done.
+# Needs Xvfb, openbox, xdotool, xprop, xclock and the Qt and xcb development files. The program
+# runs over settings of its own in which the welcome tour was done.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+need_release
+need Xvfb openbox xdotool xprop xclock gcc g++
+. "$top/tests/xsession.sh"
+trap cleanup EXIT
 runs=${2:-1}
 cat >"$work/peer.cpp" <<'CPP'
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -32,34 +36,37 @@ int main(int argc, char** argv) {
     QSystemTrayIcon tray{QIcon(pm)};
     tray.setContextMenu(&menu);
     tray.show();
-    QFile marker(argv[1]);
-    marker.open(QIODevice::WriteOnly);
-    marker.close();
     return app.exec();
 }
 CPP
 g++ -O2 -fPIC "$work/peer.cpp" -o "$work/peer" $(pkg-config --cflags --libs Qt6Widgets)
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME/Quorvant"
+gcc -O2 "$top/bench/tray-host.c" -o "$work/tray-host" $(pkg-config --cflags --libs xcb)
+start_xvfb 1280x800
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quorvant" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
+: >"$work/docked"
+"$work/tray-host" "$work/docked" >"$work/tray.log" 2>&1 &
+track $!
+within 10000 grep -q ready "$work/tray.log" || { echo "the stand-in tray didn't start" >&2; exit 1; }
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
+docked() { wc -l <"$work/docked"; }
 
-# measure <name> <ready-file> <command…>: prints "<ms> <rss kB>"
+# measure <command…>: prints "<ms to the icon's dock request> <rss kB after 2 s idle>"
 measure() {
-    local ready=$1; shift
-    rm -f "$ready"
+    local before; before=$(docked)
     local start; start=$(now_us)
     "$@" >/dev/null 2>&1 &
     local pid=$!
-    local waited=0
-    while [ ! -e "$ready" ]; do
-        sleep 0.001
-        waited=$((waited + 1))
-        if [ $waited -gt 20000 ]; then kill "$pid"; echo "timeout"; return 1; fi
-    done
-    local ready_at; ready_at=$(now_us)
+    if ! within 20000 sh -c "[ \$(wc -l <'$work/docked') -gt $before ]"; then
+        kill "$pid" 2>/dev/null || true
+        echo "no tray icon within 20 s: $*" >&2
+        return 1
+    fi
+    local ready_at; ready_at=$(tail -1 "$work/docked")
     sleep 2
     local rss; rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
     kill "$pid"; wait "$pid" 2>/dev/null || true
@@ -74,8 +81,8 @@ goal() { awk -v v="$1" -v g="$2" 'BEGIN {print (v <= g) ? "met" : "missed"}'; }
 
 for i in $(seq "$runs"); do
     runtime="$work/runtime-$i"; mkdir -m 700 "$runtime"
-    XDG_RUNTIME_DIR="$runtime" measure "$runtime/quorvant/app.socket" "$q" >>"$work/quorvant.txt"
-    measure "$work/peer-ready" "$work/peer" "$work/peer-ready" >>"$work/peer.txt"
+    XDG_RUNTIME_DIR="$runtime" measure "$q" >>"$work/quorvant.txt"
+    measure "$work/peer" >>"$work/peer.txt"
 done
 q_ms=$(cut -d' ' -f1 "$work/quorvant.txt" | median)
 q_kb=$(cut -d' ' -f2 "$work/quorvant.txt" | median)
@@ -83,32 +90,22 @@ p_ms=$(cut -d' ' -f1 "$work/peer.txt" | median)
 p_kb=$(cut -d' ' -f2 "$work/peer.txt" | median)
 [ "$runs" -gt 1 ] && echo "(medians of $runs runs)"
 printf '%-28s start %6s ms   idle RSS %6s MB\n' "bare Qt Widgets + tray" "$p_ms" "$(mb "$p_kb")"
-start_goal=$((p_ms * 2))
+start_goal=$(awk -v m="$p_ms" 'BEGIN {printf "%d", m * 1.5}')
 rss_goal=$(awk -v k="$p_kb" 'BEGIN {printf "%d", k * 1.5}')
-printf '%-28s start %6s ms   goal <= 2x bare:   %6s ms  %s\n' "quorvant (tray program)" \
+printf '%-28s start %6s ms   goal <= 1.5x bare: %6s ms  %s\n' "quorvant (tray program)" \
     "$q_ms" "$start_goal" "$(goal "$q_ms" "$start_goal")"
 printf '%-28s idle RSS %6s MB  goal <= 1.5x bare: %6s MB  %s\n' "" "$(mb "$q_kb")" \
     "$(mb "$rss_goal")" "$(goal "$q_kb" "$rss_goal")"
 
-# ---- After use, on an X server of its own.
-for tool in Xvfb openbox xdotool; do
-    command -v "$tool" >/dev/null || { echo "after use: skipped (no $tool)"; exit 0; }
-done
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+# ---- After use, on the same X server with a window manager.
+start_wm
 (
-    export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb HOME=$work/home
-    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
-    mkdir -p "$HOME"
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
     runtime="$work/runtime-after"; mkdir -m 700 "$runtime"
     export XDG_RUNTIME_DIR=$runtime
     "$q" >/dev/null 2>&1 &
     pid=$!
-    for _ in $(seq 600); do [ -S "$runtime/quorvant/app.socket" ] && break; sleep 0.05; done
+    within 30000 test -S "$runtime/quorvant/app.socket" ||
+        { echo "the program didn't start within 30 s" >&2; exit 1; }
     sleep 2
     launch_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
     # close <window name>: the window manager's own close (Alt+F4), as a person would.
@@ -119,14 +116,14 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
             sleep 0.1
         done
         [ -n "$id" ] || { echo "no window \"$1\"" >&2; return 1; }
-        xdotool windowactivate --sync "$id" key alt+F4
+        timeout 5 xdotool windowactivate --sync "$id" key alt+F4 || true
         sleep 0.5
     }
-    "$q" --onboarding welcome; sleep 1; close "Welcome to Quorvant"
+    timeout 20 "$q" --onboarding welcome; sleep 1; close "Welcome to Quorvant"
     # Closing the tour opens the toolbox.
     close Quorvant
-    "$q" --palette; sleep 1; xdotool key Escape; sleep 0.5
-    "$q" --toolbox; sleep 1; close Quorvant
+    timeout 20 "$q" --palette; sleep 1; xdotool key Escape; sleep 0.5
+    timeout 20 "$q" --toolbox; sleep 1; close Quorvant
     sleep 2
     after_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
 
@@ -147,13 +144,13 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
     qpdf "$work/raw.pdf" "$work/notes.pdf" 2>/dev/null || true
     vips black "$work/shot.png" 1200 800 --bands 3 2>/dev/null || true
     for tool in json hash regex qr imgresize imgcompress pdfmerge video; do
-        "$q" --tool "$tool"; sleep 1.5
+        timeout 20 "$q" --tool "$tool"; sleep 1.5
     done
     close_all
     for window in "--pdfedit $work/notes.pdf" "--annotate $work/shot.png" --recorder --scan \
         --calendar --shelf --automation --clipboard --permissions; do
         # shellcheck disable=SC2086
-        "$q" $window; sleep 2.5; close_all
+        timeout 20 "$q" $window; sleep 2.5; close_all
     done
     sleep 2
     every_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
@@ -162,6 +159,5 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
         "$(mb "$after_rss")" "$(goal "$after_rss" $((60 * 1024)))"
     printf '%-28s idle RSS %6s MB  after every window                  goal <= 120 MB  %s\n' "" \
         "$(mb "$every_rss")" "$(goal "$every_rss" $((120 * 1024)))"
-    kill "$pid" "$wm"; wait 2>/dev/null || true
+    kill "$pid"; wait "$pid" 2>/dev/null || true
 )
-kill "$xvfb"; wait "$xvfb" 2>/dev/null || true

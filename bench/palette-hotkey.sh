@@ -3,17 +3,18 @@
 # mapping the panel's frame, for the running desktop program and for a bare Qt program that grabs
 # the same key and shows a frameless window (the peer), on Xvfb with a window manager. The
 # measuring client presses and listens on one X connection, so nothing is spawned in between.
+# The window manager is up and showing windows before either program starts, and every wait has
+# a limit, so a loaded machine gives slow figures or a message, never a run that hangs.
+# Goal: the desktop program within 2x the bare Qt window.
 # Usage: bench/palette-hotkey.sh [build folder] [runs]   (default: build/release, 20)
-# Needs Xvfb, openbox, xdotool, xlogo and the Qt, xcb, xcb-keysyms and xcb-xtest development files.
+# Needs Xvfb, openbox, xdotool, xprop, xclock and the Qt, xcb, xcb-keysyms and xcb-xtest
+# development files.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-runs=${2:-20}
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
+need_release
+need Xvfb openbox xdotool xprop xclock gcc g++
+. "$top/tests/xsession.sh"
 trap cleanup EXIT
+runs=${2:-20}
 
 cat >"$work/peer.cpp" <<'CPP'
 #include <xcb/xcb.h>
@@ -54,6 +55,7 @@ g++ -O2 -fPIC "$work/peer.cpp" -o "$work/peer" $(pkg-config --cflags --libs Qt6W
 # Presses the key and waits for the next top-level window to be mapped; then presses it again (or
 # Escape) and waits for the unmap. Prints each press-to-map time in microseconds.
 cat >"$work/press.c" <<'C'
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -72,10 +74,18 @@ static void chord(int esc) {
     xcb_flush(c);
 }
 static double now(void) { struct timespec t; clock_gettime(CLOCK_MONOTONIC, &t); return t.tv_sec * 1e6 + t.tv_nsec / 1e3; }
+/* Waits up to 10 s for an event of `type`. */
 static int waitFor(int type) {
-    xcb_generic_event_t* e;
-    while ((e = xcb_wait_for_event(c))) { int t = e->response_type & 0x7f; free(e); if (t == type) return 1; }
-    return 0;
+    double until = now() + 10e6;
+    for (;;) {
+        xcb_generic_event_t* e;
+        while ((e = xcb_poll_for_event(c))) { int t = e->response_type & 0x7f; free(e); if (t == type) return 1; }
+        if (xcb_connection_has_error(c)) return 0;
+        double left = until - now();
+        if (left <= 0) return 0;
+        struct pollfd p = {xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&p, 1, (int)(left / 1000) + 1);
+    }
 }
 int main(int argc, char** argv) {
     int runs = atoi(argv[1]), esc = argc > 2 && strcmp(argv[2], "escape") == 0;
@@ -88,11 +98,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         double t0 = now();
         chord(0);
-        if (!waitFor(XCB_MAP_NOTIFY)) return 1;
+        if (!waitFor(XCB_MAP_NOTIFY)) { fprintf(stderr, "no window within 10 s of the key\n"); return 1; }
         printf("%.0f\n", now() - t0);
         fflush(stdout);
         chord(esc);
-        if (!waitFor(XCB_UNMAP_NOTIFY)) return 1;
+        if (!waitFor(XCB_UNMAP_NOTIFY)) { fprintf(stderr, "the window stayed 10 s after the key\n"); return 1; }
         struct timespec pause = {0, 150000000};
         nanosleep(&pause, NULL);
     }
@@ -101,21 +111,19 @@ int main(int argc, char** argv) {
 C
 gcc -O2 "$work/press.c" -o "$work/press" $(pkg-config --cflags --libs xcb xcb-keysyms xcb-xtest)
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1440x900x24 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/display")
+start_xvfb 1440x900
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quorvant" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Settings of its own in which the welcome tour was done.
+printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=xcb QUORVANT_MODULE_PATH=$build/lib/quorvant
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+# The window manager first, showing windows, then a window of another program in front.
+start_wm
 xlogo -geometry 300x200+20+20 >/dev/null 2>&1 &
-pids+=($!)
-xdotool search --sync --onlyvisible --class xlogo >/dev/null
+track $!
+find_window --class xlogo >/dev/null || { echo "the test window didn't show" >&2; exit 1; }
 
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # Median milliseconds from the press to the window named $1 being mapped; $2 closes it.
@@ -129,21 +137,26 @@ measure() {
     done
     visible "$name" || { echo "no window named $name" >&2; exit 1; }
     xdotool key ctrl+shift+space
-    while visible "$name"; do sleep 0.01; done
+    within 10000 sh -c "! xdotool search --onlyvisible --name '$name' >/dev/null 2>&1" ||
+        { echo "the window named $name stayed" >&2; exit 1; }
     sleep 0.2
-    "$work/press" "$runs" "$close" | sort -n |
-        awk '{a[NR]=$1} END {printf "%.1f ms (median of %d; min %.1f, max %.1f)\n", a[int((NR+1)/2)]/1000, NR, a[1]/1000, a[NR]/1000}'
+    timeout $((runs * 30 + 30)) "$work/press" "$runs" "$close" >"$work/times" ||
+        { echo "the presses didn't finish" >&2; exit 1; }
+    sort -n "$work/times" | awk '{a[NR]=$1} END {printf "%.1f %d %.1f %.1f\n", a[int((NR+1)/2)]/1000, NR, a[1]/1000, a[NR]/1000}'
 }
+report() { awk '{printf "%.1f ms (median of %d; min %.1f, max %.1f)\n", $1, $2, $3, $4}'; }
 
 "$build/bin/quorvant" >/dev/null 2>&1 &
 qpid=$!
-pids+=($qpid)
-printf 'quorvant palette: '
-measure '^Search tools$' hotkey
+track $qpid
+q_line=$(measure '^Search tools$' hotkey) || exit 1
 kill $qpid
 wait $qpid 2>/dev/null || true
 
 "$work/peer" >/dev/null 2>&1 &
-pids+=($!)
-printf 'peer (bare Qt window): '
-measure '^Peer palette$' hotkey
+track $!
+p_line=$(measure '^Peer palette$' hotkey) || exit 1
+printf 'quorvant palette: %s\n' "$(report <<<"$q_line")"
+printf 'peer (bare Qt window): %s\n' "$(report <<<"$p_line")"
+awk -v q="${q_line%% *}" -v p="${p_line%% *}" 'BEGIN {
+    printf "quorvant / peer: %.2fx  goal <= 2x  %s\n", q / p, (q <= 2 * p) ? "met" : "missed" }'

@@ -6,10 +6,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -298,6 +300,14 @@ void AppDelegate::showPermissions() {
 
 void AppDelegate::showOnboarding(const QStringList& arguments) {
     if (onboardingWindow_ && onboardingWindow_->isVisible()) {
+        // Open already: a step named in the arguments is where it goes now.
+        const int at = static_cast<int>(arguments.indexOf(QStringLiteral("--onboarding")));
+        if (at >= 0 && at + 1 < arguments.size()) {
+            if (const auto named = stepNamed(arguments[at + 1])) {
+                OnboardingModel& model = onboardingWindow_->view()->model();
+                model.go(static_cast<int>(*named) - static_cast<int>(model.step()));
+            }
+        }
         bringToFront(*onboardingWindow_);
         return;
     }
@@ -765,6 +775,18 @@ void AppDelegate::setUpStatusItem() {
                          if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
                      });
     statusItem_->show();
+    // The tray's own colour can be read only once the tray has taken the icon in, a moment
+    // after it was shown; the icon is drawn again then.
+    auto* embedding = new QTimer(this);
+    embedding->setInterval(200);
+    QObject::connect(embedding, &QTimer::timeout, this, [this, embedding, tries = 0]() mutable {
+        if (trayIconEmbedded() || ++tries >= 50) {
+            embedding->stop();
+            embedding->deleteLater();
+            if (trayIconEmbedded()) refreshIcon();
+        }
+    });
+    embedding->start();
     setUpTrayMeter();
 }
 
@@ -800,20 +822,42 @@ void AppDelegate::refreshIcon() {
     auto inkFor = [](design::Appearance appearance) {
         return design::Palette::color(design::Token::gray1000, appearance);
     };
-    QColor ink = inkFor(design::Palette::current());
+    const design::Appearance ours = design::Palette::current();
+    QColor ink = inkFor(ours);
+    // A tray whose colour can't be read gets a symbol that reads on either: our ink edged in the
+    // other tone.
+    std::optional<QColor> edge;
     if (const auto text = panelTextColor()) {
         ink = *text;
     } else if (const auto tray = panelBackgroundColor()) {
         ink =
             inkFor(tray->lightness() > 128 ? design::Appearance::light : design::Appearance::dark);
+    } else {
+        edge = inkFor(ours == design::Appearance::dark ? design::Appearance::light
+                                                       : design::Appearance::dark);
     }
+    const auto drawn = [&edge](const QImage& symbol, const QColor& colour) {
+        const QImage inked = design::Brand::tinted(symbol, colour);
+        if (!edge) return inked;
+        const QImage outline = design::Brand::tinted(symbol, *edge);
+        QImage out(inked.size(), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(inked.devicePixelRatio());
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        const int step = std::max(1, inked.width() / 22);
+        for (int dx = -step; dx <= step; dx += step)
+            for (int dy = -step; dy <= step; dy += step)
+                if (dx || dy) p.drawImage(QPoint(dx, dy), outline);
+        p.drawImage(QPoint(0, 0), inked);
+        return out;
+    };
     QIcon icon;
     if (auto image = design::Brand::statusImage()) {
-        icon = QIcon(QPixmap::fromImage(design::Brand::tinted(*image, ink)));
+        icon = QIcon(QPixmap::fromImage(drawn(*image, ink)));
     } else {
         for (int side : {16, 22, 24, 32, 48}) {
             const QPixmap pm = design::Symbols::render("square.grid.2x2", ink, side);
-            if (!pm.isNull()) icon.addPixmap(pm);
+            if (!pm.isNull()) icon.addPixmap(QPixmap::fromImage(drawn(pm.toImage(), ink)));
         }
     }
     statusItem_->setIcon(icon);

@@ -6,10 +6,14 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace quorvant::app {
 
@@ -77,7 +81,76 @@ bool holdsXFocus(const QWidget& window) {
     return ours;
 }
 
+// The windows that follow the compositor, and the timer that asks after it while there are any.
+// A compositor announces itself only through the selection's owner, so its coming and going is
+// read from that owner once a second: one round trip, far cheaper than a selection watch's
+// event plumbing for something that changes a few times a session at most.
+class CompositorWatch {
+  public:
+    static CompositorWatch& shared() {
+        static auto* watch = new CompositorWatch;  // lives to the process's end
+        return *watch;
+    }
+    void add(CompositedWindow* window) {
+        windows_.push_back(window);
+        if (!timer_) {
+            timer_ = new QTimer(qApp);
+            timer_->setInterval(1000);
+            QObject::connect(timer_, &QTimer::timeout, timer_, [this] { check(); });
+        }
+        if (!timer_->isActive()) timer_->start();
+    }
+    void remove(CompositedWindow* window) {
+        std::erase(windows_, window);
+        if (windows_.empty() && timer_) timer_->stop();
+    }
+    void check() {
+        const bool runs = compositorRuns();
+        // A copy: a window may go while another one is made again.
+        const std::vector<CompositedWindow*> now = windows_;
+        for (CompositedWindow* w : now) {
+            if (std::find(windows_.begin(), windows_.end(), w) != windows_.end())
+                w->followCompositor(runs);
+        }
+    }
+
+  private:
+    std::vector<CompositedWindow*> windows_;
+    QPointer<QTimer> timer_;
+};
+
 }  // namespace
+
+CompositedWindow::CompositedWindow(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags) {
+    // See-through corners only where a compositor blends them; elsewhere the window is opaque
+    // and its content fills the square.
+    setAttribute(Qt::WA_TranslucentBackground, compositorRuns());
+    CompositorWatch::shared().add(this);
+}
+
+CompositedWindow::~CompositedWindow() {
+    CompositorWatch::shared().remove(this);
+}
+
+void CompositedWindow::followCompositor(bool runs) {
+    if (testAttribute(Qt::WA_TranslucentBackground) == runs) return;
+    const bool shown = isVisible();
+    if (shown) hide();
+    setAttribute(Qt::WA_TranslucentBackground, runs);
+    // Turning see-through on also turned the system background off; opaque needs it back.
+    if (!runs) setAttribute(Qt::WA_NoSystemBackground, false);
+    // The alpha channel is the native window's own, chosen when it is made.
+    if (testAttribute(Qt::WA_WState_Created)) destroy();
+    nativeWindowRemade(shown);
+    if (shown) show();
+    update();
+    for (QWidget* child : findChildren<QWidget*>()) child->update();
+}
+
+void recheckCompositor() {
+    CompositorWatch::shared().check();
+}
 
 bool compositorRuns() {
     if (compositorOverride()) return *compositorOverride();
@@ -118,10 +191,7 @@ QScreen* screenUnderPointer() {
 }
 
 KeyablePanel::KeyablePanel(Options options, QWidget* parent)
-    : QWidget(parent, panelFlags(options.takesFocus)), options_(std::move(options)) {
-    // See-through corners only where a compositor blends them; elsewhere the window is opaque
-    // and its content fills the square.
-    setAttribute(Qt::WA_TranslucentBackground, compositorRuns());
+    : CompositedWindow(parent, panelFlags(options.takesFocus)), options_(std::move(options)) {
     if (!options_.takesFocus) setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(options_.title);
     // On X11 Qt's word on the focus window can't be trusted for a panel: a panel shown again
@@ -162,6 +232,23 @@ void KeyablePanel::present(QWidget* focus) {
     if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void KeyablePanel::nativeWindowRemade(bool shown) {
+    // The new window is mapped afresh: the window manager reads the states again, and the
+    // keyboard the old one had is no loss of this one's.
+    hadKeyboard_ = false;
+    workspacesSet_ = false;
+    if (shown && options_.allWorkspaces && onX11()) {
+        keepAboveOnAllWorkspaces(this);
+        workspacesSet_ = true;
+    }
+    // A panel that had the keyboard gets it back once shown again.
+    if (shown && options_.takesFocus) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) present();
+        });
+    }
+}
+
 void KeyablePanel::dismiss() {
     if (isVisible()) hide();
 }
@@ -178,7 +265,7 @@ bool KeyablePanel::event(QEvent* event) {
             onDeactivated)
             onDeactivated();
     }
-    return QWidget::event(event);
+    return CompositedWindow::event(event);
 }
 
 bool KeyablePanel::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -14,7 +14,24 @@ class QScreen;
 
 namespace quorvant::app {
 
-class KeyablePanel : public QWidget, private QAbstractNativeEventFilter {
+// A top-level window of ours with rounded corners where a compositor draws the desktop: made
+// see-through while one runs, opaque (its content fills the square) while none does, and made
+// again whenever the compositor comes or goes.
+class CompositedWindow : public QWidget {
+  public:
+    CompositedWindow(QWidget* parent, Qt::WindowFlags flags);
+    ~CompositedWindow() override;
+
+    // Follows `runs`: a shown window is hidden, its native window made again with or without an
+    // alpha channel, and shown again where it was.
+    void followCompositor(bool runs);
+
+  protected:
+    // After the native window was made again, before it shows again when `shown`.
+    virtual void nativeWindowRemade(bool shown) { (void)shown; }
+};
+
+class KeyablePanel : public CompositedWindow, private QAbstractNativeEventFilter {
   public:
     struct Options {
         QString title;
@@ -41,6 +58,7 @@ class KeyablePanel : public QWidget, private QAbstractNativeEventFilter {
 
   protected:
     bool event(QEvent* event) override;
+    void nativeWindowRemade(bool shown) override;
 
   private:
     // On X11 the server's own focus events tell when the panel gets and loses the keyboard.
@@ -60,6 +78,9 @@ class KeyablePanel : public QWidget, private QAbstractNativeEventFilter {
 bool compositorRuns();
 // For tests: the answer given instead of asking the display; nothing asks it again.
 void overrideCompositor(std::optional<bool> runs);
+// Asks the display again now whether a compositor runs, and brings every CompositedWindow in
+// line; a timer does the same every second while such a window exists.
+void recheckCompositor();
 // Whether a panel's content may round its corners: the window it sits in was made see-through
 // (a panel made while a compositor ran). Otherwise the content fills its whole square.
 bool roundedPanel(const QWidget* content);

@@ -11,9 +11,13 @@ namespace quorvant::app {
 // it does not say.
 std::optional<QColor> panelTextColor();
 
-// The colour the tray itself shows: the average of the tray manager's window as the screen
-// draws it; nothing when the program is not on X11, no tray manager runs or its window is not
-// on the screen.
+// The colour the tray itself shows: once our icon is taken into the tray, the colour around it
+// in the window that holds it (the tray's own ground); before that the tray manager's window
+// where it is a visible one. Nothing when the program is not on X11, no tray manager runs or
+// neither can be read.
 std::optional<QColor> panelBackgroundColor();
+
+// Whether the tray manager has taken our tray icon in (its window is no longer the screen's).
+bool trayIconEmbedded();
 
 }  // namespace quorvant::app

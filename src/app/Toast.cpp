@@ -8,8 +8,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
+#include "app/KeyablePanel.hpp"
 #include "app/OnMain.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Typeface.hpp"
@@ -23,12 +25,12 @@ using design::Palette;
 using design::Token;
 using design::Typeface;
 
-class ToastPanel : public QWidget {
+class ToastPanel : public CompositedWindow {
   public:
     ToastPanel()
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
-        setAttribute(Qt::WA_TranslucentBackground);
+        : CompositedWindow(nullptr, Qt::ToolTip | Qt::FramelessWindowHint |
+                                        Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                                        Qt::WindowTransparentForInput) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -42,12 +44,15 @@ class ToastPanel : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect());
+        // Rounded where a compositor shows the corners through; square and whole otherwise.
+        const qreal radius = roundedPanel(this) ? 8 : 0;
         p.setPen(Qt::NoPen);
         p.setBrush(Palette::resolve(Token::background100, this));
-        p.drawRoundedRect(box, 8, 8);
+        p.drawRoundedRect(box, radius, radius);
         p.setPen(QPen(Palette::resolve(Token::border, this), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), std::max<qreal>(radius - 0.5, 0),
+                          std::max<qreal>(radius - 0.5, 0));
         p.setPen(Palette::resolve(Token::gray1000, this));
         p.setFont(Typeface::font(Face::medium, 13));
         p.drawText(box.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextSingleLine, message);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include "AppTestSupport.hpp"
@@ -15,8 +17,10 @@
 #include "PermissionsTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
+#include "app/links/LaunchHandOff.hpp"
 #include "app/onboarding/OnboardingView.hpp"
 #include "app/permissions/Parts.hpp"
 #include "app/permissions/PermissionCenter.hpp"
@@ -213,6 +217,74 @@ TEST(Onboarding, TheFinishFlagOpensTheSummaryAndFinishingWritesEveryModule) {
     EXPECT_FALSE(p.tour()->isVisible());
     ASSERT_TRUE(p.delegate->toolboxWindow());
     EXPECT_TRUE(p.delegate->toolboxWindow()->isVisible());
+}
+
+// A later start hands its arguments over the way the executable does, paths made absolute first:
+// a step name is the option's value, never a file, wherever the tour stands.
+TEST(Onboarding, ALaterStartOpensTheTourAtTheNamedStep) {
+    Program p;
+    p.delegate->defaults().set(OnboardingModel::onboardedKey, Json(true));
+    p.delegate->finishLaunching({});
+    ASSERT_FALSE(p.tour());
+    const auto handOver = [&](const std::vector<std::string>& arguments) {
+        QStringList handed;
+        for (const auto& a : links::resolveLaunchArguments(arguments, "/home/u/work"))
+            handed << QString::fromStdString(a);
+        p.delegate->handleArguments(handed);
+        settle();
+    };
+    const auto toolboxShown = [&] {
+        return p.delegate->toolboxWindow() && p.delegate->toolboxWindow()->isVisible();
+    };
+
+    handOver({"--onboarding", "permissions"});
+    ASSERT_TRUE(p.tour());
+    EXPECT_TRUE(p.tour()->isVisible());
+    EXPECT_EQ(p.view()->model().step(), Step::permissions);
+    EXPECT_EQ(labelText(p.view(), QStringLiteral("stepCounter")), QStringLiteral("Step 3 of 4"));
+    EXPECT_FALSE(toolboxShown());
+    shot(p.tour(), QStringLiteral("onboarding-handed-permissions"));
+
+    // Open already: it moves to the step named, still with nothing dropped anywhere.
+    handOver({"--onboarding", "modules"});
+    EXPECT_EQ(p.view()->model().step(), Step::modules);
+    handOver({"--onboarding"});
+    EXPECT_EQ(p.view()->model().step(), Step::modules);
+    EXPECT_FALSE(toolboxShown());
+}
+
+// The permissions page scrolls; its scroll bar, drawn by Qt itself, takes the dark appearance
+// with the rest of the tour and goes back with it.
+TEST(Onboarding, TheScrollBarFollowsTheAppearance) {
+    Program p;
+    struct BackToLight {
+        QPalette palette = QApplication::palette();
+        ~BackToLight() {
+            design::ColorScheme::apply(design::Appearance::light);
+            QApplication::setPalette(palette);
+        }
+    } restore;
+    p.delegate->finishLaunching({QStringLiteral("--onboarding"), QStringLiteral("permissions")});
+    ASSERT_TRUE(p.view());
+    p.view()->setReduceMotion(true);
+    const auto barLightness = [&] {
+        settle();
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : p.view()->findChildren<QScrollBar*>())
+            if (b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
+        EXPECT_TRUE(bar);
+        if (!bar) return -1;
+        const QImage image = bar->grab().toImage();
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightness();
+        return int(sum / std::max<long>(1, long(image.width()) * image.height()));
+    };
+    design::ColorScheme::apply(design::Appearance::dark);
+    EXPECT_LT(barLightness(), 90);
+    shot(p.tour(), QStringLiteral("onboarding-permissions-dark-scroll-bar"));
+    design::ColorScheme::apply(design::Appearance::light);
+    EXPECT_GT(barLightness(), 170);
 }
 
 TEST(Onboarding, SeedingAndTheFirstStep) {

@@ -15,6 +15,7 @@
 #include "TestSupport.hpp"
 #include "VirtualDisplay.hpp"
 #include "app/KeyablePanel.hpp"
+#include "app/Toast.hpp"
 #include "app/clipboard/ClipboardPanelController.hpp"
 #include "app/clipboard/ClipboardView.hpp"
 #include "app/clipboard/Pasteboard.hpp"
@@ -174,6 +175,61 @@ TEST(PanelBackground, WithACompositorCornersAreSeeThroughAndTheShelfListIsNot) {
     EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).alpha(), 255);
     QWidget* palette = panels.showPalette();
     EXPECT_TRUE(palette->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+// The compositor stops and starts again while the palette and the toast live: each is made again
+// to match, square and whole without it, with see-through corners with it.
+TEST(PanelBackground, PanelsAndTheToastFollowTheCompositorAsItComesAndGoes) {
+    if (!startApp()) GTEST_SKIP() << "Xvfb is not available";
+    overrideCompositor(std::nullopt);
+    auto compositor = std::make_unique<StandInCompositor>();
+    ASSERT_TRUE(compositorRuns());
+    Panels panels(design::Appearance::light);
+    QWidget* palette = panels.showPalette();
+    Toast::show(QStringLiteral("Copied to clipboard"));
+    QWidget* toast = Toast::panel();
+    ASSERT_TRUE(toast);
+    const auto seeThrough = [&](bool on) {
+        return QTest::qWaitFor(
+            [&] {
+                return palette->testAttribute(Qt::WA_TranslucentBackground) == on &&
+                       toast->testAttribute(Qt::WA_TranslucentBackground) == on;
+            },
+            5000);
+    };
+    EXPECT_TRUE(seeThrough(true));
+    const auto corners = [](const QImage& shown) {
+        return std::vector<QPoint>{{0, 0},
+                                   {shown.width() - 1, 0},
+                                   {0, shown.height() - 1},
+                                   {shown.width() - 1, shown.height() - 1}};
+    };
+
+    compositor.reset();
+    ASSERT_TRUE(seeThrough(false));
+    EXPECT_TRUE(palette->isVisible());
+    QImage shown = onScreen(palette);
+    save(palette, shown, "x11-palette-after-compositor-left");
+    for (QPoint at : corners(shown))
+        EXPECT_FALSE(black(shown, at, design::Appearance::light))
+            << "palette " << at.x() << "," << at.y();
+    Toast::show(QStringLiteral("Copied to clipboard"));
+    shown = onScreen(toast);
+    save(toast, shown, "x11-toast-no-compositor");
+    for (QPoint at : corners(shown))
+        EXPECT_FALSE(black(shown, at, design::Appearance::light))
+            << "toast " << at.x() << "," << at.y();
+
+    compositor = std::make_unique<StandInCompositor>();
+    ASSERT_TRUE(seeThrough(true));
+    EXPECT_TRUE(palette->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+    Toast::show(QStringLiteral("Copied to clipboard"));
+    QCoreApplication::processEvents();
+    const QImage drawn = toast->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).alpha(), 255);
+    toast->hide();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,7 @@
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/Toast.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Palette.hpp"
 #include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/EditDocument.hpp"
@@ -1778,5 +1780,84 @@ TEST(PdfEditModel, ReadsOfThePagesDoNotWaitForARender) {
     renderer.join();
     doc.setRenderHook({});
     EXPECT_TRUE(heldThroughout) << "a read of the pages waited for the render";
+    e.model->setDirty(false);
+}
+
+namespace {
+
+// Pixels of `image` (within `area`, all of it when empty) lighter than half.
+int lightPixels(const QImage& image, QRect area = {}) {
+    if (area.isEmpty()) area = image.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += QColor(image.pixel(x, y)).lightness() > 140;
+    return n;
+}
+
+}  // namespace
+
+// Opened in the dark appearance, then switched to light while open: the typed query, the page
+// numbers under the thumbnails and the black swatch read on their backgrounds, and the toolbar
+// follows the switch together with its icons.
+TEST(PdfEditView, ReadsInTheDarkAndFollowsASwitch) {
+    TwelvePages files;
+    const QPalette before = QApplication::palette();
+    design::ColorScheme::apply(design::Appearance::dark);
+    struct Restore {
+        QPalette palette;
+        ~Restore() {
+            design::ColorScheme::apply(design::Appearance::light);
+            QApplication::setPalette(palette);
+        }
+    } restore{before};
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    e.window->show();
+    PdfEditorView* v = e.window->content();
+    e.model->setSearchOpen(true);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(v->findField(), QStringLiteral("Golf"));
+    waitUntil([&] { return !e.model->searching(); });
+    ASSERT_EQ(v->matchCount()->text(), QStringLiteral("1 of 1"));
+    QListView* thumbs = v->thumbs();
+    waitUntil([&] { return !thumbs->model()->index(1, 0).data(Qt::DecorationRole).isNull(); });
+    waitUntil([&] { return e.view->renderedAll(); });
+    QCoreApplication::processEvents();
+    const QString screens = QStringLiteral(QUORVANT_SCREENS_DIR);
+    QDir().mkpath(screens);
+    e.window->grab().save(screens + QStringLiteral("/pdfedit-dark.png"));
+
+    // The query in light ink, not just the caret.
+    v->findField()->deselect();
+    EXPECT_GT(lightPixels(v->findField()->grab().toImage()), 40);
+    // Below the second page's picture, its number (the first thumbnail is the selected one).
+    const QRect cell = thumbs->visualRect(thumbs->model()->index(1, 0));
+    const QImage list = thumbs->viewport()->grab().toImage();
+    const QRect label(cell.left(), cell.bottom() - 18, cell.width(), 18);
+    EXPECT_GT(lightPixels(list, label.intersected(list.rect())), 6);
+    // The black swatch, not chosen, keeps an edge of light ink.
+    ColorSwatch* black = v->swatches()[5];
+    ASSERT_EQ(black->color(), QColor(Qt::black));
+    EXPECT_GT(lightPixels(black->grab().toImage()), 10);
+
+    design::ColorScheme::apply(design::Appearance::light);
+    QCoreApplication::processEvents();
+    e.window->grab().save(screens + QStringLiteral("/pdfedit-dark-then-light.png"));
+    // The page numbers in dark ink now, and the thumbnails' scroll bar, drawn by Qt, went light
+    // with the rest.
+    const QImage lightList = thumbs->viewport()->grab().toImage();
+    EXPECT_GT(label.intersected(lightList.rect()).width() * label.height() -
+                  lightPixels(lightList, label.intersected(lightList.rect())),
+              6);
+    QScrollBar* thumbBar = thumbs->verticalScrollBar();
+    ASSERT_TRUE(thumbBar->isVisible());
+    const QImage barImage = thumbBar->grab().toImage();
+    EXPECT_GT(lightPixels(barImage), barImage.width() * barImage.height() / 2);
+    const QImage bar = v->toolbarRow()->grab().toImage();
+    // The toolbar's own background between its items, and the field's text in dark ink now.
+    EXPECT_GT(QColor(bar.pixel(bar.width() / 2, 3)).lightness(), 230);
+    EXPECT_GT(QColor(v->grab().toImage().pixel(v->width() / 2, 1)).lightness(), 230);
+    EXPECT_LT(v->findField()->palette().color(QPalette::Text).lightness(), 60);
     e.model->setDirty(false);
 }

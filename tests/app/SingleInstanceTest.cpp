@@ -115,6 +115,15 @@ TEST(SingleInstanceTest, LaunchPathsResolveAgainstTheStartingFolder) {
         {{"--tool", "case", "--input", "hi there"}, {"--tool", "case", "--input", "hi there"}},
         {{"--annotate", "shot.png", "--pdfedit", "--toolbox"},
          {"--annotate", "/home/u/work/shot.png", "--pdfedit", "--toolbox"}},
+        // A value that names something is no path: a step of the tour, a tool, a text.
+        {{"--onboarding", "permissions", "notes.txt"},
+         {"--onboarding", "permissions", "/home/u/work/notes.txt"}},
+        {{"--onboarding", "finish", "--tool", "b64", "--input", "x.txt"},
+         {"--onboarding", "finish", "--tool", "b64", "--input", "x.txt"}},
+        // Only the tour's own steps are its value; anything else stays an opened item.
+        {{"--onboarding", "Permissions"}, {"--onboarding", "/home/u/work/Permissions"}},
+        {{"--run", "a.png", "--scroll-bottom", "--drop"},
+         {"--run", "/home/u/work/a.png", "--scroll-bottom", "--drop"}},
     };
     for (const auto& c : cases) EXPECT_EQ(links::resolveLaunchArguments(c.in, here), c.out);
 }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <set>
 
@@ -387,6 +388,37 @@ TEST(Toolbox, AnOpenWindowTakesTheNewAppearanceWhenTheDesktopSwitches) {
     EXPECT_EQ(f.view->searchField()->palette().color(QPalette::PlaceholderText),
               design::Palette::resolve(design::Token::gray700, f.view->searchField()));
     shot(f.window.get(), "switched-to-dark");
+    f.window->hide();
+}
+
+// The page's scroll bar, drawn by Qt itself, takes the appearance as the rest of the window does.
+TEST(Toolbox, TheScrollBarFollowsTheAppearance) {
+    WindowFixture f({900, 420});
+    struct BackToLight {
+        QPalette palette = QApplication::palette();
+        ~BackToLight() {
+            design::ColorScheme::apply(design::Appearance::light);
+            QApplication::setPalette(palette);
+        }
+    } restore;
+    const auto barLightness = [&] {
+        QCoreApplication::processEvents();
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : f.view->currentPage()->findChildren<QScrollBar*>())
+            if (b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
+        EXPECT_TRUE(bar);
+        if (!bar) return -1;
+        const QImage image = bar->grab().toImage();
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightness();
+        return int(sum / std::max<long>(1, long(image.width()) * image.height()));
+    };
+    design::ColorScheme::apply(design::Appearance::dark);
+    EXPECT_LT(barLightness(), 90);
+    shot(f.window.get(), "dark-scroll-bar");
+    design::ColorScheme::apply(design::Appearance::light);
+    EXPECT_GT(barLightness(), 170);
     f.window->hide();
 }
 

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/Toast.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
@@ -150,7 +151,9 @@ class ColorButton : public QAbstractButton {
         p.setBrush(color_);
         p.drawEllipse(disc);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Palette::resolve(Token::border, this), 1));
+        // A swatch of the window's own colour gets an edge of the other tone, not the faint one.
+        const auto outline = Palette::swatchOutline(color_, this);
+        p.setPen(QPen(outline ? *outline : Palette::resolve(Token::border, this), 1));
         p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
         if (isChecked()) {
             p.setPen(QPen(Palette::resolve(Token::gray1000, this), 1.5));
@@ -490,10 +493,7 @@ AnnotationEditorView::AnnotationEditorView(EditorModel& model, EditorViewSinks s
     column->addWidget(makeToolbar());
     auto* hairline = new QWidget(this);
     hairline->setFixedHeight(1);
-    hairline->setAutoFillBackground(true);
-    QPalette line = hairline->palette();
-    line.setColor(QPalette::Window, Palette::resolve(Token::border, this));
-    hairline->setPalette(line);
+    design::fillFrom(hairline, Token::border);
     column->addWidget(hairline);
     canvas_ = new Canvas(model_, this);
     column->addWidget(canvas_, 1);
@@ -545,10 +545,7 @@ QWidget* AnnotationEditorView::makeToolbar() {
     row->addSpacing(8 - 4);
     auto* separator = new QWidget(bar);
     separator->setFixedSize(1, 20);
-    separator->setAutoFillBackground(true);
-    QPalette sep = separator->palette();
-    sep.setColor(QPalette::Window, Palette::resolve(Token::border, this));
-    separator->setPalette(sep);
+    design::fillFrom(separator, Token::border);
     row->addWidget(separator);
     row->addSpacing(8 - 4);
     for (const QColor& c : EditorModel::colors()) {

@@ -23,7 +23,8 @@ class ColorScheme : public QObject {
     // without a session bus it never touches D-Bus and the palette decides.
     void start();
 
-    // Sets the current appearance and repaints every widget of the application.
+    // Sets the current appearance, Qt's palette from the tokens with it, and repaints every
+    // widget of the application.
     static void apply(Appearance appearance);
 
     // Called after a change of the desktop's preference has been applied.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +42,8 @@ constexpr std::array<TokenValue, 15> kTokens = {{
 std::atomic<Appearance> currentAppearance{Appearance::light};
 
 constexpr const char* kProperty = "quorvantAppearance";
+// The palette roles a forced widget had set for itself before it was first forced.
+constexpr const char* kOwnRoles = "quorvantOwnPaletteRoles";
 
 struct Followers {
     std::mutex mutex;
@@ -84,9 +87,17 @@ Appearance Palette::current() {
 }
 void Palette::setCurrent(Appearance appearance) {
     currentAppearance.store(appearance);
-    Followers& f = followers();
-    const std::lock_guard lock(f.mutex);
-    for (auto* follower : f.list) follower(appearance == Appearance::dark ? 1 : 0);
+    // A follower that shares this palette (a window module linked into the same program) sets it
+    // again from inside the call: told once is enough.
+    thread_local bool telling = false;
+    if (telling) return;
+    telling = true;
+    {
+        Followers& f = followers();
+        const std::lock_guard lock(f.mutex);
+        for (auto* follower : f.list) follower(appearance == Appearance::dark ? 1 : 0);
+    }
+    telling = false;
 }
 
 void Palette::follow(void (*follower)(int appearance)) {
@@ -104,6 +115,59 @@ void Palette::unfollow(void (*follower)(int appearance)) {
 
 void Palette::force(QWidget* widget, Appearance appearance) {
     widget->setProperty(kProperty, appearance == Appearance::dark ? "dark" : "light");
+    // Roles the widget set for itself stay; the rest come from the forced appearance.
+    QPalette own = widget->palette();
+    const QPalette tokens = qtPalette(appearance);
+    const QVariant kept = widget->property(kOwnRoles);
+    const quint64 ownRoles = kept.isValid() ? kept.toULongLong() : own.resolveMask();
+    widget->setProperty(kOwnRoles, ownRoles);
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            if (ownRoles & (quint64(1) << (g * QPalette::NColorRoles + r))) continue;
+            const auto group = static_cast<QPalette::ColorGroup>(g);
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            own.setBrush(group, role, tokens.brush(group, role));
+        }
+    }
+    widget->setPalette(own);
+}
+
+QPalette Palette::qtPalette(Appearance appearance) {
+    const auto c = [appearance](Token t) { return color(t, appearance); };
+    const bool dark = appearance == Appearance::dark;
+    QPalette pal;
+    pal.setColor(QPalette::Window, c(Token::background100));
+    pal.setColor(QPalette::WindowText, c(Token::gray1000));
+    pal.setColor(QPalette::Base, c(Token::background100));
+    pal.setColor(QPalette::AlternateBase, c(Token::background200));
+    pal.setColor(QPalette::Text, c(Token::gray1000));
+    pal.setColor(QPalette::BrightText, c(Token::background100));
+    pal.setColor(QPalette::PlaceholderText, c(Token::gray700));
+    pal.setColor(QPalette::Button, c(Token::gray100));
+    pal.setColor(QPalette::ButtonText, c(Token::gray1000));
+    pal.setColor(QPalette::ToolTipBase, c(Token::surface));
+    pal.setColor(QPalette::ToolTipText, c(Token::gray1000));
+    pal.setColor(QPalette::Highlight, c(Token::blue));
+    pal.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    pal.setColor(QPalette::Link, c(Token::blue));
+    // The bevels Qt's styles shade scroll bars and frames with.
+    pal.setColor(QPalette::Light, dark ? c(Token::gray500) : c(Token::background100));
+    pal.setColor(QPalette::Midlight, c(Token::gray300));
+    pal.setColor(QPalette::Mid, c(Token::gray500));
+    pal.setColor(QPalette::Dark, dark ? c(Token::background200) : c(Token::gray700));
+    pal.setColor(QPalette::Shadow, dark ? QColor(Qt::black) : c(Token::gray900));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, c(Token::gray700));
+    return pal;
+}
+
+std::optional<QColor> Palette::swatchOutline(const QColor& swatch, const QWidget* widget) {
+    const QColor back = resolve(Token::background100, widget);
+    const int near =
+        std::max({std::abs(swatch.red() - back.red()), std::abs(swatch.green() - back.green()),
+                  std::abs(swatch.blue() - back.blue())});
+    if (near > 40) return std::nullopt;
+    return resolve(Token::gray1000, widget);
 }
 
 }  // namespace quorvant::design

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <cstdint>
+#include <optional>
 
 class QWidget;
 
@@ -46,8 +48,17 @@ class Palette {
     // Before that module is unloaded.
     static void unfollow(void (*follower)(int appearance));
 
-    // Forces `widget` and its children into one appearance.
+    // Forces `widget` and its children into one appearance, Qt's own drawing (text fields,
+    // lists, scroll bars) included.
     static void force(QWidget* widget, Appearance appearance);
+
+    // Qt's palette roles from the tokens, for what Qt draws itself: text and its fields, lists,
+    // scroll bars, menus and tips.
+    static QPalette qtPalette(Appearance appearance);
+
+    // The outline a colour swatch on `widget` needs to be seen: the other tone's ink when the
+    // swatch is (nearly) the window's own background colour, else nothing.
+    static std::optional<QColor> swatchOutline(const QColor& swatch, const QWidget* widget);
 };
 
 }  // namespace quorvant::design

@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+
+#include "app/links/LaunchOptions.hpp"
 
 namespace quorvant::links {
 
@@ -25,23 +26,6 @@ bool privateFolder(const std::filesystem::path& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
-}
-
-// Flags whose one operand, when present and not itself a flag, is a file.
-const std::set<std::string>& windowFlags() {
-    static const std::set<std::string> flags{"--annotate", "--pdfedit", "--recorder", "--calendar",
-                                             "--shelf"};
-    return flags;
-}
-
-// Flags whose one operand is not a file.
-const std::set<std::string>& valueFlags() {
-    static const std::set<std::string> flags{"--tool", "--input"};
-    return flags;
-}
-
-bool isFlag(const std::string& argument) {
-    return argument.rfind("--", 0) == 0;
 }
 
 // "scheme:" as a URL begins: a letter, then letters, digits, "+", "-" or ".".
@@ -97,21 +81,17 @@ std::vector<std::string> resolveLaunchArguments(const std::vector<std::string>& 
                                                 const std::filesystem::path& workingFolder) {
     std::vector<std::string> out = arguments;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::string& argument = out[i];
-        if (argument == "--drop") {
-            while (i + 1 < out.size() && !isFlag(out[i + 1])) {
-                ++i;
-                out[i] = absolute(out[i], workingFolder);
+        const std::size_t taken = operandsAfter(out, i);
+        if (const LaunchOption* option = launchOption(out[i])) {
+            // Only file operands are paths; a tool id, an input text or a step name stays.
+            const bool paths =
+                option->operand == Operand::file || option->operand == Operand::files;
+            for (std::size_t k = 1; k <= taken; ++k) {
+                if (paths) out[i + k] = absolute(out[i + k], workingFolder);
             }
-        } else if (windowFlags().count(argument)) {
-            if (i + 1 < out.size() && !isFlag(out[i + 1])) {
-                ++i;
-                out[i] = absolute(out[i], workingFolder);
-            }
-        } else if (valueFlags().count(argument)) {
-            ++i;
-        } else if (!isFlag(argument) && !hasScheme(argument)) {
-            out[i] = absolute(argument, workingFolder);
+            i += taken;
+        } else if (!isFlag(out[i]) && !hasScheme(out[i])) {
+            out[i] = absolute(out[i], workingFolder);
         }
     }
     return out;

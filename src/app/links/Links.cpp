@@ -4,6 +4,7 @@
 #include <QUrlQuery>
 #include <set>
 
+#include "app/links/LaunchOptions.hpp"
 #include "app/links/RequestRunner.hpp"
 #include "app/links/ToolboxOpener.hpp"
 #include "app/palette/PaletteModel.hpp"
@@ -70,11 +71,6 @@ std::optional<std::string> queryValue(const LinkParts& parts, const QString& nam
 // The first occurrence of a flag counts.
 int flagAt(const QStringList& arguments, const QString& flag) {
     return static_cast<int>(arguments.indexOf(flag));
-}
-
-const QStringList& operandFlags() {
-    static const QStringList flags{QStringLiteral("--tool"), QStringLiteral("--input")};
-    return flags;
 }
 
 struct WindowFlag {
@@ -153,25 +149,14 @@ void Links::handleArguments(const QStringList& arguments) {
         if (sinks_.openWindow) sinks_.openWindow(window, "", files);
     }
 
-    // Everything that no flag took is an opened item.
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QStringLiteral("--drop")) {
-            while (i + 1 < arguments.size() && !isFlag(arguments[i + 1])) operands.insert(++i);
-        } else if (operandFlags().contains(argument)) {
-            operands.insert(++i);
-        } else if (argument == QStringLiteral("--onboarding")) {
-            // The tour's step, read by the program's start; never an opened item.
-            static const QStringList steps{QStringLiteral("welcome"), QStringLiteral("modules"),
-                                           QStringLiteral("permissions"), QStringLiteral("finish")};
-            if (i + 1 < arguments.size() && steps.contains(arguments[i + 1])) operands.insert(++i);
-        } else {
-            for (const auto& w : windowFlags()) {
-                if (argument == w.flag && i + 1 < arguments.size() && !isFlag(arguments[i + 1])) {
-                    operands.insert(++i);
-                }
-            }
-        }
+    // Everything that is neither an option nor an option's value is an opened item.
+    std::vector<std::string> plain;
+    plain.reserve(arguments.size());
+    for (const QString& argument : arguments) plain.push_back(argument.toStdString());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const std::size_t taken = links::operandsAfter(plain, i);
+        for (std::size_t k = 1; k <= taken; ++k) operands.insert(static_cast<int>(i + k));
+        i += taken;
     }
     QStringList items;
     for (int i = 0; i < arguments.size(); ++i) {

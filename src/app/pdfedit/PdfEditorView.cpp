@@ -25,10 +25,7 @@ namespace {
 // A filled rule of the border colour.
 QWidget* rule(QWidget* parent, bool vertical) {
     auto* w = new QWidget(parent);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, design::Palette::resolve(design::Token::border, parent));
-    w->setPalette(pal);
+    design::fillFrom(w, design::Token::border);
     if (vertical) {
         w->setFixedWidth(1);
     } else {
@@ -38,16 +35,17 @@ QWidget* rule(QWidget* parent, bool vertical) {
 }
 
 void fill(QWidget* w, design::Token token) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, design::Palette::resolve(token, w));
-    w->setPalette(pal);
+    design::fillFrom(w, token);
 }
 
 void setInk(QWidget* w, design::Token token) {
+    design::inkFrom(w, token);
+}
+
+// Qt's `role` of `w` from `token`, for the appearance now current.
+void setRole(QWidget* w, QPalette::ColorRole role, design::Token token) {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, design::Palette::resolve(token, w));
-    pal.setColor(QPalette::ButtonText, design::Palette::resolve(token, w));
+    pal.setColor(role, design::Palette::resolve(token, w));
     w->setPalette(pal);
 }
 
@@ -94,6 +92,12 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(color_);
     p.drawEllipse(QRectF(3, 3, 14, 14));
+    // A swatch of the window's own colour keeps an edge of the other tone.
+    if (const auto outline = design::Palette::swatchOutline(color_, this)) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(*outline, 1));
+        p.drawEllipse(QRectF(3.5, 3.5, 13, 13));
+    }
     if (ringed_) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(design::Palette::resolve(design::Token::gray1000, this), 1.5));
@@ -189,6 +193,7 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, EditingPdfView& surface, QWi
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("toolbarRow"));
     toolbar_->setFixedHeight(52);
+    fill(toolbar_, design::Token::background100);
     buildToolbar();
     column->addWidget(toolbar_);
     column->addWidget(rule(this, false));
@@ -230,7 +235,6 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, EditingPdfView& surface, QWi
     thumbs_->setGridSize(thumbCell);
     thumbs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbs_->setFrameShape(QFrame::NoFrame);
-    thumbs_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(thumbs_, &QListView::clicked, this,
             [this](const QModelIndex& index) { model_.goToPage(index.row() + 1); });
     hostLayout->addWidget(thumbs_);
@@ -241,6 +245,7 @@ PdfEditorView::PdfEditorView(PdfEditorModel& model, EditingPdfView& surface, QWi
     content->addWidget(&surface, 1);
     column->addLayout(content, 1);
 
+    applyAppearance();
     connect(&model_, &PdfEditorModel::changed, this, [this] { sync(); });
     connect(&model_, &PdfEditorModel::findRequested, this, [this] {
         sync();
@@ -301,10 +306,6 @@ void PdfEditorView::buildToolbar() {
     pageField_->setFrame(false);
     pageField_->setFont(Typeface::font(Face::medium, 11));
     pageField_->setToolTip(QStringLiteral("Go to page"));
-    pageField_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 6px; color: %2; }")
-            .arg(design::Palette::resolve(design::Token::gray100, this).name(),
-                 design::Palette::resolve(design::Token::gray1000, this).name()));
     connect(pageField_, &QLineEdit::returnPressed, this, [this] {
         model_.submitPageField(pageField_->text());
         // What was typed gives way to the page now shown, also when that did not change.
@@ -335,7 +336,6 @@ void PdfEditorView::buildToolbar() {
     zoomButton_ = menuButton(toolbar_, zoomMenu_, 48);
     zoomButton_->setObjectName(QStringLiteral("zoomButton"));
     zoomButton_->setFont(Typeface::font(Face::medium, 11));
-    setInk(zoomButton_, design::Token::gray1000);
     row->addWidget(zoomButton_);
     zoomIn_ = new ToolbarIcon(
         QStringLiteral("plus.magnifyingglass"), false, false, QStringLiteral("Zoom in (Ctrl++)"),
@@ -372,9 +372,6 @@ void PdfEditorView::buildToolbar() {
     pagesButton_ = menuButton(toolbar_, pagesMenu_, 30);
     pagesButton_->setObjectName(QStringLiteral("pagesButton"));
     pagesButton_->setToolTip(QStringLiteral("Pages"));
-    pagesButton_->setIcon(QIcon(design::Symbols::render(
-        "doc.badge.ellipsis", design::Palette::resolve(design::Token::gray1000, this), 13,
-        devicePixelRatioF())));
     pagesButton_->setIconSize(QSize(13, 13));
     row->addWidget(pagesButton_);
 
@@ -392,11 +389,8 @@ void PdfEditorView::buildFindBar(QWidget* bar) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
-    auto* glass = new QLabel(bar);
-    glass->setPixmap(design::Symbols::render("magnifyingglass",
-                                             design::Palette::resolve(design::Token::gray900, bar),
-                                             13, devicePixelRatioF()));
-    row->addWidget(glass);
+    findGlass_ = new QLabel(bar);
+    row->addWidget(findGlass_);
     findField_ = new FindField(bar);
     findField_->setObjectName(QStringLiteral("findField"));
     findField_->setPlaceholderText(QStringLiteral("Find in document"));
@@ -437,6 +431,27 @@ void PdfEditorView::buildFindBar(QWidget* bar) {
     row->addWidget(previous_);
     row->addWidget(next_);
     row->addWidget(close_);
+}
+
+void PdfEditorView::applyAppearance() {
+    using design::Palette;
+    using design::Token;
+    pageField_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 6px; color: %2; }")
+            .arg(Palette::resolve(Token::gray100, this).name(),
+                 Palette::resolve(Token::gray1000, this).name()));
+    setRole(findField_, QPalette::Text, Token::gray1000);
+    setRole(findField_, QPalette::PlaceholderText, Token::gray700);
+    // A style sheet keeps the palette its widgets had when it was set: set again, the list's
+    // scroll bar takes the new one. Then the numbers' own ink, which setting it would undo.
+    thumbs_->setStyleSheet(QString());
+    thumbs_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setRole(thumbs_, QPalette::Text, Token::gray1000);
+    setRole(zoomButton_, QPalette::ButtonText, Token::gray1000);
+    pagesButton_->setIcon(QIcon(design::Symbols::render(
+        "doc.badge.ellipsis", Palette::resolve(Token::gray1000, this), 13, devicePixelRatioF())));
+    findGlass_->setPixmap(design::Symbols::render(
+        "magnifyingglass", Palette::resolve(Token::gray900, this), 13, devicePixelRatioF()));
 }
 
 void PdfEditorView::sync() {

@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 
+#include "app/design/ColorScheme.hpp"
+
 class QLabel;
 class QListView;
 class QMenu;
@@ -83,7 +85,7 @@ const std::array<QColor, 6>& swatchColors();
 // The zoom menu's presets in percent.
 inline constexpr std::array<int, 7> zoomPresets = {50, 75, 100, 125, 150, 200, 300};
 
-class PdfEditorView : public QWidget {
+class PdfEditorView : public QWidget, public design::Themed {
   public:
     // Takes `surface`, the model's editing surface, into its layout.
     PdfEditorView(PdfEditorModel& model, EditingPdfView& surface, QWidget* parent = nullptr);
@@ -117,6 +119,10 @@ class PdfEditorView : public QWidget {
     ToolbarIcon* nextIcon() const { return next_; }
     ToolbarIcon* closeIcon() const { return close_; }
 
+    // The colours Qt draws with here (fields, the thumbnails' numbers, the menu buttons' ink),
+    // again for the appearance now current.
+    void applyAppearance() override;
+
   private:
     void buildToolbar();
     void buildFindBar(QWidget* bar);
@@ -145,6 +151,7 @@ class PdfEditorView : public QWidget {
     QMenu* pagesMenu_ = nullptr;
     QAbstractButton* saveButton_ = nullptr;
 
+    QLabel* findGlass_ = nullptr;
     FindField* findField_ = nullptr;
     QLabel* matchCount_ = nullptr;
     ToolbarIcon* previous_ = nullptr;
