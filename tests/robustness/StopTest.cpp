@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,8 +60,9 @@ std::string temporaryIn(const fs::path& folder) {
 }
 
 // The program started with the three stop signals at their default handling, whatever the test
-// runner gave this process; its standard error goes to `errFile`.
-pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
+// runner gave this process; its standard error goes to `errFile`, its standard input is `input`
+// (/dev/null when negative).
+pid_t start(const std::vector<std::string>& args, const fs::path& errFile, int input = -1) {
     std::vector<std::string> argv = {QUORVANT_BIN};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -68,7 +70,10 @@ pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
     cargv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&files, input, 0);
+    else
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
@@ -89,12 +94,17 @@ pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
     return failed == 0 ? pid : -1;
 }
 
-// The child's wait status once it has ended, or nothing after `limit` (then it is killed).
-std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit) {
+// The child's wait status once it has ended, or nothing after `limit` (then it is killed). Its
+// peak resident memory in kilobytes goes to `peak` when given.
+std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit, long* peak = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        struct rusage usage {};
+        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            if (peak) *peak = usage.ru_maxrss;
+            return status;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -110,6 +120,27 @@ bool begunWriting(pid_t pid, const fs::path& folder) {
     const auto deadline = std::chrono::steady_clock::now() + 180s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!temporaryIn(folder).empty()) return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+// Waits until process `pid` handles `signal` itself (SigCgt in its status); false when it ended
+// first or a minute passed.
+bool catches(pid_t pid, int signal) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            if (mask & (1ULL << (signal - 1))) return true;
+        }
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == pid)
@@ -259,6 +290,67 @@ TEST_F(StopTest, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_TRUE(fs::exists(out / "tiny-converted.jpg"));
     EXPECT_TRUE(fs::exists(scratch / "outside.txt"));
     EXPECT_TRUE(fs::exists(scratch / "stderr"));
+}
+
+// Standard input that never ends, or never says anything, neither fills the memory nor outlasts a
+// stop request: endless input fails with a sentence once past the bound, and a signal ends a run
+// still reading with the code a shell expects.
+TEST(StandardInputTest, EndlessInputFailsWithASentenceAndASignalEndsAWaitingRead) {
+    ScratchDir scratch;
+    {
+        const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(zero, 0);
+        const pid_t pid = start({"run", "case.upper"}, scratch / "stderr", zero);
+        ::close(zero);
+        ASSERT_GT(pid, 0);
+        long peak = 0;
+        const auto status = waitFor(pid, 120s, &peak);
+        ASSERT_TRUE(status) << "still reading two minutes later";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_NE(errors(scratch / "stderr").find("Standard input is longer than 512 MiB"),
+                  std::string::npos)
+            << errors(scratch / "stderr");
+        // The bound and the result built from it, and the sanitizers' own share; far below
+        // what endless input reaches when nothing bounds it.
+        EXPECT_LT(peak, 3L << 20) << "kilobytes";
+    }
+    struct Case {
+        std::string what;
+        std::string tool;
+        int signal;
+        bool endless;  // /dev/zero rather than a pipe that stays silent
+    } cases[] = {
+        {"a silent pipe, SIGTERM", "case.upper", SIGTERM, false},
+        {"a silent pipe, SIGHUP, read whole", "markdown.toHTML", SIGHUP, false},
+        {"endless input, SIGINT", "case.lower", SIGINT, true},
+        {"endless input, SIGTERM, read whole", "markdown.toHTML", SIGTERM, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2] = {-1, -1};
+        int input = -1;
+        if (c.endless) {
+            input = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+        } else {
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            input = ends[0];
+        }
+        ASSERT_GE(input, 0);
+        const pid_t pid = start({"run", c.tool}, scratch / "stderr", input);
+        ::close(input);
+        ASSERT_GT(pid, 0);
+        // The signal is sent once the run has its handler in place (a run asked to stop before
+        // it reads ends the same way), the silent pipe a moment later, when it is waiting on it.
+        ASSERT_TRUE(catches(pid, c.signal)) << errors(scratch / "stderr");
+        std::this_thread::sleep_for(c.endless ? 20ms : 300ms);
+        ::kill(pid, c.signal);
+        const auto status = waitFor(pid, 30s);
+        if (ends[1] >= 0) ::close(ends[1]);
+        ASSERT_TRUE(status) << "still running half a minute after the signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << errors(scratch / "stderr");
+    }
 }
 
 // A second signal ends the process at once, while its work may still be making an item under a
