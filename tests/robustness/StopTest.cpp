@@ -292,6 +292,49 @@ TEST_F(StopTest, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_TRUE(fs::exists(scratch / "stderr"));
 }
 
+// A split stopped part-way, killed or stopped twice, leaves no parts under their own names: a
+// short set of them would join into a damaged file. What a killed run left hidden goes with the
+// next run into the folder.
+TEST_F(StopTest, AStoppedSplitLeavesNoPartsToJoin) {
+    ScratchDir scratch;
+    make(scratch.path(), "head -c 400000000 /dev/urandom > big.bin");
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "stopped twice");
+        const fs::path out = scratch / (killed ? "killed" : "twice");
+        fs::create_directory(out);
+        const pid_t pid = start(
+            {"run", "split", "-p", "mb=1", (scratch / "big.bin").string(), "-o", out.string()},
+            scratch / "stderr");
+        ASSERT_GT(pid, 0);
+        // Anything at all in the folder, hidden or not, tells the run has begun writing.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (listing(out).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        if (killed) {
+            ::kill(pid, SIGKILL);
+        } else {
+            ::kill(pid, SIGTERM);
+            ::kill(pid, SIGTERM);
+        }
+        const auto status = waitFor(pid, 120s);
+        ASSERT_TRUE(status);
+        if (!killed) {
+            ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+            EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << errors(scratch / "stderr");
+            EXPECT_EQ(listing(out), (std::map<std::string, std::intmax_t>{}));
+            continue;
+        }
+        for (const auto& [name, size] : listing(out))
+            EXPECT_EQ(name.rfind(".quorvant-", 0), 0u) << name << " (" << size << " bytes)";
+        ScratchDir small;
+        make(small.path(), "printf 'abc' > tiny");
+        const auto r = quorvant::testing::runProgram(
+            QUORVANT_BIN, {"run", "split", (small / "tiny").string(), "-o", out.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(listing(out), (std::map<std::string, std::intmax_t>{{"tiny.part001", 3}}));
+    }
+}
+
 // Standard input that never ends, or never says anything, neither fills the memory nor outlasts a
 // stop request: endless input fails with a sentence once past the bound, and a signal ends a run
 // still reading with the code a shell expects.
