@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -232,6 +233,55 @@ TEST_F(StopTest, ASignalStopsTheRunAndLeavesTheFolderAsItWas) {
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << errors(scratch / "stderr");
         EXPECT_EQ(listing(out), before);
+    }
+}
+
+// Two signals a short, random time apart: the first asks the work to stop and unwind, the
+// second ends the process at once while that unwinding, or the work itself, is still under way.
+// However the two meet, nothing hidden stays and the folder is as it was. The gaps are random,
+// drawn anew each run; the seed is shown when a run fails.
+TEST_F(StopTest, TwoSignalsAnyTimeApartLeaveTheFolderAsItWas) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;  // the output folder is added
+    } cases[] = {
+        {"image batch", {"run", "imgconvert.webp", input("a.png"), input("b.png"), input("c.png")}},
+        {"archive extraction", {"run", "archive.unzip", input("big.zip")}},
+        {"PDF to images", {"run", "pdf2img.png", input("pages.pdf")}},
+        {"video", {"run", "video.convert", input("clip.mp4")}},
+    };
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> gap(0, 50);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const int ms = gap(random);
+            SCOPED_TRACE(c.what + ", " + std::to_string(ms) + " ms apart, seed " +
+                         std::to_string(seed));
+            ScratchDir scratch;
+            const fs::path out = scratch / "out";
+            fs::create_directory(out);
+            std::ofstream(out / "already here.txt") << "kept";
+            const auto before = listing(out);
+            auto args = c.args;
+            args.insert(args.end(), {"-o", out.string()});
+            const pid_t pid = start(args, scratch / "stderr");
+            ASSERT_GT(pid, 0);
+            const bool begun = begunWriting(pid, out);
+            ::kill(pid, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            ::kill(pid, SIGTERM);
+            const auto status = waitFor(pid, 120s);
+            ASSERT_TRUE(begun) << errors(scratch / "stderr");
+            ASSERT_TRUE(status) << "still running two minutes after the signals";
+            // A run that had ended its work when the second signal came may be ended by it
+            // while it exits; a shell sees the same code either way.
+            if (WIFEXITED(*status))
+                EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << errors(scratch / "stderr");
+            else
+                EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+            EXPECT_EQ(listing(out), before);
+        }
     }
 }
 
