@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
@@ -160,18 +161,16 @@ std::string toJSON(std::string_view text, bool types) {
     CSV::forEachRow(text, std::nullopt, [&](std::span<const std::string> row) {
         if (header) {
             header = false;
+            // The last column of each name, found in one pass whatever the width.
+            std::unordered_map<std::string_view, std::size_t> last;
+            last.reserve(row.size());
+            for (std::size_t i = 0; i < row.size(); ++i) last[row[i]] = i;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 std::string key = "    ";
                 appendJsonString(key, row[i], true);
                 key += ": ";
                 keys.push_back(std::move(key));
-                source.push_back(i);
-                for (std::size_t j = row.size(); j-- > 0;) {
-                    if (row[j] == row[i]) {
-                        source[i] = j;
-                        break;
-                    }
-                }
+                source.push_back(last[row[i]]);
             }
             // Each line of the input gives a record's lines of keys and a little more than
             // its values: one reservation covers most tables.
@@ -226,30 +225,34 @@ std::string toCSV(const std::string& text) {
         records.push_back(document->object());
     }
     if (records.empty()) throw ToolError::invalidInput("Expected an array of objects.");
+    // The columns in order of first appearance, each record's keys sorted; found through a
+    // map, so that wide records cost no more than long ones.
     std::vector<std::string> header;
+    std::unordered_map<std::string_view, std::size_t> column;
     for (const auto* record : records) {
-        std::vector<std::string> keys;
+        std::vector<std::string_view> keys;
+        keys.reserve(record->size());
         for (const auto& member : *record) keys.push_back(member.first);
         std::sort(keys.begin(), keys.end());
-        for (auto& key : keys) {
-            if (std::find(header.begin(), header.end(), key) == header.end())
-                header.push_back(std::move(key));
+        for (const auto key : keys) {
+            if (column.try_emplace(key, header.size()).second) header.emplace_back(key);
         }
     }
-    CSV::Table table{header};
+    // The records are written as they are read from the document: no table of their cells is
+    // held beside it.
+    std::string out = CSV::write(CSV::Table{header}, ',');
+    std::vector<const Json*> values(header.size(), nullptr);
     for (const auto* record : records) {
-        CSV::Row row;
-        row.reserve(header.size());
-        for (const auto& key : header) {
-            const Json* value = nullptr;
-            for (const auto& member : *record) {
-                if (member.first == key) value = &member.second;
-            }
-            row.push_back(value ? cellText(*value) : std::string());
+        // A key given twice shows its last value.
+        std::fill(values.begin(), values.end(), nullptr);
+        for (const auto& member : *record) values[column.at(member.first)] = &member.second;
+        out += '\n';
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) out += ',';
+            CSV::appendField(out, values[i] ? cellText(*values[i]) : std::string(), ',');
         }
-        table.push_back(std::move(row));
     }
-    return CSV::write(table, ',');
+    return out;
 }
 
 std::string markdownCell(std::string_view field) {
