@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "base/ResultLimit.hpp"
@@ -61,22 +63,42 @@ void stableSort(std::vector<std::size_t>& items,
     }
 }
 
-std::string profileLine(const Table& data, std::size_t position) {
-    std::vector<std::string> filled;
+// Rows without their header: a view into the table read, never a copy of it.
+using Rows = std::span<const Row>;
+
+// A cell in its canonical decomposition, for comparing cells that differ only in how their
+// accents are encoded. ASCII text is its own decomposition: it is taken as it is, not copied.
+class CanonicalCells {
+  public:
+    std::string_view operator()(std::string_view cell) {
+        if (unicode::isAscii(cell)) return cell;
+        return held_.emplace_back(unicode::nfd(cell));
+    }
+
+  private:
+    std::deque<std::string> held_;
+};
+
+std::string profileLine(Rows data, std::size_t position) {
+    std::vector<std::string_view> filled;
     std::vector<double> numbers;
+    std::string withoutCommas;
     for (const Row& row : data) {
-        std::string cell(whitespace::trim(cellAt(row, position)));
+        const std::string_view cell = whitespace::trim(cellAt(row, position));
         if (cell.empty()) continue;
-        std::string withoutCommas;
+        withoutCommas.clear();
         for (char c : cell) {
             if (c != ',') withoutCommas += c;
         }
         if (auto n = number::parseDouble(withoutCommas)) numbers.push_back(*n);
-        filled.push_back(std::move(cell));
+        filled.push_back(cell);
     }
-    std::map<std::string, std::pair<std::size_t, std::size_t>> seen;  // key → (count, first index)
+    // key → (count, first index); the most common value is found by count, then by first index,
+    // so the keys need no order.
+    CanonicalCells canonical;
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> seen;
     for (std::size_t k = 0; k < filled.size(); ++k) {
-        auto [it, fresh] = seen.try_emplace(unicode::nfd(filled[k]), 0, k);
+        auto [it, fresh] = seen.try_emplace(canonical(filled[k]), 0, k);
         ++it->second.first;
     }
     // Built by appending: GCC 12 misreports "literal" + std::string chains (-Wrestrict).
@@ -114,7 +136,7 @@ std::string profileLine(const Table& data, std::size_t position) {
 
 std::string profile(const Table& rows, char delimiter) {
     const Row& header = rows.front();
-    const Table data(rows.begin() + 1, rows.end());
+    const Rows data(rows.begin() + 1, rows.end());
     std::size_t uneven = 0;
     for (const Row& row : data) uneven += row.size() != header.size();
     std::string out = std::to_string(data.size());
@@ -176,30 +198,114 @@ std::optional<std::size_t> CSVTool::column(std::string_view reference, const CSV
     return std::nullopt;
 }
 
+namespace {
+
+// The rows of a table once each, read a row at a time: rows equal cell by cell in canonical
+// decomposition are duplicates. Only a compact key of each row kept is held (its cells'
+// decompositions, each after its length, one after another in one buffer) and an open table of
+// where those keys start: far less than the rows themselves.
+std::string dedupe(std::string_view text, char delimiter) {
+    std::string out;
+    std::string keys;                  // every kept row's key, each after its length
+    std::vector<std::uint32_t> slots;  // 1 + where a key starts in `keys`, 0 for a free slot
+    std::size_t used = 0;
+    std::string key;
+    std::string decomposed;
+    auto appendLength = [](std::string& to, std::size_t n) {
+        do {
+            to.push_back(static_cast<char>((n & 0x7f) | (n > 0x7f ? 0x80 : 0)));
+            n >>= 7;
+        } while (n > 0);
+    };
+    auto keyAt = [&](std::uint32_t start) {
+        std::size_t n = 0;
+        std::size_t at = start;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(keys[at++]);
+            n |= static_cast<std::size_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) break;
+        }
+        return std::string_view(keys).substr(at, n);
+    };
+    auto hash = [](std::string_view k) { return std::hash<std::string_view>{}(k); };
+    auto place = [&](std::uint32_t start, std::size_t h) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) {
+                slots[i] = start + 1;
+                return;
+            }
+        }
+    };
+    bool header = true;
+    bool any = false;
+    CSV::forEachRow(text, delimiter, [&](std::span<const std::string> row) {
+        if (header) {
+            header = false;
+            any = true;
+            out = CSV::write(Table{Row(row.begin(), row.end())}, delimiter);
+            return;
+        }
+        key.clear();
+        appendLength(key, row.size());
+        for (const auto& cell : row) {
+            std::string_view canonical = cell;
+            if (!unicode::isAscii(cell)) canonical = decomposed = unicode::nfd(cell);
+            appendLength(key, canonical.size());
+            key.append(canonical);
+        }
+        if (2 * (used + 1) > slots.size()) {
+            std::vector<std::uint32_t> old(std::max<std::size_t>(1024, 2 * slots.size()), 0);
+            old.swap(slots);
+            for (const std::uint32_t s : old)
+                if (s != 0) place(s - 1, hash(keyAt(s - 1)));
+        }
+        const std::size_t h = hash(key);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) break;
+            if (keyAt(slots[i] - 1) == key) return;
+        }
+        if (keys.size() + key.size() + 8 > UINT32_MAX)
+            throw ToolError::invalidInput("The table is too large to remove duplicates from.");
+        const auto start = static_cast<std::uint32_t>(keys.size());
+        appendLength(keys, key.size());
+        keys.append(key);
+        place(start, h);
+        ++used;
+        out += '\n';
+        for (std::size_t f = 0; f < row.size(); ++f) {
+            if (f > 0) out += delimiter;
+            CSV::appendField(out, row[f], delimiter);
+        }
+    });
+    if (!any) return {};
+    return out;
+}
+
+}  // namespace
+
 std::string CSVTool::run(const std::string& text, const std::string& mode,
                          const Params& params) const {
     const char delimiter = CSV::sniffDelimiter(text);
+    if (mode == "dedupe") return dedupe(text, delimiter);
     const Table rows = CSV::parse(text, delimiter);
     if (rows.empty()) return {};
     const Row& header = rows.front();
-    const Table data(rows.begin() + 1, rows.end());
+    const Rows data(rows.begin() + 1, rows.end());
     auto withHeader = [&](const Table& kept) {
-        Table out{header};
+        std::vector<const Row*> out{&header};
+        for (const Row& row : kept) out.push_back(&row);
+        return CSV::writeRows(out, delimiter);
+    };
+    // The rows kept, pointed at rather than copied.
+    auto withHeaderOf = [&](const std::vector<const Row*>& kept) {
+        std::vector<const Row*> out{&header};
         out.insert(out.end(), kept.begin(), kept.end());
-        return CSV::write(out, delimiter);
+        return CSV::writeRows(out, delimiter);
     };
 
     if (mode == "profile") return profile(rows, delimiter);
-    if (mode == "dedupe") {
-        std::set<std::vector<std::string>> seen;
-        Table kept;
-        for (const Row& row : data) {
-            std::vector<std::string> key;
-            for (const auto& cell : row) key.push_back(unicode::nfd(cell));
-            if (seen.insert(std::move(key)).second) kept.push_back(row);
-        }
-        return withHeader(kept);
-    }
     if (mode == "sort") {
         const auto position = column(params.string("column"), header);
         if (!position) throw ToolError::invalidInput("Pick a column by name or number.");
@@ -220,9 +326,10 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         stableSort(indexes, [&](std::size_t a, std::size_t b) {
             return descending ? compare(b, a) < 0 : compare(a, b) < 0;
         });
-        Table sorted;
-        for (std::size_t k : indexes) sorted.push_back(data[k]);
-        return withHeader(sorted);
+        std::vector<const Row*> sorted;
+        sorted.reserve(indexes.size());
+        for (std::size_t k : indexes) sorted.push_back(&data[k]);
+        return withHeaderOf(sorted);
     }
     if (mode == "filter") {
         const std::string needle = unicode::nfc(unicode::toLower(params.string("contains")));
@@ -231,7 +338,7 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
             return !needle.empty() &&
                    unicode::nfc(unicode::toLower(cell)).find(needle) != std::string::npos;
         };
-        Table kept;
+        std::vector<const Row*> kept;
         for (const Row& row : data) {
             bool keep = false;
             if (position) {
@@ -239,9 +346,9 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
             } else {
                 for (const auto& cell : row) keep = keep || matches(cell);
             }
-            if (keep) kept.push_back(row);
+            if (keep) kept.push_back(&row);
         }
-        return withHeader(kept);
+        return withHeaderOf(kept);
     }
     if (mode == "columns") {
         // Many references against a wide header: each header name is folded once, not once
@@ -304,13 +411,13 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         return withHeader(trimmed);
     }
     if (mode == "empty") {
-        Table kept;
+        std::vector<const Row*> kept;
         for (const Row& row : data) {
             bool filled = false;
             for (const auto& cell : row) filled = filled || !whitespace::trim(cell).empty();
-            if (filled) kept.push_back(row);
+            if (filled) kept.push_back(&row);
         }
-        return withHeader(kept);
+        return withHeaderOf(kept);
     }
     throw ToolError::unknownMode(mode);
 }

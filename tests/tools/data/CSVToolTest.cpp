@@ -60,6 +60,17 @@ TEST(CSVToolTest, EditsTables) {
     const Case cases[] = {
         {"dedupe keeps first", "h,v\na,1\nb,2\na,1\na,1,", "dedupe", {}, "h,v\na,1\nb,2\na,1,"},
         {"dedupe keeps a row like the header", "h,v\nh,v\nh,v", "dedupe", {}, "h,v\nh,v"},
+        {"dedupe tells cells apart where they split",
+         "h,v\nab,c\na,bc\nab,c\n\"a,b\",c\na,\"b,c\"\n\"a,b\",c",
+         "dedupe",
+         {},
+         "h,v\nab,c\na,bc\n\"a,b\",c\na,\"b,c\""},
+        {"dedupe keeps quoted line breaks",
+         "h\n\"a\nb\"\n\"a\nb\"\nc",
+         "dedupe",
+         {},
+         "h\n\"a\nb\"\nc"},
+        {"dedupe of a header alone", "h,v", "dedupe", {}, "h,v"},
         {"dedupe by canonical equivalence",
          "h\ncaf\u00E9\ncafe\u0301",
          "dedupe",
@@ -139,6 +150,20 @@ TEST(CSVToolTest, EditsTables) {
         {"only line feeds", "\n\n", "sort", {}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.input, c.mode, c.params), c.output) << c.name;
+}
+
+// Many rows, most of them repeated, some only canonically: the first of each stays, in order.
+TEST(CSVToolTest, DedupesManyRows) {
+    std::string input = "id,name";
+    std::string expected = input;
+    for (int i = 0; i < 20000; ++i) {
+        const int k = i % 7000;
+        const std::string row = std::to_string(k) + (k % 2 ? ",caf\u00E9" : ",cafe\u0301");
+        input += "\n" + row;
+        if (i < 7000) expected += "\n" + row;
+        if (i % 3 == 0) input += "\n" + std::to_string(k) + (k % 2 ? ",cafe\u0301" : ",caf\u00E9");
+    }
+    EXPECT_EQ(run(input, "dedupe"), expected);
 }
 
 TEST(CSVToolTest, ResolvesColumnReferences) {
