@@ -49,6 +49,21 @@ TEST(CSVToolTest, ProfilesColumns) {
               std::string::npos);
 }
 
+// Values equal in canonical decomposition count as one, shown as first written; a tie goes to
+// the value seen first; many distinct values are all counted.
+TEST(CSVToolTest, ProfilesCanonicalValuesAndManyDistinctOnes) {
+    EXPECT_EQ(run("w\ncafe\u0301\nb\ncaf\u00E9\nb\n caf\u00E9 ", "profile"),
+              "5 rows × 1 columns · delimiter “,”\n\nw\n"
+              "  filled 5/5 · unique 2 · text · most common “cafe\u0301” ×3");
+    EXPECT_NE(run("w\ny\nx\nx\ny", "profile").find("most common “y” ×2"), std::string::npos);
+    std::string many = "id,even";
+    for (int i = 0; i < 30000; ++i) many += "\nk" + std::to_string(i) + "," + std::to_string(i % 2);
+    EXPECT_EQ(run(many, "profile"),
+              "30000 rows × 2 columns · delimiter “,”\n\nid\n"
+              "  filled 30000/30000 · unique 30000 · text · most common “k0” ×1\neven\n"
+              "  filled 30000/30000 · unique 2 · number · min 0 · max 1 · mean 0.5 · median 0.5");
+}
+
 TEST(CSVToolTest, EditsTables) {
     struct Case {
         const char* name;
