@@ -4,6 +4,8 @@
 # modules for the CSV tools. Each figure is the peak resident size /usr/bin/time -v reports, with
 # its ratio to the input's size; the aim is at most 4× the input for our tools.
 # Usage: bench/data-memory-vs-peers.sh [build folder] [size in MB]   (defaults: build/release, 200)
+# With BASELINE set to another quorvant program (an earlier build), each of our lines is measured
+# with it too, for a before-and-after figure.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_release
 need jq python3 sort
@@ -102,18 +104,24 @@ import csv, json, sys
 r = csv.reader(sys.stdin); h = next(r)
 json.dump([dict(zip(h, row)) for row in r], sys.stdout, indent=2)'
 
+# ours LABEL INPUT TOOL: our tool's peak, and the baseline's beside it when one is given.
+ours() {
+    peak "$1" "$2" "$q" run "$3"
+    [ -z "${BASELINE:-}" ] || peak "  (baseline)" "$2" "$BASELINE" run "$3"
+}
+
 echo "peak memory on ${megabytes} MB inputs"
-peak "jsonx.flatten" "$work/records.json" "$q" run jsonx.flatten
+ours "jsonx.flatten" "$work/records.json" jsonx.flatten
 peak "  jq paths (peer)" "$work/records.json" jq '[paths(scalars)] | length'
 peak "  python3 flatten (peer)" "$work/records.json" python3 -c "$py_flatten"
-peak "jsontypes.ts" "$work/records.json" "$q" run jsontypes.ts
+ours "jsontypes.ts" "$work/records.json" jsontypes.ts
 peak "  jq first element (peer)" "$work/records.json" jq '.[0] | keys'
-peak "csvjson.toCSV" "$work/flat.json" "$q" run csvjson.toCSV
+ours "csvjson.toCSV" "$work/flat.json" csvjson.toCSV
 peak "  python3 json → csv (peer)" "$work/flat.json" python3 -c "$py_tocsv"
-peak "csvjson.toJSON" "$work/people.csv" "$q" run csvjson.toJSON
+ours "csvjson.toJSON" "$work/people.csv" csvjson.toJSON
 peak "  python3 csv → json (peer)" "$work/people.csv" python3 -c "$py_tojson"
-peak "csv.dedupe" "$work/people.csv" "$q" run csv.dedupe
+ours "csv.dedupe" "$work/people.csv" csv.dedupe
 peak "  sort -u (peer)" "$work/people.csv" sort -u
 peak "  python3 csv dedupe (peer)" "$work/people.csv" python3 -c "$py_dedupe"
-peak "csv.profile" "$work/people.csv" "$q" run csv.profile
+ours "csv.profile" "$work/people.csv" csv.profile
 peak "  python3 csv profile (peer)" "$work/people.csv" python3 -c "$py_profile"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/ResultLimit.hpp"
+#include "core/tool/TextPieces.hpp"
 #include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 #include "tools/data/JsonElements.hpp"
@@ -414,21 +415,30 @@ class LeafLines {
             }
             return;
         }
-        if (!first_) out_ += ",\n";
+        line_.clear();
+        if (!first_) line_ += ",\n";
         first_ = false;
-        out_ += "  ";
-        appendJsonString(out_, path);
-        out_ += ": ";
-        out_ += value.write(options_).value_or(std::string());
+        line_ += "  ";
+        appendJsonString(line_, path);
+        line_ += ": ";
+        line_ += value.write(options_).value_or(std::string());
+        out_.append(line_);
     }
 
     std::string take() {
-        out_ += "\n}";
-        return std::move(out_);
+        out_.append("\n}");
+        return out_.take();
     }
 
   private:
-    std::string out_ = "{\n";
+    // Pieces rather than one growing string: a string that doubles holds its old and its new
+    // copy at once, twice the size of a long result.
+    TextPieces out_ = [] {
+        TextPieces pieces;
+        pieces.append("{\n");
+        return pieces;
+    }();
+    std::string line_;
     bool first_ = true;
     Json::WriteOptions options_;
 };
@@ -440,7 +450,7 @@ class LeafLines {
 std::optional<std::string> flattenByElement(std::string_view text) {
     Json::WriteOptions compact;
     compact.nonFiniteWords = true;
-    const auto json = Json::rewrite(text, true, compact);
+    auto json = Json::rewrite(text, true, compact);
     if (!json) return std::nullopt;
     LeafLines lines;
     std::string path;
@@ -463,6 +473,7 @@ std::optional<std::string> flattenByElement(std::string_view text) {
         ++index;
     });
     if (!array || failed) return std::nullopt;
+    json.reset();
     return lines.take();
 }
 
