@@ -1,6 +1,7 @@
 // quorvant: command-line verbs run one tool headlessly and exit; anything else starts the
 // desktop program.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,46 +61,69 @@ void say(const std::string& line) {
 
 const char* const kNotText = "Standard input isn\u2019t UTF-8 text.";
 
-// Standard input a piece at a time, checked to be UTF-8 text as it passes.
+// The most standard input a text tool is given. Text is held in memory whole, often several
+// times over while a tool works on it, and a pipe may never end (/dev/zero): past this the run
+// stops with a sentence rather than filling the computer's memory.
+constexpr std::size_t kStandardInputLimit = std::size_t{512} << 20;
+
+const char* const kTooLong = "Standard input is longer than 512 MiB, the most a text tool reads.";
+
+// Standard input a piece at a time, checked to be UTF-8 text as it passes. A stop request ends
+// a read that waits for more, as it ends any other part of the run.
 class StdinTextStream : public quorvant::TextStream {
   public:
+    explicit StdinTextStream(std::stop_token stop) : stop_(std::move(stop)) {}
+
     std::size_t read(char* buffer, std::size_t capacity) override {
         for (;;) {
+            if (stop_.stop_requested()) throw quorvant::Cancelled();
+            // Waits a moment at a time, so that a pipe with nothing to say can still be stopped.
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 100);
+            if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
             const ssize_t n = ::read(STDIN_FILENO, buffer, capacity);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw quorvant::ToolError::failed("Standard input couldn\u2019t be read.");
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n < 0) throw quorvant::ToolError::failed("Standard input couldn’t be read.");
             const auto got = static_cast<std::size_t>(n);
+            total_ += got;
+            if (total_ > kStandardInputLimit) throw quorvant::ToolError::invalidInput(kTooLong);
             const bool valid = got > 0 ? validator_.feed({buffer, got}) : validator_.finish();
             if (!valid) throw quorvant::ToolError::invalidInput(kNotText);
             return got;
         }
     }
 
-    // A file on standard input says how big it is.
+    // A file on standard input says how big it is; one over the limit fails before any of it
+    // is read.
     std::size_t sizeHint() const override {
         struct stat info {};
-        if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-            return static_cast<std::size_t>(info.st_size);
+        if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            const auto size = static_cast<std::size_t>(info.st_size);
+            if (size > kStandardInputLimit) throw quorvant::ToolError::invalidInput(kTooLong);
+            return size;
+        }
         return 0;
     }
 
   private:
+    std::stop_token stop_;
+    std::size_t total_ = 0;
     quorvant::utf8::Validator validator_;
 };
 
 int runCommandLine(const std::vector<std::string>& args) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1 || startedClosed[STDIN_FILENO];
-    quorvant::headless::StdinStream stdinStream =
-        [terminal]() -> std::unique_ptr<quorvant::TextStream> {
-        if (terminal) return nullptr;
-        return std::make_unique<StdinTextStream>();
-    };
     // A stopped run unwinds like one stopped in the desktop program, and removes what it began.
     // Only a run has work to stop: listing and help start no watcher.
     std::optional<quorvant::StopSignals> signals;
     if (!args.empty() && args.front() == "run") signals.emplace();
-    auto result = quorvant::headless::main(args, {}, stdinStream,
-                                           signals ? signals->token() : std::stop_token());
+    const std::stop_token stop = signals ? signals->token() : std::stop_token();
+    quorvant::headless::StdinStream stdinStream =
+        [terminal, stop]() -> std::unique_ptr<quorvant::TextStream> {
+        if (terminal) return nullptr;
+        return std::make_unique<StdinTextStream>(stop);
+    };
+    auto result = quorvant::headless::main(args, {}, stdinStream, stop);
     if (signals && signals->received() != 0) {
         quorvant::temporary::removeOwn();
         if (!result.err.empty()) say(result.err);

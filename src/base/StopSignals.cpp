@@ -68,27 +68,42 @@ void holdOtherThreadsStill() {
     if (::sigaction(number, &action, nullptr) != 0) return;
     const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
     const pid_t process = ::getpid();
-    const int tasks = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0) return;
+    // The threads already sent the signal. A thread may start another while the list is read
+    // (a thread pool growing): the list is read again until it holds no new thread, each read
+    // after the threads sent before have answered, so that no thread is left running.
+    constexpr int kMost = 4096;
+    static pid_t signalled[kMost];
     int sent = 0;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::getdents64(tasks, buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-            if (tid <= 0 || tid == self) continue;
-            if (::syscall(SYS_tgkill, process, tid, number) == 0) ++sent;
-        }
-    }
-    ::close(tasks);
-    // A thread that blocks every signal never answers (it makes no files of ours: those are made
-    // by the threads that run the work); it is waited for a moment only.
     const timespec tick{0, 1'000'000};
-    for (int waited = 0; heldStill.load() < sent && waited < 500; ++waited)
-        ::nanosleep(&tick, nullptr);
+    int waited = 0;
+    for (int round = 0; round < 64; ++round) {
+        const int tasks = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (tasks < 0) return;
+        int fresh = 0;
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::getdents64(tasks, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+                if (tid <= 0 || tid == self) continue;
+                bool known = false;
+                for (int i = 0; i < sent && !known; ++i) known = signalled[i] == tid;
+                if (known || sent == kMost) continue;
+                if (::syscall(SYS_tgkill, process, tid, number) == 0) {
+                    signalled[sent++] = tid;
+                    ++fresh;
+                }
+            }
+        }
+        ::close(tasks);
+        if (fresh == 0) break;
+        // A thread that blocks every signal never answers (it makes no files of ours: those are
+        // made by the threads that run the work); it is waited for a moment only, over all rounds.
+        for (; heldStill.load() < sent && waited < 500; ++waited) ::nanosleep(&tick, nullptr);
+    }
 }
 
 // The watcher thread: turns the bytes the handler writes into a stop request, then into the

@@ -341,6 +341,10 @@ Path name(const Path& folder, std::string_view suffix) {
     return folder / leaf;
 }
 
+void watch(const Path& folder) {
+    noteFolder(folder);
+}
+
 Path holdingName(const Path& folder) {
     return folder / (std::string(kHolding) + std::to_string(::getpid()) + "-" + randomLetters() +
                      randomLetters());

@@ -22,6 +22,12 @@ std::string pattern(const Path& folder, std::string_view suffix = {});
 // create it exclusively themselves or rename onto it. Throws as `pattern` does.
 Path name(const Path& folder, std::string_view suffix = {});
 
+// Notes `folder` as one where this process may make temporary items, without giving out a name:
+// removeOwn and removeOwnPlainly look there too. For items named by code that keeps its own note
+// of the folders it used: a tool module has its own copy of this file, whose notes the program's
+// copy never sees, while the items of both carry the same process's names. Throws as `pattern`.
+void watch(const Path& folder);
+
 // A hidden name that holds one of the user's own items while it is being renamed. It may be the
 // only copy of that item, so no run ever removes it.
 Path holdingName(const Path& folder);

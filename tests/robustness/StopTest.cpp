@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -59,8 +61,9 @@ std::string temporaryIn(const fs::path& folder) {
 }
 
 // The program started with the three stop signals at their default handling, whatever the test
-// runner gave this process; its standard error goes to `errFile`.
-pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
+// runner gave this process; its standard error goes to `errFile`, its standard input is `input`
+// (/dev/null when negative).
+pid_t start(const std::vector<std::string>& args, const fs::path& errFile, int input = -1) {
     std::vector<std::string> argv = {QUORVANT_BIN};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -68,7 +71,10 @@ pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
     cargv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&files, input, 0);
+    else
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
@@ -89,12 +95,17 @@ pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
     return failed == 0 ? pid : -1;
 }
 
-// The child's wait status once it has ended, or nothing after `limit` (then it is killed).
-std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit) {
+// The child's wait status once it has ended, or nothing after `limit` (then it is killed). Its
+// peak resident memory in kilobytes goes to `peak` when given.
+std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit, long* peak = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        struct rusage usage {};
+        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            if (peak) *peak = usage.ru_maxrss;
+            return status;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -110,6 +121,27 @@ bool begunWriting(pid_t pid, const fs::path& folder) {
     const auto deadline = std::chrono::steady_clock::now() + 180s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!temporaryIn(folder).empty()) return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+// Waits until process `pid` handles `signal` itself (SigCgt in its status); false when it ended
+// first or a minute passed.
+bool catches(pid_t pid, int signal) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            if (mask & (1ULL << (signal - 1))) return true;
+        }
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == pid)
@@ -204,6 +236,55 @@ TEST_F(StopTest, ASignalStopsTheRunAndLeavesTheFolderAsItWas) {
     }
 }
 
+// Two signals a short, random time apart: the first asks the work to stop and unwind, the
+// second ends the process at once while that unwinding, or the work itself, is still under way.
+// However the two meet, nothing hidden stays and the folder is as it was. The gaps are random,
+// drawn anew each run; the seed is shown when a run fails.
+TEST_F(StopTest, TwoSignalsAnyTimeApartLeaveTheFolderAsItWas) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;  // the output folder is added
+    } cases[] = {
+        {"image batch", {"run", "imgconvert.webp", input("a.png"), input("b.png"), input("c.png")}},
+        {"archive extraction", {"run", "archive.unzip", input("big.zip")}},
+        {"PDF to images", {"run", "pdf2img.png", input("pages.pdf")}},
+        {"video", {"run", "video.convert", input("clip.mp4")}},
+    };
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> gap(0, 50);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const int ms = gap(random);
+            SCOPED_TRACE(c.what + ", " + std::to_string(ms) + " ms apart, seed " +
+                         std::to_string(seed));
+            ScratchDir scratch;
+            const fs::path out = scratch / "out";
+            fs::create_directory(out);
+            std::ofstream(out / "already here.txt") << "kept";
+            const auto before = listing(out);
+            auto args = c.args;
+            args.insert(args.end(), {"-o", out.string()});
+            const pid_t pid = start(args, scratch / "stderr");
+            ASSERT_GT(pid, 0);
+            const bool begun = begunWriting(pid, out);
+            ::kill(pid, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            ::kill(pid, SIGTERM);
+            const auto status = waitFor(pid, 120s);
+            ASSERT_TRUE(begun) << errors(scratch / "stderr");
+            ASSERT_TRUE(status) << "still running two minutes after the signals";
+            // A run that had ended its work when the second signal came may be ended by it
+            // while it exits; a shell sees the same code either way.
+            if (WIFEXITED(*status))
+                EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << errors(scratch / "stderr");
+            else
+                EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+            EXPECT_EQ(listing(out), before);
+        }
+    }
+}
+
 TEST_F(StopTest, TheNextRunRemovesWhatAKilledRunLeft) {
     ScratchDir scratch;
     const fs::path out = scratch / "out";
@@ -259,6 +340,110 @@ TEST_F(StopTest, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_TRUE(fs::exists(out / "tiny-converted.jpg"));
     EXPECT_TRUE(fs::exists(scratch / "outside.txt"));
     EXPECT_TRUE(fs::exists(scratch / "stderr"));
+}
+
+// A split stopped part-way, killed or stopped twice, leaves no parts under their own names: a
+// short set of them would join into a damaged file. What a killed run left hidden goes with the
+// next run into the folder.
+TEST_F(StopTest, AStoppedSplitLeavesNoPartsToJoin) {
+    ScratchDir scratch;
+    make(scratch.path(), "head -c 400000000 /dev/urandom > big.bin");
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "stopped twice");
+        const fs::path out = scratch / (killed ? "killed" : "twice");
+        fs::create_directory(out);
+        const pid_t pid = start(
+            {"run", "split", "-p", "mb=1", (scratch / "big.bin").string(), "-o", out.string()},
+            scratch / "stderr");
+        ASSERT_GT(pid, 0);
+        // Anything at all in the folder, hidden or not, tells the run has begun writing.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (listing(out).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        if (killed) {
+            ::kill(pid, SIGKILL);
+        } else {
+            ::kill(pid, SIGTERM);
+            ::kill(pid, SIGTERM);
+        }
+        const auto status = waitFor(pid, 120s);
+        ASSERT_TRUE(status);
+        if (!killed) {
+            ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+            EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << errors(scratch / "stderr");
+            EXPECT_EQ(listing(out), (std::map<std::string, std::intmax_t>{}));
+            continue;
+        }
+        for (const auto& [name, size] : listing(out))
+            EXPECT_EQ(name.rfind(".quorvant-", 0), 0u) << name << " (" << size << " bytes)";
+        ScratchDir small;
+        make(small.path(), "printf 'abc' > tiny");
+        const auto r = quorvant::testing::runProgram(
+            QUORVANT_BIN, {"run", "split", (small / "tiny").string(), "-o", out.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(listing(out), (std::map<std::string, std::intmax_t>{{"tiny.part001", 3}}));
+    }
+}
+
+// Standard input that never ends, or never says anything, neither fills the memory nor outlasts a
+// stop request: endless input fails with a sentence once past the bound, and a signal ends a run
+// still reading with the code a shell expects.
+TEST(StandardInputTest, EndlessInputFailsWithASentenceAndASignalEndsAWaitingRead) {
+    ScratchDir scratch;
+    {
+        const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(zero, 0);
+        const pid_t pid = start({"run", "case.upper"}, scratch / "stderr", zero);
+        ::close(zero);
+        ASSERT_GT(pid, 0);
+        long peak = 0;
+        const auto status = waitFor(pid, 120s, &peak);
+        ASSERT_TRUE(status) << "still reading two minutes later";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_NE(errors(scratch / "stderr").find("Standard input is longer than 512 MiB"),
+                  std::string::npos)
+            << errors(scratch / "stderr");
+        // The bound and the result built from it, and the sanitizers' own share; far below
+        // what endless input reaches when nothing bounds it.
+        EXPECT_LT(peak, 3L << 20) << "kilobytes";
+    }
+    struct Case {
+        std::string what;
+        std::string tool;
+        int signal;
+        bool endless;  // /dev/zero rather than a pipe that stays silent
+    } cases[] = {
+        {"a silent pipe, SIGTERM", "case.upper", SIGTERM, false},
+        {"a silent pipe, SIGHUP, read whole", "markdown.toHTML", SIGHUP, false},
+        {"endless input, SIGINT", "case.lower", SIGINT, true},
+        {"endless input, SIGTERM, read whole", "markdown.toHTML", SIGTERM, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2] = {-1, -1};
+        int input = -1;
+        if (c.endless) {
+            input = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+        } else {
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            input = ends[0];
+        }
+        ASSERT_GE(input, 0);
+        const pid_t pid = start({"run", c.tool}, scratch / "stderr", input);
+        ::close(input);
+        ASSERT_GT(pid, 0);
+        // The signal is sent once the run has its handler in place (a run asked to stop before
+        // it reads ends the same way), the silent pipe a moment later, when it is waiting on it.
+        ASSERT_TRUE(catches(pid, c.signal)) << errors(scratch / "stderr");
+        std::this_thread::sleep_for(c.endless ? 20ms : 300ms);
+        ::kill(pid, c.signal);
+        const auto status = waitFor(pid, 30s);
+        if (ends[1] >= 0) ::close(ends[1]);
+        ASSERT_TRUE(status) << "still running half a minute after the signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << errors(scratch / "stderr");
+    }
 }
 
 // A second signal ends the process at once, while its work may still be making an item under a

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "base/Strings.hpp"
+#include "base/Temporary.hpp"
 #include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/OutputFolder.hpp"
@@ -36,6 +38,13 @@ std::string fileToolFor(const std::string& textToolId) {
     const std::string candidate = "file" + textToolId;
     return std::find(order.begin(), order.end(), candidate) != order.end() ? candidate
                                                                            : std::string();
+}
+
+// A path as given, without the "/" that may end it.
+std::string shownPath(const Path& file) {
+    std::string native = file.native();
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    return native;
 }
 
 // The last component of a path as given, without the "/" that may end it.
@@ -147,6 +156,21 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
     const Params params = tool.mergedParams(given);
     // Made here for every tool, so that no family has to; a run that ends in text takes it away.
     OutputFolder folder(request.outputDirectory);
+    // A tool writes its hidden temporary items into the output folder, else beside its inputs.
+    // The tool may run in a module that keeps its own note of them: these folders are noted
+    // here too, so that a forced end of the process (a second stop signal) finds those items.
+    if (input.kind() == ToolInput::Kind::files) {
+        if (request.outputDirectory) {
+            temporary::watch(*request.outputDirectory);
+        } else {
+            std::set<std::string> parents;
+            for (const Path& file : input.files()) {
+                const Path parent = Path(shownPath(file)).parent_path();
+                if (parents.insert(parent.string()).second)
+                    temporary::watch(parent.empty() ? Path(".") : parent);
+            }
+        }
+    }
     ToolContext context;
     context.outputDirectory = request.outputDirectory;
     context.progress = options.progress;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/tool/TextRunStop.hpp"
+
 namespace quorvant {
 
 namespace {
@@ -31,6 +33,8 @@ void adviseHugePages(char* data, std::size_t size) {
 
 char* TextPieces::room(std::size_t bytes) {
     if (pieces_.empty() || pieces_.back().capacity - pieces_.back().used < bytes) {
+        // A long result grows a piece at a time: a stopped text run ends here.
+        textrun::checkStopped();
         const std::size_t capacity =
             std::max(bytes, std::clamp(size_, kSmallestPiece, kLargestPiece));
         pieces_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});

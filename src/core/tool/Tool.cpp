@@ -7,6 +7,7 @@
 
 #include "core/tool/OutputNaming.hpp"
 #include "core/tool/Prompt.hpp"
+#include "core/tool/TextRunStop.hpp"
 
 namespace quorvant {
 
@@ -169,7 +170,10 @@ std::string TextTool::runStream(TextStream& text, const std::string& mode,
                                 const Params& params) const {
     std::string whole;
     char buffer[65536];
-    while (const std::size_t n = text.read(buffer, sizeof buffer)) whole.append(buffer, n);
+    while (const std::size_t n = text.read(buffer, sizeof buffer)) {
+        textrun::checkStopped();
+        whole.append(buffer, n);
+    }
     return run(whole, mode, params);
 }
 
@@ -181,12 +185,15 @@ std::size_t StringTextStream::read(char* buffer, std::size_t capacity) {
 }
 
 ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, const Params& params,
-                             const ToolContext&) const {
+                             const ToolContext& context) const {
     Params storage;
     const Params& merged = withDefaults(params, storage);
     PromptWatch watch;
+    const textrun::Scope stopScope(context.stop);
     std::string text =
         input.stream() ? runStream(*input.stream(), mode, merged) : run(input.text(), mode, merged);
+    // A conversion that never looked stops here all the same: a stopped run gives no result.
+    context.checkCancelled();
     return watch.returned(text) ? ToolResult::makePrompt(std::move(text))
                                 : ToolResult::makeText(std::move(text));
 }

@@ -209,7 +209,7 @@ void CSV::forEachRow(std::string_view input, std::optional<char> delimiter,
 
 namespace {
 
-void appendField(std::string& out, std::string_view value, char delimiter, bool quote = false) {
+void appendFieldTo(std::string& out, std::string_view value, char delimiter, bool quote = false) {
     // Bare, a leading quote would open a quoted field, a leading accent would join the delimiter
     // before it and a trailing prepended mark the one after it: each would read back differently.
     quote = quote || value.starts_with('"') || unicode::extendsAt(value, 0) ||
@@ -234,28 +234,39 @@ void appendField(std::string& out, std::string_view value, char delimiter, bool 
 
 }  // namespace
 
+void CSV::appendField(std::string& out, std::string_view value, char delimiter) {
+    appendFieldTo(out, value, delimiter);
+}
+
 std::string CSV::field(std::string_view value, char delimiter) {
     std::string out;
-    appendField(out, value, delimiter);
+    appendFieldTo(out, value, delimiter);
     return out;
 }
 
 std::string CSV::write(const Table& table, char delimiter) {
+    std::vector<const Row*> rows;
+    rows.reserve(table.size());
+    for (const Row& row : table) rows.push_back(&row);
+    return writeRows(rows, delimiter);
+}
+
+std::string CSV::writeRows(const std::vector<const Row*>& rows, char delimiter) {
     std::size_t size = 0;
-    for (const Row& row : table) {
-        for (const auto& f : row) size += f.size() + 1;
+    for (const Row* row : rows) {
+        for (const auto& f : *row) size += f.size() + 1;
         ++size;
     }
     std::string out;
     out.reserve(size + size / 8);
-    for (std::size_t r = 0; r < table.size(); ++r) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0) out += '\n';
-        const Row& row = table[r];
+        const Row& row = *rows[r];
         for (std::size_t f = 0; f < row.size(); ++f) {
             if (f > 0) out += delimiter;
             // A byte-order mark at the very start would be dropped on reading: quoted, it stays.
             const bool startsText = out.empty() && row[f].starts_with("\xEF\xBB\xBF");
-            appendField(out, row[f], delimiter, startsText);
+            appendFieldTo(out, row[f], delimiter, startsText);
         }
     }
     return out;

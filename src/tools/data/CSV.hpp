@@ -26,8 +26,12 @@ struct CSV {
                            const std::function<void(std::span<const std::string>)>& onRow);
     // The written form of one field: quoted when it holds the delimiter, a quote or a line break.
     static std::string field(std::string_view value, char delimiter);
+    // The written form of one field added to `out`.
+    static void appendField(std::string& out, std::string_view value, char delimiter);
     // Rows joined by line feeds, no line feed after the last.
     static std::string write(const Table& table, char delimiter);
+    // The same for rows held elsewhere, pointed at in the order they are written.
+    static std::string writeRows(const std::vector<const Row*>& rows, char delimiter);
 };
 
 }  // namespace quorvant

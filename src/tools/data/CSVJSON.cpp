@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "tools/data/CSV.hpp"
+#include "tools/data/JsonElements.hpp"
 
 namespace quorvant {
 
@@ -160,18 +162,16 @@ std::string toJSON(std::string_view text, bool types) {
     CSV::forEachRow(text, std::nullopt, [&](std::span<const std::string> row) {
         if (header) {
             header = false;
+            // The last column of each name, found in one pass whatever the width.
+            std::unordered_map<std::string_view, std::size_t> last;
+            last.reserve(row.size());
+            for (std::size_t i = 0; i < row.size(); ++i) last[row[i]] = i;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 std::string key = "    ";
                 appendJsonString(key, row[i], true);
                 key += ": ";
                 keys.push_back(std::move(key));
-                source.push_back(i);
-                for (std::size_t j = row.size(); j-- > 0;) {
-                    if (row[j] == row[i]) {
-                        source[i] = j;
-                        break;
-                    }
-                }
+                source.push_back(last[row[i]]);
             }
             // Each line of the input gives a record's lines of keys and a little more than
             // its values: one reservation covers most tables.
@@ -212,7 +212,62 @@ std::string cellText(const Json& value) {
     return jsonText(value, true);
 }
 
+// The first-seen order of keys, each record's keys sorted, indexed for finding a column by key.
+struct Columns {
+    std::vector<std::string> header;
+    std::unordered_map<std::string, std::size_t> index;
+
+    void add(const Json::Object& record) {
+        std::vector<std::string_view> keys;
+        keys.reserve(record.size());
+        for (const auto& member : record) keys.push_back(member.first);
+        std::sort(keys.begin(), keys.end());
+        for (const auto key : keys) {
+            if (index.try_emplace(std::string(key), header.size()).second) header.emplace_back(key);
+        }
+    }
+};
+
+// Writes one record's line, its cells in the columns' order.
+void appendRecord(std::string& out, const Json::Object& record, const Columns& columns,
+                  std::vector<const Json*>& values) {
+    values.assign(columns.header.size(), nullptr);
+    // A key given twice shows its last value.
+    for (const auto& member : record) values[columns.index.at(member.first)] = &member.second;
+    out += '\n';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ',';
+        CSV::appendField(out, values[i] ? cellText(*values[i]) : std::string(), ',');
+    }
+}
+
+// The CSV of a document that is an array of objects, read one record at a time, twice (the
+// columns first, then the lines): only one record is ever built. Nothing when the text is not
+// such an array (or reads only as a whole: a key repeated); the caller then reads it whole,
+// which also says what is wrong with it.
+std::optional<std::string> toCSVByRecord(std::string_view text) {
+    const auto json = Json::rewrite(text, false, Json::WriteOptions{});
+    if (!json) return std::nullopt;
+    auto record = [](std::string_view element) {
+        auto value = Json::parse(element);
+        if (!value || !value->isObject())
+            throw ToolError::invalidInput("Expected an array of objects.");
+        return std::move(*value);
+    };
+    Columns columns;
+    if (!jsonelements::forEach(*json,
+                               [&](std::string_view e) { columns.add(*record(e).object()); }))
+        return std::nullopt;
+    std::string out = CSV::write(CSV::Table{columns.header}, ',');
+    std::vector<const Json*> values;
+    jsonelements::forEach(*json, [&](std::string_view e) {
+        appendRecord(out, *record(e).object(), columns, values);
+    });
+    return out;
+}
+
 std::string toCSV(const std::string& text) {
+    if (auto out = toCSVByRecord(text)) return std::move(*out);
     const auto document = Json::parse(text);
     if (!document || !(document->isArray() || document->isObject()))
         throw ToolError::invalidInput("Invalid JSON.");
@@ -226,30 +281,14 @@ std::string toCSV(const std::string& text) {
         records.push_back(document->object());
     }
     if (records.empty()) throw ToolError::invalidInput("Expected an array of objects.");
-    std::vector<std::string> header;
-    for (const auto* record : records) {
-        std::vector<std::string> keys;
-        for (const auto& member : *record) keys.push_back(member.first);
-        std::sort(keys.begin(), keys.end());
-        for (auto& key : keys) {
-            if (std::find(header.begin(), header.end(), key) == header.end())
-                header.push_back(std::move(key));
-        }
-    }
-    CSV::Table table{header};
-    for (const auto* record : records) {
-        CSV::Row row;
-        row.reserve(header.size());
-        for (const auto& key : header) {
-            const Json* value = nullptr;
-            for (const auto& member : *record) {
-                if (member.first == key) value = &member.second;
-            }
-            row.push_back(value ? cellText(*value) : std::string());
-        }
-        table.push_back(std::move(row));
-    }
-    return CSV::write(table, ',');
+    Columns columns;
+    for (const auto* record : records) columns.add(*record);
+    // The records are written as they are read from the document: no table of their cells is
+    // held beside it.
+    std::string out = CSV::write(CSV::Table{columns.header}, ',');
+    std::vector<const Json*> values;
+    for (const auto* record : records) appendRecord(out, *record, columns, values);
+    return out;
 }
 
 std::string markdownCell(std::string_view field) {

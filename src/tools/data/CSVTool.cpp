@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "base/ResultLimit.hpp"
@@ -61,63 +61,156 @@ void stableSort(std::vector<std::size_t>& items,
     }
 }
 
-std::string profileLine(const Table& data, std::size_t position) {
-    std::vector<std::string> filled;
-    std::vector<double> numbers;
-    for (const Row& row : data) {
-        std::string cell(whitespace::trim(cellAt(row, position)));
-        if (cell.empty()) continue;
-        std::string withoutCommas;
-        for (char c : cell) {
-            if (c != ',') withoutCommas += c;
-        }
-        if (auto n = number::parseDouble(withoutCommas)) numbers.push_back(*n);
-        filled.push_back(std::move(cell));
-    }
-    std::map<std::string, std::pair<std::size_t, std::size_t>> seen;  // key → (count, first index)
-    for (std::size_t k = 0; k < filled.size(); ++k) {
-        auto [it, fresh] = seen.try_emplace(unicode::nfd(filled[k]), 0, k);
-        ++it->second.first;
-    }
-    // Built by appending: GCC 12 misreports "literal" + std::string chains (-Wrestrict).
-    std::string line = "  filled ";
-    line += std::to_string(filled.size());
-    line += '/';
-    line += std::to_string(data.size());
-    line += " · unique ";
-    line += std::to_string(seen.size());
-    if (!numbers.empty() && numbers.size() == filled.size()) {
-        const Stats stats(numbers);
-        line += " · number · min ";
-        line += cformat::general(stats.min());
-        line += " · max ";
-        line += cformat::general(stats.max());
-        line += " · mean ";
-        line += cformat::general(stats.mean(), 4);
-        line += " · median ";
-        line += cformat::general(stats.median());
-    } else if (!filled.empty()) {
-        std::size_t bestCount = 0, bestIndex = 0;
-        for (const auto& [key, entry] : seen) {
-            if (entry.first > bestCount || (entry.first == bestCount && entry.second < bestIndex)) {
-                bestCount = entry.first;
-                bestIndex = entry.second;
+// Rows without their header: a view into the table read, never a copy of it.
+using Rows = std::span<const Row>;
+
+// What the profile says of one column, gathered a row at a time. Each distinct value (by
+// canonical decomposition) is held once, compactly: its key and, where the key differs, its
+// first text, each after its length in one buffer, and an open table of entries.
+class ColumnProfile {
+  public:
+    void add(std::string_view raw, std::size_t row) {
+        const std::string_view cell = whitespace::trim(raw);
+        if (cell.empty()) return;
+        ++filled_;
+        if (allNumbers_) {
+            withoutCommas_.clear();
+            for (char c : cell) {
+                if (c != ',') withoutCommas_ += c;
+            }
+            if (auto n = number::parseDouble(withoutCommas_)) {
+                numbers_.push_back(*n);
+            } else {
+                allNumbers_ = false;
+                std::vector<double>().swap(numbers_);
             }
         }
-        line += " · text · most common “";
-        line += unicode::firstGraphemes(filled[bestIndex], 40);
-        line += "” ×";
-        line += std::to_string(bestCount);
+        const bool ascii = unicode::isAscii(cell);
+        if (!ascii) decomposed_ = unicode::nfd(cell);
+        const std::string_view key = ascii ? cell : std::string_view(decomposed_);
+        if (2 * (entries_.size() + 1) > slots_.size()) grow();
+        const std::size_t h = std::hash<std::string_view>{}(key);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = h & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            Entry& e = entries_[slots_[i] - 1];
+            if (text(e.key) == key) {
+                ++e.count;
+                return;
+            }
+        }
+        if (bytes_.size() + 2 * (cell.size() + key.size()) + 16 > UINT32_MAX)
+            throw ToolError::invalidInput("The table is too large to profile.");
+        Entry e{append(key), 0, 1, row};
+        e.first = ascii ? e.key : append(cell);
+        entries_.push_back(e);
+        slots_[i] = static_cast<std::uint32_t>(entries_.size());
     }
-    return line;
-}
 
-std::string profile(const Table& rows, char delimiter) {
-    const Row& header = rows.front();
-    const Table data(rows.begin() + 1, rows.end());
+    std::string line(std::size_t rows) const {
+        // Built by appending: GCC 12 misreports "literal" + std::string chains (-Wrestrict).
+        std::string line = "  filled ";
+        line += std::to_string(filled_);
+        line += '/';
+        line += std::to_string(rows);
+        line += " · unique ";
+        line += std::to_string(entries_.size());
+        if (allNumbers_ && !numbers_.empty()) {
+            const Stats stats(numbers_);
+            line += " · number · min ";
+            line += cformat::general(stats.min());
+            line += " · max ";
+            line += cformat::general(stats.max());
+            line += " · mean ";
+            line += cformat::general(stats.mean(), 4);
+            line += " · median ";
+            line += cformat::general(stats.median());
+        } else if (filled_ > 0) {
+            const Entry* best = nullptr;
+            for (const Entry& e : entries_) {
+                if (!best || e.count > best->count || (e.count == best->count && e.row < best->row))
+                    best = &e;
+            }
+            line += " · text · most common “";
+            line += unicode::firstGraphemes(text(best->first), 40);
+            line += "” ×";
+            line += std::to_string(best->count);
+        }
+        return line;
+    }
+
+  private:
+    struct Entry {
+        std::uint32_t key;    // where the key starts in bytes_
+        std::uint32_t first;  // where the first text starts, the key's place when the same
+        std::size_t count;
+        std::size_t row;  // the first filled row's place, for ties
+    };
+
+    std::uint32_t append(std::string_view value) {
+        const auto start = static_cast<std::uint32_t>(bytes_.size());
+        std::size_t n = value.size();
+        do {
+            bytes_.push_back(static_cast<char>((n & 0x7f) | (n > 0x7f ? 0x80 : 0)));
+            n >>= 7;
+        } while (n > 0);
+        bytes_.append(value);
+        return start;
+    }
+
+    std::string_view text(std::uint32_t start) const {
+        std::size_t n = 0;
+        std::size_t at = start;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(bytes_[at++]);
+            n |= static_cast<std::size_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) break;
+        }
+        return std::string_view(bytes_).substr(at, n);
+    }
+
+    void grow() {
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            std::size_t i = std::hash<std::string_view>{}(text(entries_[k].key)) & mask;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = static_cast<std::uint32_t>(k + 1);
+        }
+        slots_.swap(slots);
+    }
+
+    std::size_t filled_ = 0;
+    bool allNumbers_ = true;
+    std::vector<double> numbers_;
+    std::string withoutCommas_;
+    std::string decomposed_;
+    std::string bytes_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;  // 1 + an entry's place, 0 for a free slot
+};
+
+// Read a row at a time: the table itself is never held, only what each column's line needs.
+std::string profile(std::string_view text, char delimiter) {
+    Row header;
+    bool first = true;
+    std::vector<ColumnProfile> columns;
+    std::size_t rows = 0;
     std::size_t uneven = 0;
-    for (const Row& row : data) uneven += row.size() != header.size();
-    std::string out = std::to_string(data.size());
+    CSV::forEachRow(text, delimiter, [&](std::span<const std::string> row) {
+        if (first) {
+            first = false;
+            header.assign(row.begin(), row.end());
+            columns.resize(header.size());
+            return;
+        }
+        uneven += row.size() != header.size();
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            columns[k].add(k < row.size() ? std::string_view(row[k]) : std::string_view(), rows);
+        ++rows;
+    });
+    if (first) return {};
+    std::string out = std::to_string(rows);
     out += " rows × ";
     out += std::to_string(header.size());
     out += " columns · delimiter “";
@@ -133,7 +226,7 @@ std::string profile(const Table& rows, char delimiter) {
         out += '\n';
         out += header[k];
         out += '\n';
-        out += profileLine(data, k);
+        out += columns[k].line(rows);
     }
     return out;
 }
@@ -176,30 +269,114 @@ std::optional<std::size_t> CSVTool::column(std::string_view reference, const CSV
     return std::nullopt;
 }
 
+namespace {
+
+// The rows of a table once each, read a row at a time: rows equal cell by cell in canonical
+// decomposition are duplicates. Only a compact key of each row kept is held (its cells'
+// decompositions, each after its length, one after another in one buffer) and an open table of
+// where those keys start: far less than the rows themselves.
+std::string dedupe(std::string_view text, char delimiter) {
+    std::string out;
+    std::string keys;                  // every kept row's key, each after its length
+    std::vector<std::uint32_t> slots;  // 1 + where a key starts in `keys`, 0 for a free slot
+    std::size_t used = 0;
+    std::string key;
+    std::string decomposed;
+    auto appendLength = [](std::string& to, std::size_t n) {
+        do {
+            to.push_back(static_cast<char>((n & 0x7f) | (n > 0x7f ? 0x80 : 0)));
+            n >>= 7;
+        } while (n > 0);
+    };
+    auto keyAt = [&](std::uint32_t start) {
+        std::size_t n = 0;
+        std::size_t at = start;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(keys[at++]);
+            n |= static_cast<std::size_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) break;
+        }
+        return std::string_view(keys).substr(at, n);
+    };
+    auto hash = [](std::string_view k) { return std::hash<std::string_view>{}(k); };
+    auto place = [&](std::uint32_t start, std::size_t h) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) {
+                slots[i] = start + 1;
+                return;
+            }
+        }
+    };
+    bool header = true;
+    bool any = false;
+    CSV::forEachRow(text, delimiter, [&](std::span<const std::string> row) {
+        if (header) {
+            header = false;
+            any = true;
+            out = CSV::write(Table{Row(row.begin(), row.end())}, delimiter);
+            return;
+        }
+        key.clear();
+        appendLength(key, row.size());
+        for (const auto& cell : row) {
+            std::string_view canonical = cell;
+            if (!unicode::isAscii(cell)) canonical = decomposed = unicode::nfd(cell);
+            appendLength(key, canonical.size());
+            key.append(canonical);
+        }
+        if (2 * (used + 1) > slots.size()) {
+            std::vector<std::uint32_t> old(std::max<std::size_t>(1024, 2 * slots.size()), 0);
+            old.swap(slots);
+            for (const std::uint32_t s : old)
+                if (s != 0) place(s - 1, hash(keyAt(s - 1)));
+        }
+        const std::size_t h = hash(key);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) break;
+            if (keyAt(slots[i] - 1) == key) return;
+        }
+        if (keys.size() + key.size() + 8 > UINT32_MAX)
+            throw ToolError::invalidInput("The table is too large to remove duplicates from.");
+        const auto start = static_cast<std::uint32_t>(keys.size());
+        appendLength(keys, key.size());
+        keys.append(key);
+        place(start, h);
+        ++used;
+        out += '\n';
+        for (std::size_t f = 0; f < row.size(); ++f) {
+            if (f > 0) out += delimiter;
+            CSV::appendField(out, row[f], delimiter);
+        }
+    });
+    if (!any) return {};
+    return out;
+}
+
+}  // namespace
+
 std::string CSVTool::run(const std::string& text, const std::string& mode,
                          const Params& params) const {
     const char delimiter = CSV::sniffDelimiter(text);
+    if (mode == "dedupe") return dedupe(text, delimiter);
+    if (mode == "profile") return profile(text, delimiter);
     const Table rows = CSV::parse(text, delimiter);
     if (rows.empty()) return {};
     const Row& header = rows.front();
-    const Table data(rows.begin() + 1, rows.end());
+    const Rows data(rows.begin() + 1, rows.end());
     auto withHeader = [&](const Table& kept) {
-        Table out{header};
+        std::vector<const Row*> out{&header};
+        for (const Row& row : kept) out.push_back(&row);
+        return CSV::writeRows(out, delimiter);
+    };
+    // The rows kept, pointed at rather than copied.
+    auto withHeaderOf = [&](const std::vector<const Row*>& kept) {
+        std::vector<const Row*> out{&header};
         out.insert(out.end(), kept.begin(), kept.end());
-        return CSV::write(out, delimiter);
+        return CSV::writeRows(out, delimiter);
     };
 
-    if (mode == "profile") return profile(rows, delimiter);
-    if (mode == "dedupe") {
-        std::set<std::vector<std::string>> seen;
-        Table kept;
-        for (const Row& row : data) {
-            std::vector<std::string> key;
-            for (const auto& cell : row) key.push_back(unicode::nfd(cell));
-            if (seen.insert(std::move(key)).second) kept.push_back(row);
-        }
-        return withHeader(kept);
-    }
     if (mode == "sort") {
         const auto position = column(params.string("column"), header);
         if (!position) throw ToolError::invalidInput("Pick a column by name or number.");
@@ -220,9 +397,10 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         stableSort(indexes, [&](std::size_t a, std::size_t b) {
             return descending ? compare(b, a) < 0 : compare(a, b) < 0;
         });
-        Table sorted;
-        for (std::size_t k : indexes) sorted.push_back(data[k]);
-        return withHeader(sorted);
+        std::vector<const Row*> sorted;
+        sorted.reserve(indexes.size());
+        for (std::size_t k : indexes) sorted.push_back(&data[k]);
+        return withHeaderOf(sorted);
     }
     if (mode == "filter") {
         const std::string needle = unicode::nfc(unicode::toLower(params.string("contains")));
@@ -231,7 +409,7 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
             return !needle.empty() &&
                    unicode::nfc(unicode::toLower(cell)).find(needle) != std::string::npos;
         };
-        Table kept;
+        std::vector<const Row*> kept;
         for (const Row& row : data) {
             bool keep = false;
             if (position) {
@@ -239,9 +417,9 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
             } else {
                 for (const auto& cell : row) keep = keep || matches(cell);
             }
-            if (keep) kept.push_back(row);
+            if (keep) kept.push_back(&row);
         }
-        return withHeader(kept);
+        return withHeaderOf(kept);
     }
     if (mode == "columns") {
         // Many references against a wide header: each header name is folded once, not once
@@ -304,13 +482,13 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         return withHeader(trimmed);
     }
     if (mode == "empty") {
-        Table kept;
+        std::vector<const Row*> kept;
         for (const Row& row : data) {
             bool filled = false;
             for (const auto& cell : row) filled = filled || !whitespace::trim(cell).empty();
-            if (filled) kept.push_back(row);
+            if (filled) kept.push_back(&row);
         }
-        return withHeader(kept);
+        return withHeaderOf(kept);
     }
     throw ToolError::unknownMode(mode);
 }

@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "base/ResultLimit.hpp"
+#include "core/tool/TextPieces.hpp"
 #include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
+#include "tools/data/JsonElements.hpp"
 
 namespace quorvant {
 
@@ -379,9 +381,110 @@ std::vector<Json> JSONExtras::query(const Json& value, const std::vector<std::st
     return results;
 }
 
+namespace {
+
+// The lines of a flattened document, "  \"path\": value", written as a walk reaches each leaf;
+// the path is kept in one buffer that grows and shrinks with the depth, so that no leaf, path or
+// line is held beside the result.
+class LeafLines {
+  public:
+    LeafLines() {
+        options_.sortedKeys = true;
+        options_.nonFiniteWords = true;
+    }
+
+    void walk(const Json& value, std::string& path) {
+        if (const auto* members = value.object(); members && !members->empty()) {
+            const std::size_t at = path.size();
+            for (const auto* member : sortedMembers(*members)) {
+                if (at > 0) path += '.';
+                path += member->first;
+                walk(member->second, path);
+                path.resize(at);
+            }
+            return;
+        }
+        if (const auto* items = value.array(); items && !items->empty()) {
+            const std::size_t at = path.size();
+            for (std::size_t i = 0; i < items->size(); ++i) {
+                path += '[';
+                path += std::to_string(i);
+                path += ']';
+                walk((*items)[i], path);
+                path.resize(at);
+            }
+            return;
+        }
+        line_.clear();
+        if (!first_) line_ += ",\n";
+        first_ = false;
+        line_ += "  ";
+        appendJsonString(line_, path);
+        line_ += ": ";
+        line_ += value.write(options_).value_or(std::string());
+        out_.append(line_);
+    }
+
+    std::string take() {
+        out_.append("\n}");
+        return out_.take();
+    }
+
+  private:
+    // Pieces rather than one growing string: a string that doubles holds its old and its new
+    // copy at once, twice the size of a long result.
+    TextPieces out_ = [] {
+        TextPieces pieces;
+        pieces.append("{\n");
+        return pieces;
+    }();
+    std::string line_;
+    bool first_ = true;
+    Json::WriteOptions options_;
+};
+
+// The flattened lines of a document that is an array, read one element at a time: only one
+// element is ever built, where the whole document would take many times its text. Nothing when
+// the text is not such an array (or reads only as a whole: a key repeated); the caller then
+// reads it whole, which also says what is wrong with it.
+std::optional<std::string> flattenByElement(std::string_view text) {
+    Json::WriteOptions compact;
+    compact.nonFiniteWords = true;
+    auto json = Json::rewrite(text, true, compact);
+    if (!json) return std::nullopt;
+    LeafLines lines;
+    std::string path;
+    std::uint64_t pathBytes = 0;
+    std::size_t index = 0;
+    bool failed = false;
+    const bool array = jsonelements::forEach(*json, [&](std::string_view element) {
+        if (failed) return;
+        const auto value = Json::parseJson5(element);
+        if (!value) {
+            failed = true;
+            return;
+        }
+        const std::uint64_t prefix = 2 + digitCount(index);
+        addPathBytes(*value, prefix, pathBytes);
+        if (pathBytes > kMaxPathBytes)
+            throw ToolError::invalidInput("The paths would be larger than 512 MB.");
+        path = "[" + std::to_string(index) + "]";
+        lines.walk(*value, path);
+        ++index;
+    });
+    if (!array || failed) return std::nullopt;
+    json.reset();
+    return lines.take();
+}
+
+}  // namespace
+
 std::string JSONExtras::run(const std::string& text, const std::string& mode,
                             const Params& params) const {
     if (isBlankText(text)) return {};
+    if (mode == "flatten") {
+        if (auto lines = flattenByElement(text)) return std::move(*lines);
+    }
     const Json document = load(text);
 
     if (mode == "validate") {
@@ -395,13 +498,10 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
     }
     if (mode == "flatten") {
         checkPathBytes(document);
-        std::vector<std::pair<std::string, Json>> leaves;
-        flatten(document, "", leaves);
-        std::vector<std::string> lines;
-        lines.reserve(leaves.size());
-        for (const auto& [path, leaf] : leaves)
-            lines.push_back("  " + jsonString(path) + ": " + dump(leaf, false));
-        return "{\n" + joined(lines, ",\n") + "\n}";
+        LeafLines lines;
+        std::string path;
+        lines.walk(document, path);
+        return lines.take();
     }
     if (mode == "unflatten") {
         const auto* members = document.object();

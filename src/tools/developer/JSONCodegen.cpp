@@ -1,6 +1,8 @@
 #include "tools/developer/JSONCodegen.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,6 +121,45 @@ class Generator {
     std::vector<Declaration> declarations_;
 };
 
+// The text of the first element of a document that is an array, white space around it left
+// out; nothing for any other document or an empty array. Only for text already known to be JSON.
+std::optional<std::string_view> firstElementText(std::string_view text) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t i = 0;
+    while (i < text.size() && space(text[i])) ++i;
+    if (i == text.size() || text[i] != '[') return std::nullopt;
+    ++i;
+    while (i < text.size() && space(text[i])) ++i;
+    if (i == text.size() || text[i] == ']') return std::nullopt;
+    const std::size_t begin = i;
+    std::size_t depth = 0;
+    bool inString = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) break;
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            break;
+        }
+    }
+    std::size_t end = i;
+    while (end > begin && space(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
 }  // namespace
 
 JSONCodegen::JSONCodegen() : TextTool(makeDeclaration()) {}
@@ -150,20 +191,38 @@ Json JSONCodegen::schema(const Json& value) {
 
 std::string JSONCodegen::run(const std::string& text, const std::string& mode,
                              const Params& params) const {
-    const auto document = Json::parse(text);
+    // Of an array only the first element is described. A long array is checked by reading it
+    // through without building it, and only that element is built: the whole of a large
+    // document in memory would take many times its size.
+    std::optional<Json> document;
+    bool firstOnly = false;
+    if (const auto first = firstElementText(text)) {
+        if (Json::rewrite(text, false, Json::WriteOptions{})) {
+            document = Json::parse(*first);
+            firstOnly = document.has_value();
+        }
+    }
+    if (!firstOnly) document = Json::parse(text);
     if (!document) throw ToolError::invalidInput("Invalid JSON.");
     if (mode == "schema") {
         Json::WriteOptions options;
         options.pretty = true;
         options.sortedKeys = true;
+        if (firstOnly)
+            return *Json(Json::Object{{"type", Json("array")}, {"items", schema(*document)}})
+                        .write(options);
         return *schema(*document).write(options);
     }
     const std::string root = params.string("root").empty() ? "Root" : params.string("root");
-    Json sample = *document;
-    if (const auto* items = document->array())
-        sample = items->empty() ? Json::emptyObject() : items->front();
+    const Json emptyObject = Json::emptyObject();
+    const Json* sample = &*document;
+    if (firstOnly) {
+        sample = &*document;
+    } else if (const auto* items = document->array()) {
+        sample = items->empty() ? &emptyObject : &items->front();
+    }
     Generator generator(mode == "swift");
-    const std::string expression = generator.type(sample, root);
+    const std::string expression = generator.type(*sample, root);
     if (!generator.empty()) return generator.render();
     return mode == "swift" ? "typealias " + root + " = " + expression
                            : "type " + root + " = " + expression + ";";

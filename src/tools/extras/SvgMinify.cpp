@@ -18,7 +18,9 @@ struct Rewrite {
 constexpr std::array<Rewrite, 10> kRewrites = {{
     {R"(<\?xml[^>]*\?>)", ""},
     {R"(<!--[\s\S]*?-->)", ""},
-    {R"(<!DOCTYPE[^>]*>)", ""},
+    // Only a declaration without an internal subset goes: the entities a subset declares may
+    // be used in the drawing, and half of one left behind would not parse.
+    {R"(<!DOCTYPE[^>\[]*>)", ""},
     {R"(<metadata[\s\S]*?</metadata>)", ""},
     {R"(<sodipodi:[^>]*/>)", ""},
     {R"(\s(inkscape|sodipodi):[\w-]+="[^"]*")", ""},

@@ -23,6 +23,7 @@
 #include "base/Utf8.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
+#include "core/util/Quote.hpp"
 #include "tools/files/ArchiveLimits.hpp"
 #include "tools/files/ArchiveNames.hpp"
 #include "tools/files/FileAccess.hpp"
@@ -477,7 +478,7 @@ ToolResult list(const std::vector<Path>& items, const ToolContext& context) {
     std::vector<std::string> sections;
     for (const Path& item : items) {
         OpenedArchive in = openForReading(item);
-        std::string section = files::displayName(item) + "\n";
+        std::string section = quote::oneLine(files::displayName(item)) + "\n";
         ArchiveLimits limits(0, -1);
         archive_entry* entry = nullptr;
         for (;;) {
@@ -488,7 +489,9 @@ ToolResult list(const std::vector<Path>& items, const ToolContext& context) {
             limits.countEntry();
             const auto name = entryText(in.get(), archive_entry_pathname(entry));
             if (!name) unreadableName("read", item, "");
-            section.append(utf8::repair(*name)).append("\n");
+            // A name may hold line feeds or escape sequences: each shows as one line of plain
+            // text, escaped as the rename preview shows names.
+            section.append(quote::oneLine(*name)).append("\n");
         }
         sections.push_back(std::move(section));
     }

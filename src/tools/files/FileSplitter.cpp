@@ -1,14 +1,17 @@
 #include "tools/files/FileSplitter.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
+#include "base/Temporary.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "tools/files/FileAccess.hpp"
@@ -107,6 +110,28 @@ class Copier {
     std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
+// A hidden folder in the output folder that holds the parts while they are written, removed
+// with whatever is left in it on every way out.
+class Staging {
+  public:
+    explicit Staging(const Path& folder) {
+        std::string templ = temporary::pattern(folder);
+        if (!::mkdtemp(templ.data())) files::fail("write", folder, errno);
+        ::chmod(templ.c_str(), 0755);
+        path_ = templ;
+    }
+    ~Staging() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    const Path& path() const { return path_; }
+
+  private:
+    Path path_;
+};
+
 ToolResult split(const std::vector<Path>& inputs, const Params& params, const Path& folder,
                  const ToolContext& context) {
     double mb = params.number("mb");
@@ -122,31 +147,44 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
     const files::ItemStatus st = files::itemStatus(source, true);
     const double total = st.exists && st.size > 0 ? static_cast<double>(st.size) : 1.0;
     const std::string name = files::displayName(source);
+    // An empty file has no parts, and leaves nothing behind, hidden or not.
+    if (!hasData(in.get(), 0, source)) return ToolResult::makeFiles({});
+    // A part name already taken fails the run before anything is copied.
+    if (files::itemStatus(folder / FileSplitter::partName(name, 1)).exists)
+        files::fail("write", folder / FileSplitter::partName(name, 1), EEXIST);
 
+    // The parts are written in a hidden folder and given their names together once all are
+    // complete: a run that is stopped or killed part-way never leaves a short set of parts that
+    // would join into a damaged file.
+    Staging staging(folder);
     Copier copier;
     std::uint64_t offset = 0;
-    Written written;
+    std::vector<std::string> names;
     for (std::uint64_t k = 1;; ++k) {
         context.checkCancelled();
         // A part is made only for bytes that are there: no empty last part.
         if (!hasData(in.get(), offset, source)) break;
-        const Path part = folder / FileSplitter::partName(name, k);
+        const std::string partName = FileSplitter::partName(name, k);
+        const Path part = staging.path() / partName;
         files::FileDescriptor out = createExclusive(part);
-        written.paths.push_back(part);
         const std::uint64_t got =
-            copier.copy(in.get(), offset, out.get(), partSize, source, part, context);
-        closeChecked(out, part);
-        if (got == 0) {
-            // The file shrank meanwhile.
-            ::unlink(part.c_str());
-            written.paths.pop_back();
-            break;
-        }
+            copier.copy(in.get(), offset, out.get(), partSize, source, folder / partName, context);
+        closeChecked(out, folder / partName);
+        if (got == 0) break;  // the file shrank meanwhile
+        names.push_back(partName);
         context.report(
             std::min(static_cast<double>(k) * static_cast<double>(partSize) / total, 1.0));
     }
-    written.keep = true;
-    return ToolResult::makeFiles(written.paths);
+    context.checkCancelled();
+    Written published;
+    for (const std::string& partName : names) {
+        const Path destination = folder / partName;
+        if (const int err = files::renameNoReplace(staging.path() / partName, destination))
+            files::fail("write", destination, err);
+        published.paths.push_back(destination);
+    }
+    published.keep = true;
+    return ToolResult::makeFiles(published.paths);
 }
 
 ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/tool/TextPieces.hpp"
+#include "core/tool/TextRunStop.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/CaseConversion.hpp"
 
@@ -66,6 +67,7 @@ std::string CaseConverter::runStream(TextStream& text, const std::string& mode,
     std::vector<char> block(std::size_t{1} << 20);
     std::size_t carried = 0;
     while (const std::size_t n = text.read(block.data() + carried, block.size() - carried)) {
+        textrun::checkStopped();
         // The carried part holds no line feed, so only the fresh bytes are searched: a long line
         // arriving in small reads costs linear time, not quadratic.
         const std::string_view have(block.data(), carried + n);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/tool/TextRunStop.hpp"
 #include "core/tool/ToolValues.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/regex/Regex.hpp"
@@ -248,19 +249,28 @@ std::string inlineHtmlOf(std::string input) {
     // A long paragraph is copied by every pass below; the copy it started from can go.
     std::string().swap(text);
 
+    textrun::checkStopped();
     s = replaceBracketed(s, true, [&](std::string_view alt, std::string_view src) {
         if (isScriptAddress(src, true)) return std::string(alt);
         return "<img src=\"" + state.attribute(src) + "\" alt=\"" + state.attribute(alt) + "\">";
     });
+    textrun::checkStopped();
     s = replaceBracketed(s, false, [&](std::string_view label, std::string_view href) {
         if (isScriptAddress(href, false)) return std::string(label);
         return "<a href=\"" + state.attribute(href) + "\">" + std::string(label) + "</a>";
     });
-    replacePattern(s, strongStars, "<strong>$1</strong>");
-    replacePattern(s, strongUnderscores, "<strong>$1</strong>");
-    replacePattern(s, emStar, "<em>$1</em>");
-    replacePattern(s, emUnderscore, "<em>$1</em>");
-    replacePattern(s, struck, "<del>$1</del>");
+    // Each pass over a long paragraph takes a while: a stopped run ends between them.
+    const std::pair<const regex::Regex*, std::string_view> passes[] = {
+        {&strongStars, "<strong>$1</strong>"},
+        {&strongUnderscores, "<strong>$1</strong>"},
+        {&emStar, "<em>$1</em>"},
+        {&emUnderscore, "<em>$1</em>"},
+        {&struck, "<del>$1</del>"}};
+    for (const auto& [pattern, replacement] : passes) {
+        textrun::checkStopped();
+        replacePattern(s, *pattern, replacement);
+    }
+    textrun::checkStopped();
 
     if (state.spans.empty()) return s;
     return expandMarkers(s, state.spans, [&](std::size_t i) {
@@ -388,7 +398,8 @@ std::string Markdown::html(std::string_view markdown) {
     };
 
     std::size_t start = 0;
-    while (start <= markdown.size()) {
+    for (std::size_t lineCount = 0; start <= markdown.size(); ++lineCount) {
+        if ((lineCount & 4095) == 0) textrun::checkStopped();
         std::size_t end = markdown.find('\n', start);
         if (end == std::string_view::npos) end = markdown.size();
         std::string_view line = markdown.substr(start, end - start);

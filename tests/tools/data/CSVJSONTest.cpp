@@ -124,6 +124,11 @@ TEST(CSVJSONTest, ToCSV) {
               "a,b,c\ntrue,1,\n,,\"[1,\"\"\\/\"\"]\"");
     EXPECT_EQ(run(R"({"B":2.50,"a":"x,y","n":3.0,"f":0.1,"big":12345678901234567890})", "toCSV"),
               "B,a,big,f,n\n2.5,\"x,y\",12345678901234567890,0.1,3");
+    // Records read one at a time: brackets and commas inside strings, white space between
+    // them, a key given twice (its last value).
+    EXPECT_EQ(run(" [ {\"a\":\"x],{\"} ,\n {\"a\":\"y\",\"b\":{\"c\":[]}} ] ", "toCSV"),
+              "a,b\n\"x],{\",\ny,\"{\"\"c\"\":[]}\"");
+    EXPECT_EQ(run(R"([{"a":1,"a":2},{"b":3}])", "toCSV"), "a,b\n2,\n,3");
     // Integers beyond 64 bits keep their digits, in cells and in nested JSON alike.
     EXPECT_EQ(run(R"([{"id":-18446744073709551617,"n":[99999999999999999999]}])", "toCSV"),
               "id,n\n-18446744073709551617,[99999999999999999999]");

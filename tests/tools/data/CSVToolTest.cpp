@@ -49,6 +49,21 @@ TEST(CSVToolTest, ProfilesColumns) {
               std::string::npos);
 }
 
+// Values equal in canonical decomposition count as one, shown as first written; a tie goes to
+// the value seen first; many distinct values are all counted.
+TEST(CSVToolTest, ProfilesCanonicalValuesAndManyDistinctOnes) {
+    EXPECT_EQ(run("w\ncafe\u0301\nb\ncaf\u00E9\nb\n caf\u00E9 ", "profile"),
+              "5 rows × 1 columns · delimiter “,”\n\nw\n"
+              "  filled 5/5 · unique 2 · text · most common “cafe\u0301” ×3");
+    EXPECT_NE(run("w\ny\nx\nx\ny", "profile").find("most common “y” ×2"), std::string::npos);
+    std::string many = "id,even";
+    for (int i = 0; i < 30000; ++i) many += "\nk" + std::to_string(i) + "," + std::to_string(i % 2);
+    EXPECT_EQ(run(many, "profile"),
+              "30000 rows × 2 columns · delimiter “,”\n\nid\n"
+              "  filled 30000/30000 · unique 30000 · text · most common “k0” ×1\neven\n"
+              "  filled 30000/30000 · unique 2 · number · min 0 · max 1 · mean 0.5 · median 0.5");
+}
+
 TEST(CSVToolTest, EditsTables) {
     struct Case {
         const char* name;
@@ -60,6 +75,17 @@ TEST(CSVToolTest, EditsTables) {
     const Case cases[] = {
         {"dedupe keeps first", "h,v\na,1\nb,2\na,1\na,1,", "dedupe", {}, "h,v\na,1\nb,2\na,1,"},
         {"dedupe keeps a row like the header", "h,v\nh,v\nh,v", "dedupe", {}, "h,v\nh,v"},
+        {"dedupe tells cells apart where they split",
+         "h,v\nab,c\na,bc\nab,c\n\"a,b\",c\na,\"b,c\"\n\"a,b\",c",
+         "dedupe",
+         {},
+         "h,v\nab,c\na,bc\n\"a,b\",c\na,\"b,c\""},
+        {"dedupe keeps quoted line breaks",
+         "h\n\"a\nb\"\n\"a\nb\"\nc",
+         "dedupe",
+         {},
+         "h\n\"a\nb\"\nc"},
+        {"dedupe of a header alone", "h,v", "dedupe", {}, "h,v"},
         {"dedupe by canonical equivalence",
          "h\ncaf\u00E9\ncafe\u0301",
          "dedupe",
@@ -139,6 +165,20 @@ TEST(CSVToolTest, EditsTables) {
         {"only line feeds", "\n\n", "sort", {}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.input, c.mode, c.params), c.output) << c.name;
+}
+
+// Many rows, most of them repeated, some only canonically: the first of each stays, in order.
+TEST(CSVToolTest, DedupesManyRows) {
+    std::string input = "id,name";
+    std::string expected = input;
+    for (int i = 0; i < 20000; ++i) {
+        const int k = i % 7000;
+        const std::string row = std::to_string(k) + (k % 2 ? ",caf\u00E9" : ",cafe\u0301");
+        input += "\n" + row;
+        if (i < 7000) expected += "\n" + row;
+        if (i % 3 == 0) input += "\n" + std::to_string(k) + (k % 2 ? ",cafe\u0301" : ",caf\u00E9");
+    }
+    EXPECT_EQ(run(input, "dedupe"), expected);
 }
 
 TEST(CSVToolTest, ResolvesColumnReferences) {

@@ -32,6 +32,30 @@ TEST(JSONExtrasTest, TreeAndFlatten) {
     EXPECT_EQ(run("\"s/t\"", "flatten"), "{\n  \"\": \"s/t\"\n}");
 }
 
+// A document that is an array is flattened an element at a time; the lines are those of the
+// whole document's, whatever the elements hold.
+TEST(JSONExtrasTest, AnArrayFlattensAsAWhole) {
+    const struct {
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {R"([{"b":1,"a":"x, ]"},[],[[]],"s\"]",{"c":{"d":[1,{}]}}])",
+         "{\n  \"[0].a\": \"x, ]\",\n  \"[0].b\": 1,\n  \"[1]\": [],\n  \"[2][0]\": [],\n"
+         "  \"[3]\": \"s\\\"]\",\n  \"[4].c.d[0]\": 1,\n  \"[4].c.d[1]\": {}\n}"},
+        // JSON5: comments, single quotes, bare keys, a trailing comma, hexadecimal and NaN.
+        {"[ /* first */ {k: 'v,}'}, 0x10, NaN, // last\n ]",
+         "{\n  \"[0].k\": \"v,}\",\n  \"[1]\": 16,\n  \"[2]\": NaN\n}"},
+        {"[]", "{\n  \"\": []\n}"},
+        // A key given twice is read with the whole document.
+        {R"([{"a":1,"a":2}])", "{\n  \"[0].a\": 2\n}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.input, "flatten"), c.output) << c.input;
+    EXPECT_EQ(errorOf("[1, 2", "flatten").rfind("Invalid", 0),
+              errorOf("[1, 2", "validate").rfind("Invalid", 0));
+    EXPECT_NE(errorOf("[1, 2", "flatten"), "(no error)");
+    EXPECT_NE(errorOf("[1 2]", "flatten"), "(no error)");
+}
+
 TEST(JSONExtrasTest, UnflattenRebuildsWhatFlattenTookApart) {
     const std::string flat = run(kDoc, "flatten");
     EXPECT_EQ(run(flat, "unflatten"),

@@ -28,6 +28,24 @@ TEST(JSONCodegenTest, TypeScriptAndSwift) {
     EXPECT_EQ(run(kSample, "go"), run(kSample, "ts"));
 }
 
+// Of an array only the first element is described, however the rest of it reads; text that
+// isn't JSON past the first element still fails.
+TEST(JSONCodegenTest, AnArrayIsDescribedByItsFirstElement) {
+    EXPECT_EQ(run(R"( [ {"a":"x,]","b":[1]} , {"c":true} ] )", "ts"),
+              "export interface Root {\n  a: string;\n  b: number[];\n}");
+    EXPECT_EQ(run(R"([{"a":1,"a":"two"},2])", "ts"), "export interface Root {\n  a: string;\n}");
+    EXPECT_EQ(run("[1.5, true]", "schema"),
+              "{\n  \"items\" : {\n    \"type\" : \"number\"\n  },\n  \"type\" : \"array\"\n}");
+    for (const char* broken : {"[{\"a\":1}, nope]", "[{\"a\":1},]", "[{\"a\":1}"}) {
+        try {
+            run(broken, "ts");
+            ADD_FAILURE() << broken << " was read";
+        } catch (const ToolError& e) {
+            EXPECT_STREQ(e.what(), "Invalid JSON.") << broken;
+        }
+    }
+}
+
 TEST(JSONCodegenTest, SamplesAndNames) {
     const struct {
         const char* input;

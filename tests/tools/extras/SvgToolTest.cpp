@@ -34,6 +34,10 @@ TEST(SvgTool, MinifyRewritesInOrder) {
          "<sodipodi:namedview id=\"v\"/></svg>",
          "<svg></svg>"},
         {"<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\">  <svg/>  ", "<svg/>"},
+        // A declaration with an internal subset stays whole, for the entities it declares.
+        {"<!DOCTYPE svg [\n  <!ENTITY ns \"http://www.w3.org/2000/svg\">\n]>\n<svg "
+         "xmlns=\"&ns;\"/>",
+         "<!DOCTYPE svg [ <!ENTITY ns \"http://www.w3.org/2000/svg\">\n]><svg xmlns=\"&ns;\"/>"},
         // Malformed text is rewritten all the same.
         {"<!-- never closed <svg>", "<!-- never closed <svg>"},
     };
