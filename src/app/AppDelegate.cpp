@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "app/OnMain.hpp"
 #include "app/PanelColors.hpp"
 #include "app/Present.hpp"
+#include "app/RunThread.hpp"
 #include "app/ScreenOverlay.hpp"
 #include "app/TimerNotice.hpp"
 #include "app/Toast.hpp"
@@ -191,7 +191,7 @@ void AppDelegate::runScreenAction(const std::string& mode) {
         };
     QPointer<AppDelegate> self(this);
     // The area selection and the reading wait on the user and the text reader: off this thread.
-    QThreadPool::globalInstance()->start([self, capture, mode] {
+    RunThread::background([self, capture, mode](std::stop_token) {
         std::optional<std::string> text;
         try {
             text = capture(mode);
@@ -472,7 +472,7 @@ void AppDelegate::setUpWindowKeys() {
                 // Moving waits on the window manager's answers: off the GUI thread. A key with
                 // no window to move does nothing.
                 auto key = hotkeys::HotKey::make(*combo, [layout = std::string(layout)] {
-                    QThreadPool::globalInstance()->start([layout] {
+                    RunThread::background([layout](std::stop_token) {
                         try {
                             WindowTool::apply(layout);
                         } catch (...) {

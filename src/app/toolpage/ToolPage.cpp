@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/RunThread.hpp"
 #include "app/palette/SystemClipboard.hpp"
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileSections.hpp"
@@ -94,8 +95,9 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
         // Telling a dropped file's type reads the system's MIME database the first time: it is
         // read on a worker while the page opens, so the first drop does not wait for it.
         static std::once_flag mimeRead;
-        std::call_once(mimeRead,
-                       [] { std::thread([] { filetypes::MimeDatabase::shared(); }).detach(); });
+        std::call_once(mimeRead, [] {
+            RunThread::background([](std::stop_token) { filetypes::MimeDatabase::shared(); });
+        });
         acceptedRows_ = new FileListModel(this);
         acceptedRows_->status = [this](const Path& f) { return batch_->status(f); };
         unsupportedRows_ = new FileListModel(this);

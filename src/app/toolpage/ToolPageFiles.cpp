@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/OnMain.hpp"
+#include "app/RunThread.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
@@ -131,23 +132,24 @@ void ToolPage::add(std::vector<Path> offered, bool multiple) {
     }
     // A look at the disk per file: a thousand of them, or a slow disk, would hold the window.
     std::weak_ptr<bool> alive = alive_;
-    std::thread([this, alive, offer, multiple, unknown = std::move(unknown)]() mutable {
-        std::vector<std::pair<std::string, OnDisk>> facts;
-        facts.reserve(unknown.size());
-        for (auto& f : unknown) {
-            const OnDisk disk = OnDisk::of(Path(f));
-            facts.emplace_back(std::move(f), disk);
-        }
-        onMain([this, alive, offer, multiple, facts = std::move(facts)]() mutable {
-            if (auto a = alive.lock(); !a || !*a || offer != offers_) return;
-            for (auto& [file, disk] : facts) {
-                Known& k = known_[std::move(file)];
-                k.disk = disk;
-                k.accepted.reset();
+    RunThread::background(
+        [this, alive, offer, multiple, unknown = std::move(unknown)](std::stop_token) mutable {
+            std::vector<std::pair<std::string, OnDisk>> facts;
+            facts.reserve(unknown.size());
+            for (auto& f : unknown) {
+                const OnDisk disk = OnDisk::of(Path(f));
+                facts.emplace_back(std::move(f), disk);
             }
-            take(std::exchange(offered_, {}), multiple);
+            onMain([this, alive, offer, multiple, facts = std::move(facts)]() mutable {
+                if (auto a = alive.lock(); !a || !*a || offer != offers_) return;
+                for (auto& [file, disk] : facts) {
+                    Known& k = known_[std::move(file)];
+                    k.disk = disk;
+                    k.accepted.reset();
+                }
+                take(std::exchange(offered_, {}), multiple);
+            });
         });
-    }).detach();
 }
 
 void ToolPage::take(std::vector<Path> offered, bool multiple) {
