@@ -181,20 +181,21 @@ void AppDelegate::setUpComputerActions() {
 }
 
 void AppDelegate::runScreenAction(const std::string& mode) {
-    auto capture = screenAction;
-    if (!capture)
-        capture = [](const std::string& m) -> std::optional<std::string> {
-            const ToolResult result =
-                ScreenCaptureTool().perform(ToolInput::makeNone(), m, Params{}, ToolContext{});
-            if (result.kind() != ToolResult::Kind::text || result.isPrompt()) return std::nullopt;
-            return result.text();
-        };
+    // Quitting stops the selection, which closes its overlay.
+    auto capture = [](const std::string& m, std::stop_token stop) -> std::optional<std::string> {
+        ToolContext context;
+        context.stop = std::move(stop);
+        const ToolResult result =
+            ScreenCaptureTool().perform(ToolInput::makeNone(), m, Params{}, context);
+        if (result.kind() != ToolResult::Kind::text || result.isPrompt()) return std::nullopt;
+        return result.text();
+    };
     QPointer<AppDelegate> self(this);
     // The area selection and the reading wait on the user and the text reader: off this thread.
-    RunThread::background([self, capture, mode](std::stop_token) {
+    RunThread::background([self, hook = screenAction, capture, mode](std::stop_token stop) {
         std::optional<std::string> text;
         try {
-            text = capture(mode);
+            text = hook ? hook(mode) : capture(mode, std::move(stop));
         } catch (...) {
             // Cancelling the selection or the sampler, or a failed read, ends it silently.
         }
