@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "app/OnMain.hpp"
 #include "app/PanelColors.hpp"
 #include "app/Present.hpp"
+#include "app/RunThread.hpp"
 #include "app/ScreenOverlay.hpp"
 #include "app/TimerNotice.hpp"
 #include "app/Toast.hpp"
@@ -183,20 +183,21 @@ void AppDelegate::setUpComputerActions() {
 }
 
 void AppDelegate::runScreenAction(const std::string& mode) {
-    auto capture = screenAction;
-    if (!capture)
-        capture = [](const std::string& m) -> std::optional<std::string> {
-            const ToolResult result =
-                ScreenCaptureTool().perform(ToolInput::makeNone(), m, Params{}, ToolContext{});
-            if (result.kind() != ToolResult::Kind::text || result.isPrompt()) return std::nullopt;
-            return result.text();
-        };
+    // Quitting stops the selection, which closes its overlay.
+    auto capture = [](const std::string& m, std::stop_token stop) -> std::optional<std::string> {
+        ToolContext context;
+        context.stop = std::move(stop);
+        const ToolResult result =
+            ScreenCaptureTool().perform(ToolInput::makeNone(), m, Params{}, context);
+        if (result.kind() != ToolResult::Kind::text || result.isPrompt()) return std::nullopt;
+        return result.text();
+    };
     QPointer<AppDelegate> self(this);
     // The area selection and the reading wait on the user and the text reader: off this thread.
-    QThreadPool::globalInstance()->start([self, capture, mode] {
+    RunThread::background([self, hook = screenAction, capture, mode](std::stop_token stop) {
         std::optional<std::string> text;
         try {
-            text = capture(mode);
+            text = hook ? hook(mode) : capture(mode, std::move(stop));
         } catch (...) {
             // Cancelling the selection or the sampler, or a failed read, ends it silently.
         }
@@ -482,7 +483,7 @@ void AppDelegate::setUpWindowKeys() {
                 // Moving waits on the window manager's answers: off the GUI thread. A key with
                 // no window to move does nothing.
                 auto key = hotkeys::HotKey::make(*combo, [layout = std::string(layout)] {
-                    QThreadPool::globalInstance()->start([layout] {
+                    RunThread::background([layout](std::stop_token) {
                         try {
                             WindowTool::apply(layout);
                         } catch (...) {

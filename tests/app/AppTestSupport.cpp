@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/RunThread.hpp"
 #include "app/design/Typeface.hpp"
 #include "app/toolpage/FileRows.hpp"
 
@@ -25,7 +26,10 @@ namespace {
 // is waited for here, before the process ends under a worker still reading a file.
 class FinishBackgroundWork : public ::testing::Environment {
   public:
-    void TearDown() override { app::FilePictures::finishAll(); }
+    void TearDown() override {
+        app::FilePictures::finishAll();
+        app::RunThread::joinDropped();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const finishBackgroundWork =

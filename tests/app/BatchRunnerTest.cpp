@@ -6,8 +6,8 @@
 #include "AppTestSupport.hpp"
 #include "FileToolSupport.hpp"
 #include "ToolPageTestSupport.hpp"
+#include "app/RunThread.hpp"
 #include "app/toolpage/BatchRunner.hpp"
-#include "app/toolpage/RunThread.hpp"
 
 namespace quorvant::app {
 namespace {

@@ -1,8 +1,13 @@
 // The palette's model: capture, search and ranking, requests, the highlight, runs and delivery.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "AppTestSupport.hpp"
 #include "PaletteTestSupport.hpp"
@@ -297,6 +302,49 @@ TEST(PaletteModelTest, AnOutcomeOfAReplacedRunIsDropped) {
     EXPECT_EQ(board->writes, 1);
     EXPECT_EQ(board->text(), QStringLiteral("quick x"));
     EXPECT_EQ(model.status(), PaletteStatus::copied(QStringLiteral("Copied")));
+}
+
+// Quitting while runs are still working: the replaced run and the current one have both ended
+// by the time the application object is gone, so neither touches what the program frees after
+// it. A run left to finish on its own would write to the freed counter below, which
+// AddressSanitizer reports.
+TEST(PaletteModelQuitTest, QuittingDuringRunsLeavesNoWorkerBehind) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto quitDuringRuns = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        int argc = 1;
+        char name[] = "app_palette_tests";
+        char* argv[] = {name, nullptr};
+        static std::atomic<int>* finished = nullptr;
+        finished = new std::atomic<int>(0);
+        {
+            // Neither run looks at its stop token: each ends only when its time is up, the
+            // replaced one last.
+            static std::atomic<int> calls{0};
+            FuncTool slow("slow", [](const std::string&) {
+                const bool first = calls.fetch_add(1) == 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(first ? 600 : 100));
+                finished->fetch_add(1);
+                return std::string("SLOW");
+            });
+            QApplication app(argc, argv);
+            auto board = std::make_shared<FakeClipboard>();
+            ManualClock clock;
+            PaletteModel model(board, clock.scheduler(), catalogOf({&slow}));
+            board->set(QStringLiteral("x"));
+            model.prepare();
+            model.run(model.results()[0]);
+            model.run(model.results()[0]);
+            QTimer::singleShot(20, &app, &QCoreApplication::quit);
+            QApplication::exec();
+        }
+        const int ended = finished->load();
+        delete finished;
+        // Time for a run that outlived the application to reach the freed counter.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::exit(ended == 2 ? 0 : 3);
+    };
+    EXPECT_EXIT(quitDuringRuns(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PaletteModelTest, FailuresAndFileResults) {

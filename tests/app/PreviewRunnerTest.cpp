@@ -8,9 +8,9 @@
 #include "AppTestSupport.hpp"
 #include "FileToolSupport.hpp"
 #include "ToolPageTestSupport.hpp"
+#include "app/RunThread.hpp"
 #include "app/toolpage/PreviewFolder.hpp"
 #include "app/toolpage/PreviewRunner.hpp"
-#include "app/toolpage/RunThread.hpp"
 
 namespace quorvant::app {
 namespace {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/OnMain.hpp"
+#include "app/RunThread.hpp"
 #include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
 #include "platform/img/Img.hpp"
@@ -251,7 +252,7 @@ void EditorModel::erase(const std::vector<QPointF>& points, double radius) {
     const std::uint64_t serial = undoStack_.back().serial;
     emit changed();
     QPointer<EditorModel> self(this);
-    std::thread([self, started, points, radius, serial] {
+    RunThread::background([self, started, points, radius, serial](std::stop_token) {
         const QImage rgba = started.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         QImage filled;
         if (!rgba.isNull()) {
@@ -276,7 +277,7 @@ void EditorModel::erase(const std::vector<QPointF>& points, double radius) {
         onMain([self, serial, key = started.cacheKey(), filled] {
             if (self) self->fillArrived(serial, key, filled);
         });
-    }).detach();
+    });
 }
 
 // A fill belongs to the image it started from: after a crop, a pixelate or an undo of the erase

@@ -1,5 +1,6 @@
 #include "app/annotate/EditorWindows.hpp"
 #include "app/Present.hpp"
+#include "app/RunThread.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,7 +66,7 @@ void EditorWindows::settled() {
 
 void EditorWindows::open(const Path& file) {
     QPointer<EditorWindows> self(this);
-    std::thread([self, file] {
+    RunThread::background([self, file](std::stop_token) {
         std::optional<QImage> image = EditorModel::load(file);
         onMain([self, file, image = std::move(image)] {
             if (!self) return;
@@ -77,7 +78,7 @@ void EditorWindows::open(const Path& file) {
             }
             self->settled();
         });
-    }).detach();
+    });
 }
 
 void EditorWindows::choose() {
@@ -117,12 +118,14 @@ void EditorWindows::capture() {
     if (capturing_) return;
     capturing_ = true;
     QPointer<EditorWindows> self(this);
-    std::thread([self, grab = sinks_.grab] {
+    RunThread::background([self, grab = sinks_.grab](std::stop_token stop) {
         std::optional<QImage> image;
+        ToolContext context;
+        context.stop = stop;
         try {
             if (grab) {
                 image = grab();
-            } else if (std::optional<ScreenCapture> shot = ScreenGrab::grab(ToolContext{})) {
+            } else if (std::optional<ScreenCapture> shot = ScreenGrab::grab(context)) {
                 // The capture removes its temporary file when it goes, read or not.
                 image = EditorModel::load(shot->file());
             }
@@ -135,7 +138,7 @@ void EditorWindows::capture() {
             if (image) self->open(*image, std::nullopt);
             self->settled();
         });
-    }).detach();
+    });
 }
 
 }  // namespace quorvant::app::annotate

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/OnMain.hpp"
+#include "app/RunThread.hpp"
 #include "core/store/Defaults.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/locale/MonthCalendar.hpp"
@@ -60,7 +61,7 @@ void CalendarModel::background(std::function<void()> work) {
     if (sinks_.background) {
         sinks_.background(std::move(work));
     } else {
-        std::thread(std::move(work)).detach();
+        RunThread::background([work = std::move(work)](std::stop_token) { work(); });
     }
 }
 

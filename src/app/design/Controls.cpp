@@ -19,6 +19,7 @@
 #include <cmath>
 #include <thread>
 
+#include "app/RunThread.hpp"
 #include "app/design/Brand.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
@@ -268,7 +269,7 @@ std::shared_ptr<QTextDocument> TextEditor::prepare(const QString& text, const Lo
             return;
         }
         d->moveToThread(nullptr);
-        std::thread([d] { delete d; }).detach();
+        app::RunThread::background([d](std::stop_token) { delete d; });
     });
     doc->setUndoRedoEnabled(false);
     // The same font, wrapping and margin as the editor's own document, so that taking this one

@@ -1,10 +1,10 @@
 #include "app/links/RequestRunner.hpp"
 
-#include <QThreadPool>
 #include <optional>
 #include <string>
 
 #include "app/OnMain.hpp"
+#include "app/RunThread.hpp"
 #include "app/palette/PaletteModel.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Headless.hpp"
@@ -24,10 +24,13 @@ struct Outcome {
     std::vector<Path> files;
 };
 
-Outcome perform(const RunnerSinks& sinks, const headless::Request& request) {
+Outcome perform(const RunnerSinks& sinks, const headless::Request& request, std::stop_token stop) {
     Outcome outcome;
     try {
-        auto [result, tool] = sinks.perform ? sinks.perform(request) : headless::run(request);
+        headless::RunOptions options;
+        options.stop = std::move(stop);
+        auto [result, tool] =
+            sinks.perform ? sinks.perform(request) : headless::run(request, options);
         outcome.kind = result.kind();
         switch (result.kind()) {
             case ToolResult::Kind::text:
@@ -98,14 +101,14 @@ void RequestRunner::run(headless::Request request, bool reveal, bool quiet,
             request.text = sinks_->clipboard->text().toStdString();
         }
     }
-    QThreadPool::globalInstance()->start(
-        [sinks = sinks_, request = std::move(request), reveal, quiet, done = std::move(done)] {
-            auto outcome = std::make_shared<Outcome>(perform(*sinks, request));
-            onMain([sinks, outcome, reveal, quiet, done] {
-                const bool delivered = deliver(*sinks, *outcome, reveal, quiet);
-                if (done) done(delivered);
-            });
+    RunThread::background([sinks = sinks_, request = std::move(request), reveal, quiet,
+                           done = std::move(done)](std::stop_token stop) {
+        auto outcome = std::make_shared<Outcome>(perform(*sinks, request, std::move(stop)));
+        onMain([sinks, outcome, reveal, quiet, done] {
+            const bool delivered = deliver(*sinks, *outcome, reveal, quiet);
+            if (done) done(delivered);
         });
+    });
 }
 
 }  // namespace quorvant::app

@@ -1,11 +1,11 @@
 #include "app/links/ServicesBus.hpp"
 
 #include <QDBusMessage>
-#include <QThreadPool>
 #include <QUrl>
 #include <optional>
 #include <vector>
 
+#include "app/RunThread.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/RequestRunner.hpp"
 #include "core/catalog/ToolRegistry.hpp"
@@ -57,7 +57,7 @@ QString ServicesBus::RunText(const QString& command, const QString& text) {
     setDelayedReply(true);
     QDBusMessage call = message();
     QDBusConnection bus = connection();
-    QThreadPool::globalInstance()->start([call, bus, command, text]() mutable {
+    RunThread::background([call, bus, command, text](std::stop_token stop) mutable {
         headless::Request request = headless::Request::fromCommand(command.toStdString());
         const Tool* tool = ToolRegistry::tool(request.tool);
         if (!tool || !dynamic_cast<const TextTool*>(tool)) {
@@ -68,7 +68,9 @@ QString ServicesBus::RunText(const QString& command, const QString& text) {
         }
         request.text = text.toStdString();
         try {
-            auto run = headless::run(request);
+            headless::RunOptions options;
+            options.stop = std::move(stop);
+            auto run = headless::run(request, options);
             if (run.result.kind() != ToolResult::Kind::text) {
                 bus.send(
                     call.createErrorReply(QStringLiteral("org.quorvant.Quorvant.Error.Unavailable"),

@@ -1,6 +1,5 @@
 #include "app/palette/PaletteModel.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -20,12 +19,6 @@ const QString kNoText = QStringLiteral(
     "Clipboard has no text. Copy something first, or press Ctrl \u21A9 to open the tool.");
 const QString kNoTool = QStringLiteral("Couldn\u2019t find a tool for that.");
 const QString kClipboardPrefix = QStringLiteral("Clipboard \u00B7 ");
-
-// Hands `work` to the GUI thread; dropped when the application is already gone.
-void postToMain(std::function<void()> work) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-}
 
 QString trimmedHorizontal(const QString& s) {
     qsizetype begin = 0, end = s.size();
@@ -48,12 +41,11 @@ int paletteHeight(int count) {
     return std::min(count, 8) * 36 + 98;
 }
 
-std::jthread runCommandOnWorker(const Command& command,
-                                std::function<headless::Request()> makeRequest,
-                                std::function<void(const RunOutcome&)> done) {
+RunThread runCommandOnWorker(const Command& command, std::function<headless::Request()> makeRequest,
+                             std::function<void(const RunOutcome&)> done) {
     headless::Resolved resolved{command.tool, command.mode.id};
-    return std::jthread([resolved = std::move(resolved), makeRequest = std::move(makeRequest),
-                         done = std::move(done)](std::stop_token stop) {
+    return RunThread([resolved = std::move(resolved), makeRequest = std::move(makeRequest),
+                      done = std::move(done)](std::stop_token stop) {
         RunOutcome outcome;
         try {
             // The palette always runs with the tool's defaults, never with saved values: the
@@ -74,7 +66,7 @@ std::jthread runCommandOnWorker(const Command& command,
             outcome.error = QString::fromUtf8(e.what());
         }
         if (stop.stop_requested()) outcome.cancelled = true;
-        postToMain([done, outcome = std::move(outcome)] { done(outcome); });
+        toGui([done, outcome = std::move(outcome)] { done(outcome); });
     });
 }
 
@@ -197,11 +189,9 @@ void PaletteModel::move(int delta) {
 }
 
 std::uint64_t PaletteModel::beginTask() {
-    if (worker_.joinable()) {
-        worker_.request_stop();
-        // The old run may still be computing; it finishes on its own and its outcome is dropped.
-        worker_.detach();
-    }
+    // The old run may still be computing: it is asked to stop, its outcome is dropped, and it is
+    // joined once it has ended.
+    worker_ = RunThread();
     return ++task_;
 }
 
@@ -240,9 +230,9 @@ void PaletteModel::ask(bool alternate) {
             self->run(*command);
         }
     };
-    worker_ = std::jthread([text = request->toStdString(), done](std::stop_token) {
+    worker_ = RunThread([text = request->toStdString(), done](std::stop_token) {
         auto plan = intent::plan(text);
-        postToMain([done, plan = std::move(plan)] { done(plan); });
+        toGui([done, plan = std::move(plan)] { done(plan); });
     });
 }
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "app/RunThread.hpp"
 #include "app/Scheduler.hpp"
 #include "core/headless/Request.hpp"
 #include "core/tool/Tool.hpp"
@@ -77,11 +77,10 @@ struct RunOutcome {
 
 // Runs `command` through the runner with the tool's own defaults on a worker thread, on the
 // text or files that `makeRequest` puts in a request there (so a large clipboard is converted off
-// the GUI thread); `done` is called on the GUI thread with the outcome. Requesting stop on the
-// returned thread cancels the run.
-std::jthread runCommandOnWorker(const Command& command,
-                                std::function<headless::Request()> makeRequest,
-                                std::function<void(const RunOutcome&)> done);
+// the GUI thread); `done` is called on the GUI thread with the outcome. Dropping the returned
+// run cancels it.
+RunThread runCommandOnWorker(const Command& command, std::function<headless::Request()> makeRequest,
+                             std::function<void(const RunOutcome&)> done);
 
 class PaletteModel : public QObject {
     Q_OBJECT
@@ -156,7 +155,7 @@ class PaletteModel : public QObject {
     std::vector<Path> clipboardFiles_;
     // The current task's run id; an outcome carrying any other id is stale.
     std::uint64_t task_ = 0;
-    std::jthread worker_;
+    RunThread worker_;
 };
 
 }  // namespace quorvant::app

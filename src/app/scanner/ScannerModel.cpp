@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -88,7 +87,7 @@ ScannerModel::~ScannerModel() {
     scanStop_.request_stop();
     worker_.reset();
     // Waits for the PDF step, when one runs: no thread of the scanner's outlives its model.
-    pdfThreads_.reset();
+    pdf_.join();
 }
 
 void ScannerModel::changed() {
@@ -364,8 +363,7 @@ void ScannerModel::makePdf() {
     const std::vector<Path> pages = pages_;
     auto perform = sinks_.perform;
     QPointer<ScannerModel> self(this);
-    if (!pdfThreads_) pdfThreads_ = std::make_unique<QThreadPool>();
-    pdfThreads_->start([self, request, pages, perform] {
+    pdf_ = RunThread([self, request, pages, perform](std::stop_token) {
         std::optional<QString> error;
         std::vector<Path> files;
         try {

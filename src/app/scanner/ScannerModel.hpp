@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/RunThread.hpp"
 #include "app/Scheduler.hpp"
 #include "base/Path.hpp"
 #include "core/headless/Runner.hpp"
-
-class QThreadPool;
 
 namespace quorvant::app {
 
@@ -128,7 +127,7 @@ class ScannerModel : public QObject {
     int pendingLooks_ = 0;
     std::stop_source scanStop_;
     std::unique_ptr<ScannerWorker> worker_;
-    std::unique_ptr<QThreadPool> pdfThreads_;
+    RunThread pdf_;
 };
 
 }  // namespace quorvant::app

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/toolpage/RunThread.hpp"
+#include "app/RunThread.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant::app {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/OnMain.hpp"
+#include "app/RunThread.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
 #include "app/results/Chips.hpp"
@@ -217,14 +218,15 @@ BeforeAfter::BeforeAfter(Path before, Path after, int height, QWidget* parent)
     setCursor(Qt::SizeHorCursor);
     QPointer<BeforeAfter> self(this);
     for (bool first : {true, false}) {
-        std::thread([self, first, file = first ? beforeFile_ : afterFile_] {
-            QImage image = load(file);
-            onMain([self, first, image = std::move(image)] {
-                if (!self || image.isNull()) return;
-                (first ? self->before_ : self->after_) = image;
-                self->update();
+        RunThread::background(
+            [self, first, file = first ? beforeFile_ : afterFile_](std::stop_token) {
+                QImage image = load(file);
+                onMain([self, first, image = std::move(image)] {
+                    if (!self || image.isNull()) return;
+                    (first ? self->before_ : self->after_) = image;
+                    self->update();
+                });
             });
-        }).detach();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "app/OnMain.hpp"
+#include "app/RunThread.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "core/headless/Runner.hpp"
@@ -264,7 +265,7 @@ FileThumb::FileThumb(const fs::path& file, int size, QWidget* parent)
     setFixedSize(size, size);
     QPointer<FileThumb> self(this);
     // Decoding can take a while for a large photo: never on the GUI thread.
-    std::thread([self, file, size] {
+    RunThread::background([self, file, size](std::stop_token) {
         QImage img = FileMeta::thumbnail(file, size * 2);
         if (img.isNull()) return;
         onMain([self, img = std::move(img)] {
@@ -272,7 +273,7 @@ FileThumb::FileThumb(const fs::path& file, int size, QWidget* parent)
             self->image_ = img;
             self->update();
         });
-    }).detach();
+    });
 }
 
 void FileThumb::paintEvent(QPaintEvent*) {

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
+#include "app/RunThread.hpp"
 #include "app/Scheduler.hpp"
-#include "app/toolpage/RunThread.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant::app {

@@ -11,12 +11,17 @@
 #include <mutex>
 #include <thread>
 
+#include "app/RunThread.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/results/VisualOutput.hpp"
+#include "app/toolpage/FileList.hpp"
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/LaunchRun.hpp"
+#include "app/toolpage/OutputCard.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
+#include "app/toolpage/TextInput.hpp"
 #include "core/examples/ToolExamples.hpp"
 #include "core/util/DestructiveModes.hpp"
 #include "platform/filetypes/MimeDatabase.hpp"
@@ -77,6 +82,8 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
       batch_(std::make_unique<BatchRunner>()),
       preview_(std::make_unique<PreviewRunner>(options_.scheduler, options_.previewBase)),
       alive_(std::make_shared<bool>(true)) {
+    files_ = std::make_unique<FileList>(tool_, model_);
+    text_ = std::make_unique<TextInput>(model_, this);
     if (!options_.chooseFiles) options_.chooseFiles = openDialog;
     if (!options_.askSavePath) options_.askSavePath = saveDialog;
     if (!options_.open) options_.open = openWithDesktop;
@@ -94,8 +101,9 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
         // Telling a dropped file's type reads the system's MIME database the first time: it is
         // read on a worker while the page opens, so the first drop does not wait for it.
         static std::once_flag mimeRead;
-        std::call_once(mimeRead,
-                       [] { std::thread([] { filetypes::MimeDatabase::shared(); }).detach(); });
+        std::call_once(mimeRead, [] {
+            RunThread::background([](std::stop_token) { filetypes::MimeDatabase::shared(); });
+        });
         acceptedRows_ = new FileListModel(this);
         acceptedRows_->status = [this](const Path& f) { return batch_->status(f); };
         unsupportedRows_ = new FileListModel(this);
@@ -104,8 +112,10 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
     header_ = buildHeader();
     buildSettings();
     buildInput();
-    outputCard_ = new SectionCard(QStringLiteral("Output"), false, this);
-    outputCard_->setObjectName(QStringLiteral("outputCard"));
+    output_ = std::make_unique<OutputCard>(
+        *this, options_, schedule_,
+        OutputCard::Buttons{[this] { return makeRunButton(); },
+                            [this](QWidget* row) { addCopyButtons(row); }});
     buildOutput();
     if (tool_.inputKind().isFiles()) actionBar_ = buildActionBar();
     installShortcuts();
@@ -117,7 +127,7 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
             [this] { paramValuesMaybeChanged(); });
     connect(&model_, &ToolboxModel::filesChanged, this, [this] { filesChanged(); });
     connect(runner_.get(), &ToolRunner::stateChanged, this, [this] {
-        captureHistory();
+        output_->captureHistory();
         if (resettingRuns_) return;
         buildOutput();
         refreshActionBar();
@@ -140,6 +150,55 @@ ToolPage::~ToolPage() {
     runner_->disconnect(this);
     batch_->disconnect(this);
     preview_->disconnect(this);
+}
+
+// ---- the output card
+
+void ToolPage::buildOutput() {
+    if (output_) output_->rebuild();
+}
+
+std::optional<QString> ToolPage::outputSubtitle() const {
+    return output_->subtitle();
+}
+
+bool ToolPage::visualAvailable() const {
+    return output_->visualAvailable();
+}
+
+bool ToolPage::rawEditorShown() const {
+    return output_->rawEditorShown();
+}
+
+const std::vector<QString>& ToolPage::history() const {
+    return output_->history();
+}
+
+SectionCard* ToolPage::outputCard() const {
+    return output_->card();
+}
+
+BatchSection* ToolPage::batchSection() const {
+    return output_->batchSection();
+}
+
+ToolRunner::ChooseVisual ToolPage::visualChooser() const {
+    // Everything the choice needs is copied now; the worker reads no page state.
+    results::VisualOutput::Request request;
+    request.toolID = tool_.id();
+    request.mode = modeID();
+    request.params = params();
+    for (const auto& p : visibleParams()) request.paramOrder.push_back(p.id);
+    const RunInput in = input();
+    return [request = std::move(request),
+            text = in.kind == ToolInput::Kind::text ? in.text : QString()](
+               const std::string& output) mutable {
+        request.output = output;
+        request.input = text.toStdString();
+        auto visual = std::make_shared<const results::VisualOutput>(
+            results::VisualOutput::choose(std::move(request)));
+        return visual->available() ? visual : nullptr;
+    };
 }
 
 // ---- derived values
@@ -323,8 +382,8 @@ void ToolPage::inputChanged() {
     if (key != outputKey_) {
         outputKey_ = key;
         buildOutput();
-    } else if (outputCard_) {
-        outputCard_->setSubtitle(outputSubtitle());
+    } else if (output_) {
+        output_->refreshSubtitle();
     }
 }
 

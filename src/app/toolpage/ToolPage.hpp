@@ -4,8 +4,9 @@
 // writes the tool's input, files, mode and values in the toolbox model, and runs the tool through
 // its own ToolRunner. A host builds one page per selected tool and throws it away on a switch.
 // The page's state and handlers are in ToolPage.cpp; what it shows is in ToolPageText (settings
-// and text input), ToolPageFiles (files, live preview, batch), ToolPageOutput, ToolPageActions
-// (run, copy, save) and ToolPageLayout.
+// and the input card), ToolPageFiles (the file zone, live preview, batch), the OutputCard,
+// ToolPageActions (run, copy, save) and ToolPageLayout. The input editor's text is kept by a
+// TextInput, and what the page knows of its files by a FileList.
 #pragma once
 
 #include <QString>
@@ -42,6 +43,9 @@ class ParamControl;
 class FileListModel;
 class BatchSection;
 class DropTarget;
+class TextInput;
+class FileList;
+class OutputCard;
 
 // What a host may change about the page; every part has a working default.
 struct ToolPageOptions {
@@ -110,13 +114,13 @@ class ToolPage : public QWidget {
     // made while an earlier one is still being read takes the earlier files along.
     void add(std::vector<Path> files, bool multiple);
     // Offered files are still being looked at on the disk.
-    bool addingFiles() const { return !offered_.empty(); }
+    bool addingFiles() const;
     // Asks for a new live preview of the first accepted file (preview tools only).
     void refreshPreview();
     // The tool works file by file, so runs go through the batch runner.
     bool runsBatches() const;
     // Files offered to the page that its tool cannot open, by name.
-    const std::vector<Path>& skipped() const { return skipped_; }
+    const std::vector<Path>& skipped() const;
     // Every file listed as one the tool cannot open: the skipped ones, then the rest of the list.
     std::vector<Path> unsupportedFiles() const;
     bool dropTargeted() const { return dropTargeted_; }
@@ -127,7 +131,7 @@ class ToolPage : public QWidget {
     bool split() const { return split_; }
 
     // ---- what the sections show, for hosts and tests
-    const std::vector<QString>& history() const { return history_; }
+    const std::vector<QString>& history() const;
     bool copied() const { return copied_; }
     std::optional<QString> outputSubtitle() const;
     // A rich view exists for the current text result; the output shows it unless the user
@@ -137,13 +141,13 @@ class ToolPage : public QWidget {
     std::optional<QString> inputSubtitle() const;
     QString runButtonTitle() const;  // empty: no run button
     SectionCard* inputCard() const { return inputCard_; }
-    SectionCard* outputCard() const { return outputCard_; }
+    SectionCard* outputCard() const;
     SectionCard* settingsCard() const { return settingsCard_; }
     // The live preview's card; null for tools without one or without files.
     SectionCard* previewCard() const { return previewCard_; }
     std::optional<QString> previewSubtitle() const;
-    BatchSection* batchSection() const { return batchSection_; }
-    design::TextEditor* inputEditor() const { return editor_; }
+    BatchSection* batchSection() const;
+    design::TextEditor* inputEditor() const;
     ParamControl* paramControl(const std::string& id) const;
     // The visible button with this title, anywhere on the page.
     QAbstractButton* button(const QString& title) const;
@@ -174,7 +178,6 @@ class ToolPage : public QWidget {
     void setDropTargeted(bool targeted);
     QWidget* buildFileZone(QWidget* parent);
     ToolRunner::ChooseVisual visualChooser() const;
-    design::TextEditor* rawEditor(QWidget* parent, const QString& placeholder, const QString& text);
     QWidget* makeRunButton();
     void addCopyButtons(QWidget* trailing);
     void installShortcuts();
@@ -182,7 +185,6 @@ class ToolPage : public QWidget {
     void copyImage(const std::vector<std::uint8_t>& png);
     void save(const std::vector<std::uint8_t>& png);
     void flashCopied();
-    void captureHistory();
     void modeMaybeChanged();
     void paramValuesMaybeChanged();
     void filesChanged();
@@ -197,40 +199,9 @@ class ToolPage : public QWidget {
     std::unique_ptr<PreviewRunner> preview_;
     std::shared_ptr<bool> alive_;
 
-    bool showRaw_ = false;
-    std::vector<QString> history_;
     bool copied_ = false;
-    std::vector<Path> skipped_;
-    // The model's list split into the files the tool opens and the rest, as last worked out, and
-    // the version of the list it came from: a thousand files are asked for often, and the words
-    // "1,000 images · 12 MB" read every file's size.
-    void splitFiles() const;
-    // Tool::accepts, with its verdict for a file (not a folder) kept per extension: a file's type
-    // is told by its name alone.
-    bool acceptsFile(const Path& file) const;
-    // Takes offered files whose facts are known into the list, or among the skipped ones.
-    void take(std::vector<Path> offered, bool multiple);
     // FileSummary's words for the accepted files, once per list.
     QString acceptedSummary() const;
-    mutable std::optional<std::uint64_t> splitFrom_;
-    mutable std::vector<Path> accepted_, listedUnsupported_;
-    mutable std::optional<QString> summary_;
-    mutable std::uintmax_t acceptedBytes_ = 0;
-    mutable std::unordered_map<std::string, bool> byExtension_;
-    // What is known of the files listed, by path: one look at the disk per file added and none
-    // when the list changes; the verdict once asked for. Entries go with their files from the
-    // list (`seen`: the last list they were found in).
-    struct Known {
-        OnDisk disk;
-        std::optional<bool> accepted;
-        std::uint64_t seen = 0;
-    };
-    Known& known(const Path& file) const;
-    mutable std::unordered_map<std::string, Known> known_;
-    // The files offered whose facts are being read, and the number of the latest offer: only its
-    // answer is taken.
-    std::vector<Path> offered_;
-    std::uint64_t offers_ = 0;
     // A new list clears the shown outcome and the batch: the output is laid out by the page's
     // own rebuild that follows, and the action bar once, not once per runner.
     void resetRuns();
@@ -248,24 +219,16 @@ class ToolPage : public QWidget {
     QWidget* header_ = nullptr;
     SectionCard* settingsCard_ = nullptr;
     SectionCard* inputCard_ = nullptr;
-    SectionCard* outputCard_ = nullptr;
     SectionCard* previewCard_ = nullptr;
     // The file rows keep their descriptions and pictures across rebuilds of the input.
     FileListModel* acceptedRows_ = nullptr;
     FileListModel* unsupportedRows_ = nullptr;
     std::vector<DropTarget*> dropTargets_;
-    // The batch's progress and gallery, kept across redraws of the output.
-    BatchSection* batchSection_ = nullptr;
     QWidget* actionBar_ = nullptr;
-    design::TextEditor* editor_ = nullptr;
-    QString editorSent_;  // the text the input editor last gave the model
-    design::TextEditor* rawEditor_ = nullptr;
-    // The picture of the shown text result, kept across redraws (a copy flash, an edit) so it
-    // keeps its scroll position and does not animate again; made anew for each result.
-    QWidget* visual_ = nullptr;
-    std::shared_ptr<const results::VisualOutput> visualFor_;
-    QString rawShown_;  // the text the raw output editor shows
     std::vector<ParamControl*> controls_;
+    std::unique_ptr<OutputCard> output_;
+    std::unique_ptr<FileList> files_;
+    std::unique_ptr<TextInput> text_;
 };
 
 }  // namespace quorvant::app

@@ -1,5 +1,5 @@
 // What the tool page's buttons do: the run button and its titles, copy, save and the copy
-// confirmation, and the capture of generated results into the history.
+// confirmation.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,7 +152,7 @@ void ToolPage::addCopyButtons(QWidget* trailing) {
     }
 }
 
-// ---- copy, save, history
+// ---- copy and save
 
 void ToolPage::copyText(const QString& text) {
     QClipboard* board = QGuiApplication::clipboard();
@@ -194,16 +194,6 @@ void ToolPage::flashCopied() {
         copied_ = false;
         buildOutput();
     });
-}
-
-void ToolPage::captureHistory() {
-    const RunState& s = runner_->state();
-    if (!isOneOf(tool_.id(), kHistoryTools) || s.kind != RunState::Kind::done ||
-        s.result->kind() != ToolResult::Kind::text || s.text.isEmpty())
-        return;
-    if (!history_.empty() && history_.front() == s.text) return;
-    history_.insert(history_.begin(), s.text);
-    if (history_.size() > historyLimit) history_.pop_back();
 }
 
 }  // namespace quorvant::app

@@ -11,6 +11,7 @@
 #include "app/design/Typeface.hpp"
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileWords.hpp"
+#include "app/toolpage/OutputCard.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ToolPage.hpp"
 
@@ -83,9 +84,9 @@ void ToolPage::relayout(bool force) {
 
     // Sections move into the new arrangement; the old containers go.
     QWidget* old = body_;
-    for (QWidget* w :
-         {header_, static_cast<QWidget*>(settingsCard_), static_cast<QWidget*>(inputCard_),
-          static_cast<QWidget*>(previewCard_), static_cast<QWidget*>(outputCard_), actionBar_}) {
+    for (QWidget* w : {header_, static_cast<QWidget*>(settingsCard_),
+                       static_cast<QWidget*>(inputCard_), static_cast<QWidget*>(previewCard_),
+                       static_cast<QWidget*>(output_->card()), actionBar_}) {
         if (w) w->setParent(this);
     }
     if (old) {
@@ -121,11 +122,11 @@ void ToolPage::relayout(bool force) {
         page->addWidget(header_);
         if (showSettings) page->addWidget(settingsCard_);
         if (textNoPanes) {
-            page->addWidget(pair(inputCard_, outputCard_, a.row, a.row ? 16 : 24, 1));
+            page->addWidget(pair(inputCard_, output_->card(), a.row, a.row ? 16 : 24, 1));
         } else {
             if (inputCard_ && inputCard_->property("wanted").toBool()) page->addWidget(inputCard_);
             if (previewCard_) page->addWidget(previewCard_);
-            page->addWidget(outputCard_);
+            page->addWidget(output_->card());
         }
         page->column()->addStretch(1);
         body_ = page;
@@ -163,7 +164,7 @@ void ToolPage::relayout(bool force) {
         }
         QWidget* right;
         if (a.wide) {
-            right = pair(inputCard_, outputCard_, true, 16, 1);
+            right = pair(inputCard_, output_->card(), true, 16, 1);
         } else {
             auto* scroll = new QScrollArea(outer);
             scroll->setFrameShape(QFrame::NoFrame);
@@ -176,12 +177,12 @@ void ToolPage::relayout(bool force) {
             if (filesTool) {
                 if (model_.files().empty()) innerColumn->addWidget(inputCard_);
                 if (previewCard_) innerColumn->addWidget(previewCard_);
-                innerColumn->addWidget(outputCard_);
+                innerColumn->addWidget(output_->card());
             } else if (textNoPanes) {
-                innerColumn->addWidget(pair(inputCard_, outputCard_, a.row, 16, 1));
+                innerColumn->addWidget(pair(inputCard_, output_->card(), a.row, 16, 1));
             } else {
                 if (inputCard_->property("wanted").toBool()) innerColumn->addWidget(inputCard_);
-                innerColumn->addWidget(outputCard_);
+                innerColumn->addWidget(output_->card());
             }
             innerColumn->addStretch(1);
             scroll->setWidget(inner);

@@ -12,10 +12,12 @@
 
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
+#include "app/toolpage/FileList.hpp"
 #include "app/toolpage/FileRows.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
+#include "app/toolpage/TextInput.hpp"
 #include "app/toolpage/ToolPage.hpp"
 #include "app/toolpage/ToolPageHelpers.hpp"
 #include "core/examples/ToolExamples.hpp"
@@ -27,41 +29,6 @@ using design::ButtonStyle;
 using design::Face;
 using design::Token;
 using namespace toolpage;
-
-namespace {
-
-// `text` (the document's plain text before an edit) with the edit laid in: `removed` characters
-// at `at` replaced by the `added` ones now there, in the form toPlainText gives. The whole text
-// when the edit reaches past what `text` holds (the document's closing paragraph mark).
-QString applyEdit(const QString& text, const QTextDocument& doc, int at, int removed, int added) {
-    if (at < 0 || removed < 0 || added < 0 || at + removed > text.size() ||
-        at + added > doc.characterCount() - 1)
-        return doc.toPlainText();
-    QTextCursor cursor(const_cast<QTextDocument*>(&doc));
-    cursor.setPosition(at);
-    cursor.setPosition(at + added, QTextCursor::KeepAnchor);
-    QString inserted = cursor.selectedText();
-    for (QChar& c : inserted) {
-        switch (c.unicode()) {
-            case 0xfdd0:
-            case 0xfdd1:
-            case QChar::ParagraphSeparator:
-            case QChar::LineSeparator:
-                c = u'\n';
-                break;
-            case QChar::Nbsp:
-                c = u' ';
-                break;
-            default:
-                break;
-        }
-    }
-    QString out = text;
-    out.replace(at, removed, inserted);
-    return out;
-}
-
-}  // namespace
 
 // ---- settings
 
@@ -150,28 +117,11 @@ void ToolPage::buildInput() {
     auto* card = new SectionCard(title, false, this);
     card->setObjectName(QStringLiteral("inputCard"));
     card->setProperty("wanted", kind.kind != InputKind::Kind::none || !extra.empty());
-    editor_ = nullptr;
+    text_->forget();
     const auto sample = ToolExamples::sample(tool_.id(), mode);
     const QString placeholder =
         sample ? QString::fromStdString(*sample) : QStringLiteral("Type or paste text");
-    auto makeMainEditor = [&](QWidget* parent) {
-        auto* editor = new design::TextEditor(placeholder, true, parent);
-        editor->setObjectName(QStringLiteral("inputEditor"));
-        editor->setMinimumHeight(200);
-        editor->setText(model_.input());
-        // Straight from the document, without a second copy of a large text per keystroke.
-        editorSent_ = model_.input();
-        // Each edit is laid into a copy of the text the editor gave last: reading a large
-        // document out whole on every keystroke would cost more than a frame.
-        connect(editor->editor()->document(), &QTextDocument::contentsChange, this,
-                [this, editor](int at, int removed, int added) {
-                    if (editor->property("syncing").toBool()) return;
-                    editorSent_ =
-                        applyEdit(editorSent_, *editor->editor()->document(), at, removed, added);
-                    model_.setInput(editorSent_);
-                });
-        return editor;
-    };
+    auto makeMainEditor = [&](QWidget* parent) { return text_->makeEditor(placeholder, parent); };
     auto paneRow = [&](bool withMain) {
         const auto samples = ToolExamples::sampleParams(tool_.id(), mode);
         const bool diff = tool_.id() == "diff" || mode == "diff";
@@ -188,8 +138,7 @@ void ToolPage::buildInput() {
             l->addWidget(c, 1);
         };
         if (withMain) {
-            editor_ = makeMainEditor(row);
-            pane(diff ? QStringLiteral("Original") : QStringLiteral("Input"), editor_);
+            pane(diff ? QStringLiteral("Original") : QStringLiteral("Input"), makeMainEditor(row));
         }
         for (const auto& p : extra) {
             auto it = samples.find(p.id);
@@ -226,8 +175,7 @@ void ToolPage::buildInput() {
         card->trailing()->addWidget(clear);
         if (extra.empty()) {
             auto* holder = column(card, 12, 0);
-            editor_ = makeMainEditor(holder);
-            holder->layout()->addWidget(editor_);
+            holder->layout()->addWidget(makeMainEditor(holder));
             card->setContent(holder);
         } else {
             card->setContent(paneRow(true));
@@ -240,7 +188,7 @@ void ToolPage::buildInput() {
             auto* clearAll =
                 new Button(QStringLiteral("Clear all"), ButtonStyle::Kind::ghost, card);
             connect(clearAll, &QAbstractButton::clicked, this, [this] {
-                skipped_.clear();
+                files_->clearSkipped();
                 model_.setFiles({});
             });
             auto* more = new Button(
@@ -284,14 +232,11 @@ void ToolPage::refreshInput() {
             if (b->text() == QStringLiteral("Clear")) b->setVisible(!model_.input().isEmpty());
         }
     }
-    // A change made elsewhere (Paste, Clear, Use example, the host) reaches the editor; the
-    // editor's own text coming back is recognised without comparing it.
-    if (editor_ && !model_.input().isSharedWith(editorSent_) && editor_->text() != model_.input()) {
-        editor_->setProperty("syncing", true);
-        editor_->setText(model_.input());
-        editor_->setProperty("syncing", false);
-        editorSent_ = model_.input();
-    }
+    text_->sync();
+}
+
+design::TextEditor* ToolPage::inputEditor() const {
+    return text_->editor();
 }
 
 }  // namespace quorvant::app

@@ -1,6 +1,5 @@
 #include "app/toolpage/ToolRunner.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTextDocument>
 
@@ -8,16 +7,6 @@
 #include "platform/unicode/Segments.hpp"
 
 namespace quorvant::app {
-
-namespace {
-
-// Hands `work` to the GUI thread from a worker; dropped when the application is already gone.
-void postToMain(std::function<void()> work) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-}
-
-}  // namespace
 
 headless::Request RunInput::request(Params params) && {
     headless::Request r;
@@ -95,7 +84,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
                        Params params, ChooseVisual chooseVisual) {
     QPointer<ToolRunner> self(this);
     auto progress = [self, id](double fraction) {
-        postToMain([self, id, fraction] {
+        toGui([self, id, fraction] {
             if (!self || self->current_ != id || !self->state_.running()) return;
             RunState next{RunState::Kind::running};
             next.fraction = fraction;
@@ -143,7 +132,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
         if (cancelled) return;
         // Made here, the document belongs to this thread until it is handed over.
         if (outcome.document) outcome.document->moveToThread(gui);
-        postToMain([self, id, outcome = std::move(outcome)]() mutable {
+        toGui([self, id, outcome = std::move(outcome)]() mutable {
             if (!self || self->current_ != id) return;
             self->working_ = false;
             self->publish(std::move(outcome));

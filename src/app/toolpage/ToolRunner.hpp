@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/RunThread.hpp"
 #include "app/Scheduler.hpp"
-#include "app/toolpage/RunThread.hpp"
 #include "core/headless/Request.hpp"
 #include "core/tool/Tool.hpp"
 

@@ -1,5 +1,9 @@
-#include "app/toolpage/RunThread.hpp"
+#include "app/RunThread.hpp"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -74,6 +78,23 @@ Dropped& dropped() {
     return runs;
 }
 
+// Whether the application object of the moment joins the dropped runs as it goes.
+std::atomic<bool> joinedWithApplication{false};
+
+// Made before the first run, the list of dropped runs outlives every run at exit. While an
+// application exists, quitting it joins them (the windows still there), and so does its end,
+// which also catches the runs that windows closed after quitting left behind.
+void prepareExit() {
+    dropped();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || joinedWithApplication.exchange(true)) return;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { RunThread::joinDropped(); });
+    qAddPostRoutine([] {
+        joinedWithApplication = false;
+        RunThread::joinDropped();
+    });
+}
+
 bool hasEnded(RunThread::Ending& ending) {
     std::lock_guard lock(ending.m);
     return ending.ended;
@@ -82,8 +103,7 @@ bool hasEnded(RunThread::Ending& ending) {
 }  // namespace
 
 RunThread::RunThread(Work work) : ending_(std::make_shared<Ending>()) {
-    // Made before the first run, the list of dropped runs outlives every run at exit.
-    dropped();
+    prepareExit();
     thread_ = std::jthread([work = std::move(work), ending = ending_](std::stop_token stop) {
         work(std::move(stop));
         {
@@ -111,6 +131,12 @@ void RunThread::requestStop() {
     thread_.request_stop();
 }
 
+void RunThread::join() {
+    if (!thread_.joinable()) return;
+    thread_.join();
+    ending_.reset();
+}
+
 void RunThread::drop(bool wait) {
     if (!thread_.joinable()) return;
     thread_.request_stop();
@@ -130,8 +156,18 @@ void RunThread::drop(bool wait) {
     ending_.reset();
 }
 
+void RunThread::background(Work work) {
+    RunThread run(std::move(work));
+    dropped().add({std::move(run.thread_), std::move(run.ending_)});
+}
+
 void RunThread::joinDropped() {
     dropped().joinAll();
+}
+
+void toGui(std::function<void()> work) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace quorvant::app
