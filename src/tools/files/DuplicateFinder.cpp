@@ -315,6 +315,7 @@ bool isOwnName(const Listed& l) {
 DuplicateFinder::DuplicateFinder()
     : Tool({.id = "duplicates",
             .title = "Duplicate finder",
+            .symbol = "doc.on.doc",
             .category = ToolCategory::files,
             .summary = "Find identical files in folders by content (size, then SHA-256). "
                        "Optionally move extras to the Trash.",
