@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/catalog/ToolRegistry.hpp"
 #include "core/shape/OutputShape.hpp"
 
 namespace {
@@ -20,8 +21,9 @@ std::string repeatLines(const std::string& (*line)(std::size_t), std::size_t byt
 }
 
 void detect(benchmark::State& state, const char* tool, const char* mode, const std::string& text) {
+    const auto& layouts = quorvant::ToolRegistry::tool(tool)->layouts();
     for (auto _ : state) {
-        auto shape = quorvant::OutputShape::detect(tool, mode, text);
+        auto shape = quorvant::OutputShape::detect(layouts, mode, text);
         benchmark::DoNotOptimize(shape);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

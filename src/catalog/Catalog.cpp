@@ -1,8 +1,9 @@
-// The registry's one list: every built tool, in the fixed catalogue order, made whole or one
-// tool at a time.
+// The registry's one list: every tool's id and type, in the fixed catalogue order, made whole or
+// one tool at a time. A new tool takes one line here.
 #include <iterator>
 
 #include "core/bridge/AppBridge.hpp"
+#include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/business/BusinessCalc.hpp"
 #include "tools/business/BusinessWriting.hpp"
@@ -106,70 +107,178 @@ std::unique_ptr<Tool> make() {
 
 using Factory = std::unique_ptr<Tool> (*)();
 
-// In catalogueOrder()'s order.
-constexpr Factory kFactories[] = {
-    make<CaseConverter>,   make<TextCleaner>,       make<TextCounter>,
-    make<FindReplace>,     make<TextDiff>,          make<Extractor>,
-    make<LineTools>,       make<SlugTool>,          make<FancyText>,
-    make<LoremIpsum>,      make<MarkdownTool>,      make<UnicodeInspector>,
-    make<WordFrequency>,   make<Encoder>,           make<HashTool>,
-    make<UUIDTool>,        make<JSONTool>,          make<TimestampTool>,
-    make<NumberBase>,      make<JWTTool>,           make<RegexTester>,
-    make<URLTool>,         make<HMACTool>,          make<EscapeTool>,
-    make<CronTool>,        make<ChmodTool>,         make<CIDRTool>,
-    make<SemverTool>,      make<CurlTool>,          make<HTTPStatusTool>,
-    make<MIMETool>,        make<XMLTool>,           make<SQLFormatter>,
-    make<JSONCodegen>,     make<CSVJSON>,           make<CSVTool>,
-    make<ChartTool>,       make<JSONExtras>,        make<YAMLTool>,
-    make<StatisticsTool>,  make<MockData>,          make<AnnotateTool>,
-    make<ImageConvert>,    make<ImageResize>,       make<ImageCompress>,
-    make<ImageTransform>,  make<ImageFilters>,      make<ImageMetadata>,
-    make<ImageWatermark>,  make<ImageCombine>,      make<ImageSplit>,
-    make<IconMaker>,       make<ImageInspect>,      make<ImageCompare>,
-    make<PDFEditorTool>,   make<PDFMerge>,          make<PDFPages>,
-    make<PDFToImages>,     make<ImagesToPDF>,       make<DocumentToPDF>,
-    make<OfficeToPDF>,     make<PDFCompress>,       make<PDFSecurity>,
-    make<PDFStamp>,        make<PDFLayout>,         make<PDFSign>,
-    make<PDFOCR>,          make<PDFRedact>,         make<PDFCompare>,
-    make<PDFMetadataTool>, make<PDFInfo>,           make<ColorTool>,
-    make<ContrastTool>,    make<PaletteTool>,       make<CSSGenerator>,
-    make<ImageGenerator>,  make<SVGTool>,           make<FontTool>,
-    make<AspectRatioTool>, make<FileHash>,          make<FileTypeDetector>,
-    make<BatchRename>,     make<DuplicateFinder>,   make<FolderTool>,
-    make<ArchiveTool>,     make<FileSplitter>,      make<Calculator>,
-    make<CalendarTool>,    make<UnitConverter>,     make<PercentTool>,
-    make<DateTool>,        make<TimeZoneTool>,      make<FinanceTool>,
-    make<NumberTool>,      make<RandomTool>,        make<HealthTool>,
-    make<CostTool>,        make<QRCodeTool>,        make<BarcodeTool>,
-    make<InvoiceTool>,     make<BusinessCalc>,      make<BusinessWriting>,
-    make<SocialCard>,      make<CharacterLimits>,   make<ThreadSplitter>,
-    make<HashtagTool>,     make<PasswordGenerator>, make<PasswordStrength>,
-    make<TextEncryptor>,   make<FileEncryptor>,     make<TOTPTool>,
-    make<BasicAuthTool>,   make<Redactor>,          make<RecorderTool>,
-    make<VideoTool>,       make<VideoFrames>,       make<AudioTool>,
-    make<MediaInfo>,       make<AudioVisual>,       make<SoundGenerator>,
-    make<ResumeTool>,      make<CareerCalc>,        make<ClipboardHistoryTool>,
-    make<ShelfTool>,       make<KeepAwakeTool>,     make<TimerTool>,
-    make<WindowTool>,      make<ScreenCaptureTool>, make<SystemActions>,
-    make<SystemInfoTool>,  make<BrightnessTool>,    make<Uninstaller>,
-    make<WritingTool>,     make<TranslateTool>,     make<OCRTool>,
-    make<VisionImageTool>, make<UpscaleTool>,       make<EraseTool>,
-    make<SemanticSearch>,  make<ImageAnalyzer>,     make<TranscribeTool>,
-    make<LanguageTool>,    make<SpeakTool>,
+struct Entry {
+    const char* id;
+    Factory make;
 };
 
-static_assert(std::size(kFactories) == 143, "every tool of the catalogue order has a factory");
+// Every tool once, in the catalogue order: its id and how to build it.
+constexpr Entry kCatalogue[] = {
+    {"case", make<CaseConverter>},
+    {"clean", make<TextCleaner>},
+    {"count", make<TextCounter>},
+    {"replace", make<FindReplace>},
+    {"diff", make<TextDiff>},
+    {"extract", make<Extractor>},
+    {"lines", make<LineTools>},
+    {"slug", make<SlugTool>},
+    {"fancy", make<FancyText>},
+    {"lorem", make<LoremIpsum>},
+    {"markdown", make<MarkdownTool>},
+    {"unicode", make<UnicodeInspector>},
+    {"frequency", make<WordFrequency>},
+    {"encode", make<Encoder>},
+    {"hash", make<HashTool>},
+    {"uuid", make<UUIDTool>},
+    {"json", make<JSONTool>},
+    {"timestamp", make<TimestampTool>},
+    {"base", make<NumberBase>},
+    {"jwt", make<JWTTool>},
+    {"regex", make<RegexTester>},
+    {"url", make<URLTool>},
+    {"hmac", make<HMACTool>},
+    {"escape", make<EscapeTool>},
+    {"cron", make<CronTool>},
+    {"chmod", make<ChmodTool>},
+    {"cidr", make<CIDRTool>},
+    {"semver", make<SemverTool>},
+    {"curl", make<CurlTool>},
+    {"http", make<HTTPStatusTool>},
+    {"mime", make<MIMETool>},
+    {"xml", make<XMLTool>},
+    {"sql", make<SQLFormatter>},
+    {"jsontypes", make<JSONCodegen>},
+    {"csvjson", make<CSVJSON>},
+    {"csv", make<CSVTool>},
+    {"chart", make<ChartTool>},
+    {"jsonx", make<JSONExtras>},
+    {"yaml", make<YAMLTool>},
+    {"stats", make<StatisticsTool>},
+    {"mock", make<MockData>},
+    {"annotate", make<AnnotateTool>},
+    {"imgconvert", make<ImageConvert>},
+    {"imgresize", make<ImageResize>},
+    {"imgcompress", make<ImageCompress>},
+    {"imgtransform", make<ImageTransform>},
+    {"imgfilter", make<ImageFilters>},
+    {"imgmeta", make<ImageMetadata>},
+    {"watermark", make<ImageWatermark>},
+    {"imgcombine", make<ImageCombine>},
+    {"imgsplit", make<ImageSplit>},
+    {"icons", make<IconMaker>},
+    {"imginspect", make<ImageInspect>},
+    {"imgcompare", make<ImageCompare>},
+    {"pdfedit", make<PDFEditorTool>},
+    {"pdfmerge", make<PDFMerge>},
+    {"pdfpages", make<PDFPages>},
+    {"pdf2img", make<PDFToImages>},
+    {"img2pdf", make<ImagesToPDF>},
+    {"doc2pdf", make<DocumentToPDF>},
+    {"office2pdf", make<OfficeToPDF>},
+    {"pdfcompress", make<PDFCompress>},
+    {"pdfsecure", make<PDFSecurity>},
+    {"pdfstamp", make<PDFStamp>},
+    {"pdflayout", make<PDFLayout>},
+    {"pdfsign", make<PDFSign>},
+    {"pdfocr", make<PDFOCR>},
+    {"pdfredact", make<PDFRedact>},
+    {"pdfcompare", make<PDFCompare>},
+    {"pdfmeta", make<PDFMetadataTool>},
+    {"pdfinfo", make<PDFInfo>},
+    {"color", make<ColorTool>},
+    {"contrast", make<ContrastTool>},
+    {"palette", make<PaletteTool>},
+    {"css", make<CSSGenerator>},
+    {"imggen", make<ImageGenerator>},
+    {"svg", make<SVGTool>},
+    {"fonts", make<FontTool>},
+    {"aspect", make<AspectRatioTool>},
+    {"filehash", make<FileHash>},
+    {"filetype", make<FileTypeDetector>},
+    {"rename", make<BatchRename>},
+    {"duplicates", make<DuplicateFinder>},
+    {"folder", make<FolderTool>},
+    {"archive", make<ArchiveTool>},
+    {"split", make<FileSplitter>},
+    {"calc", make<Calculator>},
+    {"calendar", make<CalendarTool>},
+    {"units", make<UnitConverter>},
+    {"percent", make<PercentTool>},
+    {"dates", make<DateTool>},
+    {"timezones", make<TimeZoneTool>},
+    {"finance", make<FinanceTool>},
+    {"number", make<NumberTool>},
+    {"random", make<RandomTool>},
+    {"health", make<HealthTool>},
+    {"costs", make<CostTool>},
+    {"qr", make<QRCodeTool>},
+    {"barcode", make<BarcodeTool>},
+    {"invoice", make<InvoiceTool>},
+    {"bizcalc", make<BusinessCalc>},
+    {"bizwrite", make<BusinessWriting>},
+    {"socialcard", make<SocialCard>},
+    {"limits", make<CharacterLimits>},
+    {"thread", make<ThreadSplitter>},
+    {"hashtags", make<HashtagTool>},
+    {"password", make<PasswordGenerator>},
+    {"strength", make<PasswordStrength>},
+    {"encrypt", make<TextEncryptor>},
+    {"fileencrypt", make<FileEncryptor>},
+    {"totp", make<TOTPTool>},
+    {"basicauth", make<BasicAuthTool>},
+    {"redact", make<Redactor>},
+    {"recorder", make<RecorderTool>},
+    {"video", make<VideoTool>},
+    {"frames", make<VideoFrames>},
+    {"audio", make<AudioTool>},
+    {"mediainfo", make<MediaInfo>},
+    {"waveform", make<AudioVisual>},
+    {"tones", make<SoundGenerator>},
+    {"resume", make<ResumeTool>},
+    {"salary", make<CareerCalc>},
+    {"clipboard", make<ClipboardHistoryTool>},
+    {"shelf", make<ShelfTool>},
+    {"awake", make<KeepAwakeTool>},
+    {"timer", make<TimerTool>},
+    {"window", make<WindowTool>},
+    {"screengrab", make<ScreenCaptureTool>},
+    {"system", make<SystemActions>},
+    {"sysinfo", make<SystemInfoTool>},
+    {"brightness", make<BrightnessTool>},
+    {"uninstall", make<Uninstaller>},
+    {"write", make<WritingTool>},
+    {"translate", make<TranslateTool>},
+    {"ocr", make<OCRTool>},
+    {"vision", make<VisionImageTool>},
+    {"upscale", make<UpscaleTool>},
+    {"erase", make<EraseTool>},
+    {"semantic", make<SemanticSearch>},
+    {"analyze", make<ImageAnalyzer>},
+    {"transcribe", make<TranscribeTool>},
+    {"language", make<LanguageTool>},
+    {"speak", make<SpeakTool>},
+};
 
 }  // namespace
 
+const std::vector<std::string>& catalogueOrder() {
+    static const std::vector<std::string> order = [] {
+        std::vector<std::string> ids;
+        ids.reserve(std::size(kCatalogue));
+        for (const Entry& entry : kCatalogue) ids.emplace_back(entry.id);
+        return ids;
+    }();
+    return order;
+}
+
 std::unique_ptr<Tool> makeCatalogTool(std::size_t index) {
-    return index < std::size(kFactories) ? kFactories[index]() : nullptr;
+    return index < std::size(kCatalogue) ? kCatalogue[index].make() : nullptr;
 }
 
 std::vector<std::unique_ptr<Tool>> makeCatalogTools() {
     std::vector<std::unique_ptr<Tool>> tools;
-    tools.reserve(std::size(kFactories));
-    for (Factory factory : kFactories) tools.push_back(factory());
+    tools.reserve(std::size(kCatalogue));
+    for (const Entry& entry : kCatalogue) tools.push_back(entry.make());
     return tools;
 }
 

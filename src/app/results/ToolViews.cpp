@@ -81,7 +81,8 @@ ColorResult::ColorResult(const std::string& output, Env env, QWidget* parent) : 
     }));
     left->addStretch(1);
     row->addLayout(left);
-    const OutputShape shape = OutputShape::detect("color", "convert", output);
+    // The forms below the swatch are rows of their own, whatever the tool.
+    const OutputShape shape = OutputShape::detect({}, {}, output);
     if (const auto* kv = shape.as<OutputShape::KeyValue>()) {
         grid_ = new KVGrid(kv->sections, std::move(env));
         row->addWidget(grid_, 1, Qt::AlignTop);
@@ -249,7 +250,7 @@ StrengthResult::StrengthResult(const std::string& output, Env env, QWidget* pare
                               Face::regular, 11, Token::gray900));
     layout->addWidget(card);
 
-    const OutputShape below = OutputShape::detect("strength", "check", remainder);
+    const OutputShape below = OutputShape::detect({}, {}, remainder);
     if (const auto* kv = below.as<OutputShape::KeyValue>()) {
         grid_ = new KVGrid(kv->sections, env_);
         layout->addWidget(grid_);

@@ -1,58 +1,55 @@
 #include "app/results/VisualOutput.hpp"
 
-#include <array>
-
 #include "app/results/MarkdownPreview.hpp"
 #include "app/results/RegexHighlight.hpp"
 #include "app/results/ShapeViews.hpp"
 #include "app/results/ToolViews.hpp"
+#include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant::app::results {
 
 namespace {
-constexpr std::array<std::string_view, 6> kCssModes = {"gradient", "shadow",   "radius",
-                                                       "glass",    "neumorph", "brutal"};
-constexpr std::array<std::string_view, 2> kRegexModes = {"matches", "groups"};
 
-template <class List>
-bool among(const List& list, std::string_view value) {
-    for (auto v : list) {
-        if (v == value) return true;
-    }
-    return false;
+// The layouts the catalogued tool `toolID` declares; none for an id the catalogue does not hold.
+const std::vector<ResultLayout>& layoutsOf(std::string_view toolID) {
+    static const std::vector<ResultLayout> none;
+    const Tool* tool = ToolRegistry::tool(std::string(toolID));
+    return tool ? tool->layouts() : none;
 }
+
 }  // namespace
 
 std::optional<VisualOutput::Special> VisualOutput::special(std::string_view toolID,
                                                            std::string_view mode,
                                                            std::string_view output) {
-    if (toolID == "color") {
-        if (!OutputShape::colors(output).empty()) return Special::color;
-        return std::nullopt;
-    }
-    if (toolID == "contrast") {
-        if (OutputShape::contrast(output)) return Special::contrast;
-        return std::nullopt;
-    }
-    if (toolID == "strength") {
-        if (OutputShape::strength(output)) return Special::strength;
-        return std::nullopt;
-    }
-    if (toolID == "css") {
-        if (among(kCssModes, mode)) return Special::css;
-        if (mode == "typescale" && !OutputShape::typeScale(output).empty())
-            return Special::typeScale;
-        return std::nullopt;
-    }
-    if (toolID == "markdown") {
-        if (mode != "stripHTML") return Special::markdown;
-        return std::nullopt;
-    }
-    if (toolID == "bizwrite") return Special::bizwrite;
-    if (toolID == "regex") {
-        if (among(kRegexModes, mode) && !output.starts_with("Enter a pattern"))
-            return Special::regex;
-        return std::nullopt;
+    using Kind = ResultLayout::Kind;
+    for (const ResultLayout& layout : layoutsOf(toolID)) {
+        if (!layout.covers(mode)) continue;
+        switch (layout.kind) {
+            case Kind::colors:
+                if (!OutputShape::colors(output).empty()) return Special::color;
+                return std::nullopt;
+            case Kind::contrast:
+                if (OutputShape::contrast(output)) return Special::contrast;
+                return std::nullopt;
+            case Kind::strength:
+                if (OutputShape::strength(output)) return Special::strength;
+                return std::nullopt;
+            case Kind::css:
+                return Special::css;
+            case Kind::typeScale:
+                if (!OutputShape::typeScale(output).empty()) return Special::typeScale;
+                return std::nullopt;
+            case Kind::markdownInput:
+                return Special::markdown;
+            case Kind::markdownOutput:
+                return Special::bizwrite;
+            case Kind::regexMatches:
+                if (!output.starts_with("Enter a pattern")) return Special::regex;
+                return std::nullopt;
+            default:  // a structure found in the text: the shape views draw it
+                break;
+        }
     }
     return std::nullopt;
 }
@@ -61,7 +58,8 @@ VisualOutput VisualOutput::choose(Request request) {
     VisualOutput visual;
     visual.special_ = special(request.toolID, request.mode, request.output);
     if (!visual.special_) {
-        visual.shape_ = OutputShape::detect(request.toolID, request.mode, request.output);
+        visual.shape_ =
+            OutputShape::detect(layoutsOf(request.toolID), request.mode, request.output);
     }
     visual.request_ = std::move(request);
     return visual;

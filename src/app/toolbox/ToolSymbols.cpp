@@ -1,179 +1,26 @@
 #include "app/toolbox/ToolSymbols.hpp"
 
-#include <unordered_map>
-
 #include "app/design/Symbols.hpp"
+#include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant::app {
 
-namespace {
-
-// Tool id to symbol name; several tools share one.
-const std::unordered_map<std::string_view, std::string_view>& table() {
-    static const std::unordered_map<std::string_view, std::string_view> map{
-        {"analyze", "text.magnifyingglass"},
-        {"hashtags", "number"},
-        {"pdfstamp", "number.circle"},
-        {"annotate", "pencil.tip.crop.circle"},
-        {"health", "heart"},
-        {"percent", "percent"},
-        {"archive", "archivebox"},
-        {"hmac", "signature"},
-        {"qr", "qrcode"},
-        {"aspect", "aspectratio"},
-        {"http", "globe"},
-        {"random", "dice"},
-        {"audio", "waveform"},
-        {"icons", "app.badge"},
-        {"recorder", "record.circle"},
-        {"awake", "cup.and.saucer"},
-        {"img2pdf", "doc.richtext"},
-        {"redact", "eye.slash"},
-        {"barcode", "barcode"},
-        {"imgcombine", "square.grid.2x2"},
-        {"regex", "asterisk"},
-        {"base", "01.square"},
-        {"imgcompare", "rectangle.split.2x1"},
-        {"rename", "pencil"},
-        {"basicauth", "person.badge.key"},
-        {"imgcompress", "arrow.down.right.and.arrow.up.left"},
-        {"replace", "arrow.left.arrow.right"},
-        {"bizcalc", "briefcase"},
-        {"imgconvert", "arrow.triangle.2.circlepath"},
-        {"resume", "person.text.rectangle"},
-        {"bizwrite", "envelope"},
-        {"imgfilter", "camera.filters"},
-        {"salary", "banknote"},
-        {"brightness", "sun.max"},
-        {"imggen", "photo.badge.plus"},
-        {"screengrab", "camera.viewfinder"},
-        {"calc", "plus.forwardslash.minus"},
-        {"imginspect", "eyedropper"},
-        {"semantic", "doc.text.magnifyingglass"},
-        {"calendar", "calendar"},
-        {"imgmeta", "info.circle"},
-        {"semver", "tag"},
-        {"case", "textformat"},
-        {"imgresize", "arrow.up.left.and.arrow.down.right"},
-        {"shelf", "tray"},
-        {"chart", "chart.xyaxis.line"},
-        {"imgsplit", "square.split.2x2"},
-        {"slug", "link"},
-        {"chmod", "lock.shield"},
-        {"imgtransform", "rotate.right"},
-        {"socialcard", "rectangle.on.rectangle"},
-        {"cidr", "network"},
-        {"invoice", "doc.plaintext"},
-        {"speak", "speaker.wave.2"},
-        {"clean", "sparkles"},
-        {"json", "curlybraces"},
-        {"split", "scissors"},
-        {"clipboard", "doc.on.clipboard"},
-        {"jsontypes", "curlybraces.square"},
-        {"sql", "cylinder"},
-        {"color", "paintpalette"},
-        {"jsonx", "curlybraces"},
-        {"stats", "sum"},
-        {"contrast", "circle.lefthalf.filled"},
-        {"jwt", "key"},
-        {"strength", "gauge.with.dots.needle.67percent"},
-        {"costs", "cart"},
-        {"language", "globe"},
-        {"svg", "scribble.variable"},
-        {"count", "number"},
-        {"limits", "ruler"},
-        {"sysinfo", "cpu"},
-        {"cron", "calendar.badge.clock"},
-        {"lines", "list.bullet"},
-        {"system", "gearshape"},
-        {"css", "paintbrush"},
-        {"lorem", "text.justify"},
-        {"thread", "text.bubble"},
-        {"csv", "tablecells"},
-        {"markdown", "doc.richtext"},
-        {"timer", "timer"},
-        {"csvjson", "tablecells"},
-        {"mediainfo", "info.circle"},
-        {"timestamp", "clock"},
-        {"curl", "terminal"},
-        {"mime", "doc.badge.gearshape"},
-        {"timezones", "globe"},
-        {"dates", "calendar.badge.plus"},
-        {"mock", "person.crop.rectangle.stack"},
-        {"tones", "tuningfork"},
-        {"diff", "plus.forwardslash.minus"},
-        {"number", "textformat.123"},
-        {"totp", "lock.rotation"},
-        {"doc2pdf", "doc.badge.arrow.up"},
-        {"ocr", "text.viewfinder"},
-        {"transcribe", "text.bubble"},
-        {"duplicates", "doc.on.doc"},
-        {"office2pdf", "doc.badge.arrow.up"},
-        {"translate", "character.bubble"},
-        {"encode", "chevron.left.forwardslash.chevron.right"},
-        {"palette", "swatchpalette"},
-        {"unicode", "character"},
-        {"encrypt", "lock"},
-        {"password", "key"},
-        {"uninstall", "trash"},
-        {"erase", "eraser"},
-        {"pdf2img", "photo.on.rectangle"},
-        {"units", "ruler"},
-        {"escape", "quote.opening"},
-        {"pdfcompare", "doc.on.clipboard"},
-        {"upscale", "arrow.up.backward.and.arrow.down.forward"},
-        {"extract", "text.magnifyingglass"},
-        {"pdfcompress", "arrow.down.doc"},
-        {"url", "link"},
-        {"fancy", "textformat.alt"},
-        {"pdfedit", "doc.text"},
-        {"uuid", "barcode"},
-        {"fileencrypt", "lock.doc"},
-        {"pdfinfo", "doc.text.magnifyingglass"},
-        {"video", "film"},
-        {"filehash", "number.square"},
-        {"pdflayout", "square.grid.3x2"},
-        {"vision", "eye"},
-        {"filetype", "doc.questionmark"},
-        {"pdfmerge", "doc.on.doc"},
-        {"watermark", "drop"},
-        {"finance", "chart.line.uptrend.xyaxis"},
-        {"pdfmeta", "info.circle"},
-        {"waveform", "waveform.path"},
-        {"folder", "folder"},
-        {"pdfocr", "text.viewfinder"},
-        {"window", "macwindow"},
-        {"fonts", "textformat.size"},
-        {"pdfpages", "rectangle.stack"},
-        {"write", "pencil.line"},
-        {"frames", "film.stack"},
-        {"pdfredact", "eye.slash"},
-        {"xml", "chevron.left.slash.chevron.right"},
-        {"frequency", "chart.bar"},
-        {"pdfsecure", "lock.doc"},
-        {"yaml", "list.bullet.indent"},
-        {"hash", "number.square"},
-        {"pdfsign", "signature"},
-    };
-    return map;
-}
-
-}  // namespace
-
 std::string_view ToolSymbols::listed(std::string_view toolID) {
-    auto it = table().find(toolID);
-    return it == table().end() ? std::string_view{} : it->second;
+    const Tool* tool = ToolRegistry::tool(std::string(toolID));
+    return tool ? std::string_view(tool->symbol()) : std::string_view{};
 }
 
 std::vector<std::string_view> ToolSymbols::listedIDs() {
     std::vector<std::string_view> ids;
-    for (const auto& [id, _] : table()) ids.push_back(id);
+    for (const Tool* tool : ToolRegistry::tools()) {
+        if (!tool->symbol().empty()) ids.push_back(tool->id());
+    }
     return ids;
 }
 
 std::string_view ToolSymbols::symbol(const Tool& tool) {
     // A name without a shipped icon would draw nothing; the category's symbol always has one.
-    const std::string_view name = listed(tool.id());
+    const std::string_view name = tool.symbol();
     if (!name.empty() && !design::Symbols::fileFor(name).empty()) return name;
     return categorySymbol(tool.category());
 }

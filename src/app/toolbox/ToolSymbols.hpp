@@ -12,11 +12,11 @@ namespace quorvant::app {
 
 class ToolSymbols {
   public:
-    // The tool's own symbol when we ship an icon for it, else its category's.
+    // The tool's declared symbol when we ship an icon for it, else its category's.
     static std::string_view symbol(const Tool& tool);
-    // The table's symbol for a tool id; empty when the table has none.
+    // The symbol a catalogued tool declares; empty when it declares none or is not catalogued.
     static std::string_view listed(std::string_view toolID);
-    // Every tool id the table lists.
+    // Every catalogued tool that declares a symbol.
     static std::vector<std::string_view> listedIDs();
 };
 

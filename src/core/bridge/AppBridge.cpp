@@ -49,6 +49,7 @@ AnnotateTool::AnnotateTool()
     : AppWindowTool(
           {.id = "annotate",
            .title = "Screenshot editor",
+           .symbol = "pencil.tip.crop.circle",
            .category = ToolCategory::images,
            .summary =
                "Capture an area or open an image, then add arrows, boxes, text and highlights, "
@@ -68,6 +69,7 @@ PDFEditorTool::PDFEditorTool()
     : AppWindowTool(
           {.id = "pdfedit",
            .title = "PDF editor",
+           .symbol = "doc.text",
            .category = ToolCategory::pdf,
            .summary =
                "Open a PDF to highlight, underline, add text and notes, draw boxes, fill forms, "
@@ -86,6 +88,7 @@ CalendarTool::CalendarTool()
     : AppWindowTool(
           {.id = "calendar",
            .title = "Calendar and world clock",
+           .symbol = "calendar",
            .category = ToolCategory::utilities,
            .summary =
                "A month calendar with week numbers and your upcoming events, plus clocks for the "
@@ -104,6 +107,7 @@ RecorderTool::RecorderTool()
     : AppWindowTool(
           {.id = "recorder",
            .title = "Recorder",
+           .symbol = "record.circle",
            .category = ToolCategory::media,
            .summary =
                "Record the screen, a window, the webcam or your voice. Live dictation and meeting "
@@ -127,6 +131,7 @@ ShelfTool::ShelfTool()
     : AppWindowTool(
           {.id = "shelf",
            .title = "Drop shelf",
+           .symbol = "tray",
            .category = ToolCategory::mac,
            .summary =
                "A floating shelf to park files while you move between apps and folders. Drag in, "

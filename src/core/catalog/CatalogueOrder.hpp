@@ -1,5 +1,6 @@
-// The catalogue's fixed order: the ids of all 143 tools, built or not yet built. The registry
-// lists the tools it holds in this order, and tables keyed by tool id may name any of them.
+// The catalogue's fixed order: the ids of all tools, built or not yet built. The registry lists
+// the tools it holds in this order. Defined by the catalogue library (src/catalog), from the same
+// list that builds the tools.
 #pragma once
 
 #include <string>

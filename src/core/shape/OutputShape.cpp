@@ -1,4 +1,5 @@
-// Dispatch from a tool id, a mode id and a text result to the structure the result views draw.
+// From a tool's declared layouts, a mode id and a text result to the structure the result views
+// draw.
 #include "core/shape/OutputShape.hpp"
 
 #include <algorithm>
@@ -37,79 +38,52 @@ std::string_view trimBreaks(std::string_view s) {
     return s;
 }
 
-bool isOneOf(std::string_view value, std::initializer_list<std::string_view> options) {
-    return std::find(options.begin(), options.end(), value) != options.end();
-}
-
-// The list rule: tools whose results are one item per line.
-bool listsItems(std::string_view tool, std::string_view mode) {
-    if (isOneOf(tool, {"uuid", "extract", "password"})) return true;
-    if (tool == "random") return mode == "pick";
-    if (tool == "semver") return mode == "sort";
-    if (tool == "cidr") return mode == "split";
-    if (tool == "lines") return isOneOf(mode, {"shuffle", "split", "sortLength", "reverseText"});
-    if (tool == "language") return mode == "sentences";
-    if (tool == "sysinfo") return mode == "network";
-    return false;
-}
-
 std::optional<OutputShape> bars(std::vector<OutputShape::Bar> found) {
     if (found.empty()) return std::nullopt;
     return OutputShape(OutputShape::Bars{std::move(found)});
 }
 
-// The tool-specific rules; `decided` is set when the rule's answer is final.
-std::optional<OutputShape> toolRule(std::string_view tool, std::string_view mode,
-                                    const Lines& lines, const Lines& nonBlank, bool& decided) {
-    if (tool == "palette" || (tool == "screengrab" && mode == "color")) {
-        auto rows = OutputShape::swatchRows(nonBlank);
-        if (!rows.empty()) return OutputShape(OutputShape::Swatches{std::move(rows)});
-        return std::nullopt;
+std::optional<OutputShape> table(const Lines& nonBlank, const std::vector<std::string>& header) {
+    if (header.empty()) return OutputShape::table(nonBlank, std::nullopt);
+    return OutputShape::table(nonBlank, header);
+}
+
+// The structure one declared layout finds; `decided` is set when its answer is final.
+std::optional<OutputShape> laidOut(const ResultLayout& layout, const Lines& lines,
+                                   const Lines& nonBlank, bool& decided) {
+    using Kind = ResultLayout::Kind;
+    switch (layout.kind) {
+        case Kind::swatches: {
+            auto rows = OutputShape::swatchRows(nonBlank);
+            if (!rows.empty()) return OutputShape(OutputShape::Swatches{std::move(rows)});
+            return std::nullopt;
+        }
+        case Kind::diff:
+            decided = true;
+            return OutputShape::diff(lines);
+        case Kind::shareBars:
+            return bars(OutputShape::percentBars(nonBlank, false));
+        case Kind::countBars:
+            return bars(OutputShape::percentBars(nonBlank, true));
+        case Kind::limitBars:
+            return bars(OutputShape::limitBars(nonBlank));
+        case Kind::table:
+            return table(nonBlank, layout.header);
+        case Kind::list: {
+            if (nonBlank.size() < 2) return std::nullopt;
+            std::vector<std::string> items;
+            items.reserve(nonBlank.size());
+            for (std::string_view line : nonBlank) items.emplace_back(shapetext::trim(line));
+            return OutputShape(OutputShape::List{std::move(items)});
+        }
+        default:  // plain, and the layouts the result views draw themselves
+            return std::nullopt;
     }
-    if (tool == "diff" || (tool == "jsonx" && mode == "diff")) {
-        decided = true;
-        return OutputShape::diff(lines);
-    }
-    if (tool == "language" && mode == "detect") {
-        return bars(OutputShape::percentBars(nonBlank, false));
-    }
-    if (tool == "frequency" && mode == "words") {
-        return bars(OutputShape::percentBars(nonBlank, true));
-    }
-    if (tool == "limits") {
-        return bars(OutputShape::limitBars(nonBlank));
-    }
-    if ((tool == "csvjson" && (mode == "toCSV" || mode == "toTSV")) ||
-        (tool == "csv" && mode != "profile") || (tool == "mock" && mode == "csv")) {
-        return OutputShape::table(nonBlank, std::nullopt);
-    }
-    if (tool == "unicode" && mode == "inspect") {
-        return OutputShape::table(nonBlank,
-                                  std::vector<std::string>{"Char", "Code point", "UTF-8", "Name"});
-    }
-    if (tool == "language" && mode == "pos") {
-        return OutputShape::table(nonBlank, std::vector<std::string>{"Word", "Part of speech"});
-    }
-    if (listsItems(tool, mode)) {
-        if (nonBlank.size() < 2) return std::nullopt;
-        std::vector<std::string> items;
-        items.reserve(nonBlank.size());
-        for (std::string_view line : nonBlank) items.emplace_back(shapetext::trim(line));
-        return OutputShape(OutputShape::List{std::move(items)});
-    }
-    return std::nullopt;
 }
 
 }  // namespace
 
-const std::vector<std::string_view>& OutputShape::textTransforms() {
-    static const std::vector<std::string_view> ids = {
-        "clean",  "lines",     "replace", "escape", "markdown", "unicode", "hashtags",
-        "redact", "translate", "write",   "lorem",  "regex",    "thread",  "bizwrite"};
-    return ids;
-}
-
-OutputShape OutputShape::detect(std::string_view tool, std::string_view mode,
+OutputShape OutputShape::detect(const std::vector<ResultLayout>& layouts, std::string_view mode,
                                 std::string_view output) {
     std::string_view text = trimBreaks(output);
     if (text.empty()) return plain();
@@ -121,14 +95,14 @@ OutputShape OutputShape::detect(std::string_view tool, std::string_view mode,
         if (!shapetext::trim(line).empty()) nonBlank.push_back(line);
     }
 
-    bool decided = false;
-    if (auto shape = toolRule(tool, mode, lines, nonBlank, decided)) return std::move(*shape);
-    if (decided) return plain();
-
-    const auto& transforms = textTransforms();
-    if (std::find(transforms.begin(), transforms.end(), tool) != transforms.end() ||
-        (tool == "frequency" && mode == "phrases")) {
-        return plain();
+    for (const ResultLayout& layout : layouts) {
+        if (layout.kind == ResultLayout::Kind::plain || !layout.covers(mode)) continue;
+        bool decided = false;
+        if (auto shape = laidOut(layout, lines, nonBlank, decided)) return std::move(*shape);
+        if (decided) return plain();
+    }
+    for (const ResultLayout& layout : layouts) {
+        if (layout.kind == ResultLayout::Kind::plain && layout.covers(mode)) return plain();
     }
     if (auto shape = keyValue(lines)) return std::move(*shape);
     if (nonBlank.empty() || nonBlank.size() > 4) return plain();

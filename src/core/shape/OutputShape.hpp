@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/tool/Tool.hpp"
+
 namespace quorvant {
 
 class OutputShape {
@@ -90,13 +92,10 @@ class OutputShape {
     }
     bool operator==(const OutputShape&) const = default;
 
-    // The structure of a text result of tool `tool` in mode `mode`. Pure; never fails (text that
-    // fits no rule is plain). Safe from any thread.
-    static OutputShape detect(std::string_view tool, std::string_view mode,
+    // The structure of a text result in mode `mode` of a tool that declares `layouts`. Pure;
+    // never fails (text that fits no rule is plain). Safe from any thread.
+    static OutputShape detect(const std::vector<ResultLayout>& layouts, std::string_view mode,
                               std::string_view output);
-
-    // The tool ids whose results are transformed text, always shown plain.
-    static const std::vector<std::string_view>& textTransforms();
 
     // "#" and six hexadecimal digits, not followed by a further word character.
     static constexpr std::string_view hexPattern = "#[0-9A-Fa-f]{6}\\b";

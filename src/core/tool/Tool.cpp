@@ -121,6 +121,13 @@ bool Tool::readsStream(const std::string&) const {
     return false;
 }
 
+bool ResultLayout::covers(std::string_view mode) const {
+    const auto among = [mode](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), mode) != list.end();
+    };
+    return (modes.empty() || among(modes)) && !among(except);
+}
+
 bool Tool::hasMode(const std::string& mode) const {
     for (const auto& m : modes()) {
         if (m.id == mode) return true;

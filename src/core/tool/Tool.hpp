@@ -39,10 +39,43 @@ std::string_view categorySymbol(ToolCategory c);  // the icon name
 // Exactly one of the 15 ids, case-sensitive and untrimmed; else nothing.
 std::optional<ToolCategory> categoryFromId(std::string_view id);
 
+// How the result views draw the text result of some of a tool's modes. Plain data: the views
+// decide what each kind looks like.
+struct ResultLayout {
+    enum class Kind {
+        list,            // one item per line
+        swatches,        // rows of colours
+        diff,            // a diff, or plain when there is none
+        shareBars,       // "label  12.5%" lines as bars
+        countBars,       // "label  count  12.5%" lines as bars
+        limitBars,       // "label  used / limit" lines as bars
+        table,           // tab- or comma-separated rows
+        plain,           // text as it is, never a hero value or rows
+        colors,          // a colour and its forms
+        contrast,        // a contrast check
+        strength,        // a password's strength
+        css,             // a CSS snippet drawn as it looks
+        typeScale,       // a type scale drawn at its sizes
+        markdownInput,   // the Markdown typed in, rendered
+        markdownOutput,  // the result, rendered as Markdown
+        regexMatches     // the matches highlighted in the input
+    };
+    Kind kind = Kind::plain;
+    std::vector<std::string> modes = {};   // none: every mode…
+    std::vector<std::string> except = {};  // …but these
+    std::vector<std::string> header = {};  // a table's column titles; none: its first row
+
+    bool covers(std::string_view mode) const;
+};
+
 // The constants a tool declares, in one place per tool type.
 struct ToolDeclaration {
     std::string id;
     std::string title;
+    // The name of the symbol the tool is drawn with; the app maps it to a shipped icon.
+    std::string symbol;
+    // Checked in order: the first layout covering a mode that finds its structure in the text.
+    std::vector<ResultLayout> layouts;
     ToolCategory category = ToolCategory::text;
     std::string summary;
     std::vector<std::string> keywords;
@@ -65,6 +98,8 @@ class Tool {
 
     const std::string& id() const { return decl_.id; }
     const std::string& title() const { return decl_.title; }
+    const std::string& symbol() const { return decl_.symbol; }
+    const std::vector<ResultLayout>& layouts() const { return decl_.layouts; }
     ToolCategory category() const { return decl_.category; }
     const std::string& summary() const { return decl_.summary; }
     const std::vector<std::string>& keywords() const { return decl_.keywords; }

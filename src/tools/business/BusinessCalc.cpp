@@ -152,6 +152,7 @@ BusinessCalc::BusinessCalc()
           {
               .id = "bizcalc",
               .title = "Business calculators",
+              .symbol = "briefcase",
               .category = ToolCategory::business,
               .summary = "Margin and markup, VAT/GST, break-even, hourly rate, runway, CAC/LTV, "
                          "ROI and discount stacking.",

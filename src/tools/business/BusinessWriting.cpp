@@ -32,6 +32,9 @@ BusinessWriting::BusinessWriting()
           {
               .id = "bizwrite",
               .title = "Business templates",
+              .symbol = "envelope",
+              .layouts = {{.kind = ResultLayout::Kind::markdownOutput},
+                          {.kind = ResultLayout::Kind::plain}},
               .category = ToolCategory::business,
               .summary = "Fill-in templates: meeting agenda, minutes, follow-up email, "
                          "out-of-office, polite payment reminder, project brief.",

@@ -101,6 +101,7 @@ CareerCalc::CareerCalc()
           {
               .id = "salary",
               .title = "Salary and offer calculator",
+              .symbol = "banknote",
               .category = ToolCategory::career,
               .summary = "Convert salary \u2194 hourly \u2194 monthly, compare two offers with "
                          "bonus, equity and commute, and see a raise in real terms.",

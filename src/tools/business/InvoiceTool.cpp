@@ -20,6 +20,7 @@ InvoiceTool::InvoiceTool()
     : Tool({
           .id = "invoice",
           .title = "Invoice generator",
+          .symbol = "doc.plaintext",
           .category = ToolCategory::business,
           .summary = "Write items as plain lines, get a clean PDF invoice, quote, or receipt "
                      "with tax, discount and totals.",

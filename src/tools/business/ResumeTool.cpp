@@ -128,6 +128,7 @@ ResumeTool::ResumeTool()
     : Tool({
           .id = "resume",
           .title = "Resume to PDF",
+          .symbol = "person.text.rectangle",
           .category = ToolCategory::career,
           .summary = "Write your resume in simple Markdown, get a clean one-page PDF. "
                      "ATS-friendly: real text, single column.",

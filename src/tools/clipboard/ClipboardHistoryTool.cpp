@@ -31,6 +31,7 @@ std::string oneLine(const std::string& text) {
 ClipboardHistoryTool::ClipboardHistoryTool(std::function<ClipboardStore&()> store)
     : Tool({.id = "clipboard",
             .title = "Clipboard history",
+            .symbol = "doc.on.clipboard",
             .category = ToolCategory::mac,
             .summary = "Everything you copied, encrypted on this computer. Passwords from password "
                        "managers are skipped.",

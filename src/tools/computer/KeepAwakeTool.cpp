@@ -7,6 +7,7 @@ namespace quorvant {
 KeepAwakeTool::KeepAwakeTool(Caffeine* caffeine)
     : Tool({.id = "awake",
             .title = "Keep awake",
+            .symbol = "cup.and.saucer",
             .category = ToolCategory::mac,
             .summary = "Stop your computer and display from sleeping \u2014 indefinitely or for a "
                        "while. Like systemd-inhibit, from the tray icon.",

@@ -9,6 +9,8 @@ namespace quorvant {
 ScreenCaptureTool::ScreenCaptureTool()
     : Tool({.id = "screengrab",
             .title = "Capture from screen",
+            .symbol = "camera.viewfinder",
+            .layouts = {{.kind = ResultLayout::Kind::swatches, .modes = {"color"}}},
             .category = ToolCategory::mac,
             .summary = "Select an area of the screen and get its text (OCR), read a QR code, or "
                        "pick a color.",

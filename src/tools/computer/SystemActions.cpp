@@ -30,6 +30,7 @@ dbus::Reply login1(const std::string& method, const std::vector<dbus::Arg>& args
 SystemActions::SystemActions()
     : Tool({.id = "system",
             .title = "System actions",
+            .symbol = "gearshape",
             .category = ToolCategory::mac,
             .summary =
                 "Screen off, lock, screen saver, dark mode, hidden files, empty Trash, eject "

@@ -37,6 +37,8 @@ void pause(std::chrono::milliseconds span, std::stop_token stop) {
 SystemInfoTool::SystemInfoTool()
     : Tool({.id = "sysinfo",
             .title = "System info",
+            .symbol = "cpu",
+            .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"network"}}},
             .category = ToolCategory::mac,
             .summary = "CPU, memory, disk, battery, uptime, IP addresses and computer model at a "
                        "glance.",

@@ -40,6 +40,7 @@ std::optional<double> wholeNumber(std::string_view text) {
 TimerTool::TimerTool(Timers* timers)
     : Tool({.id = "timer",
             .title = "Timers",
+            .symbol = "timer",
             .category = ToolCategory::mac,
             .summary = "Countdown timers, a Pomodoro cycle and a stopwatch, shown in the tray icon "
                        "with a notification when done.",

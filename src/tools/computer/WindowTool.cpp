@@ -14,6 +14,7 @@ std::atomic<int> lastOther{0};
 WindowTool::WindowTool()
     : Tool({.id = "window",
             .title = "Window layout",
+            .symbol = "macwindow",
             .category = ToolCategory::mac,
             .summary =
                 "Snap the front window to halves, quarters, thirds, maximize, center, or the "

@@ -23,6 +23,8 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "csvjson",
         .title = "CSV ↔ JSON",
+        .symbol = "tablecells",
+        .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"toCSV", "toTSV"}}},
         .category = ToolCategory::data,
         .summary = "Convert CSV to JSON and back. Detects , ; tab and | delimiters.",
         .keywords = {"convert", "csv", "json", "tsv", "table", "spreadsheet"},

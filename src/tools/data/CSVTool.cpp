@@ -236,6 +236,8 @@ std::string profile(std::string_view text, char delimiter) {
 CSVTool::CSVTool()
     : TextTool({.id = "csv",
                 .title = "CSV studio",
+                .symbol = "tablecells",
+                .layouts = {{.kind = ResultLayout::Kind::table, .except = {"profile"}}},
                 .category = ToolCategory::data,
                 .summary = "Profile columns, remove duplicates, sort, filter and pick columns.",
                 .keywords = {"analyze", "profile", "dedupe", "sort", "filter", "columns", "clean",

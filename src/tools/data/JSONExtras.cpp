@@ -21,6 +21,8 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "jsonx",
         .title = "JSON tools",
+        .symbol = "curlybraces",
+        .layouts = {{.kind = ResultLayout::Kind::diff, .modes = {"diff"}}},
         .category = ToolCategory::data,
         .summary = "Flatten, unflatten, query by path, tree view and compare JSON.",
         .keywords = {"flatten", "jsonpath", "query", "tree", "diff", "compare", "keys", "path"},

@@ -12,6 +12,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "json",
         .title = "JSON",
+        .symbol = "curlybraces",
         .category = ToolCategory::data,
         .summary = "Format, minify, sort keys and validate JSON.",
         .keywords = {"prettify", "beautify", "validate", "minify", "pretty print"},

@@ -20,6 +20,8 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "mock",
         .title = "Mock data",
+        .symbol = "person.crop.rectangle.stack",
+        .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"csv"}}},
         .category = ToolCategory::data,
         .summary = "Fake people, emails, companies and addresses as JSON, CSV or SQL.",
         .keywords = {"fake", "dummy", "test data", "generate", "random users", "seed"},

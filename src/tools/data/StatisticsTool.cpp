@@ -66,6 +66,7 @@ std::string row(const char* label, const std::string& value) {
 StatisticsTool::StatisticsTool()
     : TextTool({.id = "stats",
                 .title = "Statistics",
+                .symbol = "sum",
                 .category = ToolCategory::data,
                 .summary =
                     "Mean, median, mode, standard deviation and percentiles of a list of numbers.",

@@ -20,6 +20,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "yaml",
         .title = "YAML ↔ JSON",
+        .symbol = "list.bullet.indent",
         .category = ToolCategory::data,
         .summary = "Convert JSON to YAML, and simple YAML (maps, lists, scalars) to JSON.",
         .keywords = {"yml", "config", "convert"},

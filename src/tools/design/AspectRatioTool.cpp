@@ -12,6 +12,7 @@ namespace quorvant {
 AspectRatioTool::AspectRatioTool()
     : TextTool({.id = "aspect",
                 .title = "Aspect ratio and DPI",
+                .symbol = "aspectratio",
                 .category = ToolCategory::design,
                 .summary = "Scale dimensions, simplify ratios, and print size at a given DPI.",
                 .keywords = {"aspect ratio", "resize", "16:9", "dpi", "ppi", "print size",

@@ -8,6 +8,8 @@ namespace quorvant {
 ColorTool::ColorTool()
     : TextTool({.id = "color",
                 .title = "Color converter",
+                .symbol = "paintpalette",
+                .layouts = {{.kind = ResultLayout::Kind::colors}},
                 .category = ToolCategory::design,
                 .summary =
                     "HEX, RGB, HSL, HSV, OKLCH and CMYK. Accepts any of them, or a CSS color name.",

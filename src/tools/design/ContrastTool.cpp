@@ -8,6 +8,8 @@ namespace quorvant {
 ContrastTool::ContrastTool()
     : TextTool({.id = "contrast",
                 .title = "Contrast checker",
+                .symbol = "circle.lefthalf.filled",
+                .layouts = {{.kind = ResultLayout::Kind::contrast}},
                 .category = ToolCategory::design,
                 .summary = "WCAG 2.x contrast ratio between text and background.",
                 .keywords = {"wcag", "accessibility", "a11y", "aa", "aaa", "readability", "apca"},

@@ -13,6 +13,8 @@ namespace quorvant {
 PaletteTool::PaletteTool()
     : TextTool({.id = "palette",
                 .title = "Palette generator",
+                .symbol = "swatchpalette",
+                .layouts = {{.kind = ResultLayout::Kind::swatches}},
                 .category = ToolCategory::design,
                 .summary = "Shades, tints, harmonies and a 50–950 scale from one color.",
                 .keywords = {"shades", "tints", "harmony", "complementary", "triadic", "analogous",

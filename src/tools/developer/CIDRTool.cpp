@@ -14,6 +14,8 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "cidr",
         .title = "Subnet calculator",
+        .symbol = "network",
+        .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"split"}}},
         .category = ToolCategory::developer,
         .summary = "IPv4 CIDR: network, broadcast, mask, host range and count.",
         .keywords = {"ip", "ipv4", "subnet", "netmask", "network", "cidr"},

@@ -13,6 +13,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "chmod",
         .title = "chmod calculator",
+        .symbol = "lock.shield",
         .category = ToolCategory::developer,
         .summary = "Convert between 755 and rwxr-xr-x.",
         .keywords = {"permissions", "unix", "octal", "file mode"},

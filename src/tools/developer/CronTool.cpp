@@ -113,6 +113,7 @@ std::string monthTitle(int month) {
 CronTool::CronTool()
     : TextTool({.id = "cron",
                 .title = "Cron",
+                .symbol = "calendar.badge.clock",
                 .category = ToolCategory::developer,
                 .summary = "Explain a cron expression and list its next runs.",
                 .keywords = {"crontab", "schedule", "job", "explain"},

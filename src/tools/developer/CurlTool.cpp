@@ -176,6 +176,7 @@ CurlTool::CurlTool()
     : TextTool(
           {.id = "curl",
            .title = "cURL converter",
+           .symbol = "terminal",
            .category = ToolCategory::developer,
            .summary = "Convert a curl command to fetch, Python requests, Go, HTTPie or Swift.",
            .keywords = {"curl", "fetch", "python", "requests", "http", "convert", "go", "httpie"},

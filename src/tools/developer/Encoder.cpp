@@ -441,6 +441,7 @@ Encoder::Encoder()
     : TextTool(
           {.id = "encode",
            .title = "Encode / decode",
+           .symbol = "chevron.left.forwardslash.chevron.right",
            .category = ToolCategory::developer,
            .summary = "Base64, URL, hex, HTML entities and ROT13.",
            .keywords = {"base64", "url", "percent", "hex", "html", "entities", "rot13", "decode"},

@@ -51,6 +51,8 @@ EscapeTool::EscapeTool()
     : TextTool(
           {.id = "escape",
            .title = "Escape",
+           .symbol = "quote.opening",
+           .layouts = {{.kind = ResultLayout::Kind::plain}},
            .category = ToolCategory::developer,
            .summary = "Escape or unescape strings for JSON, JavaScript, SQL, shell, CSV and XML.",
            .keywords = {"string", "quote", "json string", "backslash", "sql", "shell"},

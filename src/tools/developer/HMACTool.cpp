@@ -12,6 +12,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "hmac",
         .title = "HMAC",
+        .symbol = "signature",
         .category = ToolCategory::developer,
         .summary = "Keyed hash of text with SHA-256, SHA-384 or SHA-512.",
         .keywords = {"signature", "webhook", "mac", "keyed hash"},

@@ -10,6 +10,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "http",
         .title = "HTTP status codes",
+        .symbol = "globe",
         .category = ToolCategory::developer,
         .summary = "Look up a status code or search by name.",
         .keywords = {"status code", "404", "500", "reference", "response"},

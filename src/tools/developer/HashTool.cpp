@@ -11,6 +11,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "hash",
         .title = "Hash",
+        .symbol = "number.square",
         .category = ToolCategory::developer,
         .summary = "MD5, SHA-1, SHA-256, SHA-384 and SHA-512 of text.",
         .keywords = {"checksum", "digest", "sha", "md5"},

@@ -16,6 +16,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "jsontypes",
         .title = "JSON to types",
+        .symbol = "curlybraces.square",
         .category = ToolCategory::developer,
         .summary =
             "Generate TypeScript interfaces, Swift Codable structs or JSON Schema from JSON.",

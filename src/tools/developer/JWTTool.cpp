@@ -24,6 +24,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "jwt",
         .title = "JWT",
+        .symbol = "key",
         .category = ToolCategory::developer,
         .summary = "Decode a JSON Web Token, verify HS256/384/512, or sign a new one.",
         .keywords = {"json web token", "decode", "bearer", "auth", "verify", "sign"},

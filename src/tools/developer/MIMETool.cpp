@@ -17,6 +17,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "mime",
         .title = "MIME types",
+        .symbol = "doc.badge.gearshape",
         .category = ToolCategory::developer,
         .summary = "File extension ↔ MIME type, using the system type database.",
         .keywords = {"content type", "extension", "uti", "file type"},

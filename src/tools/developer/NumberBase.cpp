@@ -15,6 +15,7 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "base",
         .title = "Number base",
+        .symbol = "01.square",
         .category = ToolCategory::developer,
         .summary = "Binary, octal, decimal and hex, with any base 2–36.",
         .keywords = {"binary", "hex", "octal", "decimal", "radix", "convert"},

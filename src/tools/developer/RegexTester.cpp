@@ -34,21 +34,25 @@ std::string escapeMetacharacters(std::string_view text) {
 }  // namespace
 
 RegexTester::RegexTester()
-    : TextTool({.id = "regex",
-                .title = "Regex tester",
-                .category = ToolCategory::developer,
-                .summary = "Test a regular expression against text. Lists matches and groups.",
-                .keywords = {"regular expression", "pattern", "match", "test", "regexp"},
-                .modes = {{"matches", "Matches"},
-                          {"groups", "Groups"},
-                          {"split", "Split"},
-                          {"escape", "Escape text"}},
-                .parameters = {
-                    ToolParameter::text("pattern", "Pattern", "", "e.g. (\\w+)@(\\w+)\\.com",
-                                        patternModes()),
-                    ToolParameter::toggle("i", "Ignore case", false, patternModes()),
-                    ToolParameter::toggle("m", "Multiline (^ $ per line)", false, patternModes()),
-                    ToolParameter::toggle("s", "Dot matches newline", false, patternModes())}}) {}
+    : TextTool(
+          {.id = "regex",
+           .title = "Regex tester",
+           .symbol = "asterisk",
+           .layouts = {{.kind = ResultLayout::Kind::regexMatches, .modes = {"matches", "groups"}},
+                       {.kind = ResultLayout::Kind::plain}},
+           .category = ToolCategory::developer,
+           .summary = "Test a regular expression against text. Lists matches and groups.",
+           .keywords = {"regular expression", "pattern", "match", "test", "regexp"},
+           .modes = {{"matches", "Matches"},
+                     {"groups", "Groups"},
+                     {"split", "Split"},
+                     {"escape", "Escape text"}},
+           .parameters = {
+               ToolParameter::text("pattern", "Pattern", "", "e.g. (\\w+)@(\\w+)\\.com",
+                                   patternModes()),
+               ToolParameter::toggle("i", "Ignore case", false, patternModes()),
+               ToolParameter::toggle("m", "Multiline (^ $ per line)", false, patternModes()),
+               ToolParameter::toggle("s", "Dot matches newline", false, patternModes())}}) {}
 
 std::string RegexTester::run(const std::string& text, const std::string& mode,
                              const Params& params) const {

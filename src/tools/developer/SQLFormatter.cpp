@@ -217,6 +217,7 @@ SQLFormatter::SQLFormatter()
     : TextTool(
           {.id = "sql",
            .title = "SQL formatter",
+           .symbol = "cylinder",
            .category = ToolCategory::developer,
            .summary = "Format or minify SQL. Uppercases keywords and breaks clauses onto lines.",
            .keywords = {"sql", "query", "beautify", "pretty", "minify"},

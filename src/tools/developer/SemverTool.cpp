@@ -15,6 +15,8 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "semver",
         .title = "Semver",
+        .symbol = "tag",
+        .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"sort"}}},
         .category = ToolCategory::developer,
         .summary = "Bump, sort and compare semantic versions.",
         .keywords = {"version", "bump", "compare", "major", "minor", "patch"},

@@ -43,6 +43,7 @@ double nowSeconds() {
 TimestampTool::TimestampTool()
     : TextTool({.id = "timestamp",
                 .title = "Timestamp",
+                .symbol = "clock",
                 .category = ToolCategory::developer,
                 .summary = "Convert Unix time and ISO 8601. Empty input shows now.",
                 .keywords = {"unix", "epoch", "iso 8601", "date", "time", "convert"},

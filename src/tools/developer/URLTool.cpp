@@ -162,6 +162,7 @@ URLTool::URLTool()
     : TextTool(
           {.id = "url",
            .title = "URL",
+           .symbol = "link",
            .category = ToolCategory::developer,
            .summary = "Parse a URL, strip tracking parameters, or convert query strings to JSON.",
            .keywords = {"parse", "query string", "utm", "clean", "tracking", "params", "fbclid"},

@@ -15,6 +15,8 @@ ToolDeclaration makeDeclaration() {
     return {
         .id = "uuid",
         .title = "UUID",
+        .symbol = "barcode",
+        .layouts = {{.kind = ResultLayout::Kind::list}},
         .category = ToolCategory::developer,
         .summary = "Generate random (v4) or time-ordered (v7) UUIDs.",
         .keywords = {"guid", "id", "generate", "random"},

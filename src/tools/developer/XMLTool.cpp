@@ -9,6 +9,7 @@ namespace quorvant {
 XMLTool::XMLTool()
     : TextTool({.id = "xml",
                 .title = "XML",
+                .symbol = "chevron.left.slash.chevron.right",
                 .category = ToolCategory::developer,
                 .summary = "Format, minify and validate XML.",
                 .keywords = {"format", "pretty", "minify", "validate", "plist", "svg"},

@@ -38,6 +38,7 @@ ToolResult ExtraTool::perform(const ToolInput& input, const std::string& mode, c
 OfficeToPDF::OfficeToPDF()
     : ExtraTool({.id = "office2pdf",
                  .title = "Slides and sheets to PDF",
+                 .symbol = "doc.badge.arrow.up",
                  .category = ToolCategory::pdf,
                  .summary = "PowerPoint, Keynote, Excel, Numbers and Pages to PDF, using "
                             "LibreOffice if installed. Nothing leaves your computer.",
@@ -51,6 +52,7 @@ SVGTool::SVGTool()
     : ExtraTool(
           {.id = "svg",
            .title = "SVG tools",
+           .symbol = "scribble.variable",
            .category = ToolCategory::design,
            .summary = "Minify SVG, render to PNG at any size, or make a CSS data URI.",
            .keywords = {"svg", "optimize svg", "minify svg", "svg to png", "data uri", "icon",
@@ -65,6 +67,7 @@ SVGTool::SVGTool()
 FontTool::FontTool()
     : ExtraTool({.id = "fonts",
                  .title = "Font tools",
+                 .symbol = "textformat.size",
                  .category = ToolCategory::design,
                  .summary =
                      "Inspect a font file (names, weights, glyphs, features), preview text in "
@@ -105,6 +108,7 @@ SocialCard::SocialCard()
     : ExtraTool(
           {.id = "socialcard",
            .title = "Social image maker",
+           .symbol = "rectangle.on.rectangle",
            .category = ToolCategory::social,
            .summary = "Turn a quote, tip or announcement into a clean image sized for Instagram, "
                       "X, LinkedIn, stories or Open Graph.",

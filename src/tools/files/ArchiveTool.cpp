@@ -9,6 +9,7 @@ ArchiveTool::ArchiveTool()
           kFilesModule,
           {.id = "archive",
            .title = "Zip and unzip",
+           .symbol = "archivebox",
            .category = ToolCategory::files,
            .summary = "Compress files to ZIP (no __MACOSX junk) or extract an archive. "
                       "Uses libarchive.",

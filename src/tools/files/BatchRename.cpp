@@ -81,6 +81,7 @@ bool itemExists(const Path& p) {
 BatchRename::BatchRename()
     : Tool({.id = "rename",
             .title = "Batch rename",
+            .symbol = "pencil",
             .category = ToolCategory::files,
             .summary = "Rename many files: find & replace, regex, numbering, case, date prefix. "
                        "Preview first, then apply.",

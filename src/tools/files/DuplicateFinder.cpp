@@ -489,6 +489,7 @@ std::string reportGroups(std::vector<std::vector<std::size_t>>& groups,
 DuplicateFinder::DuplicateFinder()
     : Tool({.id = "duplicates",
             .title = "Duplicate finder",
+            .symbol = "doc.on.doc",
             .category = ToolCategory::files,
             .summary = "Find identical files in folders by content (size, then SHA-256). "
                        "Optionally move extras to the Trash.",

@@ -201,6 +201,7 @@ Path decryptOne(const Path& file, const std::string& password, const ToolContext
 FileEncryptor::FileEncryptor()
     : Tool({.id = "fileencrypt",
             .title = "Encrypt files",
+            .symbol = "lock.doc",
             .category = ToolCategory::security,
             .summary = "AES-256-GCM with a password (PBKDF2). Produces .qvnt files only Quorvant "
                        "and your password can open.",

@@ -49,6 +49,7 @@ std::string finish(crypto::Digester& d, const Path& file) {
 FileHash::FileHash()
     : Tool({.id = "filehash",
             .title = "File checksum",
+            .symbol = "number.square",
             .category = ToolCategory::files,
             .summary = "MD5, SHA-1, SHA-256 or SHA-512 of files, streamed. Paste an expected hash "
                        "to verify.",

@@ -225,6 +225,7 @@ ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,
 FileSplitter::FileSplitter()
     : Tool({.id = "split",
             .title = "Split and join files",
+            .symbol = "scissors",
             .category = ToolCategory::files,
             .summary = "Cut a big file into parts for upload limits, then join them back.",
             .keywords = {"split file", "chunk", "join parts", "attachment limit", "email limit"},

@@ -142,6 +142,7 @@ std::optional<std::pair<std::string, std::string>> openDocument(std::span<const 
 FileTypeDetector::FileTypeDetector()
     : Tool({.id = "filetype",
             .title = "File type detector",
+            .symbol = "doc.questionmark",
             .category = ToolCategory::files,
             .summary = "What a file really is, from its magic bytes \u2014 not its extension.",
             .keywords = {"magic bytes", "file signature", "mime", "what file is this",

@@ -128,6 +128,7 @@ void treeWalk(const Path& folder, const std::string& prefix, std::int64_t level,
 FolderTool::FolderTool()
     : Tool({.id = "folder",
             .title = "Folder inspector",
+            .symbol = "folder",
             .category = ToolCategory::files,
             .summary = "Biggest items in a folder, a text tree, or a file list as CSV.",
             .keywords = {"disk usage", "du", "folder size", "what is taking space", "tree",

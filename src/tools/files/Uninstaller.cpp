@@ -173,6 +173,7 @@ std::string abbreviated(const Path& item, const Path& home) {
 Uninstaller::Uninstaller()
     : Tool({.id = "uninstall",
             .title = "App uninstaller",
+            .symbol = "trash",
             .category = ToolCategory::mac,
             .summary = "Find an app\u2019s leftovers \u2014 caches, preferences, containers, "
                        "support files, launch agents \u2014 and move them to the Trash with it.",

@@ -100,6 +100,7 @@ Path ImageFileTool::process(const Path& file, const std::string& mode, const Par
 ImageConvert::ImageConvert()
     : ImageFileTool({.id = "imgconvert",
                      .title = "Convert images",
+                     .symbol = "arrow.triangle.2.circlepath",
                      .category = ToolCategory::images,
                      .summary = "PNG, JPEG, HEIC, WebP, TIFF, GIF, BMP and more. One file or "
                                 "hundreds.",
@@ -123,6 +124,7 @@ ImageResize::ImageResize()
     : ImageFileTool(
           {.id = "imgresize",
            .title = "Resize images",
+           .symbol = "arrow.up.left.and.arrow.down.right",
            .category = ToolCategory::images,
            .summary = "Fit within a size, scale by percent, or set exact dimensions.",
            .keywords = {"scale", "shrink", "dimensions", "width", "height", "batch resize",
@@ -143,6 +145,7 @@ ImageCompress::ImageCompress()
     : ImageFileTool(
           {.id = "imgcompress",
            .title = "Compress images",
+           .symbol = "arrow.down.right.and.arrow.up.left",
            .category = ToolCategory::images,
            .summary = "Shrink file size with JPEG, HEIC or WebP quality and an optional size cap.",
            .keywords = {"optimize", "reduce size", "smaller", "quality", "kb"},
@@ -158,6 +161,7 @@ ImageTransform::ImageTransform()
     : ImageFileTool(
           {.id = "imgtransform",
            .title = "Rotate, flip and crop",
+           .symbol = "rotate.right",
            .category = ToolCategory::images,
            .summary = "Rotate, flip, square or circle crop, rounded corners, borders and padding.",
            .keywords = {"rotate", "flip", "mirror", "crop", "circle", "round corners", "border",
@@ -190,6 +194,7 @@ ImageFilters::ImageFilters()
     : ImageFileTool(
           {.id = "imgfilter",
            .title = "Filters and effects",
+           .symbol = "camera.filters",
            .category = ToolCategory::images,
            .summary = "Grayscale, sepia, film looks, blur, sharpen, pixelate, halftone, sketch "
                       "and color adjustments.",
@@ -240,6 +245,7 @@ ImageFilters::ImageFilters()
 ImageMetadata::ImageMetadata()
     : ImagePlainTool({.id = "imgmeta",
                       .title = "Image metadata",
+                      .symbol = "info.circle",
                       .category = ToolCategory::images,
                       .summary = "View EXIF and GPS, or strip all metadata without re-encoding.",
                       .keywords = {"exif", "gps", "location", "remove metadata", "privacy", "strip",
@@ -251,6 +257,7 @@ ImageWatermark::ImageWatermark()
     : ImageFileTool(
           {.id = "watermark",
            .title = "Watermark and caption",
+           .symbol = "drop",
            .category = ToolCategory::images,
            .summary = "Add text watermarks, tiled marks, caption bars or meme text. Works in "
                       "batches.",
@@ -283,6 +290,7 @@ ImageCombine::ImageCombine()
     : ImagePlainTool(
           {.id = "imgcombine",
            .title = "Combine images",
+           .symbol = "square.grid.2x2",
            .category = ToolCategory::images,
            .summary = "Stitch side by side or stacked, make a grid, contact sheet, sprite sheet "
                       "or animated GIF.",
@@ -311,6 +319,7 @@ ImageSplit::ImageSplit()
     : ImageFileTool(
           {.id = "imgsplit",
            .title = "Split image",
+           .symbol = "square.split.2x2",
            .category = ToolCategory::images,
            .summary = "Cut an image into a grid of tiles (Instagram carousels, puzzles), or "
                       "extract GIF frames.",
@@ -324,6 +333,7 @@ ImageSplit::ImageSplit()
 IconMaker::IconMaker()
     : ImageFileTool({.id = "icons",
                      .title = "Icon maker",
+                     .symbol = "app.badge",
                      .category = ToolCategory::images,
                      .summary = "Favicons, ICO, macOS ICNS and Xcode app icon sets from one image.",
                      .keywords = {"favicon", "ico", "icns", "app icon", "xcode", "asset catalog",
@@ -336,6 +346,7 @@ IconMaker::IconMaker()
 ImageInspect::ImageInspect()
     : ImagePlainTool({.id = "imginspect",
                       .title = "Image to text",
+                      .symbol = "eyedropper",
                       .category = ToolCategory::images,
                       .summary = "Data URI / Base64, dominant colors, ASCII art and dimensions.",
                       .keywords = {"base64", "data uri", "color palette", "extract colors",
@@ -354,6 +365,7 @@ ImageCompare::ImageCompare()
     : ImagePlainTool(
           {.id = "imgcompare",
            .title = "Compare images",
+           .symbol = "rectangle.split.2x1",
            .category = ToolCategory::images,
            .summary = "Highlight pixel differences between two images and score how "
                       "similar they are.",
@@ -365,6 +377,7 @@ ImageGenerator::ImageGenerator()
     : ImagePlainTool(
           {.id = "imggen",
            .title = "Image generator",
+           .symbol = "photo.badge.plus",
            .category = ToolCategory::design,
            .summary = "Placeholders, gradients, mesh gradients, noise and patterns, any size.",
            .keywords = {"placeholder", "dummy image", "gradient", "mesh gradient", "background",
@@ -397,6 +410,7 @@ QRCodeTool::QRCodeTool()
     : ImagePlainTool(
           {.id = "qr",
            .title = "QR code",
+           .symbol = "qrcode",
            .category = ToolCategory::utilities,
            .summary = "QR codes for links, text, Wi-Fi, contacts and email.",
            .keywords = {"qr", "barcode", "wifi", "vcard", "contact", "generate", "scan"},
@@ -427,6 +441,7 @@ BarcodeTool::BarcodeTool()
     : ImagePlainTool(
           {.id = "barcode",
            .title = "Barcode",
+           .symbol = "barcode",
            .category = ToolCategory::utilities,
            .summary = "Code 128, EAN-13, EAN-8, UPC-A, PDF417 and Aztec barcodes.",
            .keywords = {"barcode", "ean", "upc", "code 128", "pdf417", "aztec", "product", "label"},

@@ -52,6 +52,7 @@ ChartTool::ChartTool()
           kChartsModule,
           {.id = "chart",
            .title = "Chart maker",
+           .symbol = "chart.xyaxis.line",
            .category = ToolCategory::data,
            .summary = "Paste CSV (label, value, \u2026) and get a clean bar, line, area, pie or "
                       "scatter chart as PNG.",
@@ -73,6 +74,7 @@ ChartTool::ChartTool()
 BrightnessTool::BrightnessTool()
     : IntelligenceTool({.id = "brightness",
                         .title = "Display brightness",
+                        .symbol = "sun.max",
                         .category = ToolCategory::mac,
                         .summary =
                             "Set brightness on the built-in display and on external monitors over "
@@ -89,6 +91,8 @@ BrightnessTool::BrightnessTool()
 TranslateTool::TranslateTool()
     : Tool({.id = "translate",
             .title = "Translate",
+            .symbol = "character.bubble",
+            .layouts = {{.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::ai,
             .summary = "Translate text on-device with Apertium. Language pairs install once with "
                        "apt.",
@@ -103,6 +107,7 @@ OCRTool::OCRTool()
     : IntelligenceTool(
           {.id = "ocr",
            .title = "Text from image (OCR)",
+           .symbol = "text.viewfinder",
            .category = ToolCategory::ai,
            .summary = "Recognize text in images and screenshots on-device. 18+ languages.",
            .keywords = {"ocr", "extract text", "image to text", "screenshot text", "scan",
@@ -119,6 +124,7 @@ VisionImageTool::VisionImageTool()
     : IntelligenceFileTool(
           {.id = "vision",
            .title = "Smart image tools",
+           .symbol = "eye",
            .category = ToolCategory::ai,
            .summary = "Remove background, cut out the subject, blur or pixelate faces, auto-crop "
                       "to the subject. On-device.",
@@ -143,6 +149,7 @@ UpscaleTool::UpscaleTool()
     : IntelligenceFileTool(
           {.id = "upscale",
            .title = "Upscale image",
+           .symbol = "arrow.up.backward.and.arrow.down.forward",
            .category = ToolCategory::ai,
            .summary = "Enlarge images 2\u20134\u00d7 with Lanczos resampling, edge-aware "
                       "sharpening and denoise. On-device.",
@@ -157,6 +164,7 @@ EraseTool::EraseTool()
     : IntelligenceFileTool(
           {.id = "erase",
            .title = "Erase area",
+           .symbol = "eraser",
            .category = ToolCategory::ai,
            .summary = "Remove a watermark, date stamp, logo or blemish by filling an area from its "
                       "surroundings. Use the screenshot editor\u2019s eraser for freehand.",
@@ -179,6 +187,7 @@ SemanticSearch::SemanticSearch()
     : IntelligenceTool(
           {.id = "semantic",
            .title = "Search files by meaning",
+           .symbol = "doc.text.magnifyingglass",
            .category = ToolCategory::ai,
            .summary = "Find documents in a folder by what they\u2019re about, not exact words. "
                       "Text, Markdown, PDF, Word, RTF, code. On-device embeddings.",
@@ -194,6 +203,7 @@ ImageAnalyzer::ImageAnalyzer()
     : IntelligenceTool(
           {.id = "analyze",
            .title = "Image analyzer",
+           .symbol = "text.magnifyingglass",
            .category = ToolCategory::ai,
            .summary = "Scan QR codes and barcodes in images, tag what\u2019s in a photo, count "
                       "faces, find the horizon. On-device.",
@@ -210,6 +220,7 @@ TranscribeTool::TranscribeTool()
           kTranscriptionModule,
           {.id = "transcribe",
            .title = "Transcribe audio",
+           .symbol = "text.bubble",
            .category = ToolCategory::ai,
            .summary = "Speech to text from audio or video files, on-device. Plain text, "
                       "timestamps, or SRT / VTT subtitles.",
@@ -227,6 +238,12 @@ TranscribeTool::TranscribeTool()
 LanguageTool::LanguageTool()
     : TextTool({.id = "language",
                 .title = "Language insights",
+                .symbol = "globe",
+                .layouts = {{.kind = ResultLayout::Kind::shareBars, .modes = {"detect"}},
+                            {.kind = ResultLayout::Kind::table,
+                             .modes = {"pos"},
+                             .header = {"Word", "Part of speech"}},
+                            {.kind = ResultLayout::Kind::list, .modes = {"sentences"}}},
                 .category = ToolCategory::ai,
                 .summary = "Detect language, sentiment, names / places / organizations, parts of "
                            "speech, lemmas. On-device.",
@@ -244,6 +261,7 @@ SpeakTool::SpeakTool()
     : IntelligenceTool(kSpeakingModule,
                        {.id = "speak",
                         .title = "Text to speech",
+                        .symbol = "speaker.wave.2",
                         .category = ToolCategory::ai,
                         .summary = "Save text as spoken audio using this computer\u2019s voices.",
                         .keywords = {"text to speech", "tts", "read aloud", "voice", "narrate",

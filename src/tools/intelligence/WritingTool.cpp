@@ -41,6 +41,8 @@ constexpr bool kNeedsModel = true;
 WritingTool::WritingTool()
     : Tool({.id = "write",
             .title = "Writing assistant",
+            .symbol = "pencil.line",
+            .layouts = {{.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::ai,
             .summary = "Summarize, rewrite, proofread, change tone, make a list, answer questions "
                        "about text. A local language model; nothing leaves your computer.",

@@ -27,6 +27,7 @@ VideoTool::VideoTool()
           kMediaModule,
           {.id = "video",
            .title = "Video tools",
+           .symbol = "film",
            .category = ToolCategory::media,
            .summary = "Compress, convert, trim, crop to 1:1 / 9:16, resize, rotate, speed up, "
                       "mute or extract audio. Hardware-accelerated.",
@@ -83,6 +84,7 @@ VideoFrames::VideoFrames()
           kMediaModule,
           {.id = "frames",
            .title = "Video frames and GIF",
+           .symbol = "film.stack",
            .category = ToolCategory::media,
            .summary = "Video to GIF, extract frames, a thumbnail grid, or a single poster frame.",
            .keywords = {"video to gif", "gif", "frames", "screenshot", "thumbnail", "contact sheet",
@@ -108,6 +110,7 @@ AudioTool::AudioTool()
           kMediaModule,
           {.id = "audio",
            .title = "Audio tools",
+           .symbol = "waveform",
            .category = ToolCategory::media,
            .summary = "Convert (M4A, WAV, AIFF, CAF, FLAC), trim, fade, normalize, change volume, "
                       "speed or pitch, reverse, mono/stereo, join.",
@@ -174,6 +177,7 @@ MediaInfo::MediaInfo()
     : ModuleTool(kMediaModule,
                  {.id = "mediainfo",
                   .title = "Media inspector",
+                  .symbol = "info.circle",
                   .category = ToolCategory::media,
                   .summary = "Duration, codecs, resolution, frame rate, bitrate, audio channels "
                              "and metadata.",
@@ -219,6 +223,7 @@ AudioVisual::AudioVisual()
           kMediaModule,
           {.id = "waveform",
            .title = "Waveform and spectrogram",
+           .symbol = "waveform.path",
            .category = ToolCategory::media,
            .summary = "Render an audio file as a waveform or spectrogram image.",
            .keywords = {"waveform", "spectrogram", "visualize", "fft", "audio image", "podcast"},
@@ -233,6 +238,7 @@ SoundGenerator::SoundGenerator()
           kMediaModule,
           {.id = "tones",
            .title = "Sound generator",
+           .symbol = "tuningfork",
            .category = ToolCategory::media,
            .summary = "Tones, white/pink/brown noise, frequency sweeps, binaural beats, DTMF and "
                       "metronome clicks as audio files.",

@@ -68,6 +68,7 @@ ToolResult PdfPlainTool::perform(const ToolInput& input, const std::string& mode
 PDFMerge::PDFMerge()
     : PdfPlainTool({.id = "pdfmerge",
                     .title = "Merge PDFs",
+                    .symbol = "doc.on.doc",
                     .category = ToolCategory::pdf,
                     .summary = "Combine PDFs and images into one PDF, in the order you add them.",
                     .keywords = {"combine", "join", "append", "concatenate", "merge"},
@@ -89,6 +90,7 @@ PDFPages::PDFPages()
     : PdfPlainTool(
           {.id = "pdfpages",
            .title = "Organize pages",
+           .symbol = "rectangle.stack",
            .category = ToolCategory::pdf,
            .summary = "Split, extract, delete, reorder, rotate, reverse, duplicate or interleave "
                       "pages.",
@@ -125,6 +127,7 @@ PDFPages::PDFPages()
 PDFToImages::PDFToImages()
     : PdfFileTool({.id = "pdf2img",
                    .title = "PDF to images",
+                   .symbol = "photo.on.rectangle",
                    .category = ToolCategory::pdf,
                    .summary = "Render pages as PNG, JPEG, HEIC or TIFF at any DPI, or pull out "
                               "embedded images.",
@@ -158,6 +161,7 @@ ImagesToPDF::ImagesToPDF()
     : PdfPlainTool(
           {.id = "img2pdf",
            .title = "Images to PDF",
+           .symbol = "doc.richtext",
            .category = ToolCategory::pdf,
            .summary = "One PDF from many images. Fit each page to the image, or place on A4 / "
                       "Letter.",
@@ -176,6 +180,7 @@ ImagesToPDF::ImagesToPDF()
 DocumentToPDF::DocumentToPDF()
     : PdfFileTool({.id = "doc2pdf",
                    .title = "Documents to PDF",
+                   .symbol = "doc.badge.arrow.up",
                    .category = ToolCategory::pdf,
                    .summary = "Word (.docx), RTF, ODT, HTML, Markdown and plain text to PDF.",
                    .keywords = {"word to pdf", "docx to pdf", "rtf", "odt", "html to pdf",
@@ -195,6 +200,7 @@ PDFCompress::PDFCompress()
     : PdfFileTool(
           {.id = "pdfcompress",
            .title = "Compress PDF",
+           .symbol = "arrow.down.doc",
            .category = ToolCategory::pdf,
            .summary = "Shrink PDFs by re-encoding images. Keep text, or rasterize "
                       "everything for scans.",
@@ -209,6 +215,7 @@ PDFSecurity::PDFSecurity()
     : PdfPlainTool(
           {.id = "pdfsecure",
            .title = "Protect or unlock PDF",
+           .symbol = "lock.doc",
            .category = ToolCategory::pdf,
            .summary = "Add a password (AES), remove a known password, or restrict printing and "
                       "copying.",
@@ -227,6 +234,7 @@ PDFStamp::PDFStamp()
     : PdfFileTool(
           {.id = "pdfstamp",
            .title = "Stamp PDF",
+           .symbol = "number.circle",
            .category = ToolCategory::pdf,
            .summary = "Watermarks, page numbers, headers and footers, Bates numbers and date "
                       "stamps.",
@@ -266,6 +274,7 @@ PDFLayout::PDFLayout()
     : PdfFileTool(
           {.id = "pdflayout",
            .title = "PDF layout",
+           .symbol = "square.grid.3x2",
            .category = ToolCategory::pdf,
            .summary = "N-up, booklet imposition, resize to A4 / Letter, add margins, or crop "
                       "white space.",
@@ -287,6 +296,7 @@ PDFSign::PDFSign()
     : PdfPlainTool(
           {.id = "pdfsign",
            .title = "Sign PDF",
+           .symbol = "signature",
            .category = ToolCategory::pdf,
            .summary = "Place a typed signature, or a signature image you add alongside the PDF.",
            .keywords = {"signature", "sign", "e-sign", "initials", "fill and sign"},
@@ -305,6 +315,7 @@ PDFOCR::PDFOCR()
     : PdfFileTool(
           {.id = "pdfocr",
            .title = "Make PDF searchable",
+           .symbol = "text.viewfinder",
            .category = ToolCategory::pdf,
            .summary = "OCR scanned PDFs and images on-device, adding an invisible, "
                       "selectable text layer.",
@@ -328,6 +339,7 @@ PDFRedact::PDFRedact()
     : PdfFileTool(
           {.id = "pdfredact",
            .title = "Redact PDF",
+           .symbol = "eye.slash",
            .category = ToolCategory::pdf,
            .summary = "Black out words, emails and numbers. Affected pages are flattened so the "
                       "text is truly gone.",
@@ -343,6 +355,7 @@ PDFRedact::PDFRedact()
 PDFCompare::PDFCompare()
     : PdfPlainTool({.id = "pdfcompare",
                     .title = "Compare PDFs",
+                    .symbol = "doc.on.clipboard",
                     .category = ToolCategory::pdf,
                     .summary = "Text differences between two PDFs, or a visual overlay of changed "
                                "pixels.",
@@ -354,6 +367,7 @@ PDFMetadataTool::PDFMetadataTool()
     : PdfFileTool(
           {.id = "pdfmeta",
            .title = "PDF metadata",
+           .symbol = "info.circle",
            .category = ToolCategory::pdf,
            .summary = "Edit title, author, subject and keywords, or remove all metadata.",
            .keywords = {"title", "author", "properties", "remove metadata", "strip", "privacy",
@@ -369,6 +383,7 @@ PDFInfo::PDFInfo()
     : PdfPlainTool(
           {.id = "pdfinfo",
            .title = "PDF text and info",
+           .symbol = "doc.text.magnifyingglass",
            .category = ToolCategory::pdf,
            .summary = "Extract text, count words, list fonts, page sizes, metadata and structure.",
            .keywords = {"pdf to text", "extract text", "word count", "fonts", "page size",

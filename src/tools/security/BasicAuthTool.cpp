@@ -24,6 +24,7 @@ std::string_view dropLeading(std::string_view s, std::string_view token, bool wo
 BasicAuthTool::BasicAuthTool()
     : TextTool({.id = "basicauth",
                 .title = "Basic auth header",
+                .symbol = "person.badge.key",
                 .category = ToolCategory::security,
                 .summary = "Build or decode an HTTP Basic Authorization header.",
                 .keywords = {"authorization", "header", "http", "credentials"},

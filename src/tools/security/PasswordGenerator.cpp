@@ -122,6 +122,8 @@ PasswordGenerator::PasswordGenerator()
     : TextTool(
           {.id = "password",
            .title = "Password generator",
+           .symbol = "key",
+           .layouts = {{.kind = ResultLayout::Kind::list}},
            .category = ToolCategory::security,
            .summary = "Strong random passwords, passphrases, PINs and keys.",
            .keywords = {"generate", "random", "passphrase", "pin", "secret", "key", "strong"},

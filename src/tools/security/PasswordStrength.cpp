@@ -57,6 +57,8 @@ bool containsSequence(std::string_view text) {
 PasswordStrength::PasswordStrength()
     : TextTool({.id = "strength",
                 .title = "Password strength",
+                .symbol = "gauge.with.dots.needle.67percent",
+                .layouts = {{.kind = ResultLayout::Kind::strength}},
                 .category = ToolCategory::security,
                 .summary = "Estimate entropy and crack time. Nothing leaves your computer.",
                 .keywords = {"entropy", "check", "secure", "crack time"},

@@ -119,6 +119,7 @@ std::optional<KeyUri> parseKeyUri(std::string_view text) {
 TOTPTool::TOTPTool()
     : TextTool({.id = "totp",
                 .title = "TOTP codes",
+                .symbol = "lock.rotation",
                 .category = ToolCategory::security,
                 .summary = "Current 2FA code from a Base32 secret or otpauth:// link.",
                 .keywords = {"2fa", "otp", "authenticator", "mfa", "one-time", "two-factor"},

@@ -12,6 +12,7 @@ TextEncryptor::TextEncryptor()
     : TextTool(
           {.id = "encrypt",
            .title = "Encrypt text",
+           .symbol = "lock",
            .category = ToolCategory::security,
            .summary = "AES-256-GCM with a password. Share the result; only the password opens it.",
            .keywords = {"decrypt", "aes", "secret", "password", "cipher", "protect"},

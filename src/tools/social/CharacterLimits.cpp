@@ -11,6 +11,8 @@ namespace quorvant {
 CharacterLimits::CharacterLimits()
     : TextTool({.id = "limits",
                 .title = "Character counter",
+                .symbol = "ruler",
+                .layouts = {{.kind = ResultLayout::Kind::limitBars}},
                 .category = ToolCategory::social,
                 .summary = "Live length against X, Threads, Instagram, LinkedIn, TikTok, YouTube, "
                            "SEO and SMS limits.",

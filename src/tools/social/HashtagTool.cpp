@@ -13,6 +13,8 @@ namespace quorvant {
 HashtagTool::HashtagTool()
     : TextTool({.id = "hashtags",
                 .title = "Hashtags and captions",
+                .symbol = "number",
+                .layouts = {{.kind = ResultLayout::Kind::plain}},
                 .category = ToolCategory::social,
                 .summary =
                     "Format hashtags, add line breaks that survive Instagram, and clean captions.",

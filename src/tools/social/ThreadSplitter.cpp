@@ -16,6 +16,8 @@ ThreadSplitter::ThreadSplitter()
     : TextTool(
           {.id = "thread",
            .title = "Thread splitter",
+           .symbol = "text.bubble",
+           .layouts = {{.kind = ResultLayout::Kind::plain}},
            .category = ToolCategory::social,
            .summary = "Split long text into numbered posts for X, Threads, Bluesky or Mastodon.",
            .keywords = {"thread", "tweetstorm", "split", "posts", "numbering"},

@@ -17,6 +17,7 @@ namespace {
 ToolDeclaration caseDeclaration() {
     return {.id = "case",
             .title = "Case",
+            .symbol = "textformat",
             .category = ToolCategory::text,
             .summary = "Convert text between 14 letter cases.",
             .keywords = {"convert", "camel", "snake", "kebab", "upper", "lower", "title"},

@@ -20,6 +20,8 @@ ToolDeclaration extractorDeclaration() {
     return {
         .id = "extract",
         .title = "Extract",
+        .symbol = "text.magnifyingglass",
+        .layouts = {{.kind = ResultLayout::Kind::list}},
         .category = ToolCategory::text,
         .summary = "Pull URLs, emails, phone numbers, numbers, hashtags or mentions out of text.",
         .keywords = {"find", "links", "emails", "phones", "hashtags", "mentions", "numbers"},

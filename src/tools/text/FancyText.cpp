@@ -17,6 +17,7 @@ namespace {
 ToolDeclaration fancyDeclaration() {
     return {.id = "fancy",
             .title = "Fancy text",
+            .symbol = "textformat.alt",
             .category = ToolCategory::text,
             .summary = "Unicode styles for social bios and posts, and back to plain text.",
             .keywords = {"unicode", "font", "bold", "italic", "cursive", "instagram", "bio",

@@ -11,6 +11,8 @@ namespace {
 ToolDeclaration findReplaceDeclaration() {
     return {.id = "replace",
             .title = "Find and replace",
+            .symbol = "arrow.left.arrow.right",
+            .layouts = {{.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::text,
             .summary = "Replace plain text or regular expressions.",
             .keywords = {"search", "substitute", "regex", "sed"},

@@ -16,6 +16,10 @@ namespace {
 ToolDeclaration lineToolsDeclaration() {
     return {.id = "lines",
             .title = "Lines",
+            .symbol = "list.bullet",
+            .layouts = {{.kind = ResultLayout::Kind::list,
+                         .modes = {"shuffle", "split", "sortLength", "reverseText"}},
+                        {.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::text,
             .summary = "Shuffle, wrap, join, split, prefix and suffix lines.",
             .keywords = {"shuffle", "join", "split", "prefix", "suffix", "wrap", "random"},

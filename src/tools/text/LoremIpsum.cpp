@@ -18,6 +18,8 @@ constexpr const char* classicWords = "Lorem ipsum dolor sit amet, consectetur ad
 ToolDeclaration loremDeclaration() {
     return {.id = "lorem",
             .title = "Lorem ipsum",
+            .symbol = "text.justify",
+            .layouts = {{.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::text,
             .summary = "Placeholder paragraphs, sentences or words.",
             .keywords = {"placeholder", "dummy text", "filler"},

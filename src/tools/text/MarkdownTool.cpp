@@ -17,6 +17,9 @@ namespace {
 ToolDeclaration markdownDeclaration() {
     return {.id = "markdown",
             .title = "Markdown",
+            .symbol = "doc.richtext",
+            .layouts = {{.kind = ResultLayout::Kind::markdownInput, .except = {"stripHTML"}},
+                        {.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::text,
             .summary = "Markdown to HTML, HTML to text, table of contents and link list.",
             .keywords = {"md", "html", "convert", "toc", "strip tags"},

@@ -20,6 +20,8 @@ namespace {
 ToolDeclaration redactorDeclaration() {
     return {.id = "redact",
             .title = "Redact",
+            .symbol = "eye.slash",
+            .layouts = {{.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::security,
             .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
             .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},

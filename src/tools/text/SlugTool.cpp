@@ -11,6 +11,7 @@ namespace {
 ToolDeclaration slugDeclaration() {
     return {.id = "slug",
             .title = "Slug",
+            .symbol = "link",
             .category = ToolCategory::text,
             .summary = "Turn a title into a URL-safe slug.",
             .keywords = {"url", "permalink", "seo"},

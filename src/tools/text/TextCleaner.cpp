@@ -16,6 +16,8 @@ namespace {
 ToolDeclaration cleanerDeclaration() {
     return {.id = "clean",
             .title = "Text cleaner",
+            .symbol = "sparkles",
+            .layouts = {{.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::text,
             .summary = "Trim, dedupe, sort and tidy lines.",
             .keywords = {"lines", "whitespace", "duplicate", "sort", "empty", "quotes"},

@@ -18,6 +18,7 @@ namespace {
 ToolDeclaration counterDeclaration() {
     return {.id = "count",
             .title = "Word counter",
+            .symbol = "number",
             .category = ToolCategory::text,
             .summary = "Words, characters, lines and reading time.",
             .keywords = {"count", "characters", "words", "length", "reading time"},

@@ -15,6 +15,8 @@ ToolDeclaration diffDeclaration() {
     return {
         .id = "diff",
         .title = "Diff",
+        .symbol = "plus.forwardslash.minus",
+        .layouts = {{.kind = ResultLayout::Kind::diff}},
         .category = ToolCategory::text,
         .summary = "Compare two texts line by line.",
         .keywords = {"compare", "difference", "changes", "checker"},

@@ -13,6 +13,11 @@ namespace {
 ToolDeclaration inspectorDeclaration() {
     return {.id = "unicode",
             .title = "Unicode inspector",
+            .symbol = "character",
+            .layouts = {{.kind = ResultLayout::Kind::table,
+                         .modes = {"inspect"},
+                         .header = {"Char", "Code point", "UTF-8", "Name"}},
+                        {.kind = ResultLayout::Kind::plain}},
             .category = ToolCategory::text,
             .summary =
                 "Code points, names and UTF-8 bytes of every character. Spots hidden characters.",

@@ -29,6 +29,9 @@ namespace {
 ToolDeclaration frequencyDeclaration() {
     return {.id = "frequency",
             .title = "Word frequency",
+            .symbol = "chart.bar",
+            .layouts = {{.kind = ResultLayout::Kind::countBars, .modes = {"words"}},
+                        {.kind = ResultLayout::Kind::plain, .modes = {"phrases"}}},
             .category = ToolCategory::text,
             .summary = "Most used words, repeated phrases and duplicate words.",
             .keywords = {"duplicate words", "repeated", "keyword density", "phrases"},

@@ -20,6 +20,7 @@ Calculator::Calculator()
     : TextTool({
           .id = "calc",
           .title = "Calculator",
+          .symbol = "plus.forwardslash.minus",
           .category = ToolCategory::utilities,
           .summary =
               "Scientific calculator. One expression per line; “ans” is the previous result.",

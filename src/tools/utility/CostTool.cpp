@@ -55,6 +55,7 @@ CostTool::CostTool()
           {
               .id = "costs",
               .title = "Cost calculators",
+              .symbol = "cart",
               .category = ToolCategory::utilities,
               .summary = "Fuel cost, electricity cost and unit price comparison.",
               .keywords = {"fuel", "gas", "petrol", "trip", "electricity", "power", "kwh",

@@ -139,6 +139,7 @@ DateTool::DateTool()
           {
               .id = "dates",
               .title = "Date calculator",
+              .symbol = "calendar.badge.plus",
               .category = ToolCategory::utilities,
               .summary =
                   "Days between dates, add or subtract days, working days, age and week numbers.",

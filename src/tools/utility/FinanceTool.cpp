@@ -123,6 +123,7 @@ FinanceTool::FinanceTool()
           {
               .id = "finance",
               .title = "Finance calculator",
+              .symbol = "chart.line.uptrend.xyaxis",
               .category = ToolCategory::utilities,
               .summary = "Loans and EMI, compound interest, SIP, CAGR, inflation, savings goal, "
                          "ROI and rule of 72.",

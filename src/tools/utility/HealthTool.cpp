@@ -95,6 +95,7 @@ HealthTool::HealthTool()
           {
               .id = "health",
               .title = "Health calculators",
+              .symbol = "heart",
               .category = ToolCategory::utilities,
               .summary = "BMI, daily calories (TDEE), running pace, water intake.",
               .keywords = {"bmi", "calories", "tdee", "bmr", "pace", "running", "marathon",

@@ -214,6 +214,7 @@ NumberTool::NumberTool()
     : TextTool({
           .id = "number",
           .title = "Numbers",
+          .symbol = "textformat.123",
           .category = ToolCategory::utilities,
           .summary =
               "Number to words (any language), Roman numerals, primes, factors, GCD and LCM.",

@@ -34,6 +34,7 @@ PercentTool::PercentTool()
           {
               .id = "percent",
               .title = "Percentage",
+              .symbol = "percent",
               .category = ToolCategory::utilities,
               .summary = "X% of Y, percent change, what percent, ratios, discounts, tips and tax.",
               .keywords = {"percent", "increase", "decrease", "discount", "tip", "split bill",

@@ -168,6 +168,8 @@ RandomTool::RandomTool()
           {
               .id = "random",
               .title = "Random",
+              .symbol = "dice",
+              .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"pick"}}},
               .category = ToolCategory::utilities,
               .summary = "Random numbers, dice, coin flips, and picking from a list.",
               .keywords = {"dice", "coin", "flip", "roll", "pick", "raffle", "winner", "shuffle",

@@ -86,6 +86,7 @@ TimeZoneTool::TimeZoneTool()
     : TextTool({
           .id = "timezones",
           .title = "Time zones",
+          .symbol = "globe",
           .category = ToolCategory::utilities,
           .summary = "Convert a time across cities. Empty input uses now.",
           .keywords = {"world clock", "timezone", "convert time", "utc", "meeting planner"},

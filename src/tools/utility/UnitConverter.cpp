@@ -177,6 +177,7 @@ UnitConverter::UnitConverter()
     : TextTool({
           .id = "units",
           .title = "Unit converter",
+          .symbol = "ruler",
           .category = ToolCategory::utilities,
           .summary =
               "Length, weight, temperature, speed, area, volume, data, time, energy and more.",

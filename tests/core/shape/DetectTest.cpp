@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/catalog/ToolRegistry.hpp"
 #include "core/shape/OutputShape.hpp"
 
 namespace quorvant {
@@ -15,6 +16,13 @@ S hero(std::string value, std::optional<std::string> caption = std::nullopt) {
 }
 S list(std::vector<std::string> items) {
     return S(S::List{std::move(items)});
+}
+
+// The shape of a result of the catalogued tool `tool`, through the layouts it declares.
+S detect(const std::string& tool, std::string_view mode, std::string_view output) {
+    const Tool* declared = ToolRegistry::tool(tool);
+    EXPECT_NE(declared, nullptr) << tool;
+    return S::detect(declared ? declared->layouts() : std::vector<ResultLayout>{}, mode, output);
 }
 
 struct Case {
@@ -100,7 +108,7 @@ TEST(Detect, Cases) {
          S(S::KeyValue{{{"System", {{"OS", "Linux"}, {"CPU", "8 cores"}}}}})},
     };
     for (const auto& c : cases) {
-        S got = S::detect(c.tool, c.mode, c.output);
+        S got = detect(c.tool, c.mode, c.output);
         if (auto bars = got.as<S::Bars>(); bars && c.expected.as<S::Bars>()) {
             const auto& want = c.expected.as<S::Bars>()->bars;
             ASSERT_EQ(bars->bars.size(), want.size()) << c.name;
@@ -118,16 +126,25 @@ TEST(Detect, Cases) {
 TEST(Detect, IsPlainOnlyForPlain) {
     EXPECT_TRUE(S::plain().isPlain());
     EXPECT_FALSE(hero("x").isPlain());
-    EXPECT_EQ(S::textTransforms().size(), 14u);
+    // The tools whose results are transformed text, always shown plain.
+    std::size_t transforms = 0;
+    for (const Tool* tool : ToolRegistry::tools()) {
+        for (const ResultLayout& layout : tool->layouts()) {
+            if (layout.kind == ResultLayout::Kind::plain && layout.modes.empty() &&
+                layout.except.empty())
+                ++transforms;
+        }
+    }
+    EXPECT_EQ(transforms, 14u);
 }
 
 TEST(Detect, HugeResultsStayWithinBounds) {
     // Many short lines: key-value reading walks them all, then the line count makes it plain.
     std::string big;
     for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + "\n";
-    EXPECT_TRUE(S::detect("count", "x", big).isPlain());
+    EXPECT_TRUE(detect("count", "x", big).isPlain());
     // One very long line: only the first characters are counted.
-    EXPECT_TRUE(S::detect("count", "x", std::string(2'000'000, 'z')).isPlain());
+    EXPECT_TRUE(detect("count", "x", std::string(2'000'000, 'z')).isPlain());
 }
 
 }  // namespace
