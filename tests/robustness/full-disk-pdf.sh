@@ -17,6 +17,11 @@ cleanup() {
 trap cleanup EXIT
 export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
+# What is judged here is the outcome of a write that runs out of room, not leaks, which the unit
+# and walk suites look for. In a fresh home, a stamp's failure path ends with LeakSanitizer's own
+# tracer crashing while it reads a thread's TLS at exit ("Tracer caught signal 11", a fault of the
+# sanitizer runtime that reports nothing about the program), so leak checking is off for these runs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 mkdir -p "$HOME"
 cd "$work" || exit 1
 
