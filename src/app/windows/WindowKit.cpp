@@ -1,5 +1,8 @@
 #include "app/windows/WindowKit.hpp"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "app/design/Palette.hpp"
 
 namespace quorvant::app::windowkit {
@@ -63,6 +66,12 @@ std::optional<std::string> kept(const quorvant_window_host_t* host, const char* 
 
 void setAppearance(int appearance) {
     design::Palette::setCurrent(appearance ? design::Appearance::dark : design::Appearance::light);
+}
+
+void afterwards(std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [work = std::move(work)] { guarded([&] { return work(), 0; }); }, Qt::QueuedConnection);
 }
 
 }  // namespace quorvant::app::windowkit
