@@ -149,8 +149,8 @@ int runDesktopProgram(int argc, char** argv) {
         say(std::string("Quorvant\u2019s desktop program couldn\u2019t be started: ") + e.what());
         return 1;
     }
-    if (!table || table->abi_version != QUORVANT_APP_ABI ||
-        table->size < sizeof(QuorvantAppTable)) {
+    if (!table || table->header.abi_version != QUORVANT_APP_ABI ||
+        table->header.size != sizeof(QuorvantAppTable)) {
         say("Quorvant\u2019s desktop program couldn\u2019t be started: libquorvant-app.so is from "
             "another build.");
         return 1;

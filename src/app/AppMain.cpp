@@ -158,7 +158,7 @@ int run(int argc, char** argv) noexcept {
     return 1;
 }
 
-constexpr QuorvantAppTable kTable{QUORVANT_APP_ABI, sizeof(QuorvantAppTable), run};
+constexpr QuorvantAppTable kTable{{QUORVANT_APP_ABI, sizeof(QuorvantAppTable), nullptr}, run};
 
 }  // namespace
 

@@ -1,24 +1,24 @@
 /* The seam between the executable and the desktop program's module (libquorvant-app.so). Plain
  * C, as every module's table: the module exports one function, quorvant_app_table, returning the
- * table below, and no exception leaves it. */
+ * table below, which begins with the header every table shares (base/SeamAbi.h), and no exception
+ * leaves it. */
 #ifndef QUORVANT_APP_APPTABLE_H
 #define QUORVANT_APP_APPTABLE_H
 
-#include <stdint.h>
+#include "base/SeamAbi.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Raised whenever an entry changes; the executable refuses a module of another version. */
-#define QUORVANT_APP_ABI 1
+#define QUORVANT_APP_ABI 2
 
 #define QUORVANT_APP_TABLE_SYMBOL "quorvant_app_table"
 
 typedef struct QuorvantAppTable {
-    uint32_t abi_version; /* QUORVANT_APP_ABI */
-    /* The size of the whole table. */
-    uint32_t size;
+    /* abi_version QUORVANT_APP_ABI; free NULL, as nothing comes back in a buffer. */
+    QuorvantTableHeader header;
     /* Runs the desktop program over the executable's arguments (argv[0] first, argv[argc] NULL)
      * and returns the process's exit status. What goes wrong inside is said on standard error
      * and ends as status 1. */

@@ -3,7 +3,9 @@
 // unload it until the next open. What the person chose and the last output are kept with the
 // program meanwhile, for the next window's model.
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/scanner/ScannerWindow.hpp"
 #include "app/windows/WindowKit.hpp"
@@ -59,7 +61,17 @@ struct Scanner {
                       const std::vector<Path>&) {
         lender() = host;
         if (!scanner()) {
-            scanner() = std::make_unique<ScannerWindow>();
+            ScannerSinks sinks;
+            // The PDF step runs with the program's catalogue.
+            if (auto run = windowkit::hostToolRun(host)) {
+                sinks.perform = [run](const headless::Request& request) {
+                    const std::string command =
+                        request.mode ? request.tool + "." + *request.mode : request.tool;
+                    return headless::RunResult{ToolResult::makeFiles(run(command, request.files)),
+                                               nullptr};
+                };
+            }
+            scanner() = std::make_unique<ScannerWindow>(std::move(sinks));
             if (const auto kept = windowkit::kept(host, kKeepsake))
                 scanner()->model().restore(*kept);
             scanner()->onClosed = releaseLater;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <new>
+#include <stdexcept>
 
 #include "app/design/Palette.hpp"
 
@@ -47,6 +49,43 @@ std::vector<Path> filesOf(const char* const* files, size_t count) {
         if (files[i]) paths.emplace_back(files[i]);
     }
     return paths;
+}
+
+ToolRun hostToolRun(const quorvant_window_host_t* host) {
+    if (!host || !host->run_tool) return {};
+    return [host](const std::string& command, const std::vector<Path>& files) {
+        std::vector<std::string> names;
+        for (const Path& file : files) names.push_back(file.string());
+        std::vector<const char*> pointers;
+        for (const std::string& name : names) pointers.push_back(name.c_str());
+        struct Outcome {
+            std::vector<Path> written;
+            std::optional<std::string> failure;
+        } outcome;
+        const auto done = [](void* argument, const char* const* written, size_t count,
+                             const char* message) {
+            auto* o = static_cast<Outcome*>(argument);
+            // An allocation that fails here is said as the run's failure.
+            try {
+                if (message) {
+                    o->failure = message;
+                    return;
+                }
+                for (size_t i = 0; written && i < count; ++i) {
+                    if (written[i]) o->written.emplace_back(written[i]);
+                }
+            } catch (...) {
+                o->failure = std::string();
+            }
+        };
+        host->run_tool(host->context, command.c_str(), pointers.data(), pointers.size(), done,
+                       &outcome);
+        if (outcome.failure) {
+            if (outcome.failure->empty()) throw std::bad_alloc();
+            throw std::runtime_error(*outcome.failure);
+        }
+        return outcome.written;
+    };
 }
 
 void released(const quorvant_window_host_t* host) {

@@ -30,6 +30,13 @@ std::function<std::optional<QImage>()> hostScreenGrab(const quorvant_window_host
 
 std::vector<Path> filesOf(const char* const* files, size_t count);
 
+// The program's run of the tool `command` ("img2pdf.fit") over `files`, for a window's worker
+// thread: the files the run wrote. Throws std::runtime_error with the program's sentence when it
+// failed. Empty without a host that runs tools.
+using ToolRun =
+    std::function<std::vector<Path>(const std::string& command, const std::vector<Path>& files)>;
+ToolRun hostToolRun(const quorvant_window_host_t* host);
+
 // Tells the program that a window closed and was freed (it gives the memory back to the system
 // and may unload the module). Call it last: the module may be unloaded right after.
 void released(const quorvant_window_host_t* host);
@@ -85,8 +92,13 @@ struct Table {
     static int idle() noexcept {
         return guarded([] { return Windows::idle() ? 1 : 0; });
     }
-    static constexpr quorvant_window_table_t table{QUORVANT_WINDOW_ABI, open,     find,
-                                                   setAppearance,       closeAll, idle};
+    static constexpr quorvant_window_table_t table{
+        {QUORVANT_WINDOW_ABI, sizeof(quorvant_window_table_t), nullptr},
+        open,
+        find,
+        setAppearance,
+        closeAll,
+        idle};
 };
 
 template <typename Windows>
