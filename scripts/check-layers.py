@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that includes point one way: base <- platform <- core <- families <- catalogue, app.
 
-base includes only base; a platform layer only base and itself; core no family, catalogue or app;
+base includes only base; a platform layer only base, itself and the shared platform headers
+SHARED_PLATFORM below allows it; core no family, catalogue or app;
 a family another family only through a shared helper (never a header that declares a tool), and
 families never include each other in a circle; in the desktop program a model (a file named
 ...Model or ...Runner) never includes a view (a Qt Widgets header, or one of ours that includes one
@@ -31,12 +32,29 @@ for path in sources(src / "base"):
         if not inc.startswith("base/"):
             breaches.append(f"{path.relative_to(root)}: base includes {inc}")
 
+# Platform headers more than one layer shares, and the layers that may include each: the ICU
+# module's table and its two sides serve the four layers whose ICU work it does; the GLib
+# silencer every layer whose library logs through GLib.
+ICU_LAYERS = ("icu", "language", "locale", "regex", "unicode")
+SHARED_PLATFORM = {
+    "platform/icu/IcuAbi.h": ICU_LAYERS,
+    "platform/icu/IcuModule.hpp": ICU_LAYERS,
+    "platform/glib/GlibQuiet.hpp": ("browsers", "draw", "glib", "img", "keystore", "pdf",
+                                    "settings"),
+}
+for header, layers in SHARED_PLATFORM.items():
+    if not (src / header).exists():
+        breaches.append(f"scripts/check-layers.py: names {header}, which is missing")
+
 for layer in sorted(p for p in (src / "platform").iterdir() if p.is_dir()):
     own = f"platform/{layer.name}/"
     for path in sources(layer):
         for inc in includes(path):
-            if not (inc.startswith("base/") or inc.startswith(own)):
-                breaches.append(f"{path.relative_to(root)}: platform layer includes {inc}")
+            if inc.startswith("base/") or inc.startswith(own):
+                continue
+            if layer.name in SHARED_PLATFORM.get(inc, ()):
+                continue
+            breaches.append(f"{path.relative_to(root)}: platform layer includes {inc}")
 
 for path in sources(src / "core"):
     for inc in includes(path):

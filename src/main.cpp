@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppTable.h"
 #include "app/links/LaunchHandOff.hpp"
 #include "base/ModuleLoader.hpp"
 #include "base/ModuleNames.hpp"
@@ -158,21 +159,27 @@ int runDesktopProgram(int argc, char** argv) {
     for (auto& argument : resolved) resolvedArgv.push_back(argument.data());
     resolvedArgv.push_back(nullptr);
 
-    using AppEntry = int (*)(int, char**);
     auto& loader = quorvant::ModuleLoader::shared();
     if (!loader.locate(quorvant::kAppModule)) {
         say("Quorvant\u2019s desktop program isn\u2019t installed (libquorvant-app.so wasn\u2019t "
             "found). The command line still works: run \u201cquorvant help\u201d.");
         return 1;
     }
-    AppEntry entry = nullptr;
+    const QuorvantAppTable* table = nullptr;
     try {
-        entry = loader.function<AppEntry>(quorvant::kAppModule, "quorvant_app_main");
+        table = loader.function<QuorvantAppTableFunction>(quorvant::kAppModule,
+                                                          QUORVANT_APP_TABLE_SYMBOL)();
     } catch (const std::exception& e) {
         say(std::string("Quorvant\u2019s desktop program couldn\u2019t be started: ") + e.what());
         return 1;
     }
-    return entry(static_cast<int>(resolved.size()) + 1, resolvedArgv.data());
+    if (!table || table->header.abi_version != QUORVANT_APP_ABI ||
+        table->header.size != sizeof(QuorvantAppTable)) {
+        say("Quorvant\u2019s desktop program couldn\u2019t be started: libquorvant-app.so is from "
+            "another build.");
+        return 1;
+    }
+    return table->run(static_cast<int>(resolved.size()) + 1, resolvedArgv.data());
 }
 
 }  // namespace

@@ -8,10 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "app/AppDelegate.hpp"
+#include "app/AppTable.h"
 #include "app/DBusSession.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/design/ColorScheme.hpp"
@@ -58,9 +62,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
     std::_Exit(1);
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc, char** argv) {
+int runDesktopProgram(int argc, char** argv) {
     using namespace quorvant;
     if (!haveDisplay()) {
         say("Quorvant\u2019s desktop program needs a graphical session (neither DISPLAY nor "
@@ -140,3 +142,28 @@ extern "C" __attribute__((visibility("default"))) int quorvant_app_main(int argc
     const int code = QApplication::exec();
     return stopSignals.received() != 0 ? stopSignals.exitCode() : code;
 }
+
+// Nothing thrown crosses back to the executable: what was not handled inside is said, and the
+// program ends as having failed.
+int run(int argc, char** argv) noexcept {
+    try {
+        return runDesktopProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        say("Quorvant\u2019s desktop program ran out of memory.");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Quorvant\u2019s desktop program stopped: %s\n", e.what());
+    } catch (...) {
+        say("Quorvant\u2019s desktop program stopped on an unknown error.");
+    }
+    return 1;
+}
+
+constexpr QuorvantAppTable kTable{{QUORVANT_APP_ABI, sizeof(QuorvantAppTable), nullptr}, run};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const QuorvantAppTable* quorvant_app_table(void) {
+    return &kTable;
+}
+
+static_assert(std::is_same_v<decltype(&quorvant_app_table), QuorvantAppTableFunction>);

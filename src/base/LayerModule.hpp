@@ -32,11 +32,11 @@ inline void put(QuorvantBuffer* out, std::string_view bytes) {
     out->size = bytes.size();
 }
 
-inline std::string_view view(QuorvantSpan span) {
+inline std::string_view view(QuorvantBytes span) {
     return span.data ? std::string_view(span.data, span.size) : std::string_view();
 }
 // A copy ending in NUL, for the libraries that read C strings.
-inline std::string text(QuorvantSpan span) {
+inline std::string text(QuorvantBytes span) {
     return std::string(view(span));
 }
 
@@ -48,21 +48,21 @@ int guard(QuorvantBuffer* message, const char* sentence, Work&& work) noexcept {
     try {
         return std::forward<Work>(work)();
     } catch (const std::bad_alloc&) {
-        return QUORVANT_LAYER_NO_MEMORY;
+        return QUORVANT_STATUS_NO_MEMORY;
     } catch (...) {
         try {
             put(message, sentence);
         } catch (...) {
-            return QUORVANT_LAYER_NO_MEMORY;
+            return QUORVANT_STATUS_NO_MEMORY;
         }
-        return QUORVANT_LAYER_FAILED;
+        return QUORVANT_STATUS_FAILED;
     }
 }
 
 // A refusal in the layer's own words, from inside guard()'s work.
 inline int refuse(QuorvantBuffer* message, std::string_view sentence) {
     put(message, sentence);
-    return QUORVANT_LAYER_FAILED;
+    return QUORVANT_STATUS_FAILED;
 }
 
 }  // namespace quorvant::layer

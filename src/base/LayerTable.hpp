@@ -13,25 +13,25 @@ namespace quorvant::layer {
 
 // The module's table header, loaded once per layer from any thread. Throws ToolError.unavailable
 // with one sentence when the module cannot be loaded, lacks its table or belongs to another build.
-const QuorvantLayerHeader& header(const char* layer, std::uint32_t version, std::size_t size);
+const QuorvantTableHeader& header(const char* layer, std::uint32_t version, std::size_t size);
 
-// A layer's table: a struct that begins with its QuorvantLayerHeader `header`.
+// A layer's table: a struct that begins with its QuorvantTableHeader `header`.
 template <typename Table>
 const Table& table(const char* layer, std::uint32_t version) {
     return *reinterpret_cast<const Table*>(&header(layer, version, sizeof(Table)));
 }
 
-inline QuorvantSpan span(std::string_view bytes) {
+inline QuorvantBytes span(std::string_view bytes) {
     return {bytes.data(), bytes.size()};
 }
 
 // A buffer the module fills, given back to it when this goes.
 class Buffer {
   public:
-    explicit Buffer(const QuorvantLayerHeader& owner) : owner_(owner) {}
+    explicit Buffer(const QuorvantTableHeader& owner) : owner_(owner) {}
     // An empty buffer costs no call: some layers call their table once per character.
     ~Buffer() {
-        if (buffer_.data) owner_.free_buffer(&buffer_);
+        if (buffer_.data) owner_.free(&buffer_);
     }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
@@ -45,11 +45,11 @@ class Buffer {
     std::string text() const { return std::string(view()); }
 
   private:
-    const QuorvantLayerHeader& owner_;
+    const QuorvantTableHeader& owner_;
     QuorvantBuffer buffer_{nullptr, 0};
 };
 
-// Throws what a status other than QUORVANT_LAYER_OK stands for: std::bad_alloc, or
+// Throws what a status other than QUORVANT_STATUS_OK stands for: std::bad_alloc, or
 // ToolError.failed with the module's sentence.
 void check(int status, const Buffer& message);
 

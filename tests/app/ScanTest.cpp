@@ -183,7 +183,9 @@ class ScannerFixture : public ::testing::Test {
     quorvant::testing::ScratchDir dir_;
     quorvant::testing::ScopedEnv sane_, home_, data_;
     quorvant::testing::ManualClock clock_;
-    std::function<headless::RunResult(const headless::Request&)> perform_;
+    // The program's own run, as the window table lends it.
+    std::function<headless::RunResult(const headless::Request&)> perform_ =
+        [](const headless::Request& request) { return headless::run(request); };
     std::vector<QString> statuses_;
 };
 

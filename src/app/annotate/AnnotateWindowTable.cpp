@@ -2,8 +2,6 @@
 // person pick one), "capture" lets them select an area of the screen first. Each window is freed
 // when it closes; after the last one, the marks' caches go too. The module stays loaded: the image
 // layer's libvips can't be shut down and started again, and a capture's thread may still end.
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <memory>
 #include <string_view>
 
@@ -20,11 +18,11 @@ std::unique_ptr<EditorWindows>& editors() {
     return shared;
 }
 
-void* open(const quorvant_window_host_t* host, const char* name, const char*,
-           const char* const* files, size_t count, void*) {
-    return windowkit::guarded([&]() -> void* {
-        const std::string_view window(name ? name : "");
-        if (window != "editor" && window != "capture") return nullptr;
+struct Editors {
+    static bool names(std::string_view name) { return name == "editor" || name == "capture"; }
+
+    static void* open(const quorvant_window_host_t* host, std::string_view name, std::string_view,
+                      const std::vector<Path>& files) {
         if (!editors()) {
             EditorWindowSinks sinks;
             sinks.grab = windowkit::hostScreenGrab(
@@ -33,50 +31,31 @@ void* open(const quorvant_window_host_t* host, const char* name, const char*,
             editors() = std::make_unique<EditorWindows>(std::move(sinks));
             // After the window was deleted.
             editors()->onLastClosed = [host] {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [host] {
-                        windowkit::guarded([] { return dropMarkCaches(), 0; });
-                        windowkit::released(host);
-                    },
-                    Qt::QueuedConnection);
+                windowkit::afterwards([host] {
+                    windowkit::guarded([] { return dropMarkCaches(), 0; });
+                    windowkit::released(host);
+                });
             };
         }
         EditorWindows& e = *editors();
-        const std::vector<Path> paths = windowkit::filesOf(files, count);
-        if (window == "capture") {
+        if (name == "capture") {
             e.capture();
-        } else if (!paths.empty()) {
-            e.open(paths.front());
+        } else if (!files.empty()) {
+            e.open(files.front());
         } else {
             e.choose();
         }
         return &e;
-    });
-}
+    }
 
-void* find(const char* name) {
-    const std::string_view window(name ? name : "");
-    return window == "editor" || window == "capture" ? editors().get() : nullptr;
-}
-
-void closeAll() {
-    windowkit::guarded([] {
-        editors().reset();
-        return 0;
-    });
-}
-
-int idle() {
-    return 0;
-}
-
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
-                                         windowkit::setAppearance, closeAll, idle};
+    static void* handle() { return editors().get(); }
+    static void closeAll() { editors().reset(); }
+    static bool idle() { return false; }
+};
 
 }  // namespace
 }  // namespace quorvant::app::annotate
 
 extern "C" const quorvant_window_table_t* quorvant_window_table_annotate(void) {
-    return &quorvant::app::annotate::kTable;
+    return quorvant::app::windowkit::tableOf<quorvant::app::annotate::Editors>();
 }

@@ -2,8 +2,6 @@
 // closed window is freed; the model stays for the next one. The module stays loaded: Qt
 // Multimedia keeps the plugins it loaded and the types it registered, and the sound server's
 // client its threads.
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <memory>
 #include <string_view>
 
@@ -18,58 +16,35 @@ std::unique_ptr<RecorderWindow>& recorder() {
     return shared;
 }
 
-const quorvant_window_host_t*& lender() {
-    static const quorvant_window_host_t* host = nullptr;
-    return host;
-}
-
 // After the close has finished, unless the window showed again meanwhile.
-void release() {
+void release(const quorvant_window_host_t* host) {
     RecorderWindow* r = recorder().get();
     if (!r || !r->window() || r->window()->isVisible()) return;
     r->releaseWindow();
-    windowkit::released(lender());
+    windowkit::released(host);
 }
 
-void* open(const quorvant_window_host_t* host, const char* name, const char* mode,
-           const char* const*, size_t, void*) {
-    return windowkit::guarded([&]() -> void* {
-        if (std::string_view(name ? name : "") != "recorder") return nullptr;
-        lender() = host;
+struct Recorder {
+    static bool names(std::string_view name) { return name == "recorder"; }
+
+    static void* open(const quorvant_window_host_t* host, std::string_view, std::string_view mode,
+                      const std::vector<Path>&) {
         if (!recorder()) {
             recorder() = std::make_unique<RecorderWindow>();
-            recorder()->onClosed = [] {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [] { windowkit::guarded([] { return release(), 0; }); }, Qt::QueuedConnection);
-            };
+            recorder()->onClosed = [host] { windowkit::afterwards([host] { release(host); }); };
         }
-        recorder()->show(QString::fromUtf8(mode ? mode : ""));
+        recorder()->show(QString::fromUtf8(mode.data(), static_cast<qsizetype>(mode.size())));
         return recorder().get();
-    });
-}
+    }
 
-void* find(const char* name) {
-    return std::string_view(name ? name : "") == "recorder" ? recorder().get() : nullptr;
-}
-
-void closeAll() {
-    windowkit::guarded([] {
-        recorder().reset();
-        return 0;
-    });
-}
-
-int idle() {
-    return 0;
-}
-
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
-                                         windowkit::setAppearance, closeAll, idle};
+    static void* handle() { return recorder().get(); }
+    static void closeAll() { recorder().reset(); }
+    static bool idle() { return false; }
+};
 
 }  // namespace
 }  // namespace quorvant::app
 
 extern "C" const quorvant_window_table_t* quorvant_window_table_recorder(void) {
-    return &quorvant::app::kTable;
+    return quorvant::app::windowkit::tableOf<quorvant::app::Recorder>();
 }

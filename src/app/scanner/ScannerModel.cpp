@@ -367,8 +367,10 @@ void ScannerModel::makePdf() {
         std::optional<QString> error;
         std::vector<Path> files;
         try {
-            auto run = perform ? perform(request) : headless::run(request);
-            if (run.result.kind() == ToolResult::Kind::files) files = run.result.files();
+            if (perform) {
+                auto run = perform(request);
+                if (run.result.kind() == ToolResult::Kind::files) files = run.result.files();
+            }
         } catch (const std::exception& e) {
             error = fromUtf8(headless::failureMessage(e));
         }

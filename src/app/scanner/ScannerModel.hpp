@@ -35,7 +35,8 @@ struct ScannerSinks {
     Scheduler scheduler;
     // Where pages go; the user's Downloads folder when empty.
     std::function<Path()> downloads;
-    // The PDF step, run on a worker; the catalogue's headless run when empty.
+    // The PDF step, run on a worker: the program's run of the tool (the window module holds no
+    // catalogue). Without one no PDF is made, and the pages stay.
     std::function<headless::RunResult(const headless::Request&)> perform;
     // Seconds since 1970 for the document's name; the clock when empty.
     std::function<double()> now;

@@ -2,10 +2,10 @@
 // model, the SANE thread and the backends; nothing of the module is left, so the program may
 // unload it until the next open. What the person chose and the last output are kept with the
 // program meanwhile, for the next window's model.
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/scanner/ScannerWindow.hpp"
 #include "app/windows/WindowKit.hpp"
@@ -18,6 +18,7 @@ std::unique_ptr<ScannerWindow>& scanner() {
     return shared;
 }
 
+// The host of the last open, which keeps what the window leaves behind.
 const quorvant_window_host_t*& lender() {
     static const quorvant_window_host_t* host = nullptr;
     return host;
@@ -35,9 +36,7 @@ void freeScanner() {
 void release();
 
 void releaseLater() {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { windowkit::guarded([] { return release(), 0; }); },
-        Qt::QueuedConnection);
+    windowkit::afterwards(release);
 }
 
 // After the close has finished. A look for scanners under way is waited for (freeing the model
@@ -55,43 +54,40 @@ void release() {
     windowkit::released(lender());
 }
 
-void* open(const quorvant_window_host_t* host, const char* name, const char*, const char* const*,
-           size_t, void*) {
-    return windowkit::guarded([&]() -> void* {
-        if (std::string_view(name ? name : "") != "scanner") return nullptr;
+struct Scanner {
+    static bool names(std::string_view name) { return name == "scanner"; }
+
+    static void* open(const quorvant_window_host_t* host, std::string_view, std::string_view,
+                      const std::vector<Path>&) {
         lender() = host;
         if (!scanner()) {
-            scanner() = std::make_unique<ScannerWindow>();
+            ScannerSinks sinks;
+            // The PDF step runs with the program's catalogue.
+            if (auto run = windowkit::hostToolRun(host)) {
+                sinks.perform = [run](const headless::Request& request) {
+                    const std::string command =
+                        request.mode ? request.tool + "." + *request.mode : request.tool;
+                    return headless::RunResult{ToolResult::makeFiles(run(command, request.files)),
+                                               nullptr};
+                };
+            }
+            scanner() = std::make_unique<ScannerWindow>(std::move(sinks));
             if (const auto kept = windowkit::kept(host, kKeepsake))
                 scanner()->model().restore(*kept);
             scanner()->onClosed = releaseLater;
         }
         scanner()->show();
         return scanner().get();
-    });
-}
+    }
 
-void* find(const char* name) {
-    return std::string_view(name ? name : "") == "scanner" ? scanner().get() : nullptr;
-}
-
-void closeAll() {
-    windowkit::guarded([] {
-        freeScanner();
-        return 0;
-    });
-}
-
-int idle() {
-    return scanner() ? 0 : 1;
-}
-
-constexpr quorvant_window_table_t kTable{QUORVANT_WINDOW_ABI,      open,     find,
-                                         windowkit::setAppearance, closeAll, idle};
+    static void* handle() { return scanner().get(); }
+    static void closeAll() { freeScanner(); }
+    static bool idle() { return !scanner(); }
+};
 
 }  // namespace
 }  // namespace quorvant::app
 
 extern "C" const quorvant_window_table_t* quorvant_window_table_scanner(void) {
-    return &quorvant::app::kTable;
+    return quorvant::app::windowkit::tableOf<quorvant::app::Scanner>();
 }

@@ -1,5 +1,10 @@
 #include "app/windows/WindowKit.hpp"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <new>
+#include <stdexcept>
+
 #include "app/design/Palette.hpp"
 
 namespace quorvant::app::windowkit {
@@ -46,6 +51,43 @@ std::vector<Path> filesOf(const char* const* files, size_t count) {
     return paths;
 }
 
+ToolRun hostToolRun(const quorvant_window_host_t* host) {
+    if (!host || !host->run_tool) return {};
+    return [host](const std::string& command, const std::vector<Path>& files) {
+        std::vector<std::string> names;
+        for (const Path& file : files) names.push_back(file.string());
+        std::vector<const char*> pointers;
+        for (const std::string& name : names) pointers.push_back(name.c_str());
+        struct Outcome {
+            std::vector<Path> written;
+            std::optional<std::string> failure;
+        } outcome;
+        const auto done = [](void* argument, const char* const* written, size_t count,
+                             const char* message) {
+            auto* o = static_cast<Outcome*>(argument);
+            // An allocation that fails here is said as the run's failure.
+            try {
+                if (message) {
+                    o->failure = message;
+                    return;
+                }
+                for (size_t i = 0; written && i < count; ++i) {
+                    if (written[i]) o->written.emplace_back(written[i]);
+                }
+            } catch (...) {
+                o->failure = std::string();
+            }
+        };
+        host->run_tool(host->context, command.c_str(), pointers.data(), pointers.size(), done,
+                       &outcome);
+        if (outcome.failure) {
+            if (outcome.failure->empty()) throw std::bad_alloc();
+            throw std::runtime_error(*outcome.failure);
+        }
+        return outcome.written;
+    };
+}
+
 void released(const quorvant_window_host_t* host) {
     if (host && host->window_released) host->window_released(host->context);
 }
@@ -63,6 +105,12 @@ std::optional<std::string> kept(const quorvant_window_host_t* host, const char* 
 
 void setAppearance(int appearance) {
     design::Palette::setCurrent(appearance ? design::Appearance::dark : design::Appearance::light);
+}
+
+void afterwards(std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [work = std::move(work)] { guarded([&] { return work(), 0; }); }, Qt::QueuedConnection);
 }
 
 }  // namespace quorvant::app::windowkit

@@ -1,5 +1,6 @@
 // The module side of the window table: the program's C host turned into the sinks the windows
-// take, and the guard that keeps every exception on this side of the edge.
+// take, the guard that keeps every exception on this side of the edge, and the table every window
+// module hands out, made from what its windows do (Windows below).
 #pragma once
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/windows/WindowTable.h"
@@ -28,6 +30,13 @@ std::function<std::optional<QImage>()> hostScreenGrab(const quorvant_window_host
 
 std::vector<Path> filesOf(const char* const* files, size_t count);
 
+// The program's run of the tool `command` ("img2pdf.fit") over `files`, for a window's worker
+// thread: the files the run wrote. Throws std::runtime_error with the program's sentence when it
+// failed. Empty without a host that runs tools.
+using ToolRun =
+    std::function<std::vector<Path>(const std::string& command, const std::vector<Path>& files)>;
+ToolRun hostToolRun(const quorvant_window_host_t* host);
+
 // Tells the program that a window closed and was freed (it gives the memory back to the system
 // and may unload the module). Call it last: the module may be unloaded right after.
 void released(const quorvant_window_host_t* host);
@@ -40,6 +49,10 @@ std::optional<std::string> kept(const quorvant_window_host_t* host, const char* 
 // This module's copy of the palette follows the program's.
 void setAppearance(int appearance);
 
+// Runs `work` from the event loop once what runs now has finished (a closed window has been
+// deleted by then); whatever it throws ends there.
+void afterwards(std::function<void()> work);
+
 // Runs `work`; whatever it throws ends here, as `fallback`.
 template <typename Work, typename Result = decltype(std::declval<Work>()())>
 Result guarded(Work&& work, Result fallback = Result()) noexcept {
@@ -48,6 +61,49 @@ Result guarded(Work&& work, Result fallback = Result()) noexcept {
     } catch (...) {
         return fallback;
     }
+}
+
+// The table of a window module whose windows `Windows` holds, with these static members:
+//   bool names(std::string_view name): the window names it opens;
+//   void* open(const quorvant_window_host_t* host, std::string_view name, std::string_view mode,
+//              const std::vector<Path>& files): opens (or brings forward) and returns the handle;
+//   void* handle(): the handle of its window when it made one, else nullptr;
+//   void closeAll(): closes every window and frees what they hold;
+//   bool idle(): nothing of the module is left that could run again (see WindowTable.h).
+// Names and modes arrive as C strings that may be NULL; nothing thrown leaves an entry.
+template <typename Windows>
+struct Table {
+    static void* open(const quorvant_window_host_t* host, const char* name, const char* mode,
+                      const char* const* files, size_t count, void*) noexcept {
+        return guarded([&]() -> void* {
+            const std::string_view window(name ? name : "");
+            if (!Windows::names(window)) return nullptr;
+            return Windows::open(host, window, mode ? mode : "", filesOf(files, count));
+        });
+    }
+    static void* find(const char* name) noexcept {
+        return guarded([&]() -> void* {
+            return Windows::names(name ? name : "") ? Windows::handle() : nullptr;
+        });
+    }
+    static void closeAll() noexcept {
+        guarded([] { return Windows::closeAll(), 0; });
+    }
+    static int idle() noexcept {
+        return guarded([] { return Windows::idle() ? 1 : 0; });
+    }
+    static constexpr quorvant_window_table_t table{
+        {QUORVANT_WINDOW_ABI, sizeof(quorvant_window_table_t), nullptr},
+        open,
+        find,
+        setAppearance,
+        closeAll,
+        idle};
+};
+
+template <typename Windows>
+const quorvant_window_table_t* tableOf() {
+    return &Table<Windows>::table;
 }
 
 }  // namespace quorvant::app::windowkit

@@ -10,6 +10,8 @@
 #include "app/design/Palette.hpp"
 #include "base/ModuleLoader.hpp"
 #include "base/ToolError.hpp"
+#include "core/headless/Headless.hpp"
+#include "core/headless/Runner.hpp"
 
 namespace quorvant::app {
 
@@ -42,6 +44,41 @@ void WindowModules::setHost(const quorvant_window_host_t& host) {
         const auto it = kept.find(name);
         return it == kept.end() ? nullptr : it->second.c_str();
     };
+    host_.run_tool = [](void*, const char* command, const char* const* files, size_t fileCount,
+                        void (*done)(void*, const char* const*, size_t, const char*),
+                        void* argument) {
+        std::vector<std::string> written;
+        std::string message;
+        bool failed = false;
+        try {
+            headless::Request request = headless::Request::fromCommand(command ? command : "");
+            for (size_t i = 0; files && i < fileCount; ++i) {
+                if (files[i]) request.files.emplace_back(files[i]);
+            }
+            const headless::RunResult run = headless::run(request);
+            if (run.result.kind() == ToolResult::Kind::files) {
+                for (const Path& file : run.result.files()) written.push_back(file.string());
+            }
+        } catch (const std::exception& e) {
+            failed = true;
+            try {
+                message = headless::failureMessage(e);
+            } catch (...) {
+                // Out of memory: the module says its own words.
+            }
+        } catch (...) {
+            failed = true;
+        }
+        std::vector<const char*> pointers;
+        try {
+            for (const std::string& file : written) pointers.push_back(file.c_str());
+        } catch (...) {
+            failed = true;
+            pointers.clear();
+        }
+        done(argument, failed ? nullptr : pointers.data(), failed ? 0 : pointers.size(),
+             failed ? message.c_str() : nullptr);
+    };
 }
 
 void WindowModules::provide(const std::string& module, const quorvant_window_table_t* table) {
@@ -62,7 +99,8 @@ const quorvant_window_table_t* WindowModules::table(const std::string& module) {
     auto entry = ModuleLoader::shared().function<quorvant_window_table_function>(
         module, "quorvant_window_table");
     const quorvant_window_table_t* loaded = entry ? entry() : nullptr;
-    if (!loaded || loaded->abi_version != QUORVANT_WINDOW_ABI)
+    if (!loaded || loaded->header.abi_version != QUORVANT_WINDOW_ABI ||
+        loaded->header.size != sizeof(quorvant_window_table_t))
         throw ToolError::unavailable("The \u201c" + module +
                                      "\u201d module doesn\u2019t match this program.");
     adopt(module, loaded);

@@ -1,7 +1,8 @@
 /* The plain-C edge between the desktop program and the modules of its heavier windows (PDF
  * editor, recorder, scanner, calendar, annotation editor). Each module exports one function,
- * quorvant_window_table, returning the table below; nothing but C types and function pointers
- * crosses it, and no exception leaves a module through it. Everything runs on the GUI thread unless
+ * quorvant_window_table, returning the table below, which begins with the header every table
+ * shares (base/SeamAbi.h); nothing but C types and function pointers crosses it, and no exception
+ * leaves a module through it. Everything runs on the GUI thread unless
  * a comment says otherwise. */
 #ifndef QUORVANT_APP_WINDOWS_WINDOWTABLE_H
 #define QUORVANT_APP_WINDOWS_WINDOWTABLE_H
@@ -9,11 +10,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/SeamAbi.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define QUORVANT_WINDOW_ABI 3
+#define QUORVANT_WINDOW_ABI 4
 
 /* What the program lends its window modules; it outlives every window they open. */
 typedef struct quorvant_window_host_t {
@@ -36,10 +39,21 @@ typedef struct quorvant_window_host_t {
     void (*keep)(void* context, const char* name, const char* text);
     /* The text last kept under `name`, valid until the next keep; NULL when there is none. */
     const char* (*kept)(void* context, const char* name);
+    /* Runs the tool `command` (a tool id and its mode: "img2pdf.fit") over the UTF-8 paths
+     * `files` with the program's catalogue, so that no module holds one of its own, and calls
+     * `done` once before it returns: with the files the run wrote and a NULL message, or with
+     * none and the one sentence saying why it failed. Called on a worker thread; the run takes
+     * as long as the tool does. */
+    void (*run_tool)(void* context, const char* command, const char* const* files,
+                     size_t file_count,
+                     void (*done)(void* argument, const char* const* files, size_t file_count,
+                                  const char* message),
+                     void* argument);
 } quorvant_window_host_t;
 
 typedef struct quorvant_window_table_t {
-    uint32_t abi_version; /* QUORVANT_WINDOW_ABI */
+    /* abi_version QUORVANT_WINDOW_ABI; free NULL, as nothing comes back in a buffer. */
+    QuorvantTableHeader header;
     /* Opens the module's window `name` (or brings it forward), for `mode` ("" for none) and the
      * UTF-8 paths `files`, over `parent` (a QWidget*, or NULL). Returns the module's opaque handle
      * of that window, NULL when nothing opened. */

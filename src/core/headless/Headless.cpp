@@ -287,15 +287,6 @@ std::optional<std::string> help(const std::string& toolOrCommand) {
     return text;
 }
 
-std::string failureMessage(const std::exception& error) {
-    // A message is one line of at most this many characters, whatever input it quotes.
-    constexpr std::size_t kLimit = 1000;
-    if (dynamic_cast<const std::bad_alloc*>(&error) ||
-        dynamic_cast<const std::length_error*>(&error))
-        return "Not enough memory for this input.";
-    return quote::oneLine(error.what(), kLimit);
-}
-
 std::optional<std::string> misspeltVerb(const std::string& argument) {
     // Launch options, links and paths reach the desktop program as they are.
     if (argument.size() < 3 || argument.size() > 8 || argument[0] == '-' ||

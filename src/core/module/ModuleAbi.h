@@ -3,13 +3,17 @@
  * needs nothing of the program's build but this header. A module exports one symbol,
  * quorvant_module_table, which returns its table; everything else in it is hidden.
  *
- * Texts and byte strings are counted, never NUL-terminated. What the program hands over is only
- * read, and only during the call. What a run hands back belongs to the module until the program
- * returns it through the table's `free`. No entry of the table throws or unwinds. */
+ * It speaks the words every table shares (base/SeamAbi.h): texts and byte strings are counted
+ * bytes, never NUL-terminated, and the table begins with the shared header. What the program hands
+ * over is only read, and only during the call. What a run hands back belongs to the module until
+ * the program returns it through the table's `free_result`. No entry of the table throws or
+ * unwinds. */
 #ifndef QUORVANT_MODULE_ABI_H
 #define QUORVANT_MODULE_ABI_H
 
 #include <stddef.h>
+
+#include "base/SeamAbi.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,14 +21,9 @@ extern "C" {
 
 /* Raised whenever the layout or the meaning of anything below changes; the program refuses a
  * module of another version. */
-#define QUORVANT_MODULE_ABI_VERSION 1u
+#define QUORVANT_MODULE_ABI_VERSION 2u
 
 #define QUORVANT_MODULE_TABLE_SYMBOL "quorvant_module_table"
-
-typedef struct QuorvantBytes {
-    const char* data;
-    size_t size;
-} QuorvantBytes;
 
 typedef struct QuorvantPair {
     QuorvantBytes key;
@@ -116,18 +115,19 @@ typedef struct QuorvantResult {
     size_t failure_count;
     const QuorvantBytes* notices;
     size_t notice_count;
-    void* module; /* the module's own, for `free` */
+    void* module; /* the module's own, for `free_result` */
 } QuorvantResult;
 
 typedef struct QuorvantModuleTable {
-    /* First, so a program can read it whatever else changed. */
-    unsigned abi_version;
+    /* First, so a program can read the version whatever else changed; its free is NULL, as the
+     * module hands back results rather than buffers. */
+    QuorvantTableHeader header;
     size_t tool_count;
     const char* const* tool_ids;
     /* Runs the work of `request->tool_id` and fills `*result`, which must be zeroed beforehand
-     * and handed back to `free` once read, whatever ended. */
+     * and handed back to `free_result` once read, whatever ended. */
     void (*run)(const QuorvantRequest* request, QuorvantResult* result);
-    void (*free)(QuorvantResult* result);
+    void (*free_result)(QuorvantResult* result);
 } QuorvantModuleTable;
 
 /* The one symbol a module exports; NULL when the module couldn't make its table. */

@@ -208,8 +208,12 @@ const QuorvantModuleTable* moduleWorkTable() noexcept {
             for (const Work& w : work()) list.push_back(w.toolId);
             return list;
         }();
-        static const QuorvantModuleTable table{QUORVANT_MODULE_ABI_VERSION, ids.size(), ids.data(),
-                                               &runWork, &freeResult};
+        static const QuorvantModuleTable table{
+            {QUORVANT_MODULE_ABI_VERSION, sizeof(QuorvantModuleTable), nullptr},
+            ids.size(),
+            ids.data(),
+            &runWork,
+            &freeResult};
         return &table;
     } catch (...) {
         return nullptr;

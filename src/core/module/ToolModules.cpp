@@ -143,7 +143,8 @@ const QuorvantModuleTable& ToolModules::find(const std::string& family, const st
             ModuleLoader::shared().optionalSymbol(family, QUORVANT_MODULE_TABLE_SYMBOL))) {
         const QuorvantModuleTable* table = tableOf();
         if (!table) throw ToolError::unavailable("The " + quoted(family) + " module is damaged.");
-        if (table->abi_version != QUORVANT_MODULE_ABI_VERSION) {
+        if (table->header.abi_version != QUORVANT_MODULE_ABI_VERSION ||
+            table->header.size != sizeof(QuorvantModuleTable)) {
             throw ToolError::unavailable("The " + quoted(family) +
                                          " module couldn\u2019t be loaded: it was built for "
                                          "another version of Quorvant.");
@@ -208,7 +209,7 @@ ToolResult ToolModules::perform(const std::string& family, const std::string& to
     struct Returned {
         const QuorvantModuleTable& table;
         QuorvantResult& done;
-        ~Returned() { table.free(&done); }
+        ~Returned() { table.free_result(&done); }
     } returned{table, done};
     if (done.ended != QUORVANT_DONE) seam::rethrow(done.ended, std::string(seam::view(done.bytes)));
     return resultOf(done);

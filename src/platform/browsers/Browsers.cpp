@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "base/GlibQuiet.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant::browsers {
 

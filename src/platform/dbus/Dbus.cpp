@@ -28,8 +28,8 @@ const QuorvantDbusTable* module() {
 
 // A call that failed inside the module answers like one the service refused.
 bool failed(int status, const layer::Buffer& message, std::string* error) {
-    if (status == QUORVANT_LAYER_OK) return false;
-    if (status == QUORVANT_LAYER_NO_MEMORY) throw std::bad_alloc();
+    if (status == QUORVANT_STATUS_OK) return false;
+    if (status == QUORVANT_STATUS_NO_MEMORY) throw std::bad_alloc();
     *error = message.text();
     return true;
 }

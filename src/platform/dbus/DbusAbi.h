@@ -20,17 +20,17 @@ extern "C" {
 #define QUORVANT_DBUS_ABI 1
 
 typedef struct QuorvantDbusTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* bus: 0 system, 1 session. */
-    int (*call)(int bus, QuorvantSpan destination, QuorvantSpan path, QuorvantSpan interface,
-                QuorvantSpan method, QuorvantSpan arguments, QuorvantBuffer* reply,
+    int (*call)(int bus, QuorvantBytes destination, QuorvantBytes path, QuorvantBytes interface,
+                QuorvantBytes method, QuorvantBytes arguments, QuorvantBuffer* reply,
                 QuorvantBuffer* message);
-    int (*saver_inhibit)(QuorvantSpan application, QuorvantSpan reason, QuorvantBuffer* reply,
+    int (*saver_inhibit)(QuorvantBytes application, QuorvantBytes reason, QuorvantBuffer* reply,
                          QuorvantBuffer* message);
     int (*saver_uninhibit)(uint32_t cookie, QuorvantBuffer* message);
     /* Asks the portal's Screenshot or PickColor (`method`) and waits at most limit_ms for the
      * answer; `stopped` is asked now and then with `state`. */
-    int (*portal)(QuorvantSpan method, int64_t limit_ms, int (*stopped)(void* state), void* state,
+    int (*portal)(QuorvantBytes method, int64_t limit_ms, int (*stopped)(void* state), void* state,
                   QuorvantBuffer* answer, QuorvantBuffer* message);
     int (*eject)(QuorvantBuffer* result, QuorvantBuffer* message);
 } QuorvantDbusTable;

@@ -482,7 +482,7 @@ void writeTexts(layer::RecordWriter& w, const std::vector<std::string>& texts) {
     for (const std::string& t : texts) w.text(t);
 }
 
-bool readArguments(QuorvantSpan bytes, std::vector<Arg>* args) {
+bool readArguments(QuorvantBytes bytes, std::vector<Arg>* args) {
     layer::RecordReader r(layer::view(bytes));
     const auto count = r.number<std::uint64_t>();
     for (std::uint64_t i = 0; i < count && !r.bad(); ++i) {
@@ -503,8 +503,8 @@ bool readArguments(QuorvantSpan bytes, std::vector<Arg>* args) {
     return r.ok();
 }
 
-int callEntry(int bus, QuorvantSpan destination, QuorvantSpan path, QuorvantSpan interface,
-              QuorvantSpan method, QuorvantSpan arguments, QuorvantBuffer* reply,
+int callEntry(int bus, QuorvantBytes destination, QuorvantBytes path, QuorvantBytes interface,
+              QuorvantBytes method, QuorvantBytes arguments, QuorvantBuffer* reply,
               QuorvantBuffer* message) {
     return layer::guard(message, kFailed, [&] {
         std::vector<Arg> args;
@@ -515,11 +515,11 @@ int callEntry(int bus, QuorvantSpan destination, QuorvantSpan path, QuorvantSpan
             callOn(b.get(), layer::text(destination), layer::text(path), layer::text(interface),
                    layer::text(method), args, &out);
         putReply(reply, out);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
-int saverInhibitEntry(QuorvantSpan application, QuorvantSpan reason, QuorvantBuffer* reply,
+int saverInhibitEntry(QuorvantBytes application, QuorvantBytes reason, QuorvantBuffer* reply,
                       QuorvantBuffer* message) {
     return layer::guard(message, kFailed, [&] {
         Reply out;
@@ -532,22 +532,22 @@ int saverInhibitEntry(QuorvantSpan application, QuorvantSpan reason, QuorvantBuf
                        {layer::text(application), layer::text(reason)}, &out);
         }
         putReply(reply, out);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
 int saverUninhibitEntry(std::uint32_t cookie, QuorvantBuffer* message) {
     return layer::guard(message, kFailed, [&] {
         std::lock_guard lock(saverLock);
-        if (!saverBus) return QUORVANT_LAYER_OK;
+        if (!saverBus) return QUORVANT_STATUS_OK;
         Reply ignored;
         callOn(saverBus.get(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                "org.freedesktop.ScreenSaver", "UnInhibit", {cookie}, &ignored);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
-int portalEntry(QuorvantSpan method, std::int64_t limitMs, int (*stopped)(void*), void* state,
+int portalEntry(QuorvantBytes method, std::int64_t limitMs, int (*stopped)(void*), void* state,
                 QuorvantBuffer* answer, QuorvantBuffer* message) {
     return layer::guard(message, kFailed, [&] {
         PortalAnswer out;
@@ -559,7 +559,7 @@ int portalEntry(QuorvantSpan method, std::int64_t limitMs, int (*stopped)(void*)
         w.number<std::uint32_t>(out.colour.has_value());
         for (double v : out.colour.value_or(std::array<double, 3>{0, 0, 0})) w.number(v);
         layer::put(answer, w.bytes());
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -573,7 +573,7 @@ int ejectEntry(QuorvantBuffer* result, QuorvantBuffer* message) {
         writeTexts(w, out.ejected);
         writeTexts(w, out.failed);
         layer::put(result, w.bytes());
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -588,6 +588,6 @@ const QuorvantDbusTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

@@ -23,10 +23,10 @@ enum QuorvantDocumentOutcome {
 };
 
 typedef struct QuorvantDocumentTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* Lays the page (HTML) out on pages of width x height points; `footer` may be NULL. When
      * *outcome is QUORVANT_DOCUMENT_DONE, `pdf` holds the file and *pages its page count. */
-    int (*pdf)(QuorvantSpan page, double width, double height, double margin,
+    int (*pdf)(QuorvantBytes page, double width, double height, double margin,
                QuorvantDocumentFooter footer, void* state, int max_pages, int* outcome, int* pages,
                QuorvantBuffer* pdf, QuorvantBuffer* message);
 } QuorvantDocumentTable;

@@ -266,7 +266,7 @@ void putText(void* sink, const char* text, std::size_t size) {
     static_cast<std::string*>(sink)->assign(text, size);
 }
 
-int pdfEntry(QuorvantSpan page, double width, double height, double margin,
+int pdfEntry(QuorvantBytes page, double width, double height, double margin,
              QuorvantDocumentFooter footer, void* state, int maxPages, int* outcome, int* pages,
              QuorvantBuffer* pdf, QuorvantBuffer* message) {
     *outcome = QUORVANT_DOCUMENT_DONE;
@@ -297,7 +297,7 @@ int pdfEntry(QuorvantSpan page, double width, double height, double margin,
                 *pages = out.pdf.pages;
                 break;
         }
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -308,6 +308,6 @@ const QuorvantDocumentTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

@@ -8,9 +8,9 @@
 #include <functional>
 #include <mutex>
 
-#include "base/GlibQuiet.hpp"
 #include "platform/draw/CanvasCairo.hpp"
 #include "platform/draw/PngWrite.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant {
 

@@ -1,7 +1,7 @@
-// The ICU module's one entry: the table of the layers' ICU work (base/IcuAbi.h).
-#include "base/IcuModule.hpp"
+// The ICU module's one entry: the table of the layers' ICU work (platform/icu/IcuAbi.h).
+#include "platform/icu/IcuModule.hpp"
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     using namespace quorvant;
     static const QuorvantIcuTable table = {
         {QUORVANT_ICU_ABI, sizeof(QuorvantIcuTable), layer::freeBuffer},

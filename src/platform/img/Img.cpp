@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 #include "platform/img/Apng.hpp"
 #include "platform/img/ImgVips.hpp"
 #include "platform/img/PngGray.hpp"

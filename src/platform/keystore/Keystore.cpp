@@ -32,7 +32,7 @@ Lookup lookup(const std::string& service, const std::string& account) {
     layer::Buffer secret(t->header), message(t->header);
     int status = static_cast<int>(Status::unavailable);
     if (t->lookup(layer::span(service), layer::span(account), &status, secret.out(),
-                  message.out()) != QUORVANT_LAYER_OK)
+                  message.out()) != QUORVANT_STATUS_OK)
         return result;
     if (status == static_cast<int>(Status::found)) {
         const std::string_view bytes = secret.view();
@@ -52,7 +52,7 @@ bool store(const std::string& service, const std::string& account, const std::st
     int stored = 0;
     const std::string_view bytes(reinterpret_cast<const char*>(secret.data()), secret.size());
     return t->store(layer::span(service), layer::span(account), layer::span(label),
-                    layer::span(bytes), &stored, message.out()) == QUORVANT_LAYER_OK &&
+                    layer::span(bytes), &stored, message.out()) == QUORVANT_STATUS_OK &&
            stored;
 }
 

@@ -11,13 +11,13 @@ extern "C" {
 #define QUORVANT_KEYSTORE_ABI 1
 
 typedef struct QuorvantKeystoreTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* *status: 0 found (the secret in `secret`), 1 not found, 2 the keyring did not answer. */
-    int (*lookup)(QuorvantSpan service, QuorvantSpan account, int* status, QuorvantBuffer* secret,
+    int (*lookup)(QuorvantBytes service, QuorvantBytes account, int* status, QuorvantBuffer* secret,
                   QuorvantBuffer* message);
     /* *stored: 1 when the keyring took the secret. */
-    int (*store)(QuorvantSpan service, QuorvantSpan account, QuorvantSpan label,
-                 QuorvantSpan secret, int* stored, QuorvantBuffer* message);
+    int (*store)(QuorvantBytes service, QuorvantBytes account, QuorvantBytes label,
+                 QuorvantBytes secret, int* stored, QuorvantBuffer* message);
 } QuorvantKeystoreTable;
 
 #ifdef __cplusplus

@@ -4,8 +4,8 @@
 
 #include <libsecret/secret.h>
 
-#include "base/GlibQuiet.hpp"
 #include "base/LayerModule.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 #include "platform/keystore/KeystoreAbi.h"
 
 namespace quorvant::keystore {
@@ -87,7 +87,7 @@ namespace {
 
 using namespace quorvant;
 
-int lookupEntry(QuorvantSpan service, QuorvantSpan account, int* status, QuorvantBuffer* secret,
+int lookupEntry(QuorvantBytes service, QuorvantBytes account, int* status, QuorvantBuffer* secret,
                 QuorvantBuffer* message) {
     *status = static_cast<int>(keystore::Status::unavailable);
     return layer::guard(message, "The keyring couldn\u2019t be read.", [&] {
@@ -96,18 +96,18 @@ int lookupEntry(QuorvantSpan service, QuorvantSpan account, int* status, Quorvan
         layer::put(secret,
                    {reinterpret_cast<const char*>(found.secret.data()), found.secret.size()});
         *status = static_cast<int>(found.status);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
-int storeEntry(QuorvantSpan service, QuorvantSpan account, QuorvantSpan label, QuorvantSpan secret,
-               int* stored, QuorvantBuffer* message) {
+int storeEntry(QuorvantBytes service, QuorvantBytes account, QuorvantBytes label,
+               QuorvantBytes secret, int* stored, QuorvantBuffer* message) {
     *stored = 0;
     return layer::guard(message, "The keyring couldn\u2019t store the secret.", [&] {
         const std::string_view bytes = layer::view(secret);
         *stored = keystore::storeSecret(layer::text(service), layer::text(account),
                                         layer::text(label), {bytes.begin(), bytes.end()});
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -119,6 +119,6 @@ const QuorvantKeystoreTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

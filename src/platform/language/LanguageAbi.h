@@ -18,8 +18,8 @@ typedef struct QuorvantLanguageGuesses {
 } QuorvantLanguageGuesses;
 
 typedef struct QuorvantLanguageTable {
-    QuorvantLayerHeader header;
-    int (*detect)(QuorvantSpan text, QuorvantLanguageGuesses* guesses, QuorvantBuffer* message);
+    QuorvantTableHeader header;
+    int (*detect)(QuorvantBytes text, QuorvantLanguageGuesses* guesses, QuorvantBuffer* message);
 } QuorvantLanguageTable;
 
 #ifdef __cplusplus

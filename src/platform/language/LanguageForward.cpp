@@ -1,6 +1,6 @@
 // Language names and sentences in the program: ICU's work, called through the ICU module's table
-// (base/IcuAbi.h).
-#include "base/IcuModule.hpp"
+// (platform/icu/IcuAbi.h).
+#include "platform/icu/IcuModule.hpp"
 #include "platform/language/Language.hpp"
 
 namespace quorvant::language {

@@ -1,17 +1,17 @@
-// The ICU module's part of the language layer (base/IcuAbi.h): names and sentences behind C
+// The ICU module's part of the language layer (platform/icu/IcuAbi.h): names and sentences behind C
 // entries.
-#include "base/IcuModule.hpp"
+#include "platform/icu/IcuModule.hpp"
 #include "platform/language/Language.hpp"
 
 namespace quorvant::language {
 
 namespace {
 
-int displayNameEntry(QuorvantSpan code, QuorvantBuffer* name, QuorvantBuffer* message) {
+int displayNameEntry(QuorvantBytes code, QuorvantBuffer* name, QuorvantBuffer* message) {
     return icu::guard(message, [&] { layer::put(name, displayName(layer::text(code))); });
 }
 
-int sentencesEntry(QuorvantSpan text, QuorvantBuffer* out, QuorvantBuffer* message) {
+int sentencesEntry(QuorvantBytes text, QuorvantBuffer* out, QuorvantBuffer* message) {
     return icu::guard(message, [&] { icu::putTexts(out, sentences(layer::view(text))); });
 }
 

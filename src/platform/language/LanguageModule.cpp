@@ -41,11 +41,11 @@ void detect(const char* text, std::size_t size, Guesses* out) {
     }
 }
 
-int detectEntry(QuorvantSpan text, Guesses* guesses, QuorvantBuffer* message) {
+int detectEntry(QuorvantBytes text, Guesses* guesses, QuorvantBuffer* message) {
     guesses->count = 0;
     return quorvant::layer::guard(message, "The text\u2019s language couldn\u2019t be told.", [&] {
         detect(text.data, text.size, guesses);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -56,6 +56,6 @@ const QuorvantLanguageTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

@@ -1,5 +1,5 @@
 // The locale layer in the program: its calendars, dates, numbers and zones are ICU's work and call
-// through the ICU module's table (base/IcuAbi.h), loaded on first use.
+// through the ICU module's table (platform/icu/IcuAbi.h), loaded on first use.
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/IcuModule.hpp"
+#include "platform/icu/IcuModule.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/locale/MonthCalendar.hpp"

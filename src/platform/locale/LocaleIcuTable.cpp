@@ -1,10 +1,10 @@
-// The ICU module's part of the locale layer (base/IcuAbi.h): calendars, dates, numbers and zones
-// behind C entries.
+// The ICU module's part of the locale layer (platform/icu/IcuAbi.h): calendars, dates, numbers and
+// zones behind C entries.
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/IcuModule.hpp"
+#include "platform/icu/IcuModule.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/locale/MonthCalendar.hpp"
@@ -134,7 +134,7 @@ int monthCalc(const void* calendar, int which, double moment, double other, std:
     });
 }
 
-int monthText(const void* calendar, int which, double moment, QuorvantSpan zone,
+int monthText(const void* calendar, int which, double moment, QuorvantBytes zone,
               QuorvantBuffer* out, QuorvantBuffer* message) {
     return icu::guard(message, [&] {
         const auto& month = *static_cast<const MonthCalendar*>(calendar);
@@ -166,7 +166,7 @@ int userId(int which, QuorvantBuffer* out, QuorvantBuffer* message) {
     });
 }
 
-int dateParse(QuorvantSpan text, QuorvantSpan pattern, QuorvantSpan localeId, QuorvantSpan zone,
+int dateParse(QuorvantBytes text, QuorvantBytes pattern, QuorvantBytes localeId, QuorvantBytes zone,
               QuorvantIcuAnswer* answer, QuorvantBuffer* message) {
     *answer = {};
     return icu::guard(message, [&] {
@@ -174,8 +174,8 @@ int dateParse(QuorvantSpan text, QuorvantSpan pattern, QuorvantSpan localeId, Qu
     });
 }
 
-int dateFormat(int which, double seconds, QuorvantSpan pattern, QuorvantSpan localeId,
-               QuorvantSpan zone, QuorvantBuffer* out, QuorvantBuffer* message) {
+int dateFormat(int which, double seconds, QuorvantBytes pattern, QuorvantBytes localeId,
+               QuorvantBytes zone, QuorvantBuffer* out, QuorvantBuffer* message) {
     return icu::guard(message, [&] {
         layer::put(
             out,
@@ -250,7 +250,7 @@ int zoneIds(QuorvantBuffer* out, QuorvantBuffer* message) {
     return icu::guard(message, [&] { icu::putTexts(out, MonthCalendar::zoneIds()); });
 }
 
-int zoneLookup(int which, QuorvantSpan name, int* found, QuorvantBuffer* out,
+int zoneLookup(int which, QuorvantBytes name, int* found, QuorvantBuffer* out,
                QuorvantBuffer* message) {
     *found = 0;
     return icu::guard(message, [&] {
@@ -273,7 +273,7 @@ int zoneLookup(int which, QuorvantSpan name, int* found, QuorvantBuffer* out,
     });
 }
 
-int zoneOffset(QuorvantSpan zone, double seconds, std::int32_t* offset, QuorvantBuffer* message) {
+int zoneOffset(QuorvantBytes zone, double seconds, std::int32_t* offset, QuorvantBuffer* message) {
     return icu::guard(message,
                       [&] { *offset = timezones::offsetSeconds(layer::text(zone), seconds); });
 }
@@ -301,8 +301,9 @@ std::optional<std::string> numberText(int which, double x, std::int64_t whole, i
     unknownWork();
 }
 
-int numberTextEntry(int which, double x, std::int64_t whole, int digits, QuorvantSpan text,
-                    QuorvantSpan localeId, int* has, QuorvantBuffer* out, QuorvantBuffer* message) {
+int numberTextEntry(int which, double x, std::int64_t whole, int digits, QuorvantBytes text,
+                    QuorvantBytes localeId, int* has, QuorvantBuffer* out,
+                    QuorvantBuffer* message) {
     *has = 0;
     return icu::guard(message, [&] {
         const auto made = numberText(which, x, whole, digits, view(text), view(localeId));
@@ -311,7 +312,7 @@ int numberTextEntry(int which, double x, std::int64_t whole, int digits, Quorvan
     });
 }
 
-int roundCurrencyEntry(double x, QuorvantSpan currency, QuorvantSpan localeId, double* rounded,
+int roundCurrencyEntry(double x, QuorvantBytes currency, QuorvantBytes localeId, double* rounded,
                        QuorvantBuffer* message) {
     return icu::guard(message,
                       [&] { *rounded = roundCurrency(x, view(currency), view(localeId)); });

@@ -12,9 +12,9 @@ extern "C" {
 #define QUORVANT_RECORDING_ABI 1
 
 typedef struct QuorvantScreenOptions {
-    QuorvantSpan display; /* ":0"; empty: $DISPLAY */
+    QuorvantBytes display; /* ":0"; empty: $DISPLAY */
     int32_t x, y, width, height;
-    QuorvantSpan file; /* a new file, created exclusively */
+    QuorvantBytes file; /* a new file, created exclusively */
     int32_t with_mic;
     int32_t with_system_audio;
     int32_t max_frames_per_second;
@@ -27,7 +27,7 @@ typedef void (*QuorvantRecordingFailed)(void* user, const char* reason, size_t s
 #define QUORVANT_SOUND_CAF 1 /* 32-bit float PCM, mono, in a Core Audio Format file */
 
 typedef struct QuorvantRecordingTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* Starts a screen recording in *recording; `failed` with `user` hears of a later failure
      * until screen_close. A refusal's message is a phrase without a final period. */
     int (*screen_start)(const QuorvantScreenOptions* options, QuorvantRecordingFailed failed,
@@ -38,7 +38,7 @@ typedef struct QuorvantRecordingTable {
     /* Stops a recording still running (the movie so far is kept) and lets go of it. */
     void (*screen_close)(void* recording);
     /* A sound file of `kind` (QUORVANT_SOUND_*) in *sound, into `file` (already made, empty). */
-    int (*sound_open)(int32_t kind, QuorvantSpan file, int32_t rate, void** sound,
+    int (*sound_open)(int32_t kind, QuorvantBytes file, int32_t rate, void** sound,
                       QuorvantBuffer* message);
     int (*sound_write)(void* sound, const float* samples, size_t count, QuorvantBuffer* message);
     int (*sound_finish)(void* sound, QuorvantBuffer* message);

@@ -37,7 +37,7 @@ int screenStart(const QuorvantScreenOptions* in, QuorvantRecordingFailed failed,
                 });
             }
             *recording = capture.release();
-            return QUORVANT_LAYER_OK;
+            return QUORVANT_STATUS_OK;
         } catch (const Error& e) {
             return layer::refuse(message, e.what());
         }
@@ -48,7 +48,7 @@ int screenStop(void* recording, QuorvantBuffer* message) {
     return layer::guard(message, kScreenFailed, [&] {
         try {
             static_cast<Capture*>(recording)->stop();
-            return QUORVANT_LAYER_OK;
+            return QUORVANT_STATUS_OK;
         } catch (const Error& e) {
             return layer::refuse(message, e.what());
         }
@@ -75,7 +75,7 @@ int soundWork(QuorvantBuffer* message, Work&& work) {
     return layer::guard(message, kSoundFailed, [&] {
         try {
             work();
-            return QUORVANT_LAYER_OK;
+            return QUORVANT_STATUS_OK;
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
@@ -84,7 +84,7 @@ int soundWork(QuorvantBuffer* message, Work&& work) {
     });
 }
 
-int soundOpen(std::int32_t kind, QuorvantSpan file, std::int32_t rate, void** sound,
+int soundOpen(std::int32_t kind, QuorvantBytes file, std::int32_t rate, void** sound,
               QuorvantBuffer* message) {
     *sound = nullptr;
     return soundWork(message, [&] {
@@ -127,6 +127,6 @@ const QuorvantRecordingTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

@@ -104,8 +104,8 @@ std::unique_ptr<Recording> Recording::start(const Options& options) {
     layer::Buffer message(t->header);
     const int status = t->screen_start(&in, &Impl::failed, recording->impl_.get(),
                                        &recording->impl_->handle, message.out());
-    if (status == QUORVANT_LAYER_NO_MEMORY) throw std::bad_alloc();
-    if (status != QUORVANT_LAYER_OK) throw Error(message.text());
+    if (status == QUORVANT_STATUS_NO_MEMORY) throw std::bad_alloc();
+    if (status != QUORVANT_STATUS_OK) throw Error(message.text());
     return recording;
 }
 
@@ -118,8 +118,8 @@ void Recording::onFailure(std::function<void(const std::string&)> handler) {
 void Recording::stop() {
     layer::Buffer message(impl_->table->header);
     const int status = impl_->table->screen_stop(impl_->handle, message.out());
-    if (status == QUORVANT_LAYER_NO_MEMORY) throw std::bad_alloc();
-    if (status != QUORVANT_LAYER_OK) throw Error(message.text());
+    if (status == QUORVANT_STATUS_NO_MEMORY) throw std::bad_alloc();
+    if (status != QUORVANT_STATUS_OK) throw Error(message.text());
 }
 
 const std::filesystem::path& Recording::file() const {

@@ -19,8 +19,8 @@ const QuorvantRecordingTable& module() {
 
 // The module's sentence as the exception the writers have always thrown.
 void checkStatus(int status, const layer::Buffer& message) {
-    if (status == QUORVANT_LAYER_OK) return;
-    if (status == QUORVANT_LAYER_NO_MEMORY) throw std::bad_alloc();
+    if (status == QUORVANT_STATUS_OK) return;
+    if (status == QUORVANT_STATUS_NO_MEMORY) throw std::bad_alloc();
     throw std::runtime_error(message.text());
 }
 

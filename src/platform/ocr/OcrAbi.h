@@ -20,9 +20,9 @@ typedef struct QuorvantOcrPage {
 } QuorvantOcrPage;
 
 typedef struct QuorvantOcrTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* An engine for the languages ("eng+deu") in *engine, or a refusal. */
-    int (*open)(QuorvantSpan data_path, QuorvantSpan languages, int accurate, void** engine,
+    int (*open)(QuorvantBytes data_path, QuorvantBytes languages, int accurate, void** engine,
                 QuorvantBuffer* message);
     void (*close)(void* engine);
     /* `lines`: a record (base/LayerRecord.hpp) of the count, then each line's (or word's) text,
@@ -30,13 +30,13 @@ typedef struct QuorvantOcrTable {
     int (*read)(void* engine, const QuorvantOcrPage* page, int dpi, int words,
                 QuorvantBuffer* lines, QuorvantBuffer* message);
     /* A script detector in *engine, NULL when its data is not installed. */
-    int (*osd_open)(QuorvantSpan data_path, void** engine, QuorvantBuffer* message);
+    int (*osd_open)(QuorvantBytes data_path, void** engine, QuorvantBuffer* message);
     /* *named: 1 with the script's name in `script`. */
     int (*osd_script)(void* engine, const QuorvantOcrPage* page, int dpi, int* named,
                       QuorvantBuffer* script, QuorvantBuffer* message);
     /* A searchable PDF written to `base` + ".pdf", in *writer, or a refusal. */
-    int (*pdf_begin)(QuorvantSpan base, QuorvantSpan data_path, QuorvantSpan title, int text_only,
-                     void** writer, QuorvantBuffer* message);
+    int (*pdf_begin)(QuorvantBytes base, QuorvantBytes data_path, QuorvantBytes title,
+                     int text_only, void** writer, QuorvantBuffer* message);
     int (*pdf_add)(void* writer, void* engine, const QuorvantOcrPage* page, int dpi,
                    QuorvantBuffer* message);
     int (*pdf_end)(void* writer, QuorvantBuffer* message);

@@ -505,7 +505,7 @@ void quiet() noexcept {
     }
 }
 
-int openEntry(QuorvantSpan dataPath, QuorvantSpan languages, int accurate, void** engine,
+int openEntry(QuorvantBytes dataPath, QuorvantBytes languages, int accurate, void** engine,
               QuorvantBuffer* message) {
     quiet();
     *engine = nullptr;
@@ -513,7 +513,7 @@ int openEntry(QuorvantSpan dataPath, QuorvantSpan languages, int accurate, void*
         std::string error;
         *engine = openEngine(layer::text(dataPath).c_str(), layer::text(languages).c_str(),
                              accurate != 0, &error);
-        return *engine ? QUORVANT_LAYER_OK : layer::refuse(message, error);
+        return *engine ? QUORVANT_STATUS_OK : layer::refuse(message, error);
     });
 }
 
@@ -533,16 +533,16 @@ int readEntry(void* engine, const QuorvantOcrPage* page, int dpi, int words, Quo
             for (double v : {line.x, line.y, line.width, line.height}) w.number(v);
         }
         layer::put(lines, w.bytes());
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
-int osdOpenEntry(QuorvantSpan dataPath, void** engine, QuorvantBuffer* message) {
+int osdOpenEntry(QuorvantBytes dataPath, void** engine, QuorvantBuffer* message) {
     quiet();
     *engine = nullptr;
     return layer::guard(message, kFailed, [&] {
         *engine = openDetector(layer::text(dataPath).c_str());
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -554,11 +554,11 @@ int osdScriptEntry(void* engine, const QuorvantOcrPage* page, int dpi, int* name
         std::string name;
         *named = detectScript(engine, page, dpi, &name);
         layer::put(script, name);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
-int pdfBeginEntry(QuorvantSpan base, QuorvantSpan dataPath, QuorvantSpan title, int textOnly,
+int pdfBeginEntry(QuorvantBytes base, QuorvantBytes dataPath, QuorvantBytes title, int textOnly,
                   void** writer, QuorvantBuffer* message) {
     quiet();
     *writer = nullptr;
@@ -566,7 +566,7 @@ int pdfBeginEntry(QuorvantSpan base, QuorvantSpan dataPath, QuorvantSpan title, 
         std::string error;
         *writer = beginPdf(layer::text(base).c_str(), layer::text(dataPath).c_str(),
                            layer::text(title).c_str(), textOnly != 0, &error);
-        return *writer ? QUORVANT_LAYER_OK : layer::refuse(message, error);
+        return *writer ? QUORVANT_STATUS_OK : layer::refuse(message, error);
     });
 }
 
@@ -575,7 +575,7 @@ int pdfAddEntry(void* writer, void* engine, const QuorvantOcrPage* page, int dpi
     quiet();
     return layer::guard(message, kFailed, [&] {
         std::string error;
-        return addPdfPage(writer, engine, page, dpi, &error) ? QUORVANT_LAYER_OK
+        return addPdfPage(writer, engine, page, dpi, &error) ? QUORVANT_STATUS_OK
                                                              : layer::refuse(message, error);
     });
 }
@@ -583,7 +583,7 @@ int pdfAddEntry(void* writer, void* engine, const QuorvantOcrPage* page, int dpi
 int pdfEndEntry(void* writer, QuorvantBuffer* message) {
     return layer::guard(message, "Couldn\u2019t write the searchable PDF.", [&] {
         std::string error;
-        return endPdf(writer, &error) ? QUORVANT_LAYER_OK : layer::refuse(message, error);
+        return endPdf(writer, &error) ? QUORVANT_STATUS_OK : layer::refuse(message, error);
     });
 }
 
@@ -602,6 +602,6 @@ const QuorvantOcrTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

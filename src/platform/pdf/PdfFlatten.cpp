@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <poppler.h>
 
-#include "base/GlibQuiet.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant::pdf {
 

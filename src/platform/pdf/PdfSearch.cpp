@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 #include "platform/pdf/Pdf.hpp"
 #include "platform/pdf/PopplerShared.hpp"
 

@@ -17,9 +17,9 @@ typedef struct QuorvantPhoneFound {
 } QuorvantPhoneFound;
 
 typedef struct QuorvantPhoneTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* `found`: QuorvantPhoneFound records, in order of position. */
-    int (*find_numbers)(QuorvantSpan text, QuorvantSpan region, QuorvantBuffer* found,
+    int (*find_numbers)(QuorvantBytes text, QuorvantBytes region, QuorvantBuffer* found,
                         QuorvantBuffer* message);
 } QuorvantPhoneTable;
 

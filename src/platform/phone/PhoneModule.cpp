@@ -167,7 +167,7 @@ namespace {
 
 using namespace quorvant;
 
-int findEntry(QuorvantSpan text, QuorvantSpan region, QuorvantBuffer* found,
+int findEntry(QuorvantBytes text, QuorvantBytes region, QuorvantBuffer* found,
               QuorvantBuffer* message) {
     return layer::guard(message, "Phone numbers couldn\u2019t be searched for.", [&] {
         std::vector<QuorvantPhoneFound> records;
@@ -175,7 +175,7 @@ int findEntry(QuorvantSpan text, QuorvantSpan region, QuorvantBuffer* found,
             records.push_back({f.begin, f.end});
         layer::put(found, {reinterpret_cast<const char*>(records.data()),
                            records.size() * sizeof(QuorvantPhoneFound)});
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -186,6 +186,6 @@ const QuorvantPhoneTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

@@ -1,6 +1,6 @@
 // The regex layer in the program: compiling and matching are ICU's work and call through the ICU
-// module's table (base/IcuAbi.h), loaded on first use.
-#include "base/IcuModule.hpp"
+// module's table (platform/icu/IcuAbi.h), loaded on first use.
+#include "platform/icu/IcuModule.hpp"
 #include "platform/regex/Regex.hpp"
 
 namespace quorvant::regex {

@@ -1,11 +1,11 @@
-// The ICU module's part of the regex layer (base/IcuAbi.h): patterns, subjects and searchers
-// behind C entries.
+// The ICU module's part of the regex layer (platform/icu/IcuAbi.h): patterns, subjects and
+// searchers behind C entries.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/IcuModule.hpp"
+#include "platform/icu/IcuModule.hpp"
 #include "platform/regex/Regex.hpp"
 
 namespace quorvant::regex {
@@ -28,7 +28,7 @@ bool handOver(const Match& match, QuorvantIcuMatchSink each, void* state,
     return each(state, groups.data(), groups.size()) != 0;
 }
 
-int compile(QuorvantSpan pattern, const QuorvantIcuRegexOptions* options, void** regex,
+int compile(QuorvantBytes pattern, const QuorvantIcuRegexOptions* options, void** regex,
             QuorvantBuffer* message) {
     *regex = nullptr;
     return icu::guard(message, [&] {
@@ -57,7 +57,7 @@ int groupCount(const void* regex, std::uint64_t* count, QuorvantBuffer* message)
     return icu::guard(message, [&] { *count = of(regex).groupCount(); });
 }
 
-int eachMatch(const void* regex, QuorvantSpan text, const void* subject,
+int eachMatch(const void* regex, QuorvantBytes text, const void* subject,
               QuorvantIcuNextStart nextStart, int offsetsOnly, QuorvantIcuMatchSink each,
               void* state, QuorvantBuffer* message) {
     return icu::guard(message, [&] {
@@ -73,7 +73,7 @@ int eachMatch(const void* regex, QuorvantSpan text, const void* subject,
     });
 }
 
-int test(const void* regex, int which, QuorvantSpan text, int* yes, QuorvantBuffer* message) {
+int test(const void* regex, int which, QuorvantBytes text, int* yes, QuorvantBuffer* message) {
     *yes = 0;
     return icu::guard(message, [&] {
         *yes = which == QUORVANT_ICU_REGEX_WHOLE ? of(regex).matchesWhole(view(text))
@@ -81,7 +81,7 @@ int test(const void* regex, int which, QuorvantSpan text, int* yes, QuorvantBuff
     });
 }
 
-int replace(const void* regex, QuorvantSpan text, QuorvantSpan replacement, int all,
+int replace(const void* regex, QuorvantBytes text, QuorvantBytes replacement, int all,
             QuorvantBuffer* out, QuorvantBuffer* message) {
     return icu::guard(message, [&] {
         layer::put(out, all ? of(regex).replaceAll(view(text), view(replacement))
@@ -89,11 +89,11 @@ int replace(const void* regex, QuorvantSpan text, QuorvantSpan replacement, int 
     });
 }
 
-int split(const void* regex, QuorvantSpan text, QuorvantBuffer* out, QuorvantBuffer* message) {
+int split(const void* regex, QuorvantBytes text, QuorvantBuffer* out, QuorvantBuffer* message) {
     return icu::guard(message, [&] { icu::putTexts(out, of(regex).split(view(text))); });
 }
 
-int subjectOpen(QuorvantSpan text, void** subject, QuorvantBuffer* message) {
+int subjectOpen(QuorvantBytes text, void** subject, QuorvantBuffer* message) {
     *subject = nullptr;
     return icu::guard(message, [&] { *subject = new Subject(view(text)); });
 }
@@ -111,7 +111,7 @@ void searcherClose(void* searcher) {
     delete static_cast<Regex::Searcher*>(searcher);
 }
 
-int searcherFind(void* searcher, QuorvantSpan text, int* found, QuorvantIcuMatchSink each,
+int searcherFind(void* searcher, QuorvantBytes text, int* found, QuorvantIcuMatchSink each,
                  void* state, QuorvantBuffer* message) {
     *found = 0;
     return icu::guard(message, [&] {

@@ -22,7 +22,7 @@ typedef struct QuorvantScreenWindow {
 } QuorvantScreenWindow;
 
 typedef struct QuorvantScreenTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* *outcome: 0 done, 1 no X11 display, 2 refused. */
     int (*display_off)(int* outcome, QuorvantBuffer* message);
     /* `window`: a record (base/LayerRecord.hpp) of the outcome, the window, its frame (x, y,

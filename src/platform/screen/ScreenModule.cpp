@@ -323,7 +323,7 @@ int displayOffEntry(int* outcome, QuorvantBuffer* message) {
     *outcome = static_cast<int>(Outcome::noX11);
     return layer::guard(message, "The display couldn\u2019t be turned off.", [&] {
         *outcome = turnDisplayOff();
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -342,7 +342,7 @@ int frontWindowEntry(int otherProcess, QuorvantBuffer* window, QuorvantBuffer* m
             writeBox(w, m.visible);
         }
         layer::put(window, w.bytes());
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -357,7 +357,7 @@ int moveWindowEntry(const QuorvantScreenWindow* window, const QuorvantScreenBox*
         front.bottom = window->bottom;
         const Box box{frame->x, frame->y, frame->width, frame->height};
         placeWindow(&front, &box);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -370,6 +370,6 @@ const QuorvantScreenTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

@@ -11,7 +11,7 @@ extern "C" {
 #define QUORVANT_SETTINGS_ABI 1
 
 typedef struct QuorvantSettingsTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* Each switches a setting. *ok: 1 with the new value in *value; 0 with the reason in
      * `error`. */
     int (*toggle_dark)(int* ok, int* value, QuorvantBuffer* error, QuorvantBuffer* message);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/GlibQuiet.hpp"
 #include "base/LayerModule.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 #include "platform/settings/DesktopSettings.hpp"
 #include "platform/settings/SettingsAbi.h"
 
@@ -139,7 +139,7 @@ int toggle(void (*work)(Outcome*), int* ok, int* value, QuorvantBuffer* error,
         *ok = out.ok;
         *value = out.value;
         if (!out.ok) quorvant::layer::put(error, out.error);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -159,6 +159,6 @@ const QuorvantSettingsTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

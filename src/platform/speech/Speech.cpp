@@ -53,7 +53,7 @@ Recognizer::Recognizer() {
             "(the pocketsphinx-en-us package).");
     const QuorvantSpeechTable& t = module();
     layer::Buffer message(t.header);
-    if (t.open(layer::span(model.native()), &handle_, message.out()) != QUORVANT_LAYER_OK) {
+    if (t.open(layer::span(model.native()), &handle_, message.out()) != QUORVANT_STATUS_OK) {
         if (message.view().empty()) throw std::bad_alloc();
         throw ToolError::unavailable(message.text());
     }

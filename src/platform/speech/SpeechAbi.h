@@ -11,9 +11,9 @@ extern "C" {
 #define QUORVANT_SPEECH_ABI 1
 
 typedef struct QuorvantSpeechTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* A recogniser over the model folder in *recognizer, or a refusal. */
-    int (*open)(QuorvantSpan model, void** recognizer, QuorvantBuffer* message);
+    int (*open)(QuorvantBytes model, void** recognizer, QuorvantBuffer* message);
     /* *going: 0 once the recogniser has stopped part-way. */
     int (*feed)(void* recognizer, const int16_t* samples, size_t count, int* going,
                 QuorvantBuffer* message);

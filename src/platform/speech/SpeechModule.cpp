@@ -122,12 +122,12 @@ void putWords(QuorvantBuffer* out, const std::vector<Word>& words) {
 
 constexpr const char* kFailed = "Transcription failed: the recogniser stopped part-way.";
 
-int openEntry(QuorvantSpan model, void** recognizer, QuorvantBuffer* message) {
+int openEntry(QuorvantBytes model, void** recognizer, QuorvantBuffer* message) {
     *recognizer = nullptr;
     return quorvant::layer::guard(message, kFailed, [&] {
         std::string error;
         *recognizer = openRecognition(quorvant::layer::text(model).c_str(), &error);
-        return *recognizer ? QUORVANT_LAYER_OK : quorvant::layer::refuse(message, error);
+        return *recognizer ? QUORVANT_STATUS_OK : quorvant::layer::refuse(message, error);
     });
 }
 
@@ -136,7 +136,7 @@ int feedEntry(void* recognizer, const std::int16_t* samples, std::size_t count, 
     *going = 0;
     return quorvant::layer::guard(message, kFailed, [&] {
         *going = feedRecognition(recognizer, samples, count);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -146,7 +146,7 @@ int finishEntry(void* recognizer, int* going, QuorvantBuffer* words, QuorvantBuf
         std::vector<Word> ended;
         *going = finishRecognition(recognizer, &ended);
         putWords(words, ended);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -155,7 +155,7 @@ int takeEntry(void* recognizer, QuorvantBuffer* words, QuorvantBuffer* message) 
         std::vector<Word> ended;
         takeWords(recognizer, &ended);
         putWords(words, ended);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -174,6 +174,6 @@ const QuorvantSpeechTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

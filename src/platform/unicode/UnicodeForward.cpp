@@ -1,9 +1,9 @@
 // The unicode layer in the program: each function whose work is ICU's calls through the ICU
-// module's table (base/IcuAbi.h), loaded on first use.
+// module's table (platform/icu/IcuAbi.h), loaded on first use.
 #include <string>
 
-#include "base/IcuModule.hpp"
 #include "base/Strings.hpp"
+#include "platform/icu/IcuModule.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Transform.hpp"

@@ -1,11 +1,11 @@
-// The ICU module's part of the unicode layer (base/IcuAbi.h): the layer's functions behind C
-// entries.
+// The ICU module's part of the unicode layer (platform/icu/IcuAbi.h): the layer's functions behind
+// C entries.
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/IcuModule.hpp"
+#include "platform/icu/IcuModule.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Transform.hpp"
@@ -97,7 +97,7 @@ std::string transformed(int which, std::string_view s) {
     throw ToolError::failed("The text couldn\u2019t be processed.");
 }
 
-int transform(int which, QuorvantSpan text, QuorvantBuffer* out, QuorvantBuffer* message) {
+int transform(int which, QuorvantBytes text, QuorvantBuffer* out, QuorvantBuffer* message) {
     return icu::guard(message, [&] { layer::put(out, transformed(which, view(text))); });
 }
 
@@ -111,7 +111,7 @@ int formatGroupedEntry(std::int64_t value, const char* locale, QuorvantBuffer* o
     return icu::guard(message, [&] { layer::put(out, formatGrouped(value, locale)); });
 }
 
-int segments(int which, QuorvantSpan span, QuorvantIcuSegmentSink each, void* state,
+int segments(int which, QuorvantBytes span, QuorvantIcuSegmentSink each, void* state,
              QuorvantBuffer* message) {
     return icu::guard(message, [&] {
         const std::string_view text = view(span);
@@ -134,19 +134,20 @@ int segments(int which, QuorvantSpan span, QuorvantIcuSegmentSink each, void* st
     });
 }
 
-int count(int which, QuorvantSpan text, std::uint64_t* n, QuorvantBuffer* message) {
+int count(int which, QuorvantBytes text, std::uint64_t* n, QuorvantBuffer* message) {
     return icu::guard(message, [&] {
         *n = which == QUORVANT_ICU_WORDS ? wordCount(view(text)) : graphemeCount(view(text));
     });
 }
 
-int firstGraphemesEntry(QuorvantSpan text, std::uint64_t n, std::uint64_t* length,
+int firstGraphemesEntry(QuorvantBytes text, std::uint64_t n, std::uint64_t* length,
                         QuorvantBuffer* message) {
     return icu::guard(
         message, [&] { *length = firstGraphemes(view(text), static_cast<std::size_t>(n)).size(); });
 }
 
-int position(int which, QuorvantSpan span, std::uint64_t at, int* answer, QuorvantBuffer* message) {
+int position(int which, QuorvantBytes span, std::uint64_t at, int* answer,
+             QuorvantBuffer* message) {
     return icu::guard(message, [&] {
         const std::string_view text = view(span);
         const auto i = static_cast<std::size_t>(at);
@@ -177,7 +178,7 @@ void collatorClose(void* collator) {
     delete static_cast<StandardCollator*>(collator);
 }
 
-int collatorCompare(const void* collator, QuorvantSpan a, QuorvantSpan b, int* order,
+int collatorCompare(const void* collator, QuorvantBytes a, QuorvantBytes b, int* order,
                     QuorvantBuffer* message) {
     return icu::guard(message, [&] {
         *order = static_cast<const StandardCollator*>(collator)->compare(view(a), view(b));

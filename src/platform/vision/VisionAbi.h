@@ -25,7 +25,7 @@ typedef struct QuorvantVisionFace {
 } QuorvantVisionFace;
 
 typedef struct QuorvantVisionTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* *models: 0 when the face models are not installed. `faces`: QuorvantVisionFace records,
      * largest first. */
     int (*faces)(const QuorvantVisionGray* picture, int* models, QuorvantBuffer* faces,

@@ -56,7 +56,7 @@ int facesEntry(const QuorvantVisionGray* picture, int* models, QuorvantBuffer* f
                 {f.x, f.y, f.width, f.height, f.roll.value_or(0), f.roll.has_value() ? 1 : 0});
         layer::put(faces, {reinterpret_cast<const char*>(records.data()),
                            records.size() * sizeof(QuorvantVisionFace)});
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -67,7 +67,7 @@ int horizonEntry(const QuorvantVisionGray* picture, int* found, double* angle,
     return layer::guard(message, kFailed, [&] {
         const vision::Gray gray = copyOf(*picture);
         *found = vision::findHorizon(&gray, angle);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -75,7 +75,7 @@ int denoiseEntry(std::uint8_t* rgba, int width, int height, double level, Quorva
     quiet();
     return layer::guard(message, kFailed, [&] {
         vision::smoothColours(rgba, width, height, level);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -85,7 +85,7 @@ int subjectEntry(const std::uint8_t* rgba, int width, int height, std::uint8_t* 
     *outcome = 1;
     return layer::guard(message, kFailed, [&] {
         *outcome = vision::findSubjectMask(rgba, width, height, mask, cancelled, state);
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -99,6 +99,6 @@ const QuorvantVisionTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

@@ -14,10 +14,10 @@ extern "C" {
 typedef int (*QuorvantVoiceSink)(void* state, const int16_t* samples, size_t count, int rate);
 
 typedef struct QuorvantVoiceTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* Speaks `text` with `voice` (empty: the default) from the folder holding espeak-ng-data.
      * *stopped: 1 when the sink stopped it. A refusal when espeak cannot start or speak. */
-    int (*speak)(QuorvantSpan data_path, QuorvantSpan text, QuorvantSpan voice,
+    int (*speak)(QuorvantBytes data_path, QuorvantBytes text, QuorvantBytes voice,
                  int words_per_minute, QuorvantVoiceSink sink, void* state, int* stopped,
                  QuorvantBuffer* message);
 } QuorvantVoiceTable;

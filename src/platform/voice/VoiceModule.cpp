@@ -67,7 +67,7 @@ bool speak(const char* dataPath, const char* text, const char* voice, int wordsP
     return true;
 }
 
-int speakEntry(QuorvantSpan dataPath, QuorvantSpan text, QuorvantSpan voice, int wordsPerMinute,
+int speakEntry(QuorvantBytes dataPath, QuorvantBytes text, QuorvantBytes voice, int wordsPerMinute,
                QuorvantVoiceSink sink, void* state, int* stopped, QuorvantBuffer* message) {
     *stopped = 0;
     return quorvant::layer::guard(message, "Text to speech failed.", [&] {
@@ -77,7 +77,7 @@ int speakEntry(QuorvantSpan dataPath, QuorvantSpan text, QuorvantSpan voice, int
             quorvant::layer::text(dataPath).c_str(), quorvant::layer::text(text).c_str(),
             quorvant::layer::text(voice).c_str(), wordsPerMinute, sink, state, &wasStopped, &error);
         *stopped = wasStopped;
-        return spoken ? QUORVANT_LAYER_OK : quorvant::layer::refuse(message, error);
+        return spoken ? QUORVANT_STATUS_OK : quorvant::layer::refuse(message, error);
     });
 }
 
@@ -88,6 +88,6 @@ const QuorvantVoiceTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

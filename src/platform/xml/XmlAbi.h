@@ -11,10 +11,10 @@ extern "C" {
 #define QUORVANT_XML_ABI 1
 
 typedef struct QuorvantXmlTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     /* layout: 0 pretty, 1 compact. *ok: 1 with the document in `text`, 0 with the reader's
      * description of the fault there instead. */
-    int (*rewrite)(QuorvantSpan document, int layout, int* ok, QuorvantBuffer* text,
+    int (*rewrite)(QuorvantBytes document, int layout, int* ok, QuorvantBuffer* text,
                    QuorvantBuffer* message);
 } QuorvantXmlTable;
 

@@ -129,7 +129,7 @@ namespace {
 
 using namespace quorvant;
 
-int rewriteEntry(QuorvantSpan document, int layout, int* ok, QuorvantBuffer* text,
+int rewriteEntry(QuorvantBytes document, int layout, int* ok, QuorvantBuffer* text,
                  QuorvantBuffer* message) {
     *ok = 0;
     return layer::guard(message, "The document couldn\u2019t be read.", [&] {
@@ -137,7 +137,7 @@ int rewriteEntry(QuorvantSpan document, int layout, int* ok, QuorvantBuffer* tex
             layer::view(document), layout == 0 ? xml::Layout::pretty : xml::Layout::compact);
         layer::put(text, result.ok ? result.text : result.error);
         *ok = result.ok;
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     });
 }
 
@@ -148,6 +148,6 @@ const QuorvantXmlTable kTable = {
 
 }  // namespace
 
-QUORVANT_LAYER_EXPORT const QuorvantLayerHeader* quorvant_layer_table() {
+QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     return &kTable.header;
 }

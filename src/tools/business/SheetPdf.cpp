@@ -8,9 +8,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
 #include "base/Utf8.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant {
 

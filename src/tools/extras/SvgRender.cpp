@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "base/GlibQuiet.hpp"
 #include "base/ToolError.hpp"
 #include "platform/draw/Draw.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 #include "platform/img/Img.hpp"
 
 namespace quorvant::svgrender {

@@ -11,7 +11,12 @@ void run(const QuorvantRequest*, QuorvantResult* result) {
 }
 void release(QuorvantResult*) {}
 
-const QuorvantModuleTable kTable{QUORVANT_MODULE_ABI_VERSION + 1, 1, kIds, &run, &release};
+const QuorvantModuleTable kTable{
+    {QUORVANT_MODULE_ABI_VERSION + 1, sizeof(QuorvantModuleTable), nullptr},
+    1,
+    kIds,
+    &run,
+    &release};
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/IcuModule.hpp"
 #include "base/ToolError.hpp"
+#include "platform/icu/IcuModule.hpp"
 #include "platform/language/Language.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"

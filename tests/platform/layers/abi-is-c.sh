@@ -7,7 +7,7 @@ src=$1/src
 status=0
 count=0
 for header in "$src"/base/*Abi.h "$src"/platform/*/*Abi.h "$src"/core/module/ModuleAbi.h \
-    "$src"/app/windows/WindowTable.h; do
+    "$src"/app/AppTable.h "$src"/app/windows/WindowTable.h; do
     count=$((count + 1))
     name=${header#"$src"/}
     if ! printf '#include "%s"\n' "$name" |

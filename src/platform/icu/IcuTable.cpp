@@ -1,4 +1,4 @@
-#include "base/IcuModule.hpp"
+#include "platform/icu/IcuModule.hpp"
 
 #include "base/LayerRecord.hpp"
 #include "base/ModuleNames.hpp"

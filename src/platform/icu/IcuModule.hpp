@@ -1,6 +1,6 @@
 // The ICU module, libquorvant-icu.so. The unicode, locale, regex and language layers do their ICU
-// work there and reach it through the C table of base/IcuAbi.h, so the program never links ICU
-// and pays for loading it only when a text needs it. This header holds what both sides of that
+// work there and reach it through the C table of platform/icu/IcuAbi.h, so the program never links
+// ICU and pays for loading it only when a text needs it. This header holds what both sides of that
 // table share: the program's calls (table, Call, Callbacks) and the module's guard.
 #pragma once
 
@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/IcuAbi.h"
 #include "base/LayerModule.hpp"
 #include "base/LayerRecord.hpp"
 #include "base/LayerTable.hpp"
 #include "base/ToolError.hpp"
+#include "platform/icu/IcuAbi.h"
 
 namespace quorvant::icu {
 
@@ -39,7 +39,7 @@ class Call {
     Call() : out_(table().header), message_(table().header) {}
     QuorvantBuffer* out() { return out_.out(); }
     QuorvantBuffer* message() { return message_.out(); }
-    // Throws what a status other than QUORVANT_LAYER_OK stands for: std::bad_alloc, or the
+    // Throws what a status other than QUORVANT_STATUS_OK stands for: std::bad_alloc, or the
     // module's ToolError of the same kind and sentence.
     void check(int status) const;
     std::string text() const { return out_.text(); }
@@ -52,10 +52,10 @@ class Call {
 };
 
 // For the calls made once per character or comparison, which fill no buffer unless they fail:
-// returns at once on QUORVANT_LAYER_OK, else gives the message back to the module and throws as
+// returns at once on QUORVANT_STATUS_OK, else gives the message back to the module and throws as
 // Call::check does.
 inline void check(int status, QuorvantBuffer& message) {
-    if (status == QUORVANT_LAYER_OK) return;
+    if (status == QUORVANT_STATUS_OK) return;
     Call call;
     *call.message() = message;
     message = {nullptr, 0};
@@ -86,20 +86,20 @@ class Callbacks {
 
 // ---- The module's side ----
 
-// Runs one entry's work: QUORVANT_LAYER_OK when it returns, else the status and sentence of what
+// Runs one entry's work: QUORVANT_STATUS_OK when it returns, else the status and sentence of what
 // it threw. Nothing leaves the module.
 template <typename Work>
 int guard(QuorvantBuffer* message, Work&& work) noexcept {
     try {
         std::forward<Work>(work)();
-        return QUORVANT_LAYER_OK;
+        return QUORVANT_STATUS_OK;
     } catch (const std::bad_alloc&) {
-        return QUORVANT_LAYER_NO_MEMORY;
+        return QUORVANT_STATUS_NO_MEMORY;
     } catch (const ToolError& e) {
         try {
             layer::put(message, e.payload());
         } catch (...) {
-            return QUORVANT_LAYER_NO_MEMORY;
+            return QUORVANT_STATUS_NO_MEMORY;
         }
         switch (e.kind()) {
             case ToolError::Kind::invalidInput:
@@ -111,14 +111,14 @@ int guard(QuorvantBuffer* message, Work&& work) noexcept {
             case ToolError::Kind::failed:
                 break;
         }
-        return QUORVANT_LAYER_FAILED;
+        return QUORVANT_STATUS_FAILED;
     } catch (...) {
         try {
             layer::put(message, "The text couldn\u2019t be processed.");
         } catch (...) {
-            return QUORVANT_LAYER_NO_MEMORY;
+            return QUORVANT_STATUS_NO_MEMORY;
         }
-        return QUORVANT_LAYER_FAILED;
+        return QUORVANT_STATUS_FAILED;
     }
 }
 

@@ -4,9 +4,9 @@
  * only) and come back in buffers; lists of texts come back as a record (base/LayerRecord.hpp): the
  * count (uint64_t), then each text. Objects the module makes (collators, calendars, patterns)
  * cross as opaque pointers the caller gives back to the part's close entry. A callback returns 1
- * to go on and 0 to stop; the module then calls it no more and returns QUORVANT_LAYER_OK. */
-#ifndef QUORVANT_BASE_ICU_ABI_H
-#define QUORVANT_BASE_ICU_ABI_H
+ * to go on and 0 to stop; the module then calls it no more and returns QUORVANT_STATUS_OK. */
+#ifndef QUORVANT_PLATFORM_ICU_ABI_H
+#define QUORVANT_PLATFORM_ICU_ABI_H
 
 #include "base/LayerAbi.h"
 
@@ -16,14 +16,15 @@ extern "C" {
 
 #define QUORVANT_ICU_ABI 2
 
-/* Statuses beyond base/LayerAbi.h's: the layer's own refusals, each with its sentence in the
- * message buffer, told apart so the caller can throw the same kind of error again. */
-#define QUORVANT_ICU_INVALID_INPUT 3
-#define QUORVANT_ICU_UNKNOWN_MODE 4
-#define QUORVANT_ICU_UNAVAILABLE 5
+/* Statuses beyond the shared ones (base/SeamAbi.h): the layer's own refusals, each with its
+ * sentence in the message buffer, told apart so the caller can throw the same kind of error
+ * again. */
+#define QUORVANT_ICU_INVALID_INPUT (QUORVANT_STATUS_OWN + 0)
+#define QUORVANT_ICU_UNKNOWN_MODE (QUORVANT_STATUS_OWN + 1)
+#define QUORVANT_ICU_UNAVAILABLE (QUORVANT_STATUS_OWN + 2)
 
 /* One text of a list the caller hands in; collator_sort reorders such an array in place. */
-typedef QuorvantSpan QuorvantIcuText;
+typedef QuorvantBytes QuorvantIcuText;
 
 /* An answer that may be missing: has is 0 when there is none. */
 typedef struct QuorvantIcuAnswer {
@@ -85,24 +86,24 @@ enum { QUORVANT_ICU_STANDS_ALONE, QUORVANT_ICU_EXTENDS_AT, QUORVANT_ICU_PREPENDS
 typedef struct QuorvantIcuUnicode {
     uint32_t size;
     int (*property)(int which, uint32_t scalar, int32_t* value, QuorvantBuffer* message);
-    int (*transform)(int which, QuorvantSpan text, QuorvantBuffer* out, QuorvantBuffer* message);
+    int (*transform)(int which, QuorvantBytes text, QuorvantBuffer* out, QuorvantBuffer* message);
     int (*character_name)(uint32_t scalar, QuorvantBuffer* name, QuorvantBuffer* message);
     /* locale NULL: the user's. */
     int (*format_grouped)(int64_t value, const char* locale, QuorvantBuffer* out,
                           QuorvantBuffer* message);
-    int (*segments)(int which, QuorvantSpan text, QuorvantIcuSegmentSink each, void* state,
+    int (*segments)(int which, QuorvantBytes text, QuorvantIcuSegmentSink each, void* state,
                     QuorvantBuffer* message);
-    int (*count)(int which, QuorvantSpan text, uint64_t* count, QuorvantBuffer* message);
+    int (*count)(int which, QuorvantBytes text, uint64_t* count, QuorvantBuffer* message);
     /* The byte length of the first `count` user-perceived characters. */
-    int (*first_graphemes)(QuorvantSpan text, uint64_t count, uint64_t* length,
+    int (*first_graphemes)(QuorvantBytes text, uint64_t count, uint64_t* length,
                            QuorvantBuffer* message);
-    int (*position)(int which, QuorvantSpan text, uint64_t at, int* answer,
+    int (*position)(int which, QuorvantBytes text, uint64_t at, int* answer,
                     QuorvantBuffer* message);
     /* locale NULL: the user's; ties_equal 1 for canonically equivalent texts to tie. */
     int (*collator_open)(const char* locale, int ties_equal, void** collator,
                          QuorvantBuffer* message);
     void (*collator_close)(void* collator);
-    int (*collator_compare)(const void* collator, QuorvantSpan a, QuorvantSpan b, int* order,
+    int (*collator_compare)(const void* collator, QuorvantBytes a, QuorvantBytes b, int* order,
                             QuorvantBuffer* message);
     int (*collator_sort)(const void* collator, QuorvantIcuText* texts, size_t count,
                          QuorvantBuffer* message);
@@ -201,13 +202,13 @@ typedef struct QuorvantIcuLocale {
     int (*month_calc)(const void* month, int which, double moment, double other, int64_t count,
                       QuorvantIcuAnswer* answer, QuorvantBuffer* message);
     /* zone: SHORT_TIME's zone id, empty for the user's. */
-    int (*month_text)(const void* month, int which, double moment, QuorvantSpan zone,
+    int (*month_text)(const void* month, int which, double moment, QuorvantBytes zone,
                       QuorvantBuffer* out, QuorvantBuffer* message);
     int (*user_id)(int which, QuorvantBuffer* out, QuorvantBuffer* message);
-    int (*date_parse)(QuorvantSpan text, QuorvantSpan pattern, QuorvantSpan locale,
-                      QuorvantSpan zone, QuorvantIcuAnswer* answer, QuorvantBuffer* message);
-    int (*date_format)(int which, double seconds, QuorvantSpan pattern, QuorvantSpan locale,
-                       QuorvantSpan zone, QuorvantBuffer* out, QuorvantBuffer* message);
+    int (*date_parse)(QuorvantBytes text, QuorvantBytes pattern, QuorvantBytes locale,
+                      QuorvantBytes zone, QuorvantIcuAnswer* answer, QuorvantBuffer* message);
+    int (*date_format)(int which, double seconds, QuorvantBytes pattern, QuorvantBytes locale,
+                       QuorvantBytes zone, QuorvantBuffer* out, QuorvantBuffer* message);
     int (*date_text)(int which, double seconds, double reference, int date_style, int time_style,
                      QuorvantBuffer* out, QuorvantBuffer* message);
     /* The ordinal day of the year (iso_week 0) or the ISO week (iso_week 1). */
@@ -217,13 +218,15 @@ typedef struct QuorvantIcuLocale {
     int (*local_day)(double seconds, QuorvantIcuDay* day, QuorvantBuffer* message);
     /* The regional zone ids and "GMT", a record. */
     int (*zone_ids)(QuorvantBuffer* out, QuorvantBuffer* message);
-    int (*zone_lookup)(int which, QuorvantSpan name, int* found, QuorvantBuffer* out,
+    int (*zone_lookup)(int which, QuorvantBytes name, int* found, QuorvantBuffer* out,
                        QuorvantBuffer* message);
-    int (*zone_offset)(QuorvantSpan zone, double seconds, int32_t* offset, QuorvantBuffer* message);
+    int (*zone_offset)(QuorvantBytes zone, double seconds, int32_t* offset,
+                       QuorvantBuffer* message);
     /* locale: empty for the user's. */
-    int (*number_text)(int which, double x, int64_t whole, int digits, QuorvantSpan text,
-                       QuorvantSpan locale, int* has, QuorvantBuffer* out, QuorvantBuffer* message);
-    int (*round_currency)(double x, QuorvantSpan currency, QuorvantSpan locale, double* rounded,
+    int (*number_text)(int which, double x, int64_t whole, int digits, QuorvantBytes text,
+                       QuorvantBytes locale, int* has, QuorvantBuffer* out,
+                       QuorvantBuffer* message);
+    int (*round_currency)(double x, QuorvantBytes currency, QuorvantBytes locale, double* rounded,
                           QuorvantBuffer* message);
 } QuorvantIcuLocale;
 
@@ -243,7 +246,7 @@ typedef struct QuorvantIcuGroup {
     int matched;
     size_t begin, end;
     int32_t begin16, end16;
-    QuorvantSpan text;
+    QuorvantBytes text;
 } QuorvantIcuGroup;
 
 /* A match: its groups, the whole match first. */
@@ -256,28 +259,29 @@ enum { QUORVANT_ICU_REGEX_CONTAINS, QUORVANT_ICU_REGEX_WHOLE };
 
 typedef struct QuorvantIcuRegex {
     uint32_t size;
-    int (*compile)(QuorvantSpan pattern, const QuorvantIcuRegexOptions* options, void** regex,
+    int (*compile)(QuorvantBytes pattern, const QuorvantIcuRegexOptions* options, void** regex,
                    QuorvantBuffer* message);
     void (*close)(void* regex);
     int (*group_count)(const void* regex, uint64_t* count, QuorvantBuffer* message);
     /* Each match from left to right. With `subject` (from subject_open) only the offsets that
      * next_start gives are tried and `text` is not read. offsets_only: groups without text. */
-    int (*each_match)(const void* regex, QuorvantSpan text, const void* subject,
+    int (*each_match)(const void* regex, QuorvantBytes text, const void* subject,
                       QuorvantIcuNextStart next_start, int offsets_only, QuorvantIcuMatchSink each,
                       void* state, QuorvantBuffer* message);
-    int (*test)(const void* regex, int which, QuorvantSpan text, int* yes, QuorvantBuffer* message);
-    int (*replace)(const void* regex, QuorvantSpan text, QuorvantSpan replacement, int all,
+    int (*test)(const void* regex, int which, QuorvantBytes text, int* yes,
+                QuorvantBuffer* message);
+    int (*replace)(const void* regex, QuorvantBytes text, QuorvantBytes replacement, int all,
                    QuorvantBuffer* out, QuorvantBuffer* message);
     /* The pieces between matches, a record. */
-    int (*split)(const void* regex, QuorvantSpan text, QuorvantBuffer* out,
+    int (*split)(const void* regex, QuorvantBytes text, QuorvantBuffer* out,
                  QuorvantBuffer* message);
     /* A text made ready for searches; the text must outlive it. */
-    int (*subject_open)(QuorvantSpan text, void** subject, QuorvantBuffer* message);
+    int (*subject_open)(QuorvantBytes text, void** subject, QuorvantBuffer* message);
     void (*subject_close)(void* subject);
     int (*searcher_open)(const void* regex, void** searcher, QuorvantBuffer* message);
     void (*searcher_close)(void* searcher);
     /* *found 0 or 1; with `each` the match is handed to it. */
-    int (*searcher_find)(void* searcher, QuorvantSpan text, int* found, QuorvantIcuMatchSink each,
+    int (*searcher_find)(void* searcher, QuorvantBytes text, int* found, QuorvantIcuMatchSink each,
                          void* state, QuorvantBuffer* message);
 } QuorvantIcuRegex;
 
@@ -285,13 +289,13 @@ typedef struct QuorvantIcuRegex {
 
 typedef struct QuorvantIcuLanguage {
     uint32_t size;
-    int (*display_name)(QuorvantSpan code, QuorvantBuffer* name, QuorvantBuffer* message);
+    int (*display_name)(QuorvantBytes code, QuorvantBuffer* name, QuorvantBuffer* message);
     /* The text's sentences, a record. */
-    int (*sentences)(QuorvantSpan text, QuorvantBuffer* out, QuorvantBuffer* message);
+    int (*sentences)(QuorvantBytes text, QuorvantBuffer* out, QuorvantBuffer* message);
 } QuorvantIcuLanguage;
 
 typedef struct QuorvantIcuTable {
-    QuorvantLayerHeader header;
+    QuorvantTableHeader header;
     const QuorvantIcuUnicode* unicode;
     const QuorvantIcuLocale* locale;
     const QuorvantIcuRegex* regex;
