@@ -10,7 +10,7 @@ owner=$2
 screens=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-. "$here/../xsession.sh"
+. "$here/../../xsession.sh"
 need Xvfb openbox xdotool xwd xprop python3
 start_session 1280x800
 
@@ -95,6 +95,6 @@ echo "next drag: shelf open"
 echo quit >&4
 
 for dump in "$work"/*.xwd; do
-    python3 "$here/xwd-to-png.py" "$screens/$(basename "$dump" .xwd).png" <"$dump"
+    python3 "$here/../xwd-to-png.py" "$screens/$(basename "$dump" .xwd).png" <"$dump"
 done
 echo PASS

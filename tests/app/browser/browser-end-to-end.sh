@@ -13,7 +13,7 @@ bin=$1
 screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-. "$here/../xsession.sh"
+. "$here/../../xsession.sh"
 need Xvfb openbox xdotool xwd python3 update-desktop-database gio
 start_session 1280x800
 start_wm
@@ -29,7 +29,7 @@ for key in alpha beta gamma; do
     printf '[Desktop Entry]\nType=Application\nName=%s Browser\nExec=%s %%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n' \
         "${key^}" "$work/logs/$key.sh" >"$apps/$key.desktop"
 done
-cp "$here/../../data/quorvant.desktop" "$apps/"
+cp "$here/../../../data/quorvant.desktop" "$apps/"
 update-desktop-database "$apps"
 cat >"$XDG_DATA_HOME/Quorvant/browser-rules.json" <<JSON
 [{"bundleID": "beta.desktop", "host": "example.org", "id": "2E0B8C1D-5A3F-4E6B-9C7D-1F2A3B4C5D6E"}]
@@ -130,5 +130,5 @@ sleep 0.5
 [ "$(cat "$work"/logs/*.log | grep -c '^https://twice.test/')" -eq 1 ] || fail "both links opened"
 echo "two links: one question, one link opened"
 
-python3 "$here/xwd-to-png.py" "$screens/browser-picker-e2e.png" <"$work/browser-picker-e2e.xwd"
+python3 "$here/../xwd-to-png.py" "$screens/browser-picker-e2e.png" <"$work/browser-picker-e2e.xwd"
 echo PASS

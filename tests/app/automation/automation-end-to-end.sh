@@ -10,7 +10,7 @@ bin=$1
 screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-. "$here/../xsession.sh"
+. "$here/../../xsession.sh"
 need Xvfb openbox xdotool xclip xwd python3 convert identify
 start_session 1440x900
 mkdir -p "$XDG_CONFIG_HOME/Quorvant" "$HOME/.local/share/Quorvant" "$work/drop" "$work/src"
@@ -146,6 +146,6 @@ slowpng=$(ls "$work/drop/Quorvant"/slow*.png | head -1)
 echo "three complete PNGs"
 
 for dump in "$work"/*.xwd; do
-    python3 "$here/xwd-to-png.py" "$screens/$(basename "$dump" .xwd).png" <"$dump"
+    python3 "$here/../xwd-to-png.py" "$screens/$(basename "$dump" .xwd).png" <"$dump"
 done
 echo PASS

@@ -11,7 +11,7 @@ bin=$1
 screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-. "$here/../xsession.sh"
+. "$here/../../xsession.sh"
 need Xvfb xclip xdotool xwd xwininfo python3
 start_session 1280x800
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -148,9 +148,9 @@ sleep 2
 [ "$(clipboard)" = kept ] || fail "a link that names files ran"
 echo "not run"
 
-python3 "$here/xwd-to-png.py" "$screens/links-toast.png" "$work/toast.xwd" "$tx" "$ty" \
+python3 "$here/../xwd-to-png.py" "$screens/links-toast.png" "$work/toast.xwd" "$tx" "$ty" \
     <"$work/links-toast.xwd"
 for name in links-tool-case links-open-clean links-drop; do
-    python3 "$here/xwd-to-png.py" "$screens/$name.png" <"$work/$name.xwd"
+    python3 "$here/../xwd-to-png.py" "$screens/$name.png" <"$work/$name.xwd"
 done
 echo PASS

@@ -10,7 +10,7 @@ bin=$1
 screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
-. "$here/../xsession.sh"
+. "$here/../../xsession.sh"
 need Xvfb openbox xdotool xwd xprop python3 convert
 start_session 1280x800
 
@@ -59,7 +59,7 @@ echo "captured area opened"
 sleep 0.5
 xwd -silent -id "$(xdotool search --onlyvisible --name '^Screenshot$' | head -1)" \
     >"$work/annotate-capture.xwd"
-python3 "$here/xwd-to-png.py" "$screens/annotate-capture.png" <"$work/annotate-capture.xwd"
+python3 "$here/../xwd-to-png.py" "$screens/annotate-capture.png" <"$work/annotate-capture.xwd"
 
 # Escape on the overlay: nothing opens, nothing is left.
 ask_capture

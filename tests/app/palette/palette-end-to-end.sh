@@ -8,7 +8,7 @@ set -euo pipefail
 bin=$1
 screens=$2
 mkdir -p "$screens"
-. "$(dirname "$0")/../xsession.sh"
+. "$(dirname "$0")/../../xsession.sh"
 need Xvfb openbox xdotool xclip xlogo xwd python3
 start_session 1440x900
 start_wm
@@ -79,7 +79,7 @@ shot() {
 }
 save_shots() {
     for dump in "$work"/*.xwd; do
-        python3 "$(dirname "$0")/xwd-to-png.py" "$screens/$(basename "$dump" .xwd).png" <"$dump"
+        python3 "$(dirname "$0")/../xwd-to-png.py" "$screens/$(basename "$dump" .xwd).png" <"$dump"
     done
 }
 
