@@ -406,6 +406,10 @@ ImageGenerator::ImageGenerator()
            .inputKind = InputKind::none()},
           kCodesModule) {}
 
+std::vector<std::string> ImageGenerator::otherWorkModules() const {
+    return {kImageModule};
+}
+
 QRCodeTool::QRCodeTool()
     : ImagePlainTool(
           {.id = "qr",

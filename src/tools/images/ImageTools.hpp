@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/module/ModuleTool.hpp"
+#include "core/module/WorkModules.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant {
@@ -148,9 +149,11 @@ class ImageCompare : public ImagePlainTool {
     ImageCompare();
 };
 
-class ImageGenerator : public ImagePlainTool {
+class ImageGenerator : public ImagePlainTool, public HandsWorkToModules {
   public:
     ImageGenerator();
+    // The mesh is drawn in the image module (it needs libvips' blur).
+    std::vector<std::string> otherWorkModules() const override;
 };
 
 class QRCodeTool : public ImagePlainTool {

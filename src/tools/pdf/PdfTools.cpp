@@ -78,6 +78,10 @@ PDFMerge::PDFMerge()
                    // Merging reads the given values alone: a missing "bookmarks" keeps them.
                    false) {}
 
+std::vector<std::string> PDFMerge::otherWorkModules() const {
+    return {kPdfpagesModule};
+}
+
 ToolResult PDFMerge::perform(const ToolInput& input, const std::string& mode, const Params& params,
                              const ToolContext& context) const {
     const auto& files = input.files();
@@ -137,6 +141,10 @@ PDFToImages::PDFToImages()
                    .parameters = {P::number("dpi", "DPI", 150, 36, 1200, 1),
                                   P::text("pages", "Pages", "all", "all, 1-3, 5"), password()},
                    .inputKind = pdfType()}) {}
+
+std::vector<std::string> PDFToImages::otherWorkModules() const {
+    return {kPdfrenderModule, kPdfModule};
+}
 
 Path PDFToImages::process(const Path& file, const std::string& mode, const Params& params,
                           const ToolContext& context) const {
@@ -325,6 +333,10 @@ PDFOCR::PDFOCR()
            .parameters = {P::number("dpi", "Scan DPI", 200, 72, 400, 1),
                           P::text("langs", "Languages", "en-US", "en-US, de-DE, fr-FR\u2026")},
            .inputKind = pdfAndImages()}) {}
+
+std::vector<std::string> PDFOCR::otherWorkModules() const {
+    return {kIntelligenceModule};
+}
 
 Path PDFOCR::process(const Path& file, const std::string& mode, const Params& params,
                      const ToolContext& context) const {

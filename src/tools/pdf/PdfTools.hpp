@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/module/ModuleTool.hpp"
+#include "core/module/WorkModules.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant {
@@ -39,13 +40,14 @@ class PdfPlainTool : public ModuleTool {
     bool mergeDefaults_;
 };
 
-class PDFMerge : public PdfPlainTool {
+class PDFMerge : public PdfPlainTool, public HandsWorkToModules {
   public:
     PDFMerge();
     // PDFs alone are merged in the module over qpdf alone; images among them need the PDF
     // family's module.
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
+    std::vector<std::string> otherWorkModules() const override;
 };
 
 class PDFPages : public PdfPlainTool {
@@ -53,9 +55,12 @@ class PDFPages : public PdfPlainTool {
     PDFPages();
 };
 
-class PDFToImages : public PdfFileTool {
+class PDFToImages : public PdfFileTool, public HandsWorkToModules {
   public:
     PDFToImages();
+    // The page renderer's module and the PDF family's: a per-file tool is no module tool, so
+    // both are named here.
+    std::vector<std::string> otherWorkModules() const override;
     Path process(const Path& file, const std::string& mode, const Params& params,
                  const ToolContext& context) const override;
     // The tool model's loop over files, with progress reported as each page is done.
@@ -98,9 +103,10 @@ class PDFSign : public PdfPlainTool {
     PDFSign();
 };
 
-class PDFOCR : public PdfFileTool {
+class PDFOCR : public PdfFileTool, public HandsWorkToModules {
   public:
     PDFOCR();
+    std::vector<std::string> otherWorkModules() const override;
     // Each file's work runs beside text recognition, in the intelligence family's module.
     Path process(const Path& file, const std::string& mode, const Params& params,
                  const ToolContext& context) const override;
