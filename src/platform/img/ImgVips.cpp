@@ -1,0 +1,70 @@
+// The layer's shared ground over libvips: start-up, opening a source's bytes, and the few
+// conversions the writers share. The writers and Img.cpp build on this file, never on each other.
+#include "platform/img/ImgVips.hpp"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/glib/GlibQuiet.hpp"
+
+namespace quorvant {
+
+using vips::VError;
+using vips::VImage;
+
+int Image::width() const {
+    return imgvips::unwrap(*this).width();
+}
+int Image::height() const {
+    return imgvips::unwrap(*this).height();
+}
+bool Image::hasAlpha() const {
+    return imgvips::unwrap(*this).has_alpha();
+}
+
+namespace imgvips {
+
+void start() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Before vips_init: loading its modules can already warn (under a tight memory limit).
+        glibquiet::silence();
+        vips_init("quorvant");
+        // Its worker threads end with the process, not abandoned mid-way in static destructors.
+        std::atexit([] { vips_shutdown(); });
+        vips_cache_set_max(0);
+    });
+}
+
+VImage withAlpha(const VImage& image) {
+    return image.has_alpha() ? image : image.bandjoin_const({255});
+}
+
+std::vector<std::uint8_t> png(const VImage& image) {
+    try {
+        void* data = nullptr;
+        std::size_t size = 0;
+        image.write_to_buffer(".png", &data, &size, VImage::option()->set("strip", true));
+        std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(data),
+                                        static_cast<std::uint8_t*>(data) + size);
+        g_free(data);
+        return bytes;
+    } catch (const VError&) {
+        vips_error_clear();
+        return {};
+    }
+}
+
+VImage open(const ImageSource& source, vips::VOption* options) {
+    const std::shared_ptr<const std::string>& bytes = source.header().bytes;
+    VImage x = VImage::new_from_buffer(bytes->data(), bytes->size(), "", options);
+    // The loader reads the bytes lazily, as pixels are asked for: they live as long as the image.
+    g_object_set_data_full(
+        G_OBJECT(x.get_image()), "quorvant-bytes", new std::shared_ptr<const std::string>(bytes),
+        [](gpointer kept) { delete static_cast<std::shared_ptr<const std::string>*>(kept); });
+    return x;
+}
+
+}  // namespace imgvips
+
+}  // namespace quorvant
