@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "app/browser/BrowserRouter.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
@@ -113,12 +112,12 @@ void BrowserButton::leaveEvent(QEvent*) {
     update();
 }
 
-BrowserPicker::BrowserPicker(QString url, std::vector<browsers::Browser> browsers,
-                             BrowserRouter& router, std::function<void()> close, QWidget* parent)
+BrowserPicker::BrowserPicker(QString url, std::vector<browsers::Browser> browsers, Choose choose,
+                             std::function<void()> close, QWidget* parent)
     : QWidget(parent),
       url_(std::move(url)),
       host_(linkHost(url_)),
-      router_(router),
+      choose_(std::move(choose)),
       close_(std::move(close)) {
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
@@ -172,15 +171,7 @@ QString BrowserPicker::title() const {
 }
 
 void BrowserPicker::pick(const browsers::Browser& browser) {
-    if (remember_->isOn() && host_) {
-        std::vector<BrowserRule> rules = router_.rules();
-        std::erase_if(rules, [this](const BrowserRule& r) { return r.host == *host_; });
-        router_.setRules(rules);
-        rules = router_.rules();
-        rules.insert(rules.begin(), BrowserRule(*host_, browser.id));
-        router_.setRules(std::move(rules));
-    }
-    router_.launch(url_, browser);
+    if (choose_) choose_(browser, remember_->isOn() && host_);
 }
 
 void BrowserPicker::keyPressEvent(QKeyEvent* event) {

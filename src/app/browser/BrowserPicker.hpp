@@ -19,8 +19,6 @@ class Toggle;
 
 namespace quorvant::app {
 
-class BrowserRouter;
-
 // The host as written in the link (letter case kept); nothing for a link without one.
 std::optional<std::string> linkHost(const QString& url);
 
@@ -47,7 +45,11 @@ class BrowserPicker : public QWidget {
   public:
     static constexpr int kMaxBrowsers = 9;
 
-    BrowserPicker(QString url, std::vector<browsers::Browser> browsers, BrowserRouter& router,
+    // What a pick does: the link opens in `browser`, and with `alwaysHere` the host's rule names
+    // it from now on.
+    using Choose = std::function<void(const browsers::Browser& browser, bool alwaysHere)>;
+
+    BrowserPicker(QString url, std::vector<browsers::Browser> browsers, Choose choose,
                   std::function<void()> close, QWidget* parent = nullptr);
 
     QString url() const { return url_; }
@@ -56,7 +58,7 @@ class BrowserPicker : public QWidget {
     const std::vector<BrowserButton*>& buttons() const { return buttons_; }
     design::Toggle* rememberSwitch() const { return remember_; }
     design::Button* cancelButton() const { return cancel_; }
-    // A browser's button: a rule first when the switch asks for one, then the link opens there.
+    // A browser's button: the link opens there, with a rule first when the switch asks for one.
     void pick(const browsers::Browser& browser);
 
   protected:
@@ -66,7 +68,7 @@ class BrowserPicker : public QWidget {
   private:
     QString url_;
     std::optional<std::string> host_;
-    BrowserRouter& router_;
+    Choose choose_;
     std::function<void()> close_;
     std::vector<BrowserButton*> buttons_;
     design::Toggle* remember_ = nullptr;

@@ -94,6 +94,19 @@ void BrowserRouter::makeDefault(bool on) {
     }
 }
 
+void BrowserRouter::picked(const QString& url, const Browser& browser, bool alwaysHere) {
+    const std::optional<std::string> host = linkHost(url);
+    if (alwaysHere && host) {
+        std::vector<BrowserRule> rules = rules_;
+        std::erase_if(rules, [&host](const BrowserRule& r) { return r.host == *host; });
+        setRules(rules);
+        rules = rules_;
+        rules.insert(rules.begin(), BrowserRule(*host, browser.id));
+        setRules(std::move(rules));
+    }
+    launch(url, browser);
+}
+
 void BrowserRouter::showPicker(const QString& url) {
     if (panel_) {
         // The replaced question's link is dropped.
@@ -102,9 +115,12 @@ void BrowserRouter::showPicker(const QString& url) {
     }
     auto* panel = new KeyablePanel({.title = QStringLiteral("Open link with")});
     QPointer<KeyablePanel> weak(panel);
-    auto* picker = new BrowserPicker(url, browsers(), *this, [weak] {
-        if (weak) weak->dismiss();
-    });
+    auto* picker = new BrowserPicker(
+        url, browsers(),
+        [this, url](const Browser& browser, bool alwaysHere) { picked(url, browser, alwaysHere); },
+        [weak] {
+            if (weak) weak->dismiss();
+        });
     picker->setParent(panel);
     picker->adjustSize();
     panel_ = panel;

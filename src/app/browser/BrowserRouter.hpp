@@ -66,6 +66,8 @@ class BrowserRouter {
 
   private:
     void showPicker(const QString& url);
+    // The picker's answer: a rule for the link's host first when asked, then the link opens.
+    void picked(const QString& url, const Browser& browser, bool alwaysHere);
 
     RouterSinks sinks_;
     std::vector<BrowserRule> rules_;
