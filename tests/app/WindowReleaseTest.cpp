@@ -1,7 +1,7 @@
 // The heavier windows give back what they held once closed, offscreen: the scanner's window goes
 // with its model and SANE, and its module is unloaded until the next open, which loads it again
-// with what the person chose. The PDF editor's module goes the same way, opened, used and
-// closed twice in one process.
+// with what the person chose. The PDF editor's and the annotation editor's modules go the same
+// way, each opened, used and closed twice in one process.
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
@@ -213,6 +213,15 @@ std::optional<std::string> output(const std::string& command) {
     return text;
 }
 
+// A GLib warning in the image library's domain, as one of its threads would log it: the handler
+// it reaches must still be there.
+void glibWarning() {
+    using Log = void (*)(const char*, int, const char*, ...);
+    auto log = reinterpret_cast<Log>(::dlsym(RTLD_DEFAULT, "g_log"));
+    ASSERT_NE(log, nullptr);
+    log("VIPS", 1 << 4 /* G_LOG_LEVEL_WARNING */, "%s", "a warning after the module went");
+}
+
 // One page with a line of text in a standard font.
 void writeTextPdf(const std::filesystem::path& file) {
     const std::string content = "BT /F1 24 Tf 72 700 Td (Caf\351 menu) Tj ET";
@@ -323,6 +332,66 @@ TEST(WindowReleaseTest, APdfEditorDialogHoldsItsModule) {
     EXPECT_EQ(modules.open(kAppPdfeditModule, "editor", {}, {Path(broken.string())}), nullptr);
     EXPECT_EQ(notices(), std::vector<std::string>{"Couldn\u2019t open broken.pdf"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppPdfeditModule); }, 20000));
+    EXPECT_FALSE(mapped(file));
+}
+
+TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
+    quorvant::testing::ensureApp();
+    const quorvant::testing::ScratchDir home;
+    const quorvant::testing::ScopedEnv user("HOME", home.path().string());
+    // A JPEG: read through the image layer (libvips), not Qt's PNG reader.
+    const std::filesystem::path picture = home.path() / "photo.jpg";
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "JPG"));
+    const std::string file = "libquorvant-" + std::string(kAppAnnotateModule) + ".so";
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost(hostWithNotices());
+    notices().clear();
+    ASSERT_FALSE(mapped(file));
+
+    // Twice: libvips, which stays, works again for the module loaded again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::set<QWidget*> before = visibleWindows();
+        ASSERT_NE(modules.open(kAppAnnotateModule, "editor", {}, {Path(picture.string())}),
+                  nullptr);
+        EXPECT_TRUE(mapped(file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return newWindow(before) != nullptr; }, 20000));
+        QPointer<QWidget> window = newWindow(before);
+        EXPECT_EQ(window->windowTitle(), "photo.jpg");
+
+        // Saved as a JPEG through libvips, by the save dialog.
+        const std::filesystem::path saved =
+            home.path() / ("edited-" + std::to_string(round) + ".jpg");
+        whenDialog([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_TRUE(files);
+            files->selectFile(QString::fromStdString(saved.string()));
+            static_cast<QDialog*>(files)->accept();
+        });
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(saved); }, 20000));
+        EXPECT_EQ(output("vipsheader -f width '" + saved.string() + "'"), "64\n");
+        EXPECT_EQ(output("vipsheader -f height '" + saved.string() + "'"), "48\n");
+
+        window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppAnnotateModule); }, 20000));
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(visibleWindows(), before);
+        EXPECT_EQ(modules.find(kAppAnnotateModule, "editor"), nullptr);
+        EXPECT_FALSE(mapped(file));
+        // The library's warnings still reach the program's quiet handlers.
+        glibWarning();
+    }
+    EXPECT_TRUE(notices().empty()) << notices().front();
+
+    // A picture that can't be read: the program's notice, and the module goes again.
+    const std::filesystem::path broken = home.path() / "broken.jpg";
+    std::ofstream(broken) << "not a picture";
+    modules.open(kAppAnnotateModule, "editor", {}, {Path(broken.string())});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppAnnotateModule); }, 20000));
+    EXPECT_EQ(notices(), std::vector<std::string>{"Couldn\u2019t open broken.jpg"});
     EXPECT_FALSE(mapped(file));
 }
 
