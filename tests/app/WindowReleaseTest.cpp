@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
@@ -174,11 +175,18 @@ std::vector<std::string>& notices() {
     return said;
 }
 
-// A host that lends the program's notice, as the program does: a window's own notice panel would
-// outlive its module.
+// The files the windows asked the program to show in the file manager.
+std::vector<std::string>& revealed() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+// A host that lends the program's notice and file manager, as the program does: a window's own
+// notice panel, or the file manager's answer, would outlive its module.
 quorvant_window_host_t hostWithNotices() {
     quorvant_window_host_t host{};
     host.toast = [](void*, const char* message) { notices().emplace_back(message ? message : ""); };
+    host.reveal = [](void*, const char* path) { revealed().emplace_back(path ? path : ""); };
     return host;
 }
 
@@ -245,6 +253,18 @@ void writeTextPdf(const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary) << pdf;
 }
 
+// A picture of `window` as it shows now, among the build's screenshots.
+void saveScreen(QWidget* window, const char* name) {
+    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+    window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name));
+}
+
+QAbstractButton* buttonNamed(QWidget* window, const QString& text) {
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
 QLineEdit* fieldWithPlaceholder(QWidget* window, const QString& placeholder) {
     for (auto* field : window->findChildren<QLineEdit*>())
         if (field->placeholderText() == placeholder) return field;
@@ -283,6 +303,25 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
         QApplication::sendEvent(find, &accented);
         EXPECT_EQ(find->text(), QString::fromUtf8("caf\u00e9"));
         QTest::qWait(50);
+        // A copy saved through the save dialog; the program shows it in the file manager.
+        const std::filesystem::path copy = home.path() / ("copy-" + std::to_string(round) + ".pdf");
+        whenDialog([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_TRUE(files);
+            files->selectFile(QString::fromStdString(copy.string()));
+            static_cast<QDialog*>(files)->accept();
+        });
+        QAbstractButton* save = buttonNamed(window, QString::fromUtf8("Save as\u2026"));
+        ASSERT_TRUE(save);
+        save->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(copy); }, 20000));
+        EXPECT_TRUE(output("qpdf --check '" + copy.string() + "' >/dev/null"));
+        const auto text = output("pdftotext '" + copy.string() + "' -");
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->find("Caf\u00e9 menu"), std::string::npos) << *text;
+        EXPECT_EQ(revealed(), std::vector<std::string>{copy.string()});
+        revealed().clear();
+        if (round == 1) saveScreen(window, "pdfedit-loaded-again.png");
 
         window->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppPdfeditModule); }, 20000));
@@ -293,7 +332,7 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
         // Kept for the life of the process on purpose: GObject types of poppler's GLib face.
         EXPECT_TRUE(mapped("libpoppler-glib"));
     }
-    EXPECT_TRUE(notices().empty()) << notices().front();
+    EXPECT_EQ(notices(), (std::vector<std::string>{"Saved copy-0.pdf", "Saved copy-1.pdf"}));
 }
 
 TEST(WindowReleaseTest, APdfEditorDialogHoldsItsModule) {
@@ -360,6 +399,7 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return newWindow(before) != nullptr; }, 20000));
         QPointer<QWidget> window = newWindow(before);
         EXPECT_EQ(window->windowTitle(), "photo.jpg");
+        if (round == 1) saveScreen(window, "annotate-loaded-again.png");
 
         // Saved as a JPEG through libvips, by the save dialog.
         const std::filesystem::path saved =

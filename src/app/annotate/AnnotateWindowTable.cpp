@@ -41,13 +41,13 @@ int callsUnderWay = 0;
 
 // Set once the module showed a notice of its own: its notice panel lives as long as the process,
 // so the module stays.
-bool ownNoticeShown = false;
+bool keptForGood = false;
 
 // The program's notice; the module's own only without a host that lends one.
 std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
     if (auto toast = windowkit::hostToast(host)) return toast;
     return [](const QString& message) {
-        ownNoticeShown = true;
+        keptForGood = true;
         Toast::show(message);
     };
 }
@@ -55,7 +55,7 @@ std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
 // Something of the editors that stays until the person closes it or it settles.
 bool held() {
     const EditorWindows* e = editors().get();
-    return callsUnderWay > 0 || ownNoticeShown || (e && (!e->windows().empty() || e->busy()));
+    return callsUnderWay > 0 || keptForGood || (e && (!e->windows().empty() || e->busy()));
 }
 
 // After the last window closed, or an open or a capture settled without one: the closed window
@@ -89,7 +89,7 @@ struct Editors {
                 [](const Path& file) -> std::optional<QImage> { return EditorModel::load(file); });
             sinks.view.toast = notice(host);
             editors() = std::make_unique<EditorWindows>(std::move(sinks));
-            // After the window was deleted.
+            // Once the close has finished.
             editors()->onLastClosed = [] { windowkit::afterwards(release); };
             editors()->onSettled = [] { windowkit::afterwards(release); };
         }

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "app/Toast.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/PdfEditorModel.hpp"
 #include "app/pdfedit/PdfEditorWindows.hpp"
@@ -55,21 +56,31 @@ void pinLibraries() {
     (void)pinned;
 }
 
-// Set once the module showed a notice of its own: its notice panel lives as long as the process,
-// so the module stays.
-bool ownNoticeShown = false;
+// Set once the module showed a notice of its own (its notice panel lives as long as the process)
+// or asked the file manager itself (its answer may come at any time): the module stays.
+bool keptForGood = false;
 
 // The program's notice; the module's own only without a host that lends one.
 std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
     if (auto toast = windowkit::hostToast(host)) return toast;
     return [](const QString& message) {
-        ownNoticeShown = true;
+        keptForGood = true;
         Toast::show(message);
     };
 }
 
+// The program shows a saved copy in the file manager, whose answer may come after the module
+// went; the module's own way only without a host that lends one, and then the module stays.
+std::function<void(const QString&)> reveal(const quorvant_window_host_t* host) {
+    if (auto shown = windowkit::hostReveal(host)) return shown;
+    return [](const QString& file) {
+        keptForGood = true;
+        revealInFiles({Path(file.toStdString())});
+    };
+}
+
 bool nothingLeft() {
-    return !ownNoticeShown && PdfEditorWindow::count() == 0 && callsUnderWay == 0 &&
+    return !keptForGood && PdfEditorWindow::count() == 0 && callsUnderWay == 0 &&
            !PdfEditorModel::thumbnailsAtWork() && !readersAtWork();
 }
 
@@ -77,7 +88,7 @@ bool nothingLeft() {
 // stop at their next page, and the editors go once all that has happened.
 void release() {
     PdfEditorWindows* e = editors().get();
-    if (!e || !e->windows().empty() || callsUnderWay > 0 || ownNoticeShown) return;
+    if (!e || !e->windows().empty() || callsUnderWay > 0 || keptForGood) return;
     if (!nothingLeft()) {
         QTimer::singleShot(20, e, release);
         return;
@@ -100,8 +111,9 @@ struct Editors {
         if (!editors()) {
             PdfEditorWindows::Prompts prompts;
             prompts.editor.toast = notice(host);
+            prompts.editor.reveal = reveal(host);
             editors() = std::make_unique<PdfEditorWindows>(std::move(prompts));
-            // After the window was deleted.
+            // Once the close has finished.
             editors()->onLastClosed = [] { windowkit::afterwards(release); };
         }
         PdfEditorWindows& e = *editors();

@@ -13,6 +13,7 @@
 #include "app/FreedMemory.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "base/ModuleLoader.hpp"
 #include "base/ToolError.hpp"
 #include "core/headless/Headless.hpp"
@@ -93,6 +94,16 @@ void WindowModules::setHost(const quorvant_window_host_t& host) {
         const auto it = kept.find(name);
         return it == kept.end() ? nullptr : it->second.c_str();
     };
+    if (!host_.reveal) {
+        host_.reveal = [](void*, const char* path) {
+            if (!path) return;
+            try {
+                revealInFiles({Path(path)});
+            } catch (...) {
+                // Out of memory: the file manager isn't asked.
+            }
+        };
+    }
     host_.run_tool = [](void*, const char* command, const char* const* files, size_t fileCount,
                         void (*done)(void*, const char* const*, size_t, const char*),
                         void* argument) {

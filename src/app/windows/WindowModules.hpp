@@ -22,7 +22,8 @@ class WindowModules {
     static WindowModules& shared();
 
     // What the windows may ask of the program; set once before the first window opens. Its
-    // `window_released`, `keep` and `kept` are the program's own.
+    // `window_released`, `keep`, `kept` and `run_tool` are the program's own, and so is
+    // `reveal` unless `host` lends one.
     void setHost(const quorvant_window_host_t& host);
 
     // `table` answers for `module` instead of its file (a program that links the window itself).
