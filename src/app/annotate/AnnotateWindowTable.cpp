@@ -1,13 +1,24 @@
 // The annotation editor behind the window table: "editor" opens the files given (or lets the
 // person pick one), "capture" lets them select an area of the screen first. Each window is freed
-// when it closes; after the last one, the marks' caches go too. The module stays loaded: the image
-// layer's libvips can't be shut down and started again, and a capture's thread may still end.
+// when it closes. Once the last one has gone and no picture is being read, captured or filled,
+// the marks' caches go too; nothing of the module is left, and the program may unload it until
+// the next open. Nothing of the editor outlives its windows, so nothing is kept with the program
+// meanwhile.
+//
+// libvips stays mapped for the life of the process all the same, as it asks of the loader
+// itself: its GObject types stay registered once made, and it can't be started again after a
+// shut-down. So the image layer starts it once per process and shuts it down at exit only, and
+// its warnings go to the program's own quiet handlers, never to the module's.
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string_view>
 
+#include "app/Toast.hpp"
 #include "app/annotate/EditorModel.hpp"
 #include "app/annotate/EditorWindows.hpp"
 #include "app/annotate/Mark.hpp"
+#include "app/annotate/Work.hpp"
 #include "app/windows/WindowKit.hpp"
 
 namespace quorvant::app::annotate {
@@ -18,24 +29,69 @@ std::unique_ptr<EditorWindows>& editors() {
     return shared;
 }
 
+// The host of the last open, told when the windows have gone.
+const quorvant_window_host_t*& lender() {
+    static const quorvant_window_host_t* host = nullptr;
+    return host;
+}
+
+// Calls into the module still on the stack: the open dialog runs the event loop, in which a
+// release must not unload the code that waits for it.
+int callsUnderWay = 0;
+
+// Set once the module showed a notice of its own: its notice panel lives as long as the process,
+// so the module stays.
+bool keptForGood = false;
+
+// The program's notice; the module's own only without a host that lends one.
+std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
+    if (auto toast = windowkit::hostToast(host)) return toast;
+    return [](const QString& message) {
+        keptForGood = true;
+        Toast::show(message);
+    };
+}
+
+// Something of the editors that stays until the person closes it or it settles.
+bool held() {
+    const EditorWindows* e = editors().get();
+    return callsUnderWay > 0 || keptForGood || (e && (!e->windows().empty() || e->busy()));
+}
+
+// After the last window closed, or an open or a capture settled without one: the closed window
+// is deleted after its close, and a fill still at work for it ends first.
+void release() {
+    EditorWindows* e = editors().get();
+    if (!e || held()) return;
+    if (EditorWindow::count() > 0 || work::running()) {
+        QTimer::singleShot(20, e, release);
+        return;
+    }
+    editors().reset();
+    windowkit::guarded([] { return dropMarkCaches(), 0; });
+    windowkit::released(lender());
+}
+
 struct Editors {
     static bool names(std::string_view name) { return name == "editor" || name == "capture"; }
 
     static void* open(const quorvant_window_host_t* host, std::string_view name, std::string_view,
                       const std::vector<Path>& files) {
+        struct Call {
+            Call() { ++callsUnderWay; }
+            ~Call() { --callsUnderWay; }
+        } call;
+        lender() = host;
         if (!editors()) {
             EditorWindowSinks sinks;
             sinks.grab = windowkit::hostScreenGrab(
                 host,
                 [](const Path& file) -> std::optional<QImage> { return EditorModel::load(file); });
+            sinks.view.toast = notice(host);
             editors() = std::make_unique<EditorWindows>(std::move(sinks));
-            // After the window was deleted.
-            editors()->onLastClosed = [host] {
-                windowkit::afterwards([host] {
-                    windowkit::guarded([] { return dropMarkCaches(), 0; });
-                    windowkit::released(host);
-                });
-            };
+            // Once the close has finished.
+            editors()->onLastClosed = [] { windowkit::afterwards(release); };
+            editors()->onSettled = [] { windowkit::afterwards(release); };
         }
         EditorWindows& e = *editors();
         if (name == "capture") {
@@ -45,12 +101,23 @@ struct Editors {
         } else {
             e.choose();
         }
+        // Nothing opened nor on its way (the dialog was cancelled): the editors go as after a
+        // close.
+        if (e.windows().empty() && !e.busy()) {
+            windowkit::afterwards(release);
+            return nullptr;
+        }
         return &e;
     }
 
     static void* handle() { return editors().get(); }
-    static void closeAll() { editors().reset(); }
-    static bool idle() { return false; }
+    static void closeAll() {
+        editors().reset();
+        work::stopAll();
+    }
+    static bool idle() {
+        return !editors() && !held() && EditorWindow::count() == 0 && !work::running();
+    }
 };
 
 }  // namespace

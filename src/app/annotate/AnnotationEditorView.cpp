@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -484,7 +485,12 @@ class Canvas : public QWidget {
 AnnotationEditorView::AnnotationEditorView(EditorModel& model, EditorViewSinks sinks,
                                            QWidget* parent)
     : QWidget(parent), model_(model), sinks_(std::move(sinks)) {
-    sinks_.scheduler = orTimer(std::move(sinks_.scheduler));
+    // The copy feedback's delay ends with the view: nothing of the editor waits after it went.
+    if (!sinks_.scheduler) {
+        sinks_.scheduler = [this](int ms, std::function<void()> work) {
+            QTimer::singleShot(ms, this, std::move(work));
+        };
+    }
     if (!sinks_.toast) sinks_.toast = [](const QString& message) { Toast::show(message); };
     setMinimumSize(900, 420);
     auto* column = new QVBoxLayout(this);

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "app/OnMain.hpp"
-#include "app/RunThread.hpp"
+#include "app/annotate/Work.hpp"
 #include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
 #include "platform/img/Img.hpp"
@@ -252,7 +252,7 @@ void EditorModel::erase(const std::vector<QPointF>& points, double radius) {
     const std::uint64_t serial = undoStack_.back().serial;
     emit changed();
     QPointer<EditorModel> self(this);
-    RunThread::background([self, started, points, radius, serial](std::stop_token) {
+    work::start([self, started, points, radius, serial](std::stop_token) {
         const QImage rgba = started.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         QImage filled;
         if (!rgba.isNull()) {

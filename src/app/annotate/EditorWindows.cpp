@@ -1,6 +1,5 @@
 #include "app/annotate/EditorWindows.hpp"
 #include "app/Present.hpp"
-#include "app/RunThread.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,12 +12,20 @@
 
 #include "app/OnMain.hpp"
 #include "app/Toast.hpp"
+#include "app/annotate/Work.hpp"
 #include "tools/computer/ScreenGrab.hpp"
 
 namespace quorvant::app::annotate {
 
+namespace {
+
+int windowCount = 0;
+
+}  // namespace
+
 EditorWindow::EditorWindow(QImage image, std::optional<Path> source, const EditorViewSinks& sinks)
     : model_(std::move(image), std::move(source)) {
+    ++windowCount;
     setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -27,6 +34,14 @@ EditorWindow::EditorWindow(QImage image, std::optional<Path> source, const Edito
     setWindowTitle(model_.sourceURL()
                        ? QString::fromStdString(model_.sourceURL()->filename().string())
                        : QStringLiteral("Screenshot"));
+}
+
+EditorWindow::~EditorWindow() {
+    --windowCount;
+}
+
+int EditorWindow::count() {
+    return windowCount;
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
@@ -61,12 +76,14 @@ QSize EditorWindows::contentSize(QSizeF image, QSizeF visible) {
 }
 
 void EditorWindows::settled() {
+    --pending_;
     if (onSettled) onSettled();
 }
 
 void EditorWindows::open(const Path& file) {
     QPointer<EditorWindows> self(this);
-    RunThread::background([self, file](std::stop_token) {
+    ++pending_;
+    work::start([self, file](std::stop_token) {
         std::optional<QImage> image = EditorModel::load(file);
         onMain([self, file, image = std::move(image)] {
             if (!self) return;
@@ -118,7 +135,8 @@ void EditorWindows::capture() {
     if (capturing_) return;
     capturing_ = true;
     QPointer<EditorWindows> self(this);
-    RunThread::background([self, grab = sinks_.grab](std::stop_token stop) {
+    ++pending_;
+    work::start([self, grab = sinks_.grab](std::stop_token stop) {
         std::optional<QImage> image;
         ToolContext context;
         context.stop = stop;

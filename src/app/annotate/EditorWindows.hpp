@@ -30,6 +30,9 @@ struct EditorWindowSinks {
 class EditorWindow : public QWidget {
   public:
     EditorWindow(QImage image, std::optional<Path> source, const EditorViewSinks& sinks);
+    ~EditorWindow() override;
+    // How many editor windows exist now, closed ones not yet deleted among them.
+    static int count();
     EditorModel& model() { return model_; }
     AnnotationEditorView* view() const { return view_; }
     std::function<void()> onClose;
@@ -63,6 +66,9 @@ class EditorWindows : public QObject {
     // nothing when they cancel or it cannot be read. The captured file never stays behind.
     void capture();
 
+    // Whether an open or a capture has not settled yet.
+    bool busy() const { return pending_ > 0; }
+
     // The open windows, oldest first.
     const std::vector<EditorWindow*>& windows() const { return windows_; }
     // Called after every open or capture has settled (tests wait on it).
@@ -76,6 +82,7 @@ class EditorWindows : public QObject {
     EditorWindowSinks sinks_;
     std::vector<EditorWindow*> windows_;
     bool capturing_ = false;
+    int pending_ = 0;  // opens and captures not settled yet
 };
 
 }  // namespace quorvant::app::annotate

@@ -12,25 +12,51 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/unicode/Transform.hpp"
-
 namespace quorvant::app::pdfedit {
 
 namespace {
 
-// Folding goes one character at a time, and ICU's normalizers cost far more than a look-up: a
-// page holds few distinct characters, so each thread keeps what it folded.
-void appendFolded(char32_t c, std::u16string& out) {
+// Folding goes one character at a time, and the normalizers cost far more than a look-up: a
+// page holds few distinct characters, so a page's reading (and a search text) keeps what it
+// folded. Not kept per thread: a thread's own storage would hold the module in memory until the
+// thread ends, and the GUI thread never does.
+using FoldedCache = std::unordered_map<char32_t, std::u16string>;
+
+// `text` without its non-spacing marks.
+QString withoutMarks(const QString& text) {
+    QString out;
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::category(c) != QChar::Mark_NonSpacing) out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+// One character folded with Qt's character tables (the editor reaches no ICU of its own):
+// decomposed, its accents dropped, a wide or narrow form made plain (which can bring marks of its
+// own, as half-width voiced marks do), lower case, composed again.
+QString foldCharacter(char32_t c) {
+    const QString decomposed =
+        withoutMarks(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D));
+    QString plain;
+    for (const char32_t d : decomposed.toUcs4()) {
+        const QString one = QString::fromUcs4(&d, 1);
+        const QChar::Decomposition tag = QChar::decompositionTag(d);
+        plain += tag == QChar::Wide || tag == QChar::Narrow
+                     ? one.normalized(QString::NormalizationForm_KD)
+                     : one;
+    }
+    return withoutMarks(plain).toLower().normalized(QString::NormalizationForm_C);
+}
+
+void appendFolded(char32_t c, std::u16string& out, FoldedCache& known) {
     if (c < 0x80) {
         out.push_back(static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
         return;
     }
-    thread_local std::unordered_map<char32_t, std::u16string> known;
     auto it = known.find(c);
     if (it == known.end()) {
-        const std::string one = QString::fromUcs4(&c, 1).toStdString();
         // Case folding on top of lower case: a final sigma finds a medial one and back.
-        const QString folded = QString::fromStdString(unicode::fold(one)).toCaseFolded();
+        const QString folded = foldCharacter(c).toCaseFolded();
         it = known.emplace(c, folded.toStdU16String()).first;
     }
     out += it->second;
@@ -54,6 +80,7 @@ std::shared_ptr<const PageText> readPage(const Poppler::Document* doc, int index
     std::u16string folded;
     std::vector<std::int32_t> origin;
     std::vector<PageText::Box> boxes;
+    FoldedCache known;
     double height = 0;
     std::unique_ptr<Poppler::Page> page =
         doc && index < doc->numPages() ? doc->page(index) : nullptr;
@@ -68,7 +95,7 @@ std::shared_ptr<const PageText> readPage(const Poppler::Document* doc, int index
                 if (b.isEmpty()) b = whole;
                 boxes.push_back(
                     {float(b.left()), float(b.top()), float(b.right()), float(b.bottom())});
-                appendFolded(c, folded);
+                appendFolded(c, folded, known);
                 origin.resize(folded.size(), static_cast<std::int32_t>(boxes.size() - 1));
             });
             // A line's last word has no next one; a search never runs across lines.
@@ -113,6 +140,10 @@ QThreadPool& readerPool() {
 
 }  // namespace
 
+bool readersAtWork() {
+    return readerPool().activeThreadCount() > 0;
+}
+
 void preparePoppler() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -125,7 +156,8 @@ void preparePoppler() {
 std::u16string foldForFind(const QString& text) {
     std::u16string out;
     out.reserve(static_cast<std::size_t>(text.size()));
-    forEachCodePoint(text, [&](char32_t c) { appendFolded(c, out); });
+    FoldedCache known;
+    forEachCodePoint(text, [&](char32_t c) { appendFolded(c, out, known); });
     return out;
 }
 

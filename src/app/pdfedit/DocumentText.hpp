@@ -50,6 +50,10 @@ class PageText {
     double height_ = 0;
 };
 
+// Whether a reader of any document is still at work (or about to be). Readers of a document that
+// went stop after their current page.
+bool readersAtWork();
+
 class DocumentText {
   public:
     // `bytes` are read with `password`; `pages` is the document's page count.

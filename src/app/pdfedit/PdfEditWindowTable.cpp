@@ -1,9 +1,30 @@
 // The PDF editor behind the window table: "editor" opens the file given, or lets the person pick
-// one. Each window is freed with its document when it closes. The module stays loaded: poppler
-// keeps global state (its font and character tables) that it never gives back.
+// one. Each window is freed with its document when it closes. Once the last one has gone and no
+// thumbnail or text reader of it is at work, nothing of the module is left, and the program may
+// unload it until the next open. Nothing of the editor outlives its windows, so nothing is kept
+// with the program meanwhile.
+//
+// Some of what the module brought stays mapped for the life of the process all the same:
+// - poppler and qpdf themselves: both hold symbols the compiler makes unique across the process
+//   (statics of inline and template code), and the dynamic loader never unloads a library that
+//   brought one in. What they hold goes with the last document: poppler's global tables are
+//   freed when its last document is.
+// - poppler's Qt binding, which leaves its error callback in poppler when its documents go;
+//   unloaded, poppler's next warning (a PDF tool's) would call into nothing.
+// - poppler's GLib face, with cairo, which flattening uses: the GObject types it registers stay
+//   registered when it goes, so loaded again it could no longer make its objects.
+// These two are pinned below, the first time the module opens a window.
+#include <dlfcn.h>
+
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string_view>
 
+#include "app/Toast.hpp"
+#include "app/palette/SystemClipboard.hpp"
+#include "app/pdfedit/DocumentText.hpp"
+#include "app/pdfedit/PdfEditorModel.hpp"
 #include "app/pdfedit/PdfEditorWindows.hpp"
 #include "app/windows/WindowKit.hpp"
 
@@ -15,17 +36,85 @@ std::unique_ptr<PdfEditorWindows>& editors() {
     return shared;
 }
 
+// The host of the last open, told when the windows have gone.
+const quorvant_window_host_t*& lender() {
+    static const quorvant_window_host_t* host = nullptr;
+    return host;
+}
+
+// Calls into the module still on the stack: an open dialog or a password prompt runs the event
+// loop, in which a release must not unload the code that waits for it.
+int callsUnderWay = 0;
+
+void pinLibraries() {
+    static const bool pinned = [] {
+        // Loaded already, as the module's own dependencies; the handles are never closed.
+        for (const char* soname : {"libpoppler-qt6.so.3", "libpoppler-glib.so.8"})
+            ::dlopen(soname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    (void)pinned;
+}
+
+// Set once the module showed a notice of its own (its notice panel lives as long as the process)
+// or asked the file manager itself (its answer may come at any time): the module stays.
+bool keptForGood = false;
+
+// The program's notice; the module's own only without a host that lends one.
+std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
+    if (auto toast = windowkit::hostToast(host)) return toast;
+    return [](const QString& message) {
+        keptForGood = true;
+        Toast::show(message);
+    };
+}
+
+// The program shows a saved copy in the file manager, whose answer may come after the module
+// went; the module's own way only without a host that lends one, and then the module stays.
+std::function<void(const QString&)> reveal(const quorvant_window_host_t* host) {
+    if (auto shown = windowkit::hostReveal(host)) return shown;
+    return [](const QString& file) {
+        keptForGood = true;
+        revealInFiles({Path(file.toStdString())});
+    };
+}
+
+bool nothingLeft() {
+    return !keptForGood && PdfEditorWindow::count() == 0 && callsUnderWay == 0 &&
+           !PdfEditorModel::thumbnailsAtWork() && !readersAtWork();
+}
+
+// After the last window closed: it is deleted after its close, its thumbnails and text readers
+// stop at their next page, and the editors go once all that has happened.
+void release() {
+    PdfEditorWindows* e = editors().get();
+    if (!e || !e->windows().empty() || callsUnderWay > 0 || keptForGood) return;
+    if (!nothingLeft()) {
+        QTimer::singleShot(20, e, release);
+        return;
+    }
+    editors().reset();
+    windowkit::released(lender());
+}
+
 struct Editors {
     static bool names(std::string_view name) { return name == "editor"; }
 
     static void* open(const quorvant_window_host_t* host, std::string_view, std::string_view,
                       const std::vector<Path>& files) {
+        struct Call {
+            Call() { ++callsUnderWay; }
+            ~Call() { --callsUnderWay; }
+        } call;
+        pinLibraries();
+        lender() = host;
         if (!editors()) {
-            editors() = std::make_unique<PdfEditorWindows>();
-            // After the window was deleted.
-            editors()->onLastClosed = [host] {
-                windowkit::afterwards([host] { windowkit::released(host); });
-            };
+            PdfEditorWindows::Prompts prompts;
+            prompts.editor.toast = notice(host);
+            prompts.editor.reveal = reveal(host);
+            editors() = std::make_unique<PdfEditorWindows>(std::move(prompts));
+            // Once the close has finished.
+            editors()->onLastClosed = [] { windowkit::afterwards(release); };
         }
         PdfEditorWindows& e = *editors();
         if (files.empty()) {
@@ -33,12 +122,18 @@ struct Editors {
         } else {
             e.open(QString::fromStdString(files.front().string()));
         }
+        // Nothing opened (cancelled, or a file that didn't open): the editors go as after a
+        // close.
+        if (e.windows().empty()) {
+            windowkit::afterwards(release);
+            return nullptr;
+        }
         return &e;
     }
 
     static void* handle() { return editors().get(); }
     static void closeAll() { editors().reset(); }
-    static bool idle() { return false; }
+    static bool idle() { return !editors() && nothingLeft(); }
 };
 
 }  // namespace

@@ -99,6 +99,7 @@ PdfEditorModel::PdfEditorModel(QString url, std::shared_ptr<EditDocument> doc, P
       color_(systemYellow()),
       searchPool_(std::make_unique<QThreadPool>()) {
     searchPool_->setMaxThreadCount(1);
+    if (!prompts_.toast) prompts_.toast = [](const QString& message) { Toast::show(message); };
     view_->setUndoStack(undo_.get());
     QPointer<PdfEditorModel> self(this);
     view_->onChange = [self] {
@@ -161,7 +162,22 @@ PdfEditorModel::~PdfEditorModel() {
     undo_.reset();
 }
 
-// Pages [from, to) drawn small on the shared pool, each set as its row's icon when done.
+namespace {
+
+// The thumbnails' threads: the editor's own, so that the program can tell when none of its work
+// is left (the module is unloaded then) without waiting for work of others.
+QThreadPool& thumbPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+}  // namespace
+
+bool PdfEditorModel::thumbnailsAtWork() {
+    return thumbPool().activeThreadCount() > 0;
+}
+
+// Pages [from, to) drawn small on the thumbnails' pool, each set as its row's icon when done.
 void PdfEditorModel::renderThumbs(int from, int to) {
     QPointer<QStandardItemModel> items(thumbItems_.get());
     QPointer<PdfEditorModel> self(this);
@@ -169,7 +185,7 @@ void PdfEditorModel::renderThumbs(int from, int to) {
     auto sizes = pages_;
     auto epochs = thumbsEpoch_;
     const int epoch = epochs->load();
-    QThreadPool::globalInstance()->start([self, items, doc, sizes, from, to, epochs, epoch] {
+    thumbPool().start([self, items, doc, sizes, from, to, epochs, epoch] {
         for (int i = from; i < to; ++i) {
             if (epochs->load() != epoch) return;
             // Poppler draws and reads text slowly side by side: a search waits for its text, a
@@ -376,7 +392,7 @@ std::vector<int> PdfEditorModel::targetPages() const {
 
 bool PdfEditorModel::restore(const std::string& bytes, int page) {
     if (!doc_->reload(bytes)) {
-        Toast::show(QStringLiteral("Couldn\u2019t change the pages."));
+        prompts_.toast(QStringLiteral("Couldn\u2019t change the pages."));
         return false;
     }
     pages_ = doc_->pageSizes();
@@ -398,7 +414,7 @@ void PdfEditorModel::changePages(
     const std::optional<std::string> before = doc_->snapshot();
     std::optional<std::string> after = before ? edit(*before) : std::nullopt;
     if (!after) {
-        Toast::show(QStringLiteral("Couldn\u2019t change the pages."));
+        prompts_.toast(QStringLiteral("Couldn\u2019t change the pages."));
         return;
     }
     if (!restore(*after, page)) return;
@@ -575,11 +591,11 @@ bool PdfEditorModel::save() {
     if (bytes && doc_->holdsImageStamp())
         bytes = pdf::flattenPdf(*bytes, doc_->password().toStdString());
     if (!bytes || !writeCopy(*chosen, *bytes)) {
-        Toast::show(QStringLiteral("Couldn\u2019t save the PDF."));
+        prompts_.toast(QStringLiteral("Couldn\u2019t save the PDF."));
         return false;
     }
     setDirty(false);
-    Toast::show(QStringLiteral("Saved ") + QFileInfo(*chosen).fileName());
+    prompts_.toast(QStringLiteral("Saved ") + QFileInfo(*chosen).fileName());
     if (prompts_.reveal) prompts_.reveal(*chosen);
     return true;
 }

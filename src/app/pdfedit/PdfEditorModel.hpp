@@ -43,6 +43,8 @@ struct EditorPrompts {
     std::function<std::optional<QImage>(QWidget* parent)> signature;
     // Shows a saved file in the file manager.
     std::function<void(const QString& file)> reveal;
+    // A short message for the person; the program's toast when empty.
+    std::function<void(const QString& message)> toast;
 };
 
 class PdfEditorModel : public QObject {
@@ -130,6 +132,9 @@ class PdfEditorModel : public QObject {
     // Writes `bytes` to `file` through a temporary file in the same folder; false when any
     // step fails, and then nothing is left behind and an existing file is unchanged.
     static bool writeCopy(const QString& file, const std::string& bytes);
+
+    // Whether a thumbnail of any window is still being drawn (or waits to be).
+    static bool thumbnailsAtWork();
 
     // Replaces the document with `bytes` and shows page `page` (from 0). Used by the page
     // operations and their undo steps.

@@ -53,6 +53,8 @@ std::optional<QString> askPassword(QWidget* parent) {
     return field->text();
 }
 
+int windowCount = 0;
+
 PdfEditorWindows::CloseChoice askClose(QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowModality(Qt::ApplicationModal);
@@ -87,9 +89,16 @@ PdfEditorWindow::PdfEditorWindow(const QString& url, std::shared_ptr<EditDocumen
     layout->addWidget(content_);
     setMinimumSize(820, 520);
     resize(1100, 800);
+    ++windowCount;
 }
 
-PdfEditorWindow::~PdfEditorWindow() = default;
+PdfEditorWindow::~PdfEditorWindow() {
+    --windowCount;
+}
+
+int PdfEditorWindow::count() {
+    return windowCount;
+}
 
 void PdfEditorWindow::closeEvent(QCloseEvent* event) {
     if (shouldClose_ && !shouldClose_(*this)) {
@@ -123,6 +132,7 @@ PdfEditorWindows::PdfEditorWindows(Prompts prompts) : prompts_(std::move(prompts
     }
     if (!editor.signature)
         editor.signature = [](QWidget* parent) { return runSignatureAlert(parent); };
+    if (!editor.toast) editor.toast = [](const QString& message) { Toast::show(message); };
     if (!editor.reveal)
         editor.reveal = [](const QString& file) { revealInFiles({Path(file.toStdString())}); };
 }
@@ -140,7 +150,7 @@ void PdfEditorWindows::choose() {
 PdfEditorWindow* PdfEditorWindows::open(const QString& file) {
     std::shared_ptr<EditDocument> doc = EditDocument::load(file);
     if (!doc) {
-        Toast::show(QStringLiteral("Couldn\u2019t open ") + QFileInfo(file).fileName());
+        prompts_.editor.toast(QStringLiteral("Couldn\u2019t open ") + QFileInfo(file).fileName());
         return nullptr;
     }
     if (doc->isLocked()) {

@@ -25,6 +25,8 @@ class PdfEditorWindow : public QWidget {
                     std::function<bool(PdfEditorWindow&)> shouldClose,
                     std::function<void(PdfEditorWindow&)> willClose);
     ~PdfEditorWindow() override;
+    // How many editor windows exist now, closed ones not yet deleted among them.
+    static int count();
     PdfEditorModel& model() { return *model_; }
     PdfEditorView* content() const { return content_; }
     EditingPdfView* surface() const { return surface_; }

@@ -43,6 +43,11 @@ std::function<std::optional<QImage>()> hostScreenGrab(const quorvant_window_host
     };
 }
 
+std::function<void(const QString&)> hostReveal(const quorvant_window_host_t* host) {
+    if (!host || !host->reveal) return {};
+    return [host](const QString& file) { host->reveal(host->context, file.toUtf8().constData()); };
+}
+
 std::vector<Path> filesOf(const char* const* files, size_t count) {
     std::vector<Path> paths;
     for (size_t i = 0; files && i < count; ++i) {

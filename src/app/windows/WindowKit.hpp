@@ -28,6 +28,9 @@ using PictureReader = std::function<std::optional<QImage>(const Path&)>;
 std::function<std::optional<QImage>()> hostScreenGrab(const quorvant_window_host_t* host,
                                                       PictureReader read);
 
+// The program's way to show a file in the file manager; empty when the host lends none.
+std::function<void(const QString& file)> hostReveal(const quorvant_window_host_t* host);
+
 std::vector<Path> filesOf(const char* const* files, size_t count);
 
 // The program's run of the tool `command` ("img2pdf.fit") over `files`, for a window's worker

@@ -1,19 +1,69 @@
 #include "app/windows/WindowModules.hpp"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLatin1String>
+#include <QMessageLogContext>
 #include <QMetaObject>
+#include <QMetaType>
 #include <exception>
 
 #include "app/FreedMemory.hpp"
 #include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
+#include "app/palette/SystemClipboard.hpp"
 #include "base/ModuleLoader.hpp"
 #include "base/ToolError.hpp"
 #include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
+#include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant::app {
+
+namespace {
+
+// Qt keeps the type a meta type names by the interface of whoever registered it first, for the
+// life of the process: a window module that registered one could not be unloaded, as the next
+// look-up by that name would read its interface where its code was. The program registers the
+// types the windows' code uses (item models' alignment, …) before it loads any of them, so that
+// theirs only look up the program's.
+void registerWindowTypes() {
+    qRegisterMetaType<Qt::Alignment>();
+}
+
+// Qt says so for every number that names no type; the look-ups below go past the last one.
+QtMessageHandler beforeLookUps = nullptr;
+void withoutUnknownTypes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.startsWith(QLatin1String("Trying to construct an instance of an invalid type")))
+        beforeLookUps(type, context, text);
+}
+
+// The meta types whose interface lies in the module that holds `address`, by name.
+std::vector<std::string> typesRegisteredBy(const void* address) {
+    Dl_info module{};
+    if (!address || !::dladdr(address, &module) || !module.dli_fbase) return {};
+    std::vector<std::string> names;
+    beforeLookUps = qInstallMessageHandler(withoutUnknownTypes);
+    // Custom types are numbered from User on, without gaps but for types gone.
+    int misses = 0;
+    for (int id = QMetaType::User + 1; misses < 8; ++id) {
+        const QtPrivate::QMetaTypeInterface* iface = QMetaType(id).iface();
+        if (!iface) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        Dl_info where{};
+        if (::dladdr(iface, &where) && where.dli_fbase == module.dli_fbase)
+            names.emplace_back(iface->name ? iface->name : "");
+    }
+    qInstallMessageHandler(beforeLookUps);
+    return names;
+}
+
+}  // namespace
 
 WindowModules& WindowModules::shared() {
     static WindowModules modules;
@@ -44,6 +94,16 @@ void WindowModules::setHost(const quorvant_window_host_t& host) {
         const auto it = kept.find(name);
         return it == kept.end() ? nullptr : it->second.c_str();
     };
+    if (!host_.reveal) {
+        host_.reveal = [](void*, const char* path) {
+            if (!path) return;
+            try {
+                revealInFiles({Path(path)});
+            } catch (...) {
+                // Out of memory: the file manager isn't asked.
+            }
+        };
+    }
     host_.run_tool = [](void*, const char* command, const char* const* files, size_t fileCount,
                         void (*done)(void*, const char* const*, size_t, const char*),
                         void* argument) {
@@ -96,6 +156,10 @@ void WindowModules::adopt(const std::string& module, const quorvant_window_table
 
 const quorvant_window_table_t* WindowModules::table(const std::string& module) {
     if (auto it = tables_.find(module); it != tables_.end()) return it->second;
+    // The windows' libraries log through GLib, whose handlers are the process's: set by the
+    // program first, they never point into a module that is unloaded later.
+    glibquiet::silence();
+    registerWindowTypes();
     auto entry = ModuleLoader::shared().function<quorvant_window_table_function>(
         module, "quorvant_window_table");
     const quorvant_window_table_t* loaded = entry ? entry() : nullptr;
@@ -154,6 +218,13 @@ void WindowModules::releaseIdle() {
         const auto it = tables_.find(module);
         if (it == tables_.end() || !it->second || !it->second->idle()) continue;
         const quorvant_window_table_t* table = it->second;
+        // A module that left a meta type of its own registered stays, loaded, for good.
+        if (const auto types = typesRegisteredBy(table); !types.empty()) {
+            qWarning("The \u201c%s\u201d module stays loaded: it registered the type %s.",
+                     module.c_str(), types.front().c_str());
+            provided_.insert(module);
+            continue;
+        }
         if (table->set_appearance) design::Palette::unfollow(table->set_appearance);
         tables_.erase(module);
         ModuleLoader::shared().unload(module);

@@ -22,7 +22,8 @@ class WindowModules {
     static WindowModules& shared();
 
     // What the windows may ask of the program; set once before the first window opens. Its
-    // `window_released`, `keep` and `kept` are the program's own.
+    // `window_released`, `keep`, `kept` and `run_tool` are the program's own, and so is
+    // `reveal` unless `host` lends one.
     void setHost(const quorvant_window_host_t& host);
 
     // `table` answers for `module` instead of its file (a program that links the window itself).
@@ -40,8 +41,8 @@ class WindowModules {
     bool loaded(const std::string& module) const { return tables_.count(module) > 0; }
 
     // After a module freed a closed window: hands freed memory back to the system and unloads
-    // every loaded module that says it is idle. Runs on its own from the event loop once a
-    // module says it freed one.
+    // every loaded module that says it is idle (and left no meta type of its own with Qt). Runs on
+    // its own from the event loop once a module says it freed one.
     void releaseIdle();
 
   private:
@@ -51,7 +52,8 @@ class WindowModules {
 
     quorvant_window_host_t host_{};
     std::map<std::string, const quorvant_window_table_t*> tables_;
-    // Modules handed in by provide(): never unloaded.
+    // Modules never unloaded: those handed in by provide(), and any that registered a meta type
+    // of its own.
     std::set<std::string> provided_;
     // What the modules kept by name; outlives their unloading.
     std::map<std::string, std::string> kept_;

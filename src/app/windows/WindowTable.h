@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_WINDOW_ABI 4
+#define QUORVANT_WINDOW_ABI 5
 
 /* What the program lends its window modules; it outlives every window they open. */
 typedef struct quorvant_window_host_t {
@@ -49,6 +49,9 @@ typedef struct quorvant_window_host_t {
                      void (*done)(void* argument, const char* const* files, size_t file_count,
                                   const char* message),
                      void* argument);
+    /* Shows the file at the UTF-8 `path` in the file manager, without waiting for it: the
+     * program's own, so that no answer of the file manager's arrives in a module that went. */
+    void (*reveal)(void* context, const char* path);
 } quorvant_window_host_t;
 
 typedef struct quorvant_window_table_t {

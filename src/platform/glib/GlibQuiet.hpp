@@ -15,9 +15,16 @@ inline GLogWriterOutput dropStructured(GLogLevelFlags, const GLogField*, gsize, 
     return G_LOG_WRITER_HANDLED;
 }
 
-// Idempotent; cheap after the first call in each module.
+// Idempotent; cheap after the first call in each module. GLib's handlers are the process's: the
+// first caller's stay for all, and a later caller (another module, with its own copy of this
+// code) leaves them as they are. A module that may be unloaded finds the program's there already
+// (the program calls this before it loads one), so no handler points into code that went.
 inline void silence() {
     static const bool once = [] {
+        // A quark marks that GLib was silenced; GLib keeps its own copy of the name.
+        static const char kMark[] = "quorvant-glib-quiet";
+        if (g_quark_try_string(kMark)) return true;
+        g_quark_from_string(kMark);
         constexpr auto kAll =
             static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
         g_log_set_default_handler(drop, nullptr);
@@ -25,13 +32,8 @@ inline void silence() {
                                    "Poppler", "Pango", "dconf"})
             g_log_set_handler(domain, kAll, drop, nullptr);
         // Libraries built for structured logging (pango) write through the log writer instead,
-        // which GLib lets a process set only once, while each module has its own copy of this
-        // code: a quark marks that it was set.
-        static const char kMark[] = "quorvant-glib-quiet";
-        if (!g_quark_try_string(kMark)) {
-            g_quark_from_static_string(kMark);
-            g_log_set_writer_func(dropStructured, nullptr, nullptr);
-        }
+        // which GLib lets a process set only once.
+        g_log_set_writer_func(dropStructured, nullptr, nullptr);
         return true;
     }();
     (void)once;

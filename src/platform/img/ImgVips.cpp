@@ -31,7 +31,12 @@ void start() {
         glibquiet::silence();
         vips_init("quorvant");
         // Its worker threads end with the process, not abandoned mid-way in static destructors.
-        std::atexit([] { vips_shutdown(); });
+        // Registered through GLib, which stays loaded: an exit handler registered by this code
+        // would run when the module holding it is unloaded, and libvips, which stays, can't be
+        // started again after it was shut down.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        g_atexit(vips_shutdown);
+        G_GNUC_END_IGNORE_DEPRECATIONS
         vips_cache_set_max(0);
     });
 }
