@@ -175,7 +175,7 @@ void OutputCard::refreshSubtitle() {
 
 void OutputCard::captureHistory() {
     const RunState& s = page_.runner().state();
-    if (!isOneOf(page_.tool().id(), kHistoryTools) || s.kind != RunState::Kind::done ||
+    if (!page_.tool().keepsHistory() || s.kind != RunState::Kind::done ||
         s.result->kind() != ToolResult::Kind::text || s.text.isEmpty())
         return;
     if (!history_.empty() && history_.front() == s.text) return;
@@ -254,8 +254,7 @@ void OutputCard::rebuild() {
         }
     }
     if (body.widget) cl->addWidget(body.widget, body.fills ? 1 : 0);
-    if (isOneOf(page_.tool().id(), kHistoryTools) && history_.size() >= 2)
-        cl->addWidget(historyList(content));
+    if (page_.tool().keepsHistory() && history_.size() >= 2) cl->addWidget(historyList(content));
     if (!body.fills) cl->addStretch(1);
     place(content);
 }
@@ -436,7 +435,7 @@ OutputCard::Body OutputCard::idleBody(QWidget* content, const RunState& s) {
     // its output says what it needs, and nothing else on the page does.
     const bool needsModel = page_.modeNeedsModel();
     const auto files = tool.inputKind().isFiles() && s.kind == RunState::Kind::idle && !needsModel
-                           ? ToolExamples::files(tool.id(), page_.modeID(), page_.params())
+                           ? ToolExamples::files(tool, page_.modeID(), page_.params())
                            : std::nullopt;
     QString hint;
     if (needsModel) {
@@ -457,7 +456,7 @@ OutputCard::Body OutputCard::idleBody(QWidget* content, const RunState& s) {
         hint =
             QStringLiteral("Results are saved next to the originals. Originals are never changed.");
     } else if (tool.inputKind().kind != InputKind::Kind::none &&
-               ToolExamples::sample(tool.id(), page_.modeID()) && page_.model().input().isEmpty()) {
+               ToolExamples::sample(tool, page_.modeID()) && page_.model().input().isEmpty()) {
         hint = QStringLiteral("Press Run (Ctrl \u21A9) to try it on the example.");
     } else {
         hint = QStringLiteral("Press Run (Ctrl \u21A9).");

@@ -570,8 +570,8 @@ bool ParamControl::isColor(const ToolParameter& param) {
            hex.match(QString::fromStdString(param.defaultValue)).hasMatch();
 }
 
-ParamControl::ParamControl(const ToolParameter& param, const std::string& toolID,
-                           const std::string& mode, ValueBinding value, QWidget* parent)
+ParamControl::ParamControl(const ToolParameter& param, const Tool* tool, const std::string& mode,
+                           ValueBinding value, QWidget* parent)
     : QWidget(parent), param_(param), value_(std::move(value)) {
     setObjectName(QString::fromStdString(param.id));
     auto* column = new QVBoxLayout(this);
@@ -579,7 +579,9 @@ ParamControl::ParamControl(const ToolParameter& param, const std::string& toolID
     column->setSpacing(4);
     const QString title = QString::fromStdString(param.title);
     if (param.numberKind()) {
-        number_ = new NumberControl(param, ParamGuide::info(param, toolID, mode), value_, this);
+        number_ = new NumberControl(
+            param, tool ? ParamGuide::info(param, *tool, mode) : ParamGuide::info(param, mode),
+            value_, this);
         column->addWidget(number_);
         return;
     }

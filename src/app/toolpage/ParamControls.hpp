@@ -11,6 +11,7 @@
 
 #include "app/design/HexColor.hpp"
 #include "core/guide/ParamGuide.hpp"
+#include "core/tool/Tool.hpp"
 #include "core/tool/ToolValues.hpp"
 
 class QLineEdit;
@@ -150,10 +151,11 @@ class ColorWell : public QAbstractButton {
     QColor color_;
 };
 
-// One parameter's control, chosen by its kind.
+// One parameter's control, chosen by its kind; a number is presented as `tool` tunes it (none: the
+// general guide alone).
 class ParamControl : public QWidget {
   public:
-    ParamControl(const ToolParameter& param, const std::string& toolID, const std::string& mode,
+    ParamControl(const ToolParameter& param, const Tool* tool, const std::string& mode,
                  ValueBinding value, QWidget* parent = nullptr);
     // A text parameter whose default value is "#" and six hex digits.
     static bool isColor(const ToolParameter& param);

@@ -9,13 +9,6 @@
 
 namespace quorvant::app {
 
-const std::set<std::string>& PreviewRunner::tools() {
-    static const std::set<std::string> ids = {"imgconvert",   "imgresize",   "imgcompress",
-                                              "imgtransform", "imgfilter",   "watermark",
-                                              "pdfstamp",     "pdfcompress", "pdflayout"};
-    return ids;
-}
-
 PreviewRunner::PreviewRunner(Scheduler scheduler, Path base, QObject* parent)
     : QObject(parent), schedule_(orTimer(std::move(scheduler))), base_(std::move(base)) {}
 

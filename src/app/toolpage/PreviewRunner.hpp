@@ -29,9 +29,6 @@ class PreviewRunner : public QObject {
         bool operator==(const State&) const = default;
     };
     static constexpr int delayMs = 300;
-    // The tools that get a live preview.
-    static const std::set<std::string>& tools();
-
     // `base`: the private folder that holds the previews' folder; empty: PreviewFolder's.
     explicit PreviewRunner(Scheduler scheduler = {}, Path base = {}, QObject* parent = nullptr);
     ~PreviewRunner() override;

@@ -216,15 +216,13 @@ std::string ToolPage::modeID() const {
 
 bool ToolPage::showingExample() const {
     return tool_.inputKind().kind == InputKind::Kind::text && model_.input().isEmpty() &&
-           ToolExamples::sample(tool_.id(), modeID()).has_value();
+           ToolExamples::sample(tool_, modeID()).has_value();
 }
 
 Params ToolPage::params() const {
     Params out = model_.params(tool_);
-    const bool textEmpty =
-        tool_.inputKind().kind == InputKind::Kind::text && model_.input().isEmpty();
-    if (showingExample() || (tool_.id() == "regex" && textEmpty)) {
-        for (const auto& [key, value] : ToolExamples::sampleParams(tool_.id(), modeID())) {
+    if (showingExample()) {
+        for (const auto& [key, value] : ToolExamples::sampleParams(tool_, modeID())) {
             if (out[key].empty()) out.set(key, value);
         }
     }
@@ -267,7 +265,7 @@ RunInput ToolPage::input() const {
             break;
     }
     if (!model_.input().isEmpty()) return RunInput::makeText(model_.input());
-    auto sample = ToolExamples::sample(tool_.id(), modeID());
+    auto sample = ToolExamples::sample(tool_, modeID());
     return RunInput::makeText(sample ? QString::fromStdString(*sample) : QString());
 }
 
@@ -302,7 +300,7 @@ void ToolPage::autoRun(bool debounce) {
     // A mode that destroys data (a history wiped) never runs because it was picked or edited.
     if (!runsLiveNow() || modeNeedsModel()) return;
     if (tool_.inputKind().kind == InputKind::Kind::text && model_.input().isEmpty() &&
-        !ToolExamples::sample(tool_.id(), modeID())) {
+        !ToolExamples::sample(tool_, modeID())) {
         runner_->reset();
         return;
     }
@@ -334,7 +332,7 @@ void ToolPage::runNow() {
 }
 
 void ToolPage::refreshPreview() {
-    if (!PreviewRunner::tools().count(tool_.id())) return;
+    if (!tool_.previewsResult()) return;
     const auto& accepted = acceptedFiles();
     preview_->update(tool_, accepted.empty() ? std::nullopt : std::optional<Path>(accepted.front()),
                      modeID(), params());

@@ -70,13 +70,12 @@ QString ToolPage::runButtonTitle() const {
             const auto n = acceptedFiles().size();
             if (runsWithoutFiles()) return QStringLiteral("Run");
             if (n == 0) return QStringLiteral("Add files to run");
-            if (PreviewRunner::tools().count(tool_.id()))
-                return QStringLiteral("Save ") + plural(n, "file");
+            if (tool_.previewsResult()) return QStringLiteral("Save ") + plural(n, "file");
             return QStringLiteral("Run on ") + plural(n, "file");
         }
         return QStringLiteral("Run");
     }
-    if (kind.kind == InputKind::Kind::none && isOneOf(tool_.id(), kGenerateTools))
+    if (kind.kind == InputKind::Kind::none && tool_.generatesAgain())
         return QStringLiteral("Generate new");
     return {};
 }

@@ -237,7 +237,7 @@ QWidget* ToolPage::buildFileZone(QWidget* parent) {
 
 std::optional<QString> ToolPage::previewSubtitle() const {
     const auto& accepted = acceptedFiles();
-    if (!PreviewRunner::tools().count(tool_.id()) || accepted.empty()) return std::nullopt;
+    if (!tool_.previewsResult() || accepted.empty()) return std::nullopt;
     QString text = QStringLiteral("Updates as you change settings \u2014 drag to compare ") +
                    QString::fromStdString(accepted.front().filename().string());
     if (accepted.size() >= 2)
@@ -355,8 +355,7 @@ void ToolPage::buildPreview() {
             p->setObjectName(QStringLiteral("sizePill"));
             row->addWidget(p, 0, Qt::AlignVCenter);
             cl->addWidget(figures);
-            if ((tool_.id() == "imgcompress" || tool_.id() == "imgconvert") &&
-                SizeDelta::bytes(file) < SizeDelta::bytes(state.file)) {
+            if (tool_.warnsWhenLarger() && SizeDelta::bytes(file) < SizeDelta::bytes(state.file)) {
                 auto* warning = new QWidget(content);
                 warning->setObjectName(QStringLiteral("sizeWarning"));
                 auto* wl = new QHBoxLayout(warning);

@@ -1,26 +1,14 @@
-// Small helpers the tool page's files share: a plain column, emptying a layout, a counted noun,
-// and the tools whose results keep a history or offer "Generate new".
+// Small helpers the tool page's files share: a plain column, emptying a layout, a counted noun.
 #pragma once
 
 #include <QLayout>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <algorithm>
-#include <string>
-#include <vector>
 
 #include "app/toolpage/PageParts.hpp"
 
 namespace quorvant::app::toolpage {
-
-inline const std::vector<std::string> kHistoryTools = {"password", "uuid", "random", "lorem"};
-inline const std::vector<std::string> kGenerateTools = {"password", "uuid", "lorem", "mock",
-                                                        "imggen"};
-
-inline bool isOneOf(const std::string& id, const std::vector<std::string>& ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 inline QString plural(std::size_t n, const char* noun) {
     return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(noun)).arg(n == 1 ? "" : "s");

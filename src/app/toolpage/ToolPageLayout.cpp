@@ -72,8 +72,7 @@ void ToolPage::relayout(bool force) {
     const bool textNoPanes = text && panes().empty();
     const bool showSettings = tool_.modes().size() > 1 || !optionParams().empty();
     const bool filesTool = tool_.inputKind().isFiles();
-    const bool wantPreview =
-        PreviewRunner::tools().count(tool_.id()) > 0 && !acceptedFiles().empty();
+    const bool wantPreview = tool_.previewsResult() && !acceptedFiles().empty();
     if (wantPreview && !previewCard_) {
         previewCard_ = new SectionCard(QStringLiteral("Live preview"), true, this);
         previewCard_->setObjectName(QStringLiteral("previewCard"));

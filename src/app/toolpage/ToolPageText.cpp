@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
@@ -57,7 +58,7 @@ void ToolPage::buildSettings() {
             flow->addWidget(chip);
         }
         block->layout()->addWidget(chips);
-        if (auto hint = ToolExamples::modeHint(tool_.id(), mode)) {
+        if (auto hint = ToolExamples::modeHint(tool_, mode)) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
             row->addWidget(new design::Icon(QStringLiteral("info.circle"), 11, block), 0,
@@ -93,7 +94,7 @@ void ToolPage::buildSettings() {
         for (const auto& p : options) {
             ValueBinding binding{[this, p] { return model_.value(tool_, p); },
                                  [this, p](const std::string& v) { model_.setValue(tool_, p, v); }};
-            auto* control = new ParamControl(p, tool_.id(), mode, std::move(binding), holder);
+            auto* control = new ParamControl(p, &tool_, mode, std::move(binding), holder);
             controls_.push_back(control);
             flow->addWidget(control);
         }
@@ -118,13 +119,17 @@ void ToolPage::buildInput() {
     card->setObjectName(QStringLiteral("inputCard"));
     card->setProperty("wanted", kind.kind != InputKind::Kind::none || !extra.empty());
     text_->forget();
-    const auto sample = ToolExamples::sample(tool_.id(), mode);
+    const auto sample = ToolExamples::sample(tool_, mode);
     const QString placeholder =
         sample ? QString::fromStdString(*sample) : QStringLiteral("Type or paste text");
     auto makeMainEditor = [&](QWidget* parent) { return text_->makeEditor(placeholder, parent); };
     auto paneRow = [&](bool withMain) {
-        const auto samples = ToolExamples::sampleParams(tool_.id(), mode);
-        const bool diff = tool_.id() == "diff" || mode == "diff";
+        const auto samples = ToolExamples::sampleParams(tool_, mode);
+        // A tool that draws its result as a diff compares the input with a changed copy.
+        const auto& layouts = tool_.layouts();
+        const bool diff = std::any_of(layouts.begin(), layouts.end(), [&](const ResultLayout& l) {
+            return l.kind == ResultLayout::Kind::diff && l.covers(mode);
+        });
         auto* row = new QWidget(card);
         auto* l = new QHBoxLayout(row);
         l->setContentsMargins(12, 12, 12, 12);
@@ -162,7 +167,7 @@ void ToolPage::buildInput() {
             new Button(QStringLiteral("Use example"), ButtonStyle::Kind::ghost, card);
         useExample->setToolTip(QStringLiteral("Copy the example into the input to edit it"));
         connect(useExample, &QAbstractButton::clicked, this, [this] {
-            auto s = ToolExamples::sample(tool_.id(), modeID());
+            auto s = ToolExamples::sample(tool_, modeID());
             model_.setInput(s ? QString::fromStdString(*s) : QString());
         });
         auto* paste = new Button(QStringLiteral("Paste"), ButtonStyle::Kind::ghost, card);

@@ -65,6 +65,14 @@ AppWindowTool::Request AnnotateTool::request(const std::string& mode) const {
             true};
 }
 
+namespace {
+
+std::string pdfeditPreview(std::string_view, const Params&) {
+    return "contract.pdf → opens in the PDF editor";
+}
+
+}  // namespace
+
 PDFEditorTool::PDFEditorTool()
     : AppWindowTool(
           {.id = "pdfedit",
@@ -78,7 +86,8 @@ PDFEditorTool::PDFEditorTool()
                         "add text to pdf", "xournal", "reorder pages", "comment"},
            .modes = {{"open", "Open"}},
            .inputKind = InputKind::files({FileType::pdf()}, false),
-           .runsLive = false}) {}
+           .runsLive = false,
+           .preview = pdfeditPreview}) {}
 
 AppWindowTool::Request PDFEditorTool::request(const std::string&) const {
     return {AppBridge::Window::pdfEditor, "", true};

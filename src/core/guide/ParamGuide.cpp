@@ -181,7 +181,15 @@ ParamInfo ParamGuide::inferred(std::string_view title, double lo, double hi, dou
     return info;
 }
 
-ParamInfo ParamGuide::info(const ToolParameter& p, std::string_view tool, std::string_view mode) {
+ParamInfo ParamGuide::info(const ToolParameter& p, const Tool& tool, std::string_view mode) {
+    return build(p, &tool, mode);
+}
+
+ParamInfo ParamGuide::info(const ToolParameter& p, std::string_view mode) {
+    return build(p, nullptr, mode);
+}
+
+ParamInfo ParamGuide::build(const ToolParameter& p, const Tool* tool, std::string_view mode) {
     const ToolParameter::Number* kind = p.numberKind();
     if (!kind) {
         ParamInfo plain;

@@ -1,5 +1,5 @@
 // How a number parameter is presented on the tool page: label, unit, slider range, preset chips,
-// help line and live caption, inferred from its declaration and refined per tool.
+// help line and live caption, inferred from its declaration and refined by the tool.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,8 @@
 #include "core/tool/ToolValues.hpp"
 
 namespace quorvant {
+
+class Tool;
 
 struct ParamInfo {
     struct Preset {
@@ -48,9 +50,11 @@ class ParamGuide {
   public:
     ParamGuide() = delete;
 
-    // The guide of parameter `p` of tool `tool` in mode `mode`; non-number parameters get their
-    // title as label and nothing else.
-    static ParamInfo info(const ToolParameter& p, std::string_view tool, std::string_view mode);
+    // The guide of parameter `p` of `tool` in mode `mode`, with the tool's own tuning;
+    // non-number parameters get their title as label and nothing else.
+    static ParamInfo info(const ToolParameter& p, const Tool& tool, std::string_view mode);
+    // The same without any tool's own tuning.
+    static ParamInfo info(const ToolParameter& p, std::string_view mode);
     // The guide from a title and bounds alone.
     static ParamInfo inferred(std::string_view title, double lo, double hi, double step);
 
@@ -67,8 +71,9 @@ class ParamGuide {
     static std::string direction(double degrees);
 
   private:
-    // The per-tool table: changes `info` in place for the parameters it knows.
-    static void tune(ParamInfo& info, std::string_view tool, std::string_view param,
+    static ParamInfo build(const ToolParameter& p, const Tool* tool, std::string_view mode);
+    // The shared rules, then the tool's own tuning: changes `info` in place.
+    static void tune(ParamInfo& info, const Tool* tool, std::string_view param,
                      std::string_view mode, double lo, double hi);
 };
 

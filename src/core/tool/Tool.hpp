@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,29 @@ struct ResultLayout {
     bool covers(std::string_view mode) const;
 };
 
+// A text the tool page shows for one of a tool's modes.
+struct ModeText {
+    std::string mode;
+    std::string text;
+};
+
+// Parameter values that go with the example input, in the listed modes (none: every mode).
+struct SampleValues {
+    std::vector<std::string> modes = {};
+    std::map<std::string, std::string> values = {};
+};
+
+// How some of a tool's number parameters are presented beyond what their titles and bounds say
+// (core/guide/ParamTune.hpp): `apply` refines the guide of each listed parameter.
+struct ParamTune;
+struct ParamTuning {
+    std::vector<std::string> params;
+    std::function<void(ParamTune&)> apply;
+};
+
+// A file tool's one-line picture of what it will do with a mode and parameter values.
+using FilePreview = std::function<std::string(std::string_view mode, const Params& params)>;
+
 // The constants a tool declares, in one place per tool type.
 struct ToolDeclaration {
     std::string id;
@@ -87,6 +111,22 @@ struct ToolDeclaration {
     // The tool's work acts on this computer itself (power, windows, other programs, the clipboard
     // history), so walks over every tool leave its runs out.
     bool actsOnComputer = false;
+    // What the tool page offers before anything is typed: the example input (a mode's own wins;
+    // an empty one means none in that mode), the values that go with it and a sentence per mode.
+    std::string sample = {};
+    std::vector<ModeText> modeSamples = {};
+    std::vector<SampleValues> sampleValues = {};
+    std::vector<ModeText> hints = {};
+    FilePreview preview = {};
+    // Checked in order: the first entry listing a parameter applies to it.
+    std::vector<ParamTuning> tuning = {};
+    // Its page keeps the last results to go back to; a generator offers "Generate new".
+    bool keepsHistory = false;
+    bool generatesAgain = false;
+    // Its file page shows the first file's result before anything is saved.
+    bool previewsResult = false;
+    // Its file page warns when a result comes out larger than the original.
+    bool warnsWhenLarger = false;
 };
 
 class Tool {
@@ -109,6 +149,16 @@ class Tool {
     bool modeTitlesStandalone() const { return decl_.modeTitlesStandalone; }
     bool runsLive() const { return decl_.runsLive.value_or(!inputKind().isFiles()); }
     bool actsOnComputer() const { return decl_.actsOnComputer; }
+    const std::string& sample() const { return decl_.sample; }
+    const std::vector<ModeText>& modeSamples() const { return decl_.modeSamples; }
+    const std::vector<SampleValues>& sampleValues() const { return decl_.sampleValues; }
+    const std::vector<ModeText>& hints() const { return decl_.hints; }
+    const FilePreview& preview() const { return decl_.preview; }
+    const std::vector<ParamTuning>& tuning() const { return decl_.tuning; }
+    bool keepsHistory() const { return decl_.keepsHistory; }
+    bool generatesAgain() const { return decl_.generatesAgain; }
+    bool previewsResult() const { return decl_.previewsResult; }
+    bool warnsWhenLarger() const { return decl_.warnsWhenLarger; }
 
     // Runs the tool synchronously on the caller's thread; throws ToolError, or Cancelled when
     // the context's stop token fires.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/guide/ParamTune.hpp"
 #include "platform/locale/CalendarDays.hpp"
 #include "platform/locale/DateFormat.hpp"
 #include "platform/locale/NumberFormat.hpp"
@@ -145,70 +146,103 @@ std::string roi(const Params& p) {
                   padRight("Annualized", 14) + BusinessCalc::n(annual, 2) + "% / year"});
 }
 
+std::vector<ParamTuning> bizcalcTuning() {
+    using namespace tune;
+    return {
+        {{"rate"}, [](ParamTune& r) { r.presets(taxRates()); }},
+        {{"churn"},
+         [](ParamTune& r) {
+             r.slider(0.1, 20).caption([](double x) -> R {
+                 return "≈ " + F((1 - std::pow(1 - x / 100, 12)) * 100, 0) +
+                        "% of customers lost per year · average life " + F(100 / x, 1) + " months";
+             });
+         }},
+        {{"growth"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return "≈ " + F((std::pow(1 + x / 100, 12) - 1) * 100, 0) + "% a year";
+             });
+         }},
+        {{"weeks"},
+         [](ParamTune& r) {
+             r.presets({{"46", 46}, {"48", 48}, {"50", 50}}).caption([](double x) -> R {
+                 return F(52 - x, 2) + " weeks off for holidays, sickness and admin";
+             });
+         }},
+        {{"hours"},
+         [](ParamTune& r) {
+             r.presets({{"20", 20}, {"25", 25}, {"30", 30}})
+                 .help("Billable hours, not hours worked — most freelancers bill 20–30.");
+         }},
+    };
+}
+
 }  // namespace
 
 BusinessCalc::BusinessCalc()
     : TextTool(
-          {
-              .id = "bizcalc",
-              .title = "Business calculators",
-              .symbol = "briefcase",
-              .category = ToolCategory::business,
-              .summary = "Margin and markup, VAT/GST, break-even, hourly rate, runway, CAC/LTV, "
-                         "ROI and discount stacking.",
-              .keywords = {"margin", "markup", "profit", "vat", "gst", "sales tax", "break even",
-                           "freelance rate", "hourly rate", "runway", "burn", "ltv", "cac", "roi",
-                           "pricing", "price calculator"},
-              .modes = {{"margin", "Margin and markup"},
-                        {"vat", "VAT / GST"},
-                        {"breakeven", "Break-even"},
-                        {"rate", "Freelance rate"},
-                        {"runway", "Runway"},
-                        {"ltv", "LTV : CAC"},
-                        {"roi", "ROI"}},
-              .parameters =
-                  {
-                      ToolParameter::number("cost", "Cost", 60, 0, 1e9, 1, only({"margin"})),
-                      ToolParameter::number("price", "Price", 100, 0, 1e9, 1,
-                                            only({"margin", "breakeven"})),
-                      ToolParameter::number("amount", "Amount", 100, 0, 1e9, 1, only({"vat"})),
-                      ToolParameter::number("rate", "Rate %", 20, 0, 100, 0.5, only({"vat"})),
-                      ToolParameter::choice(
-                          "vatdir", "Amount is",
-                          {{"net", "Net (add tax)"}, {"gross", "Gross (remove tax)"}}, "net",
-                          only({"vat"})),
-                      ToolParameter::number("fixed", "Fixed costs / month", 5000, 0, 1e9, 1,
-                                            only({"breakeven"})),
-                      ToolParameter::number("variable", "Variable cost / unit", 40, 0, 1e9, 1,
-                                            only({"breakeven"})),
-                      ToolParameter::number("income", "Target yearly income", 90000, 0, 1e9, 1,
-                                            only({"rate"})),
-                      ToolParameter::number("expenses", "Yearly business costs", 10000, 0, 1e9, 1,
-                                            only({"rate"})),
-                      ToolParameter::number("weeks", "Working weeks / year", 46, 1, 52, 1,
-                                            only({"rate"})),
-                      ToolParameter::number("hours", "Billable hours / week", 25, 1, 80, 1,
-                                            only({"rate"})),
-                      ToolParameter::number("cash", "Cash in bank", 250000, 0, 1e9, 1,
-                                            only({"runway"})),
-                      ToolParameter::number("burn", "Monthly burn", 30000, 0, 1e9, 1,
-                                            only({"runway"})),
-                      ToolParameter::number("revenue", "Monthly revenue", 8000, 0, 1e9, 1,
-                                            only({"runway"})),
-                      ToolParameter::number("growth", "Revenue growth %/mo", 5, -50, 100, 1,
-                                            only({"runway"})),
-                      ToolParameter::number("arpu", "Revenue / customer / month", 50, 0, 1e9, 1,
-                                            only({"ltv"})),
-                      ToolParameter::number("gm", "Gross margin %", 80, 0, 100, 1, only({"ltv"})),
-                      ToolParameter::number("churn", "Monthly churn %", 3, 0.1, 100, 0.1,
-                                            only({"ltv"})),
-                      ToolParameter::number("cac", "Cost to acquire", 300, 0, 1e9, 1,
-                                            only({"ltv"})),
-                      ToolParameter::number("invest", "Invested", 10000, 0, 1e9, 1, only({"roi"})),
-                      ToolParameter::number("return", "Returned", 14500, 0, 1e9, 1, only({"roi"})),
-                      ToolParameter::number("years", "Years", 2, 0.1, 100, 0.5, only({"roi"})),
-                  },
-          },
+          {.id = "bizcalc",
+           .title = "Business calculators",
+           .symbol = "briefcase",
+           .category = ToolCategory::business,
+           .summary = "Margin and markup, VAT/GST, break-even, hourly rate, runway, CAC/LTV, "
+                      "ROI and discount stacking.",
+           .keywords = {"margin", "markup", "profit", "vat", "gst", "sales tax", "break even",
+                        "freelance rate", "hourly rate", "runway", "burn", "ltv", "cac", "roi",
+                        "pricing", "price calculator"},
+           .modes = {{"margin", "Margin and markup"},
+                     {"vat", "VAT / GST"},
+                     {"breakeven", "Break-even"},
+                     {"rate", "Freelance rate"},
+                     {"runway", "Runway"},
+                     {"ltv", "LTV : CAC"},
+                     {"roi", "ROI"}},
+           .parameters =
+               {
+                   ToolParameter::number("cost", "Cost", 60, 0, 1e9, 1, only({"margin"})),
+                   ToolParameter::number("price", "Price", 100, 0, 1e9, 1,
+                                         only({"margin", "breakeven"})),
+                   ToolParameter::number("amount", "Amount", 100, 0, 1e9, 1, only({"vat"})),
+                   ToolParameter::number("rate", "Rate %", 20, 0, 100, 0.5, only({"vat"})),
+                   ToolParameter::choice(
+                       "vatdir", "Amount is",
+                       {{"net", "Net (add tax)"}, {"gross", "Gross (remove tax)"}}, "net",
+                       only({"vat"})),
+                   ToolParameter::number("fixed", "Fixed costs / month", 5000, 0, 1e9, 1,
+                                         only({"breakeven"})),
+                   ToolParameter::number("variable", "Variable cost / unit", 40, 0, 1e9, 1,
+                                         only({"breakeven"})),
+                   ToolParameter::number("income", "Target yearly income", 90000, 0, 1e9, 1,
+                                         only({"rate"})),
+                   ToolParameter::number("expenses", "Yearly business costs", 10000, 0, 1e9, 1,
+                                         only({"rate"})),
+                   ToolParameter::number("weeks", "Working weeks / year", 46, 1, 52, 1,
+                                         only({"rate"})),
+                   ToolParameter::number("hours", "Billable hours / week", 25, 1, 80, 1,
+                                         only({"rate"})),
+                   ToolParameter::number("cash", "Cash in bank", 250000, 0, 1e9, 1,
+                                         only({"runway"})),
+                   ToolParameter::number("burn", "Monthly burn", 30000, 0, 1e9, 1,
+                                         only({"runway"})),
+                   ToolParameter::number("revenue", "Monthly revenue", 8000, 0, 1e9, 1,
+                                         only({"runway"})),
+                   ToolParameter::number("growth", "Revenue growth %/mo", 5, -50, 100, 1,
+                                         only({"runway"})),
+                   ToolParameter::number("arpu", "Revenue / customer / month", 50, 0, 1e9, 1,
+                                         only({"ltv"})),
+                   ToolParameter::number("gm", "Gross margin %", 80, 0, 100, 1, only({"ltv"})),
+                   ToolParameter::number("churn", "Monthly churn %", 3, 0.1, 100, 0.1,
+                                         only({"ltv"})),
+                   ToolParameter::number("cac", "Cost to acquire", 300, 0, 1e9, 1, only({"ltv"})),
+                   ToolParameter::number("invest", "Invested", 10000, 0, 1e9, 1, only({"roi"})),
+                   ToolParameter::number("return", "Returned", 14500, 0, 1e9, 1, only({"roi"})),
+                   ToolParameter::number("years", "Years", 2, 0.1, 100, 0.5, only({"roi"})),
+               },
+           .hints = {{"ltv",
+                      "Lifetime value vs. cost to acquire a customer. Healthy is 3 : 1 or better."},
+                     {"runway", "Months until the money runs out at the current burn."},
+                     {"breakeven", "Units you need to sell each month to cover fixed costs."}},
+           .tuning = bizcalcTuning()},
           /*needsInput=*/false) {}
 
 std::string BusinessCalc::n(double x, int digits) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/guide/ParamTune.hpp"
 #include "tools/business/BusinessCalc.hpp"
 #include "tools/utility/MathExpr.hpp"
 #include "tools/utility/ReportText.hpp"
@@ -94,60 +95,71 @@ std::string raise(const Params& p) {
     return out;
 }
 
+std::vector<ParamTuning> salaryTuning() {
+    using namespace tune;
+    return {
+        {{"hours"},
+         [](ParamTune& r) {
+             r.presets({{"Part-time 20", 20}, {"Full-time 40", 40}});
+         }},
+        {{"a_commute", "b_commute"},
+         [](ParamTune& r) {
+             r.slider(0, 240).caption([](double x) -> R {
+                 if (x == 0) return "Remote";
+                 return "≈ " + F(x * 230 / 60, 0) + " hours a year";
+             });
+         }},
+        {{"inflation"}, [](ParamTune& r) { r.slider(-2, 15); }},
+    };
+}
+
 }  // namespace
 
 CareerCalc::CareerCalc()
     : TextTool(
-          {
-              .id = "salary",
-              .title = "Salary and offer calculator",
-              .symbol = "banknote",
-              .category = ToolCategory::career,
-              .summary = "Convert salary \u2194 hourly \u2194 monthly, compare two offers with "
-                         "bonus, equity and commute, and see a raise in real terms.",
-              .keywords = {"salary", "hourly to salary", "annual", "monthly pay", "raise", "offer",
-                           "compare offers", "pay rise", "inflation", "compensation"},
-              .modes = {{"convert", "Convert pay"},
-                        {"compare", "Compare offers"},
-                        {"raise", "Raise"}},
-              .parameters =
-                  {
-                      ToolParameter::number("amount", "Amount", 75000, 0, 1e9, 1,
-                                            only({"convert"})),
-                      ToolParameter::choice("per", "Per",
-                                            {{"year", "Year"},
-                                             {"month", "Month"},
-                                             {"week", "Week"},
-                                             {"day", "Day"},
-                                             {"hour", "Hour"}},
-                                            "year", only({"convert"})),
-                      ToolParameter::number("hours", "Hours / week", 40, 1, 100, 1,
-                                            only({"convert", "compare"})),
-                      ToolParameter::number("vacation", "Paid days off / year", 25, 0, 100, 1,
-                                            only({"convert"})),
-                      ToolParameter::number("a_base", "Offer A base", 90000, 0, 1e9, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("a_bonus", "A bonus %", 10, 0, 200, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("a_equity", "A equity / year", 0, 0, 1e9, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("a_commute", "A commute min / day", 60, 0, 600, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("b_base", "Offer B base", 82000, 0, 1e9, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("b_bonus", "B bonus %", 5, 0, 200, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("b_equity", "B equity / year", 8000, 0, 1e9, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("b_commute", "B commute min / day", 0, 0, 600, 1,
-                                            only({"compare"})),
-                      ToolParameter::number("old", "Current pay", 70000, 0, 1e9, 1,
-                                            only({"raise"})),
-                      ToolParameter::number("new", "New pay", 75000, 0, 1e9, 1, only({"raise"})),
-                      ToolParameter::number("inflation", "Inflation %", 3, -10, 100, 0.1,
-                                            only({"raise"})),
-                  },
-          },
+          {.id = "salary",
+           .title = "Salary and offer calculator",
+           .symbol = "banknote",
+           .category = ToolCategory::career,
+           .summary = "Convert salary \u2194 hourly \u2194 monthly, compare two offers with "
+                      "bonus, equity and commute, and see a raise in real terms.",
+           .keywords = {"salary", "hourly to salary", "annual", "monthly pay", "raise", "offer",
+                        "compare offers", "pay rise", "inflation", "compensation"},
+           .modes = {{"convert", "Convert pay"}, {"compare", "Compare offers"}, {"raise", "Raise"}},
+           .parameters =
+               {
+                   ToolParameter::number("amount", "Amount", 75000, 0, 1e9, 1, only({"convert"})),
+                   ToolParameter::choice("per", "Per",
+                                         {{"year", "Year"},
+                                          {"month", "Month"},
+                                          {"week", "Week"},
+                                          {"day", "Day"},
+                                          {"hour", "Hour"}},
+                                         "year", only({"convert"})),
+                   ToolParameter::number("hours", "Hours / week", 40, 1, 100, 1,
+                                         only({"convert", "compare"})),
+                   ToolParameter::number("vacation", "Paid days off / year", 25, 0, 100, 1,
+                                         only({"convert"})),
+                   ToolParameter::number("a_base", "Offer A base", 90000, 0, 1e9, 1,
+                                         only({"compare"})),
+                   ToolParameter::number("a_bonus", "A bonus %", 10, 0, 200, 1, only({"compare"})),
+                   ToolParameter::number("a_equity", "A equity / year", 0, 0, 1e9, 1,
+                                         only({"compare"})),
+                   ToolParameter::number("a_commute", "A commute min / day", 60, 0, 600, 1,
+                                         only({"compare"})),
+                   ToolParameter::number("b_base", "Offer B base", 82000, 0, 1e9, 1,
+                                         only({"compare"})),
+                   ToolParameter::number("b_bonus", "B bonus %", 5, 0, 200, 1, only({"compare"})),
+                   ToolParameter::number("b_equity", "B equity / year", 8000, 0, 1e9, 1,
+                                         only({"compare"})),
+                   ToolParameter::number("b_commute", "B commute min / day", 0, 0, 600, 1,
+                                         only({"compare"})),
+                   ToolParameter::number("old", "Current pay", 70000, 0, 1e9, 1, only({"raise"})),
+                   ToolParameter::number("new", "New pay", 75000, 0, 1e9, 1, only({"raise"})),
+                   ToolParameter::number("inflation", "Inflation %", 3, -10, 100, 0.1,
+                                         only({"raise"})),
+               },
+           .tuning = salaryTuning()},
           /*needsInput=*/false) {}
 
 std::string CareerCalc::run(const std::string&, const std::string& mode,

@@ -125,28 +125,35 @@ const std::vector<std::string>& ResumeTool::weak() {
 }
 
 ResumeTool::ResumeTool()
-    : Tool({
-          .id = "resume",
-          .title = "Resume to PDF",
-          .symbol = "person.text.rectangle",
-          .category = ToolCategory::career,
-          .summary = "Write your resume in simple Markdown, get a clean one-page PDF. "
-                     "ATS-friendly: real text, single column.",
-          .keywords = {"resume", "cv", "curriculum vitae", "pdf resume", "ats", "job application",
-                       "cover letter"},
-          .modes = {{"resume", "Resume"}, {"letter", "Cover letter"}, {"check", "Check"}},
-          .parameters =
-              {
-                  ToolParameter::choice(
-                      "style", "Style",
-                      {{"clean", "Clean"}, {"compact", "Compact"}, {"classic", "Classic (serif)"}},
-                      "clean", only({"resume", "letter"})),
-                  ToolParameter::text("accent", "Accent color", "#171717", "",
-                                      only({"resume", "letter"})),
-              },
-          .inputKind = InputKind::text(),
-          .runsLive = false,
-      }) {}
+    : Tool(
+          {.id = "resume",
+           .title = "Resume to PDF",
+           .symbol = "person.text.rectangle",
+           .category = ToolCategory::career,
+           .summary = "Write your resume in simple Markdown, get a clean one-page PDF. "
+                      "ATS-friendly: real text, single column.",
+           .keywords = {"resume", "cv", "curriculum vitae", "pdf resume", "ats", "job application",
+                        "cover letter"},
+           .modes = {{"resume", "Resume"}, {"letter", "Cover letter"}, {"check", "Check"}},
+           .parameters =
+               {
+                   ToolParameter::choice(
+                       "style", "Style",
+                       {{"clean", "Clean"}, {"compact", "Compact"}, {"classic", "Classic (serif)"}},
+                       "clean", only({"resume", "letter"})),
+                   ToolParameter::text("accent", "Accent color", "#171717", "",
+                                       only({"resume", "letter"})),
+               },
+           .inputKind = InputKind::text(),
+           .runsLive = false,
+           .sample =
+               "Ana Silva\nProduct Designer · Lisbon · ana@example.com\n\nExperience\nNorthwind — "
+               "Senior Designer, "
+               "2021–now\n- Redesigned checkout, lifting conversion by 18%\n\nSkills\nFigma, "
+               "prototyping, user research",
+           .modeSamples = {{"check",
+                            "Ana Silva\nProduct designer\n\nExperience\nNorthwind — designer\n- "
+                            "did design stuff"}}}) {}
 
 std::string ResumeTool::check(std::string_view text) {
     std::vector<std::string> findings;

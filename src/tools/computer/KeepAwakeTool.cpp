@@ -22,7 +22,8 @@ KeepAwakeTool::KeepAwakeTool(Caffeine* caffeine)
             .parameters = {ToolParameter::toggle("display", "Let the display sleep", false)},
             .inputKind = InputKind::none(),
             .runsLive = false,
-            .actsOnComputer = true}),
+            .actsOnComputer = true,
+            .hints = {{"on", "Stops your computer sleeping until you turn it off."}}}),
       caffeine_(caffeine) {}
 
 ToolResult KeepAwakeTool::perform(const ToolInput&, const std::string& mode, const Params& params,

@@ -20,23 +20,23 @@ namespace {
 
 ToolDeclaration makeDeclaration() {
     const auto in = [](const char* mode) { return std::set<std::string>{mode}; };
-    return {
-        .id = "csvjson",
-        .title = "CSV ↔ JSON",
-        .symbol = "tablecells",
-        .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"toCSV", "toTSV"}}},
-        .category = ToolCategory::data,
-        .summary = "Convert CSV to JSON and back. Detects , ; tab and | delimiters.",
-        .keywords = {"convert", "csv", "json", "tsv", "table", "spreadsheet"},
-        .modes = {{"toJSON", "CSV → JSON"},
-                  {"toCSV", "JSON → CSV"},
-                  {"toTSV", "CSV → TSV"},
-                  {"toMarkdown", "CSV → Markdown table"},
-                  {"toSQL", "CSV → SQL INSERT"}},
-        .parameters = {ToolParameter::toggle("types", "Detect numbers and booleans", true,
-                                             in("toJSON")),
-                       ToolParameter::text("table", "Table name", "my_table", "", in("toSQL"))},
-    };
+    return {.id = "csvjson",
+            .title = "CSV ↔ JSON",
+            .symbol = "tablecells",
+            .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"toCSV", "toTSV"}}},
+            .category = ToolCategory::data,
+            .summary = "Convert CSV to JSON and back. Detects , ; tab and | delimiters.",
+            .keywords = {"convert", "csv", "json", "tsv", "table", "spreadsheet"},
+            .modes = {{"toJSON", "CSV → JSON"},
+                      {"toCSV", "JSON → CSV"},
+                      {"toTSV", "CSV → TSV"},
+                      {"toMarkdown", "CSV → Markdown table"},
+                      {"toSQL", "CSV → SQL INSERT"}},
+            .parameters = {ToolParameter::toggle("types", "Detect numbers and booleans", true,
+                                                 in("toJSON")),
+                           ToolParameter::text("table", "Table name", "my_table", "", in("toSQL"))},
+            .sample = "name,age,city\nAna,31,Lisbon\nBen,27,Berlin\nChloe,35,Tokyo",
+            .modeSamples = {{"toCSV", R"([{"name":"Ana","age":31},{"name":"Ben","age":27}])"}}};
 }
 
 std::string lower(std::string_view s) {

@@ -234,29 +234,33 @@ std::string profile(std::string_view text, char delimiter) {
 }  // namespace
 
 CSVTool::CSVTool()
-    : TextTool({.id = "csv",
-                .title = "CSV studio",
-                .symbol = "tablecells",
-                .layouts = {{.kind = ResultLayout::Kind::table, .except = {"profile"}}},
-                .category = ToolCategory::data,
-                .summary = "Profile columns, remove duplicates, sort, filter and pick columns.",
-                .keywords = {"analyze", "profile", "dedupe", "sort", "filter", "columns", "clean",
-                             "missing values", "validate"},
-                .modes = {{"profile", "Profile"},
-                          {"dedupe", "Remove duplicate rows"},
-                          {"sort", "Sort"},
-                          {"filter", "Filter rows"},
-                          {"columns", "Pick columns"},
-                          {"trim", "Trim cells"},
-                          {"empty", "Remove empty rows"}},
-                .parameters = {ToolParameter::text("column", "Column", "", "Name or number",
-                                                   std::set<std::string>{"sort", "filter"}),
-                               ToolParameter::toggle("desc", "Descending", false,
-                                                     std::set<std::string>{"sort"}),
-                               ToolParameter::text("contains", "Contains", "", "Text to match",
-                                                   std::set<std::string>{"filter"}),
-                               ToolParameter::text("pick", "Columns", "", "e.g. name, email, 3",
-                                                   std::set<std::string>{"columns"})}}) {}
+    : TextTool(
+          {.id = "csv",
+           .title = "CSV studio",
+           .symbol = "tablecells",
+           .layouts = {{.kind = ResultLayout::Kind::table, .except = {"profile"}}},
+           .category = ToolCategory::data,
+           .summary = "Profile columns, remove duplicates, sort, filter and pick columns.",
+           .keywords = {"analyze", "profile", "dedupe", "sort", "filter", "columns", "clean",
+                        "missing values", "validate"},
+           .modes = {{"profile", "Profile"},
+                     {"dedupe", "Remove duplicate rows"},
+                     {"sort", "Sort"},
+                     {"filter", "Filter rows"},
+                     {"columns", "Pick columns"},
+                     {"trim", "Trim cells"},
+                     {"empty", "Remove empty rows"}},
+           .parameters = {ToolParameter::text("column", "Column", "", "Name or number",
+                                              std::set<std::string>{"sort", "filter"}),
+                          ToolParameter::toggle("desc", "Descending", false,
+                                                std::set<std::string>{"sort"}),
+                          ToolParameter::text("contains", "Contains", "", "Text to match",
+                                              std::set<std::string>{"filter"}),
+                          ToolParameter::text("pick", "Columns", "", "e.g. name, email, 3",
+                                              std::set<std::string>{"columns"})},
+           .sample = "name,age,city\nAna,31,Lisbon\nBen,27,Berlin\nAna,31,Lisbon\nChloe,35,Tokyo",
+           .modeSamples = {
+               {"filter", "name,age,city\nAna,31,Lisbon\nBen,27,Berlin\nChloe,35,Tokyo"}}}) {}
 
 std::optional<std::size_t> CSVTool::column(std::string_view reference, const CSV::Row& header) {
     const std::string_view trimmed = whitespace::trim(reference);

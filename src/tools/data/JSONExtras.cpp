@@ -37,7 +37,15 @@ ToolDeclaration makeDeclaration() {
                        ToolParameter("other", "Compare with",
                                      ToolParameter::Multiline{"Second JSON document"}, "",
                                      std::set<std::string>{"diff"})},
-    };
+        .sample =
+            R"({"users":[{"name":"Ana","email":"ana@example.com"},{"name":"Ben","email":"ben@example.com"}]})",
+        .modeSamples = {{"unflatten", R"({"user.name":"Ana","user.address.city":"Lisbon"})"}},
+        .sampleValues = {
+            {.modes = {"diff"},
+             .values = {
+                 {"other",
+                  R"({"users":[{"name":"Ana","email":"ana@example.org"},{"name":"Ben","email":"ben@example.com"},)"
+                  R"({"name":"Chloe","email":"chloe@example.com"}]})"}}}}};
 }
 
 // Unflatten pads arrays with nulls up to an index; these bounds keep a key such as

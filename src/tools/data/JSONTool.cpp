@@ -9,15 +9,14 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "json",
-        .title = "JSON",
-        .symbol = "curlybraces",
-        .category = ToolCategory::data,
-        .summary = "Format, minify, sort keys and validate JSON.",
-        .keywords = {"prettify", "beautify", "validate", "minify", "pretty print"},
-        .modes = {{"format", "Format"}, {"minify", "Minify"}, {"sort", "Sort keys"}},
-    };
+    return {.id = "json",
+            .title = "JSON",
+            .symbol = "curlybraces",
+            .category = ToolCategory::data,
+            .summary = "Format, minify, sort keys and validate JSON.",
+            .keywords = {"prettify", "beautify", "validate", "minify", "pretty print"},
+            .modes = {{"format", "Format"}, {"minify", "Minify"}, {"sort", "Sort keys"}},
+            .sample = R"({"name":"Ana","roles":["admin","editor"],"active":true,"age":31})"};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/json/Json.hpp"
 #include "platform/random/Random.hpp"
 #include "tools/data/CSV.hpp"
@@ -16,18 +17,28 @@ namespace quorvant {
 
 namespace {
 
-ToolDeclaration makeDeclaration() {
+std::vector<ParamTuning> mockTuning() {
+    using namespace tune;
     return {
-        .id = "mock",
-        .title = "Mock data",
-        .symbol = "person.crop.rectangle.stack",
-        .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"csv"}}},
-        .category = ToolCategory::data,
-        .summary = "Fake people, emails, companies and addresses as JSON, CSV or SQL.",
-        .keywords = {"fake", "dummy", "test data", "generate", "random users", "seed"},
-        .modes = {{"json", "JSON"}, {"csv", "CSV"}, {"sql", "SQL"}},
-        .parameters = {ToolParameter::number("rows", "Rows", 10, 1, 5000, 1)},
+        {{"rows"},
+         [](ParamTune& r) {
+             r.slider(1, 500).presets({{"10", 10}, {"100", 100}, {"1000", 1000}});
+         }},
     };
+}
+
+ToolDeclaration makeDeclaration() {
+    return {.id = "mock",
+            .title = "Mock data",
+            .symbol = "person.crop.rectangle.stack",
+            .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"csv"}}},
+            .category = ToolCategory::data,
+            .summary = "Fake people, emails, companies and addresses as JSON, CSV or SQL.",
+            .keywords = {"fake", "dummy", "test data", "generate", "random users", "seed"},
+            .modes = {{"json", "JSON"}, {"csv", "CSV"}, {"sql", "SQL"}},
+            .parameters = {ToolParameter::number("rows", "Rows", 10, 1, 5000, 1)},
+            .tuning = mockTuning(),
+            .generatesAgain = true};
 }
 
 constexpr std::array<std::string_view, 25> kFirstNames = {

@@ -72,7 +72,8 @@ StatisticsTool::StatisticsTool()
                     "Mean, median, mode, standard deviation and percentiles of a list of numbers.",
                 .keywords = {"average", "mean", "median", "mode", "standard deviation", "variance",
                              "percentile", "sum"},
-                .modes = {{"summary", "Summary"}}}) {}
+                .modes = {{"summary", "Summary"}},
+                .sample = "12, 18, 15, 24, 31, 9, 22"}) {}
 
 std::vector<double> StatisticsTool::numbers(std::string_view text) {
     std::string s(text);

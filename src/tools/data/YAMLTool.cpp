@@ -25,7 +25,8 @@ ToolDeclaration makeDeclaration() {
         .summary = "Convert JSON to YAML, and simple YAML (maps, lists, scalars) to JSON.",
         .keywords = {"yml", "config", "convert"},
         .modes = {{"toYAML", "JSON → YAML"}, {"toJSON", "YAML → JSON"}},
-    };
+        .sample = R"({"name":"quorvant","version":"0.1.0","tags":["mac","tools"]})",
+        .modeSamples = {{"toJSON", "name: quorvant\nversion: 0.1.0\ntags:\n  - mac\n  - tools"}}};
 }
 
 // Each nested block is a level of recursion; deeper documents are refused, not overflowed.

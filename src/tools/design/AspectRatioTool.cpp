@@ -3,11 +3,32 @@
 #include <cmath>
 #include <string>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "tools/utility/MathExpr.hpp"
 
 namespace quorvant {
+
+namespace {
+
+std::vector<ParamTuning> aspectTuning() {
+    using namespace tune;
+    return {
+        {{"w", "newW"},
+         [](ParamTune& r) {
+             r.unit("px").slider(16, 7680).presets(
+                 {{"1280", 1280}, {"1920", 1920}, {"2560", 2560}, {"3840", 3840}});
+         }},
+        {{"h"},
+         [](ParamTune& r) {
+             r.unit("px").slider(16, 7680).presets(
+                 {{"720", 720}, {"1080", 1080}, {"1440", 1440}, {"2160", 2160}});
+         }},
+    };
+}
+
+}  // namespace
 
 AspectRatioTool::AspectRatioTool()
     : TextTool({.id = "aspect",
@@ -23,7 +44,8 @@ AspectRatioTool::AspectRatioTool()
                                ToolParameter::number("newW", "New width", 1280, 1, 100000, 1,
                                                      std::set<std::string>{"ratio"}),
                                ToolParameter::number("dpi", "DPI", 300, 1, 4800, 1,
-                                                     std::set<std::string>{"dpi"})}},
+                                                     std::set<std::string>{"dpi"})},
+                .tuning = aspectTuning()},
                false) {}
 
 std::string AspectRatioTool::run(const std::string&, const std::string& mode,

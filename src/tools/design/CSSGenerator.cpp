@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "tools/design/RGB.hpp"
@@ -164,6 +165,44 @@ std::string typescale(const Params& params) {
     return out;
 }
 
+std::vector<ParamTuning> cssTuning() {
+    using namespace tune;
+    return {
+        {{"angle"},
+         [](ParamTune& r) {
+             r.unit("°")
+                 .presets({{"→", 90}, {"↓", 180}, {"↘", 135}, {"↗", 45}})
+                 .caption(
+                     [](double x) -> R { return F(x, 2) + "° — " + ParamGuide::direction(x); });
+         }},
+        {{"blur"},
+         [](ParamTune& r) {
+             r.unit("px").presets({{"Tight", 4}, {"Soft", 24}, {"Floating", 60}});
+         }},
+        {{"x", "y", "spread"}, [](ParamTune& r) { r.unit("px"); }},
+        {{"tl", "tr", "br", "bl"},
+         [](ParamTune& r) {
+             r.unit("px").slider(0, 100).presets({{"0", 0}, {"6", 6}, {"12", 12}, {"24", 24}});
+         }},
+        {{"minSize", "maxSize"}, [](ParamTune& r) { r.unit("px").slider(8, 128); }},
+        {{"minVw", "maxVw"},
+         [](ParamTune& r) {
+             r.unit("px").slider(320, 2560).presets(
+                 {{"Phone", 375}, {"Tablet", 768}, {"Laptop", 1440}, {"Wide", 1920}});
+         }},
+        {{"px"},
+         [](ParamTune& r) {
+             r.unit("px").slider(0, 128).caption([](double x) -> R {
+                 return F(x, 2) + " px = " + F(x * 0.0625, 4) + " rem at 16 px root";
+             });
+         }},
+        {{"root"},
+         [](ParamTune& r) {
+             r.unit("px").slider(8, 32).presets({{"Browser default", 16}});
+         }},
+    };
+}
+
 }  // namespace
 
 CSSGenerator::CSSGenerator()
@@ -222,7 +261,13 @@ CSSGenerator::CSSGenerator()
                                        {"1.333", "Perfect fourth 1.333"},
                                        {"1.5", "Perfect fifth 1.5"},
                                        {"1.618", "Golden 1.618"}},
-                                      "1.25", Modes{"typescale"})}},
+                                      "1.25", Modes{"typescale"})},
+           .hints = {{"glass", "Frosted translucent panel (backdrop blur)."},
+                     {"neumorph", "Soft extruded look using a light and a dark shadow."},
+                     {"brutal", "Thick borders and hard offset shadow."},
+                     {"clamp", "Font size that grows smoothly between two screen widths."},
+                     {"typescale", "A set of heading sizes from a root size and ratio."}},
+           .tuning = cssTuning()},
           false) {}
 
 std::string CSSGenerator::run(const std::string&, const std::string& mode,

@@ -14,7 +14,8 @@ ColorTool::ColorTool()
                 .summary =
                     "HEX, RGB, HSL, HSV, OKLCH and CMYK. Accepts any of them, or a CSS color name.",
                 .keywords = {"hex", "rgb", "hsl", "oklch", "cmyk", "convert", "colour"},
-                .modes = {{"convert", "Convert"}}}) {}
+                .modes = {{"convert", "Convert"}},
+                .sample = "#0070F3"}) {}
 
 std::string ColorTool::run(const std::string& text, const std::string&, const Params&) const {
     const std::string_view trimmed = unicode::trim(text);

@@ -22,7 +22,8 @@ PaletteTool::PaletteTool()
                 .modes = {{"scale", "50–950 scale"},
                           {"harmony", "Harmonies"},
                           {"shades", "Shades and tints"},
-                          {"random", "Random palette"}}}) {}
+                          {"random", "Random palette"}},
+                .sample = "#0070F3"}) {}
 
 namespace {
 

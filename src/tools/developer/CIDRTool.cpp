@@ -3,6 +3,7 @@
 #include <bit>
 #include <vector>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/util/Split.hpp"
 #include "platform/unicode/Unicode.hpp"
 
@@ -10,19 +11,33 @@ namespace quorvant {
 
 namespace {
 
-ToolDeclaration makeDeclaration() {
+std::vector<ParamTuning> cidrTuning() {
+    using namespace tune;
     return {
-        .id = "cidr",
-        .title = "Subnet calculator",
-        .symbol = "network",
-        .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"split"}}},
-        .category = ToolCategory::developer,
-        .summary = "IPv4 CIDR: network, broadcast, mask, host range and count.",
-        .keywords = {"ip", "ipv4", "subnet", "netmask", "network", "cidr"},
-        .modes = {{"calc", "Calculate"}, {"split", "Split into subnets"}},
-        .parameters = {ToolParameter::number("prefix", "New prefix", 26, 1, 32, 1,
-                                             std::set<std::string>{"split"})},
+        {{"prefix"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return std::string("/").append(F(x, 2)) + " = " + F(std::pow(2.0, 32 - x), 2) +
+                        " addresses per subnet";
+             });
+         }},
     };
+}
+
+ToolDeclaration makeDeclaration() {
+    return {.id = "cidr",
+            .title = "Subnet calculator",
+            .symbol = "network",
+            .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"split"}}},
+            .category = ToolCategory::developer,
+            .summary = "IPv4 CIDR: network, broadcast, mask, host range and count.",
+            .keywords = {"ip", "ipv4", "subnet", "netmask", "network", "cidr"},
+            .modes = {{"calc", "Calculate"}, {"split", "Split into subnets"}},
+            .parameters = {ToolParameter::number("prefix", "New prefix", 26, 1, 32, 1,
+                                                 std::set<std::string>{"split"})},
+            .sample = "192.168.1.0/24",
+            .modeSamples = {{"split", "10.0.0.0/24"}},
+            .tuning = cidrTuning()};
 }
 
 // The most subnets a split lists; the rest are counted on one line.

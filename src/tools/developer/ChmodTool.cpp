@@ -10,15 +10,14 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "chmod",
-        .title = "chmod calculator",
-        .symbol = "lock.shield",
-        .category = ToolCategory::developer,
-        .summary = "Convert between 755 and rwxr-xr-x.",
-        .keywords = {"permissions", "unix", "octal", "file mode"},
-        .modes = {{"convert", "Convert"}},
-    };
+    return {.id = "chmod",
+            .title = "chmod calculator",
+            .symbol = "lock.shield",
+            .category = ToolCategory::developer,
+            .summary = "Convert between 755 and rwxr-xr-x.",
+            .keywords = {"permissions", "unix", "octal", "file mode"},
+            .modes = {{"convert", "Convert"}},
+            .sample = "755"};
 }
 
 const char* kUsage = "Use 3 octal digits (755) or 9 letters (rwxr-xr-x).";

@@ -117,7 +117,8 @@ CronTool::CronTool()
                 .category = ToolCategory::developer,
                 .summary = "Explain a cron expression and list its next runs.",
                 .keywords = {"crontab", "schedule", "job", "explain"},
-                .modes = {{"explain", "Explain"}}}) {}
+                .modes = {{"explain", "Explain"}},
+                .sample = "*/15 9-17 * * 1-5"}) {}
 
 CronTool::Field CronTool::parse(std::string_view s, int lo, int hi,
                                 const std::vector<std::string>& names) {

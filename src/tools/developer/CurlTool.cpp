@@ -184,7 +184,11 @@ CurlTool::CurlTool()
                      {"python", "Python requests"},
                      {"go", "Go"},
                      {"httpie", "HTTPie"},
-                     {"swift", "Swift URLSession"}}}) {}
+                     {"swift", "Swift URLSession"}},
+           .sample = "curl -X POST https://api.example.com/v1/items -H 'Content-Type: "
+                     "application/json' -H "
+                     "'Authorization: "
+                     "Bearer TOKEN' -d '{\"name\":\"Lamp\"}'"}) {}
 
 namespace {
 

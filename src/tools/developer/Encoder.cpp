@@ -454,7 +454,12 @@ Encoder::Encoder()
                      {"htmle", "HTML entities encode"},
                      {"htmld", "HTML entities decode"},
                      {"rot13", "ROT13"}},
-           .modeTitlesStandalone = true}) {}
+           .modeTitlesStandalone = true,
+           .sample = "Hello, Quorvant & friends!",
+           .modeSamples = {{"b64d", "SGVsbG8sIFF1b3J2YW50ICYgZnJpZW5kcyE="},
+                           {"urld", "Hello%2C%20Quorvant%20%26%20friends%21"},
+                           {"hexd", "48656c6c6f"},
+                           {"htmld", "Fish &amp; chips &lt;3"}}}) {}
 
 std::string Encoder::run(const std::string& text, const std::string& mode, const Params&) const {
     if (mode == "b64e") {

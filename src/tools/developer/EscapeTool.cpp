@@ -61,7 +61,9 @@ EscapeTool::EscapeTool()
                      {"sql", "SQL literal"},
                      {"shell", "Shell argument"},
                      {"csv", "CSV field"},
-                     {"xml", "XML"}}}) {}
+                     {"xml", "XML"}},
+           .sample = "She said \"hi\"\nand left",
+           .modeSamples = {{"unjson", R"("She said \"hi\"\nand left")"}}}) {}
 
 std::string EscapeTool::run(const std::string& text, const std::string& mode, const Params&) const {
     if (mode == "json") return jsonString(text);

@@ -9,18 +9,17 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "hmac",
-        .title = "HMAC",
-        .symbol = "signature",
-        .category = ToolCategory::developer,
-        .summary = "Keyed hash of text with SHA-256, SHA-384 or SHA-512.",
-        .keywords = {"signature", "webhook", "mac", "keyed hash"},
-        .modes = {{"sha256", "SHA-256"}, {"sha384", "SHA-384"}, {"sha512", "SHA-512"}},
-        .parameters = {ToolParameter::secret("key", "Key"),
-                       ToolParameter::choice("out", "Output", {{"hex", "Hex"}, {"b64", "Base64"}},
-                                             "hex")},
-    };
+    return {.id = "hmac",
+            .title = "HMAC",
+            .symbol = "signature",
+            .category = ToolCategory::developer,
+            .summary = "Keyed hash of text with SHA-256, SHA-384 or SHA-512.",
+            .keywords = {"signature", "webhook", "mac", "keyed hash"},
+            .modes = {{"sha256", "SHA-256"}, {"sha384", "SHA-384"}, {"sha512", "SHA-512"}},
+            .parameters = {ToolParameter::secret("key", "Key"),
+                           ToolParameter::choice("out", "Output",
+                                                 {{"hex", "Hex"}, {"b64", "Base64"}}, "hex")},
+            .sample = "message to sign"};
 }
 
 // Any mode other than the two longer hashes means SHA-256, so a run never fails on its mode.

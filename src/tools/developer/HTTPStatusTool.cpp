@@ -7,15 +7,14 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "http",
-        .title = "HTTP status codes",
-        .symbol = "globe",
-        .category = ToolCategory::developer,
-        .summary = "Look up a status code or search by name.",
-        .keywords = {"status code", "404", "500", "reference", "response"},
-        .modes = {{"lookup", "Look up"}},
-    };
+    return {.id = "http",
+            .title = "HTTP status codes",
+            .symbol = "globe",
+            .category = ToolCategory::developer,
+            .summary = "Look up a status code or search by name.",
+            .keywords = {"status code", "404", "500", "reference", "response"},
+            .modes = {{"lookup", "Look up"}},
+            .sample = "404"};
 }
 
 }  // namespace

@@ -8,19 +8,18 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "hash",
-        .title = "Hash",
-        .symbol = "number.square",
-        .category = ToolCategory::developer,
-        .summary = "MD5, SHA-1, SHA-256, SHA-384 and SHA-512 of text.",
-        .keywords = {"checksum", "digest", "sha", "md5"},
-        .modes = {{"sha256", "SHA-256"},
-                  {"sha512", "SHA-512"},
-                  {"sha384", "SHA-384"},
-                  {"sha1", "SHA-1"},
-                  {"md5", "MD5"}},
-    };
+    return {.id = "hash",
+            .title = "Hash",
+            .symbol = "number.square",
+            .category = ToolCategory::developer,
+            .summary = "MD5, SHA-1, SHA-256, SHA-384 and SHA-512 of text.",
+            .keywords = {"checksum", "digest", "sha", "md5"},
+            .modes = {{"sha256", "SHA-256"},
+                      {"sha512", "SHA-512"},
+                      {"sha384", "SHA-384"},
+                      {"sha1", "SHA-1"},
+                      {"md5", "MD5"}},
+            .sample = "hello world"};
 }
 
 std::optional<crypto::Hash> hashFor(const std::string& mode) {

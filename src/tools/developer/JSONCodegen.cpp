@@ -23,7 +23,8 @@ ToolDeclaration makeDeclaration() {
         .keywords = {"typescript", "interface", "swift", "codable", "schema", "types", "generate"},
         .modes = {{"ts", "TypeScript"}, {"swift", "Swift Codable"}, {"schema", "JSON Schema"}},
         .parameters = {ToolParameter::text("root", "Root name", "Root")},
-    };
+        .sample =
+            R"({"id":7,"name":"Ana","tags":["admin"],"address":{"city":"Lisbon","zip":"1100"}})"};
 }
 
 std::vector<const std::pair<std::string, Json>*> sortedMembers(const Json::Object& members) {

@@ -30,7 +30,12 @@ ToolDeclaration makeDeclaration() {
         .keywords = {"json web token", "decode", "bearer", "auth", "verify", "sign"},
         .modes = {{"decode", "Decode"}, {"verify", "Verify HMAC"}, {"sign", "Sign (HS256)"}},
         .parameters = {ToolParameter::secret("secret", "Secret", keyed)},
-    };
+        .sample =
+            "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
+            "eyJzdWIiOiIxMjM0IiwibmFtZSI6IkFuYSIsImlhdCI6MTc2NzIyNTYwMH0."
+            "cQawTX2k2AY7T0TOtIzsQKBkulZ3Yj2o6d_2xUAHwCM",
+        .modeSamples = {{"sign", R"({"sub":"1234","name":"Ana"})"}},
+        .hints = {{"verify", "Checks the signature with your secret. Nothing is sent anywhere."}}};
 }
 
 // A pasted authorization header value works as the bare token.

@@ -14,15 +14,14 @@ namespace {
 using filetypes::MimeDatabase;
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "mime",
-        .title = "MIME types",
-        .symbol = "doc.badge.gearshape",
-        .category = ToolCategory::developer,
-        .summary = "File extension ↔ MIME type, using the system type database.",
-        .keywords = {"content type", "extension", "uti", "file type"},
-        .modes = {{"lookup", "Look up"}},
-    };
+    return {.id = "mime",
+            .title = "MIME types",
+            .symbol = "doc.badge.gearshape",
+            .category = ToolCategory::developer,
+            .summary = "File extension ↔ MIME type, using the system type database.",
+            .keywords = {"content type", "extension", "uti", "file type"},
+            .modes = {{"lookup", "Look up"}},
+            .sample = "webp"};
 }
 
 // Folders, mount-point contents and the like are registered but are not kinds of data.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/util/Quote.hpp"
 #include "platform/unicode/Unicode.hpp"
 
@@ -11,21 +12,42 @@ namespace quorvant {
 
 namespace {
 
-ToolDeclaration makeDeclaration() {
+std::vector<ParamTuning> baseTuning() {
+    using namespace tune;
     return {
-        .id = "base",
-        .title = "Number base",
-        .symbol = "01.square",
-        .category = ToolCategory::developer,
-        .summary = "Binary, octal, decimal and hex, with any base 2–36.",
-        .keywords = {"binary", "hex", "octal", "decimal", "radix", "convert"},
-        .modes = {{"auto", "Auto-detect"},
-                  {"2", "From binary"},
-                  {"8", "From octal"},
-                  {"10", "From decimal"},
-                  {"16", "From hex"}},
-        .parameters = {ToolParameter::number("custom", "Also show base", 36, 2, 36, 1)},
+        {{"custom"},
+         [](ParamTune& r) {
+             const double lo = r.lo;
+             const double hi = r.hi;
+             r.presets({{"Base 32", 32}, {"Base 36", 36}}).caption([lo, hi](double x) -> R {
+                 // A base needs 2 to 36 digit symbols.
+                 long long base = clampedInt(within(x, lo, hi), 2, 36);
+                 std::string digits;
+                 for (int n = 255; n > 0; n /= static_cast<int>(base))
+                     digits.insert(digits.begin(),
+                                   "0123456789abcdefghijklmnopqrstuvwxyz"[n % base]);
+                 return "Also shows each number in base " + F(x, 2) + " — e.g. 255 = " + digits;
+             });
+         }},
     };
+}
+
+ToolDeclaration makeDeclaration() {
+    return {.id = "base",
+            .title = "Number base",
+            .symbol = "01.square",
+            .category = ToolCategory::developer,
+            .summary = "Binary, octal, decimal and hex, with any base 2–36.",
+            .keywords = {"binary", "hex", "octal", "decimal", "radix", "convert"},
+            .modes = {{"auto", "Auto-detect"},
+                      {"2", "From binary"},
+                      {"8", "From octal"},
+                      {"10", "From decimal"},
+                      {"16", "From hex"}},
+            .parameters = {ToolParameter::number("custom", "Also show base", 36, 2, 36, 1)},
+            .sample = "255",
+            .modeSamples = {{"2", "11111111"}, {"8", "377"}, {"16", "FF"}},
+            .tuning = baseTuning()};
 }
 
 char lowerAscii(char c) {

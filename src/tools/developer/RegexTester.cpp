@@ -47,12 +47,17 @@ RegexTester::RegexTester()
                      {"groups", "Groups"},
                      {"split", "Split"},
                      {"escape", "Escape text"}},
-           .parameters = {
-               ToolParameter::text("pattern", "Pattern", "", "e.g. (\\w+)@(\\w+)\\.com",
-                                   patternModes()),
-               ToolParameter::toggle("i", "Ignore case", false, patternModes()),
-               ToolParameter::toggle("m", "Multiline (^ $ per line)", false, patternModes()),
-               ToolParameter::toggle("s", "Dot matches newline", false, patternModes())}}) {}
+           .parameters = {ToolParameter::text("pattern", "Pattern", "", "e.g. (\\w+)@(\\w+)\\.com",
+                                              patternModes()),
+                          ToolParameter::toggle("i", "Ignore case", false, patternModes()),
+                          ToolParameter::toggle("m", "Multiline (^ $ per line)", false,
+                                                patternModes()),
+                          ToolParameter::toggle("s", "Dot matches newline", false, patternModes())},
+           .sample = "Contact ana@example.com or ben@sample.com for access.",
+           .modeSamples = {{"escape", "price: $5.00 (approx.)"}},
+           .sampleValues = {
+               {.modes = {"matches", "groups"}, .values = {{"pattern", R"((\w+)@(\w+)\.com)"}}},
+               {.modes = {"split"}, .values = {{"pattern", R"(\s+or\s+)"}}}}}) {}
 
 std::string RegexTester::run(const std::string& text, const std::string& mode,
                              const Params& params) const {

@@ -221,7 +221,10 @@ SQLFormatter::SQLFormatter()
            .category = ToolCategory::developer,
            .summary = "Format or minify SQL. Uppercases keywords and breaks clauses onto lines.",
            .keywords = {"sql", "query", "beautify", "pretty", "minify"},
-           .modes = {{"format", "Format"}, {"minify", "Minify"}}}) {}
+           .modes = {{"format", "Format"}, {"minify", "Minify"}},
+           .sample =
+               "select id, name, email from users where active = 1 and created_at > '2026-01-01' "
+               "order by name"}) {}
 
 std::vector<std::string> SQLFormatter::tokenize(std::string_view text) {
     std::vector<std::string> tokens;

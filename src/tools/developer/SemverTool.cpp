@@ -12,19 +12,21 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "semver",
-        .title = "Semver",
-        .symbol = "tag",
-        .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"sort"}}},
-        .category = ToolCategory::developer,
-        .summary = "Bump, sort and compare semantic versions.",
-        .keywords = {"version", "bump", "compare", "major", "minor", "patch"},
-        .modes = {{"bump", "Bump"}, {"sort", "Sort list"}, {"compare", "Compare two"}},
-        .parameters = {ToolParameter::choice(
-            "part", "Part", {{"patch", "Patch"}, {"minor", "Minor"}, {"major", "Major"}}, "patch",
-            std::set<std::string>{"bump"})},
-    };
+    return {.id = "semver",
+            .title = "Semver",
+            .symbol = "tag",
+            .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"sort"}}},
+            .category = ToolCategory::developer,
+            .summary = "Bump, sort and compare semantic versions.",
+            .keywords = {"version", "bump", "compare", "major", "minor", "patch"},
+            .modes = {{"bump", "Bump"}, {"sort", "Sort list"}, {"compare", "Compare two"}},
+            .parameters = {ToolParameter::choice(
+                "part", "Part", {{"patch", "Patch"}, {"minor", "Minor"}, {"major", "Major"}},
+                "patch", std::set<std::string>{"bump"})},
+            .sample = "1.4.2",
+            .modeSamples = {{"sort", "1.10.0\n1.2.0\n2.0.0-beta\n1.2.10\n2.0.0"},
+                            {"compare", "1.4.2\n1.10.0"}},
+            .hints = {{"bump", "1.4.2 → 1.4.3 (patch), 1.5.0 (minor) or 2.0.0 (major)."}}};
 }
 
 std::optional<std::int64_t> readNumber(std::string_view s) {

@@ -48,7 +48,9 @@ TimestampTool::TimestampTool()
                 .summary = "Convert Unix time and ISO 8601. Empty input shows now.",
                 .keywords = {"unix", "epoch", "iso 8601", "date", "time", "convert"},
                 .modes = {{"convert", "Convert"}},
-                .runsLive = true}) {}
+                .runsLive = true,
+                .sample = "1767225600",
+                .modeSamples = {{"convert", "1767225600"}}}) {}
 
 std::optional<double> TimestampTool::parse(std::string_view text) {
     return readDate(text);

@@ -170,12 +170,16 @@ URLTool::URLTool()
                      {"clean", "Remove tracking"},
                      {"query", "Query → JSON"},
                      {"utm", "Build UTM link"}},
-           .parameters = {
-               ToolParameter::text("source", "utm_source", "", "newsletter", utmOnly()),
-               ToolParameter::text("medium", "utm_medium", "", "email", utmOnly()),
-               ToolParameter::text("campaign", "utm_campaign", "", "spring_sale", utmOnly()),
-               ToolParameter::text("term", "utm_term", "", "", utmOnly()),
-               ToolParameter::text("content", "utm_content", "", "", utmOnly())}}) {}
+           .parameters = {ToolParameter::text("source", "utm_source", "", "newsletter", utmOnly()),
+                          ToolParameter::text("medium", "utm_medium", "", "email", utmOnly()),
+                          ToolParameter::text("campaign", "utm_campaign", "", "spring_sale",
+                                              utmOnly()),
+                          ToolParameter::text("term", "utm_term", "", "", utmOnly()),
+                          ToolParameter::text("content", "utm_content", "", "", utmOnly())},
+           .sample =
+               "https://shop.example.com/item?id=42&utm_source=news&utm_medium=email&fbclid=abc123",
+           .modeSamples = {{"utm", "https://example.com/pricing"},
+                           {"query", "https://example.com/search?q=mac+tools&page=2&sort=new"}}}) {}
 
 std::string URLTool::run(const std::string& text, const std::string& mode,
                          const Params& params) const {

@@ -12,16 +12,16 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {
-        .id = "uuid",
-        .title = "UUID",
-        .symbol = "barcode",
-        .layouts = {{.kind = ResultLayout::Kind::list}},
-        .category = ToolCategory::developer,
-        .summary = "Generate random (v4) or time-ordered (v7) UUIDs.",
-        .keywords = {"guid", "id", "generate", "random"},
-        .modes = {{"v4", "v4"}, {"v7", "v7"}},
-    };
+    return {.id = "uuid",
+            .title = "UUID",
+            .symbol = "barcode",
+            .layouts = {{.kind = ResultLayout::Kind::list}},
+            .category = ToolCategory::developer,
+            .summary = "Generate random (v4) or time-ordered (v7) UUIDs.",
+            .keywords = {"guid", "id", "generate", "random"},
+            .modes = {{"v4", "v4"}, {"v7", "v7"}},
+            .keepsHistory = true,
+            .generatesAgain = true};
 }
 
 std::uint64_t wholeMilliseconds(double seconds) {

@@ -13,7 +13,8 @@ XMLTool::XMLTool()
                 .category = ToolCategory::developer,
                 .summary = "Format, minify and validate XML.",
                 .keywords = {"format", "pretty", "minify", "validate", "plist", "svg"},
-                .modes = {{"format", "Format"}, {"minify", "Minify"}}}) {}
+                .modes = {{"format", "Format"}, {"minify", "Minify"}},
+                .sample = "<note><to>Ana</to><from>Ben</from><body>Ship it</body></note>"}) {}
 
 std::string XMLTool::run(const std::string& text, const std::string& mode, const Params&) const {
     // White space between tags goes on the parsed tree, never on the written text, so comments,

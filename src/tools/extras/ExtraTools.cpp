@@ -1,6 +1,7 @@
 #include "tools/extras/ExtraTools.hpp"
 
 #include "base/ModuleNames.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/module/ToolModules.hpp"
 
 namespace quorvant {
@@ -35,6 +36,14 @@ ToolResult ExtraTool::perform(const ToolInput& input, const std::string& mode, c
     return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }
 
+namespace {
+
+std::string office2pdfPreview(std::string_view, const Params&) {
+    return "deck.pptx → deck-pdf.pdf";
+}
+
+}  // namespace
+
 OfficeToPDF::OfficeToPDF()
     : ExtraTool({.id = "office2pdf",
                  .title = "Slides and sheets to PDF",
@@ -46,7 +55,29 @@ OfficeToPDF::OfficeToPDF()
                               "excel to pdf", "numbers to pdf", "pages to pdf", "slides"},
                  .modes = {{"convert", "Convert"}},
                  .inputKind = InputKind::files(officeTypes, true),
-                 .runsLive = false}) {}
+                 .runsLive = false,
+                 .preview = office2pdfPreview}) {}
+
+namespace {
+
+std::string svgPreview(std::string_view mode, const Params& p) {
+    if (mode == "png") return "logo.svg → logo-" + std::to_string(p.integer("width")) + "px.png";
+    if (mode == "datauri") return "icon.svg → data:image/svg+xml,…";
+    return "logo.svg (14 KB) → logo-min.svg (≈ 6 KB)";
+}
+
+std::vector<ParamTuning> svgTuning() {
+    using namespace tune;
+    return {
+        {{"width"},
+         [](ParamTune& r) {
+             r.unit("px").slider(16, 4096).presets(
+                 {{"256", 256}, {"512", 512}, {"1024", 1024}, {"2048", 2048}});
+         }},
+    };
+}
+
+}  // namespace
 
 SVGTool::SVGTool()
     : ExtraTool(
@@ -62,7 +93,18 @@ SVGTool::SVGTool()
                                                 Modes{"png"})},
            .inputKind = InputKind::files(
                [] { return std::vector<FileType>{dataType("svg").value_or(FileType::xml())}; },
-               true)}) {}
+               true),
+           .preview = svgPreview,
+           .tuning = svgTuning()}) {}
+
+namespace {
+
+std::string fontsPreview(std::string_view mode, const Params&) {
+    if (mode == "preview") return "Nunito.ttf → Nunito-preview.png";
+    return "Nunito.ttf → family, styles, glyph count, license";
+}
+
+}  // namespace
 
 FontTool::FontTool()
     : ExtraTool({.id = "fonts",
@@ -90,7 +132,8 @@ FontTool::FontTool()
                                                       dataType("ttf").value_or(FileType::font())};
                      },
                      true),
-                 .runsLive = false}) {}
+                 .runsLive = false,
+                 .preview = fontsPreview}) {}
 
 std::vector<std::string> FontTool::otherWorkModules() const {
     return {kFontlistModule};
@@ -131,6 +174,7 @@ SocialCard::SocialCard()
                           ToolParameter::choice("align", "Align",
                                                 {{"left", "Left"}, {"center", "Center"}}, "left")},
            .inputKind = InputKind::text(),
-           .runsLive = false}) {}
+           .runsLive = false,
+           .sample = "Ship small, ship often."}) {}
 
 }  // namespace quorvant

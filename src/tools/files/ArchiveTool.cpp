@@ -4,6 +4,16 @@
 
 namespace quorvant {
 
+namespace {
+
+std::string archivePreview(std::string_view mode, const Params&) {
+    if (mode == "zip") return "photos/ → photos-archive.zip";
+    if (mode == "unzip") return "photos.zip → photos-extracted/";
+    return "photos.zip → list of files inside";
+}
+
+}  // namespace
+
 ArchiveTool::ArchiveTool()
     : ModuleTool(
           kFilesModule,
@@ -15,6 +25,7 @@ ArchiveTool::ArchiveTool()
                       "Uses libarchive.",
            .keywords = {"zip", "unzip", "compress", "extract", "archive", "decompress", "__MACOSX"},
            .modes = {{"zip", "Zip"}, {"unzip", "Unzip"}, {"list", "List contents"}},
-           .inputKind = InputKind::files({FileType::item()}, true)}) {}
+           .inputKind = InputKind::files({FileType::item()}, true),
+           .preview = archivePreview}) {}
 
 }  // namespace quorvant

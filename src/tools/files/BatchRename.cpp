@@ -8,6 +8,8 @@
 
 #include "base/Strings.hpp"
 #include "base/Temporary.hpp"
+#include "core/examples/PreviewText.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "core/util/Quote.hpp"
 #include "platform/regex/Regex.hpp"
@@ -76,6 +78,40 @@ bool itemExists(const Path& p) {
     return files::itemStatus(p).exists;
 }
 
+std::string renamePreview(std::string_view mode, const Params& p) {
+    using namespace preview;
+    long long digits = std::clamp<long long>(p.integer("pad"), 1, 8);
+    std::string name = p["pattern"];
+    name = replaceAll(name, "{name}", "IMG_2041");
+    name = replaceAll(name, "{n}", guidenum::zeroPadded(p.integer("start"), digits));
+    name = replaceAll(name, "{date}", "2026-03-14");
+    name = replaceAll(name, "{ext}", "jpg");
+    name = replaceAll(name, "{parent}", "Trip");
+    return "IMG_2041.jpg → " + name + ".jpg" +
+           (mode == "preview" ? " (preview only, nothing renamed)" : "");
+}
+
+std::vector<ParamTuning> renameTuning() {
+    using namespace tune;
+    return {
+        {{"start"},
+         [](ParamTune& r) {
+             r.noSlider().presets({{"0", 0}, {"1", 1}, {"100", 100}});
+         }},
+        {{"pad"},
+         [](ParamTune& r) {
+             const double lo = r.lo;
+             const double hi = r.hi;
+             r.caption([lo, hi](double x) -> R {
+                 long long width = clampedInt(within(x, lo, hi), 0, 64);
+                 return "Numbers look like " + guidenum::zeroPadded(1, width) + ", " +
+                        guidenum::zeroPadded(2, width) + ", " + guidenum::zeroPadded(3, width) +
+                        "…";
+             });
+         }},
+    };
+}
+
 }  // namespace
 
 BatchRename::BatchRename()
@@ -108,7 +144,9 @@ BatchRename::BatchRename()
                                                   {"date", "By date modified"},
                                                   {"given", "As dropped"}},
                                                  "name")},
-            .inputKind = InputKind::files({FileType::item()}, true)}) {}
+            .inputKind = InputKind::files({FileType::item()}, true),
+            .preview = renamePreview,
+            .tuning = renameTuning()}) {}
 
 BatchRename::Plan BatchRename::newNames(const std::vector<Path>& given, const Params& params) {
     std::vector<Path> files = given;

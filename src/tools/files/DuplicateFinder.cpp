@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/locale/NumberFormat.hpp"
@@ -484,6 +485,21 @@ std::string reportGroups(std::vector<std::vector<std::size_t>>& groups,
     return text;
 }
 
+std::string duplicatesPreview(std::string_view mode, const Params&) {
+    if (mode == "trash") return "Downloads/ → extra copies moved to Trash, one of each kept";
+    return "Downloads/ → groups of identical files with sizes";
+}
+
+std::vector<ParamTuning> duplicatesTuning() {
+    using namespace tune;
+    return {
+        {{"minKB"},
+         [](ParamTune& r) {
+             r.noSlider().presets({{"All", 0}, {"1 KB", 1}, {"100 KB", 100}, {"1 MB", 1024}});
+         }},
+    };
+}
+
 }  // namespace
 
 DuplicateFinder::DuplicateFinder()
@@ -497,7 +513,9 @@ DuplicateFinder::DuplicateFinder()
             .modes = {{"find", "Find"}, {"trash", "Move extras to Trash"}},
             .parameters = {ToolParameter::number("minKB", "Ignore files under (KB)", 1, 0,
                                                  1'000'000, 1)},
-            .inputKind = InputKind::files({FileType::folder(), FileType::item()}, true)}) {}
+            .inputKind = InputKind::files({FileType::folder(), FileType::item()}, true),
+            .preview = duplicatesPreview,
+            .tuning = duplicatesTuning()}) {}
 
 std::vector<Path> DuplicateFinder::enumerate(const std::vector<Path>& items, std::stop_token stop) {
     Listing listing = list(items, false, stop);

@@ -196,6 +196,11 @@ Path decryptOne(const Path& file, const std::string& password, const ToolContext
     return written;
 }
 
+std::string fileencryptPreview(std::string_view mode, const Params&) {
+    if (mode == "decrypt") return "taxes.pdf.qvnt → taxes-decrypted.pdf";
+    return "taxes.pdf → taxes.pdf.qvnt (AES-256, needs your password)";
+}
+
 }  // namespace
 
 FileEncryptor::FileEncryptor()
@@ -209,7 +214,8 @@ FileEncryptor::FileEncryptor()
                          "secure"},
             .modes = {{"encrypt", "Encrypt"}, {"decrypt", "Decrypt"}},
             .parameters = {ToolParameter::secret("password", "Password")},
-            .inputKind = InputKind::files({FileType::item()}, true)}) {}
+            .inputKind = InputKind::files({FileType::item()}, true),
+            .preview = fileencryptPreview}) {}
 
 std::string FileEncryptor::restoredName(const std::string& stored,
                                         const std::string& encryptedName) {

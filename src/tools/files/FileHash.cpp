@@ -44,6 +44,11 @@ std::string finish(crypto::Digester& d, const Path& file) {
     return hex(*bytes);
 }
 
+std::string filehashPreview(std::string_view, const Params& p) {
+    return std::string("installer.dmg → SHA-256 3a7bd3e2…") +
+           (p["expect"].empty() ? "" : " · ✓ matches");
+}
+
 }  // namespace
 
 FileHash::FileHash()
@@ -62,7 +67,8 @@ FileHash::FileHash()
                       {"all", "All"}},
             .parameters = {ToolParameter::text("expect", "Expected hash", "",
                                                "optional \u2014 paste to verify")},
-            .inputKind = InputKind::files({FileType::item()}, true)}) {}
+            .inputKind = InputKind::files({FileType::item()}, true),
+            .preview = filehashPreview}) {}
 
 std::string FileHash::digest(const Path& file, const std::string& algorithm, std::stop_token stop) {
     return digests(file, {algorithm}, stop).front();

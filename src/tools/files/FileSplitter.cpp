@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "base/Temporary.hpp"
+#include "core/examples/PreviewText.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "tools/files/FileAccess.hpp"
@@ -220,6 +222,25 @@ ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,
     return ToolResult::makeFiles({destination});
 }
 
+std::string splitPreview(std::string_view mode, const Params& p) {
+    if (mode == "join") return "video.mp4.001 + .002 → video-joined.mp4";
+    double size = p.number("mb");
+    double m = size >= 1 ? size : 1;
+    return "video.mp4 (90 MB) → " + guidenum::intText(std::ceil(90 / m)) + " parts of " +
+           std::to_string(p.integer("mb")) + " MB";
+}
+
+std::vector<ParamTuning> splitTuning() {
+    using namespace tune;
+    return {
+        {{"mb"},
+         [](ParamTune& r) {
+             r.slider(1, 500).presets(
+                 {{"Email", 20}, {"Attachment", 25}, {"Upload", 100}, {"FAT32", 4095}});
+         }},
+    };
+}
+
 }  // namespace
 
 FileSplitter::FileSplitter()
@@ -232,7 +253,9 @@ FileSplitter::FileSplitter()
             .modes = {{"split", "Split"}, {"join", "Join parts"}},
             .parameters = {ToolParameter::number("mb", "Part size (MB)", 25, 1, 100'000, 1,
                                                  ModeSet{{"split"}})},
-            .inputKind = InputKind::files({FileType::item()}, true)}) {}
+            .inputKind = InputKind::files({FileType::item()}, true),
+            .preview = splitPreview,
+            .tuning = splitTuning()}) {}
 
 std::string FileSplitter::partName(const std::string& name, std::uint64_t k) {
     std::string digits = std::to_string(k);

@@ -137,6 +137,10 @@ std::optional<std::pair<std::string, std::string>> openDocument(std::span<const 
     return it->second;
 }
 
+std::string filetypePreview(std::string_view, const Params&) {
+    return "download (no extension) → “PDF document, 2.1 MB”";
+}
+
 }  // namespace
 
 FileTypeDetector::FileTypeDetector()
@@ -148,7 +152,8 @@ FileTypeDetector::FileTypeDetector()
             .keywords = {"magic bytes", "file signature", "mime", "what file is this",
                          "extension wrong", "uti"},
             .modes = {{"detect", "Detect"}},
-            .inputKind = InputKind::files({FileType::item()}, true)}) {}
+            .inputKind = InputKind::files({FileType::item()}, true),
+            .preview = filetypePreview}) {}
 
 std::optional<std::pair<std::string, std::string>> FileTypeDetector::detect(
     std::span<const std::uint8_t> bytes) {

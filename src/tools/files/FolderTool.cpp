@@ -12,6 +12,7 @@
 #include <set>
 
 #include "base/Strings.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -123,6 +124,27 @@ void treeWalk(const Path& folder, const std::string& prefix, std::int64_t level,
     }
 }
 
+std::string folderPreview(std::string_view mode, const Params&) {
+    std::string rest = mode == "sizes"   ? "largest items first"
+                       : mode == "tree"  ? "indented tree"
+                       : mode == "csv"   ? "CSV of every file"
+                       : mode == "types" ? "space used by file type"
+                                         : "";
+    return "Projects/ → " + rest;
+}
+
+std::vector<ParamTuning> folderTuning() {
+    using namespace tune;
+    return {
+        {{"depth"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return "Shows folders " + F(x, 2) + " level" + (x == 1 ? "" : "s") + " deep";
+             });
+         }},
+    };
+}
+
 }  // namespace
 
 FolderTool::FolderTool()
@@ -141,7 +163,9 @@ FolderTool::FolderTool()
                                                  ModeSet{{"tree"}}),
                            ToolParameter::number("top", "Show top", 30, 5, 500, 1,
                                                  ModeSet{{"sizes"}})},
-            .inputKind = InputKind::files({FileType::folder()}, false)}) {}
+            .inputKind = InputKind::files({FileType::folder()}, false),
+            .preview = folderPreview,
+            .tuning = folderTuning()}) {}
 
 std::int64_t FolderTool::size(const Path& item, std::stop_token stop) {
     Counted counted;

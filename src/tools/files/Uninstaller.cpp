@@ -168,6 +168,11 @@ std::string abbreviated(const Path& item, const Path& home) {
     return shown;
 }
 
+std::string uninstallPreview(std::string_view mode, const Params&) {
+    if (mode == "scan") return "Sketchpad.app → app + caches, preferences, logs (list only)";
+    return "Sketchpad.app → app and every leftover moved to Trash";
+}
+
 }  // namespace
 
 Uninstaller::Uninstaller()
@@ -180,7 +185,8 @@ Uninstaller::Uninstaller()
             .keywords = {"uninstall", "remove app", "leftovers", "delete app", "clean up"},
             .modes = {{"scan", "Find leftovers"}, {"remove", "Move all to Trash"}},
             .inputKind = InputKind::files({FileType::application()}, true),
-            .actsOnComputer = true}) {}
+            .actsOnComputer = true,
+            .preview = uninstallPreview}) {}
 
 std::vector<Path> Uninstaller::leftovers(const Path& app, const Path& home) {
     std::vector<Path> found;

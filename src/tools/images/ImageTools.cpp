@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "base/ModuleNames.hpp"
+#include "core/examples/PreviewText.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/module/ToolModules.hpp"
 #include "tools/images/RetailWork.hpp"
 
@@ -97,16 +99,40 @@ Path ImageFileTool::process(const Path& file, const std::string& mode, const Par
     return r.files().front();
 }
 
+namespace {
+
+std::string imgconvertPreview(std::string_view mode, const Params&) {
+    const std::string m(mode);
+    return "IMG_2041.heic → IMG_2041-converted." + m;
+}
+
+}  // namespace
+
 ImageConvert::ImageConvert()
-    : ImageFileTool({.id = "imgconvert",
-                     .title = "Convert images",
-                     .symbol = "arrow.triangle.2.circlepath",
-                     .category = ToolCategory::images,
-                     .summary = "PNG, JPEG, HEIC, WebP, TIFF, GIF, BMP and more. One file or "
-                                "hundreds.",
-                     .keywords = {"heic to jpg", "png to jpg", "webp", "format", "batch convert",
-                                  "image converter"},
-                     .inputKind = imageFiles()}) {}
+    : ImageFileTool(
+          {.id = "imgconvert",
+           .title = "Convert images",
+           .symbol = "arrow.triangle.2.circlepath",
+           .category = ToolCategory::images,
+           .summary = "PNG, JPEG, HEIC, WebP, TIFF, GIF, BMP and more. One file or "
+                      "hundreds.",
+           .keywords = {"heic to jpg", "png to jpg", "webp", "format", "batch convert",
+                        "image converter"},
+           .inputKind = imageFiles(),
+           .hints = {{"png", "Lossless. Best for screenshots, logos and anything with text."},
+                     {"jpg", "Lossy and universal. Best for photos."},
+                     {"heic",
+                      "About half the size of JPEG at the same quality. Apple devices open it "
+                      "everywhere."},
+                     {"webp", "Small files for websites. Supports transparency."},
+                     {"tiff", "Lossless and large. For print and archiving."},
+                     {"gif", "256 colors max. Use only for simple graphics."},
+                     {"bmp", "Uncompressed. Only for old software that needs it."},
+                     {"jp2", "JPEG 2000. Used in some archives and medical imaging."},
+                     {"ico", "Windows and favicon icon. Use Icon maker for a full favicon set."}},
+           .preview = imgconvertPreview,
+           .previewsResult = true,
+           .warnsWhenLarger = true}) {}
 
 std::vector<ToolMode> ImageConvert::modes() const {
     return writableModes(convertFormats());
@@ -119,6 +145,49 @@ std::vector<ToolParameter> ImageConvert::parameters() const {
     return {P::number("quality", "Quality %", 90, 1, 100, 1, lossy),
             P::toggle("keepMeta", "Keep metadata", true)};
 }
+
+namespace {
+
+std::string imgresizePreview(std::string_view mode, const Params& p) {
+    using namespace preview;
+    if (mode == "fit") {
+        long long side = bounded(p, "max", 1, 20000);
+        return "photo.jpg (4032 × 3024) → photo-" + std::to_string(side) + "x" +
+               std::to_string(side * 3 / 4) + ".jpg";
+    }
+    if (mode == "percent") {
+        double pct = p.number("pct");
+        pct = std::isnan(pct) ? 1 : std::clamp(pct, 1.0, 1000.0);
+        return "photo.jpg (4032 × 3024) → photo-" + guidenum::intText(4032 * pct / 100) + "x" +
+               guidenum::intText(3024 * pct / 100) + ".jpg";
+    }
+    return "photo.jpg → photo-" + std::to_string(p.integer("w")) + "x" +
+           std::to_string(p.integer("h")) + ".jpg";
+}
+
+std::vector<ParamTuning> imgresizeTuning() {
+    using namespace tune;
+    return {
+        {{"max"},
+         [](ParamTune& r) {
+             r.unit("px").slider(64, 4096).presets(edgeSizes()).caption(longestEdge);
+         }},
+        {{"pct"},
+         [](ParamTune& r) {
+             r.slider(1, 200)
+                 .presets({{"25%", 25}, {"50%", 50}, {"75%", 75}, {"200%", 200}})
+                 .caption([](double x) -> R {
+                     return "e.g. 4000 × 3000 → " + F(std::round(4000 * x / 100), 2) + " × " +
+                            F(std::round(3000 * x / 100), 2) +
+                            (x > 100 ? " · enlarging softens detail" : "");
+                 });
+         }},
+        {{"w"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxWidths()); }},
+        {{"h"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxHeights()); }},
+    };
+}
+
+}  // namespace
 
 ImageResize::ImageResize()
     : ImageFileTool(
@@ -139,7 +208,33 @@ ImageResize::ImageResize()
                 P::choice("fill", "When ratio differs",
                           {{"crop", "Crop to fill"}, {"pad", "Pad"}, {"stretch", "Stretch"}},
                           "crop", std::set<std::string>{"exact"})},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .hints = {{"fit", "Keeps proportions. The longer side shrinks to the size you set."},
+                     {"exact", "Forces exact pixels. Choose how to handle a different shape."}},
+           .preview = imgresizePreview,
+           .tuning = imgresizeTuning(),
+           .previewsResult = true}) {}
+
+namespace {
+
+std::string imgcompressPreview(std::string_view mode, const Params&) {
+    const std::string m(mode);
+    return "photo.png (6.2 MB) → photo-compressed." + m + " (≈ 0.9 MB)";
+}
+
+std::vector<ParamTuning> imgcompressTuning() {
+    using namespace tune;
+    return {
+        {{"max"},
+         [](ParamTune& r) {
+             std::vector<Preset> chips = {{"Keep", 0}};
+             chips.insert(chips.end(), edgeSizes().begin(), edgeSizes().end());
+             r.unit("px").slider(0, 4096).presets(chips).caption(longestEdge);
+         }},
+    };
+}
+
+}  // namespace
 
 ImageCompress::ImageCompress()
     : ImageFileTool(
@@ -151,11 +246,56 @@ ImageCompress::ImageCompress()
            .keywords = {"optimize", "reduce size", "smaller", "quality", "kb"},
            .parameters = {P::number("quality", "Quality %", 72, 1, 100, 1),
                           P::number("max", "Longest side (0 = keep)", 2560, 0, 20000, 1)},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .hints = {{"jpg", "Re-encodes as JPEG. Transparent areas become white."},
+                     {"heic", "Smallest files. Keeps transparency."}},
+           .preview = imgcompressPreview,
+           .tuning = imgcompressTuning(),
+           .previewsResult = true,
+           .warnsWhenLarger = true}) {}
 
 std::vector<ToolMode> ImageCompress::modes() const {
     return writableModes(compressFormats());
 }
+
+namespace {
+
+std::string imgtransformPreview(std::string_view mode, const Params&) {
+    const std::string m(mode);
+    return "logo.png → logo-" + m + ".png";
+}
+
+std::vector<ParamTuning> imgtransformTuning() {
+    using namespace tune;
+    return {
+        {{"radius"},
+         [](ParamTune& r) {
+             r.presets({{"Subtle", 4}, {"Rounded", 12}, {"Pill", 50}}).caption([](double x) -> R {
+                 if (x >= 50) return "50% turns a square into a circle";
+                 return "Corner radius is " + F(x, 2) + "% of the shorter side";
+             });
+         }},
+        {{"width"},
+         [](ParamTune& r) {
+             r.slider(1, 200).presets({{"Hairline", 2}, {"Thin", 12}, {"Frame", 48}});
+         }},
+        {{"top", "right", "bottom", "left"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return "Removes " + F(x, 2) + "% of the image from this edge";
+             });
+         }},
+        {{"tolerance"},
+         [](ParamTune& r) {
+             r.presets({{"Exact", 0}, {"Normal", 12}, {"Loose", 40}}).caption([](double x) -> R {
+                 if (x == 0) return "Only trims pixels that exactly match the edge color";
+                 return "Pixels within " + F(x, 2) + " of the edge color count as border";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 ImageTransform::ImageTransform()
     : ImageFileTool(
@@ -188,7 +328,58 @@ ImageTransform::ImageTransform()
                 P::number("bottom", "Bottom %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
                 P::number("left", "Left %", 10, 0, 49, 1, std::set<std::string>{"crop"}),
                 P::number("tolerance", "Tolerance", 12, 0, 128, 1, std::set<std::string>{"trim"})},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .hints = {{"trim", "Removes solid borders, like the white space around a scanned logo."},
+                     {"crop", "Cuts a percentage off each edge."}},
+           .preview = imgtransformPreview,
+           .tuning = imgtransformTuning(),
+           .previewsResult = true}) {}
+
+namespace {
+
+std::string imgfilterPreview(std::string_view mode, const Params&) {
+    const std::string m(mode);
+    return "portrait.jpg → portrait-" + m + ".jpg";
+}
+
+std::vector<ParamTuning> imgfilterTuning() {
+    using namespace tune;
+    return {
+        {{"amount"},
+         [](ParamTune& r) {
+             r.presets({{"Light", 25}, {"Medium", 50}, {"Strong", 80}}).caption([](double x) -> R {
+                 if (x == 0) return "No effect";
+                 if (x < 30) return "Light touch";
+                 if (x < 70) return "Clearly visible";
+                 return "Strong";
+             });
+         }},
+        {{"gamma"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 if (x == 100) return "100 — unchanged";
+                 return x < 100 ? "Brightens midtones" : "Darkens midtones";
+             });
+         }},
+        {{"hue"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 if (x == 0) return "No change";
+                 return "Rotates every color " + F(std::fabs(x), 2) + "° " +
+                        (x > 0 ? "toward blue" : "toward red");
+             });
+         }},
+        {{"temperature"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 if (x == 0) return "0 — unchanged";
+                 return x > 0 ? "Warmer, more orange" : "Cooler, more blue";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 ImageFilters::ImageFilters()
     : ImageFileTool(
@@ -240,7 +431,28 @@ ImageFilters::ImageFilters()
                            {"tritan", "Tritanopia"},
                            {"achroma", "Achromatopsia"}},
                           "protan", std::set<std::string>{"cb"})},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .hints = {{"chrome", "Punchy, high-contrast color like Apple’s Chrome photo filter."},
+                     {"fade", "Muted, low-contrast color."},
+                     {"instant", "Warm, faded instant-camera look."},
+                     {"transfer", "Warm vintage tones with lifted blacks."},
+                     {"posterize", "Reduces the number of color levels for a flat, graphic look."},
+                     {"threshold", "Pure black and white, no grays."},
+                     {"halftone", "Newspaper-style dot pattern."},
+                     {"crystal", "Breaks the image into stained-glass cells."},
+                     {"duotone", "Maps shadows and highlights to two colors."}},
+           .preview = imgfilterPreview,
+           .tuning = imgfilterTuning(),
+           .previewsResult = true}) {}
+
+namespace {
+
+std::string imgmetaPreview(std::string_view mode, const Params&) {
+    if (mode == "strip") return "IMG_2041.jpg → IMG_2041-clean.jpg (no GPS, camera or date)";
+    return "IMG_2041.jpg → camera, lens, date, GPS and size, as text";
+}
+
+}  // namespace
 
 ImageMetadata::ImageMetadata()
     : ImagePlainTool({.id = "imgmeta",
@@ -251,7 +463,29 @@ ImageMetadata::ImageMetadata()
                       .keywords = {"exif", "gps", "location", "remove metadata", "privacy", "strip",
                                    "camera", "viewer"},
                       .modes = {{"view", "View"}, {"strip", "Remove metadata"}},
-                      .inputKind = imageFiles()}) {}
+                      .inputKind = imageFiles(),
+                      .preview = imgmetaPreview}) {}
+
+namespace {
+
+std::string watermarkPreview(std::string_view, const Params&) {
+    return "photo.jpg → photo-watermarked.jpg";
+}
+
+std::vector<ParamTuning> watermarkTuning() {
+    using namespace tune;
+    return {
+        {{"size"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return "Text height is " + F(x, 2) + "% of the image height — e.g. " +
+                        F(std::round(x * 1080 / 100), 2) + " px on a 1080 px photo";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 ImageWatermark::ImageWatermark()
     : ImageFileTool(
@@ -284,7 +518,42 @@ ImageWatermark::ImageWatermark()
                                      {"tr", "Top right"},
                                      {"tl", "Top left"}},
                                     "br", std::set<std::string>{"corner"})},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .preview = watermarkPreview,
+           .tuning = watermarkTuning(),
+           .previewsResult = true}) {}
+
+namespace {
+
+std::string imgcombinePreview(std::string_view mode, const Params& p) {
+    if (mode == "gif") return "frame1.png, frame2.png, frame3.png → frame1-animated.gif";
+    if (mode == "sprite") return "icon1.png … icon9.png → icon1-sprite.png + CSS";
+    if (mode == "grid")
+        return "a.png + b.png + c.png → a-grid.png (" + std::to_string(p.integer("cols")) +
+               " columns)";
+    return "a.png + b.png + c.png → a-stitched.png";
+}
+
+std::vector<ParamTuning> imgcombineTuning() {
+    using namespace tune;
+    return {
+        {{"gap"},
+         [](ParamTune& r) {
+             r.slider(0, 100).presets({{"None", 0}, {"Tight", 8}, {"Airy", 32}});
+         }},
+        {{"cell"},
+         [](ParamTune& r) {
+             r.slider(16, 2000)
+                 .presets({{"Icon", 64}, {"Small", 256}, {"Medium", 400}, {"Large", 1024}})
+                 .caption([](double x) -> R {
+                     return "Each image is fit into a " + F(x, 2) + " × " + F(x, 2) + " px square";
+                 });
+         }},
+        {{"cols"}, [](ParamTune& r) { r.slider(1, 12); }},
+    };
+}
+
+}  // namespace
 
 ImageCombine::ImageCombine()
     : ImagePlainTool(
@@ -313,7 +582,33 @@ ImageCombine::ImageCombine()
                                     std::set<std::string>{"grid"}),
                           P::number("delay", "Frame delay (ms)", 200, 10, 10000, 1,
                                     std::set<std::string>{"gif"})},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .hints = {{"sprite", "One image plus CSS classes for each icon."}},
+           .preview = imgcombinePreview,
+           .tuning = imgcombineTuning()}) {}
+
+namespace {
+
+std::string imgsplitPreview(std::string_view mode, const Params& p) {
+    using namespace preview;
+    if (mode == "frames") return "loading.gif → loading-frames/ (one PNG per frame)";
+    long long rows = bounded(p, "rows", 1, 20);
+    long long cols = bounded(p, "cols", 1, 20);
+    return "banner.png → banner-tiles/ (" + std::to_string(rows) + " × " + std::to_string(cols) +
+           " = " + std::to_string(rows * cols) + " tiles)";
+}
+
+std::vector<ParamTuning> imgsplitTuning() {
+    using namespace tune;
+    return {
+        {{"rows", "cols"},
+         [](ParamTune& r) {
+             r.presets({{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}});
+         }},
+    };
+}
+
+}  // namespace
 
 ImageSplit::ImageSplit()
     : ImageFileTool(
@@ -328,7 +623,19 @@ ImageSplit::ImageSplit()
            .modes = {{"grid", "Grid tiles"}, {"frames", "GIF frames"}},
            .parameters = {P::number("rows", "Rows", 1, 1, 20, 1, std::set<std::string>{"grid"}),
                           P::number("cols", "Columns", 3, 1, 20, 1, std::set<std::string>{"grid"})},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .preview = imgsplitPreview,
+           .tuning = imgsplitTuning()}) {}
+
+namespace {
+
+std::string iconsPreview(std::string_view mode, const Params&) {
+    if (mode == "icns") return "logo.png (1024 px) → logo-icon.icns";
+    if (mode == "appiconset") return "logo.png → logo-AppIcon.appiconset (every Xcode size)";
+    return "logo.png → logo-favicons/ (favicon.ico, 16–512 px PNGs, HTML snippet)";
+}
+
+}  // namespace
 
 IconMaker::IconMaker()
     : ImageFileTool({.id = "icons",
@@ -341,7 +648,36 @@ IconMaker::IconMaker()
                      .modes = {{"favicon", "Favicon set"},
                                {"icns", "macOS .icns"},
                                {"appiconset", "Xcode AppIcon set"}},
-                     .inputKind = imageFiles()}) {}
+                     .inputKind = imageFiles(),
+                     .preview = iconsPreview}) {}
+
+namespace {
+
+std::string imginspectPreview(std::string_view mode, const Params& p) {
+    if (mode == "palette") return "sunset.jpg → #F97316  #FDBA74  #1E293B …";
+    if (mode == "base64") return "icon.png → data:image/png;base64,iVBORw0KGgo…";
+    if (mode == "ascii")
+        return "cat.jpg → text art, " + std::to_string(p.integer("width")) + " characters wide";
+    return "photo.jpg → size, color space, DPI, alpha, file size";
+}
+
+std::vector<ParamTuning> imginspectTuning() {
+    using namespace tune;
+    return {
+        {{"colors"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return "The " + F(x, 2) + " most common colors, as hex codes";
+             });
+         }},
+        {{"width"},
+         [](ParamTune& r) {
+             r.presets({{"Narrow", 40}, {"Terminal", 80}, {"Wide", 160}});
+         }},
+    };
+}
+
+}  // namespace
 
 ImageInspect::ImageInspect()
     : ImagePlainTool({.id = "imginspect",
@@ -359,7 +695,17 @@ ImageInspect::ImageInspect()
                                                std::set<std::string>{"palette"}),
                                      P::number("width", "Characters wide", 80, 20, 300, 1,
                                                std::set<std::string>{"ascii"})},
-                      .inputKind = imageFiles(false)}) {}
+                      .inputKind = imageFiles(false),
+                      .preview = imginspectPreview,
+                      .tuning = imginspectTuning()}) {}
+
+namespace {
+
+std::string imgcomparePreview(std::string_view, const Params&) {
+    return "before.png + after.png → before-diff-4.2.png (4.2% of pixels changed, highlighted)";
+}
+
+}  // namespace
 
 ImageCompare::ImageCompare()
     : ImagePlainTool(
@@ -371,7 +717,28 @@ ImageCompare::ImageCompare()
                       "similar they are.",
            .keywords = {"diff", "difference", "visual diff", "similar", "regression", "compare"},
            .modes = {{"diff", "Difference"}},
-           .inputKind = imageFiles()}) {}
+           .inputKind = imageFiles(),
+           .preview = imgcomparePreview}) {}
+
+namespace {
+
+std::vector<ParamTuning> imggenTuning() {
+    using namespace tune;
+    return {
+        {{"w"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxWidths()); }},
+        {{"h"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxHeights()); }},
+        {{"scale"}, [](ParamTune& r) { r.unit("px").slider(2, 200); }},
+        {{"angle"},
+         [](ParamTune& r) {
+             r.unit("°")
+                 .presets({{"→", 90}, {"↓", 180}, {"↘", 135}, {"↗", 45}})
+                 .caption(
+                     [](double x) -> R { return F(x, 2) + "° — " + ParamGuide::direction(x); });
+         }},
+    };
+}
+
+}  // namespace
 
 ImageGenerator::ImageGenerator()
     : ImagePlainTool(
@@ -403,12 +770,30 @@ ImageGenerator::ImageGenerator()
                                     std::set<std::string>{"gradient", "stripes"}),
                           P::number("scale", "Pattern size", 40, 2, 1000, 1,
                                     std::set<std::string>{"stripes", "dots", "checker", "noise"})},
-           .inputKind = InputKind::none()},
+           .inputKind = InputKind::none(),
+           .hints = {{"mesh", "Soft blend of four colors, like a desktop wallpaper."}},
+           .tuning = imggenTuning(),
+           .generatesAgain = true},
           kCodesModule) {}
 
 std::vector<std::string> ImageGenerator::otherWorkModules() const {
     return {kImageModule};
 }
+
+namespace {
+
+std::vector<ParamTuning> qrTuning() {
+    using namespace tune;
+    return {
+        {{"size"},
+         [](ParamTune& r) {
+             r.unit("px").slider(64, 2048).presets(
+                 {{"Small", 256}, {"Print", 1024}, {"Poster", 2048}});
+         }},
+    };
+}
+
+}  // namespace
 
 QRCodeTool::QRCodeTool()
     : ImagePlainTool(
@@ -438,8 +823,25 @@ QRCodeTool::QRCodeTool()
                           {{"M", "Medium"}, {"L", "Low"}, {"Q", "Quartile"}, {"H", "High"}}, "M"),
                 P::number("size", "Size (px)", 1024, 64, 4096, 1),
                 P::text("fg", "Color", "#000000"), P::text("bg", "Background", "#FFFFFF")},
-           .inputKind = InputKind::text()},
+           .inputKind = InputKind::text(),
+           .sample = "https://example.com",
+           .tuning = qrTuning()},
           kQrcodeModule) {}
+
+namespace {
+
+std::vector<ParamTuning> barcodeTuning() {
+    using namespace tune;
+    return {
+        {{"size"},
+         [](ParamTune& r) {
+             r.unit("px").slider(100, 2000).presets(
+                 {{"Label", 400}, {"Normal", 900}, {"Large", 1600}});
+         }},
+    };
+}
+
+}  // namespace
 
 BarcodeTool::BarcodeTool()
     : ImagePlainTool(
@@ -456,7 +858,9 @@ BarcodeTool::BarcodeTool()
                      {"pdf417", "PDF417"},
                      {"aztec", "Aztec"}},
            .parameters = {P::number("size", "Width (px)", 900, 100, 4000, 1)},
-           .inputKind = InputKind::text()},
+           .inputKind = InputKind::text(),
+           .sample = "QUORV-2026",
+           .tuning = barcodeTuning()},
           kCodesModule) {}
 
 ToolResult BarcodeTool::perform(const ToolInput& input, const std::string& mode,

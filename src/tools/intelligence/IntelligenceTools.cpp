@@ -1,6 +1,8 @@
 #include "tools/intelligence/IntelligenceTools.hpp"
 
 #include "base/ModuleNames.hpp"
+#include "core/examples/PreviewText.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/module/ToolModules.hpp"
 #include "platform/language/Language.hpp"
 
@@ -47,6 +49,18 @@ Path IntelligenceFileTool::process(const Path& file, const std::string& mode, co
     return r.files().front();
 }
 
+namespace {
+
+std::vector<ParamTuning> chartTuning() {
+    using namespace tune;
+    return {
+        {{"width"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxWidths()); }},
+        {{"height"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxHeights()); }},
+    };
+}
+
+}  // namespace
+
 ChartTool::ChartTool()
     : IntelligenceTool(
           kChartsModule,
@@ -69,7 +83,23 @@ ChartTool::ChartTool()
                           P::number("width", "Width", 1200, 300, 4000, 1),
                           P::number("height", "Height", 700, 200, 4000, 1)},
            .inputKind = InputKind::text(),
-           .runsLive = false}) {}
+           .runsLive = false,
+           .sample = "Month,Revenue\nJan,12\nFeb,18\nMar,15\nApr,24\nMay,31",
+           .tuning = chartTuning()}) {}
+
+namespace {
+
+std::vector<ParamTuning> brightnessTuning() {
+    using namespace tune;
+    return {
+        {{"level"},
+         [](ParamTune& r) {
+             r.presets({{"Dim", 20}, {"Half", 50}, {"Bright", 80}, {"Max", 100}});
+         }},
+    };
+}
+
+}  // namespace
 
 BrightnessTool::BrightnessTool()
     : IntelligenceTool({.id = "brightness",
@@ -86,7 +116,8 @@ BrightnessTool::BrightnessTool()
                                                  std::set<std::string>{"set"})},
                         .inputKind = InputKind::none(),
                         .runsLive = false,
-                        .actsOnComputer = true}) {}
+                        .actsOnComputer = true,
+                        .tuning = brightnessTuning()}) {}
 
 TranslateTool::TranslateTool()
     : Tool({.id = "translate",
@@ -101,7 +132,17 @@ TranslateTool::TranslateTool()
             .modes = {{"translate", "Translate"}},
             .parameters = {P::choice("to", "To", targetLanguages, "en")},
             .inputKind = InputKind::text(),
-            .runsLive = false}) {}
+            .runsLive = false,
+            .sample = "Where is the nearest train station?"}) {}
+
+namespace {
+
+std::string ocrPreview(std::string_view mode, const Params&) {
+    return std::string("receipt.jpg → “TOTAL  $42.10 …” as ") +
+           (mode == "table" ? "tab-separated table" : "text");
+}
+
+}  // namespace
 
 OCRTool::OCRTool()
     : IntelligenceTool(
@@ -118,7 +159,43 @@ OCRTool::OCRTool()
            .parameters = {P::choice("level", "Accuracy",
                                     {{"accurate", "Accurate"}, {"fast", "Fast"}}, "accurate"),
                           P::text("langs", "Languages", "", "auto, or en-US, de-DE\u2026")},
-           .inputKind = InputKind::files({FileType::image(), FileType::pdf()}, true)}) {}
+           .inputKind = InputKind::files({FileType::image(), FileType::pdf()}, true),
+           .preview = ocrPreview}) {}
+
+namespace {
+
+std::string visionPreview(std::string_view mode, const Params&) {
+    using namespace preview;
+    std::string word = wordFor(mode, {{"removebg", "cutout"},
+                                      {"replacebg", "newbg"},
+                                      {"sticker", "sticker"},
+                                      {"blurfaces", "blurred"},
+                                      {"pixelfaces", "pixelated"},
+                                      {"subjectcrop", "subject"}});
+    bool transparent = mode == "removebg" || mode == "sticker";
+    return "portrait.jpg → portrait-" + word + ".png" +
+           (transparent ? " (transparent background)" : "");
+}
+
+std::vector<ParamTuning> visionTuning() {
+    using namespace tune;
+    return {
+        {{"strength"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 if (x < 15) return "Faces still recognizable";
+                 return x < 40 ? "Faces unrecognizable" : "Heavily obscured";
+             });
+         }},
+        {{"padding"},
+         [](ParamTune& r) {
+             r.caption(
+                 [](double x) -> R { return "Leaves " + F(x, 2) + "% space around the subject"; });
+         }},
+    };
+}
+
+}  // namespace
 
 VisionImageTool::VisionImageTool()
     : IntelligenceFileTool(
@@ -143,7 +220,50 @@ VisionImageTool::VisionImageTool()
                                     std::set<std::string>{"blurfaces", "pixelfaces"}),
                           P::number("padding", "Padding (%)", 6, 0, 50, 1,
                                     std::set<std::string>{"subjectcrop", "sticker"})},
-           .inputKind = images()}) {}
+           .inputKind = images(),
+           .hints = {{"sticker", "Cuts out the subject and adds a white outline."},
+                     {"subjectcrop", "Crops tightly around the main subject."}},
+           .preview = visionPreview,
+           .tuning = visionTuning()}) {}
+
+namespace {
+
+std::string upscalePreview(std::string_view mode, const Params&) {
+    using namespace preview;
+    const std::string m(mode);
+    long long factor = wholeModeNumber(mode).value_or(2);
+    long long w = 0, h = 0;
+    if (__builtin_mul_overflow(400LL, factor, &w) || __builtin_mul_overflow(300LL, factor, &h)) {
+        factor = 2;
+        w = 800;
+        h = 600;
+    }
+    return "small.png (400 × 300) → small-" + m + "x.png (" + std::to_string(w) + " × " +
+           std::to_string(h) + ")";
+}
+
+std::vector<ParamTuning> upscaleTuning() {
+    using namespace tune;
+    return {
+        {{"sharpen"},
+         [](ParamTune& r) {
+             r.presets({{"Off", 0}, {"Natural", 60}, {"Crisp", 120}}).caption([](double x) -> R {
+                 if (x == 0) return "No sharpening";
+                 return x <= 80 ? "Restores edge detail without halos"
+                                : "Crisp — may show halos on edges";
+             });
+         }},
+        {{"denoise"},
+         [](ParamTune& r) {
+             r.presets({{"Off", 0}, {"Light", 20}, {"Strong", 60}}).caption([](double x) -> R {
+                 if (x == 0) return "Keeps all grain";
+                 return x <= 30 ? "Smooths compression noise" : "Smooth — may lose fine texture";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 UpscaleTool::UpscaleTool()
     : IntelligenceFileTool(
@@ -158,7 +278,29 @@ UpscaleTool::UpscaleTool()
            .modes = {{"2", "2\u00d7"}, {"3", "3\u00d7"}, {"4", "4\u00d7"}},
            .parameters = {P::number("sharpen", "Sharpen", 60, 0, 200, 1),
                           P::number("denoise", "Denoise", 20, 0, 100, 1)},
-           .inputKind = images()}) {}
+           .inputKind = images(),
+           .preview = upscalePreview,
+           .tuning = upscaleTuning()}) {}
+
+namespace {
+
+std::string erasePreview(std::string_view, const Params&) {
+    return "photo.png → photo-erased.png (area filled from surroundings)";
+}
+
+std::vector<ParamTuning> eraseTuning() {
+    using namespace tune;
+    return {
+        {{"size"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return "Covers " + F(x, 2) + "% of the shorter side from the corner";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 EraseTool::EraseTool()
     : IntelligenceFileTool(
@@ -181,7 +323,26 @@ EraseTool::EraseTool()
                                     "br", std::set<std::string>{"corner"}),
                           P::number("size", "Size %", 12, 2, 50, 1,
                                     std::set<std::string>{"corner"})},
-           .inputKind = images()}) {}
+           .inputKind = images(),
+           .preview = erasePreview,
+           .tuning = eraseTuning()}) {}
+
+namespace {
+
+std::string semanticPreview(std::string_view, const Params& p) {
+    const std::string& query = p["query"];
+    return "Documents/ + “" + (query.empty() ? std::string("contract renewal terms") : query) +
+           "” → best-matching files, ranked";
+}
+
+std::vector<ParamTuning> semanticTuning() {
+    using namespace tune;
+    return {
+        {{"top"}, [](ParamTune& r) { r.slider(1, 50); }},
+    };
+}
+
+}  // namespace
 
 SemanticSearch::SemanticSearch()
     : IntelligenceTool(
@@ -197,7 +358,22 @@ SemanticSearch::SemanticSearch()
            .parameters = {P::text("query", "Looking for", "", "e.g. contract renewal terms"),
                           P::number("top", "Results", 15, 1, 100, 1)},
            .inputKind = InputKind::files({FileType::folder()}, true),
-           .runsLive = false}) {}
+           .runsLive = false,
+           .preview = semanticPreview,
+           .tuning = semanticTuning()}) {}
+
+namespace {
+
+std::string analyzePreview(std::string_view mode, const Params&) {
+    std::string rest = mode == "codes"     ? "QR and barcode contents"
+                       : mode == "tags"    ? "beach, sunset, people…"
+                       : mode == "faces"   ? "2 faces with positions"
+                       : mode == "horizon" ? "tilted 2.3° — straighten by −2.3°"
+                                           : "";
+    return "photo.jpg → " + rest;
+}
+
+}  // namespace
 
 ImageAnalyzer::ImageAnalyzer()
     : IntelligenceTool(
@@ -213,7 +389,18 @@ ImageAnalyzer::ImageAnalyzer()
                      {"tags", "Describe (tags)", /*needsModel=*/true},
                      {"faces", "Faces"},
                      {"horizon", "Horizon angle"}},
-           .inputKind = images()}) {}
+           .inputKind = images(),
+           .hints = {{"horizon", "Detects how tilted the horizon is."}},
+           .preview = analyzePreview}) {}
+
+namespace {
+
+std::string transcribePreview(std::string_view mode, const Params&) {
+    const std::string m(mode);
+    return "memo.m4a → memo-subtitles." + (mode == "srt" || mode == "vtt" ? m : std::string("txt"));
+}
+
+}  // namespace
 
 TranscribeTool::TranscribeTool()
     : IntelligenceTool(
@@ -233,29 +420,53 @@ TranscribeTool::TranscribeTool()
            .parameters = {P::text("locale", "Language", "",
                                   "auto (system), or en-US, fr-FR\u2026")},
            .inputKind = InputKind::files(
-               {FileType::audio(), FileType::movie(), FileType::audiovisualContent()}, false)}) {}
+               {FileType::audio(), FileType::movie(), FileType::audiovisualContent()}, false),
+           .hints = {{"srt", "Subtitles for video players and YouTube."}},
+           .preview = transcribePreview}) {}
 
 LanguageTool::LanguageTool()
-    : TextTool({.id = "language",
-                .title = "Language insights",
-                .symbol = "globe",
-                .layouts = {{.kind = ResultLayout::Kind::shareBars, .modes = {"detect"}},
-                            {.kind = ResultLayout::Kind::table,
-                             .modes = {"pos"},
-                             .header = {"Word", "Part of speech"}},
-                            {.kind = ResultLayout::Kind::list, .modes = {"sentences"}}},
-                .category = ToolCategory::ai,
-                .summary = "Detect language, sentiment, names / places / organizations, parts of "
-                           "speech, lemmas. On-device.",
-                .keywords = {"detect language", "what language", "sentiment", "tone", "entities",
-                             "names", "nlp", "lemmatize", "pos tagging", "keywords"},
-                .modes = {{"detect", "Detect language"},
-                          {"sentiment", "Sentiment"},
-                          {"entities", "Names, places, orgs"},
-                          {"pos", "Parts of speech"},
-                          {"lemma", "Lemmatize"},
-                          {"keywords", "Keywords"},
-                          {"sentences", "Split sentences"}}}) {}
+    : TextTool(
+          {.id = "language",
+           .title = "Language insights",
+           .symbol = "globe",
+           .layouts = {{.kind = ResultLayout::Kind::shareBars, .modes = {"detect"}},
+                       {.kind = ResultLayout::Kind::table,
+                        .modes = {"pos"},
+                        .header = {"Word", "Part of speech"}},
+                       {.kind = ResultLayout::Kind::list, .modes = {"sentences"}}},
+           .category = ToolCategory::ai,
+           .summary = "Detect language, sentiment, names / places / organizations, parts of "
+                      "speech, lemmas. On-device.",
+           .keywords = {"detect language", "what language", "sentiment", "tone", "entities",
+                        "names", "nlp", "lemmatize", "pos tagging", "keywords"},
+           .modes = {{"detect", "Detect language"},
+                     {"sentiment", "Sentiment"},
+                     {"entities", "Names, places, orgs"},
+                     {"pos", "Parts of speech"},
+                     {"lemma", "Lemmatize"},
+                     {"keywords", "Keywords"},
+                     {"sentences", "Split sentences"}},
+           .sample =
+               "Ana Silva flew from Lisbon to Tokyo to meet the Lumi design team. The trip was "
+               "wonderful.",
+           .modeSamples = {
+               {"sentiment", "I love how fast this is, but the setup was a bit confusing."}}}) {}
+
+namespace {
+
+std::vector<ParamTuning> speakTuning() {
+    using namespace tune;
+    return {
+        {{"rate"},
+         [](ParamTune& r) {
+             r.presets({{"Slow", 75}, {"Normal", 100}, {"Fast", 150}}).caption([](double x) -> R {
+                 return F(x, 2) + "% of normal speaking speed";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 SpeakTool::SpeakTool()
     : IntelligenceTool(kSpeakingModule,
@@ -272,6 +483,8 @@ SpeakTool::SpeakTool()
                         .parameters = {P::choice("voice", "Voice", voices, std::string()),
                                        P::number("rate", "Speed %", 100, 50, 200, 5)},
                         .inputKind = InputKind::text(),
-                        .runsLive = false}) {}
+                        .runsLive = false,
+                        .sample = "Welcome to Quorvant. Everything runs on your computer.",
+                        .tuning = speakTuning()}) {}
 
 }  // namespace quorvant

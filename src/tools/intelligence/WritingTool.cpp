@@ -39,33 +39,43 @@ constexpr bool kNeedsModel = true;
 }  // namespace
 
 WritingTool::WritingTool()
-    : Tool({.id = "write",
-            .title = "Writing assistant",
-            .symbol = "pencil.line",
-            .layouts = {{.kind = ResultLayout::Kind::plain}},
-            .category = ToolCategory::ai,
-            .summary = "Summarize, rewrite, proofread, change tone, make a list, answer questions "
-                       "about text. A local language model; nothing leaves your computer.",
-            .keywords = {"summarize", "summary", "tldr", "rewrite", "rephrase", "paraphrase",
-                         "proofread", "grammar", "tone", "formal", "friendly", "concise",
-                         "bullet points", "key points", "reply", "email", "ai", "llm", "ask"},
-            .modes = {{"summary", "Summarize", kNeedsModel},
-                      {"bullets", "Key points", kNeedsModel},
-                      {"tldr", "One-line TL;DR", kNeedsModel},
-                      {"proofread", "Proofread", kNeedsModel},
-                      {"rewrite", "Rewrite", kNeedsModel},
-                      {"formal", "Make formal", kNeedsModel},
-                      {"friendly", "Make friendly", kNeedsModel},
-                      {"concise", "Make concise", kNeedsModel},
-                      {"expand", "Expand", kNeedsModel},
-                      {"reply", "Draft a reply", kNeedsModel},
-                      {"title", "Suggest titles", kNeedsModel},
-                      {"ask", "Ask about text", kNeedsModel},
-                      {"prompt", "Free prompt", kNeedsModel}},
-            .parameters = {P::text("question", "Question / instruction", "", "What should it do?",
-                                   std::set<std::string>{"ask", "prompt", "reply"})},
-            .inputKind = InputKind::text(),
-            .runsLive = false}) {}
+    : Tool(
+          {.id = "write",
+           .title = "Writing assistant",
+           .symbol = "pencil.line",
+           .layouts = {{.kind = ResultLayout::Kind::plain}},
+           .category = ToolCategory::ai,
+           .summary = "Summarize, rewrite, proofread, change tone, make a list, answer questions "
+                      "about text. A local language model; nothing leaves your computer.",
+           .keywords = {"summarize", "summary", "tldr", "rewrite", "rephrase", "paraphrase",
+                        "proofread", "grammar", "tone", "formal", "friendly", "concise",
+                        "bullet points", "key points", "reply", "email", "ai", "llm", "ask"},
+           .modes = {{"summary", "Summarize", kNeedsModel},
+                     {"bullets", "Key points", kNeedsModel},
+                     {"tldr", "One-line TL;DR", kNeedsModel},
+                     {"proofread", "Proofread", kNeedsModel},
+                     {"rewrite", "Rewrite", kNeedsModel},
+                     {"formal", "Make formal", kNeedsModel},
+                     {"friendly", "Make friendly", kNeedsModel},
+                     {"concise", "Make concise", kNeedsModel},
+                     {"expand", "Expand", kNeedsModel},
+                     {"reply", "Draft a reply", kNeedsModel},
+                     {"title", "Suggest titles", kNeedsModel},
+                     {"ask", "Ask about text", kNeedsModel},
+                     {"prompt", "Free prompt", kNeedsModel}},
+           .parameters = {P::text("question", "Question / instruction", "", "What should it do?",
+                                  std::set<std::string>{"ask", "prompt", "reply"})},
+           .inputKind = InputKind::text(),
+           .runsLive = false,
+           .sample =
+               "hey team, so basically the launch is gonna slip a week because QA found some stuff "
+               "in checkout and we "
+               "dont want to ship broken payments. new date is the 21st. sorry!",
+           .modeSamples = {
+               {"reply", "Hi! Could you send the Q3 numbers by Friday? Thanks, Ben"},
+               {"title",
+                "We cut our build times in half by caching dependencies and running tests in "
+                "parallel."}}}) {}
 
 const std::vector<std::pair<std::string, std::string>>& WritingTool::instructions() {
     static const std::vector<std::pair<std::string, std::string>> table = {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/ModuleNames.hpp"
+#include "core/examples/PreviewText.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "tools/media/Media.hpp"
 
 namespace quorvant {
@@ -18,6 +20,30 @@ std::vector<FileType> videoTypes() {
     // "Movie" and "video" are one family here (video/*), so both name it.
     return {FileType::movie(), FileType::movie(), FileType::mime("video/mp4"),
             FileType::mime("video/quicktime")};
+}
+
+std::string videoPreview(std::string_view mode, const Params& p) {
+    using namespace preview;
+    if (mode == "compress") return "screen.mov (420 MB) → screen-compressed.mp4 (≈ 40 MB)";
+    if (mode == "speed") return "talk.mp4 → talk-" + fmt(p.number("factor")) + "x.mp4";
+    if (mode == "audio") return "talk.mp4 → talk-audio.m4a";
+    if (mode == "mute") return "clip.mp4 → clip-muted.mp4";
+    if (mode == "crop")
+        return "clip.mov → clip-" + replaceAll(p["ratio"], ":", "x") + ".mp4 (center crop)";
+    return "clip.mov → clip-" + wordFor(mode, {{"convert", "converted"}, {"trim", "trimmed"}}) +
+           ".mp4";
+}
+
+std::vector<ParamTuning> videoTuning() {
+    using namespace tune;
+    return {
+        {{"factor"},
+         [](ParamTune& r) {
+             const double lo = r.lo;
+             const double hi = r.hi;
+             r.slider(lo, std::min(hi, 4.0)).presets(speeds());
+         }},
+    };
 }
 
 }  // namespace
@@ -77,7 +103,47 @@ VideoTool::VideoTool()
                                        {"flipV", "Flip vertical"}},
                                       "90", only({"rotate"})),
                 ToolParameter::number("factor", "Speed ×", 2, 0.1, 16, 0.25, only({"speed"}))},
-           .inputKind = InputKind::files(videoTypes, true)}) {}
+           .inputKind = InputKind::files(videoTypes, true),
+           .hints = {{"crop",
+                      "Crops to the center for the chosen ratio, e.g. 9:16 for Reels and Shorts."}},
+           .preview = videoPreview,
+           .tuning = videoTuning()}) {}
+
+namespace {
+
+std::string framesPreview(std::string_view mode, const Params& p) {
+    if (mode == "gif") {
+        return "clip.mov → clip-clip.gif (" + std::to_string(p.integer("width")) + " px wide, " +
+               std::to_string(p.integer("fps")) + " fps)";
+    }
+    if (mode == "grid")
+        return "movie.mp4 → movie-thumbnails.jpg (" + std::to_string(p.integer("count")) +
+               " frames in a grid)";
+    if (mode == "poster") return "movie.mp4 → movie-frame.png at " + p["at"];
+    return "clip.mov → clip-frames/ (" + std::to_string(p.integer("fps")) + " PNGs per second)";
+}
+
+std::vector<ParamTuning> framesTuning() {
+    using namespace tune;
+    return {
+        {{"fps"},
+         [](ParamTune& r) {
+             r.presets({{"Choppy", 5}, {"GIF", 10}, {"Smooth", 15}, {"Film", 24}})
+                 .caption([](double x) -> R {
+                     return F(x, 2) + " frames per second — a 5 s clip makes " + F(x * 5, 2) +
+                            " frames";
+                 });
+         }},
+        {{"width"},
+         [](ParamTune& r) {
+             r.presets({{"Small", 320}, {"Chat", 480}, {"Large", 800}}).caption([](double) -> R {
+                 return "Wider GIFs look sharper but grow fast in size";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 VideoFrames::VideoFrames()
     : ModuleTool(
@@ -103,7 +169,66 @@ VideoFrames::VideoFrames()
                                                 only({"gif", "grid"})),
                           ToolParameter::number("count", "Frames", 12, 2, 100, 1, only({"grid"})),
                           ToolParameter::text("at", "At", "0:01", "", only({"poster"}))},
-           .inputKind = InputKind::files(videoTypes, false)}) {}
+           .inputKind = InputKind::files(videoTypes, false),
+           .hints = {{"grid", "A contact sheet of evenly spaced frames."}},
+           .preview = framesPreview,
+           .tuning = framesTuning()}) {}
+
+namespace {
+
+std::string audioPreview(std::string_view mode, const Params& p) {
+    using namespace preview;
+    if (mode == "join") return "part1.m4a + part2.m4a → part1-joined.m4a";
+    if (mode == "speed") return "lecture.m4a → lecture-" + fmt(p.number("rate")) + "x.m4a";
+    std::string word = mode == "channels" ? p["ch"]
+                                          : wordFor(mode, {{"convert", "converted"},
+                                                           {"trim", "trimmed"},
+                                                           {"fade", "faded"},
+                                                           {"volume", "louder"},
+                                                           {"normalize", "normalized"},
+                                                           {"reverse", "reversed"},
+                                                           {"silence", "no-silence"}});
+    std::string ext = mode == "convert" ? p["format"] : std::string("wav");
+    return "interview.wav → interview-" + word + "." + ext;
+}
+
+std::vector<ParamTuning> audioTuning() {
+    using namespace tune;
+    return {
+        {{"rate"},
+         [](ParamTune& r) {
+             const double lo = r.lo;
+             const double hi = r.hi;
+             r.slider(lo, std::min(hi, 4.0)).presets(speeds());
+         }},
+        {{"peak"},
+         [](ParamTune& r) {
+             r.presets({{"Podcast", -1}, {"Safe", -3}, {"Quiet", -6}}).caption([](double x) -> R {
+                 return "Loudest moment lands at " + F(x, 2) + " dBFS" +
+                        (x >= -1 ? " — as loud as possible without clipping" : "");
+             });
+         }},
+        {{"pitch"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 if (x == 0) return "Pitch unchanged";
+                 return std::string(x > 0 ? "+" : "") + F(x, 2) + " semitones" +
+                        (std::fabs(x) == 12 ? " (one octave)" : "");
+             });
+         }},
+        {{"threshold"},
+         [](ParamTune& r) {
+             r.presets({{"Strict", -60}, {"Normal", -45}, {"Loose", -30}})
+                 .caption([](double x) -> R {
+                     if (x <= -55) return "Only near-total silence is cut";
+                     if (x <= -40) return "Cuts pauses, keeps breaths";
+                     return "Also cuts quiet speech — check the result";
+                 });
+         }},
+    };
+}
+
+}  // namespace
 
 AudioTool::AudioTool()
     : ModuleTool(
@@ -170,8 +295,21 @@ AudioTool::AudioTool()
                                       0.1, only({"silence"})),
                 ToolParameter::number("crossfade", "Crossfade (s)", 0, 0, 10, 0.5, only({"join"}))},
            .inputKind =
-               InputKind::files({FileType::audio(), FileType::movie(), FileType::movie()}, true)}) {
+               InputKind::files({FileType::audio(), FileType::movie(), FileType::movie()}, true),
+           .hints = {{"normalize",
+                      "Makes the loudest moment hit a target level. Quiet recordings get louder."},
+                     {"silence", "Cuts pauses longer than the shortest silence you set."},
+                     {"channels", "Mono halves the size and fixes one-ear recordings."}},
+           .preview = audioPreview,
+           .tuning = audioTuning()}) {}
+
+namespace {
+
+std::string mediainfoPreview(std::string_view, const Params&) {
+    return "clip.mov → codec, resolution, frame rate, bitrate, duration";
 }
+
+}  // namespace
 
 MediaInfo::MediaInfo()
     : ModuleTool(kMediaModule,
@@ -184,7 +322,8 @@ MediaInfo::MediaInfo()
                   .keywords = {"video info", "audio info", "codec", "bitrate", "fps", "resolution",
                                "metadata", "mediainfo", "ffprobe"},
                   .modes = {{"info", "Inspect"}},
-                  .inputKind = InputKind::files(avTypes, true)}) {}
+                  .inputKind = InputKind::files(avTypes, true),
+                  .preview = mediainfoPreview}) {}
 
 std::string MediaInfo::fourcc(std::uint32_t code) {
     std::string text;
@@ -218,6 +357,24 @@ std::string MediaInfo::fourcc(std::uint32_t code) {
     return text;
 }
 
+namespace {
+
+std::string waveformPreview(std::string_view mode, const Params& p) {
+    return std::string("song.mp3 → song-") + (mode == "wave" ? "waveform" : "spectrogram") +
+           ".png (" + std::to_string(p.integer("w")) + " × " + std::to_string(p.integer("h")) +
+           " px)";
+}
+
+std::vector<ParamTuning> waveformTuning() {
+    using namespace tune;
+    return {
+        {{"w"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxWidths()); }},
+        {{"h"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxHeights()); }},
+    };
+}
+
+}  // namespace
+
 AudioVisual::AudioVisual()
     : ModuleTool(
           kMediaModule,
@@ -231,7 +388,37 @@ AudioVisual::AudioVisual()
            .parameters = {ToolParameter::number("w", "Width", 1800, 200, 8000, 1),
                           ToolParameter::number("h", "Height", 360, 64, 4000, 1),
                           ToolParameter::text("color", "Color", "#171717")},
-           .inputKind = InputKind::files({FileType::audio(), FileType::movie()}, false)}) {}
+           .inputKind = InputKind::files({FileType::audio(), FileType::movie()}, false),
+           .preview = waveformPreview,
+           .tuning = waveformTuning()}) {}
+
+namespace {
+
+std::vector<ParamTuning> tonesTuning() {
+    using namespace tune;
+    return {
+        {{"bpm"},
+         [](ParamTune& r) {
+             r.presets({{"Slow", 60}, {"Walk", 100}, {"Pop", 120}, {"Run", 170}})
+                 .caption([](double x) -> R { return ParamGuide::tempo(x); });
+         }},
+        {{"freq"},
+         [](ParamTune& r) {
+             r.slider(20, 2000).presets(
+                 {{"A4", 440}, {"Middle C", 261.63}, {"1 kHz", 1000}, {"Bass", 60}});
+         }},
+        {{"seconds"},
+         [](ParamTune& r) {
+             r.slider(1, 120).presets({{"5 s", 5}, {"30 s", 30}, {"1 min", 60}, {"10 min", 600}});
+         }},
+        {{"volume"},
+         [](ParamTune& r) {
+             r.presets({{"Quiet", 20}, {"Normal", 50}, {"Loud", 90}});
+         }},
+    };
+}
+
+}  // namespace
 
 SoundGenerator::SoundGenerator()
     : ModuleTool(
@@ -273,6 +460,11 @@ SoundGenerator::SoundGenerator()
            // Every run writes a new file, up to an hour long: a live preview would leave one
            // behind for each change of a control.
            .inputKind = InputKind::none(),
-           .runsLive = false}) {}
+           .runsLive = false,
+           .hints = {{"binaural", "Two slightly different tones, one per ear. Use headphones."},
+                     {"dtmf", "Phone keypad tones for the digits you enter."},
+                     {"sweep",
+                      "Glides from one frequency to another. Useful for testing speakers."}},
+           .tuning = tonesTuning()}) {}
 
 }  // namespace quorvant

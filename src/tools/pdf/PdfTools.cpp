@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/ModuleNames.hpp"
+#include "core/examples/PreviewText.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/module/ToolModules.hpp"
 #include "tools/pdf/MergeWork.hpp"
 
@@ -65,6 +67,14 @@ ToolResult PdfPlainTool::perform(const ToolInput& input, const std::string& mode
     return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }
 
+namespace {
+
+std::string pdfmergePreview(std::string_view, const Params&) {
+    return "intro.pdf + chapter.pdf + scan.jpg → intro-merged.pdf";
+}
+
+}  // namespace
+
 PDFMerge::PDFMerge()
     : PdfPlainTool({.id = "pdfmerge",
                     .title = "Merge PDFs",
@@ -74,7 +84,8 @@ PDFMerge::PDFMerge()
                     .keywords = {"combine", "join", "append", "concatenate", "merge"},
                     .modes = {{"merge", "Merge"}},
                     .parameters = {P::toggle("bookmarks", "Add a bookmark per file", true)},
-                    .inputKind = pdfAndImages()},
+                    .inputKind = pdfAndImages(),
+                    .preview = pdfmergePreview},
                    // Merging reads the given values alone: a missing "bookmarks" keeps them.
                    false) {}
 
@@ -89,6 +100,37 @@ ToolResult PDFMerge::perform(const ToolInput& input, const std::string& mode, co
         return ToolModules::perform(kPdfpagesModule, id(), input, mode, params, context);
     return PdfPlainTool::perform(input, mode, params, context);
 }
+
+namespace {
+
+std::string pdfpagesPreview(std::string_view mode, const Params&) {
+    using namespace preview;
+    if (mode == "split") return "report.pdf (10 pages) → report-split/ (one PDF per part)";
+    if (mode == "interleave") return "fronts.pdf + backs.pdf → fronts-interleaved.pdf (1, 2, 3…)";
+    return "report.pdf → report-" +
+           wordFor(mode, {{"extract", "extracted"},
+                          {"delete", "trimmed"},
+                          {"reorder", "reordered"},
+                          {"rotate", "rotated"},
+                          {"reverse", "reversed"},
+                          {"duplicate", "duplicated"}}) +
+           ".pdf";
+}
+
+std::vector<ParamTuning> pdfpagesTuning() {
+    using namespace tune;
+    return {
+        {{"n"},
+         [](ParamTune& r) {
+             r.slider(1, 50).caption([](double x) -> R {
+                 return "A 10-page PDF becomes " + intText(std::ceil(10 / std::max(x, 1.0))) +
+                        " files of up to " + F(x, 2) + " pages";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 PDFPages::PDFPages()
     : PdfPlainTool(
@@ -124,9 +166,25 @@ PDFPages::PDFPages()
                 P::toggle("backReversed", "Back pages are in reverse order", true,
                           only({"interleave"})),
                 password()},
-           .inputKind = pdfType()},
+           .inputKind = pdfType(),
+           .hints = {{"interleave",
+                      "Scanned all fronts, then all backs? Drop both PDFs to merge them into page "
+                      "order."},
+                     {"extract", "Keeps only the pages you list. Pages: 1-3, 5, 8-, odd, even."}},
+           .preview = pdfpagesPreview,
+           .tuning = pdfpagesTuning()},
           // Every mode copies, turns or leaves out pages: the module over qpdf alone does them.
           true, kPdfpagesModule) {}
+
+namespace {
+
+std::string pdf2imgPreview(std::string_view mode, const Params& p) {
+    using namespace preview;
+    return "slides.pdf (12 pages) → slides-pages/ (12 " + upper(mode) + " files at " +
+           std::to_string(p.integer("dpi")) + " dpi)";
+}
+
+}  // namespace
 
 PDFToImages::PDFToImages()
     : PdfFileTool({.id = "pdf2img",
@@ -140,7 +198,8 @@ PDFToImages::PDFToImages()
                    .modes = {{"png", "PNG"}, {"jpg", "JPEG"}, {"heic", "HEIC"}, {"tiff", "TIFF"}},
                    .parameters = {P::number("dpi", "DPI", 150, 36, 1200, 1),
                                   P::text("pages", "Pages", "all", "all, 1-3, 5"), password()},
-                   .inputKind = pdfType()}) {}
+                   .inputKind = pdfType(),
+                   .preview = pdf2imgPreview}) {}
 
 std::vector<std::string> PDFToImages::otherWorkModules() const {
     return {kPdfrenderModule, kPdfModule};
@@ -165,6 +224,28 @@ ToolResult PDFToImages::perform(const ToolInput& input, const std::string& mode,
     });
 }
 
+namespace {
+
+std::string img2pdfPreview(std::string_view, const Params&) {
+    return "scan1.jpg + scan2.jpg → scan1-images.pdf (2 pages)";
+}
+
+std::vector<ParamTuning> img2pdfTuning() {
+    using namespace tune;
+    return {
+        {{"margin"},
+         [](ParamTune& r) {
+             r.slider(0, 144)
+                 .presets({{"None", 0}, {"Narrow", 18}, {"Normal", 36}, {"Wide", 72}})
+                 .caption([](double x) -> R {
+                     return F(x, 2) + " pt ≈ " + F(x / 72 * 25.4, 1) + " mm on each side";
+                 });
+         }},
+    };
+}
+
+}  // namespace
+
 ImagesToPDF::ImagesToPDF()
     : PdfPlainTool(
           {.id = "img2pdf",
@@ -183,7 +264,17 @@ ImagesToPDF::ImagesToPDF()
                           "auto", only({"paper"})),
                 P::number("margin", "Margin (pt)", 24, 0, 200, 1, only({"paper"})),
                 P::number("quality", "JPEG quality %", 85, 10, 100, 1)},
-           .inputKind = InputKind::files({FileType::image()}, true)}) {}
+           .inputKind = InputKind::files({FileType::image()}, true),
+           .preview = img2pdfPreview,
+           .tuning = img2pdfTuning()}) {}
+
+namespace {
+
+std::string doc2pdfPreview(std::string_view, const Params&) {
+    return "notes.md → notes-pdf.pdf";
+}
+
+}  // namespace
 
 DocumentToPDF::DocumentToPDF()
     : PdfFileTool({.id = "doc2pdf",
@@ -202,7 +293,18 @@ DocumentToPDF::DocumentToPDF()
                                                         FileType::mime("text/rtf"),
                                                         FileType::html(), FileType::item()};
                        },
-                       true)}) {}
+                       true),
+                   .preview = doc2pdfPreview}) {}
+
+namespace {
+
+std::string pdfcompressPreview(std::string_view mode, const Params&) {
+    if (mode == "strong")
+        return "scan.pdf (48 MB) → scan-compressed.pdf (≈ 4 MB, text becomes images)";
+    return "report.pdf (12 MB) → report-compressed.pdf (≈ 5 MB, text stays selectable)";
+}
+
+}  // namespace
 
 PDFCompress::PDFCompress()
     : PdfFileTool(
@@ -217,7 +319,22 @@ PDFCompress::PDFCompress()
            .parameters = {P::number("dpi", "Image DPI", 120, 50, 300, 1, only({"strong"})),
                           P::number("quality", "JPEG quality %", 60, 10, 95, 1, only({"strong"})),
                           password()},
-           .inputKind = pdfType()}) {}
+           .inputKind = pdfType(),
+           .hints = {{"balanced", "Recompresses images only. Text stays sharp and selectable."},
+                     {"strong",
+                      "Turns each page into an image. Much smaller, text no longer selectable."}},
+           .preview = pdfcompressPreview,
+           .previewsResult = true}) {}
+
+namespace {
+
+std::string pdfsecurePreview(std::string_view mode, const Params&) {
+    if (mode == "unlock") return "locked.pdf → locked-unlocked.pdf (no password)";
+    if (mode == "protect") return "contract.pdf → contract-protected.pdf";
+    return "contract.pdf → contract-restricted.pdf";
+}
+
+}  // namespace
 
 PDFSecurity::PDFSecurity()
     : PdfPlainTool(
@@ -236,7 +353,61 @@ PDFSecurity::PDFSecurity()
                           P::toggle("print", "Allow printing", true, only({"protect", "restrict"})),
                           P::toggle("copy", "Allow copying", false, only({"protect", "restrict"})),
                           P::toggle("edit", "Allow editing", false, only({"protect", "restrict"}))},
-           .inputKind = pdfType()}) {}
+           .inputKind = pdfType(),
+           .hints = {{"restrict",
+                      "Anyone can open it, but printing, copying or editing is blocked."}},
+           .preview = pdfsecurePreview}) {}
+
+namespace {
+
+std::string pdfstampPreview(std::string_view mode, const Params& p) {
+    using namespace preview;
+    const std::string m(mode);
+    if (mode == "numbers") {
+        std::string stamp = replaceAll(replaceAll(p["format"], "{n}", "3"), "{total}", "12");
+        return "report.pdf → each page gets “" + stamp + "”";
+    }
+    if (mode == "bates") {
+        long long start = std::max<long long>(p.integer("start"), 0);
+        long long digits = bounded(p, "digits", 1, 12);
+        return "exhibits.pdf → pages stamped " + p["prefix"] + guidenum::zeroPadded(start, digits) +
+               ", …";
+    }
+    if (mode == "watermark") return "draft.pdf → “" + p["text"] + "” across every page";
+    return "report.pdf → report-" + m + ".pdf";
+}
+
+std::vector<ParamTuning> pdfstampTuning() {
+    using namespace tune;
+    return {
+        {{"angle"},
+         [](ParamTune& r) {
+             r.presets({{"Flat", 0}, {"Diagonal", 45}, {"Up", -45}});
+         }},
+        {{"size"},
+         [](ParamTune& r) {
+             r.unit("pt")
+                 .slider(5, 96)
+                 .presets({{"Small", 9}, {"Normal", 12}, {"Large", 24}, {"Huge", 72}})
+                 .caption([](double x) -> R {
+                     return F(x, 2) + " pt — about " + F(x * 0.3528, 1) + " mm tall";
+                 });
+         }},
+        {{"start"}, [](ParamTune& r) { r.noSlider(); }},
+        {{"digits"},
+         [](ParamTune& r) {
+             const double lo = r.lo;
+             const double hi = r.hi;
+             r.caption([lo, hi](double x) -> R {
+                 long long digits = clampedInt(within(x, lo, hi), 0, 64);
+                 return "e.g. ABC" +
+                        std::string(static_cast<std::size_t>(std::max(digits - 1, 0LL)), '0') + "1";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 PDFStamp::PDFStamp()
     : PdfFileTool(
@@ -276,7 +447,45 @@ PDFStamp::PDFStamp()
                           P::number("digits", "Digits", 6, 1, 12, 1, only({"bates"})),
                           P::text("dateFormat", "Date format", "yyyy-MM-dd", "", only({"date"})),
                           P::number("size", "Font size", 10, 5, 200, 1), password()},
-           .inputKind = pdfType()}) {}
+           .inputKind = pdfType(),
+           .hints =
+               {{"bates",
+                 "Legal numbering: a prefix plus a running number on every page across files."}},
+           .preview = pdfstampPreview,
+           .tuning = pdfstampTuning(),
+           .previewsResult = true}) {}
+
+namespace {
+
+std::string pdflayoutPreview(std::string_view mode, const Params& p) {
+    const std::string m(mode);
+    if (mode == "nup") {
+        long long per = p.integer("per");
+        long long n = per >= 2 ? per : 1;
+        long long sheets = 12 / n + (12 % n != 0 ? 1 : 0);
+        return "slides.pdf (12 pages) → " + std::to_string(sheets) + " sheets, " + p["per"] +
+               " slides each";
+    }
+    if (mode == "booklet")
+        return "zine.pdf → pages reordered so a folded double-sided print reads in order";
+    return "report.pdf → report-" + m + ".pdf";
+}
+
+std::vector<ParamTuning> pdflayoutTuning() {
+    using namespace tune;
+    return {
+        {{"margin"},
+         [](ParamTune& r) {
+             r.slider(0, 144)
+                 .presets({{"None", 0}, {"Narrow", 18}, {"Normal", 36}, {"Wide", 72}})
+                 .caption([](double x) -> R {
+                     return F(x, 2) + " pt ≈ " + F(x / 72 * 25.4, 1) + " mm on each side";
+                 });
+         }},
+    };
+}
+
+}  // namespace
 
 PDFLayout::PDFLayout()
     : PdfFileTool(
@@ -298,7 +507,33 @@ PDFLayout::PDFLayout()
                           {{"2", "2"}, {"4", "4"}, {"6", "6"}, {"9", "9"}}, "2", only({"nup"})),
                 P::choice("size", "Paper", paperSizes(), "a4", only({"nup", "booklet", "resize"})),
                 P::number("margin", "Margin (pt)", 36, 0, 300, 1, only({"margins"})), password()},
-           .inputKind = pdfType()}) {}
+           .inputKind = pdfType(),
+           .hints = {{"nup", "Several pages on one sheet, to save paper."},
+                     {"booklet", "Print double-sided, fold in half, and the pages read in order."},
+                     {"autocrop", "Removes empty margins around page content."}},
+           .preview = pdflayoutPreview,
+           .tuning = pdflayoutTuning(),
+           .previewsResult = true}) {}
+
+namespace {
+
+std::string pdfsignPreview(std::string_view, const Params& p) {
+    return "contract.pdf → contract-signed.pdf (signature on page " + p["page"] + ")";
+}
+
+std::vector<ParamTuning> pdfsignTuning() {
+    using namespace tune;
+    return {
+        {{"width"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 return F(x, 2) + " pt ≈ " + F(x / 72 * 2.54, 1) + " cm wide";
+             });
+         }},
+    };
+}
+
+}  // namespace
 
 PDFSign::PDFSign()
     : PdfPlainTool(
@@ -317,7 +552,17 @@ PDFSign::PDFSign()
                           {{"br", "Bottom right"}, {"bl", "Bottom left"}, {"bc", "Bottom center"}},
                           "br"),
                 P::number("width", "Width (pt)", 180, 40, 500, 1)},
-           .inputKind = pdfAndImages()}) {}
+           .inputKind = pdfAndImages(),
+           .preview = pdfsignPreview,
+           .tuning = pdfsignTuning()}) {}
+
+namespace {
+
+std::string pdfocrPreview(std::string_view, const Params&) {
+    return "scan.pdf (images only) → scan-searchable.pdf (Ctrl+F and copy work)";
+}
+
+}  // namespace
 
 PDFOCR::PDFOCR()
     : PdfFileTool(
@@ -332,7 +577,9 @@ PDFOCR::PDFOCR()
            .modes = {{"accurate", "Accurate"}, {"fast", "Fast"}},
            .parameters = {P::number("dpi", "Scan DPI", 200, 72, 400, 1),
                           P::text("langs", "Languages", "en-US", "en-US, de-DE, fr-FR\u2026")},
-           .inputKind = pdfAndImages()}) {}
+           .inputKind = pdfAndImages(),
+           .hints = {{"fast", "Quicker, slightly less accurate on small or messy text."}},
+           .preview = pdfocrPreview}) {}
 
 std::vector<std::string> PDFOCR::otherWorkModules() const {
     return {kIntelligenceModule};
@@ -346,6 +593,14 @@ Path PDFOCR::process(const Path& file, const std::string& mode, const Params& pa
         throw ToolError::failed("The PDF module returned no file.");
     return r.files().front();
 }
+
+namespace {
+
+std::string pdfredactPreview(std::string_view, const Params&) {
+    return "contract.pdf → contract-redacted.pdf (matches blacked out, hidden text removed)";
+}
+
+}  // namespace
 
 PDFRedact::PDFRedact()
     : PdfFileTool(
@@ -362,7 +617,17 @@ PDFRedact::PDFRedact()
                                   only({"terms"})),
                           P::toggle("case", "Match case", false, only({"terms"})),
                           P::number("dpi", "Flatten DPI", 200, 100, 400, 1), password()},
-           .inputKind = pdfType()}) {}
+           .inputKind = pdfType(),
+           .preview = pdfredactPreview}) {}
+
+namespace {
+
+std::string pdfcomparePreview(std::string_view mode, const Params&) {
+    if (mode == "visual") return "v1.pdf + v2.pdf → v1-compare.pdf (differences in red)";
+    return "v1.pdf + v2.pdf → added and removed lines, page by page";
+}
+
+}  // namespace
 
 PDFCompare::PDFCompare()
     : PdfPlainTool({.id = "pdfcompare",
@@ -373,7 +638,17 @@ PDFCompare::PDFCompare()
                                "pixels.",
                     .keywords = {"diff", "compare", "changes", "versions", "redline", "overlay"},
                     .modes = {{"text", "Text"}, {"visual", "Visual overlay"}},
-                    .inputKind = InputKind::files({FileType::pdf()}, true)}) {}
+                    .inputKind = InputKind::files({FileType::pdf()}, true),
+                    .preview = pdfcomparePreview}) {}
+
+namespace {
+
+std::string pdfmetaPreview(std::string_view mode, const Params&) {
+    if (mode == "strip") return "report.pdf → report-clean.pdf (no author, app or dates)";
+    return "report.pdf → report-edited.pdf with your title, author and keywords";
+}
+
+}  // namespace
 
 PDFMetadataTool::PDFMetadataTool()
     : PdfFileTool(
@@ -389,7 +664,17 @@ PDFMetadataTool::PDFMetadataTool()
                           P::text("author", "Author", "", "", only({"edit"})),
                           P::text("subject", "Subject", "", "", only({"edit"})),
                           P::text("keywords", "Keywords", "", "", only({"edit"})), password()},
-           .inputKind = pdfType()}) {}
+           .inputKind = pdfType(),
+           .preview = pdfmetaPreview}) {}
+
+namespace {
+
+std::string pdfinfoPreview(std::string_view mode, const Params&) {
+    if (mode == "info") return "report.pdf → pages, size, fonts, encryption, metadata";
+    return "report.pdf → all text, ready to copy";
+}
+
+}  // namespace
 
 PDFInfo::PDFInfo()
     : PdfPlainTool(
@@ -404,6 +689,7 @@ PDFInfo::PDFInfo()
                      {"info", "Inspect"},
                      {"markdown", "Text as Markdown"}},
            .parameters = {password()},
-           .inputKind = InputKind::files({FileType::pdf()}, false)}) {}
+           .inputKind = InputKind::files({FileType::pdf()}, false),
+           .preview = pdfinfoPreview}) {}
 
 }  // namespace quorvant

@@ -32,7 +32,9 @@ BasicAuthTool::BasicAuthTool()
                 .parameters = {ToolParameter::text("user", "Username", "", "",
                                                    std::set<std::string>{"build"}),
                                ToolParameter::secret("pass", "Password",
-                                                     std::set<std::string>{"build"})}},
+                                                     std::set<std::string>{"build"})},
+                .sample = "anna:kiwi",
+                .modeSamples = {{"decode", "Basic YW5uYTpraXdp"}}},
                /*needsInput=*/false) {}
 
 std::string BasicAuthTool::run(const std::string& text, const std::string& mode,

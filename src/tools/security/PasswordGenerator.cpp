@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/ResultLimit.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/util/Base64.hpp"
 #include "tools/security/SecureRandom.hpp"
 
@@ -116,6 +117,55 @@ std::string hex(const crypto::Bytes& bytes) {
     return out;
 }
 
+std::vector<ParamTuning> passwordTuning() {
+    using namespace tune;
+    static const char* const passphraseWords[] = {
+        "maple",  "orbit",  "candle",  "river",  "tulip",  "rocket", "violet", "anchor",
+        "summit", "pebble", "lantern", "harbor", "falcon", "meadow", "copper", "willow"};
+    return {
+        {{"length"},
+         [](ParamTune& r) {
+             const double lo = r.lo;
+             const std::string_view mode = r.mode;
+             if (mode == "pin") {
+                 r.presets({{"4", 4}, {"6", 6}, {"8", 8}});
+             } else {
+                 r.presets({{"12", 12}, {"16", 16}, {"20", 20}, {"32", 32}});
+             }
+             double alphabet = mode == "pin" ? 10 : mode == "nanoid" ? 64 : 90;
+             r.slider(lo, 64).caption([alphabet](double x) -> R {
+                 double bits = x * std::log2(alphabet);
+                 const char* verdict = bits < 40    ? "weak"
+                                       : bits < 64  ? "fair"
+                                       : bits < 100 ? "strong"
+                                                    : "very strong";
+                 return "≈ " + intText(bits) + " bits — " + verdict;
+             });
+         }},
+        {{"bytes"},
+         [](ParamTune& r) {
+             r.presets({{"128-bit", 16}, {"256-bit", 32}, {"512-bit", 64}})
+                 .caption([](double x) -> R { return F(x * 8, 2) + "-bit key"; });
+         }},
+        {{"words"},
+         [](ParamTune& r) {
+             const double lo = r.lo;
+             const double hi = r.hi;
+             r.caption([lo, hi](double x) -> R {
+                 double words = within(x, lo, hi);
+                 long long count = clampedInt(words, 0, 16);
+                 std::string sample;
+                 for (long long i = 0; i < count; ++i) {
+                     if (i > 0) sample += "-";
+                     sample += passphraseWords[i];
+                 }
+                 return "≈ " + intText(12.9 * words) + " bits — e.g. " + sample;
+             });
+         }},
+        {{"count"}, [](ParamTune& r) { r.slider(1, 20); }},
+    };
+}
+
 }  // namespace
 
 PasswordGenerator::PasswordGenerator()
@@ -149,7 +199,11 @@ PasswordGenerator::PasswordGenerator()
                                                 std::set<std::string>{"password"}),
                           ToolParameter::toggle("ambiguous", "Avoid look-alikes (l, 1, O, 0)",
                                                 false, std::set<std::string>{"password"}),
-                          ToolParameter::number("count", "How many", 1, 1, 100, 1)}},
+                          ToolParameter::number("count", "How many", 1, 1, 100, 1)},
+           .hints = {{"nanoid", "Short URL-safe IDs like V1StGXR8_Z5jdHi6B-myT."}},
+           .tuning = passwordTuning(),
+           .keepsHistory = true,
+           .generatesAgain = true},
           /*needsInput=*/false) {}
 
 std::string PasswordGenerator::run(const std::string&, const std::string& mode,

@@ -62,7 +62,8 @@ PasswordStrength::PasswordStrength()
                 .category = ToolCategory::security,
                 .summary = "Estimate entropy and crack time. Nothing leaves your computer.",
                 .keywords = {"entropy", "check", "secure", "crack time"},
-                .modes = {{"check", "Check"}}}) {}
+                .modes = {{"check", "Check"}},
+                .sample = "Sunfl0w3r&4"}) {}
 
 std::string PasswordStrength::duration(double x) {
     if (!(x >= 1)) return "instant";

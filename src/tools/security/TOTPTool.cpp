@@ -4,6 +4,7 @@
 
 #include "base/Hex.hpp"
 #include "base/Utf8.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/unicode/Unicode.hpp"
 
@@ -114,6 +115,20 @@ std::optional<KeyUri> parseKeyUri(std::string_view text) {
     return uri;
 }
 
+std::vector<ParamTuning> totpTuning() {
+    using namespace tune;
+    return {
+        {{"digits"},
+         [](ParamTune& r) {
+             r.presets({{"6", 6}, {"8", 8}}).help("Almost every service uses 6.");
+         }},
+        {{"period"},
+         [](ParamTune& r) {
+             r.presets({{"30 s", 30}, {"60 s", 60}}).help("Almost every service uses 30 s.");
+         }},
+    };
+}
+
 }  // namespace
 
 TOTPTool::TOTPTool()
@@ -125,7 +140,10 @@ TOTPTool::TOTPTool()
                 .keywords = {"2fa", "otp", "authenticator", "mfa", "one-time", "two-factor"},
                 .modes = {{"code", "Current code"}},
                 .parameters = {ToolParameter::number("digits", "Digits", 6, 6, 8, 1),
-                               ToolParameter::number("period", "Period (s)", 30, 15, 120, 1)}}) {}
+                               ToolParameter::number("period", "Period (s)", 30, 15, 120, 1)},
+                .sample = "QT7NVR4WZLKMA6CE",
+                .modeSamples = {{"code", "QT7NVR4WZLKMA6CE"}},
+                .tuning = totpTuning()}) {}
 
 std::optional<std::vector<std::uint8_t>> TOTPTool::base32(std::string_view text) {
     std::vector<std::uint8_t> out;

@@ -18,7 +18,9 @@ TextEncryptor::TextEncryptor()
            .keywords = {"decrypt", "aes", "secret", "password", "cipher", "protect"},
            .modes = {{"encrypt", "Encrypt"}, {"decrypt", "Decrypt"}},
            .parameters = {ToolParameter::secret("password", "Password")},
-           .runsLive = false}) {}
+           .runsLive = false,
+           .sample = "Meet at the north entrance at 7.",
+           .modeSamples = {{"decrypt", ""}}}) {}
 
 std::string TextEncryptor::run(const std::string& text, const std::string& mode,
                                const Params& params) const {

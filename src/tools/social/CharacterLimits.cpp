@@ -9,16 +9,21 @@
 namespace quorvant {
 
 CharacterLimits::CharacterLimits()
-    : TextTool({.id = "limits",
-                .title = "Character counter",
-                .symbol = "ruler",
-                .layouts = {{.kind = ResultLayout::Kind::limitBars}},
-                .category = ToolCategory::social,
-                .summary = "Live length against X, Threads, Instagram, LinkedIn, TikTok, YouTube, "
-                           "SEO and SMS limits.",
-                .keywords = {"twitter", "x", "tweet length", "instagram caption", "linkedin",
-                             "tiktok", "youtube", "meta description", "seo title", "sms"},
-                .modes = {{"limits", "Limits"}}}) {}
+    : TextTool(
+          {.id = "limits",
+           .title = "Character counter",
+           .symbol = "ruler",
+           .layouts = {{.kind = ResultLayout::Kind::limitBars}},
+           .category = ToolCategory::social,
+           .summary = "Live length against X, Threads, Instagram, LinkedIn, TikTok, YouTube, "
+                      "SEO and SMS limits.",
+           .keywords = {"twitter", "x", "tweet length", "instagram caption", "linkedin", "tiktok",
+                        "youtube", "meta description", "seo title", "sms"},
+           .modes = {{"limits", "Limits"}},
+           .sample =
+               "Launching Quorvant today — 140 computer tools in one menu bar app. Everything runs "
+               "locally. #mac "
+               "#productivity"}) {}
 
 namespace {
 

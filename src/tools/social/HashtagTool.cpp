@@ -22,7 +22,13 @@ HashtagTool::HashtagTool()
                 .modes = {{"tags", "Words → hashtags"},
                           {"linebreaks", "Instagram line breaks"},
                           {"dedupe", "Dedupe hashtags"},
-                          {"strip", "Remove hashtags"}}}) {}
+                          {"strip", "Remove hashtags"}},
+                .sample = "mac productivity menu bar apps",
+                .modeSamples = {{"dedupe", "#mac #Mac #tools #productivity #tools"},
+                                {"strip", "Shipping today! #mac #indiedev #launch"},
+                                {"linebreaks",
+                                 "First line.\n\nSecond paragraph keeps its gap on Instagram."}}}) {
+}
 
 namespace {
 

@@ -24,7 +24,17 @@ ThreadSplitter::ThreadSplitter()
            .modes = {{"280", "X (280)"},
                      {"500", "Threads / Mastodon (500)"},
                      {"300", "Bluesky (300)"}},
-           .parameters = {ToolParameter::toggle("number", "Add 1/n numbering", true)}}) {}
+           .parameters = {ToolParameter::toggle("number", "Add 1/n numbering", true)},
+           .sample =
+               "Quorvant started as a weekend fix for a simple annoyance: every small task on a "
+               "computer needed a "
+               "different website or app. I kept a folder of bookmarks for converting, resizing "
+               "and "
+               "formatting, and it "
+               "grew each month. So I built one small toolbox where each tool runs locally and "
+               "nothing leaves the "
+               "machine. Today it holds over a hundred tools. Here is what I learned building "
+               "it."}) {}
 
 namespace {
 

@@ -34,7 +34,8 @@ ToolDeclaration caseDeclaration() {
                       {"dot", "dot.case"},
                       {"path", "path/case"},
                       {"alternating", "aLtErNaTiNg"},
-                      {"inverse", "iNVERSE"}}};
+                      {"inverse", "iNVERSE"}},
+            .sample = "the quick brown fox jumps over the lazy dog"};
 }
 
 }  // namespace

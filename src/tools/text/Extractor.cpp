@@ -32,7 +32,11 @@ ToolDeclaration extractorDeclaration() {
                   {"hashtags", "Hashtags"},
                   {"mentions", "Mentions"},
                   {"dates", "Dates"}},
-        .parameters = {ToolParameter::toggle("unique", "Unique only", true)}};
+        .parameters = {ToolParameter::toggle("unique", "Unique only", true)},
+        .sample =
+            "Mail ana@example.com, call +1 415 555 0132, docs https://example.com/docs/start "
+            "#launch @quorvant "
+            "2026-03-14 due 1,299.50"};
 }
 
 using Sink = std::function<void(std::string_view)>;

@@ -39,7 +39,8 @@ ToolDeclaration fancyDeclaration() {
                       {"upside", "Upside down"},
                       {"strike", "Strikethrough"},
                       {"underline", "Underline"},
-                      {"plain", "Back to plain"}}};
+                      {"plain", "Back to plain"}},
+            .sample = "Quorvant"};
 }
 
 struct Bases {

@@ -20,7 +20,8 @@ ToolDeclaration findReplaceDeclaration() {
             .parameters = {ToolParameter::text("find", "Find", "", "Text to find"),
                            ToolParameter::text("replace", "Replace with", "",
                                                "Replacement ($1 for groups in regex mode)"),
-                           ToolParameter::toggle("case", "Match case", true)}};
+                           ToolParameter::toggle("case", "Match case", true)},
+            .sample = "Meeting moved to Tuesday. Tuesday works for everyone."};
 }
 
 }  // namespace

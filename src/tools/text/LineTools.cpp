@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/ResultLimit.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/random/Random.hpp"
 #include "platform/unicode/Segments.hpp"
@@ -13,31 +14,56 @@ namespace quorvant {
 
 namespace {
 
+std::vector<ParamTuning> linesTuning() {
+    using namespace tune;
+    return {
+        {{"width"},
+         [](ParamTune& r) {
+             r.presets({{"Email", 72}, {"Code", 80}, {"Wide", 120}}).caption([](double x) -> R {
+                 return "Lines break before " + F(x, 2) + " characters";
+             });
+         }},
+    };
+}
+
 ToolDeclaration lineToolsDeclaration() {
-    return {.id = "lines",
-            .title = "Lines",
-            .symbol = "list.bullet",
-            .layouts = {{.kind = ResultLayout::Kind::list,
-                         .modes = {"shuffle", "split", "sortLength", "reverseText"}},
-                        {.kind = ResultLayout::Kind::plain}},
-            .category = ToolCategory::text,
-            .summary = "Shuffle, wrap, join, split, prefix and suffix lines.",
-            .keywords = {"shuffle", "join", "split", "prefix", "suffix", "wrap", "random"},
-            .modes = {{"shuffle", "Shuffle"},
-                      {"join", "Join lines"},
-                      {"split", "Split into lines"},
-                      {"affix", "Add prefix / suffix"},
-                      {"wrap", "Wrap at width"},
-                      {"unwrap", "Unwrap paragraphs"},
-                      {"reverseText", "Reverse text"},
-                      {"sortLength", "Sort by length"}},
-            .parameters = {
-                ToolParameter::text("sep", "Separator", ", ", "",
-                                    std::set<std::string>{"join", "split"}),
-                ToolParameter::text("prefix", "Prefix", "", "", std::set<std::string>{"affix"}),
-                ToolParameter::text("suffix", "Suffix", "", "", std::set<std::string>{"affix"}),
-                ToolParameter::number("width", "Width", 80, 10, 500, 1,
-                                      std::set<std::string>{"wrap"})}};
+    return {
+        .id = "lines",
+        .title = "Lines",
+        .symbol = "list.bullet",
+        .layouts = {{.kind = ResultLayout::Kind::list,
+                     .modes = {"shuffle", "split", "sortLength", "reverseText"}},
+                    {.kind = ResultLayout::Kind::plain}},
+        .category = ToolCategory::text,
+        .summary = "Shuffle, wrap, join, split, prefix and suffix lines.",
+        .keywords = {"shuffle", "join", "split", "prefix", "suffix", "wrap", "random"},
+        .modes = {{"shuffle", "Shuffle"},
+                  {"join", "Join lines"},
+                  {"split", "Split into lines"},
+                  {"affix", "Add prefix / suffix"},
+                  {"wrap", "Wrap at width"},
+                  {"unwrap", "Unwrap paragraphs"},
+                  {"reverseText", "Reverse text"},
+                  {"sortLength", "Sort by length"}},
+        .parameters = {ToolParameter::text("sep", "Separator", ", ", "",
+                                           std::set<std::string>{"join", "split"}),
+                       ToolParameter::text("prefix", "Prefix", "", "",
+                                           std::set<std::string>{"affix"}),
+                       ToolParameter::text("suffix", "Suffix", "", "",
+                                           std::set<std::string>{"affix"}),
+                       ToolParameter::number("width", "Width", 80, 10, 500, 1,
+                                             std::set<std::string>{"wrap"})},
+        .sample = "banana\napple\ncherry\ndate",
+        .modeSamples =
+            {{"split", "apple, banana, cherry, date"},
+             {"unwrap",
+              "This paragraph was\nhard-wrapped at a narrow\nwidth in an email.\n\nSecond "
+              "paragraph\nhere."},
+             {"wrap",
+              "This is a long line of text that keeps going well past a comfortable reading width "
+              "so it needs wrapping "
+              "to fit."}},
+        .tuning = linesTuning()};
 }
 
 // Decorated output grows with every line; past this size the run is refused rather than

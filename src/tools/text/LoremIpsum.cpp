@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/guide/ParamTune.hpp"
 #include "platform/random/Random.hpp"
 
 namespace quorvant {
@@ -14,6 +15,13 @@ namespace {
 
 constexpr const char* classicSentence = "Lorem ipsum dolor sit amet, consectetur adipiscing elit.";
 constexpr const char* classicWords = "Lorem ipsum dolor sit amet, consectetur adipiscing elit";
+
+std::vector<ParamTuning> loremTuning() {
+    using namespace tune;
+    return {
+        {{"count"}, [](ParamTune& r) { r.slider(1, 50); }},
+    };
+}
 
 ToolDeclaration loremDeclaration() {
     return {.id = "lorem",
@@ -24,9 +32,12 @@ ToolDeclaration loremDeclaration() {
             .summary = "Placeholder paragraphs, sentences or words.",
             .keywords = {"placeholder", "dummy text", "filler"},
             .modes = {{"paragraphs", "Paragraphs"}, {"sentences", "Sentences"}, {"words", "Words"}},
-            .parameters = {
-                ToolParameter::number("count", "Count", 3, 1, 500, 1),
-                ToolParameter::toggle("classic", "Start with \u201cLorem ipsum\u201d", true)}};
+            .parameters = {ToolParameter::number("count", "Count", 3, 1, 500, 1),
+                           ToolParameter::toggle("classic", "Start with \u201cLorem ipsum\u201d",
+                                                 true)},
+            .tuning = loremTuning(),
+            .keepsHistory = true,
+            .generatesAgain = true};
 }
 
 std::vector<std::string> split(const std::string& text) {

@@ -15,19 +15,26 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration markdownDeclaration() {
-    return {.id = "markdown",
-            .title = "Markdown",
-            .symbol = "doc.richtext",
-            .layouts = {{.kind = ResultLayout::Kind::markdownInput, .except = {"stripHTML"}},
-                        {.kind = ResultLayout::Kind::plain}},
-            .category = ToolCategory::text,
-            .summary = "Markdown to HTML, HTML to text, table of contents and link list.",
-            .keywords = {"md", "html", "convert", "toc", "strip tags"},
-            .modes = {{"toHTML", "Markdown \u2192 HTML"},
-                      {"stripHTML", "HTML \u2192 plain text"},
-                      {"toc", "Table of contents"},
-                      {"links", "Extract links"},
-                      {"toText", "Markdown \u2192 plain text"}}};
+    return {
+        .id = "markdown",
+        .title = "Markdown",
+        .symbol = "doc.richtext",
+        .layouts = {{.kind = ResultLayout::Kind::markdownInput, .except = {"stripHTML"}},
+                    {.kind = ResultLayout::Kind::plain}},
+        .category = ToolCategory::text,
+        .summary = "Markdown to HTML, HTML to text, table of contents and link list.",
+        .keywords = {"md", "html", "convert", "toc", "strip tags"},
+        .modes = {{"toHTML", "Markdown \u2192 HTML"},
+                  {"stripHTML", "HTML \u2192 plain text"},
+                  {"toc", "Table of contents"},
+                  {"links", "Extract links"},
+                  {"toText", "Markdown \u2192 plain text"}},
+        .sample =
+            "# Release notes\n\n## New\n- **Faster** search\n- "
+            "[Docs](https://example.com/docs)\n\n## Fixed\n- Crash on "
+            "launch",
+        .modeSamples = {
+            {"stripHTML", R"(<h1>Hi</h1><p>This is <b>bold</b> and <a href="#">a link</a>.</p>)"}}};
 }
 
 // White space and line breaks off both ends.

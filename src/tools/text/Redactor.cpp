@@ -18,20 +18,26 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration redactorDeclaration() {
-    return {.id = "redact",
-            .title = "Redact",
-            .symbol = "eye.slash",
-            .layouts = {{.kind = ResultLayout::Kind::plain}},
-            .category = ToolCategory::security,
-            .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
-            .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
-            .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
-            .parameters = {ToolParameter::toggle("emails", "Emails", true),
-                           ToolParameter::toggle("phones", "Phone numbers", true),
-                           ToolParameter::toggle("links", "Links", true),
-                           ToolParameter::toggle("cards", "Card numbers", true),
-                           ToolParameter::toggle("names", "Names, places, organizations", true),
-                           ToolParameter::toggle("addresses", "Addresses", true)}};
+    return {
+        .id = "redact",
+        .title = "Redact",
+        .symbol = "eye.slash",
+        .layouts = {{.kind = ResultLayout::Kind::plain}},
+        .category = ToolCategory::security,
+        .summary = "Hide emails, phone numbers, links, card numbers and names before sharing.",
+        .keywords = {"privacy", "pii", "anonymize", "mask", "censor", "names"},
+        .modes = {{"block", "\u2588 blocks"}, {"label", "[LABEL]"}},
+        .parameters = {ToolParameter::toggle("emails", "Emails", true),
+                       ToolParameter::toggle("phones", "Phone numbers", true),
+                       ToolParameter::toggle("links", "Links", true),
+                       ToolParameter::toggle("cards", "Card numbers", true),
+                       ToolParameter::toggle("names", "Names, places, organizations", true),
+                       ToolParameter::toggle("addresses", "Addresses", true)},
+        .sample =
+            "Ana Silva (Northwind Ltd) — ana.silva@example.com, +44 20 7946 0958, card 4242 4242 "
+            "4242 4242, 12 "
+            "Harbour Street, Bristol BS1 4DJ UK",
+        .hints = {{"label", "Replaces matches with labels like [EMAIL] instead of blocks."}}};
 }
 
 struct Finding {

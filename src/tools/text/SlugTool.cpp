@@ -15,7 +15,8 @@ ToolDeclaration slugDeclaration() {
             .category = ToolCategory::text,
             .summary = "Turn a title into a URL-safe slug.",
             .keywords = {"url", "permalink", "seo"},
-            .modes = {{"dash", "Dashes"}, {"underscore", "Underscores"}}};
+            .modes = {{"dash", "Dashes"}, {"underscore", "Underscores"}},
+            .sample = "10 Tips for Faster Computer Workflows (2026 Edition)!"};
 }
 
 bool isSlugChar(char c) {

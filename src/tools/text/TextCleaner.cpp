@@ -28,7 +28,8 @@ ToolDeclaration cleanerDeclaration() {
                       {"reverse", "Reverse lines"},
                       {"spaces", "Collapse spaces"},
                       {"quotes", "Straighten quotes"},
-                      {"number", "Number lines"}}};
+                      {"number", "Number lines"}},
+            .sample = "  banana\napple\n\n  cherry   pie\napple\n“quoted”   text  \n\nbanana"};
 }
 
 std::string collapseSpaces(std::string_view line) {

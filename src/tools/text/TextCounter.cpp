@@ -22,7 +22,11 @@ ToolDeclaration counterDeclaration() {
             .category = ToolCategory::text,
             .summary = "Words, characters, lines and reading time.",
             .keywords = {"count", "characters", "words", "length", "reading time"},
-            .modes = {{"stats", "Stats"}}};
+            .modes = {{"stats", "Stats"}},
+            .sample =
+                "Quorvant puts a toolbox in your menu bar. Every tool runs on this computer, so "
+                "nothing you paste ever "
+                "leaves it.\n\nPress Ctrl+Shift+Space to search."};
 }
 
 bool isLetterOrNumber(char32_t c) {

@@ -22,7 +22,10 @@ ToolDeclaration diffDeclaration() {
         .keywords = {"compare", "difference", "changes", "checker"},
         .modes = {{"lines", "Lines"}, {"words", "Words"}},
         .parameters = {ToolParameter("other", "Compare with",
-                                     ToolParameter::Multiline{"Paste the changed text here"}, "")}};
+                                     ToolParameter::Multiline{"Paste the changed text here"}, "")},
+        .sample = "The quick brown fox\njumps over\nthe lazy dog.",
+        .sampleValues = {
+            {.values = {{"other", "The quick brown fox\njumped over\nthe lazy cat."}}}}};
 }
 
 // The trace of every round is kept to walk the path back. Past this many stored positions

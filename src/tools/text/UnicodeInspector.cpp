@@ -26,7 +26,10 @@ ToolDeclaration inspectorDeclaration() {
             .modes = {{"inspect", "Inspect"},
                       {"escape", "Escape to \\u{\u2026}"},
                       {"unescape", "Unescape"},
-                      {"invisible", "Remove invisible characters"}}};
+                      {"invisible", "Remove invisible characters"}},
+            .sample = "Café ✓ 👋",
+            .modeSamples = {{"unescape", R"(Caf\u{E9} \u{2713})"},
+                            {"invisible", "Hello\u200BWorld\u00A0!"}}};
 }
 
 // The listing stops here however long the text is.

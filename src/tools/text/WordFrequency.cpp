@@ -27,18 +27,20 @@ const std::unordered_set<std::string_view>& stopWords() {
 namespace {
 
 ToolDeclaration frequencyDeclaration() {
-    return {.id = "frequency",
-            .title = "Word frequency",
-            .symbol = "chart.bar",
-            .layouts = {{.kind = ResultLayout::Kind::countBars, .modes = {"words"}},
-                        {.kind = ResultLayout::Kind::plain, .modes = {"phrases"}}},
-            .category = ToolCategory::text,
-            .summary = "Most used words, repeated phrases and duplicate words.",
-            .keywords = {"duplicate words", "repeated", "keyword density", "phrases"},
-            .modes = {{"words", "Top words"},
-                      {"phrases", "Repeated phrases"},
-                      {"doubled", "Doubled words"}},
-            .parameters = {ToolParameter::toggle("stop", "Skip common words", true)}};
+    return {
+        .id = "frequency",
+        .title = "Word frequency",
+        .symbol = "chart.bar",
+        .layouts = {{.kind = ResultLayout::Kind::countBars, .modes = {"words"}},
+                    {.kind = ResultLayout::Kind::plain, .modes = {"phrases"}}},
+        .category = ToolCategory::text,
+        .summary = "Most used words, repeated phrases and duplicate words.",
+        .keywords = {"duplicate words", "repeated", "keyword density", "phrases"},
+        .modes = {{"words", "Top words"},
+                  {"phrases", "Repeated phrases"},
+                  {"doubled", "Doubled words"}},
+        .parameters = {ToolParameter::toggle("stop", "Skip common words", true)},
+        .sample = "the plan is the plan and the plan is good. we ship the plan on friday friday"};
 }
 
 constexpr std::size_t kTopLines = 50;

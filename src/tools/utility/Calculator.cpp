@@ -17,17 +17,16 @@ std::string_view trimSpacesAndTabs(std::string_view s) {
 }  // namespace
 
 Calculator::Calculator()
-    : TextTool({
-          .id = "calc",
-          .title = "Calculator",
-          .symbol = "plus.forwardslash.minus",
-          .category = ToolCategory::utilities,
-          .summary =
-              "Scientific calculator. One expression per line; “ans” is the previous result.",
-          .keywords = {"math", "scientific", "evaluate", "trig", "log", "factorial", "ncr",
-                       "compute", "="},
-          .modes = {{"rad", "Radians"}, {"deg", "Degrees"}},
-      }) {}
+    : TextTool({.id = "calc",
+                .title = "Calculator",
+                .symbol = "plus.forwardslash.minus",
+                .category = ToolCategory::utilities,
+                .summary =
+                    "Scientific calculator. One expression per line; “ans” is the previous result.",
+                .keywords = {"math", "scientific", "evaluate", "trig", "log", "factorial", "ncr",
+                             "compute", "="},
+                .modes = {{"rad", "Radians"}, {"deg", "Degrees"}},
+                .sample = "(1299 * 0.82) + 15% "}) {}
 
 std::string Calculator::run(const std::string& text, const std::string& mode, const Params&) const {
     const bool degrees = mode == "deg";

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/Prompt.hpp"
 #include "core/util/Number.hpp"
 #include "core/util/Split.hpp"
@@ -48,37 +49,51 @@ std::string unitPrices(const std::string& items) {
     return out;
 }
 
+std::vector<ParamTuning> costsTuning() {
+    using namespace tune;
+    return {
+        {{"economy"},
+         [](ParamTune& r) {
+             r.slider(2, 25).caption([](double x) -> R {
+                 if (!(x > 0)) return std::nullopt;
+                 return F(x, 1) + " L/100 km ≈ " + F(235.215 / x, 1) + " mpg (US)";
+             });
+         }},
+        {{"hours"},
+         [](ParamTune& r) {
+             r.presets({{"Always on", 24}, {"Workday", 8}, {"Evening", 3}});
+         }},
+    };
+}
+
 }  // namespace
 
 CostTool::CostTool()
     : TextTool(
-          {
-              .id = "costs",
-              .title = "Cost calculators",
-              .symbol = "cart",
-              .category = ToolCategory::utilities,
-              .summary = "Fuel cost, electricity cost and unit price comparison.",
-              .keywords = {"fuel", "gas", "petrol", "trip", "electricity", "power", "kwh",
-                           "unit price", "compare", "grocery"},
-              .modes = {{"fuel", "Trip fuel"}, {"power", "Electricity"}, {"unit", "Unit price"}},
-              .parameters =
-                  {
-                      ToolParameter::number("km", "Distance (km)", 300, 0, 1e9, 1, only({"fuel"})),
-                      ToolParameter::number("economy", "L / 100 km", 7, 0.1, 100, 0.1,
-                                            only({"fuel"})),
-                      ToolParameter::number("price", "Price per litre", 1.8, 0, 1e9, 0.01,
-                                            only({"fuel"})),
-                      ToolParameter::number("watts", "Power (W)", 150, 0, 1e9, 1, only({"power"})),
-                      ToolParameter::number("hours", "Hours per day", 8, 0, 24, 0.5,
-                                            only({"power"})),
-                      ToolParameter::number("kwh", "Price per kWh", 0.25, 0, 1e9, 0.01,
-                                            only({"power"})),
-                      ToolParameter("items", "Items",
-                                    ToolParameter::Multiline{
-                                        "price, quantity per line\n3.49, 500\n5.99, 1000"},
-                                    "3.49, 500\n5.99, 1000", only({"unit"})),
-                  },
-          },
+          {.id = "costs",
+           .title = "Cost calculators",
+           .symbol = "cart",
+           .category = ToolCategory::utilities,
+           .summary = "Fuel cost, electricity cost and unit price comparison.",
+           .keywords = {"fuel", "gas", "petrol", "trip", "electricity", "power", "kwh",
+                        "unit price", "compare", "grocery"},
+           .modes = {{"fuel", "Trip fuel"}, {"power", "Electricity"}, {"unit", "Unit price"}},
+           .parameters =
+               {
+                   ToolParameter::number("km", "Distance (km)", 300, 0, 1e9, 1, only({"fuel"})),
+                   ToolParameter::number("economy", "L / 100 km", 7, 0.1, 100, 0.1, only({"fuel"})),
+                   ToolParameter::number("price", "Price per litre", 1.8, 0, 1e9, 0.01,
+                                         only({"fuel"})),
+                   ToolParameter::number("watts", "Power (W)", 150, 0, 1e9, 1, only({"power"})),
+                   ToolParameter::number("hours", "Hours per day", 8, 0, 24, 0.5, only({"power"})),
+                   ToolParameter::number("kwh", "Price per kWh", 0.25, 0, 1e9, 0.01,
+                                         only({"power"})),
+                   ToolParameter(
+                       "items", "Items",
+                       ToolParameter::Multiline{"price, quantity per line\n3.49, 500\n5.99, 1000"},
+                       "3.49, 500\n5.99, 1000", only({"unit"})),
+               },
+           .tuning = costsTuning()},
           false) {}
 
 std::string CostTool::run(const std::string&, const std::string& mode, const Params& p) const {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/locale/CalendarDays.hpp"
@@ -132,36 +133,54 @@ std::string ageReport(const CalendarDays& cal, const Params& p) {
            ")";
 }
 
+std::vector<ParamTuning> datesTuning() {
+    using namespace tune;
+    return {
+        {{"days"},
+         [](ParamTune& r) {
+             r.slider(-365, 365)
+                 .presets({{"+7", 7}, {"+30", 30}, {"+90", 90}, {"−30", -30}})
+                 .caption([](double x) -> R {
+                     if (!(std::fabs(x) >= 7)) return std::nullopt;
+                     return "≈ " + F(std::fabs(x) / 7, 1) + " weeks" + (x < 0 ? " back" : " ahead");
+                 });
+         }},
+        {{"months"},
+         [](ParamTune& r) {
+             r.slider(-24, 24).presets({{"+1", 1}, {"+3", 3}, {"+6", 6}, {"+12", 12}});
+         }},
+    };
+}
+
 }  // namespace
 
 DateTool::DateTool()
     : TextTool(
-          {
-              .id = "dates",
-              .title = "Date calculator",
-              .symbol = "calendar.badge.plus",
-              .category = ToolCategory::utilities,
-              .summary =
-                  "Days between dates, add or subtract days, working days, age and week numbers.",
-              .keywords = {"date difference", "days between", "add days", "working days",
-                           "business days", "age", "week number", "countdown"},
-              .modes = {{"diff", "Between dates"},
-                        {"add", "Add / subtract"},
-                        {"workdays", "Working days"},
-                        {"age", "Age"},
-                        {"countdown", "Countdown"}},
-              .parameters =
-                  {
-                      ToolParameter::text("start", "Start", "today", "2026-01-31 or today",
-                                          only({"diff", "add", "workdays"})),
-                      ToolParameter::text("end", "End", "2026-12-31", "2026-12-31",
-                                          only({"diff", "workdays", "countdown"})),
-                      ToolParameter::number("days", "Days", 30, -100000, 100000, 1, only({"add"})),
-                      ToolParameter::number("months", "Months", 0, -10000, 10000, 1, only({"add"})),
-                      ToolParameter::toggle("business", "Business days only", false, only({"add"})),
-                      ToolParameter::text("birth", "Birth date", "1995-06-15", "", only({"age"})),
-                  },
-          },
+          {.id = "dates",
+           .title = "Date calculator",
+           .symbol = "calendar.badge.plus",
+           .category = ToolCategory::utilities,
+           .summary =
+               "Days between dates, add or subtract days, working days, age and week numbers.",
+           .keywords = {"date difference", "days between", "add days", "working days",
+                        "business days", "age", "week number", "countdown"},
+           .modes = {{"diff", "Between dates"},
+                     {"add", "Add / subtract"},
+                     {"workdays", "Working days"},
+                     {"age", "Age"},
+                     {"countdown", "Countdown"}},
+           .parameters =
+               {
+                   ToolParameter::text("start", "Start", "today", "2026-01-31 or today",
+                                       only({"diff", "add", "workdays"})),
+                   ToolParameter::text("end", "End", "2026-12-31", "2026-12-31",
+                                       only({"diff", "workdays", "countdown"})),
+                   ToolParameter::number("days", "Days", 30, -100000, 100000, 1, only({"add"})),
+                   ToolParameter::number("months", "Months", 0, -10000, 10000, 1, only({"add"})),
+                   ToolParameter::toggle("business", "Business days only", false, only({"add"})),
+                   ToolParameter::text("birth", "Birth date", "1995-06-15", "", only({"age"})),
+               },
+           .tuning = datesTuning()},
           false) {}
 
 double DateTool::date(const std::string& text) {

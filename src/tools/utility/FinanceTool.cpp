@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Utf8.hpp"
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/Prompt.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "tools/utility/MathExpr.hpp"
@@ -116,55 +117,77 @@ std::string sip(double r, double years, double monthly, bool table) {
     return out;
 }
 
+std::vector<ParamTuning> financeTuning() {
+    using namespace tune;
+    return {
+        {{"rate"},
+         [](ParamTune& r) {
+             r.slider(0, 30)
+                 .presets({{"Savings 4%", 4}, {"Mortgage 7.5%", 7.5}, {"Index 10%", 10}})
+                 .caption([](double x) -> R {
+                     if (!(x > 0)) return "No growth";
+                     return "Money doubles in about " + F(72 / x, 1) + " years at " + F(x, 2) +
+                            "% a year";
+                 });
+         }},
+        {{"years"},
+         [](ParamTune& r) {
+             r.slider(0, 50).presets({{"5", 5}, {"10", 10}, {"20", 20}, {"30", 30}});
+         }},
+        {{"principal", "monthly", "start", "end", "target"},
+         [](ParamTune& r) { r.caption(amount); }},
+    };
+}
+
 }  // namespace
 
 FinanceTool::FinanceTool()
     : TextTool(
-          {
-              .id = "finance",
-              .title = "Finance calculator",
-              .symbol = "chart.line.uptrend.xyaxis",
-              .category = ToolCategory::utilities,
-              .summary = "Loans and EMI, compound interest, SIP, CAGR, inflation, savings goal, "
-                         "ROI and rule of 72.",
-              .keywords = {"loan", "emi", "mortgage", "interest", "compound", "sip", "cagr",
-                           "investment", "inflation", "roi", "savings", "amortization"},
-              .modes = {{"loan", "Loan / EMI"},
-                        {"compound", "Compound interest"},
-                        {"sip", "SIP / monthly investing"},
-                        {"cagr", "CAGR"},
-                        {"inflation", "Inflation"},
-                        {"goal", "Savings goal"},
-                        {"simple", "Simple interest"},
-                        {"roi", "ROI"},
-                        {"rule72", "Rule of 72"}},
-              .parameters =
-                  {
-                      ToolParameter::number("principal", "Amount", 250000, 0, 1e9, 1000,
-                                            only({"loan", "compound", "simple", "inflation"})),
-                      ToolParameter::number("rate", "Annual rate %", 7.5, 0, 100, 0.1,
-                                            only({"loan", "compound", "sip", "inflation", "goal",
-                                                  "simple", "rule72"})),
-                      ToolParameter::number(
-                          "years", "Years", 20, 0, 100, 1,
-                          only({"loan", "compound", "sip", "cagr", "inflation", "goal", "simple"})),
-                      ToolParameter::choice("freq", "Compounding",
-                                            {{"12", "Monthly"},
-                                             {"4", "Quarterly"},
-                                             {"1", "Yearly"},
-                                             {"365", "Daily"}},
-                                            "12", only({"compound"})),
-                      ToolParameter::number("monthly", "Monthly amount", 500, 0, 1e9, 50,
-                                            only({"sip", "compound"})),
-                      ToolParameter::number("start", "Start value", 10000, 0, 1e9, 1,
-                                            only({"cagr", "roi"})),
-                      ToolParameter::number("end", "End value", 25000, 0, 1e9, 1,
-                                            only({"cagr", "roi"})),
-                      ToolParameter::number("target", "Target", 100000, 0, 1e9, 1, only({"goal"})),
-                      ToolParameter::toggle("table", "Yearly schedule", true,
-                                            only({"loan", "compound", "sip"})),
-                  },
-          },
+          {.id = "finance",
+           .title = "Finance calculator",
+           .symbol = "chart.line.uptrend.xyaxis",
+           .category = ToolCategory::utilities,
+           .summary = "Loans and EMI, compound interest, SIP, CAGR, inflation, savings goal, "
+                      "ROI and rule of 72.",
+           .keywords = {"loan", "emi", "mortgage", "interest", "compound", "sip", "cagr",
+                        "investment", "inflation", "roi", "savings", "amortization"},
+           .modes = {{"loan", "Loan / EMI"},
+                     {"compound", "Compound interest"},
+                     {"sip", "SIP / monthly investing"},
+                     {"cagr", "CAGR"},
+                     {"inflation", "Inflation"},
+                     {"goal", "Savings goal"},
+                     {"simple", "Simple interest"},
+                     {"roi", "ROI"},
+                     {"rule72", "Rule of 72"}},
+           .parameters =
+               {
+                   ToolParameter::number("principal", "Amount", 250000, 0, 1e9, 1000,
+                                         only({"loan", "compound", "simple", "inflation"})),
+                   ToolParameter::number(
+                       "rate", "Annual rate %", 7.5, 0, 100, 0.1,
+                       only({"loan", "compound", "sip", "inflation", "goal", "simple", "rule72"})),
+                   ToolParameter::number(
+                       "years", "Years", 20, 0, 100, 1,
+                       only({"loan", "compound", "sip", "cagr", "inflation", "goal", "simple"})),
+                   ToolParameter::choice(
+                       "freq", "Compounding",
+                       {{"12", "Monthly"}, {"4", "Quarterly"}, {"1", "Yearly"}, {"365", "Daily"}},
+                       "12", only({"compound"})),
+                   ToolParameter::number("monthly", "Monthly amount", 500, 0, 1e9, 50,
+                                         only({"sip", "compound"})),
+                   ToolParameter::number("start", "Start value", 10000, 0, 1e9, 1,
+                                         only({"cagr", "roi"})),
+                   ToolParameter::number("end", "End value", 25000, 0, 1e9, 1,
+                                         only({"cagr", "roi"})),
+                   ToolParameter::number("target", "Target", 100000, 0, 1e9, 1, only({"goal"})),
+                   ToolParameter::toggle("table", "Yearly schedule", true,
+                                         only({"loan", "compound", "sip"})),
+               },
+           .hints = {{"sip", "Investing a fixed amount every month."},
+                     {"cagr", "Average yearly growth between a start and end value."},
+                     {"rule72", "Quick estimate of how long money takes to double."}},
+           .tuning = financeTuning()},
           false) {}
 
 std::string FinanceTool::money(double amount) {

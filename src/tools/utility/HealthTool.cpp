@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/Prompt.hpp"
 #include "core/util/Number.hpp"
 #include "tools/utility/ReportText.hpp"
@@ -88,41 +89,64 @@ std::string pace(const Params& p) {
            hms(42.195 * perKm);
 }
 
+std::vector<ParamTuning> healthTuning() {
+    using namespace tune;
+    return {
+        {{"weight"},
+         [](ParamTune& r) {
+             r.slider(30, 200).caption(
+                 [](double x) -> R { return F(x, 1) + " kg = " + F(x * 2.20462, 0) + " lb"; });
+         }},
+        {{"height"},
+         [](ParamTune& r) {
+             r.caption([](double x) -> R {
+                 double inches = x / 2.54;
+                 return F(x, 2) + " cm = " + intText(inches / 12) + "′ " +
+                        intText(std::round(std::fmod(inches, 12))) + "″";
+             });
+         }},
+        {{"distance"},
+         [](ParamTune& r) {
+             r.slider(0.5, 50).presets(
+                 {{"5K", 5}, {"10K", 10}, {"Half", 21.0975}, {"Marathon", 42.195}});
+         }},
+    };
+}
+
 }  // namespace
 
 HealthTool::HealthTool()
     : TextTool(
-          {
-              .id = "health",
-              .title = "Health calculators",
-              .symbol = "heart",
-              .category = ToolCategory::utilities,
-              .summary = "BMI, daily calories (TDEE), running pace, water intake.",
-              .keywords = {"bmi", "calories", "tdee", "bmr", "pace", "running", "marathon",
-                           "body mass index", "water"},
-              .modes = {{"bmi", "BMI"}, {"tdee", "Calories"}, {"pace", "Running pace"}},
-              .parameters =
-                  {
-                      ToolParameter::number("weight", "Weight (kg)", 70, 1, 500, 0.5,
-                                            only({"bmi", "tdee"})),
-                      ToolParameter::number("height", "Height (cm)", 175, 50, 260, 1,
-                                            only({"bmi", "tdee"})),
-                      ToolParameter::number("age", "Age", 30, 10, 120, 1, only({"tdee"})),
-                      ToolParameter::choice("sex", "Sex", {{"m", "Male"}, {"f", "Female"}}, "m",
-                                            only({"tdee"})),
-                      ToolParameter::choice("activity", "Activity",
-                                            {{"1.2", "Sedentary"},
-                                             {"1.375", "Light"},
-                                             {"1.55", "Moderate"},
-                                             {"1.725", "Very active"},
-                                             {"1.9", "Athlete"}},
-                                            "1.55", only({"tdee"})),
-                      ToolParameter::number("distance", "Distance (km)", 10, 0.1, 1000, 0.1,
-                                            only({"pace"})),
-                      ToolParameter::text("time", "Time", "50:00", "h:mm:ss or mm:ss",
-                                          only({"pace"})),
-                  },
-          },
+          {.id = "health",
+           .title = "Health calculators",
+           .symbol = "heart",
+           .category = ToolCategory::utilities,
+           .summary = "BMI, daily calories (TDEE), running pace, water intake.",
+           .keywords = {"bmi", "calories", "tdee", "bmr", "pace", "running", "marathon",
+                        "body mass index", "water"},
+           .modes = {{"bmi", "BMI"}, {"tdee", "Calories"}, {"pace", "Running pace"}},
+           .parameters =
+               {
+                   ToolParameter::number("weight", "Weight (kg)", 70, 1, 500, 0.5,
+                                         only({"bmi", "tdee"})),
+                   ToolParameter::number("height", "Height (cm)", 175, 50, 260, 1,
+                                         only({"bmi", "tdee"})),
+                   ToolParameter::number("age", "Age", 30, 10, 120, 1, only({"tdee"})),
+                   ToolParameter::choice("sex", "Sex", {{"m", "Male"}, {"f", "Female"}}, "m",
+                                         only({"tdee"})),
+                   ToolParameter::choice("activity", "Activity",
+                                         {{"1.2", "Sedentary"},
+                                          {"1.375", "Light"},
+                                          {"1.55", "Moderate"},
+                                          {"1.725", "Very active"},
+                                          {"1.9", "Athlete"}},
+                                         "1.55", only({"tdee"})),
+                   ToolParameter::number("distance", "Distance (km)", 10, 0.1, 1000, 0.1,
+                                         only({"pace"})),
+                   ToolParameter::text("time", "Time", "50:00", "h:mm:ss or mm:ss", only({"pace"})),
+               },
+           .hints = {{"tdee", "Calories you burn per day, including activity."}},
+           .tuning = healthTuning()},
           false) {}
 
 std::string HealthTool::run(const std::string&, const std::string& mode,

@@ -211,31 +211,33 @@ std::string factorialMode(const std::string& text) {
 }  // namespace
 
 NumberTool::NumberTool()
-    : TextTool({
-          .id = "number",
-          .title = "Numbers",
-          .symbol = "textformat.123",
-          .category = ToolCategory::utilities,
-          .summary =
-              "Number to words (any language), Roman numerals, primes, factors, GCD and LCM.",
-          .keywords = {"words", "spell out", "cheque", "check amount", "roman numerals", "prime",
-                       "factorization", "gcd", "lcm", "factorial"},
-          .modes = {{"words", "To words"},
-                    {"cheque", "Cheque amount"},
-                    {"roman", "Roman numerals"},
-                    {"prime", "Prime and factors"},
-                    {"gcd", "GCD and LCM"},
-                    {"factorial", "Big factorial"}},
-          .parameters =
-              {
-                  ToolParameter::text("locale", "Language", "en", "en, fr, de, es, hi, ja…",
-                                      std::set<std::string>{"words", "cheque"}),
-                  ToolParameter::text("currency", "Currency word", "dollars", "",
-                                      std::set<std::string>{"cheque"}),
-                  ToolParameter::text("cents", "Fraction word", "cents", "",
-                                      std::set<std::string>{"cheque"}),
-              },
-      }) {}
+    : TextTool(
+          {.id = "number",
+           .title = "Numbers",
+           .symbol = "textformat.123",
+           .category = ToolCategory::utilities,
+           .summary =
+               "Number to words (any language), Roman numerals, primes, factors, GCD and LCM.",
+           .keywords = {"words", "spell out", "cheque", "check amount", "roman numerals", "prime",
+                        "factorization", "gcd", "lcm", "factorial"},
+           .modes = {{"words", "To words"},
+                     {"cheque", "Cheque amount"},
+                     {"roman", "Roman numerals"},
+                     {"prime", "Prime and factors"},
+                     {"gcd", "GCD and LCM"},
+                     {"factorial", "Big factorial"}},
+           .parameters =
+               {
+                   ToolParameter::text("locale", "Language", "en", "en, fr, de, es, hi, ja…",
+                                       std::set<std::string>{"words", "cheque"}),
+                   ToolParameter::text("currency", "Currency word", "dollars", "",
+                                       std::set<std::string>{"cheque"}),
+                   ToolParameter::text("cents", "Fraction word", "cents", "",
+                                       std::set<std::string>{"cheque"}),
+               },
+           .sample = "1999",
+           .modeSamples = {
+               {"roman", "2026"}, {"prime", "360"}, {"gcd", "48, 180"}, {"factorial", "25"}}}) {}
 
 std::string NumberTool::roman(std::uint64_t n) {
     std::string out;

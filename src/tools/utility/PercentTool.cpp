@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/Prompt.hpp"
 #include "core/util/Number.hpp"
 #include "tools/utility/MathExpr.hpp"
@@ -27,51 +28,63 @@ ModeSet only(std::initializer_list<std::string> modes) {
     return std::set<std::string>(modes);
 }
 
+std::vector<ParamTuning> percentTuning() {
+    using namespace tune;
+    return {
+        {{"tipPct"},
+         [](ParamTune& r) {
+             r.presets({{"10%", 10}, {"15%", 15}, {"18%", 18}, {"20%", 20}});
+         }},
+        {{"people"}, [](ParamTune& r) { r.slider(1, 20); }},
+        {{"off", "extra"}, [](ParamTune& r) { r.presets(discounts()); }},
+        {{"rate"}, [](ParamTune& r) { r.presets(taxRates()); }},
+    };
+}
+
 }  // namespace
 
 PercentTool::PercentTool()
     : TextTool(
-          {
-              .id = "percent",
-              .title = "Percentage",
-              .symbol = "percent",
-              .category = ToolCategory::utilities,
-              .summary = "X% of Y, percent change, what percent, ratios, discounts, tips and tax.",
-              .keywords = {"percent", "increase", "decrease", "discount", "tip", "split bill",
-                           "vat", "gst", "sales tax", "ratio", "proportion", "markup", "margin"},
-              .modes = {{"of", "X% of Y"},
-                        {"change", "Percent change"},
-                        {"what", "X is what % of Y"},
-                        {"discount", "Discount"},
-                        {"tip", "Tip and split"},
-                        {"tax", "Add / remove tax"},
-                        {"ratio", "Ratio and proportion"},
-                        {"margin", "Margin and markup"}},
-              .parameters =
-                  {
-                      ToolParameter::number("a", "Percent", 15, -1e9, 1e9, 0.5, only({"of"})),
-                      ToolParameter::number("b", "Of value", 200, -1e12, 1e9, 1, only({"of"})),
-                      ToolParameter::number("from", "From", 80, -1e12, 1e9, 1, only({"change"})),
-                      ToolParameter::number("to", "To", 100, -1e12, 1e9, 1, only({"change"})),
-                      ToolParameter::number("x", "Value", 30, -1e12, 1e9, 1, only({"what"})),
-                      ToolParameter::number("y", "Total", 120, -1e12, 1e9, 1, only({"what"})),
-                      ToolParameter::number("price", "Price", 100, 0, 1e9, 0.01,
-                                            only({"discount", "tax"})),
-                      ToolParameter::number("off", "Discount %", 20, 0, 100, 1, only({"discount"})),
-                      ToolParameter::number("extra", "Extra discount %", 0, 0, 100, 1,
-                                            only({"discount"})),
-                      ToolParameter::number("bill", "Bill", 84.5, 0, 1e9, 0.01, only({"tip"})),
-                      ToolParameter::number("tipPct", "Tip %", 18, 0, 100, 1, only({"tip"})),
-                      ToolParameter::number("people", "People", 3, 1, 100, 1, only({"tip"})),
-                      ToolParameter::number("rate", "Tax rate %", 18, 0, 100, 0.1, only({"tax"})),
-                      ToolParameter::number("r1", "A", 1920, 0, 1e9, 1, only({"ratio"})),
-                      ToolParameter::number("r2", "B", 1080, 0, 1e9, 1, only({"ratio"})),
-                      ToolParameter::number("r3", "New A", 1280, 0, 1e9, 1, only({"ratio"})),
-                      ToolParameter::number("cost", "Cost", 60, 0, 1e9, 0.01, only({"margin"})),
-                      ToolParameter::number("sell", "Selling price", 100, 0, 1e9, 0.01,
-                                            only({"margin"})),
-                  },
-          },
+          {.id = "percent",
+           .title = "Percentage",
+           .symbol = "percent",
+           .category = ToolCategory::utilities,
+           .summary = "X% of Y, percent change, what percent, ratios, discounts, tips and tax.",
+           .keywords = {"percent", "increase", "decrease", "discount", "tip", "split bill", "vat",
+                        "gst", "sales tax", "ratio", "proportion", "markup", "margin"},
+           .modes = {{"of", "X% of Y"},
+                     {"change", "Percent change"},
+                     {"what", "X is what % of Y"},
+                     {"discount", "Discount"},
+                     {"tip", "Tip and split"},
+                     {"tax", "Add / remove tax"},
+                     {"ratio", "Ratio and proportion"},
+                     {"margin", "Margin and markup"}},
+           .parameters =
+               {
+                   ToolParameter::number("a", "Percent", 15, -1e9, 1e9, 0.5, only({"of"})),
+                   ToolParameter::number("b", "Of value", 200, -1e12, 1e9, 1, only({"of"})),
+                   ToolParameter::number("from", "From", 80, -1e12, 1e9, 1, only({"change"})),
+                   ToolParameter::number("to", "To", 100, -1e12, 1e9, 1, only({"change"})),
+                   ToolParameter::number("x", "Value", 30, -1e12, 1e9, 1, only({"what"})),
+                   ToolParameter::number("y", "Total", 120, -1e12, 1e9, 1, only({"what"})),
+                   ToolParameter::number("price", "Price", 100, 0, 1e9, 0.01,
+                                         only({"discount", "tax"})),
+                   ToolParameter::number("off", "Discount %", 20, 0, 100, 1, only({"discount"})),
+                   ToolParameter::number("extra", "Extra discount %", 0, 0, 100, 1,
+                                         only({"discount"})),
+                   ToolParameter::number("bill", "Bill", 84.5, 0, 1e9, 0.01, only({"tip"})),
+                   ToolParameter::number("tipPct", "Tip %", 18, 0, 100, 1, only({"tip"})),
+                   ToolParameter::number("people", "People", 3, 1, 100, 1, only({"tip"})),
+                   ToolParameter::number("rate", "Tax rate %", 18, 0, 100, 0.1, only({"tax"})),
+                   ToolParameter::number("r1", "A", 1920, 0, 1e9, 1, only({"ratio"})),
+                   ToolParameter::number("r2", "B", 1080, 0, 1e9, 1, only({"ratio"})),
+                   ToolParameter::number("r3", "New A", 1280, 0, 1e9, 1, only({"ratio"})),
+                   ToolParameter::number("cost", "Cost", 60, 0, 1e9, 0.01, only({"margin"})),
+                   ToolParameter::number("sell", "Selling price", 100, 0, 1e9, 0.01,
+                                         only({"margin"})),
+               },
+           .tuning = percentTuning()},
           false) {}
 
 std::string PercentTool::run(const std::string&, const std::string& mode, const Params& p) const {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "core/guide/ParamTune.hpp"
 #include "core/tool/Prompt.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/random/Random.hpp"
@@ -161,34 +162,52 @@ std::string teams(const std::string& text, std::int64_t n) {
     return joined(blocks, "\n\n");
 }
 
+std::vector<ParamTuning> randomTuning() {
+    using namespace tune;
+    return {
+        {{"count"}, [](ParamTune& r) { r.slider(1, 20); }},
+        {{"sides"},
+         [](ParamTune& r) {
+             r.slider(2, 100).presets({{"d4", 4},
+                                       {"d6", 6},
+                                       {"d8", 8},
+                                       {"d10", 10},
+                                       {"d12", 12},
+                                       {"d20", 20},
+                                       {"d100", 100}});
+         }},
+    };
+}
+
 }  // namespace
 
 RandomTool::RandomTool()
     : TextTool(
-          {
-              .id = "random",
-              .title = "Random",
-              .symbol = "dice",
-              .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"pick"}}},
-              .category = ToolCategory::utilities,
-              .summary = "Random numbers, dice, coin flips, and picking from a list.",
-              .keywords = {"dice", "coin", "flip", "roll", "pick", "raffle", "winner", "shuffle",
-                           "lottery"},
-              .modes = {{"number", "Number"},
-                        {"dice", "Dice"},
-                        {"coin", "Coin"},
-                        {"pick", "Pick from list"},
-                        {"teams", "Split into teams"}},
-              .parameters =
-                  {
-                      ToolParameter::number("min", "Min", 1, -1e12, 1e9, 1, only({"number"})),
-                      ToolParameter::number("max", "Max", 100, -1e12, 1e9, 1, only({"number"})),
-                      ToolParameter::number("count", "How many", 1, 1, 1000, 1,
-                                            only({"number", "dice", "coin", "pick", "teams"})),
-                      ToolParameter::number("sides", "Sides", 6, 2, 1000, 1, only({"dice"})),
-                      ToolParameter::toggle("unique", "No repeats", true, only({"number", "pick"})),
-                  },
-          },
+          {.id = "random",
+           .title = "Random",
+           .symbol = "dice",
+           .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"pick"}}},
+           .category = ToolCategory::utilities,
+           .summary = "Random numbers, dice, coin flips, and picking from a list.",
+           .keywords = {"dice", "coin", "flip", "roll", "pick", "raffle", "winner", "shuffle",
+                        "lottery"},
+           .modes = {{"number", "Number"},
+                     {"dice", "Dice"},
+                     {"coin", "Coin"},
+                     {"pick", "Pick from list"},
+                     {"teams", "Split into teams"}},
+           .parameters =
+               {
+                   ToolParameter::number("min", "Min", 1, -1e12, 1e9, 1, only({"number"})),
+                   ToolParameter::number("max", "Max", 100, -1e12, 1e9, 1, only({"number"})),
+                   ToolParameter::number("count", "How many", 1, 1, 1000, 1,
+                                         only({"number", "dice", "coin", "pick", "teams"})),
+                   ToolParameter::number("sides", "Sides", 6, 2, 1000, 1, only({"dice"})),
+                   ToolParameter::toggle("unique", "No repeats", true, only({"number", "pick"})),
+               },
+           .sample = "Ana\nBen\nChloe\nDev\nEmi\nFinn",
+           .tuning = randomTuning(),
+           .keepsHistory = true},
           false) {}
 
 std::string RandomTool::run(const std::string& text, const std::string& mode,

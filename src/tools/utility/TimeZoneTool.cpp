@@ -83,19 +83,18 @@ std::vector<std::string> zoneNames(const std::string& list) {
 }  // namespace
 
 TimeZoneTool::TimeZoneTool()
-    : TextTool({
-          .id = "timezones",
-          .title = "Time zones",
-          .symbol = "globe",
-          .category = ToolCategory::utilities,
-          .summary = "Convert a time across cities. Empty input uses now.",
-          .keywords = {"world clock", "timezone", "convert time", "utc", "meeting planner"},
-          .modes = {{"convert", "Convert"}},
-          .parameters = {ToolParameter::text(
-              "zones", "Zones",
-              "UTC, America/Los_Angeles, America/New_York, Europe/London, Europe/Berlin, "
-              "Asia/Kolkata, Asia/Tokyo, Australia/Sydney")},
-      }) {}
+    : TextTool({.id = "timezones",
+                .title = "Time zones",
+                .symbol = "globe",
+                .category = ToolCategory::utilities,
+                .summary = "Convert a time across cities. Empty input uses now.",
+                .keywords = {"world clock", "timezone", "convert time", "utc", "meeting planner"},
+                .modes = {{"convert", "Convert"}},
+                .parameters = {ToolParameter::text(
+                    "zones", "Zones",
+                    "UTC, America/Los_Angeles, America/New_York, Europe/London, Europe/Berlin, "
+                    "Asia/Kolkata, Asia/Tokyo, Australia/Sydney")},
+                .sample = "9:00 tomorrow"}) {}
 
 std::string TimeZoneTool::run(const std::string& text, const std::string&, const Params& p) const {
     const double at = moment(text);

@@ -174,28 +174,34 @@ std::string shortDecimal(double v) {
 }  // namespace
 
 UnitConverter::UnitConverter()
-    : TextTool({
-          .id = "units",
-          .title = "Unit converter",
-          .symbol = "ruler",
-          .category = ToolCategory::utilities,
-          .summary =
-              "Length, weight, temperature, speed, area, volume, data, time, energy and more.",
-          .keywords = {"convert", "length", "weight", "temperature", "speed", "volume", "area",
-                       "bytes", "km", "miles", "kg", "lb", "celsius", "fahrenheit"},
-          .modes = {{"length", "Length"},
-                    {"mass", "Weight"},
-                    {"temperature", "Temperature"},
-                    {"speed", "Speed"},
-                    {"area", "Area"},
-                    {"volume", "Volume"},
-                    {"data", "Data"},
-                    {"duration", "Time"},
-                    {"energy", "Energy"},
-                    {"pressure", "Pressure"},
-                    {"angle", "Angle"},
-                    {"fuel", "Fuel economy"}},
-      }) {}
+    : TextTool(
+          {.id = "units",
+           .title = "Unit converter",
+           .symbol = "ruler",
+           .category = ToolCategory::utilities,
+           .summary =
+               "Length, weight, temperature, speed, area, volume, data, time, energy and more.",
+           .keywords = {"convert", "length", "weight", "temperature", "speed", "volume", "area",
+                        "bytes", "km", "miles", "kg", "lb", "celsius", "fahrenheit"},
+           .modes = {{"length", "Length"},
+                     {"mass", "Weight"},
+                     {"temperature", "Temperature"},
+                     {"speed", "Speed"},
+                     {"area", "Area"},
+                     {"volume", "Volume"},
+                     {"data", "Data"},
+                     {"duration", "Time"},
+                     {"energy", "Energy"},
+                     {"pressure", "Pressure"},
+                     {"angle", "Angle"},
+                     {"fuel", "Fuel economy"}},
+           .sample = "5 km",
+           .modeSamples = {{"temperature", "72 F"},
+                           {"mass", "150 lb"},
+                           {"data", "1.5 GB"},
+                           {"speed", "60 mph"},
+                           {"volume", "2 cups"},
+                           {"duration", "90 min"}}}) {}
 
 std::string UnitConverter::run(const std::string& text, const std::string& mode,
                                const Params&) const {

@@ -53,17 +53,20 @@ Path noisyPng(const ScratchDir& dir, const std::string& name, int w, int h, QCol
 }
 
 // An image tool whose result is the picture in grey, padded to `percent` of the source's size
-// when the grey picture is smaller than that (readers stop at the picture's end).
+// when the grey picture is smaller than that (readers stop at the picture's end). `converter`:
+// its page previews the result and warns when it comes out larger, as the image converter's does.
 class GreyTool : public EachFileTool {
   public:
-    explicit GreyTool(std::string id)
+    explicit GreyTool(std::string id, bool converter = false)
         : EachFileTool({.id = std::move(id),
                         .title = "Test grey",
                         .category = ToolCategory::images,
                         .summary = "Turns images grey.",
                         .modes = {{"grey", "Grey"}},
                         .parameters = {ToolParameter::number("percent", "Percent", 50, 1, 400, 1)},
-                        .inputKind = InputKind::files({FileType::image()}, true)}) {}
+                        .inputKind = InputKind::files({FileType::image()}, true),
+                        .previewsResult = converter,
+                        .warnsWhenLarger = converter}) {}
 
     Path process(const Path& file, const std::string&, const Params& params,
                  const ToolContext& context) const override {
@@ -526,7 +529,7 @@ TEST(FilePage, AFinishedImageBatchShowsItsGallery) {
 
 TEST(FilePage, ALivePreviewComparesBeforeAndAfter) {
     FilePageFixture f;
-    static GreyTool tool("imgconvert");
+    static GreyTool tool("imgconvert", true);
     const Path photo = noisyPng(f.files, "photo.png", 480, 320, QColor("#3B82F6"));
     f.model.setFiles({photo});
     f.open(tool, {1200, 900});

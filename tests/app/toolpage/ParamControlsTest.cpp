@@ -156,7 +156,7 @@ TEST(Slider, SnapsToWholeStepsFromZero) {
 TEST(ParamControl, TogglesWriteOneOrZeroAndColoursReadHex) {
     ensureApp();
     Bound v{"true"};
-    ParamControl toggle(ToolParameter::toggle("t", "Ring", false), "x", "m", v.binding());
+    ParamControl toggle(ToolParameter::toggle("t", "Ring", false), nullptr, "m", v.binding());
     toggle.show();
     auto* row = toggle.findChildren<QAbstractButton*>().front();
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 2, row->height() / 2));
@@ -170,7 +170,8 @@ TEST(ParamControl, TogglesWriteOneOrZeroAndColoursReadHex) {
     EXPECT_EQ(hexOf(QColor::fromRgbF(0.5f, 0.5f, 0.5f)), "#808080");
     EXPECT_EQ(colorFromHex("teal"), QColor(Qt::black));
     Bound colour{"#12AB9F"};
-    ParamControl well(ToolParameter::text("c", "Colour", "#FFFFFF"), "x", "m", colour.binding());
+    ParamControl well(ToolParameter::text("c", "Colour", "#FFFFFF"), nullptr, "m",
+                      colour.binding());
     EXPECT_EQ(well.findChild<ColorWell*>()->color(), QColor("#12AB9F"));
     colour.value = "";
     well.refresh();
@@ -193,7 +194,8 @@ TEST(ParamControl, TheColourWellReadsTypedTextAsTheResultViewsDo) {
         {"#12 AB9F", QColor(Qt::black)},
     };
     Bound colour{"#FFFFFF"};
-    ParamControl control(ToolParameter::text("c", "Colour", "#FFFFFF"), "x", "m", colour.binding());
+    ParamControl control(ToolParameter::text("c", "Colour", "#FFFFFF"), nullptr, "m",
+                         colour.binding());
     control.resize(300, 60);
     control.show();
     auto* well = control.findChild<ColorWell*>();

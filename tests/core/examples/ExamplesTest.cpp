@@ -1,6 +1,7 @@
 // Example inputs, example parameter values and mode hints, by tool and mode id.
 #include <gtest/gtest.h>
 
+#include "core/catalog/ToolRegistry.hpp"
 #include "core/examples/ToolExamples.hpp"
 #include "core/shape/ShapeText.hpp"
 #include "platform/regex/Regex.hpp"
@@ -8,7 +9,22 @@
 namespace quorvant {
 namespace {
 
-using E = ToolExamples;
+// The examples of a catalogued tool, looked up by its id.
+struct E {
+    static std::optional<std::string> sample(const char* tool, std::string_view mode) {
+        const Tool* t = ToolRegistry::tool(tool);
+        return t ? ToolExamples::sample(*t, mode) : std::nullopt;
+    }
+    static std::map<std::string, std::string> sampleParams(const char* tool,
+                                                           std::string_view mode) {
+        const Tool* t = ToolRegistry::tool(tool);
+        return t ? ToolExamples::sampleParams(*t, mode) : std::map<std::string, std::string>{};
+    }
+    static std::optional<std::string> modeHint(const char* tool, std::string_view mode) {
+        const Tool* t = ToolRegistry::tool(tool);
+        return t ? ToolExamples::modeHint(*t, mode) : std::nullopt;
+    }
+};
 
 TEST(Examples, SampleLookup) {
     struct Case {

@@ -1,10 +1,17 @@
 // The one-line examples of file tools, following the mode and the parameter values.
 #include <gtest/gtest.h>
 
+#include "core/catalog/ToolRegistry.hpp"
 #include "core/examples/ToolExamples.hpp"
 
 namespace quorvant {
 namespace {
+
+// The preview line of a catalogued tool, looked up by its id.
+std::optional<std::string> files(const char* tool, std::string_view mode, const Params& params) {
+    const Tool* t = ToolRegistry::tool(tool);
+    return t ? ToolExamples::files(*t, mode, params) : std::nullopt;
+}
 
 struct Case {
     const char* tool;
@@ -117,7 +124,7 @@ TEST(Previews, Lines) {
         {"screengrab", "color", {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ToolExamples::files(c.tool, c.mode, c.params), c.line) << c.tool << "." << c.mode;
+        EXPECT_EQ(files(c.tool, c.mode, c.params), c.line) << c.tool << "." << c.mode;
     }
 }
 
@@ -151,7 +158,7 @@ TEST(Previews, HugeValuesAreLimitedToTheDeclaredBounds) {
          "slides.pdf (12 pages) → 1 sheets, 9e18 slides each"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ToolExamples::files(c.tool, c.mode, c.params), c.line) << c.tool << "." << c.mode;
+        EXPECT_EQ(files(c.tool, c.mode, c.params), c.line) << c.tool << "." << c.mode;
     }
 }
 

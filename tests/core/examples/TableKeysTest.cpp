@@ -1,10 +1,12 @@
-// The per-tool tables (examples, hints, previews, parameter tuning, output shapes) are keyed by
-// tool, mode and parameter ids written as strings. A misspelt key is never an error, only a
-// table entry that silently never applies, so every key is checked against the declarations:
-// a tool id must be one of the catalogue's 143, and a mode or parameter id of a built tool must
-// be one it declares.
+// What each tool declares for its page (examples, hints, previews, parameter tuning) and the
+// output shapes name modes and parameters by ids written as strings. A misspelt key is never an
+// error, only an entry that silently never applies, so every key is checked against the
+// declarations: a tool id must be one of the catalogue's 143, and a mode or parameter id of a
+// built tool must be one it declares.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -12,7 +14,6 @@
 
 #include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
-#include "core/examples/ToolExamples.hpp"
 
 using namespace quorvant;
 
@@ -212,29 +213,135 @@ void checkSource(const std::string& file) {
 }
 
 TEST(TableKeysTest, BranchesOfThePerToolTablesNameDeclaredIds) {
-    for (const char* file :
-         {"src/core/examples/ToolExamples.cpp", "src/core/examples/FilePreviews.cpp",
-          "src/core/guide/ParamTuning.cpp", "src/core/shape/OutputShape.cpp"})
-        checkSource(file);
+    checkSource("src/core/shape/OutputShape.cpp");
 }
 
-TEST(TableKeysTest, ExampleAndHintTablesNameDeclaredIds) {
-    for (const auto& key : ToolExamples::tableKeys()) {
-        const auto dot = key.find('.');
-        const std::string tool = key.substr(0, dot);
-        ASSERT_TRUE(isCatalogued(tool)) << key;
-        if (dot != std::string::npos)
-            expectDeclared({tool}, key.substr(dot + 1), "mode", key, declaresMode);
+// The previews and tunings a tool declares are functions named after it (`<id>Preview`,
+// `<id>Tuning`) in its family's folder; the modes they compare with and the parameters they read
+// must be the tool's.
+void checkDeclarationSource(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const auto toks = tokens(buffer.str());
+    auto matching = [&](std::size_t open) {
+        int depth = 0;
+        const std::string o = toks[open].value, c = o == "(" ? ")" : "}";
+        for (std::size_t k = open; k < toks.size(); ++k) {
+            if (toks[k].value == o) ++depth;
+            if (toks[k].value == c && --depth == 0) return k;
+        }
+        return toks.size();
+    };
+    for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
+        const Token& name = toks[i];
+        if (name.kind != Token::word || toks[i + 1].value != "(") continue;
+        std::string id;
+        for (const char* suffix : {"Preview", "Tuning"}) {
+            if (name.value.ends_with(suffix))
+                id = name.value.substr(0, name.value.size() - std::strlen(suffix));
+        }
+        if (id.empty() || !isCatalogued(id)) continue;
+        const std::size_t close = matching(i + 1);
+        if (close + 1 >= toks.size() || toks[close + 1].value != "{") continue;  // a use
+        const std::size_t end = matching(close + 1);
+        for (std::size_t k = close + 1; k + 2 < end; ++k) {
+            const std::string where = file.filename().string() + ":" + std::to_string(toks[k].line);
+            const std::string& w = toks[k].value;
+            if (toks[k].kind != Token::word) continue;
+            if (w == "mode" && toks[k + 1].value == "==" && toks[k + 2].kind == Token::text)
+                expectDeclared({id}, toks[k + 2].value, "mode", where, declaresMode);
+            if (w == "p" && toks[k + 1].value == "[" && toks[k + 2].kind == Token::text)
+                expectDeclared({id}, toks[k + 2].value, "parameter", where, declaresParameter);
+            if (w == "p" && toks[k + 1].value == "." && k + 4 < end && toks[k + 3].value == "(" &&
+                toks[k + 4].kind == Token::text)
+                expectDeclared({id}, toks[k + 4].value, "parameter", where, declaresParameter);
+            if (w == "bounded" && k + 4 < end && toks[k + 2].value == "p" &&
+                toks[k + 4].kind == Token::text)
+                expectDeclared({id}, toks[k + 4].value, "parameter", where, declaresParameter);
+        }
+        i = end;
     }
 }
 
-TEST(TableKeysTest, ExampleParametersAreDeclared) {
-    for (const Tool* tool : ToolRegistry::tools()) {
-        for (const auto& mode : tool->modes()) {
-            for (const auto& [param, value] : ToolExamples::sampleParams(tool->id(), mode.id))
-                EXPECT_TRUE(declaresParameter(*tool, param)) << tool->id() << "." << param;
+TEST(TableKeysTest, DeclaredPreviewsAndTuningsNameTheirToolsIds) {
+    const std::filesystem::path root(QUORVANT_SOURCE_DIR);
+    int files = 0;
+    for (const auto& dir : {root / "src/tools", root / "src/core/bridge"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            if (entry.path().extension() != ".cpp") continue;
+            checkDeclarationSource(entry.path());
+            ++files;
         }
     }
+    EXPECT_GT(files, 50);
+}
+
+bool declaresNumber(const Tool& tool, const std::string& param) {
+    for (const auto& p : tool.parameters()) {
+        if (p.id == param) return p.numberKind() != nullptr;
+    }
+    return false;
+}
+
+// What a tool declares for its page names its own modes and parameters: an example, hint or set
+// of example values for a mode it lacks, or a tuning for a parameter it lacks, would never show.
+TEST(TableKeysTest, DeclaredExamplesHintsAndTuningsNameDeclaredIds) {
+    int tuned = 0;
+    for (const Tool* tool : ToolRegistry::tools()) {
+        const std::string& id = tool->id();
+        for (const ModeText& s : tool->modeSamples())
+            EXPECT_TRUE(tool->hasMode(s.mode)) << id << ": example for mode " << s.mode;
+        for (const ModeText& h : tool->hints())
+            EXPECT_TRUE(tool->hasMode(h.mode)) << id << ": hint for mode " << h.mode;
+        for (const SampleValues& v : tool->sampleValues()) {
+            for (const auto& mode : v.modes)
+                EXPECT_TRUE(tool->hasMode(mode)) << id << ": example values for mode " << mode;
+            for (const auto& [param, value] : v.values)
+                EXPECT_TRUE(declaresParameter(*tool, param)) << id << ": example value " << param;
+        }
+        for (const ParamTuning& t : tool->tuning()) {
+            EXPECT_FALSE(t.params.empty()) << id;
+            EXPECT_TRUE(t.apply) << id;
+            for (const auto& param : t.params)
+                EXPECT_TRUE(declaresNumber(*tool, param)) << id << ": tuning of " << param;
+            ++tuned;
+        }
+    }
+    EXPECT_GT(tuned, 0);
+}
+
+// A preview is the picture of what a file tool does: only tools that take files have one, and it
+// says something in every mode the tool declares.
+TEST(TableKeysTest, PreviewsBelongToFileToolsAndCoverEveryMode) {
+    int previews = 0;
+    for (const Tool* tool : ToolRegistry::tools()) {
+        if (!tool->preview()) continue;
+        ++previews;
+        EXPECT_TRUE(tool->inputKind().isFiles()) << tool->id();
+        const Params defaults = tool->defaultParams();
+        for (const auto& mode : tool->modes())
+            EXPECT_FALSE(tool->preview()(mode.id, defaults).empty())
+                << tool->id() << "." << mode.id;
+    }
+    EXPECT_GT(previews, 0);
+}
+
+// The page's offers follow the input: a result picture or a size warning needs files, and
+// "Generate new" is for tools that take no input.
+TEST(TableKeysTest, PageFlagsFitTheInput) {
+    int flagged = 0;
+    for (const Tool* tool : ToolRegistry::tools()) {
+        const bool files = tool->inputKind().isFiles();
+        if (tool->previewsResult()) EXPECT_TRUE(files) << tool->id();
+        if (tool->warnsWhenLarger()) EXPECT_TRUE(files) << tool->id();
+        if (tool->generatesAgain())
+            EXPECT_EQ(tool->inputKind().kind, InputKind::Kind::none) << tool->id();
+        flagged += tool->previewsResult() + tool->warnsWhenLarger() + tool->generatesAgain() +
+                   tool->keepsHistory();
+    }
+    EXPECT_GT(flagged, 0);
 }
 
 }  // namespace

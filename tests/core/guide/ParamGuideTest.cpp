@@ -27,7 +27,7 @@ TEST(ParamGuide, NonNumberParametersGetOnlyTheirTitle) {
         ToolParameter::secret("s", "Secret (px)"),
     };
     for (const auto& p : params) {
-        ParamInfo info = ParamGuide::info(p, "any", "m");
+        ParamInfo info = ParamGuide::info(p, "m");
         EXPECT_EQ(info.label, p.title);
         EXPECT_FALSE(info.unit || info.slider || info.help || info.describe);
         EXPECT_TRUE(info.presets.empty());
@@ -98,23 +98,20 @@ TEST(ParamGuide, Captions) {
         {num("Longest side (0 = keep)", 0, 0, 100), 5, "Set 0 to keep the original size."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParamGuide::info(c.p, "t", "m").caption(c.x), c.caption)
-            << c.p.title << " at " << c.x;
+        EXPECT_EQ(ParamGuide::info(c.p, "m").caption(c.x), c.caption) << c.p.title << " at " << c.x;
     }
 }
 
 TEST(ParamGuide, DefaultBasedSlider) {
-    EXPECT_EQ(ParamGuide::info(num("Cost", 60, 0, 1'000'000'000), "t", "m").slider,
-              (Range{0, 500}));
-    EXPECT_EQ(ParamGuide::info(num("Cost", 60, 5, 150), "t", "m").slider, (Range{5, 150}));
-    EXPECT_EQ(ParamGuide::info(num("Cost", 3000, 10, 5'000'000), "t", "m").slider,
-              (Range{10, 20000}));
-    EXPECT_FALSE(ParamGuide::info(num("Cost", 0, 0, 5'000'000), "t", "m").slider);
-    EXPECT_FALSE(ParamGuide::info(num("Cost", -5, -10, 5'000'000), "t", "m").slider);
+    EXPECT_EQ(ParamGuide::info(num("Cost", 60, 0, 1'000'000'000), "m").slider, (Range{0, 500}));
+    EXPECT_EQ(ParamGuide::info(num("Cost", 60, 5, 150), "m").slider, (Range{5, 150}));
+    EXPECT_EQ(ParamGuide::info(num("Cost", 3000, 10, 5'000'000), "m").slider, (Range{10, 20000}));
+    EXPECT_FALSE(ParamGuide::info(num("Cost", 0, 0, 5'000'000), "m").slider);
+    EXPECT_FALSE(ParamGuide::info(num("Cost", -5, -10, 5'000'000), "m").slider);
     ToolParameter spaced("x", "Cost", ToolParameter::Number{0, 5'000'000, 1}, " 60");
-    EXPECT_FALSE(ParamGuide::info(spaced, "t", "m").slider);
+    EXPECT_FALSE(ParamGuide::info(spaced, "m").slider);
     ToolParameter unreadable("x", "Cost", ToolParameter::Number{0, 5'000'000, 1}, "sixty");
-    EXPECT_FALSE(ParamGuide::info(unreadable, "t", "m").slider);
+    EXPECT_FALSE(ParamGuide::info(unreadable, "m").slider);
 }
 
 TEST(ParamGuide, NiceCeil) {

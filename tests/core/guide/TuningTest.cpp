@@ -1,6 +1,7 @@
 // The per-tool presentation table, exercised by tool and parameter id through the guide.
 #include <gtest/gtest.h>
 
+#include "core/catalog/ToolRegistry.hpp"
 #include "core/guide/ParamGuide.hpp"
 
 namespace quorvant {
@@ -14,6 +15,13 @@ ToolParameter num(std::string id, std::string title, double def, double lo, doub
     return ToolParameter::number(std::move(id), std::move(title), def, lo, hi, step);
 }
 
+// The guide of a parameter as a catalogued tool presents it; a tool that isn't catalogued tunes
+// nothing of its own.
+ParamInfo guide(const ToolParameter& p, const std::string& tool, std::string_view mode) {
+    const Tool* t = ToolRegistry::tool(tool);
+    return t ? ParamGuide::info(p, *t, mode) : ParamGuide::info(p, mode);
+}
+
 std::vector<double> values(const ParamInfo& info) {
     std::vector<double> out;
     for (const auto& p : info.presets) out.push_back(p.value);
@@ -21,11 +29,11 @@ std::vector<double> values(const ParamInfo& info) {
 }
 
 TEST(Tuning, QualityNeedsAPercentUnit) {
-    auto tuned = ParamGuide::info(num("quality", "Quality %", 80, 1, 100), "imgcompress", "jpg");
+    auto tuned = guide(num("quality", "Quality %", 80, 1, 100), "imgcompress", "jpg");
     EXPECT_EQ(tuned.slider, (Range{10, 100}));
     EXPECT_EQ(values(tuned), (std::vector<double>{50, 72, 85, 95}));
     EXPECT_EQ(tuned.caption(85), "85% — high, near-lossless for photos");
-    auto untuned = ParamGuide::info(num("quality", "Quality", 80, 1, 100), "imgcompress", "jpg");
+    auto untuned = guide(num("quality", "Quality", 80, 1, 100), "imgcompress", "jpg");
     EXPECT_TRUE(untuned.presets.empty());
     EXPECT_EQ(untuned.caption(85), std::nullopt);
 }
@@ -121,16 +129,15 @@ TEST(Tuning, SlidersAndPresets) {
         {"unknown", "m", num("w", "Width", 100, 1, 500), Range{1, 500}, {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto info = ParamGuide::info(c.p, c.tool, c.mode);
+        auto info = guide(c.p, c.tool, c.mode);
         EXPECT_EQ(info.slider, c.slider) << c.tool << " " << c.p.id;
         EXPECT_EQ(values(info), c.presets) << c.tool << " " << c.p.id;
         EXPECT_EQ(info.unit, c.unit) << c.tool << " " << c.p.id;
     }
-    auto compress =
-        ParamGuide::info(num("max", "Longest side (0 = keep)", 0, 0, 20000), "imgcompress", "jpg");
+    auto compress = guide(num("max", "Longest side (0 = keep)", 0, 0, 20000), "imgcompress", "jpg");
     EXPECT_EQ(compress.help, "Set 0 to keep the original size.");
     EXPECT_EQ(compress.presets.front(), Preset("Keep", 0));
-    auto days = ParamGuide::info(num("days", "Days", 30, -3650, 3650), "dates", "add");
+    auto days = guide(num("days", "Days", 30, -3650, 3650), "dates", "add");
     EXPECT_EQ(days.presets.back().label, "−30");
 }
 
@@ -191,7 +198,7 @@ TEST(Tuning, Captions) {
         {"folder", "tree", num("depth", "Depth", 2, 1, 10), 1, "Shows folders 1 level deep"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParamGuide::info(c.p, c.tool, c.mode).caption(c.x), c.caption)
+        EXPECT_EQ(guide(c.p, c.tool, c.mode).caption(c.x), c.caption)
             << c.tool << " " << c.p.id << " " << c.x;
     }
 }
@@ -220,10 +227,9 @@ TEST(Tuning, CaptionsStayBoundedForHugeValues) {
          "meadow-copper-willow"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParamGuide::info(c.p, c.tool, c.mode).caption(c.x), c.caption)
-            << c.tool << " " << c.p.id;
+        EXPECT_EQ(guide(c.p, c.tool, c.mode).caption(c.x), c.caption) << c.tool << " " << c.p.id;
     }
-    auto strength = ParamGuide::info(num("length", "Length", 20, 4, 128), "password", "password");
+    auto strength = guide(num("length", "Length", 20, 4, 128), "password", "password");
     EXPECT_EQ(strength.caption(1e300), "≈ 6.491853096329675e+300 bits — very strong");
 }
 
