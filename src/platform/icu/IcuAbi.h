@@ -14,7 +14,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_ICU_ABI 2
+#define QUORVANT_ICU_ABI 3
 
 /* Statuses beyond the shared ones (base/SeamAbi.h): the layer's own refusals, each with its
  * sentence in the message buffer, told apart so the caller can throw the same kind of error
@@ -254,6 +254,11 @@ typedef int (*QuorvantIcuMatchSink)(void* state, const QuorvantIcuGroup* groups,
 /* The first byte offset at or after `from` where a match may begin; (size_t)-1 for none. */
 typedef size_t (*QuorvantIcuNextStart)(void* state, size_t from);
 
+/* Room in the caller's memory for a result of `size` bytes, asked for once its size is known and
+ * filled before the call returns; NULL when the caller has no room (the call then ends in
+ * QUORVANT_STATUS_NO_MEMORY). A long result is so written once, where the caller keeps it. */
+typedef char* (*QuorvantIcuRoom)(void* state, size_t size);
+
 /* regex_test(): whether the pattern occurs in the text, or matches all of it. */
 enum { QUORVANT_ICU_REGEX_CONTAINS, QUORVANT_ICU_REGEX_WHOLE };
 
@@ -270,8 +275,9 @@ typedef struct QuorvantIcuRegex {
                       void* state, QuorvantBuffer* message);
     int (*test)(const void* regex, int which, QuorvantBytes text, int* yes,
                 QuorvantBuffer* message);
+    /* The result goes into room(state, size). */
     int (*replace)(const void* regex, QuorvantBytes text, QuorvantBytes replacement, int all,
-                   QuorvantBuffer* out, QuorvantBuffer* message);
+                   QuorvantIcuRoom room, void* state, QuorvantBuffer* message);
     /* The pieces between matches, a record. */
     int (*split)(const void* regex, QuorvantBytes text, QuorvantBuffer* out,
                  QuorvantBuffer* message);

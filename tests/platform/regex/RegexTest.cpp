@@ -204,6 +204,33 @@ TEST(Regex, LiteralPatternReplacesLikeAnyPattern) {
     EXPECT_EQ(Regex("ing", {.caseInsensitive = true}).replaceAll("SING", "ed"), "Sed");
 }
 
+// The result is written into the caller's room, asked for once at its exact size, by the
+// byte search of a literal pattern and by the match engine alike; what the room throws reaches
+// the caller as it was thrown.
+TEST(Regex, ReplaceWritesIntoTheCallersRoom) {
+    const Regex patterns[] = {Regex("ing"), Regex("i(n)g")};
+    const std::string texts[] = {"", "no match", "sing ring", "ing", "\u00e9ing\xFF"};
+    for (const Regex& r : patterns) {
+        for (const std::string& text : texts) {
+            for (const bool all : {true, false}) {
+                std::string room;
+                int asked = 0;
+                r.replaceInto(text, "<$0>", all, [&](std::size_t size) {
+                    ++asked;
+                    room.assign(size, '?');
+                    return room.data();
+                });
+                EXPECT_EQ(asked, 1) << text;
+                EXPECT_EQ(room, all ? r.replaceAll(text, "<$0>") : r.replaceFirst(text, "<$0>"))
+                    << text;
+            }
+        }
+        struct Full {};
+        EXPECT_THROW(r.replaceInto("sing", "x", true, [](std::size_t) -> char* { throw Full{}; }),
+                     Full);
+    }
+}
+
 // Offsets alone are enough for callers that slice the text themselves.
 TEST(Regex, MatchesWithOffsetsOnly) {
     std::vector<std::pair<std::size_t, std::size_t>> spans;
