@@ -105,6 +105,11 @@ std::optional<std::string> repairedUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), maxTextBytes));
     std::int32_t i = 0;
+    // Most texts are ASCII throughout: eight bytes at a time.
+    for (std::uint64_t word; i + 8 <= length; i += 8) {
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
     while (i < length && s[i] < 0x80) ++i;
     std::int32_t firstBad = -1;
     while (i < length) {
@@ -575,8 +580,12 @@ void replaceLiteral(const Regex::Impl& impl, std::string_view text, std::string_
         throw ToolError::invalidInput("The text is too long to search.");
     const std::optional<std::string> repaired = repairedUtf8(text);
     if (repaired) text = *repaired;
+    // A short needle is found quickest by a scan for its first byte and a comparison there; a
+    // long one by memmem, whose time stays linear however the text repeats itself.
+    const bool shortNeedle = needle.size() <= 16;
     auto next = [&](std::size_t from) -> std::size_t {
         if (from > text.size()) return std::string_view::npos;
+        if (shortNeedle) return text.find(needle, from);
         const void* hit =
             memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
         return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())

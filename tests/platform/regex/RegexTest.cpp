@@ -198,6 +198,22 @@ TEST(Regex, LiteralPatternReplacesLikeAnyPattern) {
         EXPECT_EQ(run(literal, true), run(engine, true)) << c.text << " / " << c.replacement;
         EXPECT_EQ(run(literal, false), run(engine, false)) << c.text << " / " << c.replacement;
     }
+    // Needles short and long (found by different searches), in texts that nearly repeat them.
+    const std::string longNeedle = std::string(20, 'a') + "b";
+    const std::string needles[] = {"a", "aab", "abab", longNeedle, "\u00e9t\u00e9"};
+    const std::string texts[] = {std::string(50, 'a') + "b" + std::string(30, 'a') + "aab",
+                                 "ababababab abab", std::string(45, 'a') + longNeedle + "b",
+                                 "\u00e9t\u00e9\u00e9t\u00e9t\u00e9", ""};
+    for (const auto& needle : needles) {
+        const Regex plain(needle, {.literal = true});
+        const Regex quoted("(?:" + escapePattern(needle) + ")");
+        for (const auto& text : texts) {
+            EXPECT_EQ(plain.replaceAll(text, "<>"), quoted.replaceAll(text, "<>"))
+                << needle << " in " << text;
+            EXPECT_EQ(plain.replaceFirst(text, "<>"), quoted.replaceFirst(text, "<>"))
+                << needle << " in " << text;
+        }
+    }
     EXPECT_EQ(literal.replaceAll("sing ring", "$0$0"), "singing ringing");
     EXPECT_EQ(Regex("a.b", {.literal = true}).replaceAll("a.b axb", "$0!"), "a.b! axb");
     // Case folding needs the engine; the answer is the same.
