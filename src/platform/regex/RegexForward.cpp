@@ -1,5 +1,6 @@
 // The regex layer in the program: compiling and matching are ICU's work and call through the ICU
 // module's table (platform/icu/IcuAbi.h), loaded on first use.
+#include "base/HugePages.hpp"
 #include "platform/icu/IcuModule.hpp"
 #include "platform/regex/Regex.hpp"
 
@@ -93,6 +94,8 @@ std::string replace(const void* regex, std::string_view text, std::string_view r
                     bool all) {
     std::string result;
     replace(regex, text, replacement, all, [&](std::size_t size) {
+        result.reserve(size);
+        memory::adviseHugePages(result.data(), result.capacity());
         result.resize(size);
         return result.data();
     });
