@@ -90,8 +90,13 @@ class Tally {
         });
         // A sentence counts when one of its characters starts with a letter or number scalar.
         unicode::forEachSentence(withFeed, [&](std::string_view sentence) {
-            bool counts = false;
-            if (unicode::isAscii(sentence)) {
+            // Its first scalar starts its first character: an ASCII letter or digit there
+            // decides without walking the rest.
+            const auto first = static_cast<unsigned char>(sentence.empty() ? 0 : sentence[0]);
+            bool counts = first < 0x80 && isLetterOrNumber(first);
+            if (counts) {
+                // decided
+            } else if (unicode::isAscii(sentence)) {
                 for (char c : sentence) counts |= isLetterOrNumber(static_cast<unsigned char>(c));
             } else {
                 unicode::forEachGrapheme(sentence, [&](std::string_view g) {
