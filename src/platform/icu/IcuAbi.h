@@ -1,10 +1,11 @@
 /* The ICU module's table (base/LayerAbi.h): the ICU work of the unicode, locale, regex and
  * language layers, one part for each. Entries that share a shape share an entry and take a code
  * saying which work is meant. Texts cross as spans into the caller's memory (read during the call
- * only) and come back in buffers; lists of texts come back as a record (base/LayerRecord.hpp): the
- * count (uint64_t), then each text. Objects the module makes (collators, calendars, patterns)
- * cross as opaque pointers the caller gives back to the part's close entry. A callback returns 1
- * to go on and 0 to stop; the module then calls it no more and returns QUORVANT_STATUS_OK. */
+ * only) and come back in buffers, or, for a replacement, in room the caller hands out; lists of
+ * texts come back as a record (base/LayerRecord.hpp): the count (uint64_t), then each text.
+ * Objects the module makes (collators, calendars, patterns) cross as opaque pointers the caller
+ * gives back to the part's close entry. A callback returns 1 to go on and 0 to stop; the module
+ * then calls it no more and returns QUORVANT_STATUS_OK. */
 #ifndef QUORVANT_PLATFORM_ICU_ABI_H
 #define QUORVANT_PLATFORM_ICU_ABI_H
 
