@@ -628,9 +628,8 @@ void replaceLiteral(const Regex::Impl& impl, std::string_view text, std::string_
     copyOut(out, text.substr(copied));
 }
 
-void replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement, bool all,
-             const std::function<char*(std::size_t)>& room) {
-    if (impl.literal) return replaceLiteral(impl, text, replacement, all, room);
+std::string replaceByEngine(const Regex::Impl& impl, std::string_view text,
+                            std::string_view replacement, bool all) {
     const icu::UnicodeString subject = toUtf16(text);
     const icu::UnicodeString templ = toUtf16(replacement);
     Matcher m(impl);
@@ -667,14 +666,24 @@ void replace(const Regex::Impl& impl, std::string_view text, std::string_view re
     }
     appendUtf8(result, units + copied, subject.length() - copied);
     if (result.size() > kMaxResultBytes) throw tooLargeResult();
+    return result;
+}
+
+void replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement, bool all,
+             const std::function<char*(std::size_t)>& room) {
+    if (impl.literal) return replaceLiteral(impl, text, replacement, all, room);
+    // Copied out once the engine's UTF-16 copy of the text is gone, so that the two are never
+    // held at once beside the result.
+    const std::string result = replaceByEngine(impl, text, replacement, all);
     char* out = room(result.size());
     copyOut(out, result);
 }
 
 std::string replaced(const Regex::Impl& impl, std::string_view text, std::string_view replacement,
                      bool all) {
+    if (!impl.literal) return replaceByEngine(impl, text, replacement, all);
     std::string result;
-    replace(impl, text, replacement, all, [&](std::size_t size) {
+    replaceLiteral(impl, text, replacement, all, [&](std::size_t size) {
         result.resize(size);
         return result.data();
     });
