@@ -214,6 +214,7 @@ bool extendsAt(std::string_view text, std::size_t i) {
 bool prependsAt(std::string_view text, std::size_t i) {
     return position(QUORVANT_ICU_PREPENDS_AT, text, i);
 }
+
 namespace {
 
 // A line feed ends every word and sentence, so a text can be cut at its line feeds: plain ASCII

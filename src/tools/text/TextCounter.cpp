@@ -94,11 +94,9 @@ class Tally {
             // decides without walking the rest.
             const auto first = static_cast<unsigned char>(sentence.empty() ? 0 : sentence[0]);
             bool counts = first < 0x80 && isLetterOrNumber(first);
-            if (counts) {
-                // decided
-            } else if (unicode::isAscii(sentence)) {
+            if (!counts && unicode::isAscii(sentence)) {
                 for (char c : sentence) counts |= isLetterOrNumber(static_cast<unsigned char>(c));
-            } else {
+            } else if (!counts) {
                 unicode::forEachGrapheme(sentence, [&](std::string_view g) {
                     counts |= isLetterOrNumber(unicode::firstScalar(g));
                 });
