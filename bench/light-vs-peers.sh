@@ -2,8 +2,9 @@
 # The light text tools against the programs they stand in for, side by side: Base64, case,
 # counting, XML, sorting, find and replace, CSV to JSON, JSON, Markdown and the résumé check. Each row checks
 # what can be compared, times both sides with hyperfine and reports the ratio of the medians
-# (quorvant ÷ peer), the ratio of their processor time (user and system: the fairer figure on
-# a busy machine) and the peak memory of one run of each.
+# (quorvant ÷ peer), the ratio of the fastest runs, the ratio of their processor time (user and
+# system: the fairer figure on a busy machine) and the peak memory of one run of each. A row
+# whose goal is a ratio ("≤ 1.2×") says whether the fastest runs meet it.
 # Usage: bench/light-vs-peers.sh [build folder]   (default: build/release)
 # LIGHT_BENCH_MB sets the size of the largest inputs (default 100); the others scale with it.
 # LIGHT_BENCH_RUNS sets the timed runs per command (default 5). LIGHT_BENCH_ROWS, a regular
@@ -185,10 +186,15 @@ import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 name, goal, op, pp, size = sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
 wall = [results[k]["median"] for k in ("ours", "peer")]
+best = [results[k]["min"] for k in ("ours", "peer")]
 cpu = [results[k]["user"] + results[k]["system"] for k in ("ours", "peer")]
 ratio = lambda pair: "%6.2f×" % (pair[0] / pair[1]) if pair[1] > 0 else "     -"
-print("%-34s %7.3f s %7.3f s %s   %s %7d MB %5d MB %5.2f×   %s" % (
-    name, wall[0], wall[1], ratio(wall), ratio(cpu), op >> 10, pp >> 10, (op << 10) / size, goal))
+verdict = ""
+if goal.startswith("≤ ") and goal[2:].split("×")[0].replace(".", "", 1).isdigit() and best[1] > 0:
+    verdict = " met" if best[0] / best[1] <= float(goal[2:].split("×")[0]) else " NOT MET"
+print("%-34s %7.3f s %7.3f s %s  %s   %s %7d MB %5d MB %5.2f×   %s%s" % (
+    name, wall[0], wall[1], ratio(wall), ratio(best), ratio(cpu), op >> 10, pp >> 10,
+    (op << 10) / size, goal, verdict))
 PY
 )")
 }
@@ -221,6 +227,8 @@ fi
 if [[ count =~ $only ]]; then
     echo "count: $("$q" run count <"$work/mixed.txt" | tr '\n' ' ')"
     echo "wc -w -m: $(wc -w -m <"$work/mixed.txt")"
+    echo "count (ASCII): $("$q" run count <"$work/prose.txt" | tr '\n' ' ')"
+    echo "wc -l -w -m (ASCII): $(wc -lwm <"$work/prose.txt")"
 fi
 if [[ resume.check =~ $only ]]; then
     echo "resume.check: $("$q" run resume.check <"$work/resume.txt" | grep bullets)"
@@ -241,9 +249,10 @@ row "encode.b64d" "≤ 2×" "'$q' run encode.b64d" "base64 -d" "$work/prose.b64"
 row "case.upper" "≤ 3×, memory ≤ 2× input" "'$q' run case.upper" "tr a-z A-Z" "$work/prose.txt"
 row "count vs wc -w" "≤ 3×" "'$q' run count" "wc -w" "$work/mixed.txt"
 row "count vs wc -m" "≤ 3×" "'$q' run count" "wc -m" "$work/mixed.txt"
+row "count vs wc -lwm (ASCII)" "≤ 1.2×" "'$q' run count" "wc -lwm" "$work/prose.txt"
 row "xml.format" "≤ 1.5×" "'$q' run xml.format" "xmllint --format -" "$work/doc.xml"
 row "clean.sort" "≤ 2×" "'$q' run clean.sort" "sort" "$work/lines.txt"
-row "replace.regex ing→ED" "" "'$q' run replace.regex -p find=ing -p replace=ED" \
+row "replace.regex ing→ED" "≤ 1.54×" "'$q' run replace.regex -p find=ing -p replace=ED" \
     "sed 's/ing/ED/g'" "$work/prose.txt"
 row "replace.regex ([a-z]+)ing (1/10)" "" \
     "'$q' run replace.regex -p 'find=([a-z]+)ing' -p 'replace=\$1ED'" \
@@ -266,6 +275,7 @@ if [[ case.camel =~ $only ]]; then
 fi
 
 echo
-printf '%-34s %9s %9s %7s %9s %10s %8s %6s   %s\n' row quorvant peer ratio "cpu ratio" "peak ours" peer "÷ input" goal
+printf '%-34s %9s %9s %7s %7s %9s %10s %8s %6s   %s\n' row quorvant peer ratio fastest "cpu ratio" \
+    "peak ours" peer "÷ input" goal
 printf '%s\n' "${rows[@]}"
 exit $status

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/HugePages.hpp"
 #include "base/Strings.hpp"
 #include "base/Temporary.hpp"
 #include "core/catalog/CatalogueOrder.hpp"
@@ -25,7 +26,10 @@ namespace {
 std::string readAll(TextStream& stream) {
     std::string text;
     // A stream that knows its size (a file on standard input) is read in one allocation.
-    if (const std::size_t hint = stream.sizeHint()) text.reserve(hint + 1);
+    if (const std::size_t hint = stream.sizeHint()) {
+        text.reserve(hint + 1);
+        memory::adviseHugePages(text.data(), text.capacity());
+    }
     char buffer[1 << 16];
     while (const std::size_t n = stream.read(buffer, sizeof buffer)) text.append(buffer, n);
     return text;

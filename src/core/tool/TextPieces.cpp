@@ -1,11 +1,9 @@
 #include "core/tool/TextPieces.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
+#include "base/HugePages.hpp"
 #include "core/tool/TextRunStop.hpp"
 
 namespace quorvant {
@@ -17,18 +15,6 @@ namespace {
 constexpr std::size_t kSmallestPiece = std::size_t{64} << 10;
 constexpr std::size_t kLargestPiece = std::size_t{32} << 20;
 
-// Asks for a large buffer about to be filled to be mapped in huge pages where the system has
-// them. Writing hundreds of megabytes into fresh memory otherwise costs one page fault every
-// four kilobytes, which can take longer than the work that fills them. Pages are still mapped
-// only as they are first written, so room never used costs nothing.
-void adviseHugePages(char* data, std::size_t size) {
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    if (size < 2 * kHuge) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 char* TextPieces::room(std::size_t bytes) {
@@ -38,7 +24,7 @@ char* TextPieces::room(std::size_t bytes) {
         const std::size_t capacity =
             std::max(bytes, std::clamp(size_, kSmallestPiece, kLargestPiece));
         pieces_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
-        adviseHugePages(pieces_.back().data.get(), capacity);
+        memory::adviseHugePages(pieces_.back().data.get(), capacity);
     }
     Piece& last = pieces_.back();
     return last.data.get() + last.used;
@@ -60,7 +46,7 @@ std::string TextPieces::take() {
     out.reserve(size_ + 1);
     // Each piece is freed as soon as it is copied: the two together never take much more
     // memory than the text itself.
-    adviseHugePages(out.data(), size_ + 1);
+    memory::adviseHugePages(out.data(), size_ + 1);
     for (Piece& piece : pieces_) {
         out.append(piece.data.get(), piece.used);
         piece.data.reset();

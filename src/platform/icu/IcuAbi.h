@@ -1,10 +1,11 @@
 /* The ICU module's table (base/LayerAbi.h): the ICU work of the unicode, locale, regex and
  * language layers, one part for each. Entries that share a shape share an entry and take a code
  * saying which work is meant. Texts cross as spans into the caller's memory (read during the call
- * only) and come back in buffers; lists of texts come back as a record (base/LayerRecord.hpp): the
- * count (uint64_t), then each text. Objects the module makes (collators, calendars, patterns)
- * cross as opaque pointers the caller gives back to the part's close entry. A callback returns 1
- * to go on and 0 to stop; the module then calls it no more and returns QUORVANT_STATUS_OK. */
+ * only) and come back in buffers, or, for a replacement, in room the caller hands out; lists of
+ * texts come back as a record (base/LayerRecord.hpp): the count (uint64_t), then each text.
+ * Objects the module makes (collators, calendars, patterns) cross as opaque pointers the caller
+ * gives back to the part's close entry. A callback returns 1 to go on and 0 to stop; the module
+ * then calls it no more and returns QUORVANT_STATUS_OK. */
 #ifndef QUORVANT_PLATFORM_ICU_ABI_H
 #define QUORVANT_PLATFORM_ICU_ABI_H
 
@@ -14,7 +15,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_ICU_ABI 2
+#define QUORVANT_ICU_ABI 3
 
 /* Statuses beyond the shared ones (base/SeamAbi.h): the layer's own refusals, each with its
  * sentence in the message buffer, told apart so the caller can throw the same kind of error
@@ -254,6 +255,11 @@ typedef int (*QuorvantIcuMatchSink)(void* state, const QuorvantIcuGroup* groups,
 /* The first byte offset at or after `from` where a match may begin; (size_t)-1 for none. */
 typedef size_t (*QuorvantIcuNextStart)(void* state, size_t from);
 
+/* Room in the caller's memory for a result of `size` bytes, asked for once its size is known and
+ * filled before the call returns; NULL when the caller has no room (the call then ends in
+ * QUORVANT_STATUS_NO_MEMORY). A long result is so written once, where the caller keeps it. */
+typedef char* (*QuorvantIcuRoom)(void* state, size_t size);
+
 /* regex_test(): whether the pattern occurs in the text, or matches all of it. */
 enum { QUORVANT_ICU_REGEX_CONTAINS, QUORVANT_ICU_REGEX_WHOLE };
 
@@ -270,8 +276,9 @@ typedef struct QuorvantIcuRegex {
                       void* state, QuorvantBuffer* message);
     int (*test)(const void* regex, int which, QuorvantBytes text, int* yes,
                 QuorvantBuffer* message);
+    /* The result goes into room(state, size). */
     int (*replace)(const void* regex, QuorvantBytes text, QuorvantBytes replacement, int all,
-                   QuorvantBuffer* out, QuorvantBuffer* message);
+                   QuorvantIcuRoom room, void* state, QuorvantBuffer* message);
     /* The pieces between matches, a record. */
     int (*split)(const void* regex, QuorvantBytes text, QuorvantBuffer* out,
                  QuorvantBuffer* message);

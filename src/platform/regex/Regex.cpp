@@ -105,6 +105,11 @@ std::optional<std::string> repairedUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), maxTextBytes));
     std::int32_t i = 0;
+    // Most texts are ASCII throughout: eight bytes at a time.
+    for (std::uint64_t word; i + 8 <= length; i += 8) {
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
     while (i < length && s[i] < 0x80) ++i;
     std::int32_t firstBad = -1;
     while (i < length) {
@@ -557,19 +562,30 @@ std::string resultFor(std::string_view text) {
     return result;
 }
 
+// Copies the bytes to `out` and moves it past them.
+void copyOut(char*& out, std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+}
+
 // A literal pattern matches its own text every time, so the template gives the same
 // replacement for every match: the match engine fills it in once, from the pattern itself,
 // and the rest is a byte search. Counting the matches first gives the exact size of the
 // result, so a result past the limit is refused before any of it is built.
-std::string replaceLiteral(const Regex::Impl& impl, std::string_view text,
-                           std::string_view replacement, bool all) {
+void replaceLiteral(const Regex::Impl& impl, std::string_view text, std::string_view replacement,
+                    bool all, const std::function<char*(std::size_t)>& room) {
     const std::string& needle = *impl.literal;
     if (text.size() > maxTextBytes)
         throw ToolError::invalidInput("The text is too long to search.");
     const std::optional<std::string> repaired = repairedUtf8(text);
     if (repaired) text = *repaired;
+    // A short needle is found quickest by a scan for its first byte and a comparison there; a
+    // long one by memmem, whose time stays linear however the text repeats itself.
+    const bool shortNeedle = needle.size() <= 16;
     auto next = [&](std::size_t from) -> std::size_t {
         if (from > text.size()) return std::string_view::npos;
+        if (shortNeedle) return text.find(needle, from);
         const void* hit =
             memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
         return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
@@ -580,7 +596,11 @@ std::string replaceLiteral(const Regex::Impl& impl, std::string_view text,
         ++count;
         if (!all) break;
     }
-    if (count == 0) return std::string(text);
+    if (count == 0) {
+        char* out = room(text.size());
+        copyOut(out, text);
+        return;
+    }
 
     const icu::UnicodeString subject = toUtf16(needle);
     const icu::UnicodeString templ = toUtf16(replacement);
@@ -598,20 +618,18 @@ std::string replaceLiteral(const Regex::Impl& impl, std::string_view text,
     if (kept > kMaxResultBytes) throw tooLargeResult();
     if (!expansion.empty() && count > (kMaxResultBytes - kept) / expansion.size())
         throw tooLargeResult();
-    std::string result;
-    result.reserve(kept + count * expansion.size());
+    char* out = room(kept + count * expansion.size());
     std::size_t copied = 0;
     for (std::size_t at = next(0), done = 0; done < count; at = next(at + needle.size()), ++done) {
-        result.append(text, copied, at - copied).append(expansion);
+        copyOut(out, text.substr(copied, at - copied));
+        copyOut(out, expansion);
         copied = at + needle.size();
     }
-    result.append(text, copied);
-    return result;
+    copyOut(out, text.substr(copied));
 }
 
-std::string replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement,
-                    bool all) {
-    if (impl.literal) return replaceLiteral(impl, text, replacement, all);
+std::string replaceByEngine(const Regex::Impl& impl, std::string_view text,
+                            std::string_view replacement, bool all) {
     const icu::UnicodeString subject = toUtf16(text);
     const icu::UnicodeString templ = toUtf16(replacement);
     Matcher m(impl);
@@ -651,14 +669,40 @@ std::string replace(const Regex::Impl& impl, std::string_view text, std::string_
     return result;
 }
 
+void replace(const Regex::Impl& impl, std::string_view text, std::string_view replacement, bool all,
+             const std::function<char*(std::size_t)>& room) {
+    if (impl.literal) return replaceLiteral(impl, text, replacement, all, room);
+    // Copied out once the engine's UTF-16 copy of the text is gone, so that the two are never
+    // held at once beside the result.
+    const std::string result = replaceByEngine(impl, text, replacement, all);
+    char* out = room(result.size());
+    copyOut(out, result);
+}
+
+std::string replaced(const Regex::Impl& impl, std::string_view text, std::string_view replacement,
+                     bool all) {
+    if (!impl.literal) return replaceByEngine(impl, text, replacement, all);
+    std::string result;
+    replaceLiteral(impl, text, replacement, all, [&](std::size_t size) {
+        result.resize(size);
+        return result.data();
+    });
+    return result;
+}
+
 }  // namespace
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
-    return replace(*impl_, text, replacement, true);
+    return replaced(*impl_, text, replacement, true);
 }
 
 std::string Regex::replaceFirst(std::string_view text, std::string_view replacement) const {
-    return replace(*impl_, text, replacement, false);
+    return replaced(*impl_, text, replacement, false);
+}
+
+void Regex::replaceInto(std::string_view text, std::string_view replacement, bool all,
+                        const std::function<char*(std::size_t)>& room) const {
+    replace(*impl_, text, replacement, all, room);
 }
 
 std::vector<std::string> Regex::split(std::string_view text) const {

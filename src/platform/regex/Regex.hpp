@@ -123,6 +123,10 @@ class Regex {
     // character. A malformed template throws ToolError::invalidInput.
     std::string replaceAll(std::string_view text, std::string_view replacement) const;
     std::string replaceFirst(std::string_view text, std::string_view replacement) const;
+    // The same result written where room(size) says, asked for once its size is known, so that
+    // a long result is written once, into memory the caller keeps. `room` may throw.
+    void replaceInto(std::string_view text, std::string_view replacement, bool all,
+                     const std::function<char*(std::size_t)>& room) const;
 
     // The pieces between matches (empty pieces kept), like splitting at a separator.
     std::vector<std::string> split(std::string_view text) const;

@@ -1,5 +1,6 @@
 // The regex layer in the program: compiling and matching are ICU's work and call through the ICU
 // module's table (platform/icu/IcuAbi.h), loaded on first use.
+#include "base/HugePages.hpp"
 #include "platform/icu/IcuModule.hpp"
 #include "platform/regex/Regex.hpp"
 
@@ -71,12 +72,34 @@ bool test(const void* regex, int which, std::string_view text) {
     return yes != 0;
 }
 
+// The module writes the result straight into the caller's room.
+void replace(const void* regex, std::string_view text, std::string_view replacement, bool all,
+             const std::function<char*(std::size_t)>& room) {
+    struct State {
+        const std::function<char*(std::size_t)>& room;
+        icu::Callbacks callbacks;
+    } state{room, {}};
+    auto roomFor = [](void* p, std::size_t size) -> char* {
+        auto& s = *static_cast<State*>(p);
+        return s.callbacks.run([&] { return s.room(size); }, static_cast<char*>(nullptr));
+    };
+    icu::Call call;
+    const int status = icu().replace(regex, layer::span(text), layer::span(replacement),
+                                     all ? 1 : 0, roomFor, &state, call.message());
+    state.callbacks.rethrow();
+    call.check(status);
+}
+
 std::string replace(const void* regex, std::string_view text, std::string_view replacement,
                     bool all) {
-    icu::Call call;
-    call.check(icu().replace(regex, layer::span(text), layer::span(replacement), all ? 1 : 0,
-                             call.out(), call.message()));
-    return call.text();
+    std::string result;
+    replace(regex, text, replacement, all, [&](std::size_t size) {
+        result.reserve(size);
+        memory::adviseHugePages(result.data(), result.capacity());
+        result.resize(size);
+        return result.data();
+    });
+    return result;
 }
 
 std::shared_ptr<const Regex::Impl> compile(std::string_view pattern, const Options& options) {
@@ -150,6 +173,10 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
 }
 std::string Regex::replaceFirst(std::string_view text, std::string_view replacement) const {
     return replace(impl_.get(), text, replacement, false);
+}
+void Regex::replaceInto(std::string_view text, std::string_view replacement, bool all,
+                        const std::function<char*(std::size_t)>& room) const {
+    replace(impl_.get(), text, replacement, all, room);
 }
 std::vector<std::string> Regex::split(std::string_view text) const {
     icu::Call call;

@@ -1,5 +1,6 @@
 // The ICU module's part of the regex layer (platform/icu/IcuAbi.h): patterns, subjects and
 // searchers behind C entries.
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,10 +83,13 @@ int test(const void* regex, int which, QuorvantBytes text, int* yes, QuorvantBuf
 }
 
 int replace(const void* regex, QuorvantBytes text, QuorvantBytes replacement, int all,
-            QuorvantBuffer* out, QuorvantBuffer* message) {
+            QuorvantIcuRoom room, void* state, QuorvantBuffer* message) {
     return icu::guard(message, [&] {
-        layer::put(out, all ? of(regex).replaceAll(view(text), view(replacement))
-                            : of(regex).replaceFirst(view(text), view(replacement)));
+        of(regex).replaceInto(view(text), view(replacement), all != 0, [&](std::size_t size) {
+            char* at = room(state, size);
+            if (!at) throw std::bad_alloc();
+            return at;
+        });
     });
 }
 

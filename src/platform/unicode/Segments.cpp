@@ -6,11 +6,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
-#include <array>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "platform/unicode/AsciiSegments.hpp"
 #include "platform/unicode/Unicode.hpp"
 
 namespace quorvant::unicode {
@@ -107,142 +106,6 @@ void eachLine(std::string_view text, F&& f) {
         f(text.substr(start, end - start));
         start = end;
     }
-}
-
-enum AsciiClass : unsigned char {
-    other,
-    letter,
-    digit,
-    connector,
-    midLetter,
-    midNum,
-    midNumLetter
-};
-
-constexpr std::array<AsciiClass, 128> makeAsciiClasses() {
-    std::array<AsciiClass, 128> t{};
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = letter;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = letter;
-    for (int c = '0'; c <= '9'; ++c) t[c] = digit;
-    t['@'] = letter;  // the break rules count "@" as a letter, which keeps e-mail addresses whole
-    t['_'] = connector;
-    t['.'] = midNumLetter;
-    t['\''] = midNumLetter;
-    t[','] = midNum;
-    t[';'] = midNum;
-    return t;
-}
-constexpr auto kAsciiClasses = makeAsciiClasses();
-
-// Word segments of an ASCII line by the same rules the break iterator applies: letters (and "@"),
-// digits and underscores join; a full stop or apostrophe joins letters, and a comma, semicolon,
-// full stop or apostrophe joins digits, each only between two of its kind. A run of two or more
-// underscores is a word of its own.
-template <typename F>
-void asciiWords(std::string_view s, F&& f) {
-    std::size_t i = 0, n = s.size();
-    auto cls = [&](std::size_t k) { return kAsciiClasses[static_cast<unsigned char>(s[k])]; };
-    while (i < n) {
-        AsciiClass c = cls(i);
-        if (c != letter && c != digit && c != connector) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < n) {
-            AsciiClass k = cls(j);
-            if (k == letter || k == digit || k == connector) {
-                ++j;
-                continue;
-            }
-            if (j + 1 < n) {
-                AsciiClass prev = cls(j - 1), next = cls(j + 1);
-                bool letters =
-                    prev == letter && next == letter && (k == midLetter || k == midNumLetter);
-                bool digits = prev == digit && next == digit && (k == midNum || k == midNumLetter);
-                if (letters || digits) {
-                    j += 2;
-                    continue;
-                }
-            }
-            break;
-        }
-        // A lone underscore is no word; two or more are.
-        if (c != connector || j - i > 1) f(s.substr(i, j - i));
-        i = j;
-    }
-}
-
-// Sentence classes of the ASCII characters, as the break rules see them, read from the same
-// Unicode data the break iterator uses. Empty when a class the ASCII path does not follow
-// (ignored extenders, paragraph separators other than CR and LF) turns up among them.
-const std::optional<std::array<USentenceBreak, 128>>& asciiSentenceClasses() {
-    static const auto classes = []() -> std::optional<std::array<USentenceBreak, 128>> {
-        std::array<USentenceBreak, 128> t{};
-        for (UChar32 c = 0; c < 128; ++c) {
-            t[c] = static_cast<USentenceBreak>(u_getIntPropertyValue(c, UCHAR_SENTENCE_BREAK));
-            if (t[c] == U_SB_EXTEND || t[c] == U_SB_FORMAT || t[c] == U_SB_SEP) return std::nullopt;
-        }
-        return t;
-    }();
-    return classes;
-}
-
-// Sentence segments of an ASCII line by the rules the break iterator applies (UAX #29): a break
-// follows every CR, LF or CR LF, and follows a terminator with its closing punctuation and
-// spaces unless what comes next continues the sentence: a digit straight after a full stop, a
-// capital straight after a full stop inside a word, a lower-case letter reached after a full
-// stop through anything but letters and terminators, or a comma-like continuation or another
-// terminator.
-template <typename F>
-void asciiSentences(std::string_view s, const std::array<USentenceBreak, 128>& t, F&& f) {
-    const std::size_t n = s.size();
-    auto cls = [&](std::size_t k) { return t[static_cast<unsigned char>(s[k])]; };
-    auto isParaSep = [](USentenceBreak c) { return c == U_SB_CR || c == U_SB_LF; };
-    auto isTerm = [](USentenceBreak c) { return c == U_SB_ATERM || c == U_SB_STERM; };
-    std::size_t start = 0, i = 0;
-    auto cut = [&](std::size_t at) {
-        f(s.substr(start, at - start));
-        start = at;
-    };
-    while (i < n) {
-        const USentenceBreak c = cls(i);
-        if (isParaSep(c)) {
-            if (c == U_SB_CR && i + 1 < n && cls(i + 1) == U_SB_LF) ++i;
-            if (++i < n) cut(i);
-            continue;
-        }
-        if (!isTerm(c)) {
-            ++i;
-            continue;
-        }
-        std::size_t k = i + 1;
-        while (k < n && cls(k) == U_SB_CLOSE) ++k;
-        while (k < n && cls(k) == U_SB_SP) ++k;
-        if (k == n) break;
-        const USentenceBreak next = cls(k);
-        bool joined = isParaSep(next);  // the break comes after the separator
-        if (!joined && c == U_SB_ATERM && k == i + 1) {
-            joined =
-                next == U_SB_NUMERIC || (next == U_SB_UPPER && i > 0 &&
-                                         (cls(i - 1) == U_SB_UPPER || cls(i - 1) == U_SB_LOWER));
-        }
-        if (!joined && c == U_SB_ATERM) {
-            std::size_t m = k;
-            while (m < n) {
-                const USentenceBreak d = cls(m);
-                if (d == U_SB_OLETTER || d == U_SB_UPPER || d == U_SB_LOWER || isParaSep(d) ||
-                    isTerm(d))
-                    break;
-                ++m;
-            }
-            joined = m < n && cls(m) == U_SB_LOWER;
-        }
-        if (!joined) joined = next == U_SB_SCONTINUE || isTerm(next);
-        if (!joined) cut(k);
-        i = k;
-    }
-    if (start < n) cut(n);
 }
 
 }  // namespace
@@ -354,7 +217,7 @@ bool standsAlone(std::string_view text, std::size_t i) {
 void forEachWord(std::string_view text, const SegmentFn& f) {
     eachLine(text, [&](std::string_view line) {
         if (isAscii(line)) {
-            asciiWords(line, f);
+            ascii::words(line, f);
             return;
         }
         icuSegments(Kind::word, line, [&](std::size_t a, std::size_t b, int32_t rule) {
@@ -367,7 +230,7 @@ std::size_t wordCount(std::string_view text) {
     std::size_t n = 0;
     eachLine(text, [&](std::string_view line) {
         if (isAscii(line)) {
-            asciiWords(line, [&](std::string_view) { ++n; });
+            n += ascii::wordCount(line);
             return;
         }
         icuSegments(Kind::word, line, [&](std::size_t, std::size_t, int32_t rule) {
@@ -378,10 +241,9 @@ std::size_t wordCount(std::string_view text) {
 }
 
 void forEachSentence(std::string_view text, const SegmentFn& f) {
-    const auto& asciiClasses = asciiSentenceClasses();
     eachLine(text, [&](std::string_view line) {
-        if (asciiClasses && isAscii(line)) {
-            asciiSentences(line, *asciiClasses, f);
+        if (isAscii(line)) {
+            ascii::sentences(line, f);
             return;
         }
         icuSegments(Kind::sentence, line,

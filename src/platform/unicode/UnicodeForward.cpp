@@ -4,6 +4,7 @@
 
 #include "base/Strings.hpp"
 #include "platform/icu/IcuModule.hpp"
+#include "platform/unicode/AsciiSegments.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Transform.hpp"
@@ -213,14 +214,56 @@ bool extendsAt(std::string_view text, std::size_t i) {
 bool prependsAt(std::string_view text, std::size_t i) {
     return position(QUORVANT_ICU_PREPENDS_AT, text, i);
 }
+
+namespace {
+
+// A line feed ends every word and sentence, so a text can be cut at its line feeds: plain ASCII
+// lines are cut here, and each run of other lines goes to the module in one call. `ascii` and
+// `module` are called in the text's order.
+template <typename Ascii, typename Module>
+void byLines(std::string_view text, Ascii&& ascii, Module&& module) {
+    if (isAscii(text)) return ascii(text);
+    std::size_t asciiFrom = 0, otherFrom = 0;
+    bool inOther = false;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t lf = text.find('\n', start);
+        const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        const bool plain = isAscii(text.substr(start, end - start));
+        if (plain && inOther) {
+            module(text.substr(otherFrom, start - otherFrom));
+            asciiFrom = start;
+            inOther = false;
+        } else if (!plain && !inOther) {
+            if (start > asciiFrom) ascii(text.substr(asciiFrom, start - asciiFrom));
+            otherFrom = start;
+            inOther = true;
+        }
+        start = end;
+    }
+    if (inOther)
+        module(text.substr(otherFrom));
+    else if (text.size() > asciiFrom)
+        ascii(text.substr(asciiFrom));
+}
+
+}  // namespace
+
 void forEachWord(std::string_view text, const SegmentFn& f) {
-    segments(QUORVANT_ICU_WORDS, text, f);
+    byLines(
+        text, [&](std::string_view plain) { ascii::words(plain, f); },
+        [&](std::string_view other) { segments(QUORVANT_ICU_WORDS, other, f); });
 }
 std::size_t wordCount(std::string_view text) {
-    return count(QUORVANT_ICU_WORDS, text);
+    std::size_t n = 0;
+    byLines(
+        text, [&](std::string_view plain) { n += ascii::wordCount(plain); },
+        [&](std::string_view other) { n += count(QUORVANT_ICU_WORDS, other); });
+    return n;
 }
 void forEachSentence(std::string_view text, const SegmentFn& f) {
-    segments(QUORVANT_ICU_SENTENCES, text, f);
+    byLines(
+        text, [&](std::string_view plain) { ascii::sentences(plain, f); },
+        [&](std::string_view other) { segments(QUORVANT_ICU_SENTENCES, other, f); });
 }
 
 std::optional<std::string> toLatin(std::string_view text) {

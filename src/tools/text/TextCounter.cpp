@@ -1,12 +1,12 @@
 // Text figures and their aligned report.
 #include "tools/text/TextCounter.hpp"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/util/Whitespace.hpp"
+#include "platform/unicode/AsciiSegments.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/Lines.hpp"
@@ -39,13 +39,6 @@ bool isWhiteSpace(char32_t c) {
     return unicode::isWhiteSpace(c);
 }
 
-// Whether each ASCII byte counts as a character that is not white space.
-constexpr auto kAsciiInk = [] {
-    std::array<std::uint8_t, 128> ink{};
-    for (std::size_t c = 0; c < ink.size(); ++c) ink[c] = !(c == ' ' || (c >= 0x09 && c <= 0x0D));
-    return ink;
-}();
-
 // Whether the line holds nothing but the spaces a trim drops. Most lines start with ink: one
 // byte decides.
 bool isBlank(std::string_view line) {
@@ -71,19 +64,20 @@ class Tally {
         inParagraph_ = !blank;
         if (withFeed.empty()) return;
 
-        stats_.words += static_cast<std::int64_t>(unicode::wordCount(withFeed));
         if (unicode::isAscii(withFeed)) {
-            // Plain ASCII lines skip segmentation: only CR LF joins two bytes into a character.
+            // Plain ASCII lines are cut without ICU, and only CR LF joins two bytes into a
+            // character.
+            stats_.words += static_cast<std::int64_t>(unicode::ascii::wordCount(withFeed));
+            // Written so that the compiler takes many bytes a step.
+            const auto* b = reinterpret_cast<const unsigned char*>(withFeed.data());
+            const std::size_t n = withFeed.size();
             std::int64_t ink = 0, pairs = 0;
-            for (std::size_t i = 0; i < withFeed.size(); ++i) {
-                const auto b = static_cast<unsigned char>(withFeed[i]);
-                ink += kAsciiInk[b];
-                pairs += b == '\r' && i + 1 < withFeed.size() && withFeed[i + 1] == '\n';
-            }
+            for (std::size_t i = 0; i < n; ++i) ink += (b[i] != ' ') & (b[i] - 9u > 4u);
+            for (std::size_t i = 0; i + 1 < n; ++i) pairs += (b[i] == '\r') & (b[i + 1] == '\n');
             stats_.characters += static_cast<std::int64_t>(withFeed.size()) - pairs;
             stats_.charactersNoSpaces += ink;
             // A sentence counts when it holds a letter or a digit.
-            unicode::forEachSentence(withFeed, [&](std::string_view sentence) {
+            unicode::ascii::sentences(withFeed, [&](std::string_view sentence) {
                 for (char c : sentence) {
                     if (isLetterOrNumber(static_cast<unsigned char>(c))) {
                         ++stats_.sentences;
@@ -93,16 +87,20 @@ class Tally {
             });
             return;
         }
+        stats_.words += static_cast<std::int64_t>(unicode::wordCount(withFeed));
         unicode::forEachGrapheme(withFeed, [&](std::string_view g) {
             ++stats_.characters;
             if (!isWhiteSpace(unicode::firstScalar(g))) ++stats_.charactersNoSpaces;
         });
         // A sentence counts when one of its characters starts with a letter or number scalar.
         unicode::forEachSentence(withFeed, [&](std::string_view sentence) {
-            bool counts = false;
-            if (unicode::isAscii(sentence)) {
+            // Its first scalar starts its first character: an ASCII letter or digit there
+            // decides without walking the rest.
+            const auto first = static_cast<unsigned char>(sentence.empty() ? 0 : sentence[0]);
+            bool counts = first < 0x80 && isLetterOrNumber(first);
+            if (!counts && unicode::isAscii(sentence)) {
                 for (char c : sentence) counts |= isLetterOrNumber(static_cast<unsigned char>(c));
-            } else {
+            } else if (!counts) {
                 unicode::forEachGrapheme(sentence, [&](std::string_view g) {
                     counts |= isLetterOrNumber(unicode::firstScalar(g));
                 });

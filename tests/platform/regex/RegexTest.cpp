@@ -198,10 +198,53 @@ TEST(Regex, LiteralPatternReplacesLikeAnyPattern) {
         EXPECT_EQ(run(literal, true), run(engine, true)) << c.text << " / " << c.replacement;
         EXPECT_EQ(run(literal, false), run(engine, false)) << c.text << " / " << c.replacement;
     }
+    // Needles short and long (found by different searches), in texts that nearly repeat them.
+    const std::string longNeedle = std::string(20, 'a') + "b";
+    const std::string needles[] = {"a", "aab", "abab", longNeedle, "\u00e9t\u00e9"};
+    const std::string texts[] = {std::string(50, 'a') + "b" + std::string(30, 'a') + "aab",
+                                 "ababababab abab", std::string(45, 'a') + longNeedle + "b",
+                                 "\u00e9t\u00e9\u00e9t\u00e9t\u00e9", ""};
+    for (const auto& needle : needles) {
+        const Regex plain(needle, {.literal = true});
+        const Regex quoted("(?:" + escapePattern(needle) + ")");
+        for (const auto& text : texts) {
+            EXPECT_EQ(plain.replaceAll(text, "<>"), quoted.replaceAll(text, "<>"))
+                << needle << " in " << text;
+            EXPECT_EQ(plain.replaceFirst(text, "<>"), quoted.replaceFirst(text, "<>"))
+                << needle << " in " << text;
+        }
+    }
     EXPECT_EQ(literal.replaceAll("sing ring", "$0$0"), "singing ringing");
     EXPECT_EQ(Regex("a.b", {.literal = true}).replaceAll("a.b axb", "$0!"), "a.b! axb");
     // Case folding needs the engine; the answer is the same.
     EXPECT_EQ(Regex("ing", {.caseInsensitive = true}).replaceAll("SING", "ed"), "Sed");
+}
+
+// The result is written into the caller's room, asked for once at its exact size, by the
+// byte search of a literal pattern and by the match engine alike; what the room throws reaches
+// the caller as it was thrown.
+TEST(Regex, ReplaceWritesIntoTheCallersRoom) {
+    const Regex patterns[] = {Regex("ing"), Regex("i(n)g")};
+    const std::string texts[] = {"", "no match", "sing ring", "ing", "\u00e9ing\xFF"};
+    for (const Regex& r : patterns) {
+        for (const std::string& text : texts) {
+            for (const bool all : {true, false}) {
+                std::string room;
+                int asked = 0;
+                r.replaceInto(text, "<$0>", all, [&](std::size_t size) {
+                    ++asked;
+                    room.assign(size, '?');
+                    return room.data();
+                });
+                EXPECT_EQ(asked, 1) << text;
+                EXPECT_EQ(room, all ? r.replaceAll(text, "<$0>") : r.replaceFirst(text, "<$0>"))
+                    << text;
+            }
+        }
+        struct Full {};
+        EXPECT_THROW(r.replaceInto("sing", "x", true, [](std::size_t) -> char* { throw Full{}; }),
+                     Full);
+    }
 }
 
 // Offsets alone are enough for callers that slice the text themselves.

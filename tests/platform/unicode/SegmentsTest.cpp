@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 
 #include <memory>
 #include <random>
 
+#include "platform/unicode/AsciiSegments.hpp"
 #include "platform/unicode/Segments.hpp"
 
 using namespace quorvant::unicode;
@@ -73,6 +75,61 @@ TEST(SegmentsTest, AsciiPathAgreesWithTheBreakIterator) {
         ASSERT_EQ(slow.back(), "\u00E9");
         slow.pop_back();
         ASSERT_EQ(fast, slow) << "line: [" << line << "]";
+        // Counting them without cutting them out finds as many.
+        ASSERT_EQ(wordCount(line), fast.size()) << "line: [" << line << "]";
+        ASSERT_EQ(wordCount(line + " \u00E9"), fast.size() + 1) << "line: [" << line << "]";
+    }
+}
+
+// The ASCII walks read their sentence classes from a table of their own: it must be the
+// Unicode data's.
+TEST(SegmentsTest, AsciiSentenceClassesAreTheUnicodeData) {
+    using ascii::SentenceClass;
+    const std::pair<SentenceClass, USentenceBreak> same[] = {
+        {ascii::sbOther, U_SB_OTHER},     {ascii::sbCr, U_SB_CR},
+        {ascii::sbLf, U_SB_LF},           {ascii::sbSp, U_SB_SP},
+        {ascii::sbLower, U_SB_LOWER},     {ascii::sbUpper, U_SB_UPPER},
+        {ascii::sbOLetter, U_SB_OLETTER}, {ascii::sbNumeric, U_SB_NUMERIC},
+        {ascii::sbATerm, U_SB_ATERM},     {ascii::sbSTerm, U_SB_STERM},
+        {ascii::sbClose, U_SB_CLOSE},     {ascii::sbSContinue, U_SB_SCONTINUE},
+    };
+    for (UChar32 c = 0; c < 128; ++c) {
+        const auto expected =
+            static_cast<USentenceBreak>(u_getIntPropertyValue(c, UCHAR_SENTENCE_BREAK));
+        USentenceBreak ours = U_SB_COUNT;
+        for (const auto& [mine, theirs] : same)
+            if (mine == ascii::kSentenceClasses[c]) ours = theirs;
+        EXPECT_EQ(ours, expected) << "U+" << std::hex << c;
+    }
+}
+
+// A text of ASCII lines and other lines is cut as its lines are cut one by one: the ASCII ones
+// here, runs of the others by the break iterators, each piece in the text's order.
+TEST(SegmentsTest, MixedLinesCutAsEachLineAlone) {
+    const std::string pieces[] = {
+        "Hello there. ", "Caf\u00E9 cr\u00E8me! ", "a_b 3.14 ", "x.", "Z\u00FCrich? ", "", "__ ",
+        "It's. ok",      "\u00E9t\u00E9. Yes."};
+    std::mt19937 random(53);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> lines(random() % 7);
+        for (auto& line : lines) {
+            for (int k = random() % 4; k > 0; --k) line += pieces[random() % std::size(pieces)];
+            line += random() % 5 ? "\n" : "\r\n";
+        }
+        if (!lines.empty() && random() % 2) lines.back().pop_back();  // the last without its feed
+        std::string text;
+        std::vector<std::string> lineWords, lineSentences;
+        std::size_t lineWordCount = 0;
+        for (const auto& line : lines) {
+            text += line;
+            for (auto& w : words(line)) lineWords.push_back(w);
+            for (auto& s : sentences(line)) lineSentences.push_back(s);
+            lineWordCount += wordCount(line);
+        }
+        ASSERT_EQ(words(text), lineWords) << text;
+        ASSERT_EQ(sentences(text), lineSentences) << text;
+        ASSERT_EQ(wordCount(text), lineWordCount) << text;
+        ASSERT_EQ(lineWordCount, lineWords.size()) << text;
     }
 }
 

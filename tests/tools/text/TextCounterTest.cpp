@@ -28,6 +28,12 @@ TEST(TextCounterTest, Figures) {
         {"\u00BD. \u0300.", {0, 4, 3, 7, 1, 1, 1, 0}},  // ½ is a number, no word; a mark no letter
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467 ok", {1, 4, 3, 21, 1, 1, 1, 0}},
         {"a\n\n\n\nb\n \t\nc", {3, 11, 3, 11, 7, 3, 3, 1}},
+        // Plain lines: every kind of space, words joined and not, CR LF.
+        {"a\tb\v\fc\r\nd e.g. 3,5;7 a_b __ _ x'y 'q' 1.a", {12, 40, 28, 41, 2, 1, 2, 3}},
+        // Sentences of other lines that begin with a letter, a digit, a bracket, a dash.
+        {"Caf\u00e9 au lait. (ok) \u00e9t\u00e9! 3 d\u00e9j\u00e0.\n\u2014 fin. Ok",
+         {9, 41, 32, 48, 2, 1, 4, 2}},
+        {"\u00e9. . \u00e9\u00e9 ... 7up! _\u00e9_ __", {5, 23, 17, 27, 1, 1, 2, 1}},
     };
     for (const auto& [text, expected] : cases) {
         S got = TextCounter::stats(text);
