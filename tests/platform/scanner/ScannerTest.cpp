@@ -1,6 +1,7 @@
 // Pages from SANE's test backend written as PNG files, judged by vipsheader: each colour mode at a
 // few resolutions gives a readable picture of the size and kind the layer reports; a device that
 // isn't there and a stopped scan are errors.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,11 @@ using namespace quorvant;
 using quorvant::testing::ScratchDir;
 
 namespace {
+
+// SANE unloads its backends when it exits; kept mapped, the leak checker can name the test
+// backend in a leak report, so its known leak below is matched by the suppression.
+[[maybe_unused]] const void* const pinnedTestBackend =
+    ::dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
 
 std::string vipsheader(const std::string& field, const std::string& file) {
     const std::string command = "vipsheader -f " + field + " '" + file + "' 2>/dev/null";
