@@ -2,15 +2,22 @@
 // with its model and SANE, and its module is unloaded until the next open, which loads it again
 // with what the person chose.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -261,6 +268,151 @@ TEST(WindowReleaseTest, TheClosedCalendarGoesWithItsModuleAndKeepsItsMonth) {
         EXPECT_FALSE(mapped(file));
         // Kept for the life of the process: they registered their types with GLib.
         EXPECT_TRUE(mapped("libecal-2.0.so"));
+    }
+}
+
+// A sound server of the test's own: PulseAudio with a silent output and a 440 Hz sine wave as the
+// default microphone, reached through PULSE_SERVER; stopped at the end.
+class PrivatePulse {
+  public:
+    explicit PrivatePulse(const std::filesystem::path& folder)
+        : socket_(folder / "pulse-native"), server_("PULSE_SERVER", "unix:" + socket_.string()) {
+        const std::string protocol =
+            "module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1";
+        const std::string runtime = "XDG_RUNTIME_DIR=" + folder.string();
+        char* argv[] = {const_cast<char*>("pulseaudio"),
+                        const_cast<char*>("--daemonize=no"),
+                        const_cast<char*>("-n"),
+                        const_cast<char*>("--exit-idle-time=-1"),
+                        const_cast<char*>("--disable-shm=yes"),
+                        const_cast<char*>("-L"),
+                        const_cast<char*>(protocol.c_str()),
+                        const_cast<char*>("-L"),
+                        const_cast<char*>("module-null-sink sink_name=quorvant_null"),
+                        const_cast<char*>("-L"),
+                        const_cast<char*>("module-sine-source source_name=quorvant_sine"),
+                        nullptr};
+        const quorvant::testing::ScopedEnv place("XDG_RUNTIME_DIR", folder.string());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv, environ) == 0) pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 400 && pid_ > 0; ++i) {
+            if (std::system("pactl info >/dev/null 2>&1") == 0) break;
+            ::usleep(25000);
+        }
+        ready_ = pid_ > 0 && std::system(
+                                 "pactl set-default-source quorvant_sine >/dev/null 2>&1 && "
+                                 "pactl set-default-sink quorvant_null >/dev/null 2>&1") == 0;
+    }
+    ~PrivatePulse() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+
+  private:
+    std::filesystem::path socket_;
+    quorvant::testing::ScopedEnv server_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// The placeholders of the text areas `window` shows: the mode's own words.
+QStringList shownPlaceholders(QWidget* window) {
+    QStringList texts;
+    for (auto* editor : window->findChildren<QPlainTextEdit*>())
+        if (editor->isVisible()) texts << editor->placeholderText();
+    return texts;
+}
+
+// Records in `mode` for a moment through the window's own Record button, and closes the window
+// while it records.
+void recordThenClose(QWidget* window, const std::string& loadedLibrary) {
+    QAbstractButton* record = buttonNamed(window, QStringLiteral("Record"));
+    ASSERT_TRUE(record);
+    record->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->text() == QStringLiteral("Stop"); }, 20000));
+    EXPECT_TRUE(mapped(loadedLibrary));
+    QTest::qWait(1200);
+    window->close();
+}
+
+// What the recorder module loaded for a recording goes with it; a recording under way when the
+// window closes ends, complete, before the module goes; the next window opens in the last mode.
+TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
+    quorvant::testing::ensureApp();
+    const PrivateSession session;
+    const PrivatePulse pulse(session.home.path());
+    ASSERT_TRUE(pulse.ready()) << "the sound server didn't start";
+    const std::string file = "libquorvant-" + std::string(kAppRecorderModule) + ".so";
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost({});
+    ASSERT_FALSE(mapped(file));
+    const auto reopen = [&](const QString& mode) -> QPointer<QWidget> {
+        const std::set<QWidget*> before = visibleWindows();
+        if (!modules.open(kAppRecorderModule, "recorder", mode)) return nullptr;
+        return newWindow(before);
+    };
+    const auto gone = [&](QPointer<QWidget>& window) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppRecorderModule); }, 30000));
+        EXPECT_TRUE(window.isNull());
+        EXPECT_FALSE(mapped(file));
+        EXPECT_FALSE(mapped("libquorvant-recording"));
+        EXPECT_FALSE(mapped("libquorvant-speech"));
+        EXPECT_FALSE(mapped("libavcodec"));
+        EXPECT_FALSE(mapped("libavformat"));
+        EXPECT_FALSE(mapped("libpocketsphinx"));
+    };
+
+    // A voice memo: FFmpeg writes it through the recording module.
+    QPointer<QWidget> window = reopen(QStringLiteral("voice"));
+    ASSERT_TRUE(window);
+    recordThenClose(window, "libquorvant-recording");
+    gone(window);
+    const std::filesystem::path downloads = session.home.path() / "Downloads";
+    std::vector<std::filesystem::path> memos;
+    for (const auto& entry : std::filesystem::directory_iterator(downloads))
+        if (entry.path().extension() == ".m4a") memos.push_back(entry.path());
+    ASSERT_EQ(memos.size(), 1u);
+    // Complete: its container read by FFmpeg's own prober, with a second of sound in it.
+    const std::string probe = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                              memos.front().string() + "' > '" +
+                              (session.home.path() / "probe.txt").string() + "'";
+    ASSERT_EQ(std::system(probe.c_str()), 0);
+    double seconds = 0;
+    std::ifstream(session.home.path() / "probe.txt") >> seconds;
+    EXPECT_GT(seconds, 0.8);
+
+    // Dictation: pocketsphinx through the speech module.
+    window = reopen(QStringLiteral("dictation"));
+    ASSERT_TRUE(window);
+    recordThenClose(window, "libpocketsphinx");
+    gone(window);
+
+    // Opened with no mode: the last one, which shows its transcript's area.
+    window = reopen(QString());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(shownPlaceholders(window).contains(QStringLiteral("Start talking\u2026")));
+    saveScreen(window, "recorder-after-unload.png");
+    window->close();
+    gone(window);
+
+    // The camera's mode: Qt Multimedia set up, freed and set up again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window = reopen(round == 0 ? QStringLiteral("webcam") : QString());
+        ASSERT_TRUE(window);
+        QTest::qWait(500);
+        if (round == 1) saveScreen(window, "recorder-webcam-after-unload.png");
+        window->close();
+        gone(window);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "app/OnMain.hpp"
 #include "app/recorder/AudioRecording.hpp"
@@ -81,16 +82,19 @@ Path RecorderModel::outDir() {
     return folder;
 }
 
+std::function<void(std::function<void()>)> RecorderModel::runner() const {
+    if (sinks_.background) return sinks_.background;
+    return
+        [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+}
+
 void RecorderModel::run(std::function<void()> work) {
-    if (sinks_.background) {
-        sinks_.background(std::move(work));
-        return;
-    }
-    QThreadPool::globalInstance()->start(std::move(work));
+    runner()(std::move(work));
 }
 
 void RecorderModel::changed() {
     if (onChange) onChange();
+    if (onSettled && !busy()) std::exchange(onSettled, nullptr)();
 }
 
 void RecorderModel::setWithMic(bool on) {
@@ -234,7 +238,7 @@ void RecorderModel::startScreen() {
     starting_ = true;
     const int generation = ++generation_;
     QPointer<RecorderModel> self(this);
-    run([self, generation, options] {
+    run([self, generation, options, later = runner()] {
         try {
             std::shared_ptr<screenrec::Recording> recording = screenrec::Recording::start(options);
             recording->onFailure([self, generation](const std::string& reason) {
@@ -246,11 +250,10 @@ void RecorderModel::startScreen() {
                     self->finish(std::nullopt);
                 });
             });
-            onMain([self, generation, recording]() mutable {
+            onMain([self, generation, recording, later]() mutable {
                 if (!self || self->generation_ != generation) {
                     // Nobody waits for it any more: stop it off the GUI thread.
-                    QThreadPool::globalInstance()->start(
-                        [recording]() mutable { recording.reset(); });
+                    later([recording]() mutable { recording.reset(); });
                     return;
                 }
                 self->screenStarted(std::move(recording));
@@ -369,7 +372,7 @@ void RecorderModel::startAudio(RecordMode mode) {
     const auto when = static_cast<std::time_t>(now());
     auto openMeeting = sinks_.openMeetingFile;
     auto openInput = sinks_.openInput;
-    run([self, generation, mode, speech, folder, when, openMeeting, openInput] {
+    run([self, generation, mode, speech, folder, when, openMeeting, openInput, later = runner()] {
         std::optional<Path> file;
         try {
             AudioSetup setup;
@@ -406,10 +409,9 @@ void RecorderModel::startAudio(RecordMode mode) {
                 });
             };
             std::shared_ptr<AudioRecording> recording = AudioRecording::start(std::move(setup));
-            onMain([self, generation, recording, file]() mutable {
+            onMain([self, generation, recording, file, later]() mutable {
                 if (!self || self->generation_ != generation) {
-                    QThreadPool::globalInstance()->start(
-                        [recording]() mutable { recording.reset(); });
+                    later([recording]() mutable { recording.reset(); });
                     return;
                 }
                 self->audioStarted(std::move(recording), file);

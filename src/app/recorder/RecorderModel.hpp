@@ -40,7 +40,8 @@ struct RecorderSinks {
     std::function<std::unique_ptr<pulse::Capture>(int rate, pulse::Capture::Samples,
                                                   pulse::Capture::Failure)>
         openInput;
-    // Runs blocking work off the GUI thread; the global thread pool when empty.
+    // Runs blocking work off the GUI thread (a recording that nobody waits for any more is freed
+    // there too); the global thread pool when empty.
     std::function<void(std::function<void()>)> background;
 };
 
@@ -121,12 +122,16 @@ class RecorderModel : public QObject {
 
     // Called after every change of what the window shows.
     std::function<void()> onChange;
+    // Called once, after the next change that leaves nothing starting, recording or ending.
+    std::function<void()> onSettled;
 
   private:
     void changed();
     void finish(std::optional<Path> file);
     void fail(const QString& message);
     void run(std::function<void()> work);
+    // Where run() sends its work, for an answer that comes back to a model that is gone.
+    std::function<void(std::function<void()>)> runner() const;
     Path outDir();
 
     void startScreen();
