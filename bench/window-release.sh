@@ -12,7 +12,9 @@
 # read; recorder +1.9 MB; a voice memo +6 MB (PulseAudio's client and the libraries that can't be
 # unloaded: OpenSSL, x265, libopenmpt, libgme); dictation +0.5 MB; the webcam mode +83 MB, of which
 # 64 MB are the OpenGL driver (LLVM, swrast) that the video preview loads and Qt keeps, the rest
-# Qt Multimedia and GStreamer; the second round adds 1 MB over all five.
+# Qt Multimedia and GStreamer; the second round adds 1 MB over all five. With the modules kept
+# loaded as before, the same run ended at +141 MB: the voice memo left +37 MB (FFmpeg), the
+# dictation +42 MB (pocketsphinx and its model).
 # Usage: bench/window-release.sh [build folder]   (default: build/release)
 # Needs Xvfb, openbox, xdotool, xprop, xclock, dbus-daemon, pulseaudio and pactl.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
