@@ -390,6 +390,17 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
     std::ifstream(session.home.path() / "probe.txt") >> seconds;
     EXPECT_GT(seconds, 0.8);
 
+    // Opened again with no mode: the voice memo's mode, and its file to show.
+    window = reopen(QString());
+    ASSERT_TRUE(window);
+    QAbstractButton* show = buttonNamed(window, QStringLiteral("Show file"));
+    ASSERT_TRUE(show);
+    EXPECT_TRUE(show->isVisible());
+    EXPECT_TRUE(shownPlaceholders(window).isEmpty());
+    saveScreen(window, "recorder-voice-after-unload.png");
+    window->close();
+    gone(window);
+
     // Dictation: pocketsphinx through the speech module.
     window = reopen(QStringLiteral("dictation"));
     ASSERT_TRUE(window);

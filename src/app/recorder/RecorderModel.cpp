@@ -15,6 +15,7 @@
 #include "app/recorder/CameraSession.hpp"
 #include "app/recorder/RecordingFile.hpp"
 #include "base/ToolError.hpp"
+#include "core/json/Json.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/speech/Speech.hpp"
 
@@ -104,6 +105,44 @@ void RecorderModel::setWithMic(bool on) {
 
 void RecorderModel::setWithSystemAudio(bool on) {
     withSystemAudio_ = on;
+    changed();
+}
+
+std::string RecorderModel::keepsake() const {
+    Json kept = Json::emptyObject();
+    kept.set("mode", Json(std::string(rawValue(mode_))));
+    kept.set("mic", Json(withMic_));
+    kept.set("systemAudio", Json(withSystemAudio_));
+    kept.set("transcript", Json(transcript_.toStdString()));
+    kept.set("notes", Json(notes_.toStdString()));
+    if (result_) kept.set("result", Json(result_->string()));
+    return kept.write().value_or(std::string());
+}
+
+void RecorderModel::restore(const std::string& keepsake) {
+    const std::optional<Json> kept = Json::parse(keepsake);
+    if (!kept || !kept->isObject() || busy()) return;
+    const auto text = [&kept](std::string_view key) -> const std::string* {
+        const Json* value = kept->find(key);
+        return value ? value->string() : nullptr;
+    };
+    const auto flag = [&kept](std::string_view key) -> const bool* {
+        const Json* value = kept->find(key);
+        return value ? value->boolean() : nullptr;
+    };
+    if (const std::string* mode = text("mode")) {
+        if (const auto parsed = parseRecordMode(*mode)) mode_ = *parsed;
+    }
+    if (const bool* on = flag("mic")) withMic_ = *on;
+    if (const bool* on = flag("systemAudio")) withSystemAudio_ = *on;
+    if (const std::string* words = text("transcript")) {
+        transcript_ = QString::fromStdString(*words);
+        committed_ = transcript_;
+    }
+    if (const std::string* words = text("notes")) notes_ = QString::fromStdString(*words);
+    // A file removed meanwhile is not offered.
+    if (const std::string* file = text("result"); file && nonEmptyFile(*file))
+        result_ = Path(*file);
     changed();
 }
 

@@ -1,8 +1,9 @@
 // The recorder behind the window table: "recorder", in the mode given ("" for the last one).
 // Closing the window stops what it records; once that recording has ended and its file is
 // complete, the window goes with its model, the camera and the sound server's connection, and
-// nothing of the module is left, so the program may unload it until the next open. The mode last
-// used is kept with the program meanwhile, for the next window.
+// nothing of the module is left, so the program may unload it until the next open. What the
+// window showed (the mode last used, the sound switches, the transcript, the last file) is kept
+// with the program meanwhile, for the next window.
 // The recording module (FFmpeg) and the speech module (pocketsphinx), which this module's copy of
 // the loader brought in at the first recording or dictation, go with it.
 #include <dlfcn.h>
@@ -61,7 +62,7 @@ void keepPixman() {
 void freeRecorder() {
     keepPixman();
     if (Recorder* r = recorder().get())
-        windowkit::keep(lender(), kKeepsake, std::string(rawValue(r->window.model().mode())));
+        windowkit::keep(lender(), kKeepsake, r->window.model().keepsake());
     recorder().reset();
 }
 
@@ -96,14 +97,13 @@ struct Recorders {
                       const std::vector<Path>&) {
         lender() = host;
         workers().onSettled = settled;
-        std::string shown(mode);
         if (!recorder()) {
             recorder() = std::make_unique<Recorder>();
             recorder()->window.onClosed = releaseLater;
-            if (const auto kept = windowkit::kept(host, kKeepsake); kept && shown.empty())
-                shown = *kept;
+            if (const auto kept = windowkit::kept(host, kKeepsake))
+                recorder()->window.model().restore(*kept);
         }
-        recorder()->window.show(QString::fromStdString(shown));
+        recorder()->window.show(QString::fromStdString(std::string(mode)));
         return &recorder()->window;
     }
 
