@@ -1,6 +1,7 @@
 // The heavier windows give back what they held once closed, offscreen: the scanner's window goes
 // with its model and SANE, and its module is unloaded until the next open, which loads it again
-// with what the person chose.
+// with what the person chose; so do the calendar's (Evolution Data Server's libraries stay) and
+// the recorder's, with the FFmpeg and pocketsphinx modules it loaded.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
