@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <sstream>
 #include <system_error>
 
@@ -37,9 +38,12 @@ std::string loadFailure(const std::string& family, const std::string& error) {
 }  // namespace
 
 // Never destroyed: a worker still finishing its item while the process exits may look a module
-// up after the static objects are gone, and loaded modules stay mapped until the end anyway.
+// up after the static objects are gone, and loaded modules stay mapped until the end anyway. Made
+// in static storage rather than on the heap: a module that carries its own copy and is unloaded
+// takes the object with it, where one on the heap would be left behind, unreachable.
 ModuleLoader& ModuleLoader::shared() {
-    static ModuleLoader* const loader = new ModuleLoader;
+    alignas(ModuleLoader) static unsigned char storage[sizeof(ModuleLoader)];
+    static ModuleLoader* const loader = new (storage) ModuleLoader;
     return *loader;
 }
 
@@ -105,6 +109,14 @@ void* ModuleLoader::optionalSymbol(const std::string& family, const char* name) 
     const Loaded& loaded = load(family);
     if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
     return ::dlsym(loaded.handle, name);
+}
+
+void ModuleLoader::unloadAll() {
+    std::lock_guard lock(mutex_);
+    for (auto& [family, loaded] : modules_) {
+        if (loaded.handle) ::dlclose(loaded.handle);
+    }
+    modules_.clear();
 }
 
 void ModuleLoader::unload(const std::string& family) {

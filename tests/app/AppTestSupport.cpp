@@ -102,7 +102,10 @@ extern "C" const char* __lsan_default_suppressions() {
     // Qt Multimedia's connection to the sound server (the recorder's camera) keeps a few blocks of
     // PulseAudio's until the process ends.
     return "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libsane-test.so\nleak:libpulse.so\n"
-           "leak:libpulsecommon\n";
+           "leak:libpulsecommon\n"
+           // GLib keeps small blocks of its own (type data, per-thread data of the threads that
+           // Evolution Data Server's calendar calls start) until the process ends.
+           "leak:libglib-2.0.so\n";
 }
 
 extern "C" const char* __lsan_default_options() {

@@ -1,6 +1,6 @@
-// The default camera and microphone of the recorder's webcam mode: one capture session kept for
-// the life of the process. It is set up the first time it is started, runs while the webcam mode
-// is shown, and records QuickTime movies. Starting and stopping never block the GUI thread.
+// The default camera and microphone of the recorder's webcam mode: one capture session kept as
+// long as the recorder's model. It is set up the first time it is started, runs while the webcam
+// mode is shown, and records QuickTime movies. Starting and stopping never block the GUI thread.
 #pragma once
 
 #include <QObject>

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "app/OnMain.hpp"
 #include "app/recorder/AudioRecording.hpp"
 #include "app/recorder/CameraSession.hpp"
 #include "app/recorder/RecordingFile.hpp"
 #include "base/ToolError.hpp"
+#include "core/json/Json.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/speech/Speech.hpp"
 
@@ -81,16 +83,19 @@ Path RecorderModel::outDir() {
     return folder;
 }
 
+std::function<void(std::function<void()>)> RecorderModel::runner() const {
+    if (sinks_.background) return sinks_.background;
+    return
+        [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+}
+
 void RecorderModel::run(std::function<void()> work) {
-    if (sinks_.background) {
-        sinks_.background(std::move(work));
-        return;
-    }
-    QThreadPool::globalInstance()->start(std::move(work));
+    runner()(std::move(work));
 }
 
 void RecorderModel::changed() {
     if (onChange) onChange();
+    if (onSettled && !busy()) std::exchange(onSettled, nullptr)();
 }
 
 void RecorderModel::setWithMic(bool on) {
@@ -100,6 +105,44 @@ void RecorderModel::setWithMic(bool on) {
 
 void RecorderModel::setWithSystemAudio(bool on) {
     withSystemAudio_ = on;
+    changed();
+}
+
+std::string RecorderModel::keepsake() const {
+    Json kept = Json::emptyObject();
+    kept.set("mode", Json(std::string(rawValue(mode_))));
+    kept.set("mic", Json(withMic_));
+    kept.set("systemAudio", Json(withSystemAudio_));
+    kept.set("transcript", Json(transcript_.toStdString()));
+    kept.set("notes", Json(notes_.toStdString()));
+    if (result_) kept.set("result", Json(result_->string()));
+    return kept.write().value_or(std::string());
+}
+
+void RecorderModel::restore(const std::string& keepsake) {
+    const std::optional<Json> kept = Json::parse(keepsake);
+    if (!kept || !kept->isObject() || busy()) return;
+    const auto text = [&kept](std::string_view key) -> const std::string* {
+        const Json* value = kept->find(key);
+        return value ? value->string() : nullptr;
+    };
+    const auto flag = [&kept](std::string_view key) -> const bool* {
+        const Json* value = kept->find(key);
+        return value ? value->boolean() : nullptr;
+    };
+    if (const std::string* mode = text("mode")) {
+        if (const auto parsed = parseRecordMode(*mode)) mode_ = *parsed;
+    }
+    if (const bool* on = flag("mic")) withMic_ = *on;
+    if (const bool* on = flag("systemAudio")) withSystemAudio_ = *on;
+    if (const std::string* words = text("transcript")) {
+        transcript_ = QString::fromStdString(*words);
+        committed_ = transcript_;
+    }
+    if (const std::string* words = text("notes")) notes_ = QString::fromStdString(*words);
+    // A file removed meanwhile is not offered.
+    if (const std::string* file = text("result"); file && nonEmptyFile(*file))
+        result_ = Path(*file);
     changed();
 }
 
@@ -234,7 +277,7 @@ void RecorderModel::startScreen() {
     starting_ = true;
     const int generation = ++generation_;
     QPointer<RecorderModel> self(this);
-    run([self, generation, options] {
+    run([self, generation, options, later = runner()] {
         try {
             std::shared_ptr<screenrec::Recording> recording = screenrec::Recording::start(options);
             recording->onFailure([self, generation](const std::string& reason) {
@@ -246,11 +289,10 @@ void RecorderModel::startScreen() {
                     self->finish(std::nullopt);
                 });
             });
-            onMain([self, generation, recording]() mutable {
+            onMain([self, generation, recording, later]() mutable {
                 if (!self || self->generation_ != generation) {
                     // Nobody waits for it any more: stop it off the GUI thread.
-                    QThreadPool::globalInstance()->start(
-                        [recording]() mutable { recording.reset(); });
+                    later([recording]() mutable { recording.reset(); });
                     return;
                 }
                 self->screenStarted(std::move(recording));
@@ -369,7 +411,7 @@ void RecorderModel::startAudio(RecordMode mode) {
     const auto when = static_cast<std::time_t>(now());
     auto openMeeting = sinks_.openMeetingFile;
     auto openInput = sinks_.openInput;
-    run([self, generation, mode, speech, folder, when, openMeeting, openInput] {
+    run([self, generation, mode, speech, folder, when, openMeeting, openInput, later = runner()] {
         std::optional<Path> file;
         try {
             AudioSetup setup;
@@ -406,10 +448,9 @@ void RecorderModel::startAudio(RecordMode mode) {
                 });
             };
             std::shared_ptr<AudioRecording> recording = AudioRecording::start(std::move(setup));
-            onMain([self, generation, recording, file]() mutable {
+            onMain([self, generation, recording, file, later]() mutable {
                 if (!self || self->generation_ != generation) {
-                    QThreadPool::globalInstance()->start(
-                        [recording]() mutable { recording.reset(); });
+                    later([recording]() mutable { recording.reset(); });
                     return;
                 }
                 self->audioStarted(std::move(recording), file);

@@ -40,7 +40,8 @@ struct RecorderSinks {
     std::function<std::unique_ptr<pulse::Capture>(int rate, pulse::Capture::Samples,
                                                   pulse::Capture::Failure)>
         openInput;
-    // Runs blocking work off the GUI thread; the global thread pool when empty.
+    // Runs blocking work off the GUI thread (a recording that nobody waits for any more is freed
+    // there too); the global thread pool when empty.
     std::function<void(std::function<void()>)> background;
 };
 
@@ -116,17 +117,27 @@ class RecorderModel : public QObject {
     // something; an empty file of a start that failed is removed.
     void movieFinished(const QString& file, const QString& error);
 
+    // What the window shows that a later model should find again (this one's module may be
+    // unloaded in between): the mode, the two sound switches, the transcript and notes, and the
+    // last file. restore() takes it back; what it doesn't read is left as it is.
+    std::string keepsake() const;
+    void restore(const std::string& keepsake);
+
     CameraSession& camera();
     bool hasCamera() const { return camera_ != nullptr; }
 
     // Called after every change of what the window shows.
     std::function<void()> onChange;
+    // Called once, after the next change that leaves nothing starting, recording or ending.
+    std::function<void()> onSettled;
 
   private:
     void changed();
     void finish(std::optional<Path> file);
     void fail(const QString& message);
     void run(std::function<void()> work);
+    // Where run() sends its work, for an answer that comes back to a model that is gone.
+    std::function<void(std::function<void()>)> runner() const;
     Path outDir();
 
     void startScreen();

@@ -1,6 +1,6 @@
 // The recorder's small floating window: the mode picker, the controls of the current mode, the
 // row with Record or Stop, the elapsed time, the level meter, Copy text and Show file, and the
-// last error. Made when it shows; its model is kept for the life of the program. Closing it stops
+// last error. Made when it shows; its model is kept as long as this object. Closing it stops
 // a recording and the camera, and tells its owner, which may free the window.
 #pragma once
 

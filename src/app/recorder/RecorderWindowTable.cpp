@@ -1,50 +1,120 @@
-// The recorder behind the window table: "recorder", in the mode given ("" for the last one). A
-// closed window is freed; the model stays for the next one. The module stays loaded: Qt
-// Multimedia keeps the plugins it loaded and the types it registered, and the sound server's
-// client its threads.
+// The recorder behind the window table: "recorder", in the mode given ("" for the last one).
+// Closing the window stops what it records; once that recording has ended and its file is
+// complete, the window goes with its model, the camera and the sound server's connection, and
+// nothing of the module is left, so the program may unload it until the next open. What the
+// window showed (the mode last used, the sound switches, the transcript, the last file) is kept
+// with the program meanwhile, for the next window.
+// The recording module (FFmpeg) and the speech module (pocketsphinx), which this module's copy of
+// the loader brought in at the first recording or dictation, go with it.
+#include <dlfcn.h>
+
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/recorder/RecorderWindow.hpp"
+#include "app/windows/ModuleWorkers.hpp"
 #include "app/windows/WindowKit.hpp"
 
 namespace quorvant::app {
 namespace {
 
-std::unique_ptr<RecorderWindow>& recorder() {
-    static std::unique_ptr<RecorderWindow> shared;
+// The starts and stops of recordings, which outlive a window and its model.
+windowkit::ModuleWorkers& workers() {
+    static windowkit::ModuleWorkers shared;
     return shared;
 }
 
-// After the close has finished, unless the window showed again meanwhile.
-void release(const quorvant_window_host_t* host) {
-    RecorderWindow* r = recorder().get();
-    if (!r || !r->window() || r->window()->isVisible()) return;
-    r->releaseWindow();
-    windowkit::released(host);
+struct Recorder {
+    // Before the window, so that it goes after it.
+    windowkit::ModuleTimers timers;
+    RecorderWindow window;
+    Recorder()
+        : window(RecorderSinks{.scheduler = timers.scheduler(),
+                               .downloads = {},
+                               .now = {},
+                               .monitor = {},
+                               .openMeetingFile = {},
+                               .openInput = {},
+                               .background = workers().runner()}) {}
+};
+
+std::unique_ptr<Recorder>& recorder() {
+    static std::unique_ptr<Recorder> shared;
+    return shared;
 }
 
-struct Recorder {
+// The host of the last open, which keeps what the window leaves behind.
+const quorvant_window_host_t*& lender() {
+    static const quorvant_window_host_t* host = nullptr;
+    return host;
+}
+
+constexpr const char* kKeepsake = "recorder";
+
+// pixman, which FFmpeg's libraries bring in with cairo, makes its tables once per load and keeps
+// them in globals it never frees: loaded again with every recording module, it would leave them
+// behind each time. Once loaded, it stays.
+void keepPixman() {
+    ::dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void freeRecorder() {
+    keepPixman();
+    if (Recorder* r = recorder().get())
+        windowkit::keep(lender(), kKeepsake, r->window.model().keepsake());
+    recorder().reset();
+}
+
+// Once the last start or stop came back: the program may look again.
+void settled() {
+    if (!recorder()) windowkit::released(lender());
+}
+
+void release();
+
+void releaseLater() {
+    windowkit::afterwards(release);
+}
+
+// After the close has finished, unless the window showed again meanwhile. A recording that is
+// starting, running or ending keeps the window and its model until it has ended.
+void release() {
+    Recorder* r = recorder().get();
+    if (!r || !r->window.window() || r->window.window()->isVisible()) return;
+    if (r->window.model().busy()) {
+        r->window.model().onSettled = releaseLater;
+        return;
+    }
+    freeRecorder();
+    if (workers().running() == 0) windowkit::released(lender());
+}
+
+struct Recorders {
     static bool names(std::string_view name) { return name == "recorder"; }
 
     static void* open(const quorvant_window_host_t* host, std::string_view, std::string_view mode,
                       const std::vector<Path>&) {
+        lender() = host;
+        workers().onSettled = settled;
         if (!recorder()) {
-            recorder() = std::make_unique<RecorderWindow>();
-            recorder()->onClosed = [host] { windowkit::afterwards([host] { release(host); }); };
+            recorder() = std::make_unique<Recorder>();
+            recorder()->window.onClosed = releaseLater;
+            if (const auto kept = windowkit::kept(host, kKeepsake))
+                recorder()->window.model().restore(*kept);
         }
-        recorder()->show(QString::fromUtf8(mode.data(), static_cast<qsizetype>(mode.size())));
-        return recorder().get();
+        recorder()->window.show(QString::fromStdString(std::string(mode)));
+        return &recorder()->window;
     }
 
-    static void* handle() { return recorder().get(); }
-    static void closeAll() { recorder().reset(); }
-    static bool idle() { return false; }
+    static void* handle() { return recorder() ? &recorder()->window : nullptr; }
+    static void closeAll() { freeRecorder(); }
+    static bool idle() { return !recorder() && workers().running() == 0; }
 };
 
 }  // namespace
 }  // namespace quorvant::app
 
 extern "C" const quorvant_window_table_t* quorvant_window_table_recorder(void) {
-    return quorvant::app::windowkit::tableOf<quorvant::app::Recorder>();
+    return quorvant::app::windowkit::tableOf<quorvant::app::Recorders>();
 }

@@ -289,15 +289,16 @@ TEST(CalendarTest, WindowOpensFromTheTrayOnceAndLooksRight) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
-    // Closed, the window is freed; the model keeps the month for the next one.
+    // Closed, the window is freed with its model; the program keeps the month for the next one.
     calendar()->model().shift(1);
     const QString month = calendar()->view()->monthTitle();
     first->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_NE(w->windowTitle(), QStringLiteral("Calendar and world clock"));
-    EXPECT_EQ(calendar()->window(), nullptr);
+    EXPECT_EQ(calendar(), nullptr);
     delegate.handleArguments({QStringLiteral("--calendar")});
+    ASSERT_NE(calendar(), nullptr);
     QPointer<QWidget> second = calendar()->window();
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->isVisible());
@@ -311,7 +312,8 @@ TEST(CalendarTest, WindowOpensFromTheTrayOnceAndLooksRight) {
     worker.join();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return calendar()->window() && calendar()->window()->isVisible(); }, 2000));
+        [&] { return calendar() && calendar()->window() && calendar()->window()->isVisible(); },
+        2000));
     calendar()->window()->close();
 
     // Under the tray icon when its frame is known, else centred.

@@ -649,13 +649,13 @@ TEST(RecorderWindowTest, TheTrayAndTheBridgeOpenIt) {
     EXPECT_TRUE(delegate.perform("openRecorder"));
     EXPECT_TRUE(recorder()->window()->isVisible());
     EXPECT_EQ(recorder()->model().mode(), RecordMode::meeting);
-    // Closed, the window is freed; the model keeps the mode for the next one.
+    // Closed, the window is freed with its model; the program keeps the mode for the next one.
     QPointer<QWidget> closed = recorder()->window();
     closed->close();
     EXPECT_TRUE(waitFor([&] { return closed.isNull(); }));
-    EXPECT_EQ(recorder()->window(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return recorder() == nullptr; }));
     EXPECT_TRUE(delegate.perform("openRecorder"));
-    ASSERT_TRUE(recorder()->window());
+    ASSERT_TRUE(recorder() && recorder()->window());
     EXPECT_TRUE(recorder()->window()->isVisible());
     EXPECT_EQ(recorder()->model().mode(), RecordMode::meeting);
     recorder()->window()->close();

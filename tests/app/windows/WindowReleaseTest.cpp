@@ -1,8 +1,14 @@
 // The heavier windows give back what they held once closed, offscreen: the scanner's window goes
 // with its model and SANE, and its module is unloaded until the next open, which loads it again
 // with what the person chose. The PDF editor's and the annotation editor's modules go the same
-// way, each opened, used and closed twice in one process.
+// way, each opened, used and closed twice in one process; so do the calendar's (Evolution Data
+// Server's libraries stay) and the recorder's, with the FFmpeg and pocketsphinx modules it loaded.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +20,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +41,7 @@
 #include "TestSupport.hpp"
 #include "app/design/Controls.hpp"
 #include "app/scanner/ScannerModel.hpp"
+#include "app/shelf/InkWidgets.hpp"
 #include "app/windows/WindowModules.hpp"
 #include "base/ModuleNames.hpp"
 
@@ -433,6 +442,268 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppAnnotateModule); }, 20000));
     EXPECT_EQ(notices(), std::vector<std::string>{"Couldn\u2019t open broken.jpg"});
     EXPECT_FALSE(mapped(file));
+}
+
+// The scratch home and private session bus a window of the user's services runs with: nothing
+// of the person's own calendars or settings is read or written.
+struct PrivateSession {
+    // GLib's shared connection to the session bus, opened by Evolution Data Server's libraries,
+    // ends the process when its bus goes away; this bus goes first, so the connection is told not
+    // to.
+    ~PrivateSession() {
+        void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        void* gobject = ::dlopen("libgobject-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!gio || !gobject) return;
+        using BusGet = void* (*)(int type, void* cancellable, void** error);
+        using ExitOnClose = void (*)(void* connection, int exit);
+        using Unref = void (*)(void* object);
+        const auto get = reinterpret_cast<BusGet>(::dlsym(gio, "g_bus_get_sync"));
+        const auto exitOnClose =
+            reinterpret_cast<ExitOnClose>(::dlsym(gio, "g_dbus_connection_set_exit_on_close"));
+        const auto unref = reinterpret_cast<Unref>(::dlsym(gobject, "g_object_unref"));
+        constexpr int kSessionBus = 2;  // G_BUS_TYPE_SESSION
+        if (void* connection =
+                get && exitOnClose && unref ? get(kSessionBus, nullptr, nullptr) : nullptr) {
+            exitOnClose(connection, 0);
+            unref(connection);
+        }
+        ::dlclose(gobject);
+        ::dlclose(gio);
+    }
+    quorvant::testing::ScratchDir home;
+    quorvant::testing::ScopedEnv user{"HOME", home.path().string()};
+    quorvant::testing::ScopedEnv config{"XDG_CONFIG_HOME", (home.path() / ".config").string()};
+    quorvant::testing::ScopedEnv data{"XDG_DATA_HOME", (home.path() / ".local/share").string()};
+    quorvant::testing::ScopedEnv cache{"XDG_CACHE_HOME", (home.path() / ".cache").string()};
+    quorvant::testing::SessionBus bus{home.path()};
+    quorvant::testing::ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address()};
+};
+
+// The button of `window` a person knows by `name`.
+QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == name || button->text() == name) return button;
+    return nullptr;
+}
+
+// The texts `window` shows in its own text widgets, for finding the month's title.
+QStringList inkTexts(QWidget* window) {
+    QStringList texts;
+    for (auto* child : window->findChildren<QWidget*>()) {
+        if (auto* ink = dynamic_cast<InkText*>(child)) texts << ink->text();
+    }
+    return texts;
+}
+
+void saveScreen(QWidget* window, const char* name) {
+    // Rows made since the last change are laid out first.
+    QTest::qWait(200);
+    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+    EXPECT_TRUE(
+        window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name)));
+}
+
+// The libraries that register GObject types stay; the module's own code, and nothing it alone
+// brought, goes; the month shown comes back with the next window.
+TEST(WindowReleaseTest, TheClosedCalendarGoesWithItsModuleAndKeepsItsMonth) {
+    quorvant::testing::ensureApp();
+    const PrivateSession session;
+    const std::string file = "libquorvant-" + std::string(kAppCalendarModule) + ".so";
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost({});
+    ASSERT_FALSE(mapped(file));
+
+    QString shownTitle;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::set<QWidget*> before = visibleWindows();
+        ASSERT_NE(modules.open(kAppCalendarModule, "calendar"), nullptr);
+        EXPECT_TRUE(mapped(file));
+        QPointer<QWidget> window = newWindow(before);
+        ASSERT_TRUE(window);
+        QAbstractButton* next = buttonNamed(window, QStringLiteral("Next month"));
+        ASSERT_TRUE(next);
+        const QStringList texts = inkTexts(window);
+        if (round == 0) {
+            // Three months on, a title no other text of the window shows.
+            for (int i = 0; i < 3; ++i) next->click();
+            const QStringList later = inkTexts(window);
+            for (const QString& text : later)
+                if (!texts.contains(text)) shownTitle = text;
+            ASSERT_FALSE(shownTitle.isEmpty());
+            saveScreen(window, "calendar-before-unload.png");
+        } else {
+            EXPECT_TRUE(texts.contains(shownTitle)) << texts.join(u'|').toStdString();
+            if (round == 1) saveScreen(window, "calendar-after-unload.png");
+        }
+        // The access check and the day's read run while the window shows; the last round
+        // closes at once, with them under way.
+        if (round < 2) QTest::qWait(300);
+
+        window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppCalendarModule); }, 30000));
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(visibleWindows(), before);
+        EXPECT_FALSE(mapped(file));
+        // Kept for the life of the process: they registered their types with GLib.
+        EXPECT_TRUE(mapped("libecal-2.0.so"));
+    }
+}
+
+// A sound server of the test's own: PulseAudio with a silent output and a 440 Hz sine wave as the
+// default microphone, reached through PULSE_SERVER; stopped at the end.
+class PrivatePulse {
+  public:
+    explicit PrivatePulse(const std::filesystem::path& folder)
+        : socket_(folder / "pulse-native"), server_("PULSE_SERVER", "unix:" + socket_.string()) {
+        const std::string protocol =
+            "module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1";
+        const std::string runtime = "XDG_RUNTIME_DIR=" + folder.string();
+        char* argv[] = {const_cast<char*>("pulseaudio"),
+                        const_cast<char*>("--daemonize=no"),
+                        const_cast<char*>("-n"),
+                        const_cast<char*>("--exit-idle-time=-1"),
+                        const_cast<char*>("--disable-shm=yes"),
+                        const_cast<char*>("-L"),
+                        const_cast<char*>(protocol.c_str()),
+                        const_cast<char*>("-L"),
+                        const_cast<char*>("module-null-sink sink_name=quorvant_null"),
+                        const_cast<char*>("-L"),
+                        const_cast<char*>("module-sine-source source_name=quorvant_sine"),
+                        nullptr};
+        const quorvant::testing::ScopedEnv place("XDG_RUNTIME_DIR", folder.string());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv, environ) == 0) pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 400 && pid_ > 0; ++i) {
+            if (std::system("pactl info >/dev/null 2>&1") == 0) break;
+            ::usleep(25000);
+        }
+        ready_ = pid_ > 0 && std::system(
+                                 "pactl set-default-source quorvant_sine >/dev/null 2>&1 && "
+                                 "pactl set-default-sink quorvant_null >/dev/null 2>&1") == 0;
+    }
+    ~PrivatePulse() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+
+  private:
+    std::filesystem::path socket_;
+    quorvant::testing::ScopedEnv server_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// The placeholders of the text areas `window` shows: the mode's own words.
+QStringList shownPlaceholders(QWidget* window) {
+    QStringList texts;
+    for (auto* editor : window->findChildren<QPlainTextEdit*>())
+        if (editor->isVisible()) texts << editor->placeholderText();
+    return texts;
+}
+
+// Records in `mode` for a moment through the window's own Record button, and closes the window
+// while it records.
+void recordThenClose(QWidget* window, const std::string& loadedLibrary) {
+    QAbstractButton* record = buttonNamed(window, QStringLiteral("Record"));
+    ASSERT_TRUE(record);
+    record->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->text() == QStringLiteral("Stop"); }, 20000));
+    EXPECT_TRUE(mapped(loadedLibrary));
+    QTest::qWait(1200);
+    window->close();
+}
+
+// What the recorder module loaded for a recording goes with it; a recording under way when the
+// window closes ends, complete, before the module goes; the next window opens in the last mode.
+TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
+    quorvant::testing::ensureApp();
+    const PrivateSession session;
+    const PrivatePulse pulse(session.home.path());
+    ASSERT_TRUE(pulse.ready()) << "the sound server didn't start";
+    const std::string file = "libquorvant-" + std::string(kAppRecorderModule) + ".so";
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost({});
+    ASSERT_FALSE(mapped(file));
+    const auto reopen = [&](const QString& mode) -> QPointer<QWidget> {
+        const std::set<QWidget*> before = visibleWindows();
+        if (!modules.open(kAppRecorderModule, "recorder", mode)) return nullptr;
+        return newWindow(before);
+    };
+    const auto gone = [&](QPointer<QWidget>& window) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppRecorderModule); }, 30000));
+        EXPECT_TRUE(window.isNull());
+        EXPECT_FALSE(mapped(file));
+        EXPECT_FALSE(mapped("libquorvant-recording"));
+        EXPECT_FALSE(mapped("libquorvant-speech"));
+        EXPECT_FALSE(mapped("libavcodec"));
+        EXPECT_FALSE(mapped("libavformat"));
+        EXPECT_FALSE(mapped("libpocketsphinx"));
+    };
+
+    // A voice memo: FFmpeg writes it through the recording module.
+    QPointer<QWidget> window = reopen(QStringLiteral("voice"));
+    ASSERT_TRUE(window);
+    recordThenClose(window, "libquorvant-recording");
+    gone(window);
+    const std::filesystem::path downloads = session.home.path() / "Downloads";
+    std::vector<std::filesystem::path> memos;
+    for (const auto& entry : std::filesystem::directory_iterator(downloads))
+        if (entry.path().extension() == ".m4a") memos.push_back(entry.path());
+    ASSERT_EQ(memos.size(), 1u);
+    // Complete: its container read by FFmpeg's own prober, with a second of sound in it.
+    const std::string probe = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                              memos.front().string() + "' > '" +
+                              (session.home.path() / "probe.txt").string() + "'";
+    ASSERT_EQ(std::system(probe.c_str()), 0);
+    double seconds = 0;
+    std::ifstream(session.home.path() / "probe.txt") >> seconds;
+    EXPECT_GT(seconds, 0.8);
+
+    // Opened again with no mode: the voice memo's mode, and its file to show.
+    window = reopen(QString());
+    ASSERT_TRUE(window);
+    QAbstractButton* show = buttonNamed(window, QStringLiteral("Show file"));
+    ASSERT_TRUE(show);
+    EXPECT_TRUE(show->isVisible());
+    EXPECT_TRUE(shownPlaceholders(window).isEmpty());
+    saveScreen(window, "recorder-voice-after-unload.png");
+    window->close();
+    gone(window);
+
+    // Dictation: pocketsphinx through the speech module.
+    window = reopen(QStringLiteral("dictation"));
+    ASSERT_TRUE(window);
+    recordThenClose(window, "libpocketsphinx");
+    gone(window);
+
+    // Opened with no mode: the last one, which shows its transcript's area.
+    window = reopen(QString());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(shownPlaceholders(window).contains(QStringLiteral("Start talking\u2026")));
+    saveScreen(window, "recorder-after-unload.png");
+    window->close();
+    gone(window);
+
+    // The camera's mode: Qt Multimedia set up, freed and set up again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window = reopen(round == 0 ? QStringLiteral("webcam") : QString());
+        ASSERT_TRUE(window);
+        QTest::qWait(500);
+        if (round == 1) saveScreen(window, "recorder-webcam-after-unload.png");
+        window->close();
+        gone(window);
+    }
 }
 
 }  // namespace

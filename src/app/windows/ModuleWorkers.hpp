@@ -1,0 +1,147 @@
+// What a window module runs later or elsewhere, held so that the module knows when none of its
+// code can run any more and may be unloaded: work off the GUI thread, each piece on a thread of
+// its own that the module joins (ModuleWorkers), and delays on the GUI thread whose timers go with
+// the module's objects (ModuleTimers). Qt's own single-shot timers outlive their receiver and
+// would call into an unloaded module's code to free what they hold.
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace quorvant::app::windowkit {
+
+// A piece's end reaches the GUI thread behind whatever the piece handed there itself (onMain), so
+// once none is left, neither is any call it queued. Used on the GUI thread, except run(), which
+// any thread may call.
+class ModuleWorkers {
+  public:
+    ModuleWorkers() = default;
+    ModuleWorkers(const ModuleWorkers&) = delete;
+    ModuleWorkers& operator=(const ModuleWorkers&) = delete;
+    // Only once none is left: a thread still running would outlive the code it runs.
+    ~ModuleWorkers() { joinAll(); }
+
+    // Starts `work` on a thread of its own; it must not throw.
+    void run(std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t id = ++last_;
+        threads_[id] = std::thread([this, id, work = std::move(work)] {
+            work();
+            ended(id);
+        });
+    }
+
+    // The sink a model takes for its blocking work.
+    std::function<void(std::function<void()>)> runner() {
+        return [this](std::function<void()> work) { run(std::move(work)); };
+    }
+
+    // How many pieces have not yet come back to the GUI thread.
+    std::size_t running() {
+        std::lock_guard lock(mutex_);
+        return threads_.size();
+    }
+
+    // Called on the GUI thread when the last piece has come back.
+    std::function<void()> onSettled;
+
+    // Waits for every piece (at exit, when the module's objects go).
+    void joinAll() {
+        for (;;) {
+            std::map<std::uint64_t, std::thread> threads;
+            {
+                std::lock_guard lock(mutex_);
+                threads.swap(threads_);
+            }
+            if (threads.empty()) return;
+            for (auto& [id, t] : threads) {
+                if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+            }
+        }
+    }
+
+  private:
+    // On the piece's thread, as its last act: the GUI thread joins it and counts it out.
+    void ended(std::uint64_t id) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [this, id] {
+                std::thread finished;
+                bool settled = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    const auto it = threads_.find(id);
+                    // joinAll() took it meanwhile.
+                    if (it == threads_.end()) return;
+                    finished = std::move(it->second);
+                    threads_.erase(it);
+                    settled = threads_.empty();
+                }
+                if (finished.joinable()) finished.join();
+                if (settled && onSettled) onSettled();
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::mutex mutex_;
+    std::map<std::uint64_t, std::thread> threads_;
+    std::uint64_t last_ = 0;
+};
+
+// Delays on the GUI thread (a Scheduler): each a timer of this object's, so the timers that have
+// not fired yet go with it, with the work they hold.
+class ModuleTimers {
+  public:
+    ModuleTimers() = default;
+    ModuleTimers(const ModuleTimers&) = delete;
+    ModuleTimers& operator=(const ModuleTimers&) = delete;
+
+    void schedule(int milliseconds, std::function<void()> work) {
+        // Timers that fired are freed here, not from their own signal.
+        for (QTimer* timer : owner_.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+            if (timer->property(kFired).toBool()) delete timer;
+        }
+        auto* timer = new QTimer(&owner_);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [timer = QPointer<QTimer>(timer), work = std::move(work)] {
+                             work();
+                             // Unless the work freed this object with its timers.
+                             if (timer) timer->setProperty(kFired, true);
+                         });
+        timer->start(milliseconds);
+    }
+
+    // The Scheduler of the module's windows and models.
+    std::function<void(int, std::function<void()>)> scheduler() {
+        return [this](int milliseconds, std::function<void()> work) {
+            schedule(milliseconds, std::move(work));
+        };
+    }
+
+    // How many have not fired yet.
+    int pending() const {
+        int count = 0;
+        for (QTimer* timer : owner_.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (!timer->property(kFired).toBool()) ++count;
+        return count;
+    }
+
+  private:
+    static constexpr const char* kFired = "quorvantFired";
+    QObject owner_;
+};
+
+}  // namespace quorvant::app::windowkit
