@@ -264,15 +264,20 @@ void writeTextPdf(const std::filesystem::path& file) {
 
 // A picture of `window` as it shows now, among the build's screenshots.
 void saveScreen(QWidget* window, const char* name) {
+    // Rows made since the last change are laid out first.
+    QTest::qWait(200);
     QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name));
+    EXPECT_TRUE(
+        window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name)));
 }
 
-QAbstractButton* buttonNamed(QWidget* window, const QString& text) {
+// The button of `window` a person knows by `name`.
+QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
     for (auto* button : window->findChildren<QAbstractButton*>())
-        if (button->text() == text) return button;
+        if (button->accessibleName() == name || button->text() == name) return button;
     return nullptr;
 }
+
 
 QLineEdit* fieldWithPlaceholder(QWidget* window, const QString& placeholder) {
     for (auto* field : window->findChildren<QLineEdit*>())
@@ -479,13 +484,6 @@ struct PrivateSession {
     quorvant::testing::ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address()};
 };
 
-// The button of `window` a person knows by `name`.
-QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
-    for (auto* button : window->findChildren<QAbstractButton*>())
-        if (button->accessibleName() == name || button->text() == name) return button;
-    return nullptr;
-}
-
 // The texts `window` shows in its own text widgets, for finding the month's title.
 QStringList inkTexts(QWidget* window) {
     QStringList texts;
@@ -493,14 +491,6 @@ QStringList inkTexts(QWidget* window) {
         if (auto* ink = dynamic_cast<InkText*>(child)) texts << ink->text();
     }
     return texts;
-}
-
-void saveScreen(QWidget* window, const char* name) {
-    // Rows made since the last change are laid out first.
-    QTest::qWait(200);
-    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    EXPECT_TRUE(
-        window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name)));
 }
 
 // The libraries that register GObject types stay; the module's own code, and nothing it alone
