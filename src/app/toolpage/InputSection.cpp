@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +20,6 @@
 #include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
-#include "app/toolpage/ParamControls.hpp"
 #include "app/toolpage/TextInput.hpp"
 #include "app/toolpage/ToolPageHelpers.hpp"
 #include "core/examples/ToolExamples.hpp"

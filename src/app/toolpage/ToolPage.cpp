@@ -15,17 +15,13 @@
 
 #include "app/RunThread.hpp"
 #include "app/palette/SystemClipboard.hpp"
-#include "app/results/VisualOutput.hpp"
 #include "app/toolpage/FileList.hpp"
-#include "app/toolpage/FileRows.hpp"
-#include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/OutputCard.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
 #include "app/toolpage/SettingsSection.hpp"
 #include "core/examples/ToolExamples.hpp"
-#include "core/util/DestructiveModes.hpp"
 #include "platform/filetypes/MimeDatabase.hpp"
 
 namespace quorvant::app {
@@ -106,12 +102,9 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
             RunThread::background([](std::stop_token) { filetypes::MimeDatabase::shared(); });
         });
     }
-    input_ = std::make_unique<InputSection>(*state_, this, options_,
-                                            InputSection::Calls{[this] { chooseFiles(); },
-                                                                [this] {
-                                                                    buildInput();
-                                                                    relayout(true);
-                                                                }});
+    input_ = std::make_unique<InputSection>(
+        *state_, this, options_,
+        InputSection::Calls{[this] { chooseFiles(); }, [this] { rebuildInput(); }});
     preview_ = std::make_unique<PreviewSection>(*state_, this);
     header_ = buildPageHeader(tool_, this);
     buildSettings();
@@ -167,6 +160,11 @@ void ToolPage::buildSettings() {
 
 void ToolPage::buildInput() {
     input_->build();
+}
+
+void ToolPage::rebuildInput() {
+    buildInput();
+    relayout(true);
 }
 
 std::optional<QString> ToolPage::inputSubtitle() const {
@@ -351,8 +349,7 @@ void ToolPage::add(std::vector<Path> offered, bool multiple) {
         // A changed list rebuilds the zone and lays the page out once, through the model.
         if (changed) return;
         resetRuns();
-        buildInput();
-        relayout(true);
+        rebuildInput();
     });
 }
 

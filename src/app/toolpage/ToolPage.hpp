@@ -150,6 +150,9 @@ class ToolPage : public QWidget {
     void relayout(bool force);
     void buildSettings();
     void buildInput();
+    // The files shown changed without a change to the model's list: the input card is built
+    // and the page laid out again.
+    void rebuildInput();
     void buildOutput();
     void batchChanged();
     void refreshActionBar();
