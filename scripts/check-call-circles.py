@@ -26,26 +26,6 @@ from concurrent.futures import ThreadPoolExecutor
 # Uses (file → file it calls) inside circles that are yet to be taken apart. Remove an entry once
 # its circle is gone; never add one for new code.
 KNOWN = set([
-    # The tool page: ToolPage's members are spread over ToolPage*.cpp and call one another, and
-    # the output card asks the page about its run while the page drives the card.
-    ("src/app/toolpage/OutputCard.cpp", "src/app/toolpage/ToolPage.cpp"),
-    ("src/app/toolpage/OutputCard.cpp", "src/app/toolpage/ToolPageFiles.cpp"),
-    ("src/app/toolpage/ToolPage.cpp", "src/app/toolpage/OutputCard.cpp"),
-    ("src/app/toolpage/ToolPage.cpp", "src/app/toolpage/ToolPageActions.cpp"),
-    ("src/app/toolpage/ToolPage.cpp", "src/app/toolpage/ToolPageFiles.cpp"),
-    ("src/app/toolpage/ToolPage.cpp", "src/app/toolpage/ToolPageLayout.cpp"),
-    ("src/app/toolpage/ToolPage.cpp", "src/app/toolpage/ToolPageText.cpp"),
-    ("src/app/toolpage/ToolPageActions.cpp", "src/app/toolpage/ToolPage.cpp"),
-    ("src/app/toolpage/ToolPageActions.cpp", "src/app/toolpage/ToolPageFiles.cpp"),
-    ("src/app/toolpage/ToolPageFiles.cpp", "src/app/toolpage/ToolPage.cpp"),
-    ("src/app/toolpage/ToolPageFiles.cpp", "src/app/toolpage/ToolPageLayout.cpp"),
-    ("src/app/toolpage/ToolPageFiles.cpp", "src/app/toolpage/ToolPageText.cpp"),
-    ("src/app/toolpage/ToolPageLayout.cpp", "src/app/toolpage/ToolPage.cpp"),
-    ("src/app/toolpage/ToolPageLayout.cpp", "src/app/toolpage/ToolPageActions.cpp"),
-    ("src/app/toolpage/ToolPageLayout.cpp", "src/app/toolpage/ToolPageFiles.cpp"),
-    ("src/app/toolpage/ToolPageLayout.cpp", "src/app/toolpage/ToolPageText.cpp"),
-    ("src/app/toolpage/ToolPageText.cpp", "src/app/toolpage/ToolPage.cpp"),
-    ("src/app/toolpage/ToolPageText.cpp", "src/app/toolpage/ToolPageFiles.cpp"),
     # The parameter guide and its tuning tables call each other.
     ("src/core/guide/ParamGuide.cpp", "src/core/guide/ParamTuning.cpp"),
     ("src/core/guide/ParamTuning.cpp", "src/core/guide/ParamGuide.cpp"),

@@ -23,7 +23,6 @@
 #include "app/toolpage/FileWords.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
-#include "app/toolpage/ToolPage.hpp"
 #include "app/toolpage/ToolPageHelpers.hpp"
 #include "core/examples/ToolExamples.hpp"
 #include "platform/dirs/Dirs.hpp"
@@ -115,16 +114,20 @@ QString shownFolder(const Path& file) {
 
 }  // namespace
 
-OutputCard::OutputCard(ToolPage& page, const ToolPageOptions& options, Scheduler schedule,
-                       Buttons buttons)
-    : page_(page), options_(options), schedule_(std::move(schedule)), buttons_(std::move(buttons)) {
-    card_ = new SectionCard(QStringLiteral("Output"), false, &page);
+OutputCard::OutputCard(PageState& state, QWidget* page, const ToolPageOptions& options,
+                       Scheduler schedule, Buttons buttons)
+    : state_(state),
+      page_(page),
+      options_(options),
+      schedule_(std::move(schedule)),
+      buttons_(std::move(buttons)) {
+    card_ = new SectionCard(QStringLiteral("Output"), false, page);
     card_->setObjectName(QStringLiteral("outputCard"));
 }
 
 std::optional<QString> OutputCard::subtitle() const {
-    const BatchRunner& batch = page_.batch();
-    if (page_.runsBatches() && !batch.order().empty()) {
+    const BatchRunner& batch = state_.batch();
+    if (state_.runsBatches() && !batch.order().empty()) {
         const std::size_t n = batch.order().size();
         if (batch.active())
             return QStringLiteral("Processing %1 of %2\u2026")
@@ -137,7 +140,7 @@ std::optional<QString> OutputCard::subtitle() const {
             text += QStringLiteral(" \u00B7 %1 failed").arg(failed);
         return text;
     }
-    const RunState& s = page_.runner().state();
+    const RunState& s = state_.runner().state();
     switch (s.kind) {
         case RunState::Kind::running:
             if (!s.fraction) return QStringLiteral("Working\u2026");
@@ -146,7 +149,7 @@ std::optional<QString> OutputCard::subtitle() const {
         case RunState::Kind::done:
             switch (s.result->kind()) {
                 case ToolResult::Kind::text:
-                    if (page_.showingExample())
+                    if (state_.showingExample())
                         return QStringLiteral("Result for the example \u2014 type your own above");
                     return QStringLiteral("%1 characters").arg(s.characters);
                 case ToolResult::Kind::image:
@@ -159,8 +162,8 @@ std::optional<QString> OutputCard::subtitle() const {
             return QStringLiteral("Something went wrong");
         case RunState::Kind::idle:
             // A mode that can't run here asks for no files and no run.
-            if (page_.tool().inputKind().isFiles() && !page_.modeNeedsModel()) {
-                if (!page_.acceptedFiles().empty() || page_.runsWithoutFiles())
+            if (state_.tool().inputKind().isFiles() && !state_.modeNeedsModel()) {
+                if (!state_.acceptedFiles().empty() || state_.runsWithoutFiles())
                     return QStringLiteral("Ready \u2014 press Run or Ctrl \u21A9");
                 return QStringLiteral("Add files, then run");
             }
@@ -174,29 +177,29 @@ void OutputCard::refreshSubtitle() {
 }
 
 void OutputCard::captureHistory() {
-    const RunState& s = page_.runner().state();
-    if (!page_.tool().keepsHistory() || s.kind != RunState::Kind::done ||
+    const RunState& s = state_.runner().state();
+    if (!state_.tool().keepsHistory() || s.kind != RunState::Kind::done ||
         s.result->kind() != ToolResult::Kind::text || s.text.isEmpty())
         return;
     if (!history_.empty() && history_.front() == s.text) return;
     history_.insert(history_.begin(), s.text);
-    if (history_.size() > ToolPage::historyLimit) history_.pop_back();
+    if (history_.size() > PageState::historyLimit) history_.pop_back();
 }
 
 design::TextEditor* OutputCard::rawEditor(QWidget* parent, const QString& placeholder,
                                           const QString& text) {
     if (!rawEditor_) {
-        rawEditor_ = new design::TextEditor(placeholder, false, &page_);
+        rawEditor_ = new design::TextEditor(placeholder, false, page_);
         rawEditor_->setObjectName(QStringLiteral("outputEditor"));
         // From now on a text result comes with its document set out on the worker.
-        page_.runner().setPrepareDocument([look = rawEditor_->look()](const QString& result) {
+        state_.runner().setPrepareDocument([look = rawEditor_->look()](const QString& result) {
             return design::TextEditor::prepare(result, look);
         });
     }
     rawEditor_->setParent(parent);
     rawEditor_->editor()->setPlaceholderText(placeholder);
     if (!text.isSharedWith(rawShown_) && !(text.isEmpty() && rawShown_.isEmpty())) {
-        const RunState& s = page_.runner().state();
+        const RunState& s = state_.runner().state();
         if (s.document && text.isSharedWith(s.text))
             rawEditor_->setDocument(s.document);
         else
@@ -208,13 +211,13 @@ design::TextEditor* OutputCard::rawEditor(QWidget* parent, const QString& placeh
 }
 
 bool OutputCard::visualAvailable() const {
-    const RunState& s = page_.runner().state();
+    const RunState& s = state_.runner().state();
     return s.kind == RunState::Kind::done && s.result->kind() == ToolResult::Kind::text &&
            s.visual && s.visual->available();
 }
 
 bool OutputCard::rawEditorShown() const {
-    const RunState& s = page_.runner().state();
+    const RunState& s = state_.runner().state();
     switch (s.kind) {
         case RunState::Kind::done:
             return s.result->kind() == ToolResult::Kind::text && (showRaw_ || !visualAvailable());
@@ -224,18 +227,18 @@ bool OutputCard::rawEditorShown() const {
         case RunState::Kind::idle:
             break;
     }
-    return page_.runsLiveNow() && page_.tool().inputKind().kind == InputKind::Kind::text;
+    return state_.runsLiveNow() && state_.tool().inputKind().kind == InputKind::Kind::text;
 }
 
 void OutputCard::rebuild() {
-    const RunState& s = page_.runner().state();
+    const RunState& s = state_.runner().state();
     keepReusedParts(s);
     card_->setSubtitle(subtitle());
     buildTitleRow();
 
     auto* content = column(card_, 12, 12);
     auto* cl = static_cast<QVBoxLayout*>(content->layout());
-    const bool batchShown = page_.runsBatches() && !page_.batch().order().empty();
+    const bool batchShown = state_.runsBatches() && !state_.batch().order().empty();
     addProgress(content, batchShown, s);
     // With a batch, its section stands for the result.
     Body body;
@@ -254,7 +257,7 @@ void OutputCard::rebuild() {
         }
     }
     if (body.widget) cl->addWidget(body.widget, body.fills ? 1 : 0);
-    if (page_.tool().keepsHistory() && history_.size() >= 2) cl->addWidget(historyList(content));
+    if (state_.tool().keepsHistory() && history_.size() >= 2) cl->addWidget(historyList(content));
     if (!body.fills) cl->addStretch(1);
     place(content);
 }
@@ -263,16 +266,16 @@ void OutputCard::keepReusedParts(const RunState& s) {
     // The shared raw editor leaves the old content before that goes.
     if (rawEditor_) {
         rawEditor_->hide();
-        rawEditor_->setParent(&page_);
+        rawEditor_->setParent(page_);
     }
     if (batchSection_) {
         batchSection_->hide();
-        batchSection_->setParent(&page_);
+        batchSection_->setParent(page_);
     }
     if (visual_) {
         visual_->hide();
         if (visualFor_ == s.visual) {
-            visual_->setParent(&page_);
+            visual_->setParent(page_);
         } else {
             discard(visual_);
             visual_ = nullptr;
@@ -286,7 +289,7 @@ void OutputCard::buildTitleRow() {
     auto* tl = new QHBoxLayout(trailing);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(8);
-    if (page_.showingExample() && page_.runsLiveNow()) tl->addWidget(new ExampleBadge(trailing));
+    if (state_.showingExample() && state_.runsLiveNow()) tl->addWidget(new ExampleBadge(trailing));
     if (visualAvailable()) {
         auto* sw = new Segmented({QStringLiteral("Visual"), QStringLiteral("Text")},
                                  showRaw_ ? 1 : 0, trailing);
@@ -296,7 +299,7 @@ void OutputCard::buildTitleRow() {
         };
         tl->addWidget(sw, 0, Qt::AlignVCenter);
     }
-    if (!(page_.split() && page_.tool().inputKind().isFiles())) {
+    if (!(state_.split() && state_.tool().inputKind().isFiles())) {
         if (QWidget* run = buttons_.run ? buttons_.run() : nullptr) {
             run->setParent(trailing);
             tl->addWidget(run);
@@ -311,18 +314,18 @@ void OutputCard::addProgress(QWidget* content, bool batchShown, const RunState& 
     auto* cl = content->layout();
     if (batchShown) {
         if (!batchSection_) {
-            batchSection_ = new BatchSection(&page_);
+            batchSection_ = new BatchSection(page_);
             batchSection_->open = [this](const Path& f) { options_.open(f); };
             batchSection_->reveal = [this](const Path& f) { options_.reveal({f}); };
         }
-        batchSection_->update(page_.batch());
+        batchSection_->update(state_.batch());
         batchSection_->setParent(content);
         cl->addWidget(batchSection_);
         batchSection_->show();
         return;
     }
-    const bool textOrNone = !page_.tool().inputKind().isFiles();
-    if (s.running() && !(s.fraction == std::nullopt && page_.runsLiveNow() && textOrNone)) {
+    const bool textOrNone = !state_.tool().inputKind().isFiles();
+    if (s.running() && !(s.fraction == std::nullopt && state_.runsLiveNow() && textOrNone)) {
         const QString label =
             s.fraction
                 ? QStringLiteral("%1%").arg(static_cast<long long>(std::trunc(*s.fraction * 100)))
@@ -344,8 +347,8 @@ OutputCard::Body OutputCard::resultBody(QWidget* content, const RunState& s) {
     auto* editor = rawEditor(content, QStringLiteral("No output"), s.text);
     const auto lines = static_cast<long long>(s.lines);
     editor->setMinimumHeight(
-        page_.split() ? 200 : static_cast<int>(std::clamp<long long>(lines * 18 + 24, 200, 520)));
-    return {editor, page_.split()};
+        state_.split() ? 200 : static_cast<int>(std::clamp<long long>(lines * 18 + 24, 200, 520)));
+    return {editor, state_.split()};
 }
 
 OutputCard::Body OutputCard::imageBody(QWidget* content, const RunState& s) {
@@ -387,9 +390,9 @@ OutputCard::Body OutputCard::filesBody(QWidget* content, const RunState& s) {
                                            int(Face::regular), 11, Token::gray900, text));
         l->addWidget(text, 1);
         auto* open = new Button(QStringLiteral("Open"), ButtonStyle::Kind::ghost, row);
-        QObject::connect(open, &QAbstractButton::clicked, &page_, [this, f] { options_.open(f); });
+        QObject::connect(open, &QAbstractButton::clicked, page_, [this, f] { options_.open(f); });
         auto* reveal = new Button(QStringLiteral("Reveal"), ButtonStyle::Kind::ghost, row);
-        QObject::connect(reveal, &QAbstractButton::clicked, &page_,
+        QObject::connect(reveal, &QAbstractButton::clicked, page_,
                          [this, f] { options_.reveal({f}); });
         l->addWidget(open);
         l->addWidget(reveal);
@@ -408,7 +411,7 @@ OutputCard::Body OutputCard::visualBody(QWidget* content, const RunState& s) {
             board->setText(text);
         };
         env.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-        env.reduceMotion = page_.reduceMotion();
+        env.reduceMotion = options_.reduceMotion;
         visual_ = s.visual->build(env);
         visual_->setObjectName(QStringLiteral("visualOutput"));
         visualFor_ = s.visual;
@@ -430,33 +433,33 @@ OutputCard::Body OutputCard::failureBody(QWidget* content, const RunState& s) {
 }
 
 OutputCard::Body OutputCard::idleBody(QWidget* content, const RunState& s) {
-    const Tool& tool = page_.tool();
+    const Tool& tool = state_.tool();
     // A mode that needs a model that isn't installed promises no result and no run: the place of
     // its output says what it needs, and nothing else on the page does.
-    const bool needsModel = page_.modeNeedsModel();
+    const bool needsModel = state_.modeNeedsModel();
     const auto files = tool.inputKind().isFiles() && s.kind == RunState::Kind::idle && !needsModel
-                           ? ToolExamples::files(tool, page_.modeID(), page_.params())
+                           ? ToolExamples::files(tool, state_.modeID(), state_.params())
                            : std::nullopt;
     QString hint;
     if (needsModel) {
         QString title;
         for (const auto& m : tool.modes())
-            if (m.id == page_.modeID()) title = QString::fromStdString(m.title);
+            if (m.id == state_.modeID()) title = QString::fromStdString(m.title);
         hint = title + QStringLiteral(" (") +
                QString::fromUtf8(kNeedsModelNote.data(), qsizetype(kNeedsModelNote.size())) + u')';
     } else if (files) {
         return exampleFilesBody(content, *files);
-    } else if (!tool.inputKind().isFiles() && page_.runsLiveNow()) {
+    } else if (!tool.inputKind().isFiles() && state_.runsLiveNow()) {
         auto* editor = rawEditor(content, QStringLiteral("Output appears here"), QString());
         editor->setMinimumHeight(160);
-        return {editor, page_.split()};
+        return {editor, state_.split()};
     } else if (s.running()) {
         hint = QStringLiteral("Working\u2026");
     } else if (tool.inputKind().isFiles()) {
         hint =
             QStringLiteral("Results are saved next to the originals. Originals are never changed.");
     } else if (tool.inputKind().kind != InputKind::Kind::none &&
-               ToolExamples::sample(tool, page_.modeID()) && page_.model().input().isEmpty()) {
+               ToolExamples::sample(tool, state_.modeID()) && state_.model().input().isEmpty()) {
         hint = QStringLiteral("Press Run (Ctrl \u21A9) to try it on the example.");
     } else {
         hint = QStringLiteral("Press Run (Ctrl \u21A9).");
@@ -512,7 +515,7 @@ QWidget* OutputCard::historyList(QWidget* content) {
         l->addWidget(text, 1);
         auto* copy = new Button(QStringLiteral("Copy"), ButtonStyle::Kind::ghost, row);
         const QString value = history_[i];
-        QObject::connect(copy, &QAbstractButton::clicked, &page_,
+        QObject::connect(copy, &QAbstractButton::clicked, page_,
                          [value] { QGuiApplication::clipboard()->setText(value); });
         l->addWidget(copy);
         il->addWidget(row);
@@ -525,8 +528,8 @@ void OutputCard::place(QWidget* content) {
     // Side by side the card is as tall as the window, so a long picture of a text result scrolls
     // inside it; the raw editor and the panes scroll on their own.
     QWidget* placed = content;
-    if (page_.split() && !rawEditorShown() &&
-        page_.tool().inputKind().kind == InputKind::Kind::text && page_.panes().empty()) {
+    if (state_.split() && !rawEditorShown() &&
+        state_.tool().inputKind().kind == InputKind::Kind::text && state_.panes().empty()) {
         auto* scroll = new QScrollArea(card_);
         scroll->setObjectName(QStringLiteral("outputScroll"));
         scroll->setFrameShape(QFrame::NoFrame);

@@ -1,8 +1,9 @@
 // The tool page's output card: what the last run gave (text, its rich view, an image, files or a
 // failure), the hints before a run, the batch's progress and the history of generated results.
 // It keeps what outlives a redraw: the one raw editor, the picture of the shown result, the
-// batch section, the choice between picture and text, and the history. The run button and the
-// copy, save and reveal buttons in its title row are the page's, asked for on each redraw.
+// batch section, the choice between picture and text, and the history. It reads the run and the
+// page's values from the PageState; the run button and the copy, save and reveal buttons in its
+// title row are the page's, asked for on each redraw.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/Scheduler.hpp"
+#include "app/toolpage/PageState.hpp"
 #include "app/toolpage/ToolRunner.hpp"
 
 class QVBoxLayout;
@@ -25,8 +27,6 @@ namespace quorvant::app {
 
 class BatchSection;
 class SectionCard;
-class ToolPage;
-struct ToolPageOptions;
 
 class OutputCard {
   public:
@@ -38,7 +38,9 @@ class OutputCard {
         std::function<void(QWidget* row)> copy;
     };
 
-    OutputCard(ToolPage& page, const ToolPageOptions& options, Scheduler schedule, Buttons buttons);
+    // The card's widgets belong to `page`; `state` and `options` outlive the card.
+    OutputCard(PageState& state, QWidget* page, const ToolPageOptions& options, Scheduler schedule,
+               Buttons buttons);
     OutputCard(const OutputCard&) = delete;
     OutputCard& operator=(const OutputCard&) = delete;
 
@@ -78,7 +80,8 @@ class OutputCard {
     void place(QWidget* content);
     design::TextEditor* rawEditor(QWidget* parent, const QString& placeholder, const QString& text);
 
-    ToolPage& page_;
+    PageState& state_;
+    QWidget* page_;
     const ToolPageOptions& options_;
     Scheduler schedule_;
     Buttons buttons_;

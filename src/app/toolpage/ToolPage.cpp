@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -13,17 +15,13 @@
 
 #include "app/RunThread.hpp"
 #include "app/palette/SystemClipboard.hpp"
-#include "app/results/VisualOutput.hpp"
 #include "app/toolpage/FileList.hpp"
-#include "app/toolpage/FileRows.hpp"
-#include "app/toolpage/FileSections.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/OutputCard.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
-#include "app/toolpage/TextInput.hpp"
+#include "app/toolpage/SettingsSection.hpp"
 #include "core/examples/ToolExamples.hpp"
-#include "core/util/DestructiveModes.hpp"
 #include "platform/filetypes/MimeDatabase.hpp"
 
 namespace quorvant::app {
@@ -78,16 +76,15 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
       model_(model),
       options_(std::move(options)),
       schedule_(orTimer(options_.scheduler)),
-      runner_(std::make_unique<ToolRunner>(options_.scheduler)),
-      batch_(std::make_unique<BatchRunner>()),
-      preview_(std::make_unique<PreviewRunner>(options_.scheduler, options_.previewBase)),
+      state_(std::make_unique<PageState>(tool_, model_, options_)),
       alive_(std::make_shared<bool>(true)) {
-    files_ = std::make_unique<FileList>(tool_, model_);
-    text_ = std::make_unique<TextInput>(model_, this);
     if (!options_.chooseFiles) options_.chooseFiles = openDialog;
     if (!options_.askSavePath) options_.askSavePath = saveDialog;
     if (!options_.open) options_.open = openWithDesktop;
     if (!options_.reveal) options_.reveal = revealInFiles;
+    actions_ = std::make_unique<PageActions>(
+        *state_, this, options_, schedule_, alive_,
+        PageActions::Calls{[this] { runNow(); }, [this] { buildOutput(); }});
     setObjectName(QStringLiteral("toolPage"));
     setAcceptDrops(tool_.inputKind().isFiles());
     root_ = new QVBoxLayout(this);
@@ -104,20 +101,20 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
         std::call_once(mimeRead, [] {
             RunThread::background([](std::stop_token) { filetypes::MimeDatabase::shared(); });
         });
-        acceptedRows_ = new FileListModel(this);
-        acceptedRows_->status = [this](const Path& f) { return batch_->status(f); };
-        unsupportedRows_ = new FileListModel(this);
-        unsupportedRows_->setNote(QStringLiteral("Not supported here"));
     }
-    header_ = buildHeader();
+    input_ = std::make_unique<InputSection>(
+        *state_, this, options_,
+        InputSection::Calls{[this] { chooseFiles(); }, [this] { rebuildInput(); }});
+    preview_ = std::make_unique<PreviewSection>(*state_, this);
+    header_ = buildPageHeader(tool_, this);
     buildSettings();
     buildInput();
     output_ = std::make_unique<OutputCard>(
-        *this, options_, schedule_,
-        OutputCard::Buttons{[this] { return makeRunButton(); },
-                            [this](QWidget* row) { addCopyButtons(row); }});
+        *state_, this, options_, schedule_,
+        OutputCard::Buttons{[this] { return actions_->makeRunButton(); },
+                            [this](QWidget* row) { actions_->addCopyButtons(row); }});
     buildOutput();
-    if (tool_.inputKind().isFiles()) actionBar_ = buildActionBar();
+    if (tool_.inputKind().isFiles()) actionBar_ = actions_->buildActionBar();
     installShortcuts();
     relayout(true);
 
@@ -126,16 +123,17 @@ ToolPage::ToolPage(const Tool& tool, ToolboxModel& model, ToolPageOptions option
     connect(&model_, &ToolboxModel::paramValuesChanged, this,
             [this] { paramValuesMaybeChanged(); });
     connect(&model_, &ToolboxModel::filesChanged, this, [this] { filesChanged(); });
-    connect(runner_.get(), &ToolRunner::stateChanged, this, [this] {
+    connect(&state_->runner(), &ToolRunner::stateChanged, this, [this] {
         output_->captureHistory();
         if (resettingRuns_) return;
         buildOutput();
         refreshActionBar();
     });
-    connect(batch_.get(), &BatchRunner::changed, this, [this] {
+    connect(&state_->batch(), &BatchRunner::changed, this, [this] {
         if (!resettingRuns_) batchChanged();
     });
-    connect(preview_.get(), &PreviewRunner::stateChanged, this, [this] { buildPreview(); });
+    connect(&state_->preview(), &PreviewRunner::stateChanged, this,
+            [this] { preview_->rebuild(); });
 }
 
 ToolPage::~ToolPage() {
@@ -147,12 +145,39 @@ ToolPage::~ToolPage() {
     // that is half destroyed.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     model_.disconnect(this);
-    runner_->disconnect(this);
-    batch_->disconnect(this);
-    preview_->disconnect(this);
+    state_->runner().disconnect(this);
+    state_->batch().disconnect(this);
+    state_->preview().disconnect(this);
 }
 
-// ---- the output card
+// ---- the sections
+
+void ToolPage::buildSettings() {
+    SectionCard* card = buildSettingsCard(*state_, this, controls_);
+    if (settingsCard_) discard(settingsCard_);
+    settingsCard_ = card;
+}
+
+void ToolPage::buildInput() {
+    input_->build();
+}
+
+void ToolPage::rebuildInput() {
+    buildInput();
+    relayout(true);
+}
+
+std::optional<QString> ToolPage::inputSubtitle() const {
+    return input_->subtitle();
+}
+
+design::TextEditor* ToolPage::inputEditor() const {
+    return input_->editor();
+}
+
+std::optional<QString> ToolPage::previewSubtitle() const {
+    return preview_->subtitle();
+}
 
 void ToolPage::buildOutput() {
     if (output_) output_->rebuild();
@@ -182,118 +207,6 @@ BatchSection* ToolPage::batchSection() const {
     return output_->batchSection();
 }
 
-ToolRunner::ChooseVisual ToolPage::visualChooser() const {
-    // Everything the choice needs is copied now; the worker reads no page state.
-    results::VisualOutput::Request request;
-    request.toolID = tool_.id();
-    request.mode = modeID();
-    request.params = params();
-    for (const auto& p : visibleParams()) request.paramOrder.push_back(p.id);
-    const RunInput in = input();
-    return [request = std::move(request),
-            text = in.kind == ToolInput::Kind::text ? in.text : QString()](
-               const std::string& output) mutable {
-        request.output = output;
-        request.input = text.toStdString();
-        auto visual = std::make_shared<const results::VisualOutput>(
-            results::VisualOutput::choose(std::move(request)));
-        return visual->available() ? visual : nullptr;
-    };
-}
-
-// ---- derived values
-
-std::string ToolPage::modeID() const {
-    const auto modes = tool_.modes();
-    auto saved = model_.modes().find(tool_.id());
-    if (saved != model_.modes().end()) {
-        for (const auto& m : modes) {
-            if (m.id == saved->second) return m.id;
-        }
-    }
-    return modes.empty() ? std::string() : modes.front().id;
-}
-
-bool ToolPage::showingExample() const {
-    return tool_.inputKind().kind == InputKind::Kind::text && model_.input().isEmpty() &&
-           ToolExamples::sample(tool_, modeID()).has_value();
-}
-
-Params ToolPage::params() const {
-    Params out = model_.params(tool_);
-    if (showingExample()) {
-        for (const auto& [key, value] : ToolExamples::sampleParams(tool_, modeID())) {
-            if (out[key].empty()) out.set(key, value);
-        }
-    }
-    return out;
-}
-
-std::vector<ToolParameter> ToolPage::visibleParams() const {
-    const std::string mode = modeID();
-    std::vector<ToolParameter> out;
-    for (const auto& p : tool_.parameters()) {
-        if (p.showsIn(mode)) out.push_back(p);
-    }
-    return out;
-}
-
-std::vector<ToolParameter> ToolPage::panes() const {
-    std::vector<ToolParameter> out;
-    for (const auto& p : visibleParams()) {
-        if (std::holds_alternative<ToolParameter::Multiline>(p.kind)) out.push_back(p);
-    }
-    return out;
-}
-
-std::vector<ToolParameter> ToolPage::optionParams() const {
-    std::vector<ToolParameter> out;
-    for (const auto& p : visibleParams()) {
-        if (!std::holds_alternative<ToolParameter::Multiline>(p.kind)) out.push_back(p);
-    }
-    return out;
-}
-
-RunInput ToolPage::input() const {
-    switch (tool_.inputKind().kind) {
-        case InputKind::Kind::none:
-            return RunInput::none();
-        case InputKind::Kind::files:
-            if (runsWithoutFiles()) return RunInput::none();
-            return RunInput::makeFiles(acceptedFiles());
-        case InputKind::Kind::text:
-            break;
-    }
-    if (!model_.input().isEmpty()) return RunInput::makeText(model_.input());
-    auto sample = ToolExamples::sample(tool_, modeID());
-    return RunInput::makeText(sample ? QString::fromStdString(*sample) : QString());
-}
-
-bool ToolPage::hasControls() const {
-    return tool_.modes().size() > 1 || !optionParams().empty() || tool_.inputKind().isFiles();
-}
-
-bool ToolPage::busy() const {
-    return runner_->state().running() || batch_->active();
-}
-
-bool ToolPage::runsBatches() const {
-    return dynamic_cast<const EachFileTool*>(&tool_) != nullptr;
-}
-
-bool ToolPage::runsLiveNow() const {
-    return tool_.runsLive() && !isDestructiveMode(tool_, modeID());
-}
-
-bool ToolPage::modeNeedsModel() const {
-    return tool_.modeNeedsModel(modeID());
-}
-
-bool ToolPage::canRun() const {
-    if (tool_.inputKind().kind != InputKind::Kind::text) return true;
-    return !model_.input().isEmpty() || !runsLiveNow();
-}
-
 // ---- run control
 
 void ToolPage::autoRun(bool debounce) {
@@ -301,7 +214,7 @@ void ToolPage::autoRun(bool debounce) {
     if (!runsLiveNow() || modeNeedsModel()) return;
     if (tool_.inputKind().kind == InputKind::Kind::text && model_.input().isEmpty() &&
         !ToolExamples::sample(tool_, modeID())) {
-        runner_->reset();
+        state_->runner().reset();
         return;
     }
     // The input is read when the run starts, after the last keystroke of a burst.
@@ -310,14 +223,15 @@ void ToolPage::autoRun(bool debounce) {
         auto a = alive.lock();
         return a && *a ? input() : RunInput::none();
     };
-    runner_->run(tool_, ToolRunner::InputSource(source), modeID(), params(), debounce,
-                 visualChooser());
+    state_->runner().run(tool_, ToolRunner::InputSource(source), modeID(), params(), debounce,
+                         state_->visualChooser());
 }
 
 void ToolPage::runNow() {
     if (modeNeedsModel()) return;
     if (runsWithoutFiles()) {
-        runner_->run(tool_, RunInput::none(), modeID(), params(), false, visualChooser());
+        state_->runner().run(tool_, RunInput::none(), modeID(), params(), false,
+                             state_->visualChooser());
         return;
     }
     if (tool_.inputKind().isFiles() && acceptedFiles().empty()) {
@@ -325,17 +239,18 @@ void ToolPage::runNow() {
         return;
     }
     if (runsBatches()) {
-        batch_->run(tool_, acceptedFiles(), modeID(), params());
+        state_->batch().run(tool_, acceptedFiles(), modeID(), params());
         return;
     }
-    runner_->run(tool_, input(), modeID(), params(), false, visualChooser());
+    state_->runner().run(tool_, input(), modeID(), params(), false, state_->visualChooser());
 }
 
 void ToolPage::refreshPreview() {
     if (!tool_.previewsResult()) return;
     const auto& accepted = acceptedFiles();
-    preview_->update(tool_, accepted.empty() ? std::nullopt : std::optional<Path>(accepted.front()),
-                     modeID(), params());
+    state_->preview().update(
+        tool_, accepted.empty() ? std::nullopt : std::optional<Path>(accepted.front()), modeID(),
+        params());
 }
 
 // ---- handlers
@@ -373,7 +288,7 @@ void ToolPage::modeMaybeChanged() {
 
 void ToolPage::inputChanged() {
     autoRun(true);
-    refreshInput();
+    input_->refresh();
     // Most keystrokes change only the subtitle; the output is rebuilt when what it shows depends
     // on the edit (the example mark, the run button's state).
     const std::pair<bool, bool> key{showingExample(), model_.input().isEmpty()};
@@ -405,6 +320,131 @@ void ToolPage::filesChanged() {
     buildInput();
     relayout(true);
     refreshPreview();
+}
+
+// ---- files
+
+std::vector<Path> ToolPage::unsupportedFiles() const {
+    return state_->files().unsupported();
+}
+
+const std::vector<Path>& ToolPage::skipped() const {
+    return state_->files().skipped();
+}
+
+bool ToolPage::addingFiles() const {
+    return state_->files().adding();
+}
+
+void ToolPage::chooseFiles() {
+    const InputKind kind = tool_.inputKind();
+    if (!kind.isFiles()) return;
+    auto picked = options_.chooseFiles(kind, kind.multiple);
+    if (picked.empty()) return;
+    add(std::move(picked), kind.multiple);
+}
+
+void ToolPage::add(std::vector<Path> offered, bool multiple) {
+    state_->files().offer(std::move(offered), multiple, [this](bool changed) {
+        // A changed list rebuilds the zone and lays the page out once, through the model.
+        if (changed) return;
+        resetRuns();
+        rebuildInput();
+    });
+}
+
+void ToolPage::resetRuns() {
+    resettingRuns_ = true;
+    state_->runner().reset();
+    state_->batch().reset();
+    resettingRuns_ = false;
+    input_->statusesChanged();
+    refreshActionBar();
+}
+
+// ---- drops of files on a file tool's page: local files only, in drop order
+
+void ToolPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (tool_.inputKind().isFiles() && event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        input_->setDropTargeted(true);
+    }
+}
+
+void ToolPage::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    input_->setDropTargeted(false);
+}
+
+void ToolPage::dropEvent(QDropEvent* event) {
+    std::vector<Path> files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+    }
+    event->acceptProposedAction();
+    input_->setDropTargeted(false);
+    add(std::move(files), tool_.inputKind().multiple);
+}
+
+// ---- batches
+
+void ToolPage::batchChanged() {
+    input_->statusesChanged();
+    buildOutput();
+    refreshActionBar();
+}
+
+// ---- layout
+
+void ToolPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout(false);
+}
+
+void ToolPage::relayout(bool force) {
+    const PageArrangement a = PageArrangement::forWidth(*state_, width());
+    if (!force && arrangement_ && *arrangement_ == a) return;
+    arrangement_ = a;
+    state_->setSplit(a.split);
+    // The file rows put their badges under the names in the narrow column, and the empty target
+    // fills it: the zone is drawn for the arrangement it lands in.
+    if (!input_->rowsDrawnFor(a.split)) buildInput();
+    const bool wantPreview = tool_.previewsResult() && !acceptedFiles().empty();
+    preview_->setWanted(wantPreview);
+
+    // Sections move into the new arrangement; the old containers go.
+    const PageSections sections{header_,          settingsCard_,   input_->card(),
+                                preview_->card(), output_->card(), actionBar_};
+    QWidget* old = body_;
+    for (QWidget* w :
+         {sections.header, static_cast<QWidget*>(sections.settings),
+          static_cast<QWidget*>(sections.input), static_cast<QWidget*>(sections.preview),
+          static_cast<QWidget*>(sections.output), sections.actionBar}) {
+        if (w) w->setParent(this);
+    }
+    if (old) {
+        root_->removeWidget(old);
+        discard(old);
+    }
+    body_ = arrangePage(*state_, sections, a, this);
+    root_->addWidget(body_);
+    body_->show();
+    // Cards shown in a fixed-height column fill it in the side-by-side arrangement.
+    buildOutput();
+    // The comparison is 460 high side by side, 320 stacked.
+    if (preview_->card()) preview_->rebuild();
+}
+
+void ToolPage::refreshActionBar() {
+    if (!actionBar_) return;
+    auto* old = actionBar_;
+    actionBar_ = actions_->buildActionBar();
+    if (old->parentWidget() && old->parentWidget()->layout()) {
+        delete old->parentWidget()->layout()->replaceWidget(old, actionBar_);
+    }
+    // Taken into the column, the new bar is hidden like any widget given a new parent.
+    actionBar_->setVisible(split());
+    discard(old);
 }
 
 // ---- shortcuts: they act on whatever the page shows at the moment

@@ -1,24 +1,30 @@
-// What the tool page's buttons do: the run button and its titles, copy, save and the copy
-// confirmation.
+#include "app/toolpage/PageActions.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMimeData>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
 
 #include "app/Toast.hpp"
 #include "app/design/Controls.hpp"
-#include "app/toolpage/ToolPage.hpp"
+#include "app/design/Typeface.hpp"
+#include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ToolPageHelpers.hpp"
 
 namespace quorvant::app {
 
 using design::Button;
 using design::ButtonStyle;
+using design::Face;
+using design::Token;
 using namespace toolpage;
 
 namespace {
@@ -60,69 +66,60 @@ std::optional<std::string> writeThroughTemporary(const Path& target,
 
 }  // namespace
 
-QString ToolPage::runButtonTitle() const {
-    const InputKind kind = tool_.inputKind();
-    if (modeNeedsModel()) return {};
-    if (runsBatches() && batch_->active()) return QStringLiteral("Stop");
-    if (!runsLiveNow() || kind.isFiles()) {
-        if (busy()) return QStringLiteral("Running\u2026");
-        if (kind.isFiles()) {
-            const auto n = acceptedFiles().size();
-            if (runsWithoutFiles()) return QStringLiteral("Run");
-            if (n == 0) return QStringLiteral("Add files to run");
-            if (tool_.previewsResult()) return QStringLiteral("Save ") + plural(n, "file");
-            return QStringLiteral("Run on ") + plural(n, "file");
-        }
-        return QStringLiteral("Run");
-    }
-    if (kind.kind == InputKind::Kind::none && tool_.generatesAgain())
-        return QStringLiteral("Generate new");
-    return {};
-}
+PageActions::PageActions(PageState& state, QWidget* page, const ToolPageOptions& options,
+                         Scheduler schedule, std::weak_ptr<bool> alive, Calls calls)
+    : state_(state),
+      page_(page),
+      options_(options),
+      schedule_(std::move(schedule)),
+      alive_(std::move(alive)),
+      calls_(std::move(calls)) {}
 
-QWidget* ToolPage::makeRunButton() {
-    const QString title = runButtonTitle();
+QWidget* PageActions::makeRunButton() {
+    const QString title = state_.runButtonTitle();
     if (title.isEmpty()) return nullptr;
     const bool generate = title == QStringLiteral("Generate new");
     if (title == QStringLiteral("Stop")) {
-        auto* stop = new Button(title, ButtonStyle::Kind::secondary, this);
+        auto* stop = new Button(title, ButtonStyle::Kind::secondary, page_);
         stop->setObjectName(QStringLiteral("runButton"));
-        connect(stop, &QAbstractButton::clicked, this, [this] { batch_->cancel(); });
+        QObject::connect(stop, &QAbstractButton::clicked, page_,
+                         [this] { state_.batch().cancel(); });
         return stop;
     }
     auto* b = new Button(
-        title, generate ? ButtonStyle::Kind::secondary : ButtonStyle::Kind::primary, this);
+        title, generate ? ButtonStyle::Kind::secondary : ButtonStyle::Kind::primary, page_);
     b->setObjectName(QStringLiteral("runButton"));
-    b->setEnabled(generate || (!busy() && canRun()));
-    connect(b, &QAbstractButton::clicked, this, [this] { runNow(); });
+    b->setEnabled(generate || (!state_.busy() && state_.canRun()));
+    QObject::connect(b, &QAbstractButton::clicked, page_, [this] { calls_.run(); });
     return b;
 }
 
-void ToolPage::addCopyButtons(QWidget* trailing) {
+void PageActions::addCopyButtons(QWidget* trailing) {
     auto* row = trailing->layout();
-    if (runsBatches()) {
-        const auto done = batch_->succeeded();
-        if (done.empty() || batch_->active()) return;
+    if (state_.runsBatches()) {
+        const auto done = state_.batch().succeeded();
+        if (done.empty() || state_.batch().active()) return;
         std::vector<Path> outputs;
         for (const auto& pair : done) outputs.push_back(pair.second);
         auto* b =
             new Button(QStringLiteral("Show in Files"), ButtonStyle::Kind::secondary, trailing);
-        connect(b, &QAbstractButton::clicked, this, [this, outputs] { options_.reveal(outputs); });
+        QObject::connect(b, &QAbstractButton::clicked, page_,
+                         [this, outputs] { options_.reveal(outputs); });
         row->addWidget(b);
         return;
     }
-    const RunState& s = runner_->state();
-    if (s.kind != RunState::Kind::done || showingExample()) return;
+    const RunState& s = state_.runner().state();
+    if (s.kind != RunState::Kind::done || state_.showingExample()) return;
     const auto result = s.result;
     switch (result->kind()) {
         case ToolResult::Kind::text: {
-            const bool primary = runsLiveNow() && !tool_.inputKind().isFiles();
+            const bool primary = state_.runsLiveNow() && !state_.tool().inputKind().isFiles();
             auto* b = new Button(
                 copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy output"),
                 primary ? ButtonStyle::Kind::primary : ButtonStyle::Kind::secondary, trailing);
             b->setEnabled(!s.text.isEmpty());
             const QString text = s.text;
-            connect(b, &QAbstractButton::clicked, this, [this, text] { copyText(text); });
+            QObject::connect(b, &QAbstractButton::clicked, page_, [this, text] { copyText(text); });
             row->addWidget(b);
             break;
         }
@@ -130,12 +127,12 @@ void ToolPage::addCopyButtons(QWidget* trailing) {
             auto* copy =
                 new Button(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy image"),
                            ButtonStyle::Kind::secondary, trailing);
-            connect(copy, &QAbstractButton::clicked, this,
-                    [this, result] { copyImage(result->image()); });
+            QObject::connect(copy, &QAbstractButton::clicked, page_,
+                             [this, result] { copyImage(result->image()); });
             auto* save =
                 new Button(QStringLiteral("Save\u2026"), ButtonStyle::Kind::secondary, trailing);
-            connect(save, &QAbstractButton::clicked, this,
-                    [this, result] { this->save(result->image()); });
+            QObject::connect(save, &QAbstractButton::clicked, page_,
+                             [this, result] { this->save(result->image()); });
             row->addWidget(copy);
             row->addWidget(save);
             break;
@@ -143,8 +140,8 @@ void ToolPage::addCopyButtons(QWidget* trailing) {
         case ToolResult::Kind::files: {
             auto* b =
                 new Button(QStringLiteral("Show in Files"), ButtonStyle::Kind::secondary, trailing);
-            connect(b, &QAbstractButton::clicked, this,
-                    [this, result] { options_.reveal(result->files()); });
+            QObject::connect(b, &QAbstractButton::clicked, page_,
+                             [this, result] { options_.reveal(result->files()); });
             row->addWidget(b);
             break;
         }
@@ -153,14 +150,14 @@ void ToolPage::addCopyButtons(QWidget* trailing) {
 
 // ---- copy and save
 
-void ToolPage::copyText(const QString& text) {
+void PageActions::copyText(const QString& text) {
     QClipboard* board = QGuiApplication::clipboard();
     board->clear();
     board->setText(text);
     flashCopied();
 }
 
-void ToolPage::copyImage(const std::vector<std::uint8_t>& png) {
+void PageActions::copyImage(const std::vector<std::uint8_t>& png) {
     QClipboard* board = QGuiApplication::clipboard();
     board->clear();
     auto* data = new QMimeData;
@@ -170,8 +167,9 @@ void ToolPage::copyImage(const std::vector<std::uint8_t>& png) {
     flashCopied();
 }
 
-void ToolPage::save(const std::vector<std::uint8_t>& png) {
-    const QString proposed = QString::fromStdString(tool_.id() + "-" + modeID() + ".png");
+void PageActions::save(const std::vector<std::uint8_t>& png) {
+    const QString proposed =
+        QString::fromStdString(state_.tool().id() + "-" + state_.modeID() + ".png");
     const auto target = options_.askSavePath(proposed);
     if (!target) return;
     // A failed save is said, and leaves nothing behind.
@@ -182,17 +180,48 @@ void ToolPage::save(const std::vector<std::uint8_t>& png) {
     }
 }
 
-void ToolPage::flashCopied() {
+void PageActions::flashCopied() {
     copied_ = true;
-    buildOutput();
-    std::weak_ptr<bool> alive = alive_;
+    calls_.changed();
     // Every copy schedules its own reset; none cancels an earlier one.
-    schedule_(copiedMs, [this, alive] {
+    schedule_(copiedMs, [this, alive = alive_] {
         auto a = alive.lock();
         if (!a || !*a) return;
         copied_ = false;
-        buildOutput();
+        calls_.changed();
     });
+}
+
+QWidget* PageActions::buildActionBar() {
+    class Bar : public QWidget {
+      public:
+        using QWidget::QWidget;
+
+      protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            drawBox(p, QRectF(rect()).adjusted(0, 0, 0, -2), 12, tokenColor(Token::surface, this),
+                    std::make_pair(1.0, tokenColor(Token::border, this)));
+        }
+    };
+    auto* bar = new Bar(page_);
+    bar->setObjectName(QStringLiteral("actionBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 12, 12, 14);
+    row->setSpacing(12);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(makeText(
+        state_.acceptedFiles().empty() ? QStringLiteral("No files") : state_.acceptedSummary(),
+        int(Face::medium), 13, Token::gray1000, bar));
+    lines->addWidget(makeText(state_.busy() ? QStringLiteral("Processing\u2026")
+                                            : QStringLiteral("Originals are never changed"),
+                              int(Face::regular), 11, Token::gray900, bar));
+    row->addLayout(lines);
+    row->addStretch(1);
+    if (QWidget* run = makeRunButton()) row->addWidget(run);
+    bar->setVisible(state_.split());
+    return bar;
 }
 
 }  // namespace quorvant::app
