@@ -278,7 +278,6 @@ QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
     return nullptr;
 }
 
-
 QLineEdit* fieldWithPlaceholder(QWidget* window, const QString& placeholder) {
     for (auto* field : window->findChildren<QLineEdit*>())
         if (field->placeholderText() == placeholder) return field;
