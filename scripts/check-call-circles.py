@@ -26,9 +26,6 @@ from concurrent.futures import ThreadPoolExecutor
 # Uses (file → file it calls) inside circles that are yet to be taken apart. Remove an entry once
 # its circle is gone; never add one for new code.
 KNOWN = set([
-    # The parameter guide and its tuning tables call each other.
-    ("src/core/guide/ParamGuide.cpp", "src/core/guide/ParamTuning.cpp"),
-    ("src/core/guide/ParamTuning.cpp", "src/core/guide/ParamGuide.cpp"),
 ])
 
 # Symbol types (nm -P) that define a symbol for this object alone: code, data, read-only data,
