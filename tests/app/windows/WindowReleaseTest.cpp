@@ -262,15 +262,19 @@ void writeTextPdf(const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary) << pdf;
 }
 
-// A picture of `window` as it shows now, among the build's screenshots.
+// A picture of `window` as it shows now, among the build's screenshots; rows made since the last
+// change are laid out first.
 void saveScreen(QWidget* window, const char* name) {
+    QTest::qWait(200);
     QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name));
+    EXPECT_TRUE(
+        window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name)));
 }
 
-QAbstractButton* buttonNamed(QWidget* window, const QString& text) {
+// The button of `window` a person knows by `name`.
+QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
     for (auto* button : window->findChildren<QAbstractButton*>())
-        if (button->text() == text) return button;
+        if (button->accessibleName() == name || button->text() == name) return button;
     return nullptr;
 }
 
@@ -479,13 +483,6 @@ struct PrivateSession {
     quorvant::testing::ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address()};
 };
 
-// The button of `window` a person knows by `name`.
-QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
-    for (auto* button : window->findChildren<QAbstractButton*>())
-        if (button->accessibleName() == name || button->text() == name) return button;
-    return nullptr;
-}
-
 // The texts `window` shows in its own text widgets, for finding the month's title.
 QStringList inkTexts(QWidget* window) {
     QStringList texts;
@@ -493,14 +490,6 @@ QStringList inkTexts(QWidget* window) {
         if (auto* ink = dynamic_cast<InkText*>(child)) texts << ink->text();
     }
     return texts;
-}
-
-void saveScreen(QWidget* window, const char* name) {
-    // Rows made since the last change are laid out first.
-    QTest::qWait(200);
-    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    EXPECT_TRUE(
-        window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name)));
 }
 
 // The libraries that register GObject types stay; the module's own code, and nothing it alone
@@ -694,7 +683,10 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
     window->close();
     gone(window);
 
-    // The camera's mode: Qt Multimedia set up, freed and set up again.
+    // The camera's mode: Qt Multimedia set up, freed and set up again. Its preview is painted
+    // by the processor: no OpenGL driver, which could never be unloaded, comes with it.
+    const char* const drivers[] = {"libGLX_", "libEGL_", "libgallium",
+                                   "swrast",  "libLLVM", "_dri.so"};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         window = reopen(round == 0 ? QStringLiteral("webcam") : QString());
@@ -703,6 +695,7 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
         if (round == 1) saveScreen(window, "recorder-webcam-after-unload.png");
         window->close();
         gone(window);
+        for (const char* driver : drivers) EXPECT_FALSE(mapped(driver)) << driver;
     }
 }
 
