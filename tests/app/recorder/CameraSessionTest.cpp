@@ -48,6 +48,23 @@ bool noCamera() {
                .isEmpty();
 }
 
+// The libraries of an OpenGL driver mapped into this process (Qt's own libGL and libEGL, the
+// vendor-neutral dispatchers, are always there and hold little).
+std::string mappedGraphicsDrivers() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line, found;
+    for (const char* name : {"libGLX_", "libEGL_", "libgallium", "swrast", "libLLVM", "_dri.so"}) {
+        maps.clear();
+        maps.seekg(0);
+        while (std::getline(maps, line))
+            if (line.find(name) != std::string::npos) {
+                found += line.substr(line.rfind(' ') + 1) + "\n";
+                break;
+            }
+    }
+    return found;
+}
+
 TEST(CameraSession, WithoutACameraThePreviewStaysEmptyAndNothingIsRecorded) {
     ensureApp();
     if (!noCamera()) GTEST_SKIP() << "this machine has a camera";
@@ -115,23 +132,8 @@ TEST(CameraSession, WithoutACameraThePreviewStaysEmptyAndNothingIsRecorded) {
     EXPECT_FALSE(session.running());
     EXPECT_FALSE(session.recording());
     EXPECT_TRUE(running.isEmpty());
-}
-
-// The libraries of an OpenGL driver mapped into this process (Qt's own libGL and libEGL, the
-// vendor-neutral dispatchers, are always there and hold little).
-std::string mappedGraphicsDrivers() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line, found;
-    for (const char* name : {"libGLX_", "libEGL_", "libgallium", "swrast", "libLLVM", "_dri.so"}) {
-        maps.clear();
-        maps.seekg(0);
-        while (std::getline(maps, line))
-            if (line.find(name) != std::string::npos) {
-                found += line.substr(line.rfind(' ') + 1) + "\n";
-                break;
-            }
-    }
-    return found;
+    // The preview shown on screen made no OpenGL context.
+    EXPECT_EQ(mappedGraphicsDrivers(), "");
 }
 
 // A frame of 160 × 90 in `layout`: four quadrants, red top left, green top right, blue bottom
