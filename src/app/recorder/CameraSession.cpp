@@ -14,9 +14,11 @@
 #include <QMediaRecorder>
 #include <QPointer>
 #include <QUrl>
-#include <QVideoWidget>
+#include <QVideoSink>
 #include <cerrno>
 #include <system_error>
+
+#include "app/recorder/CameraPreview.hpp"
 
 namespace quorvant::app {
 
@@ -51,7 +53,9 @@ class CameraSession::Impl {
     QMediaRecorder recorder;
     std::unique_ptr<QCamera> camera;
     std::unique_ptr<QAudioInput> microphone;
-    QPointer<QVideoWidget> preview;
+    // The preview's frames; given to the session once a preview is made.
+    QVideoSink sink;
+    QPointer<CameraPreview> preview;
     bool running = false;
     bool recording = false;       // from the start asked until the file is in
     bool stopAfterMovie = false;  // stopRunning() came while recording
@@ -82,6 +86,7 @@ CameraSession::~CameraSession() {
     // The camera never runs on past its owner.
     if (impl_->recording) impl_->recorder.stop();
     if (impl_->camera) impl_->camera->stop();
+    impl_->session.setVideoSink(nullptr);
 }
 
 bool CameraSession::configured() const {
@@ -197,11 +202,14 @@ void CameraSession::finishMovie() {
 }
 
 QWidget* CameraSession::createPreview(QWidget* parent) {
-    auto* view = new QVideoWidget(parent);
-    view->setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
+    auto* view = new CameraPreview(&impl_->sink, parent);
     impl_->preview = view;
-    impl_->session.setVideoOutput(view);
+    impl_->session.setVideoSink(&impl_->sink);
     return view;
+}
+
+QVideoSink* CameraSession::videoSink() {
+    return &impl_->sink;
 }
 
 }  // namespace quorvant::app

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+class QVideoSink;
 class QWidget;
 
 namespace quorvant::app {
@@ -36,8 +37,11 @@ class CameraSession : public QObject {
     // Ends the movie; recordingFinished() follows once the file is complete.
     void stopRecording();
 
-    // The live picture, filling its area with the aspect kept; empty without a camera.
+    // The live picture (a CameraPreview on the session's video sink), filling its area with the
+    // aspect kept; empty without a camera.
     QWidget* createPreview(QWidget* parent);
+    // The sink the camera's frames reach the preview through.
+    QVideoSink* videoSink();
 
   signals:
     void runningChanged(bool running);

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -21,6 +24,8 @@
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/recorder/AudioRecording.hpp"
+#include "app/recorder/CameraPreview.hpp"
+#include "app/recorder/CameraSession.hpp"
 #include "app/recorder/RecorderModel.hpp"
 #include "app/recorder/RecorderWindow.hpp"
 #include "app/recorder/RecordingFile.hpp"
@@ -515,6 +520,30 @@ TEST(RecorderWindowTest, ShowCloseCopyAndPictures) {
         EXPECT_EQ(view.webcamArea()->isVisible(), mode == RecordMode::webcam);
         EXPECT_EQ(view.speechArea()->isVisible(),
                   mode == RecordMode::dictation || mode == RecordMode::meeting);
+        if (mode == RecordMode::webcam) {
+            // A frame from the camera (4:3, sky over grass, a sun top right) fills the rounded
+            // frame, cut at the top and bottom.
+            QVideoFrame frame(
+                QVideoFrameFormat(QSize(320, 240), QVideoFrameFormat::Format_BGRX8888));
+            ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    uchar* px = frame.bits(0) + y * frame.bytesPerLine(0) + 4 * x;
+                    const bool sun = (x - 250) * (x - 250) + (y - 60) * (y - 60) < 900;
+                    const QColor c = sun       ? QColor(250, 200, 40)
+                                     : y < 150 ? QColor(90, 150, 230 - y / 2)
+                                               : QColor(60, 140 - (y - 150) / 2, 50);
+                    px[0] = uchar(c.blue()), px[1] = uchar(c.green()), px[2] = uchar(c.red());
+                    px[3] = 255;
+                }
+            frame.unmap();
+            window.model().camera().videoSink()->setVideoFrame(frame);
+            auto* preview = view.webcamArea()->findChild<CameraPreview*>();
+            ASSERT_TRUE(preview);
+            EXPECT_EQ(preview->aspectRatioMode(), Qt::KeepAspectRatioByExpanding);
+            EXPECT_TRUE(waitFor([&] { return !preview->frameSize().isEmpty(); }));
+            QTest::qWait(50);
+        }
         window.window()->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/recorder-") +
                                      QString::fromUtf8(rawValue(mode).data()) +
                                      QStringLiteral(".png"));

@@ -262,9 +262,9 @@ void writeTextPdf(const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary) << pdf;
 }
 
-// A picture of `window` as it shows now, among the build's screenshots.
+// A picture of `window` as it shows now, among the build's screenshots; rows made since the last
+// change are laid out first.
 void saveScreen(QWidget* window, const char* name) {
-    // Rows made since the last change are laid out first.
     QTest::qWait(200);
     QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
     EXPECT_TRUE(
@@ -683,7 +683,10 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
     window->close();
     gone(window);
 
-    // The camera's mode: Qt Multimedia set up, freed and set up again.
+    // The camera's mode: Qt Multimedia set up, freed and set up again. Its preview is painted
+    // by the processor: no OpenGL driver, which could never be unloaded, comes with it.
+    const char* const drivers[] = {"libGLX_", "libEGL_", "libgallium",
+                                   "swrast",  "libLLVM", "_dri.so"};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         window = reopen(round == 0 ? QStringLiteral("webcam") : QString());
@@ -692,6 +695,7 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
         if (round == 1) saveScreen(window, "recorder-webcam-after-unload.png");
         window->close();
         gone(window);
+        for (const char* driver : drivers) EXPECT_FALSE(mapped(driver)) << driver;
     }
 }
 
