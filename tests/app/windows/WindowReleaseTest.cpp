@@ -219,6 +219,16 @@ void whenDialog(std::function<void(QWidget*)> act, int afterMs = 0) {
     timer->start();
 }
 
+// Answers the next save dialog with `file`.
+void saveAsInTheDialog(const std::filesystem::path& file) {
+    whenDialog([file](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_TRUE(files);
+        files->selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog*>(files)->accept();
+    });
+}
+
 // What a program prints for `command`, or nothing when it fails.
 std::optional<std::string> output(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -262,15 +272,19 @@ void writeTextPdf(const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary) << pdf;
 }
 
-// A picture of `window` as it shows now, among the build's screenshots.
+// A picture of `window` as it shows now, among the build's screenshots; rows made since the last
+// change are laid out first.
 void saveScreen(QWidget* window, const char* name) {
+    QTest::qWait(200);
     QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name));
+    EXPECT_TRUE(
+        window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name)));
 }
 
-QAbstractButton* buttonNamed(QWidget* window, const QString& text) {
+// The button of `window` a person knows by `name`.
+QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
     for (auto* button : window->findChildren<QAbstractButton*>())
-        if (button->text() == text) return button;
+        if (button->accessibleName() == name || button->text() == name) return button;
     return nullptr;
 }
 
@@ -314,12 +328,7 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
         QTest::qWait(50);
         // A copy saved through the save dialog; the program shows it in the file manager.
         const std::filesystem::path copy = home.path() / ("copy-" + std::to_string(round) + ".pdf");
-        whenDialog([&](QWidget* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            ASSERT_TRUE(files);
-            files->selectFile(QString::fromStdString(copy.string()));
-            static_cast<QDialog*>(files)->accept();
-        });
+        saveAsInTheDialog(copy);
         QAbstractButton* save = buttonNamed(window, QString::fromUtf8("Save as\u2026"));
         ASSERT_TRUE(save);
         save->click();
@@ -413,12 +422,7 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
         // Saved as a JPEG through libvips, by the save dialog.
         const std::filesystem::path saved =
             home.path() / ("edited-" + std::to_string(round) + ".jpg");
-        whenDialog([&](QWidget* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            ASSERT_TRUE(files);
-            files->selectFile(QString::fromStdString(saved.string()));
-            static_cast<QDialog*>(files)->accept();
-        });
+        saveAsInTheDialog(saved);
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(saved); }, 20000));
         EXPECT_EQ(output("vipsheader -f width '" + saved.string() + "'"), "64\n");
@@ -479,13 +483,6 @@ struct PrivateSession {
     quorvant::testing::ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address()};
 };
 
-// The button of `window` a person knows by `name`.
-QAbstractButton* buttonNamed(QWidget* window, const QString& name) {
-    for (auto* button : window->findChildren<QAbstractButton*>())
-        if (button->accessibleName() == name || button->text() == name) return button;
-    return nullptr;
-}
-
 // The texts `window` shows in its own text widgets, for finding the month's title.
 QStringList inkTexts(QWidget* window) {
     QStringList texts;
@@ -493,14 +490,6 @@ QStringList inkTexts(QWidget* window) {
         if (auto* ink = dynamic_cast<InkText*>(child)) texts << ink->text();
     }
     return texts;
-}
-
-void saveScreen(QWidget* window, const char* name) {
-    // Rows made since the last change are laid out first.
-    QTest::qWait(200);
-    QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
-    EXPECT_TRUE(
-        window->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + QString::fromUtf8(name)));
 }
 
 // The libraries that register GObject types stay; the module's own code, and nothing it alone
@@ -572,14 +561,7 @@ class PrivatePulse {
                         const_cast<char*>("module-sine-source source_name=quorvant_sine"),
                         nullptr};
         const quorvant::testing::ScopedEnv place("XDG_RUNTIME_DIR", folder.string());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv, environ) == 0) pid_ = pid;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = quorvant::testing::spawnQuietly(argv);
         for (int i = 0; i < 400 && pid_ > 0; ++i) {
             if (std::system("pactl info >/dev/null 2>&1") == 0) break;
             ::usleep(25000);
