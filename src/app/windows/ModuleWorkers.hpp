@@ -1,8 +1,8 @@
 // What a window module runs later or elsewhere, held so that the module knows when none of its
 // code can run any more and may be unloaded: work off the GUI thread, each piece on a thread of
-// its own that the module joins (ModuleWorkers), and delays on the GUI thread whose timers go with
-// the module's objects (ModuleTimers). Qt's own single-shot timers outlive their receiver and
-// would call into an unloaded module's code to free what they hold.
+// its own that the module joins and may ask to stop (ModuleWorkers), and delays on the GUI thread
+// whose timers go with the module's objects (ModuleTimers). Qt's own single-shot timers outlive
+// their receiver and would call into an unloaded module's code to free what they hold.
 #pragma once
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -29,16 +30,29 @@ class ModuleWorkers {
     ModuleWorkers(const ModuleWorkers&) = delete;
     ModuleWorkers& operator=(const ModuleWorkers&) = delete;
     // Only once none is left: a thread still running would outlive the code it runs.
-    ~ModuleWorkers() { joinAll(); }
+    ~ModuleWorkers() {
+        stopAll();
+        joinAll();
+    }
 
-    // Starts `work` on a thread of its own; it must not throw.
-    void run(std::function<void()> work) {
+    // Starts `work` on a thread of its own; it must not throw. Its token says when stopAll() asked
+    // it to give up.
+    void run(std::function<void(std::stop_token)> work) {
         std::lock_guard lock(mutex_);
         const std::uint64_t id = ++last_;
-        threads_[id] = std::thread([this, id, work = std::move(work)] {
-            work();
+        threads_[id] = std::jthread([this, id, work = std::move(work)](std::stop_token stop) {
+            work(std::move(stop));
             ended(id);
         });
+    }
+    void run(std::function<void()> work) {
+        run([work = std::move(work)](std::stop_token) { work(); });
+    }
+
+    // Asks every piece still at work to stop; each still comes back as it ends.
+    void stopAll() {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, t] : threads_) t.request_stop();
     }
 
     // The sink a model takes for its blocking work.
@@ -58,7 +72,7 @@ class ModuleWorkers {
     // Waits for every piece (at exit, when the module's objects go).
     void joinAll() {
         for (;;) {
-            std::map<std::uint64_t, std::thread> threads;
+            std::map<std::uint64_t, std::jthread> threads;
             {
                 std::lock_guard lock(mutex_);
                 threads.swap(threads_);
@@ -78,7 +92,7 @@ class ModuleWorkers {
         QMetaObject::invokeMethod(
             app,
             [this, id] {
-                std::thread finished;
+                std::jthread finished;
                 bool settled = false;
                 {
                     std::lock_guard lock(mutex_);
@@ -96,7 +110,7 @@ class ModuleWorkers {
     }
 
     std::mutex mutex_;
-    std::map<std::uint64_t, std::thread> threads_;
+    std::map<std::uint64_t, std::jthread> threads_;
     std::uint64_t last_ = 0;
 };
 
