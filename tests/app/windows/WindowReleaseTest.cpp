@@ -66,6 +66,11 @@ const std::filesystem::path& saneFolder() {
     return folder.path();
 }
 
+// The file a window module is loaded from.
+std::string moduleFile(const char* module) {
+    return "libquorvant-" + std::string(module) + ".so";
+}
+
 // Whether a file whose name contains `name` is mapped into this process.
 bool mapped(const std::string& name) {
     std::ifstream maps("/proc/self/maps");
@@ -101,7 +106,7 @@ TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
     const quorvant::testing::ScopedEnv config("SANE_CONFIG_DIR", saneFolder().string());
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
-    const std::string file = "libquorvant-" + std::string(kAppScannerModule) + ".so";
+    const std::string file = moduleFile(kAppScannerModule);
     WindowModules& modules = WindowModules::shared();
     modules.setHost({});
     ASSERT_FALSE(mapped(file));
@@ -197,6 +202,14 @@ quorvant_window_host_t hostWithNotices() {
     host.toast = [](void*, const char* message) { notices().emplace_back(message ? message : ""); };
     host.reveal = [](void*, const char* path) { revealed().emplace_back(path ? path : ""); };
     return host;
+}
+
+// The window modules, with a host that lends the program's notices; none said yet.
+WindowModules& modulesWithNotices() {
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost(hostWithNotices());
+    notices().clear();
+    return modules;
 }
 
 // Runs `act` on the next modal dialog from inside the event loop it runs, once it has shown and
@@ -301,10 +314,8 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
     const std::filesystem::path pdf = home.path() / "menu.pdf";
     writeTextPdf(pdf);
     ASSERT_TRUE(output("qpdf --check '" + pdf.string() + "' >/dev/null"));
-    const std::string file = "libquorvant-" + std::string(kAppPdfeditModule) + ".so";
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost(hostWithNotices());
-    notices().clear();
+    const std::string file = moduleFile(kAppPdfeditModule);
+    WindowModules& modules = modulesWithNotices();
     ASSERT_FALSE(mapped(file));
 
     // Twice: loaded again after it was unloaded, the editor reads, draws and finds as before.
@@ -359,9 +370,8 @@ TEST(WindowReleaseTest, APdfEditorDialogHoldsItsModule) {
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
     const std::filesystem::path pdf = home.path() / "one.pdf";
     writeTextPdf(pdf);
-    const std::string file = "libquorvant-" + std::string(kAppPdfeditModule) + ".so";
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost(hostWithNotices());
+    const std::string file = moduleFile(kAppPdfeditModule);
+    WindowModules& modules = modulesWithNotices();
 
     std::set<QWidget*> before = visibleWindows();
     ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf.string())}), nullptr);
@@ -401,10 +411,8 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "JPG"));
-    const std::string file = "libquorvant-" + std::string(kAppAnnotateModule) + ".so";
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost(hostWithNotices());
-    notices().clear();
+    const std::string file = moduleFile(kAppAnnotateModule);
+    WindowModules& modules = modulesWithNotices();
     ASSERT_FALSE(mapped(file));
 
     // Twice: libvips, which stays, works again for the module loaded again.
@@ -497,7 +505,7 @@ QStringList inkTexts(QWidget* window) {
 TEST(WindowReleaseTest, TheClosedCalendarGoesWithItsModuleAndKeepsItsMonth) {
     quorvant::testing::ensureApp();
     const PrivateSession session;
-    const std::string file = "libquorvant-" + std::string(kAppCalendarModule) + ".so";
+    const std::string file = moduleFile(kAppCalendarModule);
     WindowModules& modules = WindowModules::shared();
     modules.setHost({});
     ASSERT_FALSE(mapped(file));
@@ -612,7 +620,7 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
     const PrivateSession session;
     const PrivatePulse pulse(session.home.path());
     ASSERT_TRUE(pulse.ready()) << "the sound server didn't start";
-    const std::string file = "libquorvant-" + std::string(kAppRecorderModule) + ".so";
+    const std::string file = moduleFile(kAppRecorderModule);
     WindowModules& modules = WindowModules::shared();
     modules.setHost({});
     ASSERT_FALSE(mapped(file));
