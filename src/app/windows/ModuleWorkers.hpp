@@ -87,10 +87,11 @@ class ModuleWorkers {
   private:
     // On the piece's thread, as its last act: the GUI thread joins it and counts it out.
     void ended(std::uint64_t id) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
+        if (!QCoreApplication::instance()) return;
+        // Behind `receiver_`, so that an end still on its way when this object goes is dropped
+        // with it.
         QMetaObject::invokeMethod(
-            app,
+            &receiver_,
             [this, id] {
                 std::jthread finished;
                 bool settled = false;
@@ -112,6 +113,7 @@ class ModuleWorkers {
     std::mutex mutex_;
     std::map<std::uint64_t, std::jthread> threads_;
     std::uint64_t last_ = 0;
+    QObject receiver_;
 };
 
 // Delays on the GUI thread (a Scheduler): each a timer of this object's, so the timers that have
