@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,7 +28,13 @@ namespace quorvant::app::windowkit {
 // any thread may call.
 class ModuleWorkers {
   public:
-    ModuleWorkers() = default;
+    // At most `most` threads at once (0: one for each piece), the pieces beyond them waiting in
+    // order for one to be free.
+    explicit ModuleWorkers(std::size_t most = 0) : most_(most) {
+        // The ends come back to the GUI thread, wherever the first piece was started.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            receiver_.moveToThread(app->thread());
+    }
     ModuleWorkers(const ModuleWorkers&) = delete;
     ModuleWorkers& operator=(const ModuleWorkers&) = delete;
     // Only once none is left: a thread still running would outlive the code it runs.
@@ -39,11 +47,26 @@ class ModuleWorkers {
     // it to give up.
     void run(std::function<void(std::stop_token)> work) {
         std::lock_guard lock(mutex_);
+        if (most_ > 0 && busy_ >= most_) {
+            waiting_.push_back(std::move(work));
+            return;
+        }
+        ++busy_;
         const std::uint64_t id = ++last_;
-        threads_[id] = std::jthread([this, id, work = std::move(work)](std::stop_token stop) {
-            work(std::move(stop));
-            ended(id);
-        });
+        threads_[id] =
+            std::jthread([this, id, work = std::move(work)](std::stop_token stop) mutable {
+                for (;;) {
+                    work(stop);
+                    std::lock_guard next(mutex_);
+                    if (waiting_.empty()) {
+                        --busy_;
+                        break;
+                    }
+                    work = std::move(waiting_.front());
+                    waiting_.pop_front();
+                }
+                ended(id);
+            });
     }
     void run(std::function<void()> work) {
         run([work = std::move(work)](std::stop_token) { work(); });
@@ -63,7 +86,7 @@ class ModuleWorkers {
     // How many pieces have not yet come back to the GUI thread.
     std::size_t running() {
         std::lock_guard lock(mutex_);
-        return threads_.size();
+        return threads_.size() + waiting_.size();
     }
 
     // Called on the GUI thread when the last piece has come back.
@@ -113,6 +136,10 @@ class ModuleWorkers {
     std::mutex mutex_;
     std::map<std::uint64_t, std::jthread> threads_;
     std::uint64_t last_ = 0;
+    const std::size_t most_;
+    // Threads still taking pieces, and the pieces waiting for one.
+    std::size_t busy_ = 0;
+    std::deque<std::function<void(std::stop_token)>> waiting_;
     QObject receiver_;
 };
 

@@ -48,6 +48,36 @@ TEST(ModuleWorkersTest, CountsEachPieceUntilItsEndReachedTheGuiThread) {
     EXPECT_EQ(settled, 1);
 }
 
+TEST(ModuleWorkersTest, KeepsToItsNumberOfThreadsAndRunsEveryPiece) {
+    quorvant::testing::ensureApp();
+    ModuleWorkers workers(2);
+    std::atomic<int> atOnce = 0, most = 0, done = 0;
+    std::atomic<bool> hold = true;
+    for (int i = 0; i < 6; ++i) {
+        workers.run([&] {
+            const int now = ++atOnce;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --atOnce;
+            ++done;
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atOnce == 2; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(most, 2);
+    // The four waiting count as work left.
+    EXPECT_EQ(workers.running(), 6u);
+    hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workers.running() == 0; }, 10000));
+    EXPECT_EQ(done, 6);
+    EXPECT_EQ(most, 2);
+    // Free again: a piece started now runs at once.
+    std::atomic<bool> ran = false;
+    workers.run([&] { ran = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && workers.running() == 0; }, 10000));
+}
+
 TEST(ModuleWorkersTest, GoingAsksWhatIsLeftToStopAndWaitsForIt) {
     quorvant::testing::ensureApp();
     std::atomic<bool> handed = false;
