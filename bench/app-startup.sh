@@ -15,7 +15,7 @@
 # runs over settings of its own in which the welcome tour was done.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_release
-need Xvfb openbox xdotool xprop xclock gcc g++
+need Xvfb openbox xdotool xprop xclock gcc g++ qpdf vips
 . "$top/tests/xsession.sh"
 trap cleanup EXIT
 runs=${2:-1}
@@ -42,11 +42,8 @@ CPP
 g++ -O2 -fPIC "$work/peer.cpp" -o "$work/peer" $(pkg-config --cflags --libs Qt6Widgets)
 gcc -O2 "$top/bench/tray-host.c" -o "$work/tray-host" $(pkg-config --cflags --libs xcb)
 start_xvfb 1280x800
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quorvant" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
+desktop_home
+unset DBUS_SESSION_BUS_ADDRESS
 : >"$work/docked"
 "$work/tray-host" "$work/docked" >"$work/tray.log" 2>&1 &
 track $!
@@ -75,10 +72,6 @@ measure() {
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
-mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-# goal <value> <limit>: "met" or "missed".
-goal() { awk -v v="$1" -v g="$2" 'BEGIN {print (v <= g) ? "met" : "missed"}'; }
-
 for i in $(seq "$runs"); do
     runtime="$work/runtime-$i"; mkdir -m 700 "$runtime"
     XDG_RUNTIME_DIR="$runtime" measure "$q" >>"$work/quorvant.txt"
@@ -102,47 +95,14 @@ start_wm
 (
     runtime="$work/runtime-after"; mkdir -m 700 "$runtime"
     export XDG_RUNTIME_DIR=$runtime
-    "$q" >/dev/null 2>&1 &
-    pid=$!
-    within 30000 test -S "$runtime/quorvant/app.socket" ||
-        { echo "the program didn't start within 30 s" >&2; exit 1; }
+    start_program_idle
+    launch_rss=$(rss)
+    tour_palette_toolbox
     sleep 2
-    launch_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
-    # close <window name>: the window manager's own close (Alt+F4), as a person would.
-    close() {
-        local id
-        for _ in $(seq 100); do
-            id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
-            sleep 0.1
-        done
-        [ -n "$id" ] || { echo "no window \"$1\"" >&2; return 1; }
-        timeout 5 xdotool windowactivate --sync "$id" key alt+F4 || true
-        sleep 0.5
-    }
-    timeout 20 "$q" --onboarding welcome; sleep 1; close "Welcome to Quorvant"
-    # Closing the tour opens the toolbox.
-    close Quorvant
-    timeout 20 "$q" --palette; sleep 1; xdotool key Escape; sleep 0.5
-    timeout 20 "$q" --toolbox; sleep 1; close Quorvant
-    sleep 2
-    after_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    after_rss=$(rss)
 
     # Every window of the program's, each opened and closed again.
-    # close_all: the window manager's close for every window of the program that shows.
-    close_all() {
-        local id
-        for _ in 1 2 3; do
-            for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-                timeout 5 xdotool windowactivate --sync "$id" key alt+F4 2>/dev/null || true
-                sleep 0.3
-            done
-            xdotool key Escape 2>/dev/null || true
-            sleep 0.5
-        done
-    }
-    printf '%%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>>> endobj\n4 0 obj <</Length 36>> stream\nBT /F1 24 Tf 72 700 Td (Hello) Tj ET\nendstream endobj\n5 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica>> endobj\ntrailer <</Root 1 0 R>>\n%%%%EOF\n' >"$work/raw.pdf"
-    qpdf "$work/raw.pdf" "$work/notes.pdf" 2>/dev/null || true
-    vips black "$work/shot.png" 1200 800 --bands 3 2>/dev/null || true
+    editor_documents
     for tool in json hash regex qr imgresize imgcompress pdfmerge video; do
         timeout 20 "$q" --tool "$tool"; sleep 1.5
     done
@@ -153,7 +113,7 @@ start_wm
         timeout 20 "$q" $window; sleep 2.5; close_all
     done
     sleep 2
-    every_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    every_rss=$(rss)
     printf '%-28s idle RSS %6s MB  after launch\n' "quorvant (tray program)" "$(mb "$launch_rss")"
     printf '%-28s idle RSS %6s MB  after the tour, palette and toolbox  goal <= 60 MB   %s\n' "" \
         "$(mb "$after_rss")" "$(goal "$after_rss" $((60 * 1024)))"

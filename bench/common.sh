@@ -22,3 +22,74 @@ need() {
 need_release() {
     [ -x "$q" ] || { echo "no $q: build the release first" >&2; exit 2; }
 }
+
+# ---- The desktop program on an X server of the script's own (with tests/xsession.sh sourced).
+
+# desktop_home: a private home, configuration and runtime folder under $work, for Qt on X11, with
+# the welcome tour marked done.
+desktop_home() {
+    export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quorvant" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
+}
+
+# start_program_idle: the tray program in the background ($pid), waiting until it answers on its
+# socket, then two seconds more.
+start_program_idle() {
+    "$q" >"$work/out.log" 2>&1 &
+    pid=$!
+    track $pid
+    within 30000 test -S "$XDG_RUNTIME_DIR/quorvant/app.socket" ||
+        { echo "the program didn't start within 30 s" >&2; exit 1; }
+    sleep 2
+}
+
+rss() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
+mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+# goal <value> <limit>: "met" or "missed".
+goal() { awk -v v="$1" -v g="$2" 'BEGIN {print (v <= g) ? "met" : "missed"}'; }
+
+# close <window name>: the window manager's own close (Alt+F4), as a person would.
+close() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || { echo "no window \"$1\"" >&2; return 1; }
+    timeout 5 xdotool windowactivate --sync "$id" key alt+F4 || true
+    sleep 0.5
+}
+
+# close_all: the window manager's close for every window of the program ($pid) that shows.
+close_all() {
+    local id
+    for _ in 1 2 3; do
+        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            timeout 5 xdotool windowactivate --sync "$id" key alt+F4 2>/dev/null || true
+            sleep 0.3
+        done
+        xdotool key Escape 2>/dev/null || true
+        sleep 0.5
+    done
+}
+
+# tour_palette_toolbox: the welcome tour, the palette and the toolbox, each opened and closed.
+tour_palette_toolbox() {
+    timeout 20 "$q" --onboarding welcome; sleep 1; close "Welcome to Quorvant"
+    # Closing the tour opens the toolbox.
+    close Quorvant
+    timeout 20 "$q" --palette; sleep 1; xdotool key Escape; sleep 0.5
+    timeout 20 "$q" --toolbox; sleep 1; close Quorvant
+}
+
+# editor_documents: what the editors open, $work/notes.pdf (one page of text, through qpdf) and
+# $work/shot.png.
+editor_documents() {
+    printf '%%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>>> endobj\n4 0 obj <</Length 36>> stream\nBT /F1 24 Tf 72 700 Td (Hello) Tj ET\nendstream endobj\n5 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica>> endobj\ntrailer <</Root 1 0 R>>\n%%%%EOF\n' >"$work/raw.pdf"
+    qpdf "$work/raw.pdf" "$work/notes.pdf" 2>/dev/null || true
+    [ -s "$work/notes.pdf" ] || { echo "qpdf didn't write the PDF" >&2; exit 1; }
+    vips black "$work/shot.png" 1200 800 --bands 3
+}

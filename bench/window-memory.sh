@@ -1,40 +1,54 @@
 #!/usr/bin/env bash
 # What the desktop program gives back once its heavier windows close, in one run on an X server of
-# its own (Xvfb) with openbox: the idle RSS once the welcome tour, the palette and the toolbox were
-# each opened and closed; with every heavy window open at once (annotation editor on a picture, PDF
-# editor on a small PDF, calendar, recorder, scanner); and once they were all closed again. Then
-# which of poppler, qpdf, FFmpeg (libav*), SANE, OpenCV and tesseract are still mapped into it.
-# The peer is the program itself before the heavy windows opened. Goal: after closing them, within
-# 15 MB of the figure after the tour, palette and toolbox, with none of those libraries mapped.
+# its own (Xvfb) with openbox, a session bus of its own (Evolution Data Server starts on it for the
+# calendar) and a sound server of its own (a sine wave as the microphone). The peer is the program
+# itself before the heavy windows opened. Its idle memory (RSS):
+# - before any window, and once the welcome tour, the palette and the toolbox were each opened and
+#   closed;
+# - with every heavy window open at once (annotation editor on a picture, PDF editor on a small
+#   PDF, calendar, recorder, scanner), and once they were all closed again, with which of poppler,
+#   qpdf, FFmpeg (libav*), SANE, OpenCV and tesseract are still mapped. Goal: after closing them,
+#   within 15 MB of the figure after the tour, palette and toolbox, with none of those mapped;
+# - then window by window, twice (a second round shows nothing piling up): the calendar and the
+#   recorder opened and closed, a voice memo and a dictation recorded for two seconds each (the
+#   recorder's mode buttons clicked, then its Record key, Ctrl+Return) and the window closed while
+#   it records, and the recorder's webcam mode, which sets up Qt Multimedia (no camera here). Each
+#   against the figure after the tour, palette and toolbox; last, which libraries of theirs stay.
 # Every wait has a limit. SANE reads a configuration of its own without backends, so the scanner
 # window finds nothing (and takes no time looking).
+# Figures (release build, Xvfb, Mesa's software OpenGL): 31.9 MB before any window, 54.5 MB after
+# the tour, palette and toolbox, 113.3 MB with every heavy window open, 86.5 MB once they closed
+# (+32.0 MB, the goal missed), poppler and qpdf still mapped (the symbols they make unique across
+# the process keep them; see the PDF editor's window table). Window by window after that: the
+# calendar and the recorder add nothing more, a voice memo +3.3 MB (PulseAudio's client and the
+# libraries that can't be unloaded: OpenSSL, x265, libopenmpt, libgme), dictation nothing, the
+# webcam mode +78.6 MB, most of it the OpenGL driver (LLVM, swrast) that the video preview loads
+# and Qt keeps, the rest Qt Multimedia and GStreamer; the second round adds 1 MB over all five.
+# With the modules kept loaded, as before they were unloaded, the voice memo left +37 MB (FFmpeg)
+# and the dictation +42 MB (pocketsphinx and its model).
 # Usage: bench/window-memory.sh [build folder]   (default: build/release)
 #        WINDOWS="annotate pdfedit" bench/window-memory.sh   (only those of the heavy windows)
-# Needs Xvfb, openbox, xdotool, xprop, qpdf and vips.
+#        ROUNDS=0 bench/window-memory.sh   (no window-by-window part; 2 by default)
+# Needs Xvfb, openbox, xdotool, xprop, xclock, qpdf, vips, dbus-daemon, pulseaudio and pactl.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_release
-need Xvfb openbox xdotool xprop qpdf vips
+need Xvfb openbox xdotool xprop xclock qpdf vips dbus-daemon pulseaudio pactl
 . "$top/tests/xsession.sh"
 trap cleanup EXIT
 
 start_xvfb 1440x900
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+desktop_home
 export QUORVANT_MODULE_PATH=$build/lib/quorvant SANE_CONFIG_DIR=$work/sane
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quorvant" "$XDG_RUNTIME_DIR" "$SANE_CONFIG_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$SANE_CONFIG_DIR"
 : >"$SANE_CONFIG_DIR/dll.conf"
-printf '{"onboarded": true}\n' >"$XDG_CONFIG_HOME/Quorvant/defaults.json"
 start_wm
+start_pulse
+dbus-daemon --session --address="unix:path=$work/bus" --nofork >/dev/null 2>&1 &
+track $!
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+within 10000 test -S "$work/bus" || { echo "the session bus didn't start" >&2; exit 1; }
+editor_documents
 
-# The documents the editors open: one page of text, and a picture.
-printf '%%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>>> endobj\n4 0 obj <</Length 36>> stream\nBT /F1 24 Tf 72 700 Td (Hello) Tj ET\nendstream endobj\n5 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica>> endobj\ntrailer <</Root 1 0 R>>\n%%%%EOF\n' >"$work/raw.pdf"
-qpdf "$work/raw.pdf" "$work/notes.pdf" 2>/dev/null || true
-[ -s "$work/notes.pdf" ] || { echo "qpdf didn't write the PDF" >&2; exit 1; }
-vips black "$work/shot.png" 1200 800 --bands 3
-
-mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-rss() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
 # settled_rss: the RSS once it changed by less than 256 kB over a second (at most 15 s).
 settled_rss() {
     local last now
@@ -46,29 +60,6 @@ settled_rss() {
         last=$now
     done
     rss
-}
-# close <window name>: the window manager's own close (Alt+F4), as a person would.
-close() {
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
-        sleep 0.1
-    done
-    [ -n "$id" ] || { echo "no window \"$1\"" >&2; return 1; }
-    timeout 5 xdotool windowactivate --sync "$id" key alt+F4 || true
-    sleep 0.5
-}
-# close_all: the window manager's close for every window of the program that shows.
-close_all() {
-    local id
-    for _ in 1 2 3; do
-        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            timeout 5 xdotool windowactivate --sync "$id" key alt+F4 2>/dev/null || true
-            sleep 0.3
-        done
-        xdotool key Escape 2>/dev/null || true
-        sleep 0.5
-    done
 }
 # shown <count>: waits up to 30 s until the program shows at least that many windows.
 shown() {
@@ -84,27 +75,42 @@ heavy_mapped() {
     done
     echo "${found[*]:-none}"
 }
-# The program's window modules that are loaded, by name.
-window_modules() {
-    local names
-    names=$(grep -o 'libquorvant-app-[a-z]*\.so' "/proc/$pid/maps" | sed 's/libquorvant-app-//; s/\.so//' |
-        sort -u | tr '\n' ' ')
-    echo "${names:-none}"
+# held <pattern>: the file names of the mapped libraries that match.
+held() {
+    grep -oE '/[^ ]+\.so[.0-9]*$' "/proc/$pid/maps" | sort -u | grep -E "$1" |
+        xargs -r -n1 basename | tr '\n' ' ' || true
 }
+# row <label> <kB> [after]: a figure, with "mapped: …" after it when given.
+row() { printf '%-52s %7s MB%s\n' "$1" "$(mb "$2")" "${3:+   mapped: $3}"; }
+# step <label>: the settled figure after a window-by-window step, against the one after the tour.
+step() {
+    local now; now=$(settled_rss)
+    printf '%-52s %7s MB  (%+.1f MB)\n' "$1" "$(mb "$now")" \
+        "$(awk -v a="$now" -v b="$after_tour" 'BEGIN {print (a - b) / 1024}')"
+}
+# pick <x>: opens the recorder and clicks the mode button at x (its row is at y 38).
+pick() {
+    timeout 20 "$q" --recorder >/dev/null 2>&1 || true
+    sleep 2.5
+    recorder=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1) || true
+    [ -n "$recorder" ] || return 0
+    timeout 5 xdotool windowactivate --sync "$recorder" 2>/dev/null || true
+    xdotool mousemove --window "$recorder" "$1" 38 click 1 2>/dev/null || true
+    sleep 1
+}
+# record <x>: the mode at x, recorded for two seconds, the window closed while it records.
+record() {
+    pick "$1"
+    [ -n "$recorder" ] && timeout 5 xdotool key --window "$recorder" ctrl+Return 2>/dev/null || true
+    sleep 2
+    close_all
+}
+# opened_closed <option>: a window opened, left a moment, and closed.
+opened_closed() { timeout 20 "$q" "$1" >/dev/null 2>&1 || true; sleep 3; close_all; }
 
-"$q" >"$work/out.log" 2>&1 &
-pid=$!
-track $pid
-within 30000 test -S "$XDG_RUNTIME_DIR/quorvant/app.socket" ||
-    { echo "the program didn't start within 30 s" >&2; exit 1; }
-sleep 2
-
-# The tour, the palette and the toolbox, each opened and closed.
-timeout 20 "$q" --onboarding welcome; sleep 1; close "Welcome to Quorvant"
-# Closing the tour opens the toolbox.
-close Quorvant
-timeout 20 "$q" --palette; sleep 1; xdotool key Escape; sleep 0.5
-timeout 20 "$q" --toolbox; sleep 1; close Quorvant
+start_program_idle
+before=$(settled_rss)
+tour_palette_toolbox
 after_tour=$(settled_rss)
 
 # Every heavy window open at once.
@@ -130,15 +136,45 @@ close_all
 sleep 2
 closed=$(settled_rss)
 closed_libs=$(heavy_mapped)
-closed_modules=$(window_modules)
+closed_modules=$(grep -o 'libquorvant-app-[a-z]*\.so' "/proc/$pid/maps" |
+    sed 's/libquorvant-app-//; s/\.so//' | sort -u | tr '\n' ' ' || true)
 
-printf '%-52s %7s MB\n' "idle RSS after the tour, palette and toolbox" "$(mb "$after_tour")"
-printf '%-52s %7s MB   mapped: %s\n' "with every heavy window open" "$(mb "$all_open")" "$open_libs"
-printf '%-52s %7s MB   mapped: %s\n' "after closing them all" "$(mb "$closed")" "$closed_libs"
-printf '%-52s %s\n' "window modules still loaded" "$closed_modules"
+row "idle RSS before any window" "$before"
+row "idle RSS after the tour, palette and toolbox" "$after_tour"
+row "with every heavy window open" "$all_open" "$open_libs"
+row "after closing them all" "$closed" "$closed_libs"
+printf '%-52s %s\n' "window modules still loaded" "${closed_modules:-none}"
 awk -v c="$closed" -v a="$after_tour" -v libs="$closed_libs" 'BEGIN {
     d = (c - a) / 1024
     printf "after closing - after the tour: %+.1f MB  goal <= 15 MB  %s\n", d, (d <= 15) ? "met" : "missed"
     printf "heavy libraries left mapped: %s  goal: none  %s\n", libs, (libs == "none") ? "met" : "missed"
 }'
+
+# Window by window.
+rounds=${ROUNDS:-2}
+for round in $(seq "$rounds"); do
+    opened_closed --calendar
+    step "calendar opened and closed ($round)"
+    opened_closed --recorder
+    step "recorder opened and closed ($round)"
+    record 212
+    step "voice memo recorded, closed ($round)"
+    record 289
+    step "dictation recorded, closed ($round)"
+    pick 137
+    sleep 2
+    close_all
+    step "webcam mode opened, closed ($round)"
+done
+if [ "$rounds" -gt 0 ]; then
+    echo "still mapped, the windows' modules and what they loaded:"
+    echo "  window modules:   $(held 'libquorvant-app-')"
+    echo "  layer modules:    $(held 'libquorvant-(recording|speech)')"
+    echo "  FFmpeg:           $(held 'lib(av|sw)[a-z]*\.so')"
+    echo "  pocketsphinx:     $(held 'lib(pocket|sphinx)')"
+    echo "  Evolution:        $(held 'lib(ecal|edataserver|ical)')"
+    echo "  Qt Multimedia:    $(held 'libQt6Multimedia|mediaplugin')"
+    echo "  GStreamer:        $(held 'libgst[a-z]*-1\.0')"
+    echo "memos written: $(find "$HOME" -name '*.m4a' | wc -l)"
+fi
 kill "$pid"; wait "$pid" 2>/dev/null || true

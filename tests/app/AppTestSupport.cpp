@@ -66,20 +66,24 @@ ScopedEnv::~ScopedEnv() {
     }
 }
 
-SessionBus::SessionBus(const std::filesystem::path& folder)
-    : socket_(folder / "bus"), address_("unix:path=" + socket_.string()) {
-    std::string address = "--address=" + address_;
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
-                    address.data(), const_cast<char*>("--nofork"), nullptr};
-    // Its output goes nowhere, so a test that dies cannot leave it holding the test's pipes.
+int spawnQuietly(char* const argv[]) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, argv, environ) == 0) pid_ = pid;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : -1;
+}
+
+SessionBus::SessionBus(const std::filesystem::path& folder)
+    : socket_(folder / "bus"), address_("unix:path=" + socket_.string()) {
+    std::string address = "--address=" + address_;
+    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
+                    address.data(), const_cast<char*>("--nofork"), nullptr};
+    pid_ = spawnQuietly(argv);
     for (int i = 0; i < 500 && pid_ > 0 && !std::filesystem::exists(socket_); ++i) ::usleep(10000);
 }
 

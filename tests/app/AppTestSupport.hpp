@@ -22,6 +22,10 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
+// Starts `argv` (found on PATH) with its input and output on /dev/null, so a test that dies cannot
+// leave it holding the test's pipes; its process id, or -1 when it didn't start.
+int spawnQuietly(char* const argv[]);
+
 // A private D-Bus session bus (dbus-daemon) listening in `folder`, stopped at the end.
 class SessionBus {
   public:

@@ -35,8 +35,7 @@ const quorvant_window_host_t*& lender() {
     return host;
 }
 
-// Calls into the module still on the stack: the open dialog runs the event loop, in which a
-// release must not unload the code that waits for it.
+// Calls into the module still on the stack (the open dialog).
 int callsUnderWay = 0;
 
 // Set once the module showed a notice of its own: its notice panel lives as long as the process,
@@ -45,11 +44,8 @@ bool keptForGood = false;
 
 // The program's notice; the module's own only without a host that lends one.
 std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
-    if (auto toast = windowkit::hostToast(host)) return toast;
-    return [](const QString& message) {
-        keptForGood = true;
-        Toast::show(message);
-    };
+    return windowkit::lentOrOwn(windowkit::hostToast(host), keptForGood,
+                                [](const QString& message) { Toast::show(message); });
 }
 
 // Something of the editors that stays until the person closes it or it settles.
@@ -63,7 +59,7 @@ bool held() {
 void release() {
     EditorWindows* e = editors().get();
     if (!e || held()) return;
-    if (EditorWindow::count() > 0 || work::running()) {
+    if (EditorWindow::count() > 0 || workers().running() > 0) {
         QTimer::singleShot(20, e, release);
         return;
     }
@@ -77,10 +73,7 @@ struct Editors {
 
     static void* open(const quorvant_window_host_t* host, std::string_view name, std::string_view,
                       const std::vector<Path>& files) {
-        struct Call {
-            Call() { ++callsUnderWay; }
-            ~Call() { --callsUnderWay; }
-        } call;
+        const windowkit::CallUnderWay call(callsUnderWay);
         lender() = host;
         if (!editors()) {
             EditorWindowSinks sinks;
@@ -113,10 +106,10 @@ struct Editors {
     static void* handle() { return editors().get(); }
     static void closeAll() {
         editors().reset();
-        work::stopAll();
+        workers().stopAll();
     }
     static bool idle() {
-        return !editors() && !held() && EditorWindow::count() == 0 && !work::running();
+        return !editors() && !held() && EditorWindow::count() == 0 && !workers().running() > 0;
     }
 };
 

@@ -252,7 +252,7 @@ void EditorModel::erase(const std::vector<QPointF>& points, double radius) {
     const std::uint64_t serial = undoStack_.back().serial;
     emit changed();
     QPointer<EditorModel> self(this);
-    work::start([self, started, points, radius, serial](std::stop_token) {
+    workers().run([self, started, points, radius, serial](std::stop_token) {
         const QImage rgba = started.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         QImage filled;
         if (!rgba.isNull()) {

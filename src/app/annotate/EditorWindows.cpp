@@ -23,6 +23,11 @@ int windowCount = 0;
 
 }  // namespace
 
+windowkit::ModuleWorkers& workers() {
+    static windowkit::ModuleWorkers shared;
+    return shared;
+}
+
 EditorWindow::EditorWindow(QImage image, std::optional<Path> source, const EditorViewSinks& sinks)
     : model_(std::move(image), std::move(source)) {
     ++windowCount;
@@ -83,7 +88,7 @@ void EditorWindows::settled() {
 void EditorWindows::open(const Path& file) {
     QPointer<EditorWindows> self(this);
     ++pending_;
-    work::start([self, file](std::stop_token) {
+    workers().run([self, file](std::stop_token) {
         std::optional<QImage> image = EditorModel::load(file);
         onMain([self, file, image = std::move(image)] {
             if (!self) return;
@@ -136,7 +141,7 @@ void EditorWindows::capture() {
     capturing_ = true;
     QPointer<EditorWindows> self(this);
     ++pending_;
-    work::start([self, grab = sinks_.grab](std::stop_token stop) {
+    workers().run([self, grab = sinks_.grab](std::stop_token stop) {
         std::optional<QImage> image;
         ToolContext context;
         context.stop = stop;

@@ -1,9 +1,9 @@
 #include "app/pdfedit/DocumentText.hpp"
+#include "app/windows/ModuleWorkers.hpp"
 
 #include <poppler-qt6.h>
 
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -126,22 +126,17 @@ QByteArray blankPdf() {
            "\n%%EOF\n";
 }
 
-// The readers' own threads: work waiting for them on the shared pool (thumbnails) can never hold
+// The readers' own threads, four at the most: work waiting for them (thumbnails) can never hold
 // them up.
-QThreadPool& readerPool() {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(4);
-        return true;
-    }();
-    (void)sized;
-    return pool;
+windowkit::ModuleWorkers& readerWorkers() {
+    static windowkit::ModuleWorkers workers(4);
+    return workers;
 }
 
 }  // namespace
 
 bool readersAtWork() {
-    return readerPool().activeThreadCount() > 0;
+    return readerWorkers().running() > 0;
 }
 
 void preparePoppler() {
@@ -253,7 +248,7 @@ std::shared_ptr<const PageText> DocumentText::page(int page,
         const int readers =
             std::clamp(std::min(QThread::idealThreadCount() - 1, shared_->pages / 20 + 1), 1, 4);
         for (int r = 0; r < readers; ++r) {
-            readerPool().start([shared = shared_] {
+            readerWorkers().run([shared = shared_] {
                 const QByteArray pw = shared->password.toUtf8();
                 std::unique_ptr<Poppler::Document> doc =
                     Poppler::Document::loadFromData(shared->bytes, pw, pw);

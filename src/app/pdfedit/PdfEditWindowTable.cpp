@@ -42,8 +42,7 @@ const quorvant_window_host_t*& lender() {
     return host;
 }
 
-// Calls into the module still on the stack: an open dialog or a password prompt runs the event
-// loop, in which a release must not unload the code that waits for it.
+// Calls into the module still on the stack (an open dialog, a password prompt).
 int callsUnderWay = 0;
 
 void pinLibraries() {
@@ -62,21 +61,16 @@ bool keptForGood = false;
 
 // The program's notice; the module's own only without a host that lends one.
 std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
-    if (auto toast = windowkit::hostToast(host)) return toast;
-    return [](const QString& message) {
-        keptForGood = true;
-        Toast::show(message);
-    };
+    return windowkit::lentOrOwn(windowkit::hostToast(host), keptForGood,
+                                [](const QString& message) { Toast::show(message); });
 }
 
 // The program shows a saved copy in the file manager, whose answer may come after the module
 // went; the module's own way only without a host that lends one, and then the module stays.
 std::function<void(const QString&)> reveal(const quorvant_window_host_t* host) {
-    if (auto shown = windowkit::hostReveal(host)) return shown;
-    return [](const QString& file) {
-        keptForGood = true;
+    return windowkit::lentOrOwn(windowkit::hostReveal(host), keptForGood, [](const QString& file) {
         revealInFiles({Path(file.toStdString())});
-    };
+    });
 }
 
 bool nothingLeft() {
@@ -102,10 +96,7 @@ struct Editors {
 
     static void* open(const quorvant_window_host_t* host, std::string_view, std::string_view,
                       const std::vector<Path>& files) {
-        struct Call {
-            Call() { ++callsUnderWay; }
-            ~Call() { --callsUnderWay; }
-        } call;
+        const windowkit::CallUnderWay call(callsUnderWay);
         pinLibraries();
         lender() = host;
         if (!editors()) {

@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include "app/Toast.hpp"
 #include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/EditDocument.hpp"
+#include "app/windows/ModuleWorkers.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/pdf/PdfFlatten.hpp"
 #include "platform/pdf/PdfPages.hpp"
@@ -165,16 +167,18 @@ PdfEditorModel::~PdfEditorModel() {
 namespace {
 
 // The thumbnails' threads: the editor's own, so that the program can tell when none of its work
-// is left (the module is unloaded then) without waiting for work of others.
-QThreadPool& thumbPool() {
-    static QThreadPool pool;
-    return pool;
+// is left, with what it handed to the GUI thread (the module is unloaded then), without waiting
+// for work of others. As many at once as the machine has cores.
+windowkit::ModuleWorkers& thumbWorkers() {
+    static windowkit::ModuleWorkers workers(
+        static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
+    return workers;
 }
 
 }  // namespace
 
 bool PdfEditorModel::thumbnailsAtWork() {
-    return thumbPool().activeThreadCount() > 0;
+    return thumbWorkers().running() > 0;
 }
 
 // Pages [from, to) drawn small on the thumbnails' pool, each set as its row's icon when done.
@@ -185,7 +189,7 @@ void PdfEditorModel::renderThumbs(int from, int to) {
     auto sizes = pages_;
     auto epochs = thumbsEpoch_;
     const int epoch = epochs->load();
-    thumbPool().start([self, items, doc, sizes, from, to, epochs, epoch] {
+    thumbWorkers().run([self, items, doc, sizes, from, to, epochs, epoch] {
         for (int i = from; i < to; ++i) {
             if (epochs->load() != epoch) return;
             // Poppler draws and reads text slowly side by side: a search waits for its text, a

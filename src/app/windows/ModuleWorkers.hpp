@@ -1,8 +1,8 @@
 // What a window module runs later or elsewhere, held so that the module knows when none of its
 // code can run any more and may be unloaded: work off the GUI thread, each piece on a thread of
-// its own that the module joins (ModuleWorkers), and delays on the GUI thread whose timers go with
-// the module's objects (ModuleTimers). Qt's own single-shot timers outlive their receiver and
-// would call into an unloaded module's code to free what they hold.
+// its own that the module joins and may ask to stop (ModuleWorkers), and delays on the GUI thread
+// whose timers go with the module's objects (ModuleTimers). Qt's own single-shot timers outlive
+// their receiver and would call into an unloaded module's code to free what they hold.
 #pragma once
 
 #include <QCoreApplication>
@@ -10,11 +10,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -25,20 +28,54 @@ namespace quorvant::app::windowkit {
 // any thread may call.
 class ModuleWorkers {
   public:
-    ModuleWorkers() = default;
+    // At most `most` threads at once (0: one for each piece), the pieces beyond them waiting in
+    // order for one to be free.
+    explicit ModuleWorkers(std::size_t most = 0) : most_(most) {
+        // The ends come back to the GUI thread, wherever the first piece was started.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            receiver_.moveToThread(app->thread());
+    }
     ModuleWorkers(const ModuleWorkers&) = delete;
     ModuleWorkers& operator=(const ModuleWorkers&) = delete;
     // Only once none is left: a thread still running would outlive the code it runs.
-    ~ModuleWorkers() { joinAll(); }
+    ~ModuleWorkers() {
+        stopAll();
+        joinAll();
+    }
 
-    // Starts `work` on a thread of its own; it must not throw.
-    void run(std::function<void()> work) {
+    // Starts `work` on a thread of its own; it must not throw. Its token says when stopAll() asked
+    // it to give up.
+    void run(std::function<void(std::stop_token)> work) {
         std::lock_guard lock(mutex_);
+        if (most_ > 0 && busy_ >= most_) {
+            waiting_.push_back(std::move(work));
+            return;
+        }
+        ++busy_;
         const std::uint64_t id = ++last_;
-        threads_[id] = std::thread([this, id, work = std::move(work)] {
-            work();
-            ended(id);
-        });
+        threads_[id] =
+            std::jthread([this, id, work = std::move(work)](std::stop_token stop) mutable {
+                for (;;) {
+                    work(stop);
+                    std::lock_guard next(mutex_);
+                    if (waiting_.empty()) {
+                        --busy_;
+                        break;
+                    }
+                    work = std::move(waiting_.front());
+                    waiting_.pop_front();
+                }
+                ended(id);
+            });
+    }
+    void run(std::function<void()> work) {
+        run([work = std::move(work)](std::stop_token) { work(); });
+    }
+
+    // Asks every piece still at work to stop; each still comes back as it ends.
+    void stopAll() {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, t] : threads_) t.request_stop();
     }
 
     // The sink a model takes for its blocking work.
@@ -49,7 +86,7 @@ class ModuleWorkers {
     // How many pieces have not yet come back to the GUI thread.
     std::size_t running() {
         std::lock_guard lock(mutex_);
-        return threads_.size();
+        return threads_.size() + waiting_.size();
     }
 
     // Called on the GUI thread when the last piece has come back.
@@ -58,7 +95,7 @@ class ModuleWorkers {
     // Waits for every piece (at exit, when the module's objects go).
     void joinAll() {
         for (;;) {
-            std::map<std::uint64_t, std::thread> threads;
+            std::map<std::uint64_t, std::jthread> threads;
             {
                 std::lock_guard lock(mutex_);
                 threads.swap(threads_);
@@ -73,12 +110,13 @@ class ModuleWorkers {
   private:
     // On the piece's thread, as its last act: the GUI thread joins it and counts it out.
     void ended(std::uint64_t id) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
+        if (!QCoreApplication::instance()) return;
+        // Behind `receiver_`, so that an end still on its way when this object goes is dropped
+        // with it.
         QMetaObject::invokeMethod(
-            app,
+            &receiver_,
             [this, id] {
-                std::thread finished;
+                std::jthread finished;
                 bool settled = false;
                 {
                     std::lock_guard lock(mutex_);
@@ -96,8 +134,13 @@ class ModuleWorkers {
     }
 
     std::mutex mutex_;
-    std::map<std::uint64_t, std::thread> threads_;
+    std::map<std::uint64_t, std::jthread> threads_;
     std::uint64_t last_ = 0;
+    const std::size_t most_;
+    // Threads still taking pieces, and the pieces waiting for one.
+    std::size_t busy_ = 0;
+    std::deque<std::function<void(std::stop_token)>> waiting_;
+    QObject receiver_;
 };
 
 // Delays on the GUI thread (a Scheduler): each a timer of this object's, so the timers that have

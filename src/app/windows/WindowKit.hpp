@@ -56,6 +56,32 @@ void setAppearance(int appearance);
 // deleted by then); whatever it throws ends there.
 void afterwards(std::function<void()> work);
 
+// What the host lends (a notice, a way to show a file), or else the module's own way, which sets
+// `keptForGood` when used: what it leaves behind (a notice panel, an answer still to come) lives
+// as long as the process, so the module must stay loaded.
+inline std::function<void(const QString&)> lentOrOwn(std::function<void(const QString&)> lent,
+                                                     bool& keptForGood,
+                                                     std::function<void(const QString&)> own) {
+    if (lent) return lent;
+    return [&keptForGood, own = std::move(own)](const QString& text) {
+        keptForGood = true;
+        own(text);
+    };
+}
+
+// Counts a call into the module while it is on the stack: a dialog it shows runs the event loop,
+// in which a release must not unload the code that waits for it.
+class CallUnderWay {
+  public:
+    explicit CallUnderWay(int& calls) : calls_(calls) { ++calls_; }
+    ~CallUnderWay() { --calls_; }
+    CallUnderWay(const CallUnderWay&) = delete;
+    CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+  private:
+    int& calls_;
+};
+
 // Runs `work`; whatever it throws ends here, as `fallback`.
 template <typename Work, typename Result = decltype(std::declval<Work>()())>
 Result guarded(Work&& work, Result fallback = Result()) noexcept {

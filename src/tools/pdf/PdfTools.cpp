@@ -230,7 +230,8 @@ std::string img2pdfPreview(std::string_view, const Params&) {
     return "scan1.jpg + scan2.jpg → scan1-images.pdf (2 pages)";
 }
 
-std::vector<ParamTuning> img2pdfTuning() {
+// A page margin in points, shown in millimetres too (images to PDF, layout's added margins).
+std::vector<ParamTuning> marginTuning() {
     using namespace tune;
     return {
         {{"margin"},
@@ -266,7 +267,7 @@ ImagesToPDF::ImagesToPDF()
                 P::number("quality", "JPEG quality %", 85, 10, 100, 1)},
            .inputKind = InputKind::files({FileType::image()}, true),
            .preview = img2pdfPreview,
-           .tuning = img2pdfTuning()}) {}
+           .tuning = marginTuning()}) {}
 
 namespace {
 
@@ -471,20 +472,6 @@ std::string pdflayoutPreview(std::string_view mode, const Params& p) {
     return "report.pdf → report-" + m + ".pdf";
 }
 
-std::vector<ParamTuning> pdflayoutTuning() {
-    using namespace tune;
-    return {
-        {{"margin"},
-         [](ParamTune& r) {
-             r.slider(0, 144)
-                 .presets({{"None", 0}, {"Narrow", 18}, {"Normal", 36}, {"Wide", 72}})
-                 .caption([](double x) -> R {
-                     return F(x, 2) + " pt ≈ " + F(x / 72 * 25.4, 1) + " mm on each side";
-                 });
-         }},
-    };
-}
-
 }  // namespace
 
 PDFLayout::PDFLayout()
@@ -512,7 +499,7 @@ PDFLayout::PDFLayout()
                      {"booklet", "Print double-sided, fold in half, and the pages read in order."},
                      {"autocrop", "Removes empty margins around page content."}},
            .preview = pdflayoutPreview,
-           .tuning = pdflayoutTuning(),
+           .tuning = marginTuning(),
            .previewsResult = true}) {}
 
 namespace {

@@ -49,6 +49,7 @@
 #include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
+#include "app/pdfedit/PdfBytes.hpp"
 #include "app/pdfedit/PdfEditTool.hpp"
 #include "app/pdfedit/PdfEditorModel.hpp"
 #include "app/pdfedit/PdfEditorView.hpp"
@@ -65,24 +66,7 @@ using namespace quorvant::app::pdfedit;
 
 namespace {
 
-// A PDF file of `objects`, numbered from 1 (the first is the catalogue), with its cross-reference
-// table.
-QByteArray pdfOf(const std::vector<QByteArray>& objects) {
-    QByteArray pdf = "%PDF-1.7\n";
-    std::vector<qsizetype> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf +=
-        "xref\n0 " + QByteArray::number(qulonglong(objects.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
+using quorvant::testing::pdfOf;
 
 // A small PDF by hand: Helvetica text, a text field "name" on page 1, /Rotate 90 on page 3.
 QByteArray reportPdf() {
@@ -226,19 +210,30 @@ void answerAlert(std::vector<std::vector<QPointF>> strokes, QString label) {
     });
 }
 
+// Writes `bytes` to `path`, over what was there; the path.
+QString written(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+    return path;
+}
+
 struct Files;
 QString unwritableFolder(const Files& files);
 
-struct Files {
-    Files() {
+// A temporary folder holding one PDF, `file`.
+struct PdfInFolder {
+    PdfInFolder(const char* name, const QByteArray& bytes) {
         quorvant::testing::ensureApp();
-        original = dir.filePath(QStringLiteral("report.pdf"));
-        QFile f(original);
-        f.open(QIODevice::WriteOnly);
-        f.write(reportPdf());
+        file = written(dir.filePath(QString::fromUtf8(name)), bytes);
     }
     QTemporaryDir dir;
-    QString original;
+    QString file;
+};
+
+struct Files : PdfInFolder {
+    Files() : PdfInFolder("report.pdf", reportPdf()) {}
+    const QString& original = file;
 };
 
 // A folder no copy can be written into: read-only, or, for root (who writes anywhere), a path
@@ -320,17 +315,27 @@ TEST(PdfEditTools, TableOfTools) {
     EXPECT_EQ(keys, QStringLiteral("vhuktnrps"));
 }
 
-TEST(PdfEditSurface, HitMarginsAndTheHandleTarget) {
-    Files files;
-    Editor e(files.original);
-    ASSERT_TRUE(e.window);
-    e.model->command(QStringLiteral("1"));
+namespace {
+
+// A red box on the first page, 50 × 40 pt at 100, 300, added as the box tool would.
+std::shared_ptr<Mark> addRedBox(Editor& e) {
     auto box = std::make_shared<Mark>();
     box->type = QStringLiteral("Square");
     box->bounds = QRectF(100, 300, 50, 40);
     box->color = Qt::red;
     box->lineWidth = 2;
     e.view->added(0, box, QStringLiteral("Box"));
+    return box;
+}
+
+}  // namespace
+
+TEST(PdfEditSurface, HitMarginsAndTheHandleTarget) {
+    Files files;
+    Editor e(files.original);
+    ASSERT_TRUE(e.window);
+    e.model->command(QStringLiteral("1"));
+    const auto box = addRedBox(e);
     e.view->goToPage(0);
     struct Case {
         QPointF page;
@@ -574,12 +579,7 @@ TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
         EXPECT_TRUE(opened->page(0)->text(QRectF()).contains(QLatin1String("second")));
     }
     // Not a PDF: a toast, no window.
-    const QString junk = files.dir.filePath(QStringLiteral("scan.pdf"));
-    QFile f(junk);
-    f.open(QIODevice::WriteOnly);
-    f.write("not a pdf");
-    f.close();
-    Editor e(junk);
+    Editor e(written(files.dir.filePath(QStringLiteral("scan.pdf")), "not a pdf"));
     EXPECT_FALSE(e.window);
     EXPECT_EQ(Toast::message(), QStringLiteral("Couldn\u2019t open scan.pdf"));
 }
@@ -641,12 +641,7 @@ TEST(PdfEditWrite, ACopyIsWholeOrNothing) {
     ASSERT_TRUE(e.window);
     e.saveAnswer = [&]() -> std::optional<QString> { return files.original; };
     e.model->command(QStringLiteral("1"));
-    auto box = std::make_shared<Mark>();
-    box->type = QStringLiteral("Square");
-    box->bounds = QRectF(100, 300, 50, 40);
-    box->color = Qt::red;
-    box->lineWidth = 2;
-    e.view->added(0, box, QStringLiteral("Box"));
+    addRedBox(e);
     EXPECT_TRUE(e.model->save());
     EXPECT_TRUE(e.model->save());
     auto again = Poppler::Document::load(files.original);
@@ -1031,16 +1026,8 @@ TEST(PdfEditView, ToolbarIconLooks) {
 
 namespace {
 
-struct TwelvePages {
-    TwelvePages() {
-        quorvant::testing::ensureApp();
-        file = dir.filePath(QStringLiteral("twelve.pdf"));
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(twelvePagePdf());
-    }
-    QTemporaryDir dir;
-    QString file;
+struct TwelvePages : PdfInFolder {
+    TwelvePages() : PdfInFolder("twelve.pdf", twelvePagePdf()) {}
 };
 
 // The number each page shows ("Golf 7" → 7), in document order; 0 for a page without text.
@@ -1436,12 +1423,7 @@ QByteArray unicodePdf() {
 // form the page's characters take: an accent as a mark of its own, a final sigma, full width.
 TEST(PdfEditFind, FoldsThePageTextAsTheSearchText) {
     Files files;
-    const QString file = files.dir.filePath(QStringLiteral("unicode.pdf"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(unicodePdf());
-    f.close();
-    Editor e(file);
+    Editor e(written(files.dir.filePath(QStringLiteral("unicode.pdf")), unicodePdf()));
     ASSERT_TRUE(e.window);
     struct Case {
         const char* text;
@@ -1551,10 +1533,7 @@ TEST(PdfEditFind, TheOpenedDocumentIsSearchedAfterItsFileChanges) {
     TwelvePages files;
     Editor e(files.file);
     ASSERT_TRUE(e.window);
-    QFile f(files.file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(reportPdf());
-    f.close();
+    written(files.file, reportPdf());
     const auto& found = searchFor(*e.model, QStringLiteral("juliett"));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].page, 9);

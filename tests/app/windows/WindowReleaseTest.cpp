@@ -66,6 +66,11 @@ const std::filesystem::path& saneFolder() {
     return folder.path();
 }
 
+// The file a window module is loaded from.
+std::string moduleFile(const char* module) {
+    return "libquorvant-" + std::string(module) + ".so";
+}
+
 // Whether a file whose name contains `name` is mapped into this process.
 bool mapped(const std::string& name) {
     std::ifstream maps("/proc/self/maps");
@@ -101,7 +106,7 @@ TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
     const quorvant::testing::ScopedEnv config("SANE_CONFIG_DIR", saneFolder().string());
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
-    const std::string file = "libquorvant-" + std::string(kAppScannerModule) + ".so";
+    const std::string file = moduleFile(kAppScannerModule);
     WindowModules& modules = WindowModules::shared();
     modules.setHost({});
     ASSERT_FALSE(mapped(file));
@@ -199,6 +204,14 @@ quorvant_window_host_t hostWithNotices() {
     return host;
 }
 
+// The window modules, with a host that lends the program's notices; none said yet.
+WindowModules& modulesWithNotices() {
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost(hostWithNotices());
+    notices().clear();
+    return modules;
+}
+
 // Runs `act` on the next modal dialog from inside the event loop it runs, once it has shown and
 // `afterMs` have passed.
 void whenDialog(std::function<void(QWidget*)> act, int afterMs = 0) {
@@ -217,6 +230,16 @@ void whenDialog(std::function<void(QWidget*)> act, int afterMs = 0) {
         act(modal);
     });
     timer->start();
+}
+
+// Answers the next save dialog with `file`.
+void saveAsInTheDialog(const std::filesystem::path& file) {
+    whenDialog([file](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_TRUE(files);
+        files->selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog*>(files)->accept();
+    });
 }
 
 // What a program prints for `command`, or nothing when it fails.
@@ -291,10 +314,8 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
     const std::filesystem::path pdf = home.path() / "menu.pdf";
     writeTextPdf(pdf);
     ASSERT_TRUE(output("qpdf --check '" + pdf.string() + "' >/dev/null"));
-    const std::string file = "libquorvant-" + std::string(kAppPdfeditModule) + ".so";
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost(hostWithNotices());
-    notices().clear();
+    const std::string file = moduleFile(kAppPdfeditModule);
+    WindowModules& modules = modulesWithNotices();
     ASSERT_FALSE(mapped(file));
 
     // Twice: loaded again after it was unloaded, the editor reads, draws and finds as before.
@@ -318,12 +339,7 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
         QTest::qWait(50);
         // A copy saved through the save dialog; the program shows it in the file manager.
         const std::filesystem::path copy = home.path() / ("copy-" + std::to_string(round) + ".pdf");
-        whenDialog([&](QWidget* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            ASSERT_TRUE(files);
-            files->selectFile(QString::fromStdString(copy.string()));
-            static_cast<QDialog*>(files)->accept();
-        });
+        saveAsInTheDialog(copy);
         QAbstractButton* save = buttonNamed(window, QString::fromUtf8("Save as\u2026"));
         ASSERT_TRUE(save);
         save->click();
@@ -354,9 +370,8 @@ TEST(WindowReleaseTest, APdfEditorDialogHoldsItsModule) {
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
     const std::filesystem::path pdf = home.path() / "one.pdf";
     writeTextPdf(pdf);
-    const std::string file = "libquorvant-" + std::string(kAppPdfeditModule) + ".so";
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost(hostWithNotices());
+    const std::string file = moduleFile(kAppPdfeditModule);
+    WindowModules& modules = modulesWithNotices();
 
     std::set<QWidget*> before = visibleWindows();
     ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf.string())}), nullptr);
@@ -396,10 +411,8 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "JPG"));
-    const std::string file = "libquorvant-" + std::string(kAppAnnotateModule) + ".so";
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost(hostWithNotices());
-    notices().clear();
+    const std::string file = moduleFile(kAppAnnotateModule);
+    WindowModules& modules = modulesWithNotices();
     ASSERT_FALSE(mapped(file));
 
     // Twice: libvips, which stays, works again for the module loaded again.
@@ -417,12 +430,7 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
         // Saved as a JPEG through libvips, by the save dialog.
         const std::filesystem::path saved =
             home.path() / ("edited-" + std::to_string(round) + ".jpg");
-        whenDialog([&](QWidget* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            ASSERT_TRUE(files);
-            files->selectFile(QString::fromStdString(saved.string()));
-            static_cast<QDialog*>(files)->accept();
-        });
+        saveAsInTheDialog(saved);
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(saved); }, 20000));
         EXPECT_EQ(output("vipsheader -f width '" + saved.string() + "'"), "64\n");
@@ -497,7 +505,7 @@ QStringList inkTexts(QWidget* window) {
 TEST(WindowReleaseTest, TheClosedCalendarGoesWithItsModuleAndKeepsItsMonth) {
     quorvant::testing::ensureApp();
     const PrivateSession session;
-    const std::string file = "libquorvant-" + std::string(kAppCalendarModule) + ".so";
+    const std::string file = moduleFile(kAppCalendarModule);
     WindowModules& modules = WindowModules::shared();
     modules.setHost({});
     ASSERT_FALSE(mapped(file));
@@ -561,14 +569,7 @@ class PrivatePulse {
                         const_cast<char*>("module-sine-source source_name=quorvant_sine"),
                         nullptr};
         const quorvant::testing::ScopedEnv place("XDG_RUNTIME_DIR", folder.string());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv, environ) == 0) pid_ = pid;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = quorvant::testing::spawnQuietly(argv);
         for (int i = 0; i < 400 && pid_ > 0; ++i) {
             if (std::system("pactl info >/dev/null 2>&1") == 0) break;
             ::usleep(25000);
@@ -619,7 +620,7 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
     const PrivateSession session;
     const PrivatePulse pulse(session.home.path());
     ASSERT_TRUE(pulse.ready()) << "the sound server didn't start";
-    const std::string file = "libquorvant-" + std::string(kAppRecorderModule) + ".so";
+    const std::string file = moduleFile(kAppRecorderModule);
     WindowModules& modules = WindowModules::shared();
     modules.setHost({});
     ASSERT_FALSE(mapped(file));
