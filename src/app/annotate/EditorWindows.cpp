@@ -23,11 +23,6 @@ int windowCount = 0;
 
 }  // namespace
 
-windowkit::ModuleWorkers& workers() {
-    static windowkit::ModuleWorkers shared;
-    return shared;
-}
-
 EditorWindow::EditorWindow(QImage image, std::optional<Path> source, const EditorViewSinks& sinks)
     : model_(std::move(image), std::move(source)) {
     ++windowCount;
