@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
@@ -26,6 +27,22 @@ namespace {
 void showThrough(QScrollArea* scroll) {
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
+}
+
+// A column that scrolls, in `parent`, with the page showing through it: the scroll area, and the
+// column to fill.
+std::pair<QScrollArea*, QVBoxLayout*> scrolledColumn(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    cacheScrollTrack(scroll->verticalScrollBar());
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget;
+    auto* innerColumn = new QVBoxLayout(inner);
+    innerColumn->setContentsMargins(1, 1, 1, 1);
+    innerColumn->setSpacing(16);
+    scroll->setWidget(inner);
+    showThrough(scroll);
+    return {scroll, innerColumn};
 }
 
 }  // namespace
@@ -115,19 +132,10 @@ QWidget* arrangePage(const PageState& state, const PageSections& s, const PageAr
             auto* leftColumn = new QVBoxLayout(left);
             leftColumn->setContentsMargins(0, 0, 0, 0);
             leftColumn->setSpacing(12);
-            auto* scroll = new QScrollArea(left);
-            scroll->setFrameShape(QFrame::NoFrame);
-            cacheScrollTrack(scroll->verticalScrollBar());
-            scroll->setWidgetResizable(true);
-            auto* inner = new QWidget;
-            auto* innerColumn = new QVBoxLayout(inner);
-            innerColumn->setContentsMargins(1, 1, 1, 1);
-            innerColumn->setSpacing(16);
+            auto [scroll, innerColumn] = scrolledColumn(left);
             if (showSettings) innerColumn->addWidget(s.settings, 1);
             if (filesTool && !state.model().files().empty()) innerColumn->addWidget(s.input);
             innerColumn->addStretch(showSettings ? 0 : 1);
-            scroll->setWidget(inner);
-            showThrough(scroll);
             leftColumn->addWidget(scroll, 1);
             if (s.actionBar) leftColumn->addWidget(s.actionBar);
             columns->addWidget(left);
@@ -136,14 +144,7 @@ QWidget* arrangePage(const PageState& state, const PageSections& s, const PageAr
         if (a.wide) {
             right = pair(s.input, s.output, true, 16, 1);
         } else {
-            auto* scroll = new QScrollArea(outer);
-            scroll->setFrameShape(QFrame::NoFrame);
-            cacheScrollTrack(scroll->verticalScrollBar());
-            scroll->setWidgetResizable(true);
-            auto* inner = new QWidget;
-            auto* innerColumn = new QVBoxLayout(inner);
-            innerColumn->setContentsMargins(1, 1, 1, 1);
-            innerColumn->setSpacing(16);
+            auto [scroll, innerColumn] = scrolledColumn(outer);
             if (filesTool) {
                 if (state.model().files().empty()) innerColumn->addWidget(s.input);
                 if (s.preview) innerColumn->addWidget(s.preview);
@@ -155,8 +156,6 @@ QWidget* arrangePage(const PageState& state, const PageSections& s, const PageAr
                 innerColumn->addWidget(s.output);
             }
             innerColumn->addStretch(1);
-            scroll->setWidget(inner);
-            showThrough(scroll);
             right = scroll;
         }
         columns->addWidget(right, 1);
