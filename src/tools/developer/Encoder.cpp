@@ -1,7 +1,5 @@
 #include "tools/developer/Encoder.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "base/Hex.hpp"
+#include "base/HugePages.hpp"
 #include "base/ResultLimit.hpp"
 #include "base/Utf8.hpp"
 #include "core/tool/TextPieces.hpp"
@@ -325,13 +324,7 @@ class EncodedOutput {
         // as joined pieces leave it.
         if (!direct_) return;
         text_.reserve(std::min<std::uint64_t>(expected, kMaxResultBytes) + 8);
-        // Fresh memory costs a page fault every four kilobytes, more than the encoding itself:
-        // asked for in huge pages where the system has them, it faults once every two megabytes.
-        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-        const auto at = reinterpret_cast<std::uintptr_t>(text_.data());
-        const auto begin = (at + kHuge - 1) & ~(kHuge - 1);
-        const auto end = (at + text_.capacity()) & ~(kHuge - 1);
-        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        memory::adviseHugePages(text_.data(), text_.capacity());
     }
 
     char* room(std::size_t bytes) {
