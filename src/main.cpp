@@ -151,8 +151,11 @@ int runDesktopProgram(int argc, char** argv) {
     std::error_code ec;
     const auto workingFolder = std::filesystem::current_path(ec);
     std::vector<std::string> resolved(argv + 1, argv + argc);
-    if (!ec) resolved = quorvant::links::resolveLaunchArguments(resolved, workingFolder);
-    if (const auto folder = quorvant::links::instanceFolder()) {
+    // A window process the running program started for itself: its arguments are its own.
+    const bool windowProcess = !resolved.empty() && resolved.front() == "--window-process";
+    if (!ec && !windowProcess)
+        resolved = quorvant::links::resolveLaunchArguments(resolved, workingFolder);
+    if (const auto folder = quorvant::links::instanceFolder(); folder && !windowProcess) {
         if (quorvant::links::handOffToRunning(*folder, resolved)) return 0;
     }
     std::vector<char*> resolvedArgv{argv[0]};

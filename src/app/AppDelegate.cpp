@@ -229,16 +229,7 @@ void AppDelegate::lendToWindows() {
         return 1;
     };
     host.grab_screen = [](void*, void (*withFile)(void*, const char*), void* argument) {
-        try {
-            // The capture removes its temporary file when it goes, after the module read it.
-            const std::optional<ScreenCapture> shot = ScreenGrab::grab(ToolContext{});
-            if (!shot) return 0;
-            withFile(argument, shot->file().c_str());
-            return 1;
-        } catch (...) {
-            // Cancelled, or no way to capture: nothing opens, as after Escape.
-            return 0;
-        }
+        return grabScreenArea(withFile, argument);
     };
     WindowModules::shared().setHost(host);
 }

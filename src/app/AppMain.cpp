@@ -19,6 +19,9 @@
 #include "app/DBusSession.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/design/ColorScheme.hpp"
+#include "app/windows/WindowModules.hpp"
+#include "app/windows/WindowProcess.hpp"
+#include "base/ModuleNames.hpp"
 #include "base/StopSignals.hpp"
 #include "base/Temporary.hpp"
 
@@ -88,6 +91,9 @@ int runDesktopProgram(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
+    // The program started this process for the windows of one module.
+    if (arguments.size() == 2 && arguments.front() == QLatin1String("--window-process"))
+        return app::runWindowProcess(arguments.back().toStdString());
 
     app::SingleInstance instance;
     const auto socket = app::SingleInstance::socketPath();
@@ -124,6 +130,13 @@ int runDesktopProgram(int argc, char** argv) {
 
     design::ColorScheme scheme;
     scheme.start();
+
+    // Windows whose libraries no process can unload once loaded (poppler and qpdf; Evolution Data
+    // Server and the GLib types it registers) run in a process of their own that ends when they
+    // close, so that the tray gives their memory back.
+    app::WindowModules::shared().runApart(
+        {kAppPdfeditModule, kAppAnnotateModule, kAppCalendarModule},
+        QCoreApplication::applicationFilePath());
 
     app::AppDelegate delegate;
     delegate.launch();

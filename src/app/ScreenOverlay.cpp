@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/OnMain.hpp"
 
@@ -232,6 +233,19 @@ void installScreenPicker() {
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }));
+}
+
+int grabScreenArea(void (*withFile)(void* argument, const char* path), void* argument) {
+    try {
+        // The capture removes its temporary file when it goes, after the module read it.
+        const std::optional<ScreenCapture> shot = ScreenGrab::grab(ToolContext{});
+        if (!shot) return 0;
+        withFile(argument, shot->file().c_str());
+        return 1;
+    } catch (...) {
+        // Cancelled, or no way to capture: nothing opens, as after Escape.
+        return 0;
+    }
 }
 
 }  // namespace quorvant::app

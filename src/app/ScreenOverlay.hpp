@@ -56,4 +56,8 @@ ScreenPicker makeScreenPicker(std::function<QImage()> still);
 // see the screen).
 void installScreenPicker();
 
+// What a window module's host lends for `grab_screen`: the person selects an area, and
+// `withFile` reads the picture of it while its file exists; 0 when cancelled or impossible.
+int grabScreenArea(void (*withFile)(void* argument, const char* path), void* argument);
+
 }  // namespace quorvant::app

@@ -14,6 +14,7 @@
 #include "app/Toast.hpp"
 #include "app/design/Palette.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/windows/WindowProcesses.hpp"
 #include "base/ModuleLoader.hpp"
 #include "base/ToolError.hpp"
 #include "core/headless/Headless.hpp"
@@ -83,7 +84,9 @@ void WindowModules::setHost(const quorvant_window_host_t& host) {
     host_.keep = [](void*, const char* name, const char* text) {
         if (!name) return;
         try {
-            WindowModules::shared().kept_[name] = text ? text : "";
+            WindowModules& modules = WindowModules::shared();
+            modules.keep(name, text ? text : "");
+            if (modules.onKeep) modules.onKeep(name, text ? text : "");
         } catch (...) {
             // Out of memory: the window starts afresh next time.
         }
@@ -141,6 +144,19 @@ void WindowModules::setHost(const quorvant_window_host_t& host) {
     };
 }
 
+void WindowModules::keep(const std::string& name, const std::string& text) {
+    kept_[name] = text;
+}
+
+void WindowModules::runApart(const std::set<std::string>& modules, const QString& program) {
+    apart_ = modules;
+    if (!processes_) processes_ = std::make_unique<WindowProcesses>(program, host_, kept_);
+}
+
+long long WindowModules::processOf(const std::string& module) const {
+    return processes_ ? processes_->processId(module) : 0;
+}
+
 void WindowModules::provide(const std::string& module, const quorvant_window_table_t* table) {
     provided_.insert(module);
     adopt(module, table);
@@ -173,11 +189,19 @@ const quorvant_window_table_t* WindowModules::table(const std::string& module) {
 
 void* WindowModules::open(const std::string& module, const char* name, const QString& mode,
                           const std::vector<Path>& files, QWidget* parent) {
+    // A process that can't be started leaves the window to this one.
+    if (processes_ && apart_.count(module) && !tables_.count(module) &&
+        processes_->open(module, name, mode, files))
+        return processes_.get();
     const quorvant_window_table_t* t = nullptr;
     try {
         t = table(module);
     } catch (const std::exception& e) {
-        Toast::show(QString::fromUtf8(e.what()));
+        if (host_.toast) {
+            host_.toast(host_.context, e.what());
+        } else {
+            Toast::show(QString::fromUtf8(e.what()));
+        }
         return nullptr;
     }
     std::vector<std::string> paths;
@@ -197,6 +221,7 @@ void WindowModules::closeAll() {
     for (const auto& [module, table] : tables_) {
         if (table) table->close_all();
     }
+    if (processes_) processes_->closeAll();
 }
 
 void WindowModules::releaseIdle() {
@@ -233,6 +258,7 @@ void WindowModules::releaseIdle() {
     // its arenas.
     returnFreedMemory();
     running = false;
+    if (afterRelease) afterRelease();
 }
 
 }  // namespace quorvant::app

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 class QWidget;
 
 namespace quorvant::app {
+
+class WindowProcesses;
 
 class WindowModules {
   public:
@@ -29,13 +33,28 @@ class WindowModules {
     // `table` answers for `module` instead of its file (a program that links the window itself).
     void provide(const std::string& module, const quorvant_window_table_t* table);
 
+    // The windows of `modules` open in a window process of their own, started from `program`
+    // (WindowProcesses.hpp), instead of loading the module here.
+    void runApart(const std::set<std::string>& modules, const QString& program);
+    // The process id of the window process of `module`; 0 when none runs.
+    long long processOf(const std::string& module) const;
+
+    // Keeps `text` under `name`, as a module's `keep` does.
+    void keep(const std::string& name, const std::string& text);
+    // Told of every keep a module makes (a window process passes it on to its program).
+    std::function<void(const std::string& name, const std::string& text)> onKeep;
+    // Told once a module freed a closed window and the idle ones were unloaded.
+    std::function<void()> afterRelease;
+
     // Opens the window `name` of `module`, loading the module first; the module's handle of it,
-    // or nullptr when it didn't open (a notice says why when the module couldn't be loaded).
+    // or nullptr when it didn't open (a notice says why when the module couldn't be loaded). A
+    // window of a module run apart gives a handle that only says it is opening elsewhere.
     void* open(const std::string& module, const char* name, const QString& mode = {},
                const std::vector<Path>& files = {}, QWidget* parent = nullptr);
-    // The handle of that window when its module is loaded and made it, else nullptr.
+    // The handle of that window when its module is loaded here and made it, else nullptr.
     void* find(const std::string& module, const char* name) const;
-    // Closes every window of every loaded module (their modules stay mapped).
+    // Closes every window of every loaded module (their modules stay mapped), and every window
+    // process.
     void closeAll();
     // Whether `module` is loaded now (or was provided).
     bool loaded(const std::string& module) const { return tables_.count(module) > 0; }
@@ -57,6 +76,9 @@ class WindowModules {
     std::set<std::string> provided_;
     // What the modules kept by name; outlives their unloading.
     std::map<std::string, std::string> kept_;
+    // The modules run apart, and their processes.
+    std::set<std::string> apart_;
+    std::unique_ptr<WindowProcesses> processes_;
 };
 
 }  // namespace quorvant::app

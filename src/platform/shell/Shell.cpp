@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/SigpipeGuard.hpp"
 #include "base/ToolError.hpp"
 #include "base/Utf8.hpp"
 
@@ -117,36 +118,6 @@ std::string trimmed(const std::string& s) {
     }
     return s.substr(begin, end - begin);
 }
-
-// Writing into a pipe whose reader has gone must give EPIPE, not a SIGPIPE that ends the whole
-// program: the signal is blocked for this thread meanwhile and a pending one taken back.
-class SigpipeGuard {
-  public:
-    SigpipeGuard() {
-        sigset_t pipeSet;
-        sigemptyset(&pipeSet);
-        sigaddset(&pipeSet, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipeSet, &old_);
-    }
-    ~SigpipeGuard() {
-        if (!wasPending_) {
-            sigset_t pipeSet;
-            sigemptyset(&pipeSet);
-            sigaddset(&pipeSet, SIGPIPE);
-            const timespec zero{0, 0};
-            while (sigtimedwait(&pipeSet, nullptr, &zero) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-
-  private:
-    sigset_t old_;
-    bool wasPending_ = false;
-};
 
 // The child and its process group: killed and reaped whatever way the run ends.
 class Child {

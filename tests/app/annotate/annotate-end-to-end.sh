@@ -24,11 +24,14 @@ fail() {
 }
 count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 has_named() { [ "$(count_named "$1")" -eq "$2" ]; }
-# The overlay: a visible window of the program covering the whole screen.
+# The overlay: a visible window of the program, or of the window process it runs the annotation
+# editor in, covering the whole screen.
 overlay() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-        xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 1280x800' && return 0
+    local id p
+    for p in "$app" $(pgrep -P "$app" 2>/dev/null); do
+        for id in $(xdotool search --onlyvisible --pid "$p" 2>/dev/null); do
+            xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 1280x800' && return 0
+        done
     done
     return 1
 }

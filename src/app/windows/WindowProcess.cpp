@@ -1,0 +1,184 @@
+#include "app/windows/WindowProcess.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QRect>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <set>
+#include <vector>
+
+#include "app/ScreenOverlay.hpp"
+#include "app/Toast.hpp"
+#include "app/design/ColorScheme.hpp"
+#include "app/palette/SystemClipboard.hpp"
+#include "app/windows/WindowModules.hpp"
+#include "app/windows/WindowWire.hpp"
+#include "base/SigpipeGuard.hpp"
+#include "base/Temporary.hpp"
+
+namespace quorvant::app {
+
+namespace {
+
+struct Process {
+    std::string module;
+    // The program's end of the pipe; -1 once it has gone.
+    int wire = -1;
+    QByteArray heard;
+    // Where the tray icon was at the last open; empty when the tray doesn't say.
+    QRect tray;
+    // The windows asked for, and the number of the last open.
+    std::set<std::string> windows;
+    QByteArray lastOpen = "0";
+    bool programGone = false;
+};
+
+Process& process() {
+    static Process p;
+    return p;
+}
+
+// Says one line to the program; false when it has gone.
+bool say(const QList<QByteArray>& fields) {
+    Process& p = process();
+    if (p.wire < 0) return false;
+    const QByteArray line = wire::line(fields);
+    const SigpipeGuard sigpipe;
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(p.wire, line.constData() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(p.wire);
+            p.wire = -1;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool nothingOpen() {
+    const Process& p = process();
+    for (const std::string& name : p.windows) {
+        if (WindowModules::shared().find(p.module, name.c_str())) return false;
+    }
+    return true;
+}
+
+// Once every window closed: the program decides whether this process ends (an open may be on its
+// way). Without the program, nothing can open any more.
+void checkIdle() {
+    QTimer::singleShot(0, [] {
+        if (!nothingOpen()) return;
+        if (process().programGone || !say({"idle", process().lastOpen})) QApplication::quit();
+    });
+}
+
+void ending() {
+    WindowModules::shared().closeAll();
+    temporary::removeOwn();
+    // Whatever the windows had under way (a dialog's own loop) is not returned to.
+    std::_Exit(0);
+}
+
+void heard(const QList<QByteArray>& f) {
+    Process& p = process();
+    const QByteArray& what = f[0];
+    if (what == "appearance" && f.size() >= 2) {
+        design::ColorScheme::apply(f[1] == "1" ? design::Appearance::dark
+                                               : design::Appearance::light);
+    } else if (what == "tray") {
+        p.tray =
+            f.size() >= 5 ? QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()) : QRect();
+    } else if (what == "kept" && f.size() >= 3) {
+        WindowModules::shared().keep(f[1].toStdString(), f[2].toStdString());
+    } else if (what == "open" && f.size() >= 4) {
+        p.lastOpen = f[1];
+        const std::string name = f[2].toStdString();
+        std::vector<Path> files;
+        for (qsizetype i = 4; i < f.size(); ++i) files.emplace_back(f[i].toStdString());
+        p.windows.insert(name);
+        // Nothing opened (a cancelled choice, a file that can't be read): the module may not say
+        // it released anything.
+        if (!WindowModules::shared().open(p.module, name.c_str(), QString::fromUtf8(f[3]), files))
+            checkIdle();
+    } else if (what == "close") {
+        ending();
+    }
+}
+
+void readProgram(QSocketNotifier& notifier) {
+    Process& p = process();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            p.heard.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            // The program has gone: the windows stay until the person closes them.
+            notifier.setEnabled(false);
+            p.programGone = true;
+            checkIdle();
+        }
+        break;
+    }
+    for (const QByteArray& line : wire::takeLines(p.heard)) heard(wire::fields(line));
+}
+
+}  // namespace
+
+int runWindowProcess(const std::string& module) {
+    Process& p = process();
+    p.module = module;
+    // The lines to the program go through a descriptor of their own, so that nothing a library
+    // prints can fall among them; what is printed goes with the rest to standard error.
+    p.wire = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+
+    // The area is chosen on this process's own overlay on X11.
+    installScreenPicker();
+    quorvant_window_host_t host{};
+    host.toast = [](void*, const char* message) {
+        // The program's notice, which outlives this process; this one's own without it.
+        if (!say({"toast", message})) Toast::show(QString::fromUtf8(message));
+    };
+    host.tray_geometry = [](void*, int frame[4]) {
+        const QRect& tray = process().tray;
+        if (tray.isEmpty()) return 0;
+        frame[0] = tray.x();
+        frame[1] = tray.y();
+        frame[2] = tray.width();
+        frame[3] = tray.height();
+        return 1;
+    };
+    host.grab_screen = [](void*, void (*withFile)(void*, const char*), void* argument) {
+        return grabScreenArea(withFile, argument);
+    };
+    host.reveal = [](void*, const char* path) {
+        // The program asks the file manager, whose answer may come after this process ended.
+        if (!say({"reveal", path})) revealInFiles({Path(path)});
+    };
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost(host);
+    modules.onKeep = [](const std::string& name, const std::string& text) {
+        say({"keep", QByteArray::fromStdString(name), QByteArray::fromStdString(text)});
+    };
+    modules.afterRelease = checkIdle;
+
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated,
+                     [&notifier] { readProgram(notifier); });
+    const int code = QApplication::exec();
+    modules.closeAll();
+    return code;
+}
+
+}  // namespace quorvant::app

@@ -1,0 +1,62 @@
+// The heavier windows whose libraries stay mapped for good once a process has loaded them (poppler
+// and qpdf hold symbols the loader never unloads; Evolution Data Server and GLib's types stay
+// registered): each of their modules runs in a window process of its own, started from the
+// program's executable when its first window opens. It ends once its last window has closed, and
+// the memory of everything it loaded goes back with it. The program still owns what the windows
+// ask of it (its notice, the file manager, what they keep between openings); the two speak over
+// the process's standard input and output (WindowWire.hpp).
+#pragma once
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/windows/WindowTable.h"
+#include "base/Path.hpp"
+
+class QProcess;
+
+namespace quorvant::app {
+
+class WindowProcesses {
+  public:
+    // `program` runs a module's windows when started with "--window-process <module>". The
+    // windows' requests go to `host` and their keepsakes start from `kept`; both outlive this.
+    WindowProcesses(QString program, const quorvant_window_host_t& host,
+                    const std::map<std::string, std::string>& kept);
+    // Closes every window process (closeAll).
+    ~WindowProcesses();
+    WindowProcesses(const WindowProcesses&) = delete;
+    WindowProcesses& operator=(const WindowProcesses&) = delete;
+
+    // Opens the window `name` of `module` in the module's process, starting the process first
+    // when none runs; false when it couldn't be started.
+    bool open(const std::string& module, const char* name, const QString& mode,
+              const std::vector<Path>& files);
+    // Whether a process of `module` is running now.
+    bool running(const std::string& module) const;
+    // The process id of `module`'s process; 0 when none runs.
+    long long processId(const std::string& module) const;
+    // Asks every window process to close its windows and end, and waits a few seconds for them.
+    void closeAll();
+
+  private:
+    struct Running;
+    // The program's appearance, told to every window process as it changes.
+    static void appearanceChanged(int appearance);
+    Running* start(const std::string& module);
+    void heard(Running& process);
+    void ended(const Running* process);
+
+    QString program_;
+    const quorvant_window_host_t& host_;
+    const std::map<std::string, std::string>& kept_;
+    // The process of each module that takes its next window.
+    std::map<std::string, std::unique_ptr<Running>> running_;
+    // Those told to end, once all their windows had closed, until they have.
+    std::vector<std::unique_ptr<Running>> ending_;
+};
+
+}  // namespace quorvant::app

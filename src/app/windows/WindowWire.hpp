@@ -1,0 +1,31 @@
+// What the program and one of its window processes say to each other over a pipe: a message a
+// line, its fields apart by tabs, the first naming what it is. A backslash, a tab or a line end
+// inside a field is written \\, \t or \n; every other byte passes as it is, so a file name that
+// isn't UTF-8 arrives as it left.
+//
+// The program to the window process:
+//   appearance <0 light | 1 dark>      follow it from now on
+//   tray <x> <y> <width> <height>      where the tray icon is (no fields: the tray doesn't say)
+//   kept <name> <text>                 what a window of the module kept before
+//   open <window> <mode> <file>…       open the window or bring it forward
+//   close                              close every window and end
+// The window process to the program:
+//   toast <message>                    show the program's notice
+//   reveal <path>                      show the file in the file manager
+//   keep <name> <text>                 keep this for the module's next window
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace quorvant::app::wire {
+
+// One message, with its line end.
+QByteArray line(const QList<QByteArray>& fields);
+// The fields of one line, given without its line end.
+QList<QByteArray> fields(const QByteArray& line);
+// The whole lines at the start of `buffer`, without their line ends, taken out of it; a last line
+// not yet ended stays.
+QList<QByteArray> takeLines(QByteArray& buffer);
+
+}  // namespace quorvant::app::wire
