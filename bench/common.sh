@@ -63,11 +63,23 @@ close() {
     sleep 0.5
 }
 
-# close_all: the window manager's close for every window of the program ($pid) that shows.
+# window_processes: the ids of the window processes the program ($pid) runs now.
+window_processes() { pgrep -P "$pid" 2>/dev/null || true; }
+
+# program_windows: every window that shows of the program ($pid) and of the window processes it
+# started (the PDF editor, the annotation editor and the calendar run in those).
+program_windows() {
+    local p
+    for p in "$pid" $(window_processes); do
+        xdotool search --onlyvisible --pid "$p" 2>/dev/null || true
+    done
+}
+
+# close_all: the window manager's close for every window of the program that shows.
 close_all() {
     local id
     for _ in 1 2 3; do
-        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        for id in $(program_windows); do
             timeout 5 xdotool windowactivate --sync "$id" key alt+F4 2>/dev/null || true
             sleep 0.3
         done

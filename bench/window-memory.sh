@@ -16,16 +16,15 @@
 #   against the figure after the tour, palette and toolbox; last, which libraries of theirs stay.
 # Every wait has a limit. SANE reads a configuration of its own without backends, so the scanner
 # window finds nothing (and takes no time looking).
-# Figures (release build, Xvfb, Mesa's software OpenGL): 31.9 MB before any window, 54.5 MB after
-# the tour, palette and toolbox, 113.3 MB with every heavy window open, 86.5 MB once they closed
-# (+32.0 MB, the goal missed), poppler and qpdf still mapped (the symbols they make unique across
-# the process keep them; see the PDF editor's window table). Window by window after that: the
-# calendar and the recorder add nothing more, a voice memo +3.3 MB (PulseAudio's client and the
-# libraries that can't be unloaded: OpenSSL, x265, libopenmpt, libgme), dictation nothing, the
-# webcam mode +78.6 MB, most of it the OpenGL driver (LLVM, swrast) that the video preview loads
-# and Qt keeps, the rest Qt Multimedia and GStreamer; the second round adds 1 MB over all five.
-# With the modules kept loaded, as before they were unloaded, the voice memo left +37 MB (FFmpeg)
-# and the dictation +42 MB (pocketsphinx and its model).
+# The PDF editor, the annotation editor, the calendar and the recorder run in window processes of
+# their own, which end when their windows close; their memory is shown apart while they are open.
+# Figures (release build, Xvfb, Mesa's software OpenGL): 31.8 MB before any window, 54.4 MB after
+# the tour, palette and toolbox, 56.1 MB with every heavy window open (and 202.6 MB in the four
+# window processes), 54.8 MB once they closed (+0.4 MB, the goal met), none of the heavy libraries
+# mapped, no window process left. Window by window after that, twice: +0.3 MB after each, memos
+# written. Before the window processes (every module in the program, unloaded once idle): 86.5 MB
+# once they closed (+32.0 MB), poppler and qpdf still mapped, and +19 MB after the recorder's
+# voice memo and webcam mode (GStreamer, Qt Multimedia, the sound server's client).
 # Usage: bench/window-memory.sh [build folder]   (default: build/release)
 #        WINDOWS="annotate pdfedit" bench/window-memory.sh   (only those of the heavy windows)
 #        ROUNDS=0 bench/window-memory.sh   (no window-by-window part; 2 by default)
@@ -63,7 +62,19 @@ settled_rss() {
 }
 # shown <count>: waits up to 30 s until the program shows at least that many windows.
 shown() {
-    within 30000 sh -c "[ \$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l) -ge $1 ]"
+    local until=$(($(now) + 30000))
+    until [ "$(program_windows | wc -l)" -ge "$1" ]; do
+        [ "$(now)" -lt $until ] || return 1
+        sleep 0.1
+    done
+}
+# apart_rss: the RSS of the window processes the program started, together (kB).
+apart_rss() {
+    local total=0 p
+    for p in $(window_processes); do
+        total=$((total + $(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)))
+    done
+    echo "$total"
 }
 # The libraries of the heavy windows that are mapped into the program, by name.
 heavy_mapped() {
@@ -92,7 +103,7 @@ step() {
 pick() {
     timeout 20 "$q" --recorder >/dev/null 2>&1 || true
     sleep 2.5
-    recorder=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1) || true
+    recorder=$(program_windows | head -1) || true
     [ -n "$recorder" ] || return 0
     timeout 5 xdotool windowactivate --sync "$recorder" 2>/dev/null || true
     xdotool mousemove --window "$recorder" "$1" 38 click 1 2>/dev/null || true
@@ -131,10 +142,13 @@ done
 sleep 2
 all_open=$(settled_rss)
 open_libs=$(heavy_mapped)
+open_apart=$(apart_rss)
+open_processes=$(window_processes | wc -l)
 
 close_all
 sleep 2
 closed=$(settled_rss)
+closed_processes=$(window_processes | wc -l)
 closed_libs=$(heavy_mapped)
 closed_modules=$(grep -o 'libquorvant-app-[a-z]*\.so' "/proc/$pid/maps" |
     sed 's/libquorvant-app-//; s/\.so//' | sort -u | tr '\n' ' ' || true)
@@ -142,7 +156,9 @@ closed_modules=$(grep -o 'libquorvant-app-[a-z]*\.so' "/proc/$pid/maps" |
 row "idle RSS before any window" "$before"
 row "idle RSS after the tour, palette and toolbox" "$after_tour"
 row "with every heavy window open" "$all_open" "$open_libs"
+row "  and in its $open_processes window processes" "$open_apart"
 row "after closing them all" "$closed" "$closed_libs"
+printf '%-52s %s\n' "window processes still running" "$closed_processes"
 printf '%-52s %s\n' "window modules still loaded" "${closed_modules:-none}"
 awk -v c="$closed" -v a="$after_tour" -v libs="$closed_libs" 'BEGIN {
     d = (c - a) / 1024

@@ -132,10 +132,11 @@ int runDesktopProgram(int argc, char** argv) {
     scheme.start();
 
     // Windows whose libraries no process can unload once loaded (poppler and qpdf; Evolution Data
-    // Server and the GLib types it registers) run in a process of their own that ends when they
-    // close, so that the tray gives their memory back.
+    // Server and the GLib types it registers; GStreamer, Qt Multimedia and the sound server's
+    // client under the recorder) run in a process of their own that ends when they close, so
+    // that the tray gives their memory back.
     app::WindowModules::shared().runApart(
-        {kAppPdfeditModule, kAppAnnotateModule, kAppCalendarModule},
+        {kAppPdfeditModule, kAppAnnotateModule, kAppCalendarModule, kAppRecorderModule},
         QCoreApplication::applicationFilePath());
 
     app::AppDelegate delegate;

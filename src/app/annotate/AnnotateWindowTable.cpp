@@ -8,7 +8,8 @@
 // libvips stays mapped for the life of the process all the same, as it asks of the loader
 // itself: its GObject types stay registered once made, and it can't be started again after a
 // shut-down. So the image layer starts it once per process and shuts it down at exit only, and
-// its warnings go to the program's own quiet handlers, never to the module's.
+// its warnings go to the program's own quiet handlers, never to the module's. So that the tray
+// gives it back, the program runs this module in a window process of its own.
 #include <QTimer>
 #include <functional>
 #include <memory>

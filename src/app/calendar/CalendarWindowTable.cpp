@@ -7,7 +7,8 @@
 // Evolution Data Server's libraries, and the GLib and GIO under them, register GObject types
 // that GLib keeps for the life of the process, and GIO keeps its D-Bus threads: unloaded and
 // loaded again they would register their types twice over freed memory. They stay mapped from the
-// first open on; only the module's own code goes.
+// first open on; only the module's own code goes. So that the tray gives them back, the program
+// runs this module in a window process of its own, which ends when the window closes.
 #include <dlfcn.h>
 
 #include <memory>

@@ -13,7 +13,8 @@
 //   unloaded, poppler's next warning (a PDF tool's) would call into nothing.
 // - poppler's GLib face, with cairo, which flattening uses: the GObject types it registers stay
 //   registered when it goes, so loaded again it could no longer make its objects.
-// These two are pinned below, the first time the module opens a window.
+// These two are pinned below, the first time the module opens a window. So that the tray gives
+// all of it back, the program runs this module in a window process of its own.
 #include <dlfcn.h>
 
 #include <QTimer>

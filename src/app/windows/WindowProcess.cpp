@@ -78,11 +78,10 @@ void checkIdle() {
     });
 }
 
+// Every loop ends, a dialog's too, before the windows close: what waited on the dialog returns
+// to windows that are still there.
 void ending() {
-    WindowModules::shared().closeAll();
-    temporary::removeOwn();
-    // Whatever the windows had under way (a dialog's own loop) is not returned to.
-    std::_Exit(0);
+    QApplication::exit(0);
 }
 
 void heard(const QList<QByteArray>& f) {
@@ -177,7 +176,9 @@ int runWindowProcess(const std::string& module) {
     QObject::connect(&notifier, &QSocketNotifier::activated,
                      [&notifier] { readProgram(notifier); });
     const int code = QApplication::exec();
+    // What the windows were writing is finished and their threads joined as the modules go.
     modules.closeAll();
+    temporary::removeOwn();
     return code;
 }
 

@@ -1,8 +1,9 @@
-// The PDF editor, the annotation editor and the calendar in window processes of their own, started
-// from the built program, on an X server of the test's own: the process maps poppler and the test's
-// doesn't; the windows follow the program's appearance as it changes; a window closed as a window
-// manager closes it ends its process, and the next open starts one afresh; what a window says or
-// keeps reaches the program. The lines between the two keep every byte of what they carry.
+// The PDF editor, the annotation editor, the calendar and the recorder in window processes of their
+// own, started from the built program, on an X server of the test's own: the process maps poppler
+// and the test's doesn't; the windows follow the program's appearance as it changes; a window
+// closed as a window manager closes it ends its process, and the next open starts one afresh; what
+// a window says or keeps reaches the program. The lines between the two keep every byte of what
+// they carry.
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -178,8 +179,9 @@ class WindowProcessTest : public ::testing::Test {
         quorvant_window_host_t host{};
         host.toast = [](void*, const char* message) { toasts().push_back(message); };
         modules.setHost(host);
-        modules.runApart({kAppPdfeditModule, kAppAnnotateModule, kAppCalendarModule},
-                         QStringLiteral(QUORVANT_BIN));
+        modules.runApart(
+            {kAppPdfeditModule, kAppAnnotateModule, kAppCalendarModule, kAppRecorderModule},
+            QStringLiteral(QUORVANT_BIN));
         modules.onKeep = [](const std::string& name, const std::string& text) {
             kept()[name] = text;
         };
@@ -280,15 +282,19 @@ TEST_F(WindowProcessTest, AnnotationEditorSaysWhyThroughTheProgramAndEnds) {
     EXPECT_FALSE(toasts().front().empty());
 }
 
-TEST_F(WindowProcessTest, CalendarKeepsWhatItShowedWithTheProgram) {
-    kept().clear();
-    ASSERT_NE(WindowModules::shared().open(kAppCalendarModule, "calendar"), nullptr);
-    const xcb_window_t window = shown(kAppCalendarModule);
-    ASSERT_NE(window, 0u);
-    screen_.close(window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processOf(kAppCalendarModule) == 0; }, 30000));
-    ASSERT_EQ(kept().size(), 1u);
-    EXPECT_FALSE(kept().begin()->second.empty());
+TEST_F(WindowProcessTest, CalendarAndRecorderKeepWhatTheyShowedWithTheProgram) {
+    for (const auto& [module, name] :
+         {std::pair{kAppCalendarModule, "calendar"}, std::pair{kAppRecorderModule, "recorder"}}) {
+        SCOPED_TRACE(module);
+        kept().clear();
+        ASSERT_NE(WindowModules::shared().open(module, name), nullptr);
+        const xcb_window_t window = shown(module);
+        ASSERT_NE(window, 0u);
+        screen_.close(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processOf(module) == 0; }, 30000));
+        ASSERT_EQ(kept().size(), 1u);
+        EXPECT_FALSE(kept().begin()->second.empty());
+    }
 }
 
 }  // namespace
