@@ -50,6 +50,7 @@
 #include "app/toolbox/ToolboxWindow.hpp"
 #include "app/toolpage/LaunchRun.hpp"
 #include "app/toolpage/ToolboxModel.hpp"
+#include "app/windows/WindowKit.hpp"
 #include "app/windows/WindowModules.hpp"
 #include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
@@ -220,13 +221,7 @@ void AppDelegate::lendToWindows() {
     host.toast = [](void*, const char* message) { Toast::show(QString::fromUtf8(message)); };
     host.tray_geometry = [](void* context, int frame[4]) {
         const QSystemTrayIcon* tray = static_cast<AppDelegate*>(context)->statusItem_;
-        const QRect rect = tray ? tray->geometry() : QRect();
-        if (rect.isEmpty()) return 0;
-        frame[0] = rect.x();
-        frame[1] = rect.y();
-        frame[2] = rect.width();
-        frame[3] = rect.height();
-        return 1;
+        return windowkit::trayFrame(tray ? tray->geometry() : QRect(), frame);
     };
     host.grab_screen = [](void*, void (*withFile)(void*, const char*), void* argument) {
         return grabScreenArea(withFile, argument);

@@ -16,6 +16,15 @@ std::function<void(const QString&)> hostToast(const quorvant_window_host_t* host
     };
 }
 
+int trayFrame(const QRect& rect, int frame[4]) {
+    if (rect.isEmpty()) return 0;
+    frame[0] = rect.x();
+    frame[1] = rect.y();
+    frame[2] = rect.width();
+    frame[3] = rect.height();
+    return 1;
+}
+
 std::function<QRect()> hostTrayGeometry(const quorvant_window_host_t* host) {
     if (!host || !host->tray_geometry) return [] { return QRect(); };
     return [host] {

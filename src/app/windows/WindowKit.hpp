@@ -21,6 +21,9 @@ namespace quorvant::app::windowkit {
 std::function<void(const QString&)> hostToast(const quorvant_window_host_t* host);
 // The tray icon's frame; empty when the host does not tell.
 std::function<QRect()> hostTrayGeometry(const quorvant_window_host_t* host);
+// What a host's `tray_geometry` answers for the tray icon at `rect`: its frame as x, y, width,
+// height and 1, or 0 when the rectangle is empty (the tray does not tell).
+int trayFrame(const QRect& rect, int frame[4]);
 // A picture of an area the person selects through the program's own overlay, read by `read`
 // while its file exists; nothing when cancelled. Empty without a host, so the window's own
 // default applies.

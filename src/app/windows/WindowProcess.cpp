@@ -15,6 +15,7 @@
 #include "app/Toast.hpp"
 #include "app/design/ColorScheme.hpp"
 #include "app/palette/SystemClipboard.hpp"
+#include "app/windows/WindowKit.hpp"
 #include "app/windows/WindowModules.hpp"
 #include "app/windows/WindowWire.hpp"
 #include "base/SigpipeGuard.hpp"
@@ -150,13 +151,7 @@ int runWindowProcess(const std::string& module) {
         if (!say({"toast", message})) Toast::show(QString::fromUtf8(message));
     };
     host.tray_geometry = [](void*, int frame[4]) {
-        const QRect& tray = process().tray;
-        if (tray.isEmpty()) return 0;
-        frame[0] = tray.x();
-        frame[1] = tray.y();
-        frame[2] = tray.width();
-        frame[3] = tray.height();
-        return 1;
+        return windowkit::trayFrame(process().tray, frame);
     };
     host.grab_screen = [](void*, void (*withFile)(void*, const char*), void* argument) {
         return grabScreenArea(withFile, argument);
