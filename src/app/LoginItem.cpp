@@ -1,7 +1,5 @@
 #include "app/LoginItem.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "core/store/AtomicFile.hpp"
 
 namespace quorvant::app {
 
@@ -63,18 +63,9 @@ void LoginItem::enable(const std::filesystem::path& executable) {
           << quoteExec(executable.string()) << "\nIcon=quorvant\nTerminal=false\n"
           << "X-GNOME-Autostart-enabled=true\n";
     const std::string text = entry.str();
-    std::string temp = (target.parent_path() / ".quorvant.desktop.XXXXXX").string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw failure("Couldn\u2019t write " + target.string(), errno);
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        const int e = ok ? errno : err;
-        ::unlink(temp.c_str());
-        throw failure("Couldn\u2019t write " + target.string(), e);
-    }
+    std::error_code error;
+    if (!files::writeAtomically(target, text, &error, 0644))
+        throw failure("Couldn\u2019t write " + target.string(), error.value());
 }
 
 void LoginItem::disable() {

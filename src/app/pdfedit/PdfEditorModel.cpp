@@ -1,9 +1,5 @@
 #include "app/pdfedit/PdfEditorModel.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,7 +9,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -22,6 +17,7 @@
 #include "app/pdfedit/DocumentText.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/windows/ModuleWorkers.hpp"
+#include "core/store/AtomicFile.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/pdf/PdfFlatten.hpp"
 #include "platform/pdf/PdfPages.hpp"
@@ -554,35 +550,10 @@ QString PdfEditorModel::suggestedName(const QString& url) {
 }
 
 bool PdfEditorModel::writeCopy(const QString& file, const std::string& bytes) {
-    const QFileInfo info(file);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray temp = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
     // The rename swaps the name only: a document being read under the old name keeps its file.
-    ok = ok &&
-         ::rename(temp.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return files::writeAtomically(
+        QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString(), bytes, nullptr,
+        files::newFileMode());
 }
 
 bool PdfEditorModel::save() {

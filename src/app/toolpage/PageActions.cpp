@@ -1,9 +1,5 @@
 #include "app/toolpage/PageActions.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,14 +7,13 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <cstring>
 
 #include "app/Toast.hpp"
 #include "app/design/Controls.hpp"
 #include "app/design/Typeface.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ToolPageHelpers.hpp"
+#include "core/store/AtomicFile.hpp"
 
 namespace quorvant::app {
 
@@ -27,45 +22,6 @@ using design::ButtonStyle;
 using design::Face;
 using design::Token;
 using namespace toolpage;
-
-namespace {
-
-// Writes `bytes` to `target` through a temporary file in the same folder and a rename, so a
-// failure leaves neither a partial file nor a temporary one behind. The error text on failure.
-std::optional<std::string> writeThroughTemporary(const Path& target,
-                                                 const std::vector<std::uint8_t>& bytes) {
-    const Path folder = target.parent_path().empty() ? Path(".") : target.parent_path();
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string temp = (folder / name).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    int err = 0;
-    // A saved image gets the permissions any new file of the user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
-    std::size_t done = 0;
-    while (err == 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            err = n < 0 ? errno : EIO;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return std::strerror(err);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 PageActions::PageActions(PageState& state, QWidget* page, const ToolPageOptions& options,
                          Scheduler schedule, std::weak_ptr<bool> alive, Calls calls)
@@ -174,10 +130,13 @@ void PageActions::save(const std::vector<std::uint8_t>& png) {
     const auto target = options_.askSavePath(proposed);
     if (!target) return;
     // A failed save is said, and leaves nothing behind.
-    if (auto error = writeThroughTemporary(*target, png)) {
+    std::error_code error;
+    if (!files::writeAtomically(
+            *target, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+            &error, files::newFileMode())) {
         Toast::show(QStringLiteral("Couldn\u2019t save %1: %2")
                         .arg(QString::fromStdString(target->filename().string()),
-                             QString::fromLocal8Bit(error->c_str())));
+                             QString::fromLocal8Bit(error.message().c_str())));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace quorvant::files {
 
@@ -82,7 +83,21 @@ FileRead readWhole(const fs::path& file, std::size_t maxBytes) {
     return result;
 }
 
-bool writeAtomically(const fs::path& requested, std::string_view bytes, std::error_code* error) {
+unsigned newFileMode() {
+    // Linux says the umask in the process's status; 022, the usual one, where it can't be read.
+    unsigned mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        }
+        std::fclose(status);
+    }
+    return 0666u & ~mask;
+}
+
+bool writeAtomically(const fs::path& requested, std::string_view bytes, std::error_code* error,
+                     unsigned mode) {
     const auto fail = [error](int err) {
         if (error) *error = std::error_code(err, std::generic_category());
         return false;
@@ -96,7 +111,9 @@ bool writeAtomically(const fs::path& requested, std::string_view bytes, std::err
     Fd f{::mkostemp(temp.data(), O_CLOEXEC)};
     if (f.fd < 0) return fail(errno);
     int err = 0;
-    if (::fchmod(f.fd, 0600) != 0 || !writeAll(f.fd, bytes) || ::fsync(f.fd) != 0) err = errno;
+    if (::fchmod(f.fd, static_cast<mode_t>(mode)) != 0 || !writeAll(f.fd, bytes) ||
+        ::fsync(f.fd) != 0)
+        err = errno;
     if (::close(f.fd) != 0 && err == 0) err = errno;
     f.fd = -1;
     if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;

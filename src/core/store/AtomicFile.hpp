@@ -21,12 +21,18 @@ struct FileRead {
 // FIFO or a device in a store's place is never waited on).
 FileRead readWhole(const std::filesystem::path& file, std::size_t maxBytes = std::size_t(64) << 20);
 
-// Writes a temporary file beside `file` (mode 0600), flushes it to disk and renames it over
-// `file`. When `file` is a symbolic link, the file it points to is the one replaced, so no older
-// content stays behind at the link's target. False when any step fails, with the cause in
-// `error` when given; the old file then stays as it was.
+// Writes a temporary file beside `file` with the permissions `mode` (the owner's only unless
+// given), flushes it to disk and renames it over `file`. When `file` is a symbolic link, the file
+// it points to is the one replaced, so no older content stays behind at the link's target. False
+// when any step fails, with the cause in `error` when given; the old file then stays as it was,
+// and no temporary file is left.
 bool writeAtomically(const std::filesystem::path& file, std::string_view bytes,
-                     std::error_code* error = nullptr);
+                     std::error_code* error = nullptr, unsigned mode = 0600);
+
+// The permissions any new file of the user gets (0666 less the process's umask): for a file the
+// user saves, as opposed to a store of the program's. Read without changing the umask, which
+// would briefly change it for every other thread too.
+unsigned newFileMode();
 
 // Renames `file` to "<stem>.unreadable[-n]<ext>" in its folder without replacing anything.
 // The new path, or nothing when the rename fails.

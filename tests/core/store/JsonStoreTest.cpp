@@ -205,3 +205,30 @@ TEST(JsonStore, ConcurrentUpdatesFromManyProcessesAreAllKept) {
     trimmed.pop_back();
     EXPECT_EQ(JsonStore::loadList<Snippet>("snippets", fresh.path()), trimmed);
 }
+
+// A store is the owner's alone; a file the user saves gets what any new file of theirs gets,
+// whatever the umask. Through a symbolic link, the file it points to is replaced.
+TEST(AtomicFile, WritesWithTheAskedPermissionsAndReplacesALinksTarget) {
+    ScratchDir dir;
+    const mode_t before = ::umask(027);
+    EXPECT_EQ(files::newFileMode(), 0640u);
+    ASSERT_TRUE(files::writeAtomically(dir / "store.json", "{}"));
+    ASSERT_TRUE(files::writeAtomically(dir / "saved.png", "png", nullptr, files::newFileMode()));
+    ::umask(before);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "store.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((dir / "saved.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    fs::create_symlink("saved.png", dir / "link.png");
+    ASSERT_TRUE(files::writeAtomically(dir / "link.png", "new", nullptr, 0644));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(contents(dir / "saved.png"), "new");
+
+    // A folder that isn't there: false with the cause, and nothing left behind.
+    std::error_code error;
+    EXPECT_FALSE(files::writeAtomically(dir / "missing" / "a.txt", "x", &error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
