@@ -103,6 +103,13 @@ inline R longestEdge(double x) {
            F(std::round(x * 3024 / 4032), 2);
 }
 
+// A gradient's angle in degrees, with the four directions picked most and the one it points to.
+inline void gradientAngle(ParamTune& r) {
+    r.unit("°").presets({{"→", 90}, {"↓", 180}, {"↘", 135}, {"↗", 45}}).caption([](double x) -> R {
+        return F(x, 2) + "° — " + ParamGuide::direction(x);
+    });
+}
+
 // An amount of money as it is written.
 inline R amount(double x) {
     return F(x, 2);

@@ -168,13 +168,7 @@ std::string typescale(const Params& params) {
 std::vector<ParamTuning> cssTuning() {
     using namespace tune;
     return {
-        {{"angle"},
-         [](ParamTune& r) {
-             r.unit("°")
-                 .presets({{"→", 90}, {"↓", 180}, {"↘", 135}, {"↗", 45}})
-                 .caption(
-                     [](double x) -> R { return F(x, 2) + "° — " + ParamGuide::direction(x); });
-         }},
+        {{"angle"}, gradientAngle},
         {{"blur"},
          [](ParamTune& r) {
              r.unit("px").presets({{"Tight", 4}, {"Soft", 24}, {"Floating", 60}});

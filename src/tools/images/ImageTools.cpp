@@ -728,13 +728,7 @@ std::vector<ParamTuning> imggenTuning() {
         {{"w"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxWidths()); }},
         {{"h"}, [](ParamTune& r) { r.unit("px").slider(16, 4096).presets(pxHeights()); }},
         {{"scale"}, [](ParamTune& r) { r.unit("px").slider(2, 200); }},
-        {{"angle"},
-         [](ParamTune& r) {
-             r.unit("°")
-                 .presets({{"→", 90}, {"↓", 180}, {"↘", 135}, {"↗", 45}})
-                 .caption(
-                     [](double x) -> R { return F(x, 2) + "° — " + ParamGuide::direction(x); });
-         }},
+        {{"angle"}, gradientAngle},
     };
 }
 
