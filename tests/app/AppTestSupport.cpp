@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QColor>
+#include <QScrollBar>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -64,6 +67,22 @@ ScopedEnv::~ScopedEnv() {
     } else {
         ::unsetenv(name_.c_str());
     }
+}
+
+int meanLightness(const QImage& image) {
+    if (image.isNull() || image.width() * image.height() == 0) return -1;
+    long long sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightness();
+    return static_cast<int>(sum / (static_cast<long long>(image.width()) * image.height()));
+}
+
+int scrollBarLightness(const QWidget& root) {
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : root.findChildren<QScrollBar*>())
+        if (b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
+    EXPECT_TRUE(bar) << "no vertical scroll bar shows";
+    return bar ? meanLightness(bar->grab().toImage()) : -1;
 }
 
 int spawnQuietly(char* const argv[]) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QImage>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ class ScopedEnv {
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// The mean lightness (0 to 255) of the pixels of `image`; -1 when it has none.
+int meanLightness(const QImage& image);
+// The mean lightness of the vertical scroll bar that shows under `root`; -1, and a failure of the
+// test, when none shows.
+int scrollBarLightness(const QWidget& root);
 
 // Starts `argv` (found on PATH) with its input and output on /dev/null, so a test that dies cannot
 // leave it holding the test's pipes; its process id, or -1 when it didn't start.

@@ -269,16 +269,7 @@ TEST(Onboarding, TheScrollBarFollowsTheAppearance) {
     p.view()->setReduceMotion(true);
     const auto barLightness = [&] {
         settle();
-        QScrollBar* bar = nullptr;
-        for (QScrollBar* b : p.view()->findChildren<QScrollBar*>())
-            if (b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
-        EXPECT_TRUE(bar);
-        if (!bar) return -1;
-        const QImage image = bar->grab().toImage();
-        long sum = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightness();
-        return int(sum / std::max<long>(1, long(image.width()) * image.height()));
+        return testing::scrollBarLightness(*p.view());
     };
     design::ColorScheme::apply(design::Appearance::dark);
     EXPECT_LT(barLightness(), 90);

@@ -403,16 +403,7 @@ TEST(Toolbox, TheScrollBarFollowsTheAppearance) {
     } restore;
     const auto barLightness = [&] {
         QCoreApplication::processEvents();
-        QScrollBar* bar = nullptr;
-        for (QScrollBar* b : f.view->currentPage()->findChildren<QScrollBar*>())
-            if (b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
-        EXPECT_TRUE(bar);
-        if (!bar) return -1;
-        const QImage image = bar->grab().toImage();
-        long sum = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightness();
-        return int(sum / std::max<long>(1, long(image.width()) * image.height()));
+        return testing::scrollBarLightness(*f.view->currentPage());
     };
     design::ColorScheme::apply(design::Appearance::dark);
     EXPECT_LT(barLightness(), 90);

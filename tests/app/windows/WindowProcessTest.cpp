@@ -161,11 +161,7 @@ int toolbarLightness(xcb_window_t window, const QString& screenshot) {
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
     QDir().mkpath(QUORVANT_SCREENS_DIR);
     shot.save(QStringLiteral(QUORVANT_SCREENS_DIR "/") + screenshot);
-    long long sum = 0, n = 0;
-    for (int y = 0; y < std::min(40, shot.height()); ++y) {
-        for (int x = 0; x < shot.width(); x += 4, ++n) sum += shot.pixelColor(x, y).lightness();
-    }
-    return n ? static_cast<int>(sum / n) : -1;
+    return testing::meanLightness(shot.copy(0, 0, shot.width(), std::min(40, shot.height())));
 }
 
 class WindowProcessTest : public ::testing::Test {
