@@ -135,10 +135,6 @@ void WindowProcesses::ended(const Running* running) {
     std::erase_if(ending_, [running](const auto& r) { return r.get() == running; });
 }
 
-bool WindowProcesses::running(const std::string& module) const {
-    return running_.count(module) > 0;
-}
-
 long long WindowProcesses::processId(const std::string& module) const {
     const auto it = running_.find(module);
     return it == running_.end() ? 0 : it->second->process->processId();

@@ -35,8 +35,6 @@ class WindowProcesses {
     // when none runs; false when it couldn't be started.
     bool open(const std::string& module, const char* name, const QString& mode,
               const std::vector<Path>& files);
-    // Whether a process of `module` is running now.
-    bool running(const std::string& module) const;
     // The process id of `module`'s process; 0 when none runs.
     long long processId(const std::string& module) const;
     // Asks every window process to close its windows and end, and waits a few seconds for them.
