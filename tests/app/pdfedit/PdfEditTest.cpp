@@ -756,6 +756,15 @@ TEST(PdfEditWindows, EditAndSaveCopies) {
     for (const char* sub : {"/Highlight", "/Square", "/Ink", "/FreeText", "/Text", "u:Ada"})
         EXPECT_TRUE(json.contains(QLatin1String(sub))) << sub;
     EXPECT_TRUE(json.contains(QLatin1String("/QuadPoints")));
+    // Saved again under a name in other scripts: a whole PDF there too, readable by qpdf, with the
+    // mode any new file of the user gets.
+    const QString renamed = files.dir.filePath(QStringLiteral("отчёт 報告.pdf"));
+    e.saveAnswer = [&]() -> std::optional<QString> { return renamed; };
+    ASSERT_TRUE(e.model->save());
+    int checked = -1;
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), renamed}, &checked);
+    EXPECT_EQ(checked, 0);
+    EXPECT_EQ(QFileInfo(renamed).permissions() & QFileDevice::WriteOther, 0);
 
     // Sign: the alert with strokes drawn on its pad, a click places 160 wide, drag moves it,
     // the handle resizes it to 240 wide.

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 
 #include "FileOverride.hpp"
@@ -205,11 +206,19 @@ TEST(ToolPage, ImageResultCopiesPngAndAFailedSaveSaysSoAndLeavesNothing) {
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(folder));
     // Saved where it may: the file is the result.
-    options.askSavePath = [&](const QString&) { return std::optional<Path>(target / "ok.png"); };
+    const Path saved = target / "снимок 写真.png";
+    options.askSavePath = [&](const QString&) { return std::optional<Path>(saved); };
     f.open(tool, {1200, 800}, options);
     ASSERT_TRUE(f.settle());
     QTest::keyClick(f.page->outputCard(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(files::readWhole(target / "ok.png").bytes.size(), png.size());
+    EXPECT_EQ(files::readWhole(saved).bytes.size(), png.size());
+    // ImageMagick reads it as the picture shown.
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-format"), QStringLiteral("%m %wx%h"),
+                    QString::fromStdString(saved.string())});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    EXPECT_EQ(identify.readAllStandardOutput(), "PNG 320x200");
 }
 
 TEST(ToolPage, SettingsShowTheSliderColourWellAndToggle) {
