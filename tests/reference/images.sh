@@ -247,7 +247,9 @@ for entry in "imgfilter.blur amount=60" "imgconvert.jpg quality=90"; do
 done
 rm -f last.png
 
-# An input that cannot be read says why. Run as another user when run as root.
+# An input that cannot be read says why. Run as another user when run as root; a build in a folder
+# only its owner may enter (a clone in `mktemp -d`) can't be run by another user, and the checks
+# are skipped then, as root reads every file.
 cp base.png locked.png
 chmod 000 locked.png
 as=()
@@ -256,12 +258,16 @@ if [ "$(id -u)" = 0 ]; then
     chmod 755 "$work"
     mkdir -p "$work/shared" && chmod 777 "$work/shared"
 fi
-for tool in imgconvert.png imgmeta.strip imgfilter.mono; do
-    "${as[@]}" "$quorvant" run "$tool" locked.png -o "$work/shared" >/dev/null 2>"$work/stderr"
-    check "$tool says an unreadable input can’t be read for want of permission" \
-        same "$(sed -E 's/^locked.png: //' "$work/stderr")" \
-        "Couldn’t read “locked.png”: Permission denied."
-done
+if [ ${#as[@]} -gt 0 ] && ! "${as[@]}" test -x "$quorvant"; then
+    echo "skipped: unreadable inputs, as the build folder can't be entered by another user"
+else
+    for tool in imgconvert.png imgmeta.strip imgfilter.mono; do
+        "${as[@]}" "$quorvant" run "$tool" locked.png -o "$work/shared" >/dev/null 2>"$work/stderr"
+        check "$tool says an unreadable input can’t be read for want of permission" \
+            same "$(sed -E 's/^locked.png: //' "$work/stderr")" \
+            "Couldn’t read “locked.png”: Permission denied."
+    done
+fi
 
 # --- damaged inputs: said to be undecodable, nothing left behind ------------------------------
 
