@@ -90,7 +90,9 @@ std::optional<Path> PreviewFolder::fresh(const Path& base, const std::string& na
     struct stat st {};
     if (::fstat(baseFd, &st) == 0 && privateStat(st)) {
         removeTree(baseFd, rootName);
-        if (::mkdirat(baseFd, rootName, 0700) == 0) {
+        // What couldn't be removed (a preview given up on, still writing; a tree too deep) stays
+        // until the next preview: the folder, checked below like a new one, is used as it is.
+        if (::mkdirat(baseFd, rootName, 0700) == 0 || errno == EEXIST) {
             const int rootFd =
                 ::openat(baseFd, rootName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (rootFd >= 0) {

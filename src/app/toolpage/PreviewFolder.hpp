@@ -21,7 +21,8 @@ class PreviewFolder {
     static Path privateBase();
 
     // Empties `base`/quorvant-preview (earlier previews), makes it again and a fresh subfolder
-    // named `name` in it, each mode 0700; links inside are removed, never followed. The
+    // named `name` in it, each mode 0700; links inside are removed, never followed. What can't be
+    // removed stays, and the folder is used when it is still a private one of ours. The
     // subfolder, or none when `base` is no longer a private folder of ours or a step failed.
     static std::optional<Path> fresh(const Path& base, const std::string& name);
 

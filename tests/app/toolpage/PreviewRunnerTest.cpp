@@ -231,5 +231,25 @@ TEST(PreviewFolder, ASharedTemporaryFolderNotOursIsNeverUsed) {
     EXPECT_FALSE(PreviewFolder::fresh(planted.path(), "../x"));
 }
 
+// Earlier previews that can't all be removed (one given up on and still writing, a tree deeper
+// than the sweep goes) never keep the next preview from its folder.
+TEST(PreviewFolder, WhatCantBeRemovedDoesNotStopTheNextPreview) {
+    ScratchDir base;
+    ::chmod(base.path().c_str(), 0700);
+    Path deep = base / PreviewFolder::rootName;
+    for (int i = 0; i < 80; ++i) deep /= "d";
+    fs::create_directories(deep);
+    fs::permissions(base / PreviewFolder::rootName, fs::perms::owner_all,
+                    fs::perm_options::replace);
+    const auto sub = PreviewFolder::fresh(base.path(), "NEXT");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(*sub, base / PreviewFolder::rootName / "NEXT");
+    EXPECT_TRUE(fs::is_directory(*sub));
+    EXPECT_TRUE(PreviewFolder::isPrivateFolder(*sub));
+    // Still not written into once it is open to others.
+    ::chmod((base / PreviewFolder::rootName).c_str(), 0755);
+    EXPECT_FALSE(PreviewFolder::fresh(base.path(), "LATER"));
+}
+
 }  // namespace
 }  // namespace quorvant::app
