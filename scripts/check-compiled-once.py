@@ -2,9 +2,10 @@
 """Checks that each source under src/ is compiled into one binary of the build only.
 
 Reads a build's compile_commands.json (argument 1; argument 2 is the source tree, default ".").
-What two binaries share belongs in a library both link, never in a second compilation. Test
-programs and benchmarks (targets defined under tests/ or bench/) may compile what they test and
-are left out. Prints each source compiled more than once with its targets; exits 1 when there is one.
+What two binaries share belongs in a library both link, never in a second compilation: test
+programs, fuzz harnesses and benchmarks link the objects the program and its modules are made of.
+Prints each source compiled more than once with its targets; exits 1 when there is one, and when
+no source under src/ was found at all (a wrong folder or an empty database proves nothing).
 """
 import collections
 import json
@@ -37,9 +38,7 @@ for entry in json.loads(commands.read_text(encoding="utf-8")):
     match = object_path.match(binary)
     if not match:
         continue
-    folder, target = match.group(1) or "", match.group(2)
-    if folder.split("/")[0] in ("tests", "bench"):
-        continue
+    target = match.group(2)
     builds[source.relative_to(root).as_posix()].append(target)
 
 twice = {source: targets for source, targets in sorted(builds.items()) if len(targets) > 1}
@@ -48,5 +47,8 @@ for source, targets in twice.items():
 if twice:
     compilations = sum(len(targets) for targets in twice.values())
     print(f"{len(twice)} sources compiled more than once ({compilations} compilations)")
+    sys.exit(1)
+if not builds:
+    print(f"no source under {src} in {commands}")
     sys.exit(1)
 print(f"each of {len(builds)} sources compiled once")
