@@ -213,4 +213,30 @@ wide 300x200 vp9 no poster,frames
 turned 300x200 h264 yes poster,gif,grid
 EOF
 
+# --- a join with a file it can't read writes nothing ------------------------------------------
+
+mkdir -p "$work/join" && cd "$work/join" || exit 1
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -c:a aac part-a.m4a
+ff -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=1.5" -c:a aac part-b.m4a
+check "a join of two parts runs" qrun run audio.join -o "$work/joined" part-a.m4a part-b.m4a
+if out=$(find "$work/joined" -type f | head -n 1) && [ -n "$out" ]; then
+    check "a join holds both parts" close_to \
+        "$(probe -show_entries format=duration -of csv=p=0 "$out")" 2.5 0.06
+    rm -rf "$work/joined"
+fi
+# A kind of file the tool doesn't take, one that isn't sound at all, and a film without sound.
+echo "not sound" >notes.txt
+yes "no sound here" | head -c 4000 >noise.m4a
+ff -f lavfi -i "nullsrc=size=64x48:rate=10:duration=1,format=yuv420p" -c:v libx264 \
+    -preset ultrafast mute.mp4
+for bad in notes.txt noise.m4a mute.mp4; do
+    rm -rf "$work/joined"
+    q run audio.join -o "$work/joined" part-a.m4a "$bad" part-b.m4a >/dev/null
+    check "a join with $bad fails and writes nothing" same \
+        "$? $(find "$work/joined" -mindepth 1 2>/dev/null | wc -l)" "1 0"
+    [ $bad = notes.txt ] && check "a join names the file it can't open" same \
+        "$(cat "$work/stderr")" "notes.txt: Audio tools can’t open this kind of file."
+done
+cd "$work" || exit 1
+
 finish
