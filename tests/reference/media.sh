@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Video cuts and channel mixes of the media tools on clips made here with FFmpeg's lavfi sources,
-# each output judged by ffprobe and by FFmpeg's own filters.
+# Video cuts, channel mixes and frames of small and odd sizes from the media tools, on clips made
+# here with FFmpeg's lavfi sources, each output judged by ffprobe, FFmpeg's own filters or
+# ImageMagick.
 source "$(dirname "$0")/lib.sh" "$1"
 
 ff() { ffmpeg -nostdin -v error -y "$@"; }
@@ -142,5 +143,100 @@ if out=$(made cut-film.mp4); then
     check "trim of 5.1 keeps the centre" close_to "$(level "$out" 2)" -21 1
     check "trim of 5.1 keeps the front left silent" above -70 "$(level "$out" 0)"
 fi
+
+# --- frames of small and odd sizes -------------------------------------------------------------
+
+# Flat pictures of sizes whose rows are no multiple of 16 pixels, odd sides (VP9; H.264 takes even
+# ones only), the smallest one and one turned by its display matrix. Every frame taken from them
+# keeps its upright size, and every pixel to the last row and column is opaque and of that colour.
+flat="geq=lum=90:cb=170:cr=100,format=yuv420p"
+# look FILE: for the frames of the file as shown (one for a still), counted: their size and
+# "opaque flat" when every pixel is opaque and of one colour, as ImageMagick reads them.
+look() {
+    convert "$1" -coalesce -format '%wx%h %[fx:minima.a] %[fx:standard_deviation]\n' info: |
+        awk '{ print $1, ($2 == 1 ? "opaque" : "see-through"), ($3 < 0.02 ? "flat" : "mixed") }' |
+        sort | uniq -c | sed 's/^ *//'
+}
+# fit W H BOX_W BOX_H: the size W×H takes inside the box, never enlarged.
+fit() {
+    awk -v w="$1" -v h="$2" -v bw="$3" -v bh="$4" 'BEGIN {
+        f = 1; if (bw / w < f) f = bw / w; if (bh / h < f) f = bh / h
+        x = int(w * f + 0.5); y = int(h * f + 0.5); print (x < 1 ? 1 : x) " " (y < 1 ? 1 : y) }'
+}
+# name size codec turned modes: each clip goes through the modes named.
+while read -r name size codec turned modes; do
+    w=${size%x*} h=${size#*x}
+    source="nullsrc=size=$size:rate=10:duration=1,$flat"
+    case $codec in
+        h264) ff -f lavfi -i "$source" -c:v libx264 -preset ultrafast "$work/$name.mp4"
+              clip=$work/$name.mp4 ;;
+        vp9) ff -f lavfi -i "$source" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 "$work/$name.webm"
+             clip=$work/$name.webm ;;
+    esac
+    what="frames of $size $codec"
+    if [ "$turned" = yes ]; then
+        ff -i "$clip" -c copy -metadata:s:v:0 rotate=90 "$work/$name-turned.mp4"
+        clip=$work/$name-turned.mp4
+        read -r w h <<<"$h $w"
+        what+=" turned"
+    fi
+    check "$what: the clip is $size" same \
+        "$(probe -select_streams v:0 -show_entries stream=width,height -of default=nw=1:nk=1 "$clip" |
+            paste -sd x)" "$size"
+    # A box of 65 for the GIF and the grid: odd sides once scaled too.
+    read -r gw gh < <(fit "$w" "$h" 65 260)
+    read -r cw ch < <(fit "$w" "$h" 65 65)
+    for mode in ${modes//,/ }; do
+        case $mode in
+            poster) args=(-p at=0:00.5) expected="1 ${w}x$h opaque flat" ;;
+            frames) args=(-p start=0 -p end=0.3 -p fps=10) expected="3 ${w}x$h opaque flat" ;;
+            gif) args=(-p end=0.3 -p fps=10 -p width=65) expected="3 ${gw}x$gh opaque flat" ;;
+            grid) args=(-p count=2 -p width=65) expected="$((2 * cw + 18))x$((ch + 12))" ;;
+        esac
+        check "$what: $mode runs" qrun run "frames.$mode" "${args[@]}" -o "$work/out" "$clip"
+        made=$(find "$work/out" -mindepth 1 -maxdepth 1 | head -n 1)
+        [ -n "$made" ] || continue
+        case $mode in
+            frames) got=$(look "$made/*.png") ;;
+            # Labels are drawn on the grid's cells: its size is what is judged.
+            grid) got=$(identify -format %wx%h "$made") ;;
+            *) got=$(look "$made") ;;
+        esac
+        check "$what: $mode is whole" same "$got" "$expected"
+        rm -rf "$made"
+    done
+done <<'EOF'
+tiny 2x2 h264 no poster
+odd 17x9 vp9 no poster,frames,gif,grid
+small 200x150 h264 no poster
+wide 300x200 vp9 no poster,frames
+turned 300x200 h264 yes poster,gif,grid
+EOF
+
+# --- a join with a file it can't read writes nothing ------------------------------------------
+
+mkdir -p "$work/join" && cd "$work/join" || exit 1
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -c:a aac part-a.m4a
+ff -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=1.5" -c:a aac part-b.m4a
+check "a join of two parts runs" qrun run audio.join -o "$work/joined" part-a.m4a part-b.m4a
+if out=$(find "$work/joined" -type f | head -n 1) && [ -n "$out" ]; then
+    check "a join holds both parts" close_to \
+        "$(probe -show_entries format=duration -of csv=p=0 "$out")" 2.5 0.06
+    rm -rf "$work/joined"
+fi
+# A kind of file the tool doesn't take, one that isn't sound at all, and a film without sound.
+echo "not sound" >notes.txt
+yes "no sound here" | head -c 4000 >noise.m4a
+ff -f lavfi -i "nullsrc=size=64x48:rate=10:duration=1,format=yuv420p" -c:v libx264 \
+    -preset ultrafast mute.mp4
+for bad in notes.txt noise.m4a mute.mp4; do
+    rm -rf "$work/joined"
+    q run audio.join -o "$work/joined" part-a.m4a "$bad" part-b.m4a >/dev/null
+    check "a join with $bad fails and writes nothing" same \
+        "$? $(find "$work/joined" -mindepth 1 2>/dev/null | wc -l)" "1 0"
+    [ $bad = notes.txt ] && check "a join names the file it can't open" same \
+        "$(cat "$work/stderr")" "notes.txt: Audio tools can’t open this kind of file."
+done
+cd "$work" || exit 1
 
 finish

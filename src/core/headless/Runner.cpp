@@ -65,7 +65,8 @@ struct LeftOut {
     std::vector<std::string> notices;
 };
 
-ToolInput filesInput(const Tool& tool, const Request& request, LeftOut& leftOut) {
+ToolInput filesInput(const Tool& tool, const std::string& mode, const Request& request,
+                     LeftOut& leftOut) {
     if (request.files.empty()) throw ToolError::invalidInput(tool.title() + " needs files.");
     std::vector<std::string> missing;
     for (const auto& f : request.files) {
@@ -88,9 +89,14 @@ ToolInput filesInput(const Tool& tool, const Request& request, LeftOut& leftOut)
     if (kept.empty())
         throw ToolError::invalidInput(tool.title() + " can\u2019t open " +
                                       quote::input(shownName(request.files.front())) + ".");
+    std::vector<std::string> cantOpen;
     for (const auto& f : refused)
-        leftOut.failures.push_back(shownName(f) + ": " + tool.title() +
-                                   " can\u2019t open this kind of file.");
+        cantOpen.push_back(shownName(f) + ": " + tool.title() +
+                           " can\u2019t open this kind of file.");
+    // One output of all the files would leave these out unseen: nothing is made instead.
+    if (!cantOpen.empty() && tool.joinsFiles(mode))
+        throw ToolError::invalidInput(join(cantOpen, "\n"));
+    leftOut.failures.insert(leftOut.failures.end(), cantOpen.begin(), cantOpen.end());
     if (!tool.inputKind().multiple && kept.size() > 1) {
         const std::size_t others = kept.size() - 1;
         leftOut.notices.push_back(
@@ -152,7 +158,7 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
             break;
         case InputKind::Kind::files:
             if (request.files.empty() && modeTakesNoInput(tool, resolved.mode)) break;
-            input = filesInput(tool, request, leftOut);
+            input = filesInput(tool, resolved.mode, request, leftOut);
             break;
     }
     Params given;

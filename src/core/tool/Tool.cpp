@@ -121,6 +121,10 @@ bool Tool::readsStream(const std::string&) const {
     return false;
 }
 
+bool Tool::joinsFiles(const std::string&) const {
+    return false;
+}
+
 bool ResultLayout::covers(std::string_view mode) const {
     const auto among = [mode](const std::vector<std::string>& list) {
         return std::find(list.begin(), list.end(), mode) != list.end();

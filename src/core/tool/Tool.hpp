@@ -169,6 +169,11 @@ class Tool {
     // stream input instead of reading all of standard input into memory first.
     virtual bool readsStream(const std::string& mode) const;
 
+    // Modes that make one output of all their files say so: a file among them the tool can't open
+    // then fails the run before anything is written, where an output without it would pass for
+    // the whole.
+    virtual bool joinsFiles(const std::string& mode) const;
+
     // Whether one file (or folder) can be given to this tool.
     bool accepts(const Path& file) const;
     std::vector<FileType> acceptedTypes() const;

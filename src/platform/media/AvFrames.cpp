@@ -128,13 +128,24 @@ struct FrameReader::Impl {
                                           static_cast<AVPixelFormat>(f->format), sw, sh,
                                           AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!scaler) throw ToolError::failed("Couldn\u2019t read a frame of the video.");
+        // swscale's converters write whole vector blocks, past the last pixel of a row whose
+        // width isn't a multiple of 16: they get a frame of FFmpeg's own, whose rows and height
+        // are padded for that, and only the picture is copied out.
+        Frame scaled = makeFrame();
+        scaled->width = sw;
+        scaled->height = sh;
+        scaled->format = AV_PIX_FMT_RGBA;
+        if (av_frame_get_buffer(scaled.get(), 0) < 0) throw std::bad_alloc();
+        sws_scale(scaler.get(), f->data, f->linesize, 0, h, scaled->data, scaled->linesize);
         Image image;
         image.width = sw;
         image.height = sh;
-        image.rgba.resize(static_cast<std::size_t>(sw) * sh * 4);
-        uint8_t* dst[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
-        int stride[4] = {sw * 4, 0, 0, 0};
-        sws_scale(scaler.get(), f->data, f->linesize, 0, h, dst, stride);
+        const std::size_t row = static_cast<std::size_t>(sw) * 4;
+        image.rgba.resize(row * static_cast<std::size_t>(sh));
+        for (int y = 0; y < sh; ++y)
+            std::memcpy(image.rgba.data() + static_cast<std::size_t>(y) * row,
+                        scaled->data[0] + static_cast<std::ptrdiff_t>(y) * scaled->linesize[0],
+                        row);
         return turn(std::move(image), turns);
     }
 };

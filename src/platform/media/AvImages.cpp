@@ -32,25 +32,29 @@ void checkImage(const Image& image) {
         throw ToolError::invalidInput("The picture is too large to write.");
 }
 
+// The picture in a frame of FFmpeg's own, converted to `format`. swscale reads and writes whole
+// vector blocks past a row's last pixel, so both of its sides are such frames, padded for that,
+// and never the picture's own tightly packed rows.
 Frame frameOf(const Image& image, AVPixelFormat format) {
+    Frame rgba = makeFrame();
+    rgba->width = image.width;
+    rgba->height = image.height;
+    rgba->format = AV_PIX_FMT_RGBA;
+    if (av_frame_get_buffer(rgba.get(), 0) < 0) throw std::bad_alloc();
+    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(rgba->data[0] + static_cast<std::ptrdiff_t>(y) * rgba->linesize[0],
+                    image.rgba.data() + static_cast<std::size_t>(y) * row, row);
+    if (format == AV_PIX_FMT_RGBA) return rgba;
     Frame frame = makeFrame();
     frame->width = image.width;
     frame->height = image.height;
     frame->format = format;
     if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
-    if (format == AV_PIX_FMT_RGBA) {
-        for (int y = 0; y < image.height; ++y)
-            std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
-                        image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4,
-                        static_cast<std::size_t>(image.width) * 4);
-        return frame;
-    }
     SwsContext* sws = sws_getContext(image.width, image.height, AV_PIX_FMT_RGBA, image.width,
                                      image.height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!sws) throw ToolError::failed("Couldn\u2019t convert the picture.");
-    const uint8_t* src[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
-    int stride[4] = {image.width * 4, 0, 0, 0};
-    sws_scale(sws, src, stride, 0, image.height, frame->data, frame->linesize);
+    sws_scale(sws, rgba->data, rgba->linesize, 0, image.height, frame->data, frame->linesize);
     sws_freeContext(sws);
     return frame;
 }

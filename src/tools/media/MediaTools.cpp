@@ -303,6 +303,10 @@ AudioTool::AudioTool()
            .preview = audioPreview,
            .tuning = audioTuning()}) {}
 
+bool AudioTool::joinsFiles(const std::string& mode) const {
+    return mode == "join";
+}
+
 namespace {
 
 std::string mediainfoPreview(std::string_view, const Params&) {

@@ -26,6 +26,7 @@ class VideoFrames : public ModuleTool {
 class AudioTool : public ModuleTool {
   public:
     AudioTool();
+    bool joinsFiles(const std::string& mode) const override;
 };
 
 // Duration, codecs, resolution, frame rate, bitrate, channels and metadata of media files.

@@ -268,6 +268,40 @@ TEST(RunnerTest, AToolInHandRunsThroughTheSameSteps) {
               "Not found: " + (dir / "missing.pdf").string());
 }
 
+TEST(RunnerTest, AFileAJoinCantOpenFailsItBeforeItRuns) {
+    // Joins every file into one in "join", works on each alone in "each".
+    class Joiner : public Tool {
+      public:
+        Joiner()
+            : Tool(ToolDeclaration{.id = "joiner",
+                                   .title = "Joiner",
+                                   .category = ToolCategory::pdf,
+                                   .modes = {{"join", "Join"}, {"each", "Each"}},
+                                   .inputKind = InputKind::files({FileType::pdf()}, true)}) {}
+        ToolResult perform(const ToolInput& input, const std::string&, const Params&,
+                           const ToolContext&) const override {
+            given = input.files();
+            return ToolResult::makeText("done");
+        }
+        bool joinsFiles(const std::string& mode) const override { return mode == "join"; }
+        mutable std::vector<Path> given;
+    } joiner;
+    ScratchDir dir;
+    const Path a = dir.write("a.pdf"), b = dir.write("b.pdf");
+    Request request;
+    request.files = {a, dir.write("notes.txt"), b, dir.write("list.csv")};
+    EXPECT_EQ(message([&] {
+                  run(Resolved{&joiner, "join"}, request);
+              }),
+              "notes.txt: Joiner can\u2019t open this kind of file.\n"
+              "list.csv: Joiner can\u2019t open this kind of file.");
+    EXPECT_TRUE(joiner.given.empty());
+    // Each file alone: the others are still done, and the run fails by name.
+    const RunResult each = run(Resolved{&joiner, "each"}, request);
+    EXPECT_EQ(joiner.given, (std::vector<Path>{a, b}));
+    EXPECT_EQ(each.result.failures.size(), 2u);
+}
+
 TEST(RunnerTest, ParametersAreMergedOnce) {
     const Tool& tool = *ToolRegistry::tool("password");
     Params given{{"length", "8"}};

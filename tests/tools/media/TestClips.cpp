@@ -99,7 +99,8 @@ Path makeClip(const Path& file, const ClipShape& shape) {
                                         "50)\\,10)*20':cr=128,format=yuv420p"
                                   : "testsrc=size=" + size + timing + ",format=yuv420p",
                    true);
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        const AVCodec* codec = avcodec_find_encoder_by_name(shape.videoEncoder.c_str());
+        if (!codec) throw std::runtime_error("test clip: no encoder " + shape.videoEncoder);
         video.encoder = avcodec_alloc_context3(codec);
         video.encoder->width = shape.width;
         video.encoder->height = shape.height;
@@ -111,9 +112,14 @@ Path makeClip(const Path& file, const ClipShape& shape) {
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             video.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* o = nullptr;
-        av_dict_set(&o, "preset", "ultrafast", 0);
-        av_dict_set(&o, "sc_threshold", "0", 0);
-        check(avcodec_open2(video.encoder, codec, &o), "x264");
+        if (shape.videoEncoder == "libx264") {
+            av_dict_set(&o, "preset", "ultrafast", 0);
+            av_dict_set(&o, "sc_threshold", "0", 0);
+        } else {
+            av_dict_set(&o, "deadline", "realtime", 0);
+            av_dict_set(&o, "cpu-used", "8", 0);
+        }
+        check(avcodec_open2(video.encoder, codec, &o), "video encoder");
         av_dict_free(&o);
         video.stream = avformat_new_stream(out, nullptr);
         avcodec_parameters_from_context(video.stream->codecpar, video.encoder);

@@ -17,6 +17,8 @@ struct ClipShape {
     bool audio = true;
     int quarterTurns = 0;  // a display matrix asking for this many clockwise quarter turns
     std::string container = "mp4";
+    // "libx264" (even sides only) or "libvpx-vp9" (any size, in "webm" or "matroska").
+    std::string videoEncoder = "libx264";
     // Frames between keyframes; 0 = one a second. With B-frames, pictures are reordered.
     int keyframeEvery = 0;
     bool bFrames = false;
@@ -27,7 +29,7 @@ struct ClipShape {
     std::string audioEncoder = "aac";
 };
 
-// Writes the clip (H.264 with a keyframe every second, AAC) and returns its path.
+// Writes the clip (H.264 or VP9 with a keyframe every second, AAC) and returns its path.
 Path makeClip(const Path& file, const ClipShape& shape = {});
 
 // A lavfi source of six channels in the 5.1 layout, silent but for a 1 kHz tone in the centre.
