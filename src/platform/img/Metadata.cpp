@@ -12,6 +12,7 @@
 
 #include "base/ToolError.hpp"
 #include "platform/img/ImgVips.hpp"
+#include "platform/img/MetaStrip.hpp"
 #include "platform/img/PngChunks.hpp"
 
 namespace quorvant {
@@ -638,10 +639,54 @@ bool Metadata::hasMetadata(const Path& path) {
     }
 }
 
+namespace {
+
+// The orientation a file's EXIF records, none when it records none or one out of range.
+std::optional<std::uint16_t> orientationOf(const std::string& bytes) {
+    try {
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                               static_cast<long>(bytes.size()));
+        if (image.get() == nullptr) return std::nullopt;
+        image->readMetadata();
+        auto it = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (it == image->exifData().end() || it->count() < 1) return std::nullopt;
+        const long o = it->toLong(0);
+        if (o >= 1 && o <= 8) return static_cast<std::uint16_t>(o);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// A JPEG or TIFF rewritten by following its segments or directories, then read back: true when
+// nothing is left that the metadata library or the rewriting itself would still find.
+bool stripFollowed(const Path& path, const std::string& bytes, bool jpeg) {
+    const std::optional<std::uint16_t> orientation =
+        jpeg ? orientationOf(bytes) : std::optional<std::uint16_t>();
+    auto stripped = [&](const std::string& b) {
+        return jpeg ? imgstrip::jpegWithoutMetadata(b, orientation)
+                    : imgstrip::tiffWithoutMetadata(b);
+    };
+    const std::optional<std::string> clean = stripped(bytes);
+    if (!clean || !rewrite(path, *clean)) return false;
+    const std::optional<std::string> back = contents(path);
+    if (!back || stripped(*back) != back) return false;
+    try {
+        auto image = Exiv2::ImageFactory::open(path.string());
+        return image.get() != nullptr && !anyLeft(*image);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 bool Metadata::stripInPlace(const Path& path) {
     startExiv2();
-    if (std::optional<std::string> bytes = contents(path);
-        bytes && bytes->compare(0, 3, "GIF") == 0) {
+    std::optional<std::string> bytes = contents(path);
+    if (bytes && imgstrip::isJpeg(*bytes)) return stripFollowed(path, *bytes, true);
+    // A raw camera file is left to the metadata library.
+    if (bytes && imgstrip::isTiff(*bytes) && stripFollowed(path, *bytes, false)) return true;
+    if (bytes && bytes->compare(0, 3, "GIF") == 0) {
         const std::optional<std::string> clean = gifWithoutMetadata(*bytes);
         return clean && rewrite(path, *clean);
     } else if (bytes && isHeif(*bytes)) {
@@ -713,6 +758,19 @@ bool Metadata::carry(const Path& from, const Path& to) {
             exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end();
         if (turned) exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(1);
         Exiv2::XmpData xmp = inXmp;
+        // A JPEG's packet too large for one segment goes on in Extended XMP, which the library
+        // does not read: a JPEG written gets those segments as they were, under the main
+        // packet that points to them; any other format holds the whole packet in one.
+        const std::string extended = imgstrip::jpegExtendedXmp(bytes);
+        const bool toJpeg = out->mimeType() == "image/jpeg";
+        if (!extended.empty() && !toJpeg) {
+            Exiv2::XmpData rest;
+            if (Exiv2::XmpParser::decode(rest, extended) == 0) {
+                for (const auto& md : rest) xmp.add(md);
+                auto pointer = xmp.findKey(Exiv2::XmpKey("Xmp.xmpNote.HasExtendedXMP"));
+                if (pointer != xmp.end()) xmp.erase(pointer);
+            }
+        }
         if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
             xmp["Xmp.tiff.Orientation"] = "1";
         if (exif.empty() && xmp.empty() && in->iptcData().empty()) return true;
@@ -720,6 +778,12 @@ bool Metadata::carry(const Path& from, const Path& to) {
         out->setIptcData(in->iptcData());
         out->setXmpData(xmp);
         out->writeMetadata();
+        if (!extended.empty() && toJpeg) {
+            const std::optional<std::string> written = contents(to);
+            const std::optional<std::string> whole =
+                written ? imgstrip::jpegWithExtendedXmpOf(bytes, *written) : std::nullopt;
+            return whole && rewrite(to, *whole);
+        }
         return true;
     } catch (const Exiv2::Error& e) {
         // A format that holds none of it (GIF, BMP, an icon) or that exiv2 cannot write.
