@@ -335,6 +335,7 @@ bool structural(const std::string& tag) {
                                                "TileLength",
                                                "TileOffsets",
                                                "TileByteCounts",
+                                               "SubIFDs",
                                                "ExtraSamples",
                                                "SampleFormat",
                                                "JPEGTables",
@@ -641,7 +642,8 @@ bool Metadata::hasMetadata(const Path& path) {
 
 namespace {
 
-// The orientation a file's EXIF records, none when it records none or one out of range.
+// The orientation a file's EXIF records, none when it records none, the upright 1 (which the
+// picture shows without it) or one out of range.
 std::optional<std::uint16_t> orientationOf(const std::string& bytes) {
     try {
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
@@ -651,7 +653,7 @@ std::optional<std::uint16_t> orientationOf(const std::string& bytes) {
         auto it = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (it == image->exifData().end() || it->count() < 1) return std::nullopt;
         const long o = it->toLong(0);
-        if (o >= 1 && o <= 8) return static_cast<std::uint16_t>(o);
+        if (o >= 2 && o <= 8) return static_cast<std::uint16_t>(o);
     } catch (const std::exception&) {
     }
     return std::nullopt;
