@@ -272,6 +272,10 @@ for fmt in jpg png; do
         same "$(described "${made[0]}") $(exiftool -s3 -Warning "${made[0]}")" \
         "$(described hidden.jpg) "
 done
+# The PNG's one packet is too large for a JPEG's XMP segment: the JPEG gets Extended XMP of its own.
+run imgconvert.jpg -p keepMeta=1 "${made[0]}"
+check "imgconvert.jpg of a PNG with a long description writes Extended XMP exiftool reads whole" \
+    same "$(described "${made[0]}") $(exiftool -s3 -Warning "${made[0]}")" "$(described hidden.jpg) "
 
 # Marked as a camera's raw file, the pages are left to the metadata library, which leaves the
 # second page's tags: encoding it again would keep the first page alone, so the run fails.

@@ -1,6 +1,7 @@
 #include "platform/img/MetaStrip.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string_view>
@@ -180,15 +181,15 @@ std::string jpegExtendedXmp(const std::string& bytes) {
     return joined;
 }
 
-std::optional<std::string> jpegWithExtendedXmpOf(const std::string& from, const std::string& to) {
+namespace {
+
+// The JPEG `to` with `extended` (whole Extended XMP segments) after its main XMP segment, its own
+// Extended XMP left out.
+std::optional<std::string> withExtendedSegments(const std::string& to,
+                                                const std::string& extended) {
     bool cut = false;
-    const auto source = segments(from, cut);
     const auto target = segments(to, cut);
-    if (!source || !target) return std::nullopt;
-    std::string extended;
-    for (const Segment& s : *source)
-        if (s.marker == 0xE1 && startsWith(s.data, kExtendedXmp))
-            extended.append(from, s.at, s.end - s.at);
+    if (!target) return std::nullopt;
     std::string out;
     bool placed = extended.empty();
     for (const Segment& s : *target) {
@@ -208,6 +209,100 @@ std::optional<std::string> jpegWithExtendedXmpOf(const std::string& from, const 
     }
     out.append(to, target->back().end, std::string::npos);
     return out;
+}
+
+std::uint32_t rotl(std::uint32_t x, int c) {
+    return (x << c) | (x >> (32 - c));
+}
+
+}  // namespace
+
+std::optional<std::string> jpegWithExtendedXmpOf(const std::string& from, const std::string& to) {
+    bool cut = false;
+    const auto source = segments(from, cut);
+    if (!source) return std::nullopt;
+    std::string extended;
+    for (const Segment& s : *source)
+        if (s.marker == 0xE1 && startsWith(s.data, kExtendedXmp))
+            extended.append(from, s.at, s.end - s.at);
+    return withExtendedSegments(to, extended);
+}
+
+std::string md5Hex(std::string_view data) {
+    static const int shift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                  5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                  4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                  6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+    std::uint32_t k[64];
+    for (int i = 0; i < 64; ++i)
+        k[i] = static_cast<std::uint32_t>(std::fabs(std::sin(i + 1.0)) * 4294967296.0);
+    std::uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    std::string m(data);
+    const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
+    m += '\x80';
+    while (m.size() % 64 != 56) m += '\0';
+    for (int i = 0; i < 8; ++i) m += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    for (std::size_t block = 0; block < m.size(); block += 64) {
+        std::uint32_t w[16];
+        for (int i = 0; i < 16; ++i)
+            w[i] = std::uint32_t(byteAt(m, block + 4 * i)) |
+                   (std::uint32_t(byteAt(m, block + 4 * i + 1)) << 8) |
+                   (std::uint32_t(byteAt(m, block + 4 * i + 2)) << 16) |
+                   (std::uint32_t(byteAt(m, block + 4 * i + 3)) << 24);
+        std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
+        for (int i = 0; i < 64; ++i) {
+            std::uint32_t f;
+            int g;
+            if (i < 16) {
+                f = (b & c) | (~b & d);
+                g = i;
+            } else if (i < 32) {
+                f = (d & b) | (~d & c);
+                g = (5 * i + 1) % 16;
+            } else if (i < 48) {
+                f = b ^ c ^ d;
+                g = (3 * i + 5) % 16;
+            } else {
+                f = c ^ (b | ~d);
+                g = (7 * i) % 16;
+            }
+            const std::uint32_t next = d;
+            d = c;
+            c = b;
+            b = b + rotl(a + f + k[i] + w[g], shift[i]);
+            a = next;
+        }
+        h[0] += a;
+        h[1] += b;
+        h[2] += c;
+        h[3] += d;
+    }
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint32_t word : h)
+        for (int i = 0; i < 4; ++i) {
+            const unsigned byte = (word >> (8 * i)) & 0xFF;
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+    return out;
+}
+
+std::optional<std::string> jpegWithExtendedXmp(const std::string& to, const std::string& guid,
+                                               const std::string& packet) {
+    // Each segment holds at most this much of the packet, as XMP's own rule writes them.
+    constexpr std::size_t kPart = 65400;
+    std::string segmentsBytes;
+    for (std::size_t at = 0; at < packet.size(); at += kPart) {
+        std::string data(kExtendedXmp);
+        data += guid;
+        for (std::uint64_t v : {std::uint64_t(packet.size()), std::uint64_t(at)})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                data += static_cast<char>((v >> shift) & 0xFF);
+        data.append(packet, at, kPart);
+        segmentsBytes += "\xFF\xE1" + bigEndian16(data.size() + 2) + data;
+    }
+    return withExtendedSegments(to, segmentsBytes);
 }
 
 // --- TIFF ----------------------------------------------------------------------------------------

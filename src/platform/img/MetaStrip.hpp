@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvant::imgstrip {
 
@@ -25,6 +26,13 @@ std::string jpegExtendedXmp(const std::string& bytes);
 // The JPEG `to` with the Extended XMP segments of the JPEG `from` put after its main XMP segment,
 // so the main packet's pointer to them holds again. None when either is no JPEG.
 std::optional<std::string> jpegWithExtendedXmpOf(const std::string& from, const std::string& to);
+
+// The MD5 digest of the bytes in upper-case hex: the name XMP gives an Extended XMP packet.
+std::string md5Hex(std::string_view data);
+// The JPEG `to` with `packet` written as Extended XMP under `guid` (the MD5 of the packet) after
+// its main XMP segment, each segment holding at most 65,400 bytes of it.
+std::optional<std::string> jpegWithExtendedXmp(const std::string& to, const std::string& guid,
+                                               const std::string& packet);
 
 // Whether the bytes start like a TIFF file (classic or BigTIFF).
 bool isTiff(const std::string& bytes);

@@ -3,10 +3,12 @@
 #include <lcms2.h>
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -628,6 +630,44 @@ void readHeif(const std::string& bytes, Exiv2::ExifData& exif, Exiv2::XmpData& x
     }
 }
 
+// XMP too large for the one segment a JPEG gives it: the largest properties move to an Extended
+// XMP packet until the main one fits, and the main one names the other by its MD5. The packet
+// moved, empty when everything fits.
+std::string moveToExtended(Exiv2::XmpData& xmp) {
+    constexpr std::size_t kRoom = 60000;
+    std::string packet;
+    if (Exiv2::XmpParser::encode(packet, xmp) != 0 || packet.size() <= kRoom) return {};
+    // A property's key up to its fields or items, which move with it.
+    auto property = [](const std::string& key) { return key.substr(0, key.find_first_of("/[")); };
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& md : xmp) sizes[property(md.key())] += md.key().size() + md.size();
+    std::vector<std::pair<std::size_t, std::string>> largest;
+    for (const auto& [name, size] : sizes) largest.emplace_back(size, name);
+    std::sort(largest.rbegin(), largest.rend());
+    Exiv2::XmpData moved;
+    for (const auto& [size, name] : largest) {
+        for (auto it = xmp.begin(); it != xmp.end();) {
+            if (property(it->key()) != name) {
+                ++it;
+                continue;
+            }
+            moved.add(*it);
+            it = xmp.erase(it);
+        }
+        packet.clear();
+        if (Exiv2::XmpParser::encode(packet, xmp) != 0) return {};
+        if (packet.size() <= kRoom) break;
+    }
+    std::string rest;
+    if (Exiv2::XmpParser::encode(
+            rest, moved,
+            Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat) != 0)
+        return {};
+    Exiv2::XmpProperties::registerNs("http://ns.adobe.com/xmp/note/", "xmpNote");
+    xmp["Xmp.xmpNote.HasExtendedXMP"] = imgstrip::md5Hex(rest);
+    return rest;
+}
+
 }  // namespace
 
 bool Metadata::hasMetadata(const Path& path) {
@@ -776,14 +816,18 @@ bool Metadata::carry(const Path& from, const Path& to) {
         if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
             xmp["Xmp.tiff.Orientation"] = "1";
         if (exif.empty() && xmp.empty() && in->iptcData().empty()) return true;
+        const std::string made = toJpeg && extended.empty() ? moveToExtended(xmp) : std::string();
         out->setExifData(exif);
         out->setIptcData(in->iptcData());
         out->setXmpData(xmp);
         out->writeMetadata();
-        if (!extended.empty() && toJpeg) {
+        if (toJpeg && (!extended.empty() || !made.empty())) {
             const std::optional<std::string> written = contents(to);
+            if (!written) return false;
             const std::optional<std::string> whole =
-                written ? imgstrip::jpegWithExtendedXmpOf(bytes, *written) : std::nullopt;
+                made.empty()
+                    ? imgstrip::jpegWithExtendedXmpOf(bytes, *written)
+                    : imgstrip::jpegWithExtendedXmp(*written, imgstrip::md5Hex(made), made);
             return whole && rewrite(to, *whole);
         }
         return true;
