@@ -176,6 +176,117 @@ check "a PNG's recorded time of change goes with the rest" \
     same "$(exiftool -s3 -PNG:ModifyDate photo.png | wc -l) $(exiftool -s3 -PNG:ModifyDate "${made[6]}")" \
     "1 "
 
+# --- removing metadata from every place a JPEG or TIFF hides it -------------------------------
+
+# A JPEG with a description too long for one XMP segment (Extended XMP), EXIF with a place, IPTC,
+# a comment, Ducky's APP12, a FlashPix APP2 and an MPF APP2 whose second picture follows the
+# first. Each place holds a word of its own to look for in the raw bytes.
+convert -size 64x48 gradient:red-blue hidden.jpg
+convert -size 16x16 xc:green preview.jpg
+python3 -c "print('QVXLONG ' + 'lorem ipsum dolor sit amet ' * 2800 + 'QVXEND')" >long.txt
+exiftool -q -q -overwrite_original -Ducky:Copyright=QVXDUCKY -Comment=QVXCOM \
+    -IPTC:Keywords=QVXIPTC -EXIF:Artist=QVXEXIF -GPSLatitude=48.8584 -GPSLatitudeRef=N hidden.jpg
+python3 - hidden.jpg preview.jpg <<'EOF'
+import struct, sys
+main, extra = (open(f, 'rb').read() for f in sys.argv[1:3])
+def seg(marker, data):
+    return b'\xff' + bytes([marker]) + struct.pack('>H', len(data) + 2) + data
+extra = extra[:2] + seg(0xFE, b'QVXMPF the second picture') + extra[2:]
+fpxr = seg(0xE2, b'FPXR\x00\x00\x02QVXFPXR a FlashPix stream')
+def mpf(first, offset):
+    ifd = struct.pack('<H', 3) + struct.pack('<HHI4s', 0xB000, 7, 4, b'0100')
+    ifd += struct.pack('<HHII', 0xB001, 4, 1, 2) + struct.pack('<HHII', 0xB002, 7, 32, 50)
+    ifd += struct.pack('<I', 0) + struct.pack('<IIIHH', 0x030000, first, 0, 0, 0)
+    ifd += struct.pack('<IIIHH', 0x010001, len(extra), offset, 0, 0)
+    return seg(0xE2, b'MPF\x00II*\x00' + struct.pack('<I', 8) + ifd)
+at = 2
+while main[at + 1] >= 0xE0:
+    at += 2 + struct.unpack('>H', main[at + 2:at + 4])[0]
+first = len(main) + len(fpxr) + len(mpf(0, 0))
+out = main[:at] + fpxr + mpf(first, first - (at + len(fpxr) + 8)) + main[at:] + extra
+open(sys.argv[1], 'wb').write(out)
+EOF
+exiftool -q -q -overwrite_original '-XMP-dc:Description<=long.txt' -XMP-dc:Creator=QVXXMP hidden.jpg
+words=(QVXLONG QVXEND QVXXMP QVXEXIF QVXIPTC QVXCOM QVXFPXR QVXMPF)
+# found FILE…: the words still in the files' raw bytes.
+found() { for w in "${words[@]}"; do grep -q -a "$w" "$@" && printf '%s ' "$w"; done; }
+# groups FILE: exiftool's groups that hold metadata, and its warnings.
+groups() {
+    exiftool -a -G1 -s "$1" | awk -F' ' '{ print $1 }' | sort -u |
+        grep -E 'XMP|IFD0|ExifIFD|GPS|IPTC|Photoshop|MPF|MPImage|Ducky|FlashPix|FPXR' | xargs
+    exiftool -s3 -Comment -Warning "$1"
+}
+check "the hidden words are all in the JPEG made" same "$(found hidden.jpg)" "${words[*]} "
+check "exiftool finds each place in the JPEG made" \
+    same "$(groups hidden.jpg | head -1)" \
+    "[Ducky] [GPS] [IFD0] [IPTC] [MPF0] [MPImage1] [MPImage2] [XMP-dc] [XMP-x] [XMP-xmpNote]"
+# A CMYK JPEG needs Adobe's colour transform and its profile; it is tagged too.
+vips icc_export base.png adobe.jpg --output-profile cmyk
+exiftool -q -q -overwrite_original '-XMP-dc:Description<=long.txt' -Comment=QVXCOM adobe.jpg
+
+# Pages of their own: three pages compressed with LZW, each with its own profile, its own name
+# and software, and a place on the first; skimage's two pages with their names and software.
+vips icc_transform base.png p3page.tif p3
+vips icc_transform base.png srgbpage.tif srgb
+convert p3page.tif \( base.png -flip \) srgbpage.tif -compress LZW pages3.tif
+exiftool -q -q -overwrite_original -IFD0:DocumentName=QVXEXIF -IFD1:Software=QVXIPTC \
+    -IFD2:DocumentName=QVXCOM -GPSLatitude=48.8584 -GPSLatitudeRef=N -XMP-dc:Creator=QVXXMP \
+    pages3.tif
+cp "$(dpkg -L python3-skimage | grep -m1 '/skimage/data/multipage.tif$')" two.tif
+# pagesOf FILE: each page's size, compression, colour space, profile and pixel checksum.
+pagesOf() { identify -format '%wx%h %C %[colorspace] %[icc:description] %#\n' "$1" 2>/dev/null; }
+
+run imgmeta.strip hidden.jpg adobe.jpg pages3.tif two.tif
+check "imgmeta.strip leaves none of the words in a JPEG's bytes" \
+    absent "$(found "${made[@]:0:2}")"
+check "imgmeta.strip keeps every page's size, compression, profile and pixels" \
+    same "$(pagesOf "${made[2]}")$(pagesOf "${made[3]}")" "$(pagesOf pages3.tif)$(pagesOf two.tif)"
+check "imgmeta.strip leaves no page's tags nor its words in a TIFF" \
+    absent "$(found "${made[@]:2}")$(exiftool -q -a -s -DocumentName -Software -Artist -GPS:all \
+        -XMP:all "${made[@]:2}")"
+check "imgmeta.strip leaves exiftool no metadata nor warning in a JPEG" \
+    absent "$(groups "${made[0]}")$(groups "${made[1]}")"
+check "imgmeta.strip keeps a JPEG's pixels" \
+    same "$(compare -metric AE hidden.jpg "${made[0]}" null: 2>&1)" "0"
+check "imgmeta.strip keeps a CMYK JPEG's pixels, profile and colour transform" \
+    same "$(compare -metric AE adobe.jpg "${made[1]}" null: 2>&1) $(profiles "${made[1]}")
+$(exiftool -s3 -Adobe:ColorTransform "${made[1]}")" \
+    "0 $(profiles adobe.jpg)
+$(exiftool -s3 -Adobe:ColorTransform adobe.jpg)"
+
+# The other writers that promise no metadata leave none of it either.
+run imgconvert.jpg -p keepMeta=0 hidden.jpg
+converted=${made[0]}
+run imgcompress.jpg hidden.jpg
+compressed=${made[0]}
+run imgresize.fit -p max=20 hidden.jpg
+check "conversion, compression and resizing leave none of the words" \
+    absent "$(found "$converted" "$compressed" "${made[0]}")"
+
+# Kept, the description stays whole: in one packet where the format holds it, in Extended XMP
+# segments pointed to by the main one in a JPEG.
+described() { exiftool -s3 -XMP-dc:Description "$1" | md5sum; }
+for fmt in jpg png; do
+    run "imgconvert.$fmt" -p keepMeta=1 hidden.jpg
+    check "imgconvert.$fmt keeps the whole description of Extended XMP" \
+        same "$(described "${made[0]}") $(exiftool -s3 -Warning "${made[0]}")" \
+        "$(described hidden.jpg) "
+done
+# The PNG's one packet is too large for a JPEG's XMP segment: the JPEG gets Extended XMP of its own.
+run imgconvert.jpg -p keepMeta=1 "${made[0]}"
+check "imgconvert.jpg of a PNG with a long description writes Extended XMP exiftool reads whole" \
+    same "$(described "${made[0]}") $(exiftool -s3 -Warning "${made[0]}")" "$(described hidden.jpg) "
+
+# Marked as a camera's raw file, the pages are left to the metadata library, which leaves the
+# second page's tags: encoding it again would keep the first page alone, so the run fails.
+cp two.tif raw.tif
+exiftool -q -q -overwrite_original -DNGVersion=1.4.0.0 raw.tif
+rm -rf "$out"
+q run imgmeta.strip raw.tif -o "$out" >/dev/null
+check "imgmeta.strip of pages it can't keep fails, says so and writes nothing" \
+    same "$? $(cat "$work/stderr") $(ls -A "$out" 2>/dev/null)" \
+    "1 Can’t remove the metadata of “raw.tif” without losing pages: only the first of its 2 could be kept. "
+
 # --- conversion keeps what the output format holds --------------------------------------------
 
 inputs=(JPEG HEIC)
@@ -217,6 +328,18 @@ ffmpeg -v error -i moving.png -vf "select=eq(n\,6)" -frames:v 1 seventh.png
 check "imgsplit.frames of an animated PNG writes each of its ten frames" \
     same "$(ls "$out/moving-frames" | wc -l) $(psnr "$out/moving-frames/frame-007.png" seventh.png)" \
     "10 inf"
+
+# Sizes that don't divide by the rows and columns: ImageMagick puts the tiles back together into
+# the picture itself, every pixel once, the last column and row included.
+convert -size 451x301 -seed 3 plasma:fractal -depth 8 odd.png
+rm -rf "$out"
+q run imgsplit.grid -p rows=2 -p cols=3 odd.png -o "$out" >/dev/null
+t=$out/odd-tiles
+convert \( "$t/tile-1.png" "$t/tile-2.png" "$t/tile-3.png" +append \) \
+    \( "$t/tile-4.png" "$t/tile-5.png" "$t/tile-6.png" +append \) -append rejoined.png
+check "imgsplit.grid of 451 × 301 into 2 × 3 tiles loses no pixel" \
+    same "$(identify -format '%w ' "$t"/tile-{1,2,3}.png)$(size rejoined.png) $(psnr odd.png rejoined.png)" \
+    "150 150 151 451x301 inf"
 
 # --- an input swapped for a FIFO or a device during a run fails alone -------------------------
 

@@ -3,15 +3,18 @@
 #include <lcms2.h>
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "base/ToolError.hpp"
 #include "platform/img/ImgVips.hpp"
+#include "platform/img/MetaStrip.hpp"
 #include "platform/img/PngChunks.hpp"
 
 namespace quorvant {
@@ -334,6 +337,7 @@ bool structural(const std::string& tag) {
                                                "TileLength",
                                                "TileOffsets",
                                                "TileByteCounts",
+                                               "SubIFDs",
                                                "ExtraSamples",
                                                "SampleFormat",
                                                "JPEGTables",
@@ -626,6 +630,44 @@ void readHeif(const std::string& bytes, Exiv2::ExifData& exif, Exiv2::XmpData& x
     }
 }
 
+// XMP too large for the one segment a JPEG gives it: the largest properties move to an Extended
+// XMP packet until the main one fits, and the main one names the other by its MD5. The packet
+// moved, empty when everything fits.
+std::string moveToExtended(Exiv2::XmpData& xmp) {
+    constexpr std::size_t kRoom = 60000;
+    std::string packet;
+    if (Exiv2::XmpParser::encode(packet, xmp) != 0 || packet.size() <= kRoom) return {};
+    // A property's key up to its fields or items, which move with it.
+    auto property = [](const std::string& key) { return key.substr(0, key.find_first_of("/[")); };
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& md : xmp) sizes[property(md.key())] += md.key().size() + md.size();
+    std::vector<std::pair<std::size_t, std::string>> largest;
+    for (const auto& [name, size] : sizes) largest.emplace_back(size, name);
+    std::sort(largest.rbegin(), largest.rend());
+    Exiv2::XmpData moved;
+    for (const auto& [size, name] : largest) {
+        for (auto it = xmp.begin(); it != xmp.end();) {
+            if (property(it->key()) != name) {
+                ++it;
+                continue;
+            }
+            moved.add(*it);
+            it = xmp.erase(it);
+        }
+        packet.clear();
+        if (Exiv2::XmpParser::encode(packet, xmp) != 0) return {};
+        if (packet.size() <= kRoom) break;
+    }
+    std::string rest;
+    if (Exiv2::XmpParser::encode(
+            rest, moved,
+            Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat) != 0)
+        return {};
+    Exiv2::XmpProperties::registerNs("http://ns.adobe.com/xmp/note/", "xmpNote");
+    xmp["Xmp.xmpNote.HasExtendedXMP"] = imgstrip::md5Hex(rest);
+    return rest;
+}
+
 }  // namespace
 
 bool Metadata::hasMetadata(const Path& path) {
@@ -638,10 +680,55 @@ bool Metadata::hasMetadata(const Path& path) {
     }
 }
 
+namespace {
+
+// The orientation a file's EXIF records, none when it records none, the upright 1 (which the
+// picture shows without it) or one out of range.
+std::optional<std::uint16_t> orientationOf(const std::string& bytes) {
+    try {
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                               static_cast<long>(bytes.size()));
+        if (image.get() == nullptr) return std::nullopt;
+        image->readMetadata();
+        auto it = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (it == image->exifData().end() || it->count() < 1) return std::nullopt;
+        const long o = it->toLong(0);
+        if (o >= 2 && o <= 8) return static_cast<std::uint16_t>(o);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// A JPEG or TIFF rewritten by following its segments or directories, then read back: true when
+// nothing is left that the metadata library or the rewriting itself would still find.
+bool stripFollowed(const Path& path, const std::string& bytes, bool jpeg) {
+    const std::optional<std::uint16_t> orientation =
+        jpeg ? orientationOf(bytes) : std::optional<std::uint16_t>();
+    auto stripped = [&](const std::string& b) {
+        return jpeg ? imgstrip::jpegWithoutMetadata(b, orientation)
+                    : imgstrip::tiffWithoutMetadata(b);
+    };
+    const std::optional<std::string> clean = stripped(bytes);
+    if (!clean || !rewrite(path, *clean)) return false;
+    const std::optional<std::string> back = contents(path);
+    if (!back || stripped(*back) != back) return false;
+    try {
+        auto image = Exiv2::ImageFactory::open(path.string());
+        return image.get() != nullptr && !anyLeft(*image);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 bool Metadata::stripInPlace(const Path& path) {
     startExiv2();
-    if (std::optional<std::string> bytes = contents(path);
-        bytes && bytes->compare(0, 3, "GIF") == 0) {
+    std::optional<std::string> bytes = contents(path);
+    if (bytes && imgstrip::isJpeg(*bytes)) return stripFollowed(path, *bytes, true);
+    // A raw camera file is left to the metadata library.
+    if (bytes && imgstrip::isTiff(*bytes) && stripFollowed(path, *bytes, false)) return true;
+    if (bytes && bytes->compare(0, 3, "GIF") == 0) {
         const std::optional<std::string> clean = gifWithoutMetadata(*bytes);
         return clean && rewrite(path, *clean);
     } else if (bytes && isHeif(*bytes)) {
@@ -713,13 +800,36 @@ bool Metadata::carry(const Path& from, const Path& to) {
             exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end();
         if (turned) exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(1);
         Exiv2::XmpData xmp = inXmp;
+        // A JPEG's packet too large for one segment goes on in Extended XMP, which the library
+        // does not read: a JPEG written gets those segments as they were, under the main
+        // packet that points to them; any other format holds the whole packet in one.
+        const std::string extended = imgstrip::jpegExtendedXmp(bytes);
+        const bool toJpeg = out->mimeType() == "image/jpeg";
+        if (!extended.empty() && !toJpeg) {
+            Exiv2::XmpData rest;
+            if (Exiv2::XmpParser::decode(rest, extended) == 0) {
+                for (const auto& md : rest) xmp.add(md);
+                auto pointer = xmp.findKey(Exiv2::XmpKey("Xmp.xmpNote.HasExtendedXMP"));
+                if (pointer != xmp.end()) xmp.erase(pointer);
+            }
+        }
         if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
             xmp["Xmp.tiff.Orientation"] = "1";
         if (exif.empty() && xmp.empty() && in->iptcData().empty()) return true;
+        const std::string made = toJpeg && extended.empty() ? moveToExtended(xmp) : std::string();
         out->setExifData(exif);
         out->setIptcData(in->iptcData());
         out->setXmpData(xmp);
         out->writeMetadata();
+        if (toJpeg && (!extended.empty() || !made.empty())) {
+            const std::optional<std::string> written = contents(to);
+            if (!written) return false;
+            const std::optional<std::string> whole =
+                made.empty()
+                    ? imgstrip::jpegWithExtendedXmpOf(bytes, *written)
+                    : imgstrip::jpegWithExtendedXmp(*written, imgstrip::md5Hex(made), made);
+            return whole && rewrite(to, *whole);
+        }
         return true;
     } catch (const Exiv2::Error& e) {
         // A format that holds none of it (GIF, BMP, an icon) or that exiv2 cannot write.

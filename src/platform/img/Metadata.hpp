@@ -56,14 +56,17 @@ class Metadata {
     static MetaDict groups(const std::uint8_t* data, std::size_t size);
 
     // Removes every EXIF, GPS, IPTC and XMP entry, the comment and a PNG's text chunks and time
-    // of the file at `path` in place, keeping only the orientation and the colour profile, without
-    // touching the encoded pixels (every frame and page stays), then reads the file back.
-    // False when the format cannot be rewritten this way or anything is left.
+    // of the file at `path` in place, wherever the format keeps them (a JPEG's Extended XMP, MPF
+    // pictures, FlashPix and Ducky segments, the tags of each page of a TIFF), keeping only the
+    // orientation, the colour profile and what else the pixels need to show, without touching
+    // the encoded pixels (every frame and page stays), then reads the file back. False when the
+    // format cannot be rewritten this way or anything is left.
     static bool stripInPlace(const Path& path);
     // Copies the EXIF, GPS, IPTC and XMP of the picture file `from` into the picture file `to`
     // (written from its pixels turned upright), with orientation 1, where the format of `to`
-    // holds them; what describes how `to` stores its pixels stays its own. Nothing is changed
-    // where the format holds no such metadata. False when `to` could not be written.
+    // holds them, a JPEG's Extended XMP included; what describes how `to` stores its pixels
+    // stays its own. Nothing is changed where the format holds no such metadata. False when `to`
+    // could not be written.
     static bool carry(const Path& from, const Path& to);
     // The image with the XMP of the picture file `from` (orientation 1) for the image writer to
     // carry, where the image came without it (libvips reads none from a HEIC).

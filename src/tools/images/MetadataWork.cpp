@@ -92,13 +92,19 @@ Path strip(const Path& file, const ToolContext& context) {
     }
     // The encoded pixels are kept as they are, every frame and page; when the format cannot be
     // rewritten that way, or anything is left, the picture is encoded again from its upright
-    // pixels without metadata, its frames and depth kept.
+    // pixels without metadata, its frames and depth kept. A file of several pages that are no
+    // animation would keep only its first: it fails rather than lose the others.
     if (!Metadata::stripInPlace(temp.path())) {
         const ImageType type = imagework::redrawType(file);
         const std::string shown = file.stem().string() + "-clean." + ext;
         if (Img::keepsFrames(source, type))
             Img::write(Img::loadAnimation(source), temp.path(), type, 0.95, false, context.stop,
                        shown);
+        else if (source.count() > 1)
+            throw ToolError::failed("Can\u2019t remove the metadata of \u201c" +
+                                    file.filename().string() +
+                                    "\u201d without losing pages: only the first of its " +
+                                    std::to_string(source.count()) + " could be kept.");
         else
             Img::write(Img::loadFaithful(source), temp.path(), type, 0.95, false, context.stop,
                        shown);

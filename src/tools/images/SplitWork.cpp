@@ -67,17 +67,23 @@ Path splitGrid(const Path& file, const std::string& suffix, const Params& params
     const std::int64_t cols = std::max<std::int64_t>(params.integer("cols"), 1);
     if (rows > kMostCuts || cols > kMostCuts)
         throw ToolError::invalidInput("An image can be cut into at most 20 rows and 20 columns.");
-    const std::int64_t tw = W / cols, th = H / rows;
     // A tile of no pixels cannot be cut: an empty folder would look like success.
-    if (tw == 0 || th == 0)
+    if (W < cols || H < rows)
         throw ToolError::invalidInput("A " + std::to_string(W) + " \u00d7 " + std::to_string(H) +
                                       " image is too small for " + counted(rows, "row", "rows") +
                                       " and " + counted(cols, "column", "columns") + ".");
     imagework::TemporaryFolder folder(file, context);
+    // Every pixel lands in exactly one tile: where the size does not divide, the tiles differ by
+    // one pixel at most, the wider ones spread along the row as the edges fall.
+    auto edge = [](std::int64_t size, std::int64_t parts, std::int64_t i) {
+        return size * i / parts;
+    };
     for (std::int64_t r = 0; r < rows; ++r) {
+        const std::int64_t top = edge(H, rows, r), bottom = edge(H, rows, r + 1);
         for (std::int64_t c = 0; c < cols; ++c) {
             context.checkCancelled();
-            std::optional<Image> tile = Img::crop(image, c * tw, r * th, tw, th);
+            const std::int64_t left = edge(W, cols, c), right = edge(W, cols, c + 1);
+            std::optional<Image> tile = Img::crop(image, left, top, right - left, bottom - top);
             if (!tile) continue;
             const std::int64_t n = r * cols + c + 1;
             writePng(*tile, folder.path() / ("tile-" + std::to_string(n) + ".png"), context);

@@ -2,6 +2,7 @@
 // by libvips here; ICO and ICNS files are read back entry by entry.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -265,14 +266,43 @@ TEST_F(ImageEffectsTest, SplitCutsAGridOfTilesInReadingOrder) {
     std::size_t n = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
         VImage tile = qt::open(e.path().string());
-        EXPECT_EQ(tile.width(), 333);
-        EXPECT_EQ(tile.height(), 333);
+        EXPECT_GE(tile.width(), 333);
+        EXPECT_LE(tile.width(), 334);
+        EXPECT_GE(tile.height(), 333);
+        EXPECT_LE(tile.height(), 334);
         ++n;
     }
     EXPECT_EQ(n, 9u);
     // tile-2 is the top row's second tile, tile-4 the second row's first.
     EXPECT_EQ(qt::pixel((folder / "tile-2.png").string(), 0, 0)[0], 333 % 256);
     EXPECT_EQ(qt::pixel((folder / "tile-4.png").string(), 0, 0)[1], 333 % 256);
+    // Sizes that do not divide: the tiles put back together are the picture, every pixel once,
+    // the last column and row included.
+    for (auto [w, h, rows, cols] : {std::array{451, 7, 1, 3}, {10, 301, 4, 1}, {23, 17, 3, 5}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const VImage whole = qt::coordinates(w, h);
+        const Path file = fixture("odd.png", whole);
+        const Path tiles = run(split, file, "grid",
+                               {{"rows", std::to_string(rows)}, {"cols", std::to_string(cols)}});
+        std::vector<VImage> rowImages;
+        for (int r = 0; r < rows; ++r) {
+            std::vector<VImage> row;
+            for (int c = 0; c < cols; ++c)
+                row.push_back(qt::open(
+                    (tiles / ("tile-" + std::to_string(r * cols + c + 1) + ".png")).string()));
+            VImage joined = row[0];
+            for (std::size_t i = 1; i < row.size(); ++i)
+                joined = joined.join(row[i], VIPS_DIRECTION_HORIZONTAL);
+            rowImages.push_back(joined);
+        }
+        VImage back = rowImages[0];
+        for (std::size_t i = 1; i < rowImages.size(); ++i)
+            back = back.join(rowImages[i], VIPS_DIRECTION_VERTICAL);
+        ASSERT_EQ(back.width(), w);
+        ASSERT_EQ(back.height(), h);
+        EXPECT_EQ((back - whole).abs().max(), 0);
+        std::filesystem::remove_all(tiles);
+    }
     // Again into the same place: a second folder, nothing replaced, no temporary left.
     EXPECT_EQ(run(split, big, "grid", {{"rows", "3"}, {"cols", "3"}}).filename(), "big-tiles 2");
     EXPECT_EQ(outputs(), (std::set<std::string>{"big-tiles", "big-tiles 2"}));
