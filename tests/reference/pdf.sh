@@ -642,10 +642,9 @@ for term in "Roe" "Trent" "Victor" "Mallory" "Peggy"; do
 done
 out=$(q run pdfredact.terms -p "terms=jane roe" -o "$work/out" in/filled-form.pdf)
 pdftoppm -r 150 -gray -f 1 -l 1 -png "$out" "$work/form-page"
-check "tesseract no longer reads the field's value" \
-    eval '! tesseract "$work"/form-page-1.png - 2>/dev/null | grep -qi "jane roe"'
-check "the rest of the form's page is still there" \
-    eval 'tesseract "$work"/form-page-1.png - 2>/dev/null | grep -q "Application form"'
+ocr=$(tesseract "$work"/form-page-1.png - 2>/dev/null)
+check "tesseract no longer reads the field's value" eval '! grep -qi "jane roe" <<<"$ocr"'
+check "the rest of the form's page is still there" eval 'grep -q "Application form" <<<"$ocr"'
 out=$(q run pdfredact.pii -o "$work/out" in/filled-form.pdf)
 check "an address only in a field is found as sensitive" test -n "$out"
 check "the address is gone from every stream" gone "$out" "example.org"
