@@ -448,4 +448,21 @@ check "a PNG without pHYs shows 72 dpi" \
 check "a PNG of 300 dpi shows 300" \
     same "$(q run imginspect.info print.png | grep '^DPI')" "DPI          300.0"
 
+# --- a watermark no font can draw fails --------------------------------------------------------
+
+# A letter no installed font has would be drawn as an empty box: the run says so instead.
+for code in 0915 13A0 2D30 1C5A A500; do
+    if [ -z "$(fc-list ":charset=$code")" ]; then
+        letter=$(printf "\\u$code")
+        for run in "watermark.corner text" "watermark.meme top"; do
+            read -r tool param <<<"$run"
+            check "$tool with a letter no font has fails" \
+                eval '! q run "$tool" -p "$param=Mark $letter" -o "$out" base.png'
+            check "$tool names the letter" \
+                grep -qF "No installed font can draw “$letter”." "$work/stderr"
+        done
+        break
+    fi
+done
+
 finish

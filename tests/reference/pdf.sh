@@ -513,4 +513,140 @@ for form in filled filled-asks; do
     done
 done
 
+# ---- Typed names and stamps in any script
+
+# Every word of the name reaches the page, each script in a font that has it, all embedded.
+for name in "Zoë Ångström 张伟" "Иван Петров" "محمد علي"; do
+    signed=$(q run pdfsign.typed -p "name=$name" -p date=0 -o "$work/out" in/portrait.pdf)
+    check "a signature in another script passes qpdf --check ($name)" clean "$signed"
+    for word in $name; do
+        check "pdftotext reads $word in the signature" eval 'text "$signed" | grep -qF "$word"'
+    done
+    # The page's own Helvetica aside, the fonts the name brought, with their "emb" column.
+    fonts=$(pdffonts "$signed" | tail -n +3 | grep -v '^Helvetica ' | awk '{ print $1, $(NF-4) }')
+    check "every font of the name is embedded ($name)" eval '! grep -qv " yes$" <<<"$fonts"'
+done
+signed=$(q run pdfsign.typed -p "name=Zoë Ångström 张伟" -p date=0 -o "$work/out" in/portrait.pdf)
+fonts=$(pdffonts "$signed" | tail -n +3 | grep -v '^Helvetica ')
+check "Latin letters stay in the handwriting font" eval 'grep -q DancingScript <<<"$fonts"'
+check "letters the handwriting font lacks come from another font" \
+    eval '[ "$(grep -vc DancingScript <<<"$fonts")" -ge 1 ]'
+stamped=$(q run pdfstamp.watermark -p "text=草稿 Черновик" -p angle=0 -o "$work/out" \
+    in/portrait.pdf)
+check "a watermark in other scripts reads back" eval 'text "$stamped" | grep -qF "草稿 Черновик"'
+# A letter no installed font has: the run fails and says so instead of drawing a box or nothing.
+missing=""
+for code in 0915 13A0 2D30 1C5A A500; do
+    if [ -z "$(fc-list ":charset=$code")" ]; then
+        missing=$(printf "\\u$code")
+        break
+    fi
+done
+if [ -n "$missing" ]; then
+    mkdir "$work/undrawable"
+    check "a name no font can draw fails" \
+        eval '! q run pdfsign.typed -p "name=Dev $missing" -o "$work/undrawable" in/portrait.pdf'
+    check "the failure names the letters" \
+        grep -qF "No installed font can draw “$missing” in the name." "$work/stderr"
+    for run in "pdfstamp.watermark text" "pdfstamp.headerfooter footer" "pdfstamp.numbers format"; do
+        read -r tool param <<<"$run"
+        check "$tool with a letter no font has fails" \
+            eval '! q run "$tool" -p "$param=Page $missing" -o "$work/undrawable" in/portrait.pdf'
+        check "$tool names the letter" grep -qF "No installed font can draw “$missing”." "$work/stderr"
+    done
+    check "nothing undrawable is written" same "$(ls "$work/undrawable")" ""
+else
+    echo "SKIPPED: every candidate letter has an installed font" >&2
+fi
+
+# ---- Edited metadata leaves no old value in XMP
+
+# XMP as exiftool writes it, with the PDF schema's old copies of author, title and subject.
+cp in/portrait.pdf in/tagged.pdf
+exiftool -q -overwrite_original -PDF:Title="Old Title" -PDF:Author="Old Name" \
+    -PDF:Subject="Old Subject" -PDF:Keywords="oldword" -PDF:Creator="Old App" \
+    -XMP-dc:Title="Old Title" -XMP-dc:Creator="Old Name" -XMP-dc:Description="Old Subject" \
+    -XMP-dc:Subject="oldword" -XMP-pdf:Author="Old Name" -XMP-pdf:Title="Old Title" \
+    -XMP-pdf:Subject="Old Subject" -XMP-pdf:Keywords="oldword" -XMP-pdf:Producer="Old Maker" \
+    -XMP-xmp:CreatorTool="Old App" in/tagged.pdf
+xmpPacket() { qpdf --qdf --object-streams=disable "$1" - | sed -n '/<?xpacket begin/,/<?xpacket end/p'; }
+check "the tagged fixture has the old author in XMP" eval 'xmpPacket in/tagged.pdf | grep -q "Old Name"'
+edited=$(q run pdfmeta.edit -p "title=New Title" -p "author=Jo Novak" -p "subject=New Subject" \
+    -p "keywords=fresh, new" -o "$work/out" in/tagged.pdf)
+check "edited tagged PDF passes qpdf --check" clean "$edited"
+for tag in Author:"Jo Novak" Title:"New Title" PDF:Subject:"New Subject" XMP-pdf:Author:"Jo Novak" \
+           XMP-pdf:Title:"New Title" XMP-pdf:Subject:"New Subject" XMP-pdf:Keywords:"fresh, new" \
+           XMP-dc:Creator:"Jo Novak"; do
+    check "exiftool -${tag%:*} reads the edit" \
+        same "$(exiftool -s -s -s "-${tag%:*}" "$edited")" "${tag##*:}"
+done
+check "no old title, author, subject or keyword is left in the XMP" \
+    same "$(xmpPacket "$edited" | grep -c 'Old Name\|Old Title\|Old Subject\|oldword')" 0
+check "XMP keeps the creator and producer that were not edited" \
+    same "$(exiftool -s -s -s -XMP-xmp:CreatorTool -XMP-pdf:Producer "$edited" | tr '\n' '|')" \
+    "Old App|Old Maker|"
+check "exiftool sees no conflicting values" \
+    same "$(exiftool -a -s -s -s -Author -Title "$edited" | sort -u | tr '\n' '|')" \
+    "Jo Novak|New Title|"
+
+# ---- Redaction reaches form fields, comments, bookmarks and metadata
+
+# One page with a filled field "Jane Roe" (drawn by its appearance), a field holding an address
+# and a comment; bookmarks and the information name others. A second page holds plain text.
+python3 - <<'PY'
+def stream(d, data):
+    return "<<%s/Length %d>> stream\n%s\nendstream" % (d, len(data), data)
+shown = "/Tx BMC q BT /Helv 12 Tf 0 g 2 5 Td (Jane Roe) Tj ET Q EMC"
+objects = [
+    "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R 13 0 R]/DA(/Helv 0 Tf 0 g)"
+    "/DR<</Font<</Helv 6 0 R>>>>>>/Outlines 9 0 R>>",
+    "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[5 0 R 11 0 R 13 0 R]"
+    "/Resources<</Font<</F1 6 0 R>>>>/Contents 7 0 R>>",
+    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 6 0 R>>>>"
+    "/Contents 12 0 R>>",
+    "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Jane Roe)/Rect[100 680 300 700]/P 3 0 R/F 4"
+    "/DA(/Helv 12 Tf 0 g)/AP<</N 8 0 R>>>>",
+    "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+    stream("", "BT /F1 18 Tf 40 740 Td (Application form) Tj ET"),
+    stream("/Type/XObject/Subtype/Form/BBox[0 0 200 20]/Resources<</Font<</Helv 6 0 R>>>>", shown),
+    "<</Type/Outlines/First 10 0 R/Last 10 0 R/Count 1>>",
+    "<</Title(Notes on Mallory)/Parent 9 0 R/Dest[3 0 R/Fit]>>",
+    "<</Type/Annot/Subtype/Text/Rect[400 700 420 720]/Contents(Ask Trent first)/T(Victor)>>",
+    stream("", "BT /F1 14 Tf 40 740 Td (Second page stays) Tj ET"),
+    "<</Type/Annot/Subtype/Widget/FT/Tx/T(mail)/V(jane.roe@example.org)/Rect[100 640 300 660]"
+    "/P 3 0 R/F 4/DA(/Helv 12 Tf 0 g)>>",
+    "<</Author(Peggy Olson)/Title(Form)>>",
+]
+body = "%PDF-1.7\n"
+for k, o in enumerate(objects, 1):
+    body += "%d 0 obj %s endobj\n" % (k, o)
+body += "trailer <</Root 1 0 R/Info %d 0 R/Size %d>>\n%%%%EOF\n" % (len(objects), len(objects) + 1)
+open("in/filled-form.raw", "w").write(body)
+PY
+qpdf in/filled-form.raw in/filled-form.pdf 2>/dev/null
+rm in/filled-form.raw
+check "the field value shows to pdftotext" eval 'text in/filled-form.pdf | grep -q "Jane Roe"'
+# The term, in any letter case, in no stream or object of the output.
+gone() {
+    qpdf --qdf --object-streams=disable "$1" "$work/qdf.pdf" && ! grep -aqi "$2" "$work/qdf.pdf"
+}
+for term in "Roe" "Trent" "Victor" "Mallory" "Peggy"; do
+    out=$(q run pdfredact.terms -p "terms=$term" -o "$work/out" in/filled-form.pdf)
+    check "a term only in a field, comment, bookmark or the information is redacted ($term)" \
+        test -n "$out"
+    check "redacted $term: qpdf --check passes" clean "$out"
+    check "redacted $term: gone from every stream" gone "$out" "$term"
+    check "redacted $term: the second page keeps its text" \
+        eval 'text "$out" | grep -q "Second page stays"'
+done
+out=$(q run pdfredact.terms -p "terms=jane roe" -o "$work/out" in/filled-form.pdf)
+pdftoppm -r 150 -gray -f 1 -l 1 -png "$out" "$work/form-page"
+ocr=$(tesseract "$work"/form-page-1.png - 2>/dev/null)
+check "tesseract no longer reads the field's value" eval '! grep -qi "jane roe" <<<"$ocr"'
+check "the rest of the form's page is still there" eval 'grep -q "Application form" <<<"$ocr"'
+out=$(q run pdfredact.pii -o "$work/out" in/filled-form.pdf)
+check "an address only in a field is found as sensitive" test -n "$out"
+check "the address is gone from every stream" gone "$out" "example.org"
+
 finish

@@ -110,26 +110,35 @@ void enterBox(cairo_t* cr, Canvas& canvas, double x, double y, double height) {
     cairo_scale(cr, 1, -1);
 }
 
-// One line of `text` in the sans-serif face at `size` and `weight`, laid out for `cr`, and its
-// measured size. The caller holds the text lock and releases the layout.
-PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, double weight,
+// One line of `text` in `face` at `size`, laid out for `cr`, and its measured size. The caller
+// holds the text lock and releases the layout.
+PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, const DrawFace& face,
                         TextSize& measured) {
     // Pango warns on standard error (text that isn't UTF-8, a missing font); the tools speak for
     // themselves.
     glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("sans-serif");
+    PangoFontDescription* font = pango_font_description_from_string("");
+    pango_font_description_set_family(font, face.family.c_str());
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
-    pango_font_description_set_weight(font, pangoWeight(weight));
+    pango_font_description_set_weight(font, pangoWeight(face.weight));
+    if (face.oblique) pango_font_description_set_style(font, PANGO_STYLE_OBLIQUE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
+    const int baseline = pango_layout_get_baseline(layout);
     measured = {static_cast<double>(logical.width) / PANGO_SCALE,
-                static_cast<double>(logical.height) / PANGO_SCALE};
+                static_cast<double>(logical.height) / PANGO_SCALE,
+                static_cast<double>(logical.y + logical.height - baseline) / PANGO_SCALE};
     return layout;
+}
+
+PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, double weight,
+                        TextSize& measured) {
+    return lineLayout(cr, text, size, DrawFace{"sans-serif", weight, false}, measured);
 }
 
 // Lays out one line; `draw` (when given) renders it with the context set to its box.
@@ -231,10 +240,10 @@ namespace {
 // Lays out one line on a context as it stands; `draw` (when given) renders it with the context
 // set to a box from (x, y) upwards whose y runs downwards, as the library lays out text.
 TextSize lineOn(cairo_t* cr, const std::string& text, double x, double y, double size,
-                double weight, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
+                const DrawFace& face, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
     std::lock_guard guard(textLock());
     TextSize measured;
-    PangoLayout* layout = lineLayout(cr, text, size, weight, measured);
+    PangoLayout* layout = lineLayout(cr, text, size, face, measured);
     if (draw) {
         cairo_translate(cr, x, y + measured.height);
         cairo_scale(cr, 1, -1);
@@ -249,7 +258,12 @@ TextSize lineOn(cairo_t* cr, const std::string& text, double x, double y, double
 }  // namespace
 
 TextSize Draw::measureOn(cairo_t* context, const std::string& text, double size, double weight) {
-    return lineOn(context, text, 0, 0, size, weight, {});
+    return measureOn(context, text, size, DrawFace{"sans-serif", weight, false});
+}
+
+TextSize Draw::measureOn(cairo_t* context, const std::string& text, double size,
+                         const DrawFace& face) {
+    return lineOn(context, text, 0, 0, size, face, {});
 }
 
 TextSize Draw::textOn(cairo_t* context, const std::string& text, double x, double y, double size,
@@ -258,13 +272,74 @@ TextSize Draw::textOn(cairo_t* context, const std::string& text, double x, doubl
     cairo_save(context);
     cairo_translate(context, originX, originY);
     cairo_rotate(context, radians);
+    TextSize measured = textOn(context, text, x, y, size, color, DrawFace{"sans-serif", weight});
+    cairo_restore(context);
+    return measured;
+}
+
+TextSize Draw::textOn(cairo_t* context, const std::string& text, double x, double y, double size,
+                      DrawColor color, const DrawFace& face) {
+    cairo_save(context);
     TextSize measured =
-        lineOn(context, text, x, y, size, weight, [&](cairo_t* cr, PangoLayout* layout) {
+        lineOn(context, text, x, y, size, face, [&](cairo_t* cr, PangoLayout* layout) {
             cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
             pango_cairo_show_layout(cr, layout);
         });
     cairo_restore(context);
     return measured;
+}
+
+namespace {
+
+// Characters that show nothing of their own: controls, formatting marks and separators.
+bool invisible(gunichar c) {
+    switch (g_unichar_type(c)) {
+        case G_UNICODE_CONTROL:
+        case G_UNICODE_FORMAT:
+        case G_UNICODE_LINE_SEPARATOR:
+        case G_UNICODE_PARAGRAPH_SEPARATOR:
+        case G_UNICODE_SPACE_SEPARATOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string Draw::undrawable(const std::string& text, const DrawFace& face) {
+    std::lock_guard guard(textLock());
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    TextSize measured;
+    // The size matters not: a font has a character or it has not.
+    PangoLayout* layout = lineLayout(cr, text, 12, face, measured);
+    std::string missing;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        const PangoGlyphString* glyphs = run->glyphs;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyph glyph = glyphs->glyphs[i].glyph;
+            if (!(glyph & PANGO_GLYPH_UNKNOWN_FLAG) || glyph == PANGO_GLYPH_INVALID_INPUT) continue;
+            const std::size_t at = static_cast<std::size_t>(run->item->offset) +
+                                   static_cast<std::size_t>(glyphs->log_clusters[i]);
+            if (at >= text.size()) continue;
+            const gunichar c =
+                g_utf8_get_char_validated(text.data() + at, static_cast<gssize>(text.size() - at));
+            if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || invisible(c))
+                continue;
+            char utf8[8] = {};
+            const std::string one(utf8, static_cast<std::size_t>(g_unichar_to_utf8(c, utf8)));
+            if (missing.find(one) == std::string::npos) missing += one;
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return missing;
 }
 
 namespace {

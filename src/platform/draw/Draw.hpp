@@ -53,6 +53,16 @@ class Canvas {
 struct TextSize {
     double width = 0;
     double height = 0;  // ascent + descent
+    double descent = 0;
+};
+
+// The face a line is set in: a fontconfig family with a weight trait from −1 to 1 (0 regular, 0.3
+// semibold, 0.5 bold, 0.6 heavy), oblique or upright. A character the family lacks is drawn from
+// the first installed font fontconfig finds that has it.
+struct DrawFace {
+    std::string family = "sans-serif";
+    double weight = 0;
+    bool oblique = false;
 };
 
 class Draw {
@@ -96,6 +106,16 @@ class Draw {
     static TextSize textOn(_cairo* context, const std::string& text, double x, double y,
                            double size, DrawColor color, double weight, double originX = 0,
                            double originY = 0, double radians = 0);
+    // The same in a chosen face.
+    static TextSize measureOn(_cairo* context, const std::string& text, double size,
+                              const DrawFace& face);
+    static TextSize textOn(_cairo* context, const std::string& text, double x, double y,
+                           double size, DrawColor color, const DrawFace& face);
+
+    // The characters of `text` that no installed font can draw in `face` or in any font it falls
+    // back to, each once, in the order they come; empty when the whole text can be drawn. Such a
+    // character would be drawn as an empty box.
+    static std::string undrawable(const std::string& text, const DrawFace& face = {});
 };
 
 }  // namespace quorvant

@@ -153,6 +153,11 @@ class PdfRenderer {
     std::optional<PdfPicture> render(int index, double dpi) const;
     // The page's text in reading order.
     std::string text(int index) const;
+    // Every occurrence of `needle` the page draws, what its annotations draw (filled form fields,
+    // comments) included: a rectangle per occurrence, in the upright page's space (from its
+    // bottom-left corner, y upward). Case is ignored unless `matchCase`. An occurrence that wraps
+    // onto another line is not found.
+    std::vector<PdfRect> find(int index, const std::string& needle, bool matchCase) const;
 
     struct Impl;
 

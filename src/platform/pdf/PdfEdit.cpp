@@ -9,6 +9,7 @@
 #include <qpdf/Pl_Flate.hh>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -91,6 +92,7 @@ class Samples : public Pipeline {
 constexpr const char* kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr const char* kDcNamespace = "http://purl.org/dc/elements/1.1/";
 constexpr const char* kPdfNamespace = "http://ns.adobe.com/pdf/1.3/";
+constexpr const char* kXmpNamespace = "http://ns.adobe.com/xap/1.0/";
 
 // Text as XML character data or an attribute value; characters XML does not allow are dropped.
 std::string xmlText(const std::string& text) {
@@ -152,8 +154,9 @@ std::size_t tagEnd(const std::string& xml, std::size_t open) {
 }
 
 // Removes every property `name` (a qualified name) from the packet, whether written as an
-// element or as an attribute of its description. False when the packet is not what it should be.
-bool removeXmpProperty(std::string& xml, const std::string& name) {
+// element or as an attribute of its description, and counts them in `removed`. False when the
+// packet is not what it should be.
+bool removeXmpProperty(std::string& xml, const std::string& name, int& removed) {
     // Elements: <name …>…</name> or <name …/>.
     for (std::size_t at = xml.find("<" + name); at != std::string::npos;
          at = xml.find("<" + name, at)) {
@@ -173,6 +176,7 @@ bool removeXmpProperty(std::string& xml, const std::string& name) {
             ++end;
         }
         xml.erase(at, end - at);
+        ++removed;
     }
     // Attributes: name="…" inside a tag.
     for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at)) {
@@ -196,23 +200,62 @@ bool removeXmpProperty(std::string& xml, const std::string& name) {
         xml.erase(start, end + 1 - start);
         xml.insert(start, " ");
         at = start + 1;
+        ++removed;
     }
     return true;
 }
 
-// The XMP form of a document information entry: its property in the Dublin Core or the PDF
-// schema, as the values a reader of XMP expects.
+// The XMP properties that repeat a document information entry. The current ones are written
+// whenever the entry is; the PDF schema's old copies of title, author, subject, creator and
+// dates, which some writers still add and readers still show, only where the packet had them.
 struct XmpProperty {
     const char* schema;
     const char* name;
+    bool current;
 };
 std::vector<XmpProperty> xmpPropertiesOf(const std::string& key) {
-    if (key == "Title") return {{kDcNamespace, "title"}};
-    if (key == "Author") return {{kDcNamespace, "creator"}};
-    if (key == "Subject") return {{kDcNamespace, "description"}};
+    if (key == "Title") return {{kDcNamespace, "title", true}, {kPdfNamespace, "Title", false}};
+    if (key == "Author") return {{kDcNamespace, "creator", true}, {kPdfNamespace, "Author", false}};
+    if (key == "Subject")
+        return {{kDcNamespace, "description", true}, {kPdfNamespace, "Subject", false}};
     // Keywords as one text, and as the list Dublin Core keeps them in.
-    if (key == "Keywords") return {{kPdfNamespace, "Keywords"}, {kDcNamespace, "subject"}};
+    if (key == "Keywords")
+        return {{kPdfNamespace, "Keywords", true}, {kDcNamespace, "subject", true}};
+    if (key == "Creator")
+        return {{kXmpNamespace, "CreatorTool", true}, {kPdfNamespace, "Creator", false}};
+    if (key == "Producer") return {{kPdfNamespace, "Producer", true}};
+    if (key == "CreationDate")
+        return {{kXmpNamespace, "CreateDate", true}, {kPdfNamespace, "CreationDate", false}};
+    if (key == "ModDate")
+        return {{kXmpNamespace, "ModifyDate", true}, {kPdfNamespace, "ModDate", false}};
     return {};
+}
+
+// A PDF date ("D:YYYYMMDDHHmmSS" with "Z" or "+HH'mm'") as XMP writes dates
+// ("YYYY-MM-DDTHH:mm:SS+HH:mm"), as far as it is given; empty when it is no such date.
+std::string xmpDate(const std::string& pdfDate) {
+    std::size_t at = pdfDate.rfind("D:", 0) == 0 ? 2 : 0;
+    std::string digits;
+    while (at < pdfDate.size() && std::isdigit(static_cast<unsigned char>(pdfDate[at])) &&
+           digits.size() < 14)
+        digits += pdfDate[at++];
+    if (digits.size() < 4 || digits.size() % 2 != 0) return {};
+    std::string out = digits.substr(0, 4);
+    static const char* const separators[] = {"-", "-", "T", ":", ":"};
+    for (std::size_t i = 4, k = 0; i < digits.size(); i += 2, ++k)
+        out += separators[k] + digits.substr(i, 2);
+    if (digits.size() == 10) out += ":00";
+    if (at < pdfDate.size() && digits.size() >= 10) {
+        const char sign = pdfDate[at];
+        std::string zone;
+        for (std::size_t i = at + 1; i < pdfDate.size(); ++i)
+            if (std::isdigit(static_cast<unsigned char>(pdfDate[i]))) zone += pdfDate[i];
+        if (sign == 'Z')
+            out += "Z";
+        else if ((sign == '+' || sign == '-') && (zone.size() == 2 || zone.size() == 4))
+            out += sign + zone.substr(0, 2) + ":" + (zone.size() == 4 ? zone.substr(2) : "00");
+    }
+    return out;
 }
 
 std::string xmpValue(const std::string& rdf, const std::string& name, const std::string& value) {
@@ -223,6 +266,8 @@ std::string xmpValue(const std::string& rdf, const std::string& name, const std:
                "</" + rdf + ":Alt>";
     if (name == "creator")
         return "<" + rdf + ":Seq>" + li + ">" + xmlText(value) + endLi + "</" + rdf + ":Seq>";
+    if (name == "CreateDate" || name == "ModifyDate" || name == "CreationDate" || name == "ModDate")
+        return xmpDate(value);
     if (name == "subject") {
         // The keywords are the pieces of the text between commas, trimmed.
         std::string items;
@@ -242,10 +287,10 @@ std::string xmpValue(const std::string& rdf, const std::string& name, const std:
     return xmlText(value);
 }
 
-// The catalogue's XMP repeats the document information; a reader trusts either. The entry's
-// property is written anew so both say the same. A packet that cannot be read that far is
-// removed rather than left contradicting the information (and claiming a conformance, PDF/A say,
-// that it no longer has).
+// The catalogue's XMP repeats the document information; a reader trusts either. Every property
+// that repeats the entry is written anew so both say the same. A packet that cannot be read that
+// far is removed rather than left contradicting the information (and claiming a conformance,
+// PDF/A say, that it no longer has).
 void setXmpProperty(QPDF& q, const std::string& key, const std::string& value) {
     const std::vector<XmpProperty> properties = xmpPropertiesOf(key);
     if (properties.empty()) return;
@@ -260,21 +305,29 @@ void setXmpProperty(QPDF& q, const std::string& key, const std::string& value) {
         const std::string rdf = rdfPrefixes.empty() ? "rdf" : rdfPrefixes.front();
         const std::size_t end = xml.rfind("</" + rdf + ":RDF");
         if (rdfPrefixes.empty() || end == std::string::npos) throw std::runtime_error("no RDF");
-        for (const XmpProperty& property : properties)
-            for (const std::string& prefix : xmlPrefixes(xml, property.schema))
-                if (!removeXmpProperty(xml, prefix + ":" + property.name))
-                    throw std::runtime_error("unreadable XMP");
-        std::string description = "<" + rdf + ":Description " + rdf + ":about=\"\" xmlns:dc=\"" +
-                                  kDcNamespace + "\" xmlns:pdf=\"" + kPdfNamespace + "\">";
+        std::string description = "<" + rdf + ":Description " + rdf + ":about=\"\"";
+        std::string body;
+        std::set<std::string> declared;
         for (const XmpProperty& property : properties) {
-            const std::string prefix =
-                std::string(property.schema) == kDcNamespace ? "dc:" : "pdf:";
-            description += "<" + prefix + property.name + ">" +
-                           xmpValue(rdf, property.name, value) + "</" + prefix + property.name +
-                           ">";
+            int removed = 0;
+            for (const std::string& prefix : xmlPrefixes(xml, property.schema))
+                if (!removeXmpProperty(xml, prefix + ":" + property.name, removed))
+                    throw std::runtime_error("unreadable XMP");
+            const std::string schema = property.schema;
+            const std::string text = xmpValue(rdf, property.name, value);
+            // A date that is no PDF date has no XMP form: the old one goes all the same.
+            if ((!property.current && removed == 0) || (text.empty() && !value.empty())) continue;
+            const std::string prefix = schema == kDcNamespace    ? "dc"
+                                       : schema == kXmpNamespace ? "xmp"
+                                                                 : "pdf";
+            if (declared.insert(prefix).second)
+                description += " xmlns:" + prefix + "=\"" + schema + "\"";
+            body += "<" + prefix + ":" + property.name + ">" + text + "</" + prefix + ":" +
+                    property.name + ">";
         }
-        description += "</" + rdf + ":Description>\n";
-        xml.insert(xml.rfind("</" + rdf + ":RDF"), description);
+        if (!body.empty())
+            xml.insert(xml.rfind("</" + rdf + ":RDF"),
+                       description + ">" + body + "</" + rdf + ":Description>\n");
         metadata.replaceStreamData(xml, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     } catch (const std::exception&) {
         root.removeKey("/Metadata");

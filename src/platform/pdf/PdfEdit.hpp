@@ -69,8 +69,9 @@ std::optional<double> pdfDateMoment(const std::string& text);
 
 // The document information's text entries, keys without their slash ("Title", "Keywords" …).
 std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::string& key);
-// Sets the entry, and the property of the catalogue's XMP metadata that repeats it (title,
-// author, subject, keywords), so the two agree; XMP too damaged to change is removed instead.
+// Sets the entry, and every property of the catalogue's XMP metadata that repeats it (title,
+// author, subject, keywords, creator, producer, dates), so the two agree; XMP too damaged to
+// change is removed instead.
 void pdfSetInformation(PdfDocument& doc, const std::string& key, const std::string& value);
 // Leaves only empty Producer and Creator entries, and removes the catalogue's XMP metadata
 // stream, which repeats title, author and dates.

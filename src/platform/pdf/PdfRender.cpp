@@ -91,4 +91,26 @@ std::string PdfRenderer::text(int index) const {
     return std::string(utf8.begin(), utf8.end());
 }
 
+std::vector<PdfRect> PdfRenderer::find(int index, const std::string& needle, bool matchCase) const {
+    std::vector<PdfRect> boxes;
+    std::optional<PdfSize> size = pageSize(index);
+    if (needle.empty() || !size) return boxes;
+    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    if (!page) return boxes;
+    const poppler::ustring wanted =
+        poppler::ustring::from_utf8(needle.data(), static_cast<int>(needle.size()));
+    poppler::rectf r;
+    // Each search goes on after the previous match; a page holds far fewer matches than this.
+    for (int n = 0; n < 100000; ++n) {
+        if (!page->search(wanted, r, poppler::page::search_next_result,
+                          matchCase ? poppler::case_sensitive : poppler::case_insensitive))
+            break;
+        // poppler measures from the upright page's top-left corner.
+        const PdfRect box{r.x(), size->height - (r.y() + r.height()), r.width(), r.height()};
+        if (!boxes.empty() && boxes.back().x == box.x && boxes.back().y == box.y) break;
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
 }  // namespace quorvant

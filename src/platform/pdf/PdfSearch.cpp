@@ -9,6 +9,7 @@
 #include "base/ToolError.hpp"
 #include "platform/glib/GlibQuiet.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PdfHiddenText.hpp"
 #include "platform/pdf/PopplerShared.hpp"
 
 namespace quorvant {
@@ -68,6 +69,29 @@ std::vector<PdfRect> PdfTextSearch::find(int index, const std::string& needle,
     g_list_free(found);
     g_object_unref(page);
     return boxes;
+}
+
+namespace {
+
+// The text in one normal form, folded to no letter case unless `matchCase`; empty when it is not
+// UTF-8.
+std::string comparable(const std::string& text, bool matchCase) {
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
+    gchar* normal =
+        g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_ALL_COMPOSE);
+    if (!normal) return {};
+    gchar* folded = matchCase ? nullptr : g_utf8_casefold(normal, -1);
+    std::string out = folded ? folded : normal;
+    g_free(folded);
+    g_free(normal);
+    return out;
+}
+
+}  // namespace
+
+bool pdfTextHolds(const std::string& text, const std::string& needle, bool matchCase) {
+    const std::string wanted = comparable(needle, matchCase);
+    return !wanted.empty() && comparable(text, matchCase).find(wanted) != std::string::npos;
 }
 
 }  // namespace quorvant

@@ -126,6 +126,16 @@ void memeText(Canvas& canvas, const std::string& text, bool top, double fs) {
 ToolResult watermarkImage(const ToolInput& input, const std::string& mode, const Params& params,
                           const ToolContext& context) {
     const Path& file = imagework::oneFile(input);
+    // A letter no font has would be drawn as an empty box.
+    const bool meme = mode == "meme";
+    for (const std::string& shown : meme ? std::vector<std::string>{params["top"], params["bottom"]}
+                                         : std::vector<std::string>{params["text"]}) {
+        const std::string missing =
+            Draw::undrawable(shown, DrawFace{"sans-serif", meme ? kMeme : kMark});
+        if (!missing.empty())
+            throw ToolError::invalidInput("No installed font can draw \u201c" + missing +
+                                          "\u201d.");
+    }
     Image image = Img::load(file);
     const std::int64_t W = image.width(), H = image.height();
     const double size = params.number("size");

@@ -1,6 +1,9 @@
 // Redact PDF: pages that hold a match become pictures with black boxes over each line of it, so
 // none of their text survives; other pages are copied as they are into a new document that
-// takes nothing else of the input (information, metadata, outline, attachments, scripts).
+// takes nothing else of the input (information, metadata, outline, attachments, scripts). A
+// match in what a page's annotations hold (a filled form field, a comment) flattens the page too,
+// and a match only in the information, metadata or bookmark titles, which the copy leaves
+// behind anyway, is still a match.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include "core/module/ModuleWork.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PdfHiddenText.hpp"
 #include "tools/pdf/PageImages.hpp"
 #include "tools/pdf/PdfWork.hpp"
 #include "tools/text/SharedText.hpp"
@@ -50,15 +54,19 @@ std::vector<std::string> terms(const std::string& list) {
     return out;
 }
 
-// E-mail addresses, phone numbers and card-like numbers in the document's text.
-std::vector<std::string> sensitive(const PdfRenderer& renderer, int pages,
+// E-mail addresses, phone numbers and card-like numbers in the document's text, and in what its
+// annotations, information and bookmarks hold.
+std::vector<std::string> sensitive(const PdfDocument& doc, const PdfRenderer& renderer, int pages,
                                    const ToolContext& context) {
     std::string text;
     for (int i = 0; i < pages; ++i) {
         context.checkCancelled();
         text += renderer.text(i);
         text += '\n';
+        for (const PdfAnnotationText& annotation : pdfAnnotationTexts(doc, i))
+            for (const std::string& held : annotation.texts) text += held + '\n';
     }
+    for (const std::string& held : pdfDocumentTexts(doc, false)) text += held + '\n';
     std::vector<std::string> out;
     for (std::string& s :
          sharedtext::regexMatches("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}", text))
@@ -174,6 +182,49 @@ PdfPicture blackedOut(PdfPicture picture, PdfSize visible, const std::vector<Pdf
     return picture;
 }
 
+bool holdsAny(const std::vector<std::string>& texts, const std::vector<std::string>& needles,
+              bool matchCase) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return std::any_of(needles.begin(), needles.end(), [&](const std::string& needle) {
+            return pdfTextHolds(text, needle, matchCase);
+        });
+    });
+}
+
+PdfRect grown(PdfRect r) {
+    return {r.x - 1, r.y - 1, r.width + 2, r.height + 2};
+}
+
+bool covered(const std::vector<PdfRect>& boxes, const PdfRect& r) {
+    const double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    return std::any_of(boxes.begin(), boxes.end(), [&](const PdfRect& b) {
+        return cx >= b.x && cx <= b.x + b.width && cy >= b.y && cy <= b.y + b.height;
+    });
+}
+
+// Matches in what the page's annotations draw or hold. What they draw gets its boxes; a form field
+// or text box whose value holds a match is blacked out whole, however its value is laid out
+// (a wrapped line, a comb of boxes); a match only in a comment, an author or a link still
+// flattens the page, which leaves every annotation behind.
+void annotationMatches(const PdfDocument& doc, const PdfRenderer& renderer, int index,
+                       const std::vector<std::string>& needles, bool matchCase,
+                       std::map<int, std::vector<PdfRect>>& boxes) {
+    const std::vector<PdfAnnotationText> annotations = pdfAnnotationTexts(doc, index);
+    if (annotations.empty()) return;
+    std::vector<PdfRect> drawn;
+    for (const std::string& needle : needles)
+        for (const PdfRect& r : renderer.find(index, needle, matchCase)) drawn.push_back(grown(r));
+    for (const PdfRect& r : drawn) {
+        std::vector<PdfRect>& page = boxes[index];
+        if (!covered(page, r)) page.push_back(r);
+    }
+    for (const PdfAnnotationText& annotation : annotations) {
+        if (!holdsAny(annotation.texts, needles, matchCase)) continue;
+        std::vector<PdfRect>& page = boxes[index];
+        if (annotation.shows) page.push_back(grown(*annotation.shows));
+    }
+}
+
 ToolResult redact(const ToolInput& input, const std::string& mode, const Params& params,
                   const ToolContext& context) {
     const Path& file = oneFile(input);
@@ -188,7 +239,7 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
         needles = terms(params["terms"]);
         if (needles.empty()) throw ToolError::invalidInput("Enter words to redact.");
     } else {
-        needles = sensitive(renderer, pages, context);
+        needles = sensitive(doc, renderer, pages, context);
         if (needles.empty()) throw ToolError::invalidInput("Nothing sensitive found.");
     }
     const bool matchCase = params.flag("case");
@@ -199,10 +250,12 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
     for (int i = 0; i < count; ++i) {
         context.checkCancelled();
         for (const std::string& needle : needles)
-            for (PdfRect r : search.find(i, needle, matchCase))
-                boxes[i].push_back({r.x - 1, r.y - 1, r.width + 2, r.height + 2});
+            for (PdfRect r : search.find(i, needle, matchCase)) boxes[i].push_back(grown(r));
+        annotationMatches(doc, renderer, i, needles, matchCase, boxes);
     }
-    if (boxes.empty()) throw ToolError::invalidInput("No matches found.");
+    // The copy takes none of the information, metadata or bookmarks: a match there is gone too.
+    if (boxes.empty() && !holdsAny(pdfDocumentTexts(doc, mode == "terms"), needles, matchCase))
+        throw ToolError::invalidInput("No matches found.");
 
     const double dpi = pdfwork::number(params, "dpi");
     if (!(dpi >= kMinDpi && dpi <= kMaxDpi))

@@ -9,6 +9,7 @@
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
 #include "core/module/ModuleWork.hpp"
+#include "platform/draw/Draw.hpp"
 #include "platform/filetypes/FileType.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/locale/DateFormat.hpp"
@@ -26,17 +27,15 @@ constexpr double kLineY = 62;
 constexpr double kDateBottom = 48;
 constexpr double kNameSize = 28;
 
-struct Font {
-    std::string family;
-    cairo_font_slant_t slant = CAIRO_FONT_SLANT_NORMAL;
-};
+constexpr DrawColor kNameInk{0.05, 0.10, 0.35, 1.0};
 
-// The first handwriting font installed; an oblique sans when there is none.
-Font handwriting() {
+// The first handwriting font installed; an oblique sans when there is none. Letters it lacks
+// (another script's, say) come from an installed font that has them.
+DrawFace handwriting() {
     for (const char* family :
          {"SnellRoundhand", "Zapfino", "Bradley Hand", "Noteworthy", "Dancing Script"})
         if (pdfFontInstalled(family)) return {family};
-    return {"Helvetica", CAIRO_FONT_SLANT_OBLIQUE};
+    return {"Helvetica", 0, true};
 }
 
 // A picture as a cairo surface (premultiplied, native byte order).
@@ -57,22 +56,13 @@ cairo_surface_t* surfaceOf(int width, int height, const std::vector<std::uint8_t
     return s;
 }
 
-// Shows `text` upright with its baseline starting at (x, y) of the page (y upward).
-void showText(cairo_t* cr, double x, double y, const std::string& text) {
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, 1, -1);
-    cairo_move_to(cr, 0, 0);
-    cairo_show_text(cr, text.c_str());
-    cairo_restore(cr);
-}
-
 struct Signature {
     bool image = false;
     int pictureWidth = 0;
     int pictureHeight = 0;
     std::vector<std::uint8_t> rgba;
     std::string name;
+    DrawFace face;
     std::string position;
     double width = 0;
     std::optional<std::string> date;
@@ -99,18 +89,13 @@ void drawSignature(cairo_t* cr, PdfSize page, const Signature& s) {
         }
         cairo_surface_destroy(surface);
     } else if (!s.name.empty()) {
-        const Font font = handwriting();
-        cairo_select_font_face(cr, font.family.c_str(), font.slant, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, kNameSize);
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, s.name.c_str(), &extents);
+        const TextSize line = Draw::measureOn(cr, s.name, kNameSize, s.face);
         double size = kNameSize;
         // A name wider than the block is set smaller, so it spans at most the block.
-        if (extents.x_advance > w) size = w / extents.x_advance * kNameSize;
+        if (line.width > w) size = w / line.width * kNameSize;
         if (size > 0 && std::isfinite(size)) {
-            cairo_set_font_size(cr, size);
-            cairo_set_source_rgba(cr, 0.05, 0.10, 0.35, 1.0);
-            showText(cr, x, kNameBaseline, s.name);
+            const TextSize fitted = Draw::measureOn(cr, s.name, size, s.face);
+            Draw::textOn(cr, s.name, x, kNameBaseline - fitted.descent, size, kNameInk, s.face);
         }
     }
     cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, 1.0);
@@ -118,14 +103,9 @@ void drawSignature(cairo_t* cr, PdfSize page, const Signature& s) {
     cairo_move_to(cr, x, kLineY);
     cairo_line_to(cr, x + w, kLineY);
     cairo_stroke(cr);
-    if (s.date) {
-        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 8);
-        cairo_font_extents_t fe;
-        cairo_font_extents(cr, &fe);
-        cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 1.0);
-        showText(cr, x, kDateBottom + fe.descent, *s.date);
-    }
+    // The date's box starts at its descent: its baseline stands a descent above the bottom.
+    if (s.date)
+        Draw::textOn(cr, *s.date, x, kDateBottom, 8, DrawColor{0.35, 0.35, 0.35, 1.0}, DrawFace{});
 }
 
 // The target page, from 1: "last" in any letter case, else the nearest whole number within the
@@ -169,6 +149,15 @@ ToolResult sign(const ToolInput& input, const std::string& mode, const Params& p
     const int target = targetPage(params, doc.pageCount());
     // Text that is not UTF-8 would stop cairo drawing the page at all.
     signature.name = utf8::repair(params["name"]);
+    signature.face = handwriting();
+    // A letter no font has would be drawn as an empty box, or not at all: a signature that
+    // isn't the name.
+    if (!signature.image) {
+        const std::string missing = Draw::undrawable(signature.name, signature.face);
+        if (!missing.empty())
+            throw ToolError::invalidInput("No installed font can draw \u201c" + missing +
+                                          "\u201d in the name.");
+    }
     signature.position = params["pos"];
     signature.width = pdfwork::number(params, "width");
     if (params.flag("date")) {

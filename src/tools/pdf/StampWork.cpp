@@ -123,6 +123,17 @@ struct Stamp {
             if (!cells[i].empty()) at(cr, page, cells[i], std::string{edge, sides[i]});
     }
 
+    // What this mode writes on a page, tokens filled in (numbers are digits on every page).
+    std::vector<std::string> texts() const {
+        const Params& p = *params;
+        if (mode == "watermark") return {p["text"]};
+        if (mode == "numbers") return {tokens(p["format"], 1, 1)};
+        if (mode == "headerfooter") return {tokens(p["header"], 1, 1), tokens(p["footer"], 1, 1)};
+        if (mode == "bates") return {p["prefix"]};
+        if (mode == "date") return {date};
+        return {};
+    }
+
     void draw(_cairo* cr, PdfSize page, int n, int count) const {
         const Params& p = *params;
         const std::string& pos = p["pos"];
@@ -166,6 +177,14 @@ ToolResult stamp(const ToolInput& input, const std::string& mode, const Params& 
     s.date = DateFormat::format(now, params["dateFormat"], DateFormat::userLocaleId(),
                                 DateFormat::userTimeZoneId());
     s.fileName = file.stem().string();
+
+    // A letter no font has would be drawn as an empty box on every page.
+    for (const std::string& text : s.texts()) {
+        const std::string missing = Draw::undrawable(text, DrawFace{});
+        if (!missing.empty())
+            throw ToolError::invalidInput("No installed font can draw \u201c" + missing +
+                                          "\u201d.");
+    }
 
     PdfDocument doc = PdfDocument::open(file, params["password"]);
     const std::string suffix = mode == "watermark" ? "watermarked" : mode;
