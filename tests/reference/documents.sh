@@ -144,6 +144,8 @@ for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMa
     boxes.setdefault(m.group(5), [float(v) * dpi / 72 for v in m.groups()[:4]])
 page = subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-r", str(dpi), "-gray", pdf],
                       capture_output=True).stdout.split(b"\n", 3)
+if len(page) < 4:
+    sys.exit("no page to look at")
 width, height = map(int, page[1].split())
 answers = []
 for word in words:
