@@ -93,10 +93,15 @@ check "filetype raises no warning for a genuine .odt or .ods" absent "$(grep War
 # LibreOffice's RTF of the report, and one written by hand as Word writes it: each picture in
 # {\*\shppict{\pict …}} and again, for readers that know no shapes, in {\nonshppict …}, here a
 # PNG of its own size so that a picture drawn twice would show. The second picture is a JPEG.
+# With them, LibreOffice's RTF of a page with a link: the link is a field, and its underline
+# comes from a character style defined in the stylesheet.
 mkdir shapes
+printf '<p>Before <a href="https://example.com/">link text</a> after.</p><p>Plain second.</p>' \
+    >shapes/link.html
 profile=$(mktemp -d)
-soffice --headless --norestore -env:UserInstallation=file://"$profile" --convert-to rtf \
-    --outdir shapes in/report.odt >/dev/null 2>&1
+soffice --headless --norestore -env:UserInstallation=file://"$profile" \
+    --convert-to 'rtf:Rich Text Format' --outdir shapes in/report.odt shapes/link.html \
+    >/dev/null 2>&1
 rm -rf "$profile"
 vips black shapes/fallback.png 30 20
 convert -size 64x48 xc:orange shapes/photo.jpg
@@ -123,5 +128,45 @@ check "Word's RTF keeps its PNG and JPEG, without the copies for old readers" \
     same "$(shown word-pdf)" "400x300 64x48"
 check "Word's RTF keeps the text around its pictures" \
     same "$(text shapes/word-pdf.pdf)" "Before middle after"
+
+# ---- Links and styles in LibreOffice's RTF ------------------------------------------------------
+# underlined PDF WORD…: for each word of the first page (pdftotext -bbox), "yes" when a dark line
+# runs under its whole width in pdftoppm's picture of the page, else "no".
+underlined() {
+    python3 - "$@" <<'EOF'
+import re, subprocess, sys
+pdf, words, dpi = sys.argv[1], sys.argv[2:], 150
+listing = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", pdf, "-"],
+                         capture_output=True, text=True).stdout
+boxes = {}
+for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">'
+                     r'([^<]*)</word>', listing):
+    boxes.setdefault(m.group(5), [float(v) * dpi / 72 for v in m.groups()[:4]])
+page = subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-r", str(dpi), "-gray", pdf],
+                      capture_output=True).stdout.split(b"\n", 3)
+if len(page) < 4:
+    sys.exit("no page to look at")
+width, height = map(int, page[1].split())
+answers = []
+for word in words:
+    if word not in boxes:
+        answers.append("missing")
+        continue
+    x0, y0, x1, y1 = boxes[word]
+    columns = range(int(x0) + 2, int(x1) - 1)
+    # The share of dark pixels in each row from the middle of the word to a third below it.
+    best = max(sum(page[3][y * width + x] < 128 for x in columns) / len(columns)
+               for y in range(int((y0 + y1) / 2), min(height, int(y1 + (y1 - y0) / 3) + 1)))
+    answers.append("yes" if best >= 0.9 else "no")
+print(" ".join(answers))
+EOF
+}
+q run doc2pdf -p numbers=0 -o shapes shapes/link.rtf >/dev/null
+check "doc2pdf converts LibreOffice's RTF with a link" [ "$?" -eq 0 ]
+check "the link's text stays between the words around it" \
+    same "$(text shapes/link-pdf.pdf)" "Before link text after. Plain second."
+check "only the link is underlined, not the text its style's definition stands beside" \
+    same "$(underlined shapes/link-pdf.pdf link text Before after. Plain second.)" \
+    "yes yes no no no no"
 
 finish

@@ -11,6 +11,7 @@
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
 #include "platform/language/LanguageAbi.h"
+#include "platform/language/ShortText.hpp"
 
 namespace quorvant::language {
 
@@ -61,6 +62,12 @@ std::vector<Hypothesis> hypotheses(std::string_view text) {
         if (code == "zh") code = "zh-Hans";
         out.push_back({std::move(code), std::clamp(guesses.percents[i], 0, 100) / 100.0});
     }
+    guesses.likelyCode[15] = '\0';
+    const std::string likely = guesses.likelyCode;
+    // cld2 asks for more text than a short sentence has: its best guess stands when the words
+    // plainly belong to that language, and a few names or letters still tell nothing.
+    if (out.empty() && !likely.empty() && guesses.likelyPercent > 0 && plainlyIn(valid, likely))
+        out.push_back({likely, std::clamp(guesses.likelyPercent, 0, 100) / 100.0});
     std::stable_sort(out.begin(), out.end(), [](const Hypothesis& a, const Hypothesis& b) {
         return a.probability > b.probability;
     });

@@ -18,8 +18,9 @@ struct Hypothesis {
     double probability = 0;
 };
 
-// cld2's top three languages of the text, most likely first; "zh" is written "zh-Hans". Empty
-// when cld2 cannot tell. Invalid UTF-8 is repaired first.
+// cld2's top three languages of the text, most likely first; "zh" is written "zh-Hans". For a
+// text too short for cld2 to be sure of, its best guess when the text is plainly a sentence in
+// that language (ShortText.hpp). Empty when cld2 cannot tell. Invalid UTF-8 is repaired first.
 std::vector<Hypothesis> hypotheses(std::string_view text);
 // The most likely language's code; none when cld2 cannot tell.
 std::optional<std::string> dominant(std::string_view text);

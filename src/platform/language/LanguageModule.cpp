@@ -15,8 +15,20 @@ namespace {
 
 using Guesses = QuorvantLanguageGuesses;
 
+bool known(CLD2::Language language) {
+    return language != CLD2::UNKNOWN_LANGUAGE && language != CLD2::TG_UNKNOWN_LANGUAGE;
+}
+
+// The language's code when it fits the table's slot.
+const char* codeOf(CLD2::Language language) {
+    const char* code = known(language) ? CLD2::LanguageCode(language) : nullptr;
+    return code && *code && std::strlen(code) < sizeof Guesses{}.codes[0] ? code : nullptr;
+}
+
 void detect(const char* text, std::size_t size, Guesses* out) {
     out->count = 0;
+    out->likelyCode[0] = '\0';
+    out->likelyPercent = 0;
     CLD2::Language languages[3];
     int percents[3] = {0, 0, 0};
     double scores[3];
@@ -27,17 +39,24 @@ void detect(const char* text, std::size_t size, Guesses* out) {
     // Never cut a character in two.
     while (length < size && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
         --length;
-    CLD2::ExtDetectLanguageSummary(text, static_cast<int>(length), true, nullptr, 0,
-                                   CLD2::UNKNOWN_LANGUAGE, languages, percents, scores, &textBytes,
-                                   &reliable);
+    CLD2::CLDHints hints = {nullptr, nullptr, 0, CLD2::UNKNOWN_LANGUAGE};
+    CLD2::ExtDetectLanguageSummary(text, static_cast<int>(length), true, &hints, 0, languages,
+                                   percents, scores, nullptr, &textBytes, &reliable);
     for (int i = 0; i < 3; ++i) {
-        if (languages[i] == CLD2::UNKNOWN_LANGUAGE || languages[i] == CLD2::TG_UNKNOWN_LANGUAGE)
-            continue;
-        const char* code = CLD2::LanguageCode(languages[i]);
-        if (!code || !*code || std::strlen(code) >= sizeof out->codes[0]) continue;
+        const char* code = codeOf(languages[i]);
+        if (!code) continue;
         std::strcpy(out->codes[out->count], code);
         out->percents[out->count] = percents[i];
         ++out->count;
+    }
+    if (out->count > 0) return;
+    // Too little text for cld2 to be sure: its best guess, which the caller weighs.
+    CLD2::ExtDetectLanguageSummary(text, static_cast<int>(length), true, &hints,
+                                   CLD2::kCLDFlagBestEffort, languages, percents, scores, nullptr,
+                                   &textBytes, &reliable);
+    if (const char* code = codeOf(languages[0])) {
+        std::strcpy(out->likelyCode, code);
+        out->likelyPercent = percents[0];
     }
 }
 

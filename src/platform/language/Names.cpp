@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -239,6 +240,85 @@ std::size_t personStart(const std::vector<apertium::Unit>& units, std::size_t i,
     return from;
 }
 
+// Titles that stand before a person's name ("Dr. Anil Deshpande", "Ms. Nakamura"), in English
+// and Spanish, written with or without their full stop.
+constexpr std::array kTitles = {"mr", "mrs", "ms", "dr", "prof", "sr", "sra", "srta", "dra"};
+
+// Where the name after a title at `i` starts: the capitalised word that follows it (past the
+// title's full stop when the analyser reads that apart); none when `i` holds no title or no
+// such word follows.
+std::optional<std::size_t> afterTitle(const std::vector<apertium::Unit>& units, std::size_t i,
+                                      const std::function<bool(std::size_t)>& open) {
+    const std::string& surface = units[i].surface;
+    if (!capitalised(surface)) return std::nullopt;
+    std::string word = lower(surface);
+    if (!word.empty() && word.back() == '.') word.pop_back();
+    if (std::none_of(kTitles.begin(), kTitles.end(), [&](const char* t) { return word == t; }))
+        return std::nullopt;
+    // Written as a title is: "MS Word" holds none.
+    if (std::any_of(surface.begin() + 1, surface.end(),
+                    [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return std::nullopt;
+    std::size_t k = i + 1;
+    if (k < units.size() && fullStop(units[k]) && !units[k].spaced) ++k;
+    if (k >= units.size() || !open(k) || units[k].lineStart || !units[k].spaced)
+        return std::nullopt;
+    if (!personal(units[k]) && !joinsAfter(units[k])) return std::nullopt;
+    return k;
+}
+
+// The last word of a person's name, as units [from, end): its surname. A name of one word
+// counts only after a title ("Mrs. Testova"); a given name alone has none.
+std::optional<std::size_t> surnameStart(const std::vector<apertium::Unit>& units, std::size_t first,
+                                        std::size_t end, bool titled) {
+    std::size_t from = end - 1;
+    while (from > first && !units[from].spaced) --from;
+    if (from == first && !titled) return std::nullopt;
+    if (initial(units[from]) && from + 1 == end) return std::nullopt;
+    return from;
+}
+
+// Whether units [at, at + length) read as the units [from, from + length), a word on its own
+// (no hyphen or letters joined to either end).
+bool sameWord(const std::vector<apertium::Unit>& units, std::size_t at, std::size_t from,
+              std::size_t length) {
+    if (at + length > units.size()) return false;
+    for (std::size_t m = 0; m < length; ++m) {
+        if (units[at + m].surface != units[from + m].surface) return false;
+        if (m > 0 && units[at + m].spaced != units[from + m].spaced) return false;
+    }
+    return units[at].spaced && (at + length == units.size() || units[at + length].spaced ||
+                                !hyphen(units[at + length]));
+}
+
+// Each surname of a person found, wherever it stands alone in the text, is that person again:
+// "Ivana Testova wrote. Testova agreed." Capitalised words around it join it as around any name.
+void surnameMentions(const std::vector<apertium::Unit>& units, std::vector<Name>& found,
+                     std::vector<bool>& used, const std::vector<bool>& titled) {
+    std::vector<std::pair<std::size_t, std::size_t>> surnames;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const Name& n = found[k];
+        if (n.kind != Kind::person) continue;
+        if (const auto from = surnameStart(units, n.first, n.end, titled[k]))
+            surnames.emplace_back(*from, n.end - *from);
+    }
+    auto open = [&](std::size_t k) { return !used[k]; };
+    for (const auto& [from, length] : surnames) {
+        for (std::size_t at = 0; at + length <= units.size(); ++at) {
+            if (!std::all_of(used.begin() + static_cast<std::ptrdiff_t>(at),
+                             used.begin() + static_cast<std::ptrdiff_t>(at + length),
+                             [](bool u) { return !u; }) ||
+                !sameWord(units, at, from, length))
+                continue;
+            const std::size_t start = personStart(units, at, open);
+            const std::size_t end = std::max(at + length, personEnd(units, at + length - 1, open));
+            for (std::size_t k = start; k < end; ++k) used[k] = true;
+            found.push_back({Kind::person, start, end, joined(units, start, end)});
+            at = end - 1;
+        }
+    }
+}
+
 void add(std::vector<std::string>& group, const std::string& name) {
     if (std::find(group.begin(), group.end(), name) == group.end()) group.push_back(name);
 }
@@ -342,14 +422,24 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units) {
         for (std::size_t k = from; k < to; ++k) used[k] = true;
         found.push_back({Kind::organization, from, to, joined(units, from, to)});
     }
+    std::vector<bool> titled;  // for each name found, whether a title stood before it
+    titled.resize(found.size(), false);
+    auto open = [&](std::size_t k) { return !used[k]; };
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (used[i]) continue;
         const apertium::Unit& u = units[i];
         const std::size_t from = i;
-        if (personal(u)) {
+        if (const std::optional<std::size_t> start = afterTitle(units, i, open)) {
+            // A title makes a person of the capitalised words after it, known or not; the title
+            // itself names nobody.
+            const std::size_t end = personEnd(units, *start, open);
+            for (std::size_t k = *start; k < end; ++k) used[k] = true;
+            found.push_back({Kind::person, *start, end, joined(units, *start, end)});
+            titled.resize(found.size(), true);
+            i = end - 1;
+        } else if (personal(u)) {
             // A run of capitalised words holding a known given name or surname is one name:
             // "Emmanuel Macron", "Luiz Inácio Lula da Silva".
-            auto open = [&](std::size_t k) { return !used[k]; };
             const std::size_t start = personStart(units, from, open);
             const std::size_t end = personEnd(units, from, open);
             for (std::size_t k = start; k < end; ++k) used[k] = true;
@@ -362,7 +452,9 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units) {
             used[i] = true;
             found.push_back({Kind::organization, from, from + 1, u.surface});
         }
+        titled.resize(found.size(), false);
     }
+    surnameMentions(units, found, used, titled);
     std::stable_sort(found.begin(), found.end(),
                      [](const Name& a, const Name& b) { return a.first < b.first; });
     return found;

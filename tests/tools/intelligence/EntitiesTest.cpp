@@ -110,3 +110,25 @@ TEST(Entities, NamesStopAtTheWordsAroundThem) {
          })
         EXPECT_EQ(run(c.text), c.report) << c.text;
 }
+
+// A title makes a person of the capitalised words after it, known to the analyser or not, and
+// stays out of the name; a surname found in a whole name, or after a title, is that person again
+// wherever it stands alone, before or after. A given name alone carries nothing over.
+TEST(Entities, TitlesAndSurnamesStandingAlone) {
+    auto run = [](const std::string& text) {
+        return runText("language", "entities", ToolInput::makeText(text));
+    };
+    struct Case {
+        const char* text;
+        const char* report;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Ivana Testova wrote to Mrs. Testova.", "People\n  Ivana Testova\n  Testova"},
+             {"Ivana Testova wrote. Later Testova agreed.", "People\n  Ivana Testova\n  Testova"},
+             {"Dr. Anil Deshpande met Ms. Nakamura and Prof. Ada Lovelace.",
+              "People\n  Anil Deshpande\n  Nakamura\n  Ada Lovelace"},
+             {"Ms. Nakamura called twice. Then Nakamura wrote.", "People\n  Nakamura"},
+             {"Maria wrote to Maria Garcia.", "People\n  Maria\n  Maria Garcia"},
+         })
+        EXPECT_EQ(run(c.text), c.report) << c.text;
+}

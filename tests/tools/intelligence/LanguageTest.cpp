@@ -201,6 +201,33 @@ TEST(LanguageTool, RealRunsOnGeneratedText) {
               ToolError::Kind::invalidInput);
 }
 
+// cld2 wants more text than a short sentence: its best guess is taken when the sentence plainly
+// holds that language's small words; names, single words and letters still tell nothing.
+TEST(LanguageTool, ShortSentencesAreToldAndAmbiguousTextIsNot) {
+    auto detect = [](const std::string& text) {
+        return runText("language", "detect", ToolInput::makeText(text));
+    };
+    const std::pair<const char*, const char*> told[] = {
+        {"Je mange une pomme verte.", "French (fr)"},
+        {"Le chat dort.", "French (fr)"},
+        {"Tengo un gato negro.", "Spanish (es)"},
+        {"Dov\u2019\u00e8 la stazione?", "Italian (it)"},
+        {"\u042f \u0447\u0438\u0442\u0430\u044e \u043a\u043d\u0438\u0433\u0443.", "Russian (ru)"},
+        {"Ona czyta ksi\u0105\u017ck\u0119.", "Polish (pl)"},
+        {"She is tall.", "English (en)"},
+    };
+    for (const auto& [text, language] : told) {
+        const std::string report = detect(text);
+        EXPECT_EQ(report.size() > 8 ? report.substr(8) : report, language) << text;
+        EXPECT_TRUE(language::dominant(text)) << text;
+    }
+    for (const char* text : {"Hotel Taxi Restaurant", "lorem ipsum dolor", "no no no", "a b c",
+                             "OK", "x", "12345", "mama papa", "Ciao amici!"}) {
+        EXPECT_EQ(detect(text), "") << text;
+        EXPECT_EQ(language::dominant(text), std::nullopt) << text;
+    }
+}
+
 TEST(TranslateTool, RealRunsThroughApertium) {
     auto translate = [](const std::string& text, const std::string& to = "") {
         Params p;

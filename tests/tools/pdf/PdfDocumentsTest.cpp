@@ -258,6 +258,86 @@ TEST_F(PdfDocumentsTest, RtfUnicodeEscapesKeepTheTextAfterThem) {
               "\u00dcn\u00efc\u00f8d\u00e9 text");
 }
 
+// A \uN is never the fallback of the \uN before it: the low half of a surrogate pair whose high
+// half has no fallback character still joins it, written with positive or negative numbers.
+TEST_F(PdfDocumentsTest, RtfSurrogatePairsWithoutAFallbackJoin) {
+    for (const char* rtf :
+         {"{\\rtf1\\ansi A\\u55357 \\u56522?B}", "{\\rtf1\\ansi A\\u-10179 \\u-9014?B}",
+          "{\\rtf1\\ansi\\uc2 A\\u55357 \\u56522??B}"}) {
+        const Path file = in_.write("pair.rtf", rtf);
+        EXPECT_EQ(squeezed(one(file, {{"numbers", "0"}})), "AB|") << rtf;
+        fs::remove(out_ / "pair-pdf.pdf");
+    }
+}
+
+// Every field shows its result: a hyperlink's text however its instruction is written (LibreOffice
+// writes no group around it, Word splits it into groups with form data and switches), and any
+// other field's result, nested fields too. A field without a result shows nothing.
+TEST_F(PdfDocumentsTest, RtfFieldsShowTheirResults) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Before {{\\field{\\*\\fldinst HYPERLINK \"https://example.com/\" }{\\fldrslt "
+         "{\\loch\\cf9\\ul link text}{}}}} after.",
+         "Before link text after."},
+        {"Word {\\field\\flddirty{\\*\\fldinst {\\rtlch\\fcs1 \\insrsid1  HYPERLINK "
+         "\"https://example.org/a\" \\\\o \"tip\" }{{\\*\\datafield 00d0c9ea79}}}{\\fldrslt "
+         "{\\cs10\\ul shown link}}} then.",
+         "Word shown link then."},
+        {"Page {\\field{\\*\\fldinst { PAGE }}{\\fldrslt {3}}} of {\\field{\\*\\fldinst "
+         "NUMPAGES}{\\fldrslt 9}} on {\\field{\\*\\fldinst DATE \\\\@ \"d MMMM\"}{\\fldrslt 17 "
+         "December}}.",
+         "Page 3 of 9 on 17 December."},
+        {"See {\\field{\\*\\fldinst{HYPERLINK \\\\l \"intro\"}}{\\fldrslt the intro}} and "
+         "{\\field{\\*\\fldinst{HYPERLINK \"https://x.example/\"}}{\\fldrslt outer "
+         "{\\field{\\*\\fldinst{PAGE}}{\\fldrslt 7}} end}}.",
+         "See the intro and outer 7 end."},
+        {"Gone {\\field{\\*\\fldinst{PAGE}}} here.", "Gone here."},
+    };
+    int n = 0;
+    for (const auto& [body, text] : cases) {
+        const Path file =
+            in_.write("field" + std::to_string(++n) + ".rtf",
+                      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\pard " + body + "\\par}");
+        const std::vector<std::string> pages = qt::pageTexts(one(file, {{"numbers", "0"}}));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0], text) << body;
+    }
+}
+
+// \'hh bytes are characters of the code page their font names (\fcharset, \cpg) or else the
+// document's (\ansicpg, \mac, \pc); a font of the ANSI or default set reads the document's, as
+// LibreOffice reads it. A two-byte character may end in a byte written as itself.
+TEST_F(PdfDocumentsTest, RtfBytesReadInTheirCodePage) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset0 Times;}{\\f1\\fcharset238 "
+         "Arial;}}\\pard \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 {\\f1 \\'8a\\'e9} \\'e0\\par}",
+         "\u041f\u0440\u0438\u0432\u0435\u0442 \u0160\u00e9 \u0430"},
+        {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f1\\fcharset161 Arial;}{\\f2\\cpg1253 "
+         "Arial;}}\\pard caf\\'e9 {\\f1 \\'e1\\'e2} {\\f2 \\'e3}\\par}",
+         "caf\u00e9 \u03b1\u03b2 \u03b3"},
+        {"{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Times;}}\\pard \\'8e\\'9f\\par}", "\u00e9\u00fc"},
+        {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f1\\fcharset128 MS Mincho;}}\\pard "
+         "{\\f1 \\'82\\'a0\\'83e}\\par}",
+         "\u3042\u30c6"},
+    };
+    int n = 0;
+    for (const auto& [rtf, text] : cases) {
+        const Path file = in_.write("bytes" + std::to_string(++n) + ".rtf", rtf);
+        const std::vector<std::string> pages = qt::pageTexts(one(file, {{"numbers", "0"}}));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0], text) << rtf;
+    }
+}
+
+// A style based on itself, or on one based on it, is read without its base; pandoc would loop
+// for ever looking for the first style of the chain.
+TEST_F(PdfDocumentsTest, RtfStylesBasedOnThemselvesAreRead) {
+    const Path file = in_.write(
+        "loop.rtf",
+        "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon1 Self;}{\\s2\\sbasedon3 A;}"
+        "{\\s3\\sbasedon2\\b B;}}\\pard\\s1 One.\\par\\pard\\s3 Two.\\par}");
+    EXPECT_EQ(squeezed(one(file, {{"numbers", "0"}})), "One.Two.|");
+}
+
 TEST_F(PdfDocumentsTest, TablesKeepTheirHeaderRow) {
     const std::string table = "| Name | Count |\n|---|---|\n| apples | 3 |\n| pears | 5 |\n";
     for (const char* name : {"table.odt", "table.docx"})

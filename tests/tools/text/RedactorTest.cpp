@@ -80,6 +80,11 @@ TEST(RedactorTest, NamesPlacesAndOrganizations) {
         {"Yesterday John Smith called Jean-Paul Sartre.", "Yesterday [NAME] called [NAME]."},
         {"Das ist ein kleiner Test mit Berlin und Hamburg.",
          "Das ist ein kleiner Test mit Berlin und Hamburg."},
+        // A surname alone, after a title or not, once the whole name is known; a title marks
+        // the name after it though no part of it is known.
+        {"Ivana Testova wrote to Mrs. Testova.", "[NAME] wrote to Mrs. [NAME]."},
+        {"Ivana Testova wrote. Later Testova agreed.", "[NAME] wrote. Later [NAME] agreed."},
+        {"Dr. Anil Deshpande met Ms. Nakamura.", "Dr. [NAME] met Ms. [NAME]."},
     };
     Redactor tool;
     forEachCase(cases, &Case::input, [&](const Case& c) {

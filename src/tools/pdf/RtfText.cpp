@@ -1,0 +1,739 @@
+#include "tools/pdf/RtfText.hpp"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "base/Strings.hpp"
+
+namespace quorvant::rtf {
+
+namespace {
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+enum class Kind { open, close, word, symbol, hex, text };
+
+struct Token {
+    Kind kind = Kind::text;
+    std::size_t begin = 0;
+    std::size_t end = 0;    // a word's end is past its parameter, the one space that ends it and
+                            // the data of a \bin
+    std::string_view name;  // a control word's
+    std::optional<long> parameter;
+    unsigned char byte = 0;  // a \'hh's value, a text token's first byte
+};
+
+bool letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The token at `i`: a brace, a control word, a control symbol, a \'hh, or one character of text
+// (a whole UTF-8 sequence).
+Token tokenAt(std::string_view rtf, std::size_t i) {
+    Token t;
+    t.begin = i;
+    const char c = rtf[i];
+    t.byte = static_cast<unsigned char>(c);
+    if (c == '{' || c == '}') {
+        t.kind = c == '{' ? Kind::open : Kind::close;
+        t.end = i + 1;
+        return t;
+    }
+    if (c != '\\') {
+        const unsigned char b = t.byte;
+        const std::size_t length = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        t.end = std::min(rtf.size(), i + length);
+        return t;
+    }
+    if (i + 1 < rtf.size() && letter(rtf[i + 1])) {
+        t.kind = Kind::word;
+        std::size_t j = i + 1;
+        while (j < rtf.size() && letter(rtf[j])) ++j;
+        t.name = rtf.substr(i + 1, j - i - 1);
+        bool negative = false;
+        std::size_t digits = j;
+        if (digits < rtf.size() && rtf[digits] == '-') negative = true, ++digits;
+        std::size_t k = digits;
+        long value = 0;
+        while (k < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[k]))) {
+            if (value < 100'000'000) value = value * 10 + (rtf[k] - '0');
+            ++k;
+        }
+        if (k > digits) {
+            t.parameter = negative ? -value : value;
+            j = k;
+        }
+        if (j < rtf.size() && rtf[j] == ' ') ++j;
+        if (t.name == "bin" && t.parameter && *t.parameter > 0)
+            j = std::min(rtf.size(), j + static_cast<std::size_t>(*t.parameter));
+        t.end = j;
+        return t;
+    }
+    if (i + 3 < rtf.size() && rtf[i + 1] == '\'' && hexValue(rtf[i + 2]) >= 0 &&
+        hexValue(rtf[i + 3]) >= 0) {
+        t.kind = Kind::hex;
+        t.byte = static_cast<unsigned char>(hexValue(rtf[i + 2]) * 16 + hexValue(rtf[i + 3]));
+        t.end = i + 4;
+        return t;
+    }
+    t.kind = Kind::symbol;
+    t.end = std::min(rtf.size(), i + 2);
+    t.byte = i + 1 < rtf.size() ? static_cast<unsigned char>(rtf[i + 1]) : 0;
+    return t;
+}
+
+bool lineBreak(const Token& t) {
+    return t.kind == Kind::text && (t.byte == '\r' || t.byte == '\n');
+}
+
+// The control word that opens the group at `at` (a brace), past line breaks and a leading \*;
+// none when the group starts otherwise.
+std::optional<Token> groupWord(std::string_view rtf, std::size_t at, bool* starred) {
+    std::size_t i = at + 1;
+    const auto blank = [&] {
+        while (i < rtf.size() && (rtf[i] == '\r' || rtf[i] == '\n')) ++i;
+    };
+    blank();
+    *starred = i + 1 < rtf.size() && rtf[i] == '\\' && rtf[i + 1] == '*';
+    if (*starred) {
+        i += 2;
+        blank();
+    }
+    if (i + 1 >= rtf.size() || rtf[i] != '\\' || !letter(rtf[i + 1])) return std::nullopt;
+    return tokenAt(rtf, i);
+}
+
+std::optional<Token> groupWord(std::string_view rtf, std::size_t at) {
+    bool starred = false;
+    return groupWord(rtf, at, &starred);
+}
+
+// Past the group that opens at `at`.
+std::size_t pastGroup(std::string_view rtf, std::size_t at) {
+    int depth = 0;
+    for (std::size_t i = at; i < rtf.size();) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close && --depth == 0) return i;
+    }
+    return rtf.size();
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+// Word and LibreOffice keep a picture as {\*\shppict{\pict …}}, followed by {\nonshppict …}, a
+// copy (often a metafile) for readers that know no shapes. pandoc skips every starred group it
+// doesn't know, the picture with it: here the picture's group becomes a plain one that pandoc
+// reads, and the copy is left out so the picture is shown once.
+std::string shapePictures(std::string_view rtf) {
+    std::string out;
+    out.reserve(rtf.size());
+    for (std::size_t i = 0; i < rtf.size();) {
+        if (rtf[i] == '{') {
+            bool starred = false;
+            const std::optional<Token> w = groupWord(rtf, i, &starred);
+            if (w && w->name == "nonshppict") {
+                i = pastGroup(rtf, i);
+                continue;
+            }
+            out += '{';
+            i = w && starred && w->name == "shppict" ? w->end : i + 1;
+            continue;
+        }
+        const Token t = tokenAt(rtf, i);
+        out.append(rtf.substr(t.begin, t.end - t.begin));
+        i = t.end;
+    }
+    return out;
+}
+
+// ---- Characters -------------------------------------------------------------------------------
+
+void appendCharacter(std::string& out, char32_t c) {
+    if (c == '\\' || c == '{' || c == '}') {
+        out += '\\';
+        out += static_cast<char>(c);
+    } else if (c == '\t') {
+        out += "\\tab ";
+    } else if (c < 0x20) {
+        // Other control characters have no place in the text.
+    } else if (c < 0x80) {
+        // As \'hh, so a letter, digit or space never joins the control word before it.
+        static const char hex[] = "0123456789abcdef";
+        out += "\\'";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The converter's name for a Windows code page ("" when the text is left as it is).
+std::string codePageName(long page) {
+    switch (page) {
+        case 437:
+            return "IBM437";
+        case 850:
+            return "IBM850";
+        case 874:
+            return "CP874";
+        case 932:
+            return "CP932";
+        case 936:
+            return "GBK";
+        case 949:
+            return "UHC";
+        case 950:
+            return "BIG5";
+        case 10000:
+            return "MACINTOSH";
+        default:
+            return page >= 1250 && page <= 1258 ? "CP" + std::to_string(page) : "";
+    }
+}
+
+// A font's \fcharset as a code page; 0 for the document's own (ANSI and default, as LibreOffice
+// reads them), -1 for a symbol font, whose bytes are no characters of any code page.
+long charsetPage(long charset) {
+    static const std::map<long, long> pages = {{2, -1},     {77, 10000}, {128, 932},  {129, 949},
+                                               {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
+                                               {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257},
+                                               {204, 1251}, {222, 874},  {238, 1250}, {254, 437}};
+    const auto found = pages.find(charset);
+    return found == pages.end() ? 0 : found->second;
+}
+
+// The code pages the document names: its own and each font's (symbol fonts as "-").
+struct CodePages {
+    std::string document = "CP1252";
+    std::map<long, std::string> fonts;
+    std::optional<long> defaultFont;
+};
+
+CodePages codePages(std::string_view rtf) {
+    CodePages pages;
+    std::map<long, long> fontPages;  // 0: the document's
+    int depth = 0;
+    for (std::size_t i = 0; i < rtf.size();) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open && depth == 1 && groupWord(rtf, t.begin) &&
+            groupWord(rtf, t.begin)->name == "fonttbl") {
+            const std::size_t end = pastGroup(rtf, t.begin);
+            std::optional<long> font;
+            for (std::size_t j = i; j < end;) {
+                const Token f = tokenAt(rtf, j);
+                j = f.end;
+                if (f.kind != Kind::word || !f.parameter) continue;
+                if (f.name == "f") {
+                    font = *f.parameter;
+                    fontPages.emplace(*font, 0);
+                } else if (font && f.name == "fcharset") {
+                    fontPages[*font] = charsetPage(*f.parameter);
+                } else if (font && f.name == "cpg") {
+                    fontPages[*font] = *f.parameter;
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (t.kind != Kind::word || depth != 1) continue;
+        if (t.name == "mac") pages.document = "MACINTOSH";
+        if (t.name == "pc") pages.document = "IBM437";
+        if (t.name == "pca") pages.document = "IBM850";
+        if (t.name == "ansicpg" && t.parameter && !codePageName(*t.parameter).empty())
+            pages.document = codePageName(*t.parameter);
+        if (t.name == "deff" && t.parameter) pages.defaultFont = *t.parameter;
+    }
+    for (const auto& [font, page] : fontPages)
+        pages.fonts[font] = page < 0 ? "-" : page == 0 ? pages.document : codePageName(page);
+    return pages;
+}
+
+// Bytes in a code page as characters, through iconv; a byte that is no character there becomes
+// U+FFFD.
+class Decoder {
+  public:
+    ~Decoder() {
+        for (auto& [name, cd] : open_)
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+
+    // The bytes as UTF-8; none when the code page is unknown here. `incomplete` tells whether
+    // the bytes end inside a character (a lead byte of two-byte code pages).
+    std::optional<std::string> decode(const std::string& page, const std::string& bytes,
+                                      bool* incomplete = nullptr) {
+        auto [at, added] = open_.try_emplace(page, reinterpret_cast<iconv_t>(-1));
+        if (added) at->second = iconv_open("UTF-8", page.c_str());
+        const iconv_t cd = at->second;
+        if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out;
+        std::string in = bytes;
+        char* from = in.data();
+        std::size_t left = in.size();
+        if (incomplete) *incomplete = false;
+        while (left > 0) {
+            char buffer[256];
+            char* to = buffer;
+            std::size_t room = sizeof buffer;
+            const std::size_t r = iconv(cd, &from, &left, &to, &room);
+            out.append(buffer, static_cast<std::size_t>(to - buffer));
+            if (r != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            if (errno == EINVAL && incomplete) *incomplete = true;
+            out += "\uFFFD";
+            ++from;
+            --left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+
+  private:
+    std::map<std::string, iconv_t> open_;
+};
+
+// UTF-8 text as characters written for pandoc.
+void appendText(std::string& out, std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (length == 1)
+            appendCharacter(out, lead);
+        else
+            out.append(utf8.substr(i, length));
+        i += length;
+    }
+}
+
+// Past `count` fallback characters of a \uN from `at`: a character, a \'hh, a control symbol or
+// a control word count once each; line breaks not at all. A brace ends the fallback early, and so
+// does another \uN: it is never a stand-in for a character (the low half of a surrogate pair
+// whose high half has no fallback follows straight on).
+std::size_t pastFallback(std::string_view rtf, std::size_t at, long count) {
+    std::size_t i = at;
+    while (count > 0 && i < rtf.size()) {
+        const Token t = tokenAt(rtf, i);
+        if (lineBreak(t)) {
+            i = t.end;
+            continue;
+        }
+        if (t.kind == Kind::open || t.kind == Kind::close) break;
+        if (t.kind == Kind::word && t.name == "u" && t.parameter) break;
+        i = t.end;
+        --count;
+    }
+    return std::min(i, rtf.size());
+}
+
+// The state a group keeps: the fallback count of \uc and the font, which names the code page.
+struct GroupState {
+    long skip = 1;
+    std::optional<long> font;
+};
+
+// Writes \uN escapes and \'hh bytes as the characters they stand for.
+class CharacterWriter {
+  public:
+    explicit CharacterWriter(std::string_view rtf) : rtf_(rtf), pages_(codePages(rtf)) {
+        state_.font = pages_.defaultFont;
+        out_.reserve(rtf.size());
+    }
+
+    std::string run() {
+        for (std::size_t i = 0; i < rtf_.size();) {
+            const Token t = tokenAt(rtf_, i);
+            if (t.kind == Kind::hex) {
+                i = bytes(i);
+                continue;
+            }
+            i = t.end;
+            if (t.kind == Kind::word && t.name == "u" && t.parameter) {
+                i = pastFallback(rtf_, i, state_.skip);
+                unicode(*t.parameter);
+                continue;
+            }
+            if (!lineBreak(t)) lone();
+            if (t.kind == Kind::open) outer_.push_back(state_);
+            if (t.kind == Kind::close && !outer_.empty()) {
+                state_ = outer_.back();
+                outer_.pop_back();
+            }
+            if (t.kind == Kind::word) word(t);
+            out_.append(rtf_.substr(t.begin, t.end - t.begin));
+        }
+        lone();
+        return std::move(out_);
+    }
+
+  private:
+    void word(const Token& t) {
+        if (t.name == "uc" && t.parameter) state_.skip = std::clamp(*t.parameter, 0L, 100L);
+        if (t.name == "f" && t.parameter) state_.font = *t.parameter;
+        if (t.name == "plain") state_.font = pages_.defaultFont;
+    }
+
+    // A high surrogate waits for its low half; one alone is a replacement character.
+    void unicode(long n) {
+        if (n < 0) n += 65536;
+        if (n >= 0xD800 && n <= 0xDBFF) {
+            lone();
+            high_ = static_cast<char32_t>(n);
+            return;
+        }
+        char32_t c = n < 0 || n > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(n);
+        if (n >= 0xDC00 && n <= 0xDFFF) {
+            c = high_ ? 0x10000 + ((high_ - 0xD800) << 10) + (n - 0xDC00) : 0xFFFD;
+            high_ = 0;
+        }
+        lone();
+        appendCharacter(out_, c);
+    }
+
+    void lone() {
+        if (high_) appendCharacter(out_, 0xFFFD);
+        high_ = 0;
+    }
+
+    std::string page() const {
+        if (state_.font) {
+            const auto found = pages_.fonts.find(*state_.font);
+            if (found != pages_.fonts.end()) return found->second;
+        }
+        return pages_.document;
+    }
+
+    // A run of \'hh from `at`, decoded together so a two-byte character holds; a trail byte
+    // written as itself after a lead byte ("\'83e") belongs to it. Returns where the run ends.
+    std::size_t bytes(std::size_t at) {
+        lone();
+        std::string run;
+        std::size_t i = at;
+        for (;;) {
+            while (i < rtf_.size() && (rtf_[i] == '\r' || rtf_[i] == '\n')) ++i;
+            if (i >= rtf_.size()) break;
+            const Token t = tokenAt(rtf_, i);
+            if (t.kind != Kind::hex) break;
+            run += static_cast<char>(t.byte);
+            i = t.end;
+        }
+        const std::string name = page();
+        bool incomplete = false;
+        std::optional<std::string> text;
+        if (name != "-") text = decoder_.decode(name, run, &incomplete);
+        if (text && incomplete && i < rtf_.size() && rtf_[i] >= 0x40 && rtf_[i] <= 0x7E &&
+            rtf_[i] != '\\' && rtf_[i] != '{' && rtf_[i] != '}') {
+            text = decoder_.decode(name, run + rtf_[i]);
+            ++i;
+        }
+        if (text)
+            appendText(out_, *text);
+        else
+            out_.append(rtf_.substr(at, i - at));  // for pandoc to read as it does
+        return i;
+    }
+
+    std::string_view rtf_;
+    CodePages pages_;
+    Decoder decoder_;
+    GroupState state_;
+    std::vector<GroupState> outer_;
+    char32_t high_ = 0;  // a high surrogate waiting for its low half, 0 when none
+    std::string out_;
+};
+
+// ---- Stylesheet -------------------------------------------------------------------------------
+
+struct StyleEntry {
+    std::size_t begin, end;           // the entry's group
+    std::optional<std::size_t> star;  // where its \* stands
+    bool numbered = false;            // starts with \s, \cs, \ds or \ts and a number
+    long number = 0;
+    std::optional<Token> basedOn;
+};
+
+StyleEntry styleEntry(std::string_view rtf, std::size_t at) {
+    StyleEntry e{at, pastGroup(rtf, at), std::nullopt, false, 0, std::nullopt};
+    bool starred = false;
+    const std::optional<Token> first = groupWord(rtf, at, &starred);
+    if (starred) e.star = rtf.find("\\*", at);
+    if (first && first->parameter &&
+        (first->name == "s" || first->name == "cs" || first->name == "ds" || first->name == "ts")) {
+        e.numbered = true;
+        e.number = *first->parameter;
+    }
+    int depth = 0;
+    for (std::size_t i = at; i < e.end;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (depth == 1 && t.kind == Kind::word && t.name == "sbasedon" && t.parameter)
+            e.basedOn = t;
+    }
+    return e;
+}
+
+// Whether following the \sbasedon chain from `from` comes back to `number`. A circle that
+// `number` is not on is broken where one of its own styles is looked at.
+bool circular(const std::map<long, std::optional<long>>& basedOn, long number, long from) {
+    long at = from;
+    for (std::size_t steps = 0; steps <= basedOn.size(); ++steps) {
+        if (at == number) return true;
+        const auto next = basedOn.find(at);
+        if (next == basedOn.end() || !next->second) return false;
+        at = *next->second;
+    }
+    return false;
+}
+
+// The stylesheet group at `at` with each starred entry under its own number (pandoc files a
+// starred one as the default style, which every paragraph then takes) and without a \sbasedon
+// that closes a circle. A starred entry of no known kind is left out.
+std::string plainStylesheet(std::string_view rtf, std::size_t at, std::size_t end) {
+    std::vector<StyleEntry> entries;
+    for (std::size_t i = at + 1; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        if (t.kind == Kind::open) {
+            entries.push_back(styleEntry(rtf, i));
+            i = entries.back().end;
+        } else {
+            i = t.end;
+        }
+    }
+    // pandoc keeps the last entry of each number.
+    std::map<long, std::size_t> holder;
+    std::map<long, std::optional<long>> basedOn;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const StyleEntry& e = entries[k];
+        if (e.star && !e.numbered) continue;
+        holder[e.number] = k;
+        basedOn[e.number] =
+            e.basedOn ? std::optional<long>(*e.basedOn->parameter) : std::optional<long>();
+    }
+    std::vector<bool> dropBase(entries.size(), false);
+    for (const auto& [number, k] : holder) {
+        const auto base = basedOn[number];
+        if (base && circular(basedOn, number, *base)) {
+            dropBase[k] = true;
+            basedOn[number] = std::nullopt;
+        }
+    }
+    std::string out;
+    std::size_t done = at;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const StyleEntry& e = entries[k];
+        out.append(rtf.substr(done, e.begin - done));
+        done = e.end;
+        if (e.star && !e.numbered) continue;
+        std::size_t from = e.begin;
+        if (e.star) {
+            out.append(rtf.substr(from, *e.star - from));
+            from = *e.star + 2;
+        }
+        if (dropBase[k] && e.basedOn) {
+            // Without its number: pandoc reads no base, and the words around stay apart.
+            out.append(rtf.substr(from, e.basedOn->begin - from));
+            out += "\\sbasedon ";
+            from = e.basedOn->end;
+        }
+        out.append(rtf.substr(from, e.end - from));
+    }
+    out.append(rtf.substr(done, end - done));
+    return out;
+}
+
+std::string plainStyles(std::string_view rtf) {
+    std::string out;
+    out.reserve(rtf.size());
+    for (std::size_t i = 0; i < rtf.size();) {
+        if (rtf[i] == '{') {
+            const std::optional<Token> w = groupWord(rtf, i);
+            if (w && w->name == "stylesheet") {
+                const std::size_t end = pastGroup(rtf, i);
+                out += plainStylesheet(rtf, i, end);
+                i = end;
+                continue;
+            }
+        }
+        const Token t = tokenAt(rtf, i);
+        out.append(rtf.substr(t.begin, t.end - t.begin));
+        i = t.end;
+    }
+    return out;
+}
+
+// ---- Fields -----------------------------------------------------------------------------------
+
+// A field's instruction as text: its characters, without control words or starred groups (Word
+// keeps form data there).
+std::string instructionText(std::string_view rtf, std::size_t at, std::size_t end) {
+    std::string text;
+    for (std::size_t i = at + 1; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        bool starred = false;
+        if (t.kind == Kind::open && i > at + 1 && groupWord(rtf, i, &starred) && starred) {
+            i = pastGroup(rtf, i);
+            continue;
+        }
+        i = t.end;
+        if (t.kind == Kind::text && !lineBreak(t))
+            text.append(rtf.substr(t.begin, t.end - t.begin));
+        else if (t.kind == Kind::hex && t.byte < 0x80)
+            text += static_cast<char>(t.byte);
+        else if (t.kind == Kind::symbol && (t.byte == '\\' || t.byte == '{' || t.byte == '}'))
+            text += static_cast<char>(t.byte);
+        else if (t.kind == Kind::word && t.name == "tab")
+            text += ' ';
+    }
+    return text;
+}
+
+// The instruction's arguments: words apart by blanks, or quoted.
+std::vector<std::string> arguments(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+        } else if (text[i] == '"') {
+            const std::size_t close = text.find('"', i + 1);
+            const std::size_t end = close == std::string::npos ? text.size() : close;
+            out.emplace_back(text.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            const std::size_t end = std::min(text.size(), text.find_first_of(" \"", i));
+            out.emplace_back(text.substr(i, end - i));
+            i = end;
+        }
+    }
+    return out;
+}
+
+// Where a HYPERLINK instruction leads: its address, or "#" and its bookmark (\l), or both;
+// none for another field.
+std::optional<std::string> hyperlinkTarget(const std::string& instruction) {
+    const std::vector<std::string> args = arguments(instruction);
+    if (args.empty() || asciiLower(args[0]) != "hyperlink") return std::nullopt;
+    std::string address, bookmark;
+    for (std::size_t k = 1; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a.size() == 2 && a[0] == '\\') {
+            // \l names a bookmark; \o a tooltip and \t a frame take a value too.
+            const char s = static_cast<char>(std::tolower(static_cast<unsigned char>(a[1])));
+            if ((s == 'l' || s == 'o' || s == 't') && k + 1 < args.size()) {
+                if (s == 'l') bookmark = args[k + 1];
+                ++k;
+            }
+        } else if (address.empty()) {
+            address = a;
+        }
+    }
+    std::string target = address + (bookmark.empty() ? "" : "#" + bookmark);
+    if (address.empty() && bookmark.empty()) return std::nullopt;
+    // pandoc reads the instruction as far as the first control symbol: the characters RTF
+    // escapes are written as URLs write them.
+    std::string out;
+    for (char c : target) {
+        if (c == '\\')
+            out += "%5C";
+        else if (c == '{')
+            out += "%7B";
+        else if (c == '}')
+            out += "%7D";
+        else if (c == '"')
+            out += "%22";
+        else if (static_cast<unsigned char>(c) >= 0x20)
+            out += c;
+    }
+    return out;
+}
+
+constexpr int kDeepestField = 32;
+
+std::string plainFields(std::string_view rtf, int depth);
+
+// The field group [at, end) as its shown text: a hyperlink's in the one form pandoc reads as a
+// link, any other field's as a plain group. Without a result it shows nothing.
+std::string plainField(std::string_view rtf, std::size_t at, std::size_t end, int depth) {
+    std::optional<std::string> target;
+    std::optional<std::pair<std::size_t, std::size_t>> result;
+    int level = 0;
+    for (std::size_t i = at; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        if (t.kind == Kind::open && level == 1) {
+            const std::size_t close = pastGroup(rtf, i);
+            const std::optional<Token> w = groupWord(rtf, i);
+            if (w && w->name == "fldinst") target = hyperlinkTarget(instructionText(rtf, i, close));
+            if (w && w->name == "fldrslt") result = {i, close};
+            i = close;
+            continue;
+        }
+        if (t.kind == Kind::open) ++level;
+        if (t.kind == Kind::close) --level;
+        i = t.end;
+    }
+    if (!result) return "";
+    const std::string shown =
+        plainFields(rtf.substr(result->first, result->second - result->first), depth + 1);
+    if (!target) return shown;
+    return "{\\field{\\*\\fldinst{HYPERLINK \"" + *target + "\"}}" + shown + "}";
+}
+
+std::string plainFields(std::string_view rtf, int depth) {
+    std::string out;
+    out.reserve(rtf.size());
+    for (std::size_t i = 0; i < rtf.size();) {
+        if (rtf[i] == '{' && depth < kDeepestField) {
+            bool starred = false;
+            const std::optional<Token> w = groupWord(rtf, i, &starred);
+            if (w && !starred && w->name == "field") {
+                const std::size_t end = pastGroup(rtf, i);
+                out += plainField(rtf, i, end, depth);
+                i = end;
+                continue;
+            }
+        }
+        const Token t = tokenAt(rtf, i);
+        out.append(rtf.substr(t.begin, t.end - t.begin));
+        i = t.end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string forPandoc(std::string_view rtf) {
+    const std::string pictures = shapePictures(rtf);
+    const std::string characters = CharacterWriter(pictures).run();
+    return plainFields(plainStyles(characters), 0);
+}
+
+}  // namespace quorvant::rtf
