@@ -9,6 +9,7 @@
 #include <qpdf/Pl_Flate.hh>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/WriteFailure.hpp"
 #include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
@@ -290,9 +292,10 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
         w.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, allowed.copy, allowed.edit,
                                     allowed.edit, allowed.edit, allowed.edit,
                                     allowed.print ? qpdf_r3p_full : qpdf_r3p_none, true);
+        errno = 0;
         pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
-        throw cannotWrite(shownName);
+        throw pdfqpdf::writeFailed(shownName, to);
     }
 }
 
@@ -318,8 +321,9 @@ void pdfProtectLike(const PdfDocument& source, const Path& file, const std::stri
     std::error_code ec;
     std::filesystem::rename(protectedFile, file, ec);
     if (ec) {
+        const int err = ec.value();
         std::filesystem::remove(protectedFile, ec);
-        throw cannotWrite(shownName);
+        throw ToolError::failed(withReason("Couldn\u2019t write " + shownName + ".", err));
     }
 }
 
@@ -811,9 +815,10 @@ void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& s
         // The same document always gives the same bytes; qpdf makes no such identifier for an
         // encrypted file, whose key depends on the one it has.
         if (!q.isEncrypted()) w.setDeterministicID(true);
+        errno = 0;
         pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
-        throw cannotWrite(shownName);
+        throw pdfqpdf::writeFailed(shownName, to);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/util/Base64.hpp"
 #include "platform/dirs/Dirs.hpp"
@@ -727,9 +728,12 @@ ToolResult convert(const ToolInput& input, const std::string&, const Params& par
     context.checkCancelled();
     Path written = pdfwork::writeNewFile(file, "pdf", "pdf", context, [&](const Path& temp) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        errno = 0;
         out.write(pdf.bytes.data(), static_cast<std::streamsize>(pdf.bytes.size()));
         out.close();
-        if (!out) throw ToolError::failed("Can\u2019t create PDF.");
+        if (!out)
+            throw ToolError::failed(
+                withReason("Can\u2019t create PDF.", writeFailure(temp, errno)));
     });
     return ToolResult::makeFiles({written});
 }
