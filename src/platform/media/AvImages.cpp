@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "base/WriteFailure.hpp"
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/media/Av.hpp"
 #include "platform/media/AvCommon.hpp"
 
@@ -25,8 +25,9 @@ namespace {
 // `err`: an errno value, or FFmpeg's code for one (AVERROR(errno)); its reason is said.
 [[noreturn]] void cannotWrite(const Path& file, int err = 0) {
     if (err < 0) err = err > -4096 ? -err : 0;
-    throw ToolError::failed(withReason(
-        "Couldn\u2019t write \u201c" + file.filename().string() + "\u201d.", writeFailure(file, err)));
+    throw ToolError::failed(
+        withReason("Couldn\u2019t write \u201c" + file.filename().string() + "\u201d.",
+                   writeFailure(file, err)));
 }
 
 void checkImage(const Image& image) {

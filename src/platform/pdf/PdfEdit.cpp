@@ -21,9 +21,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "base/WriteFailure.hpp"
 #include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
 namespace quorvant {

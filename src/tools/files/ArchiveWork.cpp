@@ -20,8 +20,8 @@
 
 #include "base/Strings.hpp"
 #include "base/Temporary.hpp"
-#include "base/WriteFailure.hpp"
 #include "base/Utf8.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "core/util/Quote.hpp"

@@ -108,7 +108,7 @@ class TempFolder {
     TempFolder() {
         std::string templ = (dirs::temporary() / "doc2pdf-XXXXXX").string();
         if (!::mkdtemp(templ.data()))
-            throw ToolError::failed("Can\u2019t create a temporary folder.");
+            throw ToolError::failed(withReason("Can\u2019t create a temporary folder.", errno));
         path_ = templ;
     }
     ~TempFolder() {
@@ -125,9 +125,12 @@ class TempFolder {
 
 void writeFile(const Path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    errno = 0;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw ToolError::failed("Can\u2019t create a temporary folder.");
+    if (!out)
+        throw ToolError::failed(
+            withReason("Can\u2019t create a temporary folder.", writeFailure(path, errno)));
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------
