@@ -119,7 +119,7 @@ void writeChecked(QPDFWriter& w, const Path& to) {
     if (std::fflush(file) != 0)
         err = errno;
     else if (std::ferror(file))
-        err = EIO;
+        err = writeFailure(to) != 0 ? writeFailure(to) : EIO;  // the stream kept no errno
     if (err == 0 && ::fsync(::fileno(file)) != 0) err = errno;
     if (std::fclose(file) != 0 && err == 0) err = errno;
     if (err != 0) throw std::system_error(err, std::generic_category(), to.string());
