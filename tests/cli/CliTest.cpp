@@ -353,6 +353,38 @@ TEST(CliTest, FilesAToolDoesNotTakeAreNamed) {
     EXPECT_EQ(extra.code, 0);
     Outcome one = runQuorvant({"run", "pdfinfo.info", a.string(), b.string()});
     EXPECT_EQ(one.err, "PDF text and info takes one file; \u201cb.pdf\u201d was left out.\n");
+
+    // A mode of one file in a tool of several says so too; the tool's other modes take them all.
+    const auto split = dir / "split";
+    std::filesystem::create_directory(split);
+    Outcome cut = runQuorvant({"run", "split.split", a.string(), b.string(), "-o", split.string()});
+    EXPECT_EQ(cut.err, "Split takes one file; \u201cb.pdf\u201d was left out.\n");
+    EXPECT_EQ(cut.out, (split / "a.pdf.part001").string() + "\n");
+    EXPECT_EQ(cut.code, 0);
+    Outcome joined =
+        runQuorvant({"run", "split.join", a.string(), b.string(), "-o", split.string()});
+    EXPECT_EQ(joined.err, "");
+    EXPECT_EQ(std::filesystem::file_size(split / "a.pdf"), 2 * pdf.size());
+}
+
+TEST(CliTest, NamesFilesBringAlongArePrintedOnOneLineEach) {
+    ScratchDir dir;
+    // A decrypted file takes the name stored inside it, which may hold a line feed and a
+    // terminal's escape sequence: its path is printed escaped, as archive.list shows names.
+    const std::string odd = "a\nb\x1b[31m.txt";
+    const auto plain = dir.write(odd, "words");
+    std::filesystem::create_directory(dir / "sealed");
+    std::filesystem::create_directory(dir / "opened");
+    Outcome sealed = runQuorvant({"run", "fileencrypt.encrypt", "-p", "password=long enough",
+                                  plain.string(), "-o", (dir / "sealed").string()});
+    ASSERT_EQ(sealed.code, 0) << sealed.err;
+    EXPECT_EQ(sealed.out, (dir / "sealed" / "a\\nb\\x1B[31m.txt.qvnt").string() + "\n");
+    Outcome opened =
+        runQuorvant({"run", "fileencrypt.decrypt", "-p", "password=long enough",
+                     (dir / "sealed" / (odd + ".qvnt")).string(), "-o", (dir / "opened").string()});
+    ASSERT_EQ(opened.code, 0) << opened.err;
+    EXPECT_EQ(opened.out, (dir / "opened" / "a\\nb\\x1B[31m.txt").string() + "\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "opened" / odd));
 }
 
 TEST(CliTest, FileMessagesAreSentencesThatNameTheirFiles) {

@@ -30,9 +30,11 @@ cd "$work" || exit 1
 room_kib=32
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=${room_kib}k,mode=0777 tmpfs "$small" 2>/dev/null; then
     mounted=1
+    reason="No space left on device"
     echo "output folder: a ${room_kib} KiB tmpfs"
 else
     room_kib=8
+    reason="File too large"
     echo "output folder: files limited to ${room_kib} KiB"
 fi
 
@@ -75,8 +77,9 @@ qpdf --encrypt abc abc 256 -- pages.pdf locked.pdf || exit 1
 vips gaussnoise noise.png 300 300 || exit 1
 
 failures=0
-# A run that runs out of room: exit status 1, one line on standard error naming `name`, and an
-# output folder with nothing in it (or, should anything be there, only whole PDFs).
+# A run that runs out of room: exit status 1, one line on standard error naming `name` and
+# saying the system's reason, and an output folder with nothing in it (or, should anything be
+# there, only whole PDFs).
 full() {
     local name=$1
     shift
@@ -94,7 +97,8 @@ full() {
         qpdf --check "$f" >/dev/null 2>&1 || cut=$((cut + 1))
     done < <(find "$small" -type f -name '*.pdf' -print0)
     if [ $status -ne 1 ] || [ "$(wc -l <"$work/stderr")" -ne 1 ] ||
-        ! grep -q "Couldn’t write.*$name" "$work/stderr" || [ "$left" -ne 0 ] || [ $cut -ne 0 ]; then
+        ! grep -q "Couldn’t write.*$name.*: $reason\.\$" "$work/stderr" || [ "$left" -ne 0 ] ||
+        [ $cut -ne 0 ]; then
         echo "FAIL $1 (status $status, $left items left, $cut cut PDFs):"
         sed 's/^/    /' "$work/stderr" | head -5
         find "$small" -mindepth 1 | sed 's/^/    left: /' | head -5

@@ -11,27 +11,22 @@
 #include <stdexcept>
 
 #include "base/Temporary.hpp"
+#include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::app {
 
 Path placeNamed(const Path& temp, const Path& folder, const std::string& base,
                 const std::string& extension) {
-    for (unsigned long counter = 1;; ++counter) {
+    const auto named = [&](unsigned long counter) {
         std::string name = base;
         if (counter >= 2) name.append(" ").append(std::to_string(counter));
         if (!extension.empty()) name.append(".").append(extension);
-        const Path candidate = folder / name;
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return candidate;
-        // A file system without the no-replace rename: a hard link is just as exclusive.
-        if ((errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), candidate.c_str()) == 0) {
-            ::unlink(temp.c_str());
-            return candidate;
-        }
-        if (errno != EEXIST)
-            throw std::runtime_error("Couldn\u2019t write \u201c" + name +
-                                     "\u201d: " + std::strerror(errno) + ".");
-    }
+        return folder / name;
+    };
+    return OutputNaming::publish(temp, named(1), [&](const OutputNaming::Take& take) {
+        for (unsigned long counter = 1;; ++counter)
+            if (take(named(counter))) return named(counter);
+    });
 }
 
 std::optional<Path> scanPage(scanner::Session& session, const Path& folder, const std::string& base,

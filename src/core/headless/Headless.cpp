@@ -239,8 +239,10 @@ std::string render(ToolResult result, const Tool& tool,
             return written.string();
         }
         case ToolResult::Kind::files: {
+            // A name a file brought along (a decrypted file's, an archive's) may hold line feeds
+            // or escape sequences: each path shows as one line of plain text.
             std::vector<std::string> paths;
-            for (const auto& f : result.files()) paths.push_back(f.string());
+            for (const auto& f : result.files()) paths.push_back(quote::oneLine(f.string()));
             return join(paths, "\n");
         }
     }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <system_error>
 
@@ -13,6 +15,7 @@
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/OutputFolder.hpp"
 #include "core/search/NearestName.hpp"
+#include "core/tool/ModesTakingOneFile.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
 #include "core/util/Quote.hpp"
 
@@ -70,14 +73,20 @@ ToolInput filesInput(const Tool& tool, const std::string& mode, const Request& r
     if (request.files.empty()) throw ToolError::invalidInput(tool.title() + " needs files.");
     std::vector<std::string> missing;
     for (const auto& f : request.files) {
-        std::error_code ec;
-        if (!fs::exists(f, ec)) missing.push_back(f.string());
+        struct stat st {};
+        if (::stat(f.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            missing.push_back(f.string());
     }
     if (!missing.empty()) throw ToolError::invalidInput("Not found: " + join(missing, ", "));
     for (const auto& f : request.files) {
-        // A FIFO, socket or device would block the tool that opens it, or never end.
         struct stat st {};
-        if (::stat(f.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        // A file that is there but can't be reached (a folder on the way the user may not
+        // enter) says why.
+        if (::stat(f.c_str(), &st) != 0)
+            throw ToolError::failed("Couldn\u2019t read " + quote::input(shownName(f)) + ": " +
+                                    std::strerror(errno) + ".");
+        // A FIFO, socket or device would block the tool that opens it, or never end.
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             throw ToolError::failed("Couldn\u2019t read " + quote::input(shownName(f)) +
                                     ": It isn\u2019t a regular file.");
     }
@@ -97,10 +106,15 @@ ToolInput filesInput(const Tool& tool, const std::string& mode, const Request& r
     if (!cantOpen.empty() && tool.joinsFiles(mode))
         throw ToolError::invalidInput(join(cantOpen, "\n"));
     leftOut.failures.insert(leftOut.failures.end(), cantOpen.begin(), cantOpen.end());
-    if (!tool.inputKind().multiple && kept.size() > 1) {
+    if (modeTakesOneFile(tool, mode) && kept.size() > 1) {
         const std::size_t others = kept.size() - 1;
+        // A tool whose other modes take several files: the mode is what takes one.
+        std::string who = tool.title();
+        if (tool.inputKind().multiple)
+            for (const auto& m : tool.modes())
+                if (m.id == mode) who = m.title;
         leftOut.notices.push_back(
-            tool.title() + " takes one file; " + quote::input(shownName(kept[1])) +
+            who + " takes one file; " + quote::input(shownName(kept[1])) +
             (others > 1 ? " and " + std::to_string(others - 1) + " more were" : " was") +
             " left out.");
         kept.resize(1);

@@ -193,13 +193,18 @@ Path OutputNaming::writeNew(const Path& source, const std::string& suffix,
 
 Path OutputNaming::placeNew(const Path& temp, const Path& source, const std::string& suffix,
                             std::optional<std::string> newExtension, std::optional<Path> folder) {
+    const Path first = candidate(parts(source, newExtension, folder), suffix, 1);
+    return publish(temp, first, [&](const Take& take) {
+        return firstTaken(source, suffix, newExtension, folder, take);
+    });
+}
+
+Path OutputNaming::publish(const Path& temp, const Path& shownAs,
+                           const std::function<Path(const Take& take)>& choose) {
     // The content reaches the disk before the name does: after a crash the output is there
-    // whole or not at all, and a write the disk refused late (a full disk) shows up here.
-    if (const int err = syncPath(temp); err != 0) {
-        const NameParts n = parts(source, newExtension, folder);
-        cannotWrite(candidate(n, suffix, 1), err);
-    }
-    Path placed = firstTaken(source, suffix, newExtension, folder, [&](const Path& c) {
+    // whole or not at all.
+    if (const int err = syncPath(temp); err != 0) cannotWrite(shownAs, err);
+    const Path placed = choose([&](const Path& c) {
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno == EINVAL || errno == ENOSYS) {
@@ -212,12 +217,17 @@ Path OutputNaming::placeNew(const Path& temp, const Path& source, const std::str
         if (errno == EEXIST) return false;
         cannotWrite(c, errno);
     });
-    // The new name itself lives in the folder.
+    // The new name itself lives in the folder. When the disk refuses it, the item goes back to
+    // its temporary name for the caller to remove, as after any other failure. (A folder that
+    // can't be opened for reading, one others may only drop files into, can't be flushed.)
     const Path into = placed.parent_path().empty() ? Path(".") : placed.parent_path();
     const int dir = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    int err = 0;
+    if (dir >= 0 && ::fsync(dir) != 0 && errno != EINVAL) err = errno;
+    if (dir >= 0) ::close(dir);
+    if (err != 0) {
+        ::rename(placed.c_str(), temp.c_str());
+        cannotWrite(placed, err);
     }
     return placed;
 }

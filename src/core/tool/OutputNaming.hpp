@@ -32,10 +32,21 @@ class OutputNaming {
     static Path claimFolder(const Path& source, const std::string& suffix,
                             std::optional<Path> folder = {});
 
-    // Gives a finished temporary file or folder, made in the output folder, the first free name
-    // for an output of `source`: renamed without ever replacing anything, moving on to the next
-    // name when one is taken. Throws ToolError.failed when it cannot be renamed; the temporary
-    // item then stays for the caller to remove.
+    // Claims one name for a finished temporary item: renames it there without replacing
+    // anything; false when the name is taken. Throws ToolError.failed for any other failure.
+    using Take = std::function<bool(const Path&)>;
+
+    // The one way a finished temporary file or folder, made in the output folder, becomes an
+    // output: its content reaches the disk, then it takes the name `choose` settles on (calling
+    // `take` with each candidate in turn), then the folder's record of that name reaches the
+    // disk. A write the disk refused late (a full disk, a quota, a network file system) fails
+    // here, before any name shows it. Throws ToolError.failed "Couldn’t write “name”: reason."
+    // (`shownAs` until a name is taken); the temporary item then stays for the caller to remove.
+    static Path publish(const Path& temp, const Path& shownAs,
+                        const std::function<Path(const Take& take)>& choose);
+
+    // Publishes a finished temporary file or folder, made in the output folder, under the first
+    // free name for an output of `source`, moving on to the next name when one is taken.
     static Path placeNew(const Path& temp, const Path& source, const std::string& suffix,
                          std::optional<std::string> newExtension = {},
                          std::optional<Path> folder = {});

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/img/ImgVips.hpp"
 
 namespace quorvant {
@@ -127,8 +128,9 @@ void Img::writeGif(const std::vector<Image>& frames, const Path& to, int delayMs
         const std::string path = to.string() + (to.string().back() == ']' ? "[]" : "");
         strip.gifsave(path.c_str());
     } catch (const VError&) {
+        const int err = stop.stop_requested() ? 0 : writeFailure(to);
         vips_error_clear();
-        throw ToolError::failed("Couldn\u2019t write GIF.");
+        throw ToolError::failed(withReason("Couldn\u2019t write GIF.", err));
     }
     if (stop.stop_requested()) throw ToolError::failed("Couldn\u2019t write GIF.");
 }

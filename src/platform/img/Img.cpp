@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/img/Apng.hpp"
 #include "platform/img/ImgVips.hpp"
 #include "platform/img/PngGray.hpp"
@@ -663,9 +664,11 @@ void save(VImage x, const Path& to, const Format& format, std::optional<double> 
             imgvips::writeIco(x, to);
         }
     } catch (const VError&) {
+        // libvips writes from its own threads and keeps no errno: the file and its folder say why.
+        const int err = stop.stop_requested() ? 0 : writeFailure(to);
         vips_error_clear();
         vips_image_set_kill(watched, FALSE);
-        throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+        throw ToolError::failed(withReason("Couldn\u2019t write " + shown + ".", err));
     }
     if (stop.stop_requested()) throw ToolError::failed("Couldn\u2019t write " + shown + ".");
 }
@@ -787,10 +790,13 @@ void Img::write(const Animation& animation, const Path& to, const ImageType& typ
             vips_error_clear();
         }
         std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        errno = 0;
         out.write(data.data(), static_cast<std::streamsize>(data.size()));
         out.close();
-        if (data.empty() || !out || stop.stop_requested())
-            throw ToolError::failed("Couldn\u2019t write " + shown + ".");
+        if (data.empty() || !out || stop.stop_requested()) {
+            const int err = !data.empty() && !stop.stop_requested() ? writeFailure(to, errno) : 0;
+            throw ToolError::failed(withReason("Couldn\u2019t write " + shown + ".", err));
+        }
         return;
     }
     save(strip, to, *formatOf(type.identifier), quality, keepMetadata, stop, shown);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/media/Av.hpp"
 #include "platform/media/AvCommon.hpp"
 
@@ -21,8 +22,12 @@ using namespace detail;
 
 namespace {
 
-[[noreturn]] void cannotWrite(const Path& file) {
-    throw ToolError::failed("Couldn\u2019t write \u201c" + file.filename().string() + "\u201d.");
+// `err`: an errno value, or FFmpeg's code for one (AVERROR(errno)); its reason is said.
+[[noreturn]] void cannotWrite(const Path& file, int err = 0) {
+    if (err < 0) err = err > -4096 ? -err : 0;
+    throw ToolError::failed(
+        withReason("Couldn\u2019t write \u201c" + file.filename().string() + "\u201d.",
+                   writeFailure(file, err)));
 }
 
 void checkImage(const Image& image) {
@@ -88,13 +93,13 @@ void writeStill(const Path& file, const Image& image, AVCodecID id, AVPixelForma
     avcodec_send_frame(enc.get(), nullptr);
     Packet packet = makePacket();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) cannotWrite(file);
+    if (!out) cannotWrite(file, errno);
     while ((rc = avcodec_receive_packet(enc.get(), packet.get())) == 0) {
         out.write(reinterpret_cast<const char*>(packet->data), packet->size);
         av_packet_unref(packet.get());
     }
     out.close();
-    if (!out) cannotWrite(file);
+    if (!out) cannotWrite(file, errno);
 }
 
 struct OutputCloser {
@@ -176,7 +181,7 @@ struct GifWriter::Impl {
         avcodec_parameters_from_context(stream->codecpar, encoder.get());
         stream->time_base = encoder->time_base;
         rc = avio_open2(&raw->pb, file.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-        if (rc < 0) cannotWrite(file);
+        if (rc < 0) cannotWrite(file, rc);
         AVDictionary* options = nullptr;
         av_dict_set(&options, "loop", "0", 0);
         rc = avformat_write_header(raw, &options);
@@ -191,7 +196,7 @@ struct GifWriter::Impl {
             packet->duration = ms(1) > 0 ? ms(1) : 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             int rc = av_interleaved_write_frame(output.get(), packet.get());
-            if (rc < 0) cannotWrite(file);
+            if (rc < 0) cannotWrite(file, rc);
         }
     }
 
@@ -243,9 +248,9 @@ void GifWriter::finish() {
     avcodec_send_frame(m.encoder.get(), nullptr);
     m.drainEncoder();
     rc = av_write_trailer(m.output.get());
-    if (rc < 0) cannotWrite(m.file);
+    if (rc < 0) cannotWrite(m.file, rc);
     rc = avio_closep(&m.output->pb);
-    if (rc < 0) cannotWrite(m.file);
+    if (rc < 0) cannotWrite(m.file, rc);
 }
 
 }  // namespace quorvant::av

@@ -3,7 +3,10 @@
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,13 @@ struct PixDeleter {
     void operator()(Pix* pix) const { pixDestroy(&pix); }
 };
 using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+// "Couldn’t write the searchable PDF: No space left on device." (the program's own sentences
+// say the system's reason the same way); the sentence alone without one.
+std::string withReason(const std::string& sentence, int err) {
+    if (err == 0) return sentence;
+    return sentence.substr(0, sentence.size() - 1) + ": " + std::strerror(err) + ".";
+}
 
 // An 8-bit leptonica picture of the page; leptonica keeps each row in 32-bit words, bytes in
 // big-endian order within a word.
@@ -254,7 +264,10 @@ class SearchablePdf {
     SearchablePdf(const std::string& path, const std::string& fontFile, std::string title,
                   bool textOnly)
         : file_(std::fopen(path.c_str(), "wbe")), title_(std::move(title)), textOnly_(textOnly) {
-        if (!file_) return;
+        if (!file_) {
+            error_ = errno;
+            return;
+        }
         write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
         for (int n = 1; n <= 3; ++n) reserve();  // catalog, page tree, information
         writeFont(fontFile);
@@ -266,6 +279,8 @@ class SearchablePdf {
     SearchablePdf& operator=(const SearchablePdf&) = delete;
 
     bool good() const { return file_ && good_; }
+    // Why the file couldn't be made or written (errno); 0 while nothing failed there.
+    int error() const { return error_; }
 
     // The page recognised in `api`, its picture `shown` (grey or colour) at `dpi`.
     bool addPage(tesseract::TessBaseAPI* api, Pix* shown, int dpi) {
@@ -324,17 +339,26 @@ class SearchablePdf {
         write(table);
         write("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) +
               " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
-        if (std::fflush(file_) != 0 || std::ferror(file_)) good_ = false;
+        if (good_ && std::fflush(file_) != 0) fail(errno);
+        if (good_ && std::ferror(file_)) fail(EIO);
+        // The bytes reach the disk here, so a write it refuses late fails the file.
+        if (good_ && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) fail(errno);
         const bool closed = std::fclose(file_) == 0;
+        if (!closed && good_) fail(errno);
         file_ = nullptr;
-        return good_ && closed;
+        return good_;
     }
 
   private:
     void write(std::string_view bytes) {
         if (!file_ || !good_) return;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) good_ = false;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+            fail(errno != 0 ? errno : EIO);
         offset_ += static_cast<long>(bytes.size());
+    }
+    void fail(int err) {
+        good_ = false;
+        if (error_ == 0) error_ = err;
     }
     int reserve() {
         offsets_.push_back(0);
@@ -442,6 +466,7 @@ class SearchablePdf {
 
     FILE* file_ = nullptr;
     bool good_ = true;
+    int error_ = 0;
     long offset_ = 0;
     std::vector<long> offsets_;
     std::vector<int> pages_;
@@ -455,7 +480,7 @@ void* beginPdf(const char* base, const char* dataPath, const char* title, bool t
     auto job = std::make_unique<SearchablePdf>(std::string(base) + ".pdf",
                                                std::string(dataPath) + "/pdf.ttf", title, textOnly);
     if (!job->good()) {
-        *error = "Couldn\u2019t begin the searchable PDF.";
+        *error = withReason("Couldn\u2019t begin the searchable PDF.", job->error());
         return nullptr;
     }
     return job.release();
@@ -475,14 +500,18 @@ bool addPdfPage(void* writer, void* engine, const Bitmap* page, int dpi, std::st
             api->Recognize(nullptr) == 0 && job->addPage(api, shown ? shown.get() : pix.get(), dpi);
     }
     api->Clear();
-    if (!ok) *error = "Text recognition failed.";
+    // A page the file couldn't take is a failed write, not a failed recognition.
+    if (!ok)
+        *error = job->error() != 0
+                     ? withReason("Couldn\u2019t write the searchable PDF.", job->error())
+                     : std::string("Text recognition failed.");
     return ok;
 }
 
 bool endPdf(void* writer, std::string* error) {
     auto* job = static_cast<SearchablePdf*>(writer);
     if (!job->finish()) {
-        *error = "Couldn\u2019t write the searchable PDF.";
+        *error = withReason("Couldn\u2019t write the searchable PDF.", job->error());
         return false;
     }
     return true;

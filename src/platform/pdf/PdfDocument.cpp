@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
 namespace quorvant {
@@ -118,10 +119,23 @@ void writeChecked(QPDFWriter& w, const Path& to) {
     if (std::fflush(file) != 0)
         err = errno;
     else if (std::ferror(file))
-        err = EIO;
+        err = writeFailure(to) != 0 ? writeFailure(to) : EIO;  // the stream kept no errno
     if (err == 0 && ::fsync(::fileno(file)) != 0) err = errno;
     if (std::fclose(file) != 0 && err == 0) err = errno;
     if (err != 0) throw std::system_error(err, std::generic_category(), to.string());
+}
+
+ToolError writeFailed(const std::string& shownName, const Path& to) {
+    // qpdf says the system's reason for its own writes only in its words; errno still holds it.
+    int seen = errno;
+    try {
+        throw;
+    } catch (const std::system_error& e) {
+        seen = e.code().value();
+    } catch (...) {
+    }
+    return ToolError::failed(
+        withReason("Couldn\u2019t write " + shownName + ".", writeFailure(to, seen)));
 }
 
 void write(QPDF& q, const Path& to, const std::string& shownName, const std::string& minimumVersion,
@@ -133,9 +147,10 @@ void write(QPDF& q, const Path& to, const std::string& shownName, const std::str
         else
             w.setPreserveEncryption(false);
         if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
+        errno = 0;
         writeChecked(w, to);
     } catch (const std::exception&) {
-        throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
+        throw writeFailed(shownName, to);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,7 @@
 
 #include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
 namespace quorvant {
@@ -343,9 +345,10 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
         w.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, allowed.copy, allowed.edit,
                                     allowed.edit, allowed.edit, allowed.edit,
                                     allowed.print ? qpdf_r3p_full : qpdf_r3p_none, true);
+        errno = 0;
         pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
-        throw cannotWrite(shownName);
+        throw pdfqpdf::writeFailed(shownName, to);
     }
 }
 
@@ -371,8 +374,9 @@ void pdfProtectLike(const PdfDocument& source, const Path& file, const std::stri
     std::error_code ec;
     std::filesystem::rename(protectedFile, file, ec);
     if (ec) {
+        const int err = ec.value();
         std::filesystem::remove(protectedFile, ec);
-        throw cannotWrite(shownName);
+        throw ToolError::failed(withReason("Couldn\u2019t write " + shownName + ".", err));
     }
 }
 
@@ -864,9 +868,10 @@ void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& s
         // The same document always gives the same bytes; qpdf makes no such identifier for an
         // encrypted file, whose key depends on the one it has.
         if (!q.isEncrypted()) w.setDeterministicID(true);
+        errno = 0;
         pdfqpdf::writeChecked(w, to);
     } catch (const std::exception&) {
-        throw cannotWrite(shownName);
+        throw pdfqpdf::writeFailed(shownName, to);
     }
 }
 

@@ -46,6 +46,9 @@ void checkContentSize(QPDF& q);
 // Protects what `w` writes as `source` is protected: the same encryption, passwords and
 // permissions, with the key the password unlocked; an open source gives an open copy.
 void keepProtection(QPDFWriter& w, QPDF& source);
+// Called while handling what a write into `to` threw: "Couldn’t write <shownName>." as
+// ToolError.failed, with the system's reason when there is one.
+ToolError writeFailed(const std::string& shownName, const Path& to);
 // Writes at least at `minimumVersion` when given: protected like `protectedLike` when given,
 // else unencrypted. Throws ToolError.failed.
 void write(QPDF& q, const Path& to, const std::string& shownName, const std::string& minimumVersion,

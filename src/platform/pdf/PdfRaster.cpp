@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 #include "platform/pdf/PopplerShared.hpp"
 
 namespace quorvant {
@@ -152,9 +153,10 @@ class RowFile {
   public:
     RowFile(const Path& to, const std::string& shown, PdfRasterFormat format, int width, int height,
             double dpi, int quality)
-        : shown_(shown), format_(format) {
+        : to_(to), shown_(shown), format_(format) {
         file_ = std::fopen(to.c_str(), "wb");
-        if (!file_) throw ToolError::failed("Couldn\u2019t create " + shown_ + ".");
+        if (!file_)
+            throw ToolError::failed(withReason("Couldn\u2019t create " + shown_ + ".", errno));
         const bool ok = format_ == PdfRasterFormat::png
                             ? pngStart(png_, file_, width, height, dpi)
                             : jpegStart(jpeg_, file_, width, height, dpi, quality);
@@ -179,12 +181,18 @@ class RowFile {
         std::FILE* f = file_;
         file_ = nullptr;
         const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-        if (std::fclose(f) != 0 || !ok || !flushed)
-            throw ToolError::failed("Couldn\u2019t write " + shown_ + ".");
+        const int err = flushed ? 0 : errno;
+        if (std::fclose(f) != 0 || !ok || !flushed) {
+            throw ToolError::failed(withReason("Couldn\u2019t write " + shown_ + ".",
+                                               writeFailure(to_, err != 0 ? err : errno)));
+        }
     }
 
   private:
-    [[noreturn]] void fail() { throw ToolError::failed("Couldn\u2019t write " + shown_ + "."); }
+    [[noreturn]] void fail() {
+        throw ToolError::failed(
+            withReason("Couldn\u2019t write " + shown_ + ".", writeFailure(to_, errno)));
+    }
     void drop() {
         if (format_ == PdfRasterFormat::png)
             pngDrop(png_);
@@ -194,6 +202,7 @@ class RowFile {
         jpeg_.made = false;
     }
 
+    Path to_;
     std::string shown_;
     PdfRasterFormat format_;
     std::FILE* file_ = nullptr;

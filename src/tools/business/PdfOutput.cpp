@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
+#include "base/WriteFailure.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant {
@@ -14,8 +16,9 @@ namespace {
 // Room kept for "-quorvant", a counter and ".pdf" within the 255 bytes of a file name.
 constexpr std::size_t kMaxBaseBytes = 255 - 32;
 
-[[noreturn]] void cannotCreate() {
-    throw ToolError::failed("Can\u2019t create PDF.");
+// "Can’t create PDF.", with the system's reason when there is one.
+[[noreturn]] void cannotCreate(int err) {
+    throw ToolError::failed(withReason("Can\u2019t create PDF.", err));
 }
 
 }  // namespace
@@ -49,12 +52,13 @@ Path writePdf(const ToolContext& context, const std::string& base, std::string_v
     const Path folder = context.fallbackDirectory();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) cannotCreate();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) cannotCreate(errno);
+    const Path shown = folder / (base + ".pdf");
     try {
-        return OutputNaming::writeNew(folder / (base + ".pdf"), "quorvant", std::string("pdf"),
-                                      folder, bytes);
+        errno = 0;
+        return OutputNaming::writeNew(shown, "quorvant", std::string("pdf"), folder, bytes);
     } catch (const ToolError&) {
-        cannotCreate();
+        cannotCreate(writeFailure(shown, errno));
     }
 }
 

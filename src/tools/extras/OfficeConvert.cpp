@@ -7,6 +7,7 @@
 
 #include "base/Strings.hpp"
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/shell/Shell.hpp"
@@ -62,10 +63,11 @@ Path convertOne(const Path& file, const App& app, const ToolContext& context,
     // folder, and the finished PDF is then renamed onto a free name without replacing anything.
     OwnFolder staging(temporary::pattern(folder));
     if (!staging.made())
-        throw ToolError::failed("Couldn\u2019t write into \u201c" + folder.filename().string() +
-                                "\u201d.");
+        throw ToolError::failed(withReason(
+            "Couldn\u2019t write into \u201c" + folder.filename().string() + "\u201d.", errno));
     OwnFolder profile(dirs::temporary() / "office2pdf-XXXXXX");
-    if (!profile.made()) throw ToolError::failed("Can\u2019t create a temporary folder.");
+    if (!profile.made())
+        throw ToolError::failed(withReason("Can\u2019t create a temporary folder.", errno));
     Shell::Options options;
     options.timeLimit = converter.timeLimit;
     options.stop = context.stop;

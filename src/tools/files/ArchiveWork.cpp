@@ -21,6 +21,7 @@
 #include "base/Strings.hpp"
 #include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "core/util/Quote.hpp"
@@ -56,6 +57,9 @@ std::string message(archive* a) {
 }
 
 [[noreturn]] void archiveFailed(const std::string& verb, const Path& file, archive* a) {
+    // A write the disk refused says the system's reason, not libarchive's "Write error".
+    if (verb == "write")
+        if (const int err = writeFailure(file, archive_errno(a))) files::fail(verb, file, err);
     throw ToolError::failed("Couldn\u2019t " + verb + " \u201c" + files::displayName(file) +
                             "\u201d: " + message(a));
 }
@@ -452,18 +456,9 @@ Path extractOne(const Path& item, const ToolContext& context) {
     ::chmod(temp.path.c_str(), 0755);
 
     // The finished folder takes its name only now, and never replaces anything.
-    Path destination = preferred;
-    int renameError = 0;
-    auto taken = [&](const Path& c) {
-        if (::renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
-            return false;
-        if (errno == EEXIST) return true;
-        renameError = errno;
-        return false;
-    };
-    if (taken(preferred))
-        destination = OutputNaming::url(trimmed(item), "extracted", std::string(), folder, taken);
-    if (renameError != 0) files::fail("extract", item, renameError);
+    const Path destination = files::publish(temp.path, preferred, [&](const auto& taken) {
+        return OutputNaming::url(trimmed(item), "extracted", std::string(), folder, taken);
+    });
     temp.keep = true;
     return destination;
 }

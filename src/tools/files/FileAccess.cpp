@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/Temporary.hpp"
+#include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::files {
 
@@ -122,17 +123,10 @@ int renameNoReplace(const Path& from, const Path& to) {
 Path publish(
     const Path& temp, const Path& preferred,
     const std::function<Path(const std::function<bool(const Path&)>& taken)>& alternative) {
-    int renameError = 0;
-    auto taken = [&](const Path& candidate) {
-        int err = renameNoReplace(temp, candidate);
-        if (err == EEXIST) return true;
-        renameError = err;
-        return false;
-    };
-    Path destination = preferred;
-    if (taken(preferred)) destination = alternative(taken);
-    if (renameError != 0) fail("write", destination, renameError);
-    return destination;
+    return OutputNaming::publish(temp, preferred, [&](const OutputNaming::Take& take) {
+        if (take(preferred)) return preferred;
+        return alternative([&](const Path& candidate) { return !take(candidate); });
+    });
 }
 
 }  // namespace quorvant::files

@@ -89,9 +89,10 @@ Path hiddenTemporary(const Path& folder);
 // renameat2 RENAME_NOREPLACE, with a hard link for file systems without it. Returns 0 or errno.
 int renameNoReplace(const Path& from, const Path& to);
 
-// Gives a finished hidden file its name without replacing anything: `preferred` when free, else
-// the first name `alternative` accepts (it calls the test with each candidate; the test claims
-// the name by the rename). Throws naming the file when the rename fails for another reason.
+// Publishes a finished hidden file (OutputNaming::publish: flushed, named, the folder flushed)
+// without replacing anything: `preferred` when free, else the first name `alternative` accepts
+// (it calls the test with each candidate; the test claims the name by the rename). Throws naming
+// the file when the disk refuses it or the rename fails for another reason.
 Path publish(const Path& temp, const Path& preferred,
              const std::function<Path(const std::function<bool(const Path&)>& taken)>& alternative);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/Utf8.hpp"
 #include "core/tool/OutputNaming.hpp"
@@ -158,9 +159,11 @@ Path decryptOne(const Path& file, const std::string& password, const ToolContext
     // The contents go to a private hidden file and take a visible name only once the tag has
     // verified: nothing of a forged or damaged file is ever shown as plaintext.
     const Path folder = destinationFolder(file, context);
-    TempFile out(folder, 0600);
+    // Made once the stored name is read, so that a failure names the file it was to become.
+    std::optional<TempFile> out;
     std::string storedName;
     bool nameEnded = false;
+    std::string shown;
     auto cipher = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
     auto plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
     std::uint64_t left = size - Crypto::kOverhead;
@@ -180,19 +183,20 @@ Path decryptOne(const Path& file, const std::string& password, const ToolContext
             if (zero == plain.get() + want) continue;
             nameEnded = true;
             from = nameBytes + 1;
+            shown = FileEncryptor::restoredName(utf8::repair(storedName), encryptedName);
+            out.emplace(folder, 0600, shown);
         }
-        files::writeAll(out.fd.get(), plain.get() + from, want - from, file);
+        writeInto(out->fd.get(), {plain.get() + from, want - from}, shown, folder);
     }
     if (!gcm.finishOpen(tag)) throw wrong();
     if (!nameEnded) throw ToolError::failed("Corrupt file.");
-    out.close(file);
+    out->close(folder / shown);
 
-    const std::string name = FileEncryptor::restoredName(utf8::repair(storedName), encryptedName);
-    const Path preferred = folder / name;
-    Path written = files::publish(out.path, preferred, [&](const auto& taken) {
+    const Path preferred = folder / shown;
+    Path written = files::publish(out->path, preferred, [&](const auto& taken) {
         return OutputNaming::url(preferred, "decrypted", std::nullopt, folder, taken);
     });
-    out.keep = true;
+    out->keep = true;
     return written;
 }
 

@@ -113,12 +113,13 @@ class Copier {
 };
 
 // A hidden folder in the output folder that holds the parts while they are written, removed
-// with whatever is left in it on every way out.
+// with whatever is left in it on every way out. `shownAs`: the first part, named when the folder
+// can't be made.
 class Staging {
   public:
-    explicit Staging(const Path& folder) {
+    Staging(const Path& folder, const Path& shownAs) {
         std::string templ = temporary::pattern(folder);
-        if (!::mkdtemp(templ.data())) files::fail("write", folder, errno);
+        if (!::mkdtemp(templ.data())) files::fail("write", shownAs, errno);
         ::chmod(templ.c_str(), 0755);
         path_ = templ;
     }
@@ -158,7 +159,7 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
     // The parts are written in a hidden folder and given their names together once all are
     // complete: a run that is stopped or killed part-way never leaves a short set of parts that
     // would join into a damaged file.
-    Staging staging(folder);
+    Staging staging(folder, folder / FileSplitter::partName(name, 1));
     Copier copier;
     std::uint64_t offset = 0;
     std::vector<std::string> names;
@@ -181,8 +182,11 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
     Written published;
     for (const std::string& partName : names) {
         const Path destination = folder / partName;
-        if (const int err = files::renameNoReplace(staging.path() / partName, destination))
-            files::fail("write", destination, err);
+        OutputNaming::publish(staging.path() / partName, destination,
+                              [&](const OutputNaming::Take& take) {
+                                  if (!take(destination)) files::fail("write", destination, EEXIST);
+                                  return destination;
+                              });
         published.paths.push_back(destination);
     }
     published.keep = true;
@@ -203,7 +207,9 @@ ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,
     // The bytes go to a hidden file first and take their name only when complete.
     const Path temp = files::hiddenTemporary(folder);
     Written written;
-    files::FileDescriptor out = createExclusive(temp);
+    files::FileDescriptor out(
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out) files::fail("write", preferred, errno);
     written.paths.push_back(temp);
     Copier copier;
     for (std::size_t i = 0; i < ordered.size(); ++i) {

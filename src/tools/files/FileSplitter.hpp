@@ -3,11 +3,12 @@
 // file exclusively.
 #pragma once
 
+#include "core/tool/ModesTakingOneFile.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant {
 
-class FileSplitter : public Tool {
+class FileSplitter : public Tool, public ModesTakingOneFile {
   public:
     static constexpr std::size_t kPiece = 1 << 20;
 
@@ -21,6 +22,8 @@ class FileSplitter : public Tool {
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
+    // Splitting cuts one file; joining takes several.
+    bool takesOneFile(const std::string& mode) const override { return mode == "split"; }
 };
 
 }  // namespace quorvant

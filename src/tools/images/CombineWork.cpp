@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "core/util/InOrder.hpp"
@@ -97,49 +98,70 @@ std::string cssString(const std::string& text) {
 }
 
 // Gives the finished sheet and its CSS one base name for which both files are free, claiming the
-// CSS name exclusively and moving the sheet in without replacing anything; on a race both move
-// on to the next name.
+// CSS name exclusively and publishing the sheet there without replacing anything; on a race both
+// move on to the next name.
 std::vector<Path> placeSprite(const Path& temp, const Path& first, const Path& folder,
                               const std::vector<std::string>& rules) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const Path sheet = OutputNaming::url(first, "sprite", "png", folder, [](const Path& p) {
-            std::error_code ec;
-            Path css = p;
-            css.replace_extension("css");
-            return std::filesystem::exists(std::filesystem::symlink_status(p, ec)) ||
-                   std::filesystem::exists(std::filesystem::symlink_status(css, ec));
+    int cssFd = -1;
+    Path css;
+    const Path sheet = OutputNaming::publish(
+        temp, OutputNaming::url(first, "sprite", "png", folder),
+        [&](const OutputNaming::Take& take) {
+            for (int attempt = 0; attempt < 1000; ++attempt) {
+                const Path c = OutputNaming::url(first, "sprite", "png", folder, [](const Path& p) {
+                    std::error_code ec;
+                    Path pairedCss = p;
+                    pairedCss.replace_extension("css");
+                    return std::filesystem::exists(std::filesystem::symlink_status(p, ec)) ||
+                           std::filesystem::exists(std::filesystem::symlink_status(pairedCss, ec));
+                });
+                css = c;
+                css.replace_extension("css");
+                cssFd = ::open(css.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (cssFd < 0) {
+                    if (errno == EEXIST) continue;
+                    throw ToolError::failed(
+                        withReason("Couldn\u2019t write " + css.filename().string() + ".", errno));
+                }
+                bool placed = false;
+                try {
+                    placed = take(c);
+                } catch (...) {
+                    ::close(cssFd);
+                    ::unlink(css.c_str());
+                    throw;
+                }
+                if (placed) return c;
+                ::close(cssFd);
+                ::unlink(css.c_str());
+                cssFd = -1;
+            }
+            throw ToolError::failed("Couldn\u2019t write the sprite sheet.");
         });
-        Path css = sheet;
-        css.replace_extension("css");
-        const int fd = ::open(css.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            throw ToolError::failed("Couldn\u2019t write " + css.filename().string() + ".");
+    std::string text = ".sprite { background-image: url(" + cssString(sheet.filename().string()) +
+                       "); background-repeat: no-repeat; display: inline-block; }\n";
+    for (std::size_t i = 0; i < rules.size(); ++i) text += (i ? "\n" : "") + rules[i];
+    std::size_t done = 0;
+    int err = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(cssFd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
         }
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, sheet.c_str(), RENAME_NOREPLACE) != 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(css.c_str());
-            if (err == EEXIST) continue;
-            throw ToolError::failed("Couldn\u2019t write " + sheet.filename().string() + ".");
-        }
-        std::string text = ".sprite { background-image: url(" +
-                           cssString(sheet.filename().string()) +
-                           "); background-repeat: no-repeat; display: inline-block; }\n";
-        for (std::size_t i = 0; i < rules.size(); ++i) text += (i ? "\n" : "") + rules[i];
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        const bool ok = done == text.size() && ::fsync(fd) == 0;
-        ::close(fd);
-        if (!ok) throw ToolError::failed("Couldn\u2019t write " + css.filename().string() + ".");
-        return {sheet, css};
+        done += static_cast<std::size_t>(n);
     }
-    throw ToolError::failed("Couldn\u2019t write the sprite sheet.");
+    if (err == 0 && ::fsync(cssFd) != 0 && errno != EINVAL) err = errno;
+    if (::close(cssFd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        // A sheet without its rules is no output: neither stays.
+        ::unlink(css.c_str());
+        ::unlink(sheet.c_str());
+        throw ToolError::failed(
+            withReason("Couldn\u2019t write " + css.filename().string() + ".", err));
+    }
+    return {sheet, css};
 }
 
 std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path>& files,
@@ -207,7 +229,9 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
     const Path folder = folderFor(files.front(), context);
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw ToolError::failed("Couldn\u2019t write to " + folder.string() + ".");
+    if (fd < 0)
+        throw ToolError::failed(
+            withReason("Couldn\u2019t write to " + folder.string() + ".", errno));
     ::fchmod(fd, 0644);
     ::close(fd);
     try {
@@ -226,7 +250,7 @@ Path animate(const std::vector<Image>& images, const std::vector<Path>& files, s
     const Path folder = folderFor(files.front(), context);
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw ToolError::failed("Couldn\u2019t create GIF.");
+    if (fd < 0) throw ToolError::failed(withReason("Couldn\u2019t create GIF.", errno));
     ::fchmod(fd, 0644);
     ::close(fd);
     try {

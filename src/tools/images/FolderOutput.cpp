@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::imagework {
@@ -22,7 +23,9 @@ bool writeAndClose(int fd, std::string_view bytes) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
             ::close(fd);
+            errno = err;
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -51,8 +54,8 @@ TemporaryFolder::TemporaryFolder(const Path& source, const ToolContext& context)
     : source_(source), folder_(outputFolder(source, context)) {
     std::string temp = temporary::pattern(folder_);
     if (!::mkdtemp(temp.data()))
-        throw ToolError::failed("Couldn\u2019t create a folder in " + folder_.filename().string() +
-                                ".");
+        throw ToolError::failed(withReason(
+            "Couldn\u2019t create a folder in " + folder_.filename().string() + ".", errno));
     ::chmod(temp.c_str(), 0755);
     path_ = temp;
 }
@@ -66,8 +69,9 @@ TemporaryFolder::~TemporaryFolder() {
 void TemporaryFolder::writeFile(const std::string& name, std::string_view bytes) const {
     const Path file = path_ / name;
     if (!writeAll(file, bytes)) {
+        const int err = errno;
         ::unlink(file.c_str());
-        throw ToolError::failed("Couldn\u2019t write " + name + ".");
+        throw ToolError::failed(withReason("Couldn\u2019t write " + name + ".", err));
     }
 }
 
@@ -84,11 +88,11 @@ Path writeBytesOutput(std::string_view bytes, const Path& source, const std::str
         OutputNaming::url(source, suffix, extension, folder).filename().string();
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw ToolError::failed("Couldn\u2019t create " + planned + ".");
+    if (fd < 0) throw ToolError::failed(withReason("Couldn\u2019t create " + planned + ".", errno));
     ::fchmod(fd, 0644);
     try {
         if (!writeAndClose(fd, bytes))
-            throw ToolError::failed("Couldn\u2019t write " + planned + ".");
+            throw ToolError::failed(withReason("Couldn\u2019t write " + planned + ".", errno));
         context.checkCancelled();
         return OutputNaming::placeNew(temp, source, suffix, extension, folder);
     } catch (...) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/img/Metadata.hpp"
 
@@ -67,34 +68,17 @@ Path placeOutput(const Path& source, const std::string& suffix, const std::strin
         OutputNaming::url(source, suffix, extension, folder).filename().string();
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw ToolError::failed("Couldn\u2019t create " + planned + ".");
+    if (fd < 0) throw ToolError::failed(withReason("Couldn\u2019t create " + planned + ".", errno));
     ::fchmod(fd, 0644);
     ::close(fd);
     try {
         write(Path(temp), planned);
         context.checkCancelled();
+        // Another writer may take the planned name meanwhile: then the next free one is used.
+        return OutputNaming::placeNew(Path(temp), source, suffix, extension, folder);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
-    }
-    // Another writer may take the planned name meanwhile: then the next free one is used.
-    for (;;) {
-        const Path target = OutputNaming::url(source, suffix, extension, folder);
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return target;
-        int err = errno;
-        if (err == EINVAL || err == ENOSYS) {
-            // A file system without the no-replace rename: a hard link is just as exclusive.
-            if (::link(temp.c_str(), target.c_str()) == 0) {
-                ::unlink(temp.c_str());
-                return target;
-            }
-            err = errno;
-        }
-        if (err != EEXIST) {
-            ::unlink(temp.c_str());
-            throw ToolError::failed("Couldn\u2019t write " + target.filename().string() + ".");
-        }
     }
 }
 
@@ -122,7 +106,8 @@ void writeFrom(const Path& source, const ToolContext& context, Write write) {
 // (EXIF in a TIFF or JPEG 2000, XMP from a HEIC).
 void carryMetadata(const Path& source, const Path& written, const std::string& planned) {
     if (!Metadata::carry(source, written))
-        throw ToolError::failed("Couldn\u2019t write " + planned + ".");
+        throw ToolError::failed(
+            withReason("Couldn\u2019t write " + planned + ".", writeFailure(written, errno)));
 }
 
 }  // namespace

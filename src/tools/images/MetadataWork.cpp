@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/img/Metadata.hpp"
@@ -53,7 +54,9 @@ class TempFile {
     explicit TempFile(const Path& folder) {
         std::string name = temporary::pattern(folder);
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) throw ToolError::failed("Couldn\u2019t write to " + folder.string() + ".");
+        if (fd < 0)
+            throw ToolError::failed(
+                withReason("Couldn\u2019t write to " + folder.string() + ".", errno));
         ::fchmod(fd, 0644);
         ::close(fd);
         path_ = name;

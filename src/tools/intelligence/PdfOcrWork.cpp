@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/ocr/Ocr.hpp"
@@ -43,7 +44,7 @@ class TemporaryPdf {
     explicit TemporaryPdf(const Path& folder) {
         std::string name = temporary::pattern(folder, ".pdf");
         const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-        if (fd < 0) throw ToolError::failed("Can\u2019t create PDF.");
+        if (fd < 0) throw ToolError::failed(withReason("Can\u2019t create PDF.", errno));
         ::fchmod(fd, 0644);
         ::close(fd);
         path_ = name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
@@ -112,7 +113,9 @@ ToolResult compare(const ToolInput& input, const std::string& mode, const Params
     Path written =
         pdfwork::writeNewFile(files[0], "compare", "pdf", context, [&](const Path& temp) {
             std::unique_ptr<PdfImagePages> pdf = PdfImagePages::create(temp);
-            if (!pdf) throw ToolError::failed("Can\u2019t create PDF.");
+            if (!pdf)
+                throw ToolError::failed(
+                    withReason("Can\u2019t create PDF.", writeFailure(temp, errno)));
             for (int i = 0; i < pages; ++i) {
                 context.checkCancelled();
                 std::optional<PdfPicture> first = renderPage(a, pagesA, i, files[0]);
@@ -136,9 +139,10 @@ ToolResult compare(const ToolInput& input, const std::string& mode, const Params
                 context.report(static_cast<double>(i + 1) / static_cast<double>(pages));
             }
             if (!pdf->finish())
-                throw ToolError::failed("Couldn\u2019t write " +
-                                        pdfwork::plannedName(files[0], "compare", "pdf", context) +
-                                        ".");
+                throw ToolError::failed(
+                    withReason("Couldn\u2019t write " +
+                                   pdfwork::plannedName(files[0], "compare", "pdf", context) + ".",
+                               writeFailure(temp, errno)));
         });
     return ToolResult::makeFiles({written});
 }

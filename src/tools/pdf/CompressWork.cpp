@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/img/Img.hpp"
@@ -66,7 +67,8 @@ void rasterize(const Path& file, const PdfDocument& doc, const Params& params, c
     PdfRenderer renderer = PdfRenderer::open(file, params["password"]);
     const int count = pdfPagesToRead(doc.pageCount(), renderer.pageCount());
     std::unique_ptr<PdfImagePages> out = PdfImagePages::create(to);
-    if (!out) throw ToolError::failed("Can\u2019t create PDF.");
+    if (!out)
+        throw ToolError::failed(withReason("Can\u2019t create PDF.", writeFailure(to, errno)));
     for (int i = 0; i < count; ++i) {
         context.checkCancelled();
         const std::string page = "Page " + std::to_string(i + 1);
@@ -84,8 +86,9 @@ void rasterize(const Path& file, const PdfDocument& doc, const Params& params, c
         context.report(static_cast<double>(i + 1) / count);
     }
     if (!out->finish())
-        throw ToolError::failed("Couldn\u2019t write " +
-                                pdfwork::plannedName(file, "compressed", "pdf", context) + ".");
+        throw ToolError::failed(withReason(
+            "Couldn\u2019t write " + pdfwork::plannedName(file, "compressed", "pdf", context) + ".",
+            writeFailure(to, errno)));
 }
 
 ToolResult compress(const ToolInput& input, const std::string& mode, const Params& params,
@@ -97,8 +100,9 @@ ToolResult compress(const ToolInput& input, const std::string& mode, const Param
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        throw ToolError::failed("Couldn\u2019t write " +
-                                pdfwork::plannedName(file, "compressed", "pdf", context) + ".");
+        throw ToolError::failed(withReason(
+            "Couldn\u2019t write " + pdfwork::plannedName(file, "compressed", "pdf", context) + ".",
+            errno));
     ::fchmod(fd, 0644);
     ::close(fd);
     try {

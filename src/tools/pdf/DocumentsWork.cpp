@@ -15,6 +15,7 @@
 
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "core/util/Base64.hpp"
 #include "platform/dirs/Dirs.hpp"
@@ -108,7 +109,7 @@ class TempFolder {
     TempFolder() {
         std::string templ = (dirs::temporary() / "doc2pdf-XXXXXX").string();
         if (!::mkdtemp(templ.data()))
-            throw ToolError::failed("Can\u2019t create a temporary folder.");
+            throw ToolError::failed(withReason("Can\u2019t create a temporary folder.", errno));
         path_ = templ;
     }
     ~TempFolder() {
@@ -125,9 +126,12 @@ class TempFolder {
 
 void writeFile(const Path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    errno = 0;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw ToolError::failed("Can\u2019t create a temporary folder.");
+    if (!out)
+        throw ToolError::failed(
+            withReason("Can\u2019t create a temporary folder.", writeFailure(path, errno)));
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------
@@ -482,9 +486,12 @@ ToolResult convert(const ToolInput& input, const std::string&, const Params& par
     context.checkCancelled();
     Path written = pdfwork::writeNewFile(file, "pdf", "pdf", context, [&](const Path& temp) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        errno = 0;
         out.write(pdf.bytes.data(), static_cast<std::streamsize>(pdf.bytes.size()));
         out.close();
-        if (!out) throw ToolError::failed("Can\u2019t create PDF.");
+        if (!out)
+            throw ToolError::failed(
+                withReason("Can\u2019t create PDF.", writeFailure(temp, errno)));
     });
     return ToolResult::makeFiles({written});
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/WriteFailure.hpp"
 #include "core/module/ModuleWork.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
@@ -76,7 +77,9 @@ ToolResult fromImages(const ToolInput& input, const std::string& mode, const Par
     Path written =
         pdfwork::writeNewFile(files.front(), "images", "pdf", context, [&](const Path& temp) {
             std::unique_ptr<PdfImagePages> pdf = PdfImagePages::create(temp);
-            if (!pdf) throw ToolError::failed("Can\u2019t create PDF.");
+            if (!pdf)
+                throw ToolError::failed(
+                    withReason("Can\u2019t create PDF.", writeFailure(temp, errno)));
             for (std::size_t i = 0; i < files.size(); ++i) {
                 context.checkCancelled();
                 Image image = Img::load(files[i]);
@@ -105,9 +108,10 @@ ToolResult fromImages(const ToolInput& input, const std::string& mode, const Par
                 context.report(static_cast<double>(i + 1) / static_cast<double>(files.size()));
             }
             if (!pdf->finish())
-                throw ToolError::failed(
+                throw ToolError::failed(withReason(
                     "Couldn\u2019t write " +
-                    pdfwork::plannedName(files.front(), "images", "pdf", context) + ".");
+                        pdfwork::plannedName(files.front(), "images", "pdf", context) + ".",
+                    writeFailure(temp, errno)));
         });
     return ToolResult::makeFiles({written});
 }

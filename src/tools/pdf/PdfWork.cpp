@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "base/Temporary.hpp"
+#include "base/WriteFailure.hpp"
 #include "core/tool/OutputNaming.hpp"
 
 namespace quorvant::pdfwork {
@@ -41,8 +42,8 @@ Path writeNewFile(const Path& source, const std::string& suffix, const std::stri
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        throw ToolError::failed("Couldn\u2019t write " +
-                                plannedName(source, suffix, extension, context) + ".");
+        throw ToolError::failed(withReason(
+            "Couldn\u2019t write " + plannedName(source, suffix, extension, context) + ".", errno));
     ::fchmod(fd, 0644);
     ::close(fd);
     try {

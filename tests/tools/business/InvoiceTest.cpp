@@ -243,7 +243,7 @@ TEST_F(InvoiceDrawingTest, FolderThatCannotTakeTheFileFails) {
     ToolContext context;
     context.outputDirectory = file / "sub";
     EXPECT_EQ(errorMessage([&] { tool_.perform(ToolInput::makeText(""), "invoice", {}, context); }),
-              "Can\u2019t create PDF.");
+              "Can\u2019t create PDF: Not a directory.");
     EXPECT_EQ(std::filesystem::file_size(file), 1u);
 }
 

@@ -191,14 +191,14 @@ TEST_F(PdfRasterTest, OpensAndFailsWithTheDocumentLayersWords) {
                       raster.write(0, 72, format, 90, dir_ / "gone" / "page-001.x", "page-001.x",
                                    {});
                   }),
-                  "Couldn\u2019t create page-001.x.");
+                  "Couldn\u2019t create page-001.x: No such file or directory.");
     // A full disk fails the write, and says so.
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(qt::errorMessage([&] {
                       raster.write(0, 72, PdfRasterFormat::png, 90, "/dev/full", "page-001.png",
                                    {});
                   }),
-                  "Couldn\u2019t write page-001.png.");
+                  "Couldn\u2019t write page-001.png: No space left on device.");
     }
     // Asked to stop, it stops before drawing.
     std::stop_source stop;
