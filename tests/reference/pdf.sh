@@ -649,4 +649,21 @@ out=$(q run pdfredact.pii -o "$work/out" in/filled-form.pdf)
 check "an address only in a field is found as sensitive" test -n "$out"
 check "the address is gone from every stream" gone "$out" "example.org"
 
+
+# Tools that make one output of all their files make nothing when one of them is a kind they
+# can't open, instead of an output that passes for the whole.
+echo "not a page" >"$work/notes.txt"
+vips black "$work/dot.png" 8 8
+for run in "pdfmerge in/contract.pdf $work/notes.txt in/contract.pdf" \
+    "img2pdf.fit $work/dot.png $work/notes.txt $work/dot.png" \
+    "imgcombine.horizontal $work/dot.png $work/notes.txt $work/dot.png"; do
+    rm -rf "$work/joined"
+    # shellcheck disable=SC2086
+    q run ${run%% *} -o "$work/joined" ${run#* } >/dev/null
+    check "${run%% *} with a file it can't open fails and writes nothing" same \
+        "$? $(find "$work/joined" -mindepth 1 2>/dev/null | wc -l)" "1 0"
+    check "${run%% *} names the file it can't open" grep -q "notes.txt: .*can’t open this kind of file." \
+        "$work/stderr"
+done
+
 finish

@@ -118,6 +118,7 @@ class ImageWatermark : public ImageFileTool {
 class ImageCombine : public ImagePlainTool {
   public:
     ImageCombine();
+    bool joinsFiles(const std::string&) const override { return true; }
 };
 
 class ImageSplit : public ImageFileTool {

@@ -48,6 +48,7 @@ class PDFMerge : public PdfPlainTool, public HandsWorkToModules {
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
     std::vector<std::string> otherWorkModules() const override;
+    bool joinsFiles(const std::string&) const override { return true; }
 };
 
 class PDFPages : public PdfPlainTool {
@@ -71,6 +72,7 @@ class PDFToImages : public PdfFileTool, public HandsWorkToModules {
 class ImagesToPDF : public PdfPlainTool {
   public:
     ImagesToPDF();
+    bool joinsFiles(const std::string&) const override { return true; }
 };
 
 class DocumentToPDF : public PdfFileTool {
