@@ -93,6 +93,8 @@ void checkContentSize(QPDF& q) {
                 stream.pipeStreamData(&counted, 0, qpdf_dl_specialized, true, false);
                 if (counted.bytes > limit) break;
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             // A page that can't be read is left to the work itself, which says so.
         }
@@ -134,6 +136,8 @@ void write(QPDF& q, const Path& to, const std::string& shownName, const std::str
             w.setPreserveEncryption(false);
         if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
         writeChecked(w, to);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
     }
@@ -168,6 +172,8 @@ PdfDocument PdfDocument::open(const Path& file, const std::string& password) {
             throw ToolError::invalidInput("\u201c" + file.filename().string() +
                                           "\u201d is password protected. Enter its password.");
         throw ToolError::invalidInput(cannotOpen(file));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw ToolError::invalidInput(cannotOpen(file));
     }
@@ -185,6 +191,8 @@ bool PdfDocument::isProtected() const {
 PdfSize PdfDocument::pageSize(int index) const {
     try {
         return pdfqpdf::visibleSize(impl_->pages.at(index));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -194,6 +202,8 @@ int PdfDocument::rotation(int index) const {
     try {
         QPDFObjectHandle r = impl_->pages.at(index).getAttribute("/Rotate", false);
         return r.isInteger() ? static_cast<int>(r.getIntValue()) : 0;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return 0;
     }
@@ -203,6 +213,8 @@ void PdfDocument::setRotation(int index, int degrees) {
     try {
         impl_->pages.at(index).getObjectHandle().replaceKey("/Rotate",
                                                             QPDFObjectHandle::newInteger(degrees));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         // A page the document cannot give is left as it is.
     }
@@ -355,6 +367,8 @@ struct PdfBuilder::Impl {
                     if (targetPage.isIndirect() && found != copies.end())
                         copied.setArrayItem(0, found->second);
                 }
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 // A page whose annotations cannot be read keeps them as copied.
             }
@@ -405,6 +419,8 @@ struct PdfBuilder::Impl {
                         takenStrings.insert(free);
                         tree.emplace_back(free, q.makeIndirectObject(copy));
                     }
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 // A name tree qpdf cannot read gives what was read of it.
             }
@@ -419,6 +435,8 @@ struct PdfBuilder::Impl {
                         takenNames.insert(free);
                         dests.replaceKey(free, q.makeIndirectObject(copy));
                     }
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
             }
             relink(source, copies);
@@ -439,6 +457,8 @@ struct PdfBuilder::Impl {
                         if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
                             renameLinkTarget(action, "/D", renamedStrings, renamedNames);
                     }
+                } catch (const std::bad_alloc&) {
+                    throw;
                 } catch (const std::exception&) {
                 }
             }
@@ -468,6 +488,8 @@ struct PdfBuilder::Impl {
                 forms->setNeedAppearances(true);
                 needAppearances = true;
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             // A form qpdf cannot read leaves the page with its widgets as copied.
         }
@@ -505,6 +527,8 @@ bool PdfBuilder::appendPage(const PdfDocument& source, int index) {
         QPDFPageDocumentHelper(*impl_->out).addPage(QPDFPageObjectHelper(copy), false);
         impl_->carryForm(*src, index, copy);
         impl_->placed.push_back({src, index, copy});
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -521,6 +545,8 @@ void PdfBuilder::appendDocumentData(std::string bytes) {
     try {
         impl->qpdf->processMemoryFile("picture", impl->data.data(), impl->data.size());
         impl->pages = QPDFPageDocumentHelper(*impl->qpdf).getAllPages();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return;
     }
@@ -547,10 +573,14 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
     if (impl_->keepDestinations) {
         try {
             impl_->carryDestinations();
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
         }
         try {
             impl_->carryPageLabels();
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             out.getRoot().removeKey("/PageLabels");
         }
@@ -587,6 +617,8 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
                                 QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
                 out.getRoot().replaceKey("/Outlines", root);
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
         }
