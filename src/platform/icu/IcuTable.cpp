@@ -1,8 +1,8 @@
 #include "platform/icu/IcuModule.hpp"
 
 #include "base/LayerRecord.hpp"
-#include "base/RunStop.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/RunStop.hpp"
 
 namespace quorvant::icu {
 
