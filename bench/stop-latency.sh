@@ -48,7 +48,8 @@ PY
 latency() {
     local signal=$1 after=$2 input=$3
     shift 3
-    "$q" run "$@" <"$input" >/dev/null 2>"$work/stderr" &
+    # INT as usual: a script's background jobs would have it ignored.
+    env --default-signal=INT "$q" run "$@" <"$input" >/dev/null 2>"$work/stderr" &
     local pid=$!
     sleep "$after"
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -86,6 +87,7 @@ echo "quiet machine:"
 cases
 echo "every core busy:"
 spinners=()
+trap 'kill "${spinners[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq "$(nproc)"); do
     timeout 900 sh -c 'while :; do :; done' &
     spinners+=($!)
