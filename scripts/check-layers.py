@@ -39,6 +39,7 @@ ICU_LAYERS = ("icu", "language", "locale", "regex", "unicode")
 SHARED_PLATFORM = {
     "platform/icu/IcuAbi.h": ICU_LAYERS,
     "platform/icu/IcuModule.hpp": ICU_LAYERS,
+    "platform/icu/IcuStop.hpp": ICU_LAYERS,
     "platform/glib/GlibQuiet.hpp": ("browsers", "draw", "glib", "img", "keystore", "pdf",
                                     "settings"),
 }

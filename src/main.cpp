@@ -172,6 +172,8 @@ int runDesktopProgram(int argc, char** argv) {
     try {
         table = loader.function<QuorvantAppTableFunction>(quorvant::kAppModule,
                                                           QUORVANT_APP_TABLE_SYMBOL)();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         say(std::string("Quorvant\u2019s desktop program couldn\u2019t be started: ") + e.what());
         return 1;

@@ -55,6 +55,7 @@
 #include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "core/headless/Headless.hpp"
 #include "core/store/Defaults.hpp"
 #include "platform/browsers/Browsers.hpp"
 #include "platform/hotkeys/HotKey.hpp"
@@ -897,7 +898,7 @@ void AppDelegate::toggleLogin() {
         }
     } catch (const std::exception& e) {
         Toast::show(QStringLiteral("Couldn\u2019t change login item: ") +
-                    QString::fromUtf8(e.what()));
+                    QString::fromStdString(headless::failureText(e)));
     }
 }
 

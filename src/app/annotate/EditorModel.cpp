@@ -18,6 +18,7 @@
 #include "app/annotate/Work.hpp"
 #include "base/Temporary.hpp"
 #include "base/ToolError.hpp"
+#include "core/headless/Headless.hpp"
 #include "platform/img/Img.hpp"
 #include "tools/intelligence/Inpaint.hpp"
 
@@ -330,7 +331,7 @@ std::optional<QString> EditorModel::write(const QImage& image, const Path& to) {
             throw ToolError::failed(std::strerror(errno));
     } catch (const std::exception& e) {
         ::unlink(temporary.c_str());
-        return QString::fromUtf8(e.what());
+        return QString::fromStdString(headless::failureText(e));
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/catalog/ToolRegistry.hpp"
+#include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
 #include "platform/locale/NumberFormat.hpp"
 #include "platform/unicode/Segments.hpp"
@@ -63,7 +64,7 @@ RunThread runCommandOnWorker(const Command& command, std::function<headless::Req
         } catch (const Cancelled&) {
             outcome.cancelled = true;
         } catch (const std::exception& e) {
-            outcome.error = QString::fromUtf8(e.what());
+            outcome.error = QString::fromStdString(headless::failureText(e));
         }
         if (stop.stop_requested()) outcome.cancelled = true;
         toGui([done, outcome = std::move(outcome)] { done(outcome); });

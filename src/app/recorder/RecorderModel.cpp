@@ -15,6 +15,7 @@
 #include "app/recorder/CameraSession.hpp"
 #include "app/recorder/RecordingFile.hpp"
 #include "base/ToolError.hpp"
+#include "core/headless/Headless.hpp"
 #include "core/json/Json.hpp"
 #include "platform/dirs/Dirs.hpp"
 #include "platform/speech/Speech.hpp"
@@ -298,7 +299,7 @@ void RecorderModel::startScreen() {
                 self->screenStarted(std::move(recording));
             });
         } catch (const std::exception& e) {
-            const std::string reason = e.what();
+            const std::string reason = headless::failureText(e);
             onMain([self, generation, reason] {
                 if (!self || self->generation_ != generation) return;
                 self->starting_ = false;
@@ -328,7 +329,7 @@ void RecorderModel::stopScreen() {
         try {
             recording->stop();
         } catch (const std::exception& e) {
-            failure = e.what();
+            failure = headless::failureText(e);
         }
         const Path file = recording->file();
         recording.reset();
@@ -467,8 +468,8 @@ void RecorderModel::startAudio(RecordMode mode) {
             } else if (speech && dynamic_cast<const ToolError*>(&e)) {
                 message = kNoSpeech;
             } else if (speech) {
-                message =
-                    QStringLiteral("Couldn\u2019t start the microphone: ") + sentence(e.what());
+                message = QStringLiteral("Couldn\u2019t start the microphone: ") +
+                          sentence(headless::failureText(e));
             } else {
                 message = kVoiceFailed;
             }

@@ -1,4 +1,5 @@
 #include "app/scanner/ScannerWorker.hpp"
+#include "core/headless/Headless.hpp"
 
 namespace quorvant::app {
 
@@ -26,7 +27,7 @@ void ScannerWorker::loop() {
     try {
         state.library = std::make_unique<scanner::Library>();
     } catch (const std::exception& e) {
-        state.libraryError = e.what();
+        state.libraryError = headless::failureText(e);
     }
     for (;;) {
         std::function<void(ScannerState&)> job;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/OnMain.hpp"
+#include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
 
 namespace quorvant::app {
@@ -113,8 +114,9 @@ void BatchRunner::next(std::uint64_t generation, std::size_t index) {
             } catch (const std::exception& e) {
                 // A per-file tool reports its own cancellation as that file's failure; a file
                 // that ended because Stop reached it is not failed but back in the queue.
-                outcome = stop.stop_requested() ? Status::queued()
-                                                : Status::failed(QString::fromUtf8(e.what()));
+                outcome = stop.stop_requested()
+                              ? Status::queued()
+                              : Status::failed(QString::fromStdString(headless::failureText(e)));
             }
             onMain([self, generation, index, file, outcome = std::move(outcome)] {
                 if (!self || self->generation_ != generation) return;

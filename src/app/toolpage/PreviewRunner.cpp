@@ -5,6 +5,7 @@
 
 #include "app/OnMain.hpp"
 #include "app/toolpage/PreviewFolder.hpp"
+#include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
 
 namespace quorvant::app {
@@ -54,36 +55,36 @@ void PreviewRunner::start(std::uint64_t id, const Tool* tool, Path file, std::st
         return;
     }
     QPointer<PreviewRunner> self(this);
-    worker_ =
-        RunThread([self, id, tool, file = std::move(file), mode = std::move(mode),
-                   params = std::move(params), folder = *folder](std::stop_token stop) mutable {
-            State outcome;
-            bool dropped = false;
-            try {
-                headless::Request request;
-                request.files = {std::move(file)};
-                request.params = std::move(params.values);
-                request.outputDirectory = folder;
-                headless::RunOptions options;
-                options.stop = stop;
-                const ToolResult result = headless::run(headless::Resolved{tool, std::move(mode)},
-                                                        std::move(request), options)
-                                              .result;
-                if (result.kind() == ToolResult::Kind::files && !result.files().empty())
-                    outcome = {State::Kind::ready, result.files().front(), {}};
-                else
-                    outcome = {State::Kind::failed, {}, QStringLiteral("No preview")};
-            } catch (const Cancelled&) {
-                dropped = true;
-            } catch (const std::exception& e) {
-                outcome = {State::Kind::failed, {}, QString::fromUtf8(e.what())};
-            }
-            if (dropped || stop.stop_requested()) return;
-            onMain([self, id, outcome = std::move(outcome)] {
-                if (!self || self->current_ != id) return;
-                self->publish(outcome);
-            });
+    worker_ = RunThread([self, id, tool, file = std::move(file), mode = std::move(mode),
+                         params = std::move(params),
+                         folder = *folder](std::stop_token stop) mutable {
+        State outcome;
+        bool dropped = false;
+        try {
+            headless::Request request;
+            request.files = {std::move(file)};
+            request.params = std::move(params.values);
+            request.outputDirectory = folder;
+            headless::RunOptions options;
+            options.stop = stop;
+            const ToolResult result = headless::run(headless::Resolved{tool, std::move(mode)},
+                                                    std::move(request), options)
+                                          .result;
+            if (result.kind() == ToolResult::Kind::files && !result.files().empty())
+                outcome = {State::Kind::ready, result.files().front(), {}};
+            else
+                outcome = {State::Kind::failed, {}, QStringLiteral("No preview")};
+        } catch (const Cancelled&) {
+            dropped = true;
+        } catch (const std::exception& e) {
+            outcome = {State::Kind::failed, {}, QString::fromStdString(headless::failureText(e))};
+        }
+        if (dropped || stop.stop_requested()) return;
+        onMain([self, id, outcome = std::move(outcome)] {
+            if (!self || self->current_ != id) return;
+            self->publish(outcome);
         });
+    });
 }
 
 void PreviewRunner::publish(State state) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTextDocument>
 
+#include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
 #include "platform/unicode/Segments.hpp"
 
@@ -126,7 +127,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
             cancelled = true;
         } catch (const std::exception& e) {
             outcome.kind = RunState::Kind::failed;
-            outcome.message = QString::fromUtf8(e.what());
+            outcome.message = QString::fromStdString(headless::failureText(e));
         }
         if (stop.stop_requested()) cancelled = true;
         if (cancelled) return;

@@ -198,9 +198,9 @@ void* WindowModules::open(const std::string& module, const char* name, const QSt
         t = table(module);
     } catch (const std::exception& e) {
         if (host_.toast) {
-            host_.toast(host_.context, e.what());
+            host_.toast(host_.context, headless::failureText(e).c_str());
         } else {
-            Toast::show(QString::fromUtf8(e.what()));
+            Toast::show(QString::fromStdString(headless::failureText(e)));
         }
         return nullptr;
     }

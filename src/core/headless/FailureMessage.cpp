@@ -17,4 +17,11 @@ std::string failureMessage(const std::exception& error) {
     return quote::oneLine(error.what(), kLimit);
 }
 
+std::string failureText(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) ||
+        dynamic_cast<const std::length_error*>(&error))
+        return "Not enough memory for this input.";
+    return error.what();
+}
+
 }  // namespace quorvant::headless

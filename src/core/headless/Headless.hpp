@@ -44,6 +44,9 @@ std::optional<std::string> help(const std::string& toolOrCommand);
 // What the command line says for a failure: the error's message on one line, shortened when
 // huge; running out of memory reads as such.
 std::string failureMessage(const std::exception& error);
+// The error's own words, or that there was not enough memory: an allocation failure never shows
+// as "std::bad_alloc".
+std::string failureText(const std::exception& error);
 
 // A verb the first argument was probably meant to be ("runn" → "run"); nothing when it looks
 // like none.

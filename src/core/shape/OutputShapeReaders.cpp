@@ -67,6 +67,8 @@ template <class T>
 T guarded(T empty, const std::function<T()>& body) {
     try {
         return body();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return empty;
     }
@@ -293,6 +295,8 @@ std::optional<OutputShape::KV> splitWith(std::string_view line) {
 std::optional<OutputShape::KV> OutputShape::splitKV(std::string_view trimmedLine) {
     try {
         return splitWith(trimmedLine);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return std::nullopt;
     }
@@ -330,6 +334,8 @@ std::optional<OutputShape> OutputShape::keyValue(const Lines& lines) {
         }
         if (sections.front().rows.empty()) sections.erase(sections.begin());
         return OutputShape(KeyValue{std::move(sections)});
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return std::nullopt;
     }

@@ -47,6 +47,8 @@ std::size_t characterCount(std::string_view text, std::size_t cap) {
     static const regex::Regex cluster("\\X");
     try {
         return cluster.allMatches(text, cap + 1).size();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return text.size();
     }
@@ -121,6 +123,8 @@ bool hasLetter(std::string_view text) {
     static const regex::Regex letter("[\\p{L}\\p{M}]");
     try {
         return letter.contains(text);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return false;
     }

@@ -201,8 +201,15 @@ ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, co
     const Params& merged = withDefaults(params, storage);
     PromptWatch watch;
     const textrun::Scope stopScope(context.stop);
-    std::string text =
-        input.stream() ? runStream(*input.stream(), mode, merged) : run(input.text(), mode, merged);
+    std::string text;
+    try {
+        text = input.stream() ? runStream(*input.stream(), mode, merged)
+                              : run(input.text(), mode, merged);
+    } catch (...) {
+        // A search that a stop cut short ends in its layer's own words: the run was stopped.
+        context.checkCancelled();
+        throw;
+    }
     // A conversion that never looked stops here all the same: a stopped run gives no result.
     context.checkCancelled();
     return watch.returned(text) ? ToolResult::makePrompt(std::move(text))
@@ -225,6 +232,8 @@ ToolResult performEachFile(const ToolInput& input, const ToolContext& context,
             };
         try {
             outputs.push_back(process(files[i], each));
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             // Any error of one file, cancellation included, is that file's failure.
             failures.push_back(files[i].filename().string() + ": " + e.what());

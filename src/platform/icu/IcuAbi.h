@@ -15,7 +15,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_ICU_ABI 3
+#define QUORVANT_ICU_ABI 4
 
 /* Statuses beyond the shared ones (base/SeamAbi.h): the layer's own refusals, each with its
  * sentence in the message buffer, told apart so the caller can throw the same kind of error
@@ -307,6 +307,10 @@ typedef struct QuorvantIcuTable {
     const QuorvantIcuLocale* locale;
     const QuorvantIcuRegex* regex;
     const QuorvantIcuLanguage* language;
+    /* How the module asks whether the run on the calling thread has been asked to stop (1) or
+     * not (0): a long search or sort then ends early, with QUORVANT_STATUS_FAILED. Told once, as
+     * the module is loaded. */
+    void (*watch_stop)(int (*stopped)(void));
 } QuorvantIcuTable;
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
 // The ICU module's one entry: the table of the layers' ICU work (platform/icu/IcuAbi.h).
 #include "platform/icu/IcuModule.hpp"
+#include "platform/icu/IcuStop.hpp"
 
 QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
     using namespace quorvant;
@@ -9,6 +10,7 @@ QUORVANT_LAYER_EXPORT const QuorvantTableHeader* quorvant_layer_table() {
         locale::icuPart(),
         regex::icuPart(),
         language::icuPart(),
+        icustop::watch,
     };
     return &table.header;
 }

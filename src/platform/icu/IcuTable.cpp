@@ -2,14 +2,28 @@
 
 #include "base/LayerRecord.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/RunStop.hpp"
 
 namespace quorvant::icu {
 
+namespace {
+
+int runStopped() {
+    return runstop::requested() ? 1 : 0;
+}
+
+}  // namespace
+
 const QuorvantIcuTable& table() {
     // Kept here, as every call through the table asks for it: some are made once per character.
-    // A failed load throws out of the initialiser and is tried again on the next call.
-    static const QuorvantIcuTable& found =
-        layer::table<QuorvantIcuTable>(kIcuModule, QUORVANT_ICU_ABI);
+    // A failed load throws out of the initialiser and is tried again on the next call. The
+    // module is told at once how to see a run's stop request.
+    static const QuorvantIcuTable& found = []() -> const QuorvantIcuTable& {
+        const QuorvantIcuTable& loaded =
+            layer::table<QuorvantIcuTable>(kIcuModule, QUORVANT_ICU_ABI);
+        loaded.watch_stop(runStopped);
+        return loaded;
+    }();
     return found;
 }
 

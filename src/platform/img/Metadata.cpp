@@ -263,6 +263,8 @@ MetaDict Metadata::groups(const std::uint8_t* data, std::size_t size) {
         auto image = Exiv2::ImageFactory::open(data, static_cast<long>(size));
         if (image.get() == nullptr) return {};
         return groupsOf(*image);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -675,6 +677,8 @@ bool Metadata::hasMetadata(const Path& path) {
     try {
         auto image = Exiv2::ImageFactory::open(path.string());
         return image.get() != nullptr && (anyLeft(*image) || imgpng::hasText(path));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -761,6 +765,8 @@ bool Metadata::stripInPlace(const Path& path) {
         if (image->mimeType() == "image/png" && !imgpng::removeText(path)) return false;
         auto back = Exiv2::ImageFactory::open(path.string());
         return back.get() != nullptr && !anyLeft(*back) && !imgpng::hasText(path);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;  // a format exiv2 cannot write (HEIF, GIF …): the caller re-encodes
     }
@@ -837,6 +843,8 @@ bool Metadata::carry(const Path& from, const Path& to) {
                e.code() == Exiv2::kerInvalidSettingForImage ||
                e.code() == Exiv2::kerWritingImageFormatUnsupported ||
                e.code() == Exiv2::kerFileContainsUnknownImageType;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -861,6 +869,8 @@ Image Metadata::withXmpOf(const Path& from, const Image& image) {
         VImage y = x.copy();
         vips_image_set_blob_copy(y.get_image(), VIPS_META_XMP_NAME, packet.data(), packet.size());
         return imgvips::wrap(y);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return image;
     }

@@ -19,6 +19,8 @@ std::string displayName(const std::string& code) {
         icu::Call call;
         call.check(icu().display_name(layer::span(code), call.out(), call.message()));
         return call.text();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return code;  // no name for it without ICU
     }

@@ -316,6 +316,8 @@ template <typename Call>
 auto orNothing(Call call) -> decltype(call()) {
     try {
         return call();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }

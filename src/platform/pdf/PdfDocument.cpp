@@ -94,6 +94,8 @@ void checkContentSize(QPDF& q) {
                 stream.pipeStreamData(&counted, 0, qpdf_dl_specialized, true, false);
                 if (counted.bytes > limit) break;
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             // A page that can't be read is left to the work itself, which says so.
         }
@@ -149,6 +151,8 @@ void write(QPDF& q, const Path& to, const std::string& shownName, const std::str
         if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
         errno = 0;
         writeChecked(w, to);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw writeFailed(shownName, to);
     }
@@ -183,6 +187,8 @@ PdfDocument PdfDocument::open(const Path& file, const std::string& password) {
             throw ToolError::invalidInput("\u201c" + file.filename().string() +
                                           "\u201d is password protected. Enter its password.");
         throw ToolError::invalidInput(cannotOpen(file));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw ToolError::invalidInput(cannotOpen(file));
     }
@@ -200,6 +206,8 @@ bool PdfDocument::isProtected() const {
 PdfSize PdfDocument::pageSize(int index) const {
     try {
         return pdfqpdf::visibleSize(impl_->pages.at(index));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -209,6 +217,8 @@ int PdfDocument::rotation(int index) const {
     try {
         QPDFObjectHandle r = impl_->pages.at(index).getAttribute("/Rotate", false);
         return r.isInteger() ? static_cast<int>(r.getIntValue()) : 0;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return 0;
     }
@@ -218,6 +228,8 @@ void PdfDocument::setRotation(int index, int degrees) {
     try {
         impl_->pages.at(index).getObjectHandle().replaceKey("/Rotate",
                                                             QPDFObjectHandle::newInteger(degrees));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         // A page the document cannot give is left as it is.
     }
@@ -370,6 +382,8 @@ struct PdfBuilder::Impl {
                     if (targetPage.isIndirect() && found != copies.end())
                         copied.setArrayItem(0, found->second);
                 }
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 // A page whose annotations cannot be read keeps them as copied.
             }
@@ -420,6 +434,8 @@ struct PdfBuilder::Impl {
                         takenStrings.insert(free);
                         tree.emplace_back(free, q.makeIndirectObject(copy));
                     }
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 // A name tree qpdf cannot read gives what was read of it.
             }
@@ -434,6 +450,8 @@ struct PdfBuilder::Impl {
                         takenNames.insert(free);
                         dests.replaceKey(free, q.makeIndirectObject(copy));
                     }
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
             }
             relink(source, copies);
@@ -454,6 +472,8 @@ struct PdfBuilder::Impl {
                         if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
                             renameLinkTarget(action, "/D", renamedStrings, renamedNames);
                     }
+                } catch (const std::bad_alloc&) {
+                    throw;
                 } catch (const std::exception&) {
                 }
             }
@@ -483,6 +503,8 @@ struct PdfBuilder::Impl {
                 forms->setNeedAppearances(true);
                 needAppearances = true;
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             // A form qpdf cannot read leaves the page with its widgets as copied.
         }
@@ -520,6 +542,8 @@ bool PdfBuilder::appendPage(const PdfDocument& source, int index) {
         QPDFPageDocumentHelper(*impl_->out).addPage(QPDFPageObjectHelper(copy), false);
         impl_->carryForm(*src, index, copy);
         impl_->placed.push_back({src, index, copy});
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -536,6 +560,8 @@ void PdfBuilder::appendDocumentData(std::string bytes) {
     try {
         impl->qpdf->processMemoryFile("picture", impl->data.data(), impl->data.size());
         impl->pages = QPDFPageDocumentHelper(*impl->qpdf).getAllPages();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return;
     }
@@ -562,10 +588,14 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
     if (impl_->keepDestinations) {
         try {
             impl_->carryDestinations();
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
         }
         try {
             impl_->carryPageLabels();
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             out.getRoot().removeKey("/PageLabels");
         }
@@ -602,6 +632,8 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
                                 QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
                 out.getRoot().replaceKey("/Outlines", root);
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             throw ToolError::failed("Couldn\u2019t write " + shownName + ".");
         }

@@ -1,7 +1,6 @@
 #include "platform/pdf/PdfEdit.hpp"
 
 #include <qpdf/Pipeline.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -331,6 +330,8 @@ void setXmpProperty(QPDF& q, const std::string& key, const std::string& value) {
             xml.insert(xml.rfind("</" + rdf + ":RDF"),
                        description + ">" + body + "</" + rdf + ":Description>\n");
         metadata.replaceStreamData(xml, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         root.removeKey("/Metadata");
     }
@@ -347,6 +348,8 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
                                     allowed.print ? qpdf_r3p_full : qpdf_r3p_none, true);
         errno = 0;
         pdfqpdf::writeChecked(w, to);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw pdfqpdf::writeFailed(shownName, to);
     }
@@ -361,6 +364,8 @@ void pdfProtectLike(const PdfDocument& source, const Path& file, const std::stri
     try {
         copy->processFile(file.c_str());
         protectedFile = temporary::name(file.parent_path());
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw cannotWrite(shownName);
     }
@@ -380,23 +385,47 @@ void pdfProtectLike(const PdfDocument& source, const Path& file, const std::stri
     }
 }
 
+namespace {
+
+// The bookmarks at the top of the outline. A damaged file may lead an item's /Next back to an
+// item already counted: the count ends there instead of going round for ever.
+int topLevelBookmarks(QPDF& q) {
+    QPDFObjectHandle outlines = q.getRoot().getKey("/Outlines");
+    if (!outlines.isDictionary()) return 0;
+    std::set<QPDFObjGen> counted;
+    int count = 0;
+    for (QPDFObjectHandle item = outlines.getKey("/First"); item.isDictionary();
+         item = item.getKey("/Next")) {
+        if (item.isIndirect() && !counted.insert(item.getObjGen()).second) break;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 PdfStructure pdfStructure(const PdfDocument& doc) {
     QPDF& q = *doc.impl()->qpdf;
     PdfStructure s;
     // Damaged objects show up only when read: each part that cannot be read counts as absent.
     try {
         s.version = q.getPDFVersion();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     try {
         s.encrypted = q.isEncrypted();
         s.allowsCopy = q.allowExtractAll();
         s.allowsPrint = q.allowPrintLowRes();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     try {
-        QPDFOutlineDocumentHelper outlines(q);
-        s.outlineTopLevel = static_cast<int>(outlines.getTopLevelOutlines().size());
+        s.outlineTopLevel = topLevelBookmarks(q);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     try {
@@ -408,9 +437,13 @@ PdfStructure pdfStructure(const PdfDocument& doc) {
                     PdfStructure::Information entry{key.substr(1), shownValue(value), {}};
                     if (value.isString()) entry.moment = pdfDateMoment(entry.value);
                     s.information.push_back(std::move(entry));
+                } catch (const std::bad_alloc&) {
+                    throw;
                 } catch (const std::exception&) {
                 }
             }
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     for (const QPDFPageObjectHelper& helper : doc.impl()->pages) {
@@ -436,6 +469,8 @@ PdfStructure pdfStructure(const PdfDocument& doc) {
                 if (xobjects.isDictionary())
                     page.xobjects = static_cast<int>(xobjects.getKeys().size());
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
         }
         s.pages.push_back(std::move(page));
@@ -510,6 +545,8 @@ std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::str
         QPDFObjectHandle value = info.getKey("/" + key);
         if (!value.isString()) return std::nullopt;
         return value.getUTF8Value();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -535,6 +572,8 @@ bool pdfHasXmp(const PdfDocument& doc) {
     try {
         QPDFObjectHandle root = doc.impl()->qpdf->getRoot();
         return root.isDictionary() && root.getKey("/Metadata").isStream();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -582,12 +621,16 @@ void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, c
                     content.append(
                         placed.placeFormXObject(found->second, name, rect, false, true, true));
                     content.push_back('\n');
+                } catch (const std::bad_alloc&) {
+                    throw;
                 } catch (const std::exception&) {
                     // A page that cannot be read leaves its place empty.
                 }
             }
             target.replaceKey("/Contents", out->newStream(content));
             QPDFPageDocumentHelper(*out).addPage(placed, false);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             throw cannotWrite(shownName);
         }
@@ -765,6 +808,8 @@ bool applyRecode(QPDFObjectHandle image, RecodeJob& job) {
             std::rethrow_exception(job.error);
         } catch (const ToolError&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             // An image that cannot be decoded stays as it is.
             return false;
@@ -781,6 +826,8 @@ bool applyRecode(QPDFObjectHandle image, RecodeJob& job) {
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(jpeg->height));
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
                                            jpeg->channels == 1 ? "/DeviceGray" : "/DeviceRGB"));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -803,6 +850,8 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
                 entry.second.width = std::max(entry.second.width, size.width);
                 entry.second.height = std::max(entry.second.height, size.height);
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
         }
     }
@@ -833,6 +882,8 @@ int pdfRecodeImages(PdfDocument& doc, std::int64_t maxPixels,
         std::unique_ptr<RecodeJob> job;
         try {
             job = prepareRecode(entry.first, entry.second, maxPixels);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             // An image qpdf cannot read stays as it is.
         }
@@ -870,6 +921,8 @@ void pdfSaveCompact(const PdfDocument& doc, const Path& to, const std::string& s
         if (!q.isEncrypted()) w.setDeterministicID(true);
         errno = 0;
         pdfqpdf::writeChecked(w, to);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw pdfqpdf::writeFailed(shownName, to);
     }

@@ -38,6 +38,8 @@ std::optional<std::string> edit(const std::string& bytes, const std::string& pas
         w.write();
         auto buffer = w.getBufferSharedPointer();
         return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -62,6 +62,8 @@ void drawMissingAppearances(QPDF& in) {
                 appearance.replaceStreamData(
                     std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
                     QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 // A field qpdf cannot draw stays as it is.
             }
@@ -77,6 +79,8 @@ std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in) {
         drawMissingAppearances(in);
         QPDFPageDocumentHelper(in).flattenAnnotations();
         return QPDFPageDocumentHelper(in).getAllPages();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw ToolError::failed("Can\u2019t read pages.");
     }
@@ -129,6 +133,8 @@ void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& sho
             }
             target.replaceKey("/Contents", out->newStream(content));
             QPDFPageDocumentHelper(*out).addPage(placed, false);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             // A page that cannot be drawn is left out, as drawing would leave it blank.
         }

@@ -12,6 +12,7 @@
 
 #include "base/ResultLimit.hpp"
 #include "base/ToolError.hpp"
+#include "platform/icu/IcuStop.hpp"
 
 namespace quorvant::regex {
 
@@ -258,11 +259,14 @@ void check(UErrorCode status) {
 // ICU reports each move to the next starting position, which starts a new attempt. A second,
 // much larger budget grows with the text so that a pattern whose every attempt runs to the end
 // of a long text (quadratic, not catastrophic) still stops in the end.
+// The same callbacks look at the run's stop request, so a long search ends soon after a stop.
 struct Budget {
     std::int32_t perAttempt = defaultTimeLimit;
     std::int64_t wholeRun = defaultTimeLimit;
     std::int32_t attempt = 0;
     std::int64_t total = 0;
+    std::uint32_t starts = 0;  // starting positions since the stop request was last looked at
+    bool stopped = false;
 };
 
 // About a thousand engine steps per character: far beyond what any linear pattern takes.
@@ -270,6 +274,10 @@ constexpr std::int64_t kUnitsPerRunStep = 8;
 
 UBool U_CALLCONV onSteps(const void* context, std::int32_t) {
     auto* budget = static_cast<Budget*>(const_cast<void*>(context));
+    if (icustop::requested()) {
+        budget->stopped = true;
+        return false;
+    }
     ++budget->attempt;
     ++budget->total;
     // Steps are counted as the engine's counter rolls over, which an attempt may meet right
@@ -279,7 +287,16 @@ UBool U_CALLCONV onSteps(const void* context, std::int32_t) {
 }
 
 UBool U_CALLCONV onNextStart(const void* context, std::int64_t) {
-    static_cast<Budget*>(const_cast<void*>(context))->attempt = 0;
+    auto* budget = static_cast<Budget*>(const_cast<void*>(context));
+    budget->attempt = 0;
+    // A plain scan moves on millions of times a second: the request is looked at now and then.
+    if (++budget->starts == 1u << 14) {
+        budget->starts = 0;
+        if (icustop::requested()) {
+            budget->stopped = true;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -308,7 +325,7 @@ class Matcher {
         budget_->attempt = 0;
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->find(status);
-        if (U_FAILURE(status)) throwFor(status, timeOut_);
+        if (U_FAILURE(status)) fail(status);
         return found;
     }
 
@@ -318,7 +335,7 @@ class Matcher {
         budget_->attempt = 0;
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->lookingAt(static_cast<std::int64_t>(unit), status);
-        if (U_FAILURE(status)) throwFor(status, timeOut_);
+        if (U_FAILURE(status)) fail(status);
         return found;
     }
 
@@ -326,11 +343,16 @@ class Matcher {
         budget_->attempt = 0;
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->matches(status);
-        if (U_FAILURE(status)) throwFor(status, timeOut_);
+        if (U_FAILURE(status)) fail(status);
         return found;
     }
 
     icu::RegexMatcher& operator*() { return *matcher_; }
+    // A search ended by a stop says so; any other failure as throwFor does.
+    [[noreturn]] void fail(UErrorCode status) const {
+        if (budget_->stopped) throw ToolError::failed(icustop::kStopped);
+        throwFor(status, timeOut_);
+    }
     icu::RegexMatcher* operator->() { return matcher_.get(); }
 
   private:

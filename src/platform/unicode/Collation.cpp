@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/ToolError.hpp"
+#include "platform/icu/IcuStop.hpp"
+
 namespace quorvant::unicode {
 
 struct StandardCollator::Impl {
@@ -76,10 +79,25 @@ int StandardCollator::compareFiner(std::string_view a, std::string_view b) const
     return a < b ? -1 : 1;
 }
 
+namespace {
+
+// A sort of millions of texts takes seconds: a stopped run ends it part-way.
+void stopIfAsked() {
+    if (icustop::requested()) throw ToolError::failed(icustop::kStopped);
+}
+
+}  // namespace
+
 void StandardCollator::sort(std::vector<std::string_view>& texts) const {
+    std::uint32_t comparisons = 0;
     auto sortByComparing = [&] {
-        std::stable_sort(texts.begin(), texts.end(),
-                         [&](std::string_view a, std::string_view b) { return compare(a, b) < 0; });
+        std::stable_sort(texts.begin(), texts.end(), [&](std::string_view a, std::string_view b) {
+            if (++comparisons == 1u << 16) {
+                comparisons = 0;
+                stopIfAsked();
+            }
+            return compare(a, b) < 0;
+        });
     };
     const icu::Collator* loose = impl_->loose.get();
     if (!loose || texts.size() < 2 || texts.size() > UINT32_MAX) return sortByComparing();
@@ -100,6 +118,7 @@ void StandardCollator::sort(std::vector<std::string_view>& texts) const {
     std::vector<UChar> units;
     std::vector<std::uint8_t> key(256);
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        if ((i & 4095) == 4095) stopIfAsked();
         const std::string_view text = texts[i];
         if (units.size() < text.size() + 1) units.resize(text.size() + 1);
         UErrorCode status = U_ZERO_ERROR;
@@ -124,7 +143,12 @@ void StandardCollator::sort(std::vector<std::string_view>& texts) const {
         entries.push_back(e);
     }
     const std::uint8_t* rest = keys.data();
+    comparisons = 0;
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (++comparisons == 1u << 16) {
+            comparisons = 0;
+            stopIfAsked();
+        }
         if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
         if (a.length > 16 && b.length > 16) {

@@ -151,6 +151,8 @@ std::string formatGrouped(std::int64_t value, const char* locale) {
         icu::Call call;
         call.check(icu().format_grouped(value, locale, call.out(), call.message()));
         return call.text();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         // The plain digits, as when formatting fails.
         return std::to_string(value);
@@ -269,6 +271,8 @@ void forEachSentence(std::string_view text, const SegmentFn& f) {
 std::optional<std::string> toLatin(std::string_view text) {
     try {
         return transform(QUORVANT_ICU_LATIN, text);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;  // the transform is unavailable
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 
+#include "core/tool/TextRunStop.hpp"
 #include "platform/unicode/Segments.hpp"
 
 namespace quorvant {
@@ -99,6 +100,52 @@ class RowSink {
     std::size_t count_ = 0;
 };
 
+}  // namespace
+
+// Appends each field to the row's one buffer: the field being read is the buffer's tail.
+class FieldsSink {
+  public:
+    explicit FieldsSink(const std::function<void(const CSV::Fields&)>& onRow) : onRow_(onRow) {
+        tail_.buffer = &row_.bytes_;
+    }
+    // The field being read, with the few operations the reader asks of a string.
+    struct Tail {
+        std::string* buffer = nullptr;
+        std::size_t start = 0;
+        void append(std::string_view piece) { buffer->append(piece); }
+        Tail& operator+=(char c) {
+            buffer->push_back(c);
+            return *this;
+        }
+        bool empty() const { return buffer->size() == start; }
+        std::size_t size() const { return buffer->size() - start; }
+        char back() const { return buffer->back(); }
+        void pop_back() { buffer->pop_back(); }
+        void resize(std::size_t n) { buffer->resize(start + n); }
+        int compare(std::size_t at, std::size_t n, std::string_view with) const {
+            return std::string_view(*buffer).substr(start + at, n).compare(with);
+        }
+    };
+    Tail& field() { return tail_; }
+    void endField() {
+        row_.ends_.push_back(row_.bytes_.size());
+        tail_.start = row_.bytes_.size();
+    }
+    void endRow() {
+        endField();
+        if (!(row_.size() == 1 && row_.bytes_.empty())) onRow_(row_);
+        row_.clear();
+        tail_.start = 0;
+    }
+
+  private:
+    const std::function<void(const CSV::Fields&)>& onRow_;
+    CSV::Fields row_;
+    Tail tail_;
+};
+
+namespace {
+
 template <class Sink>
 void readRows(std::string_view text, char delim, Sink& sink) {
     const std::size_t n = text.size();
@@ -109,8 +156,10 @@ void readRows(std::string_view text, char delim, Sink& sink) {
     std::array<bool, 256> special{};
     for (char c : {'"', '\n', '\r', delim}) special[static_cast<unsigned char>(c)] = true;
 
-    std::string* field = &sink.field();
+    auto* field = &sink.field();
     bool inQuotes = false;
+    // A long table is read in a few seconds: a stopped run ends within a moment.
+    textrun::Pace pace;
     auto endField = [&] {
         sink.endField();
         field = &sink.field();
@@ -122,6 +171,7 @@ void readRows(std::string_view text, char delim, Sink& sink) {
 
     std::size_t i = 0;
     while (i < n) {
+        pace.check();
         const char c = text[i];
         if (!special[static_cast<unsigned char>(c)]) {
             std::size_t j = i + 1;
@@ -198,6 +248,13 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
     TableSink sink(std::min(lines, text.size() / 16) + 1);
     readRows(text, delim, sink);
     return std::move(sink.table);
+}
+
+void CSV::forEachRowOf(std::string_view input, std::optional<char> delimiter,
+                       const std::function<void(const Fields&)>& onRow) {
+    const std::string_view text = withoutByteOrderMark(input);
+    FieldsSink sink(onRow);
+    readRows(text, delimiter ? *delimiter : sniffDelimiter(text), sink);
 }
 
 void CSV::forEachRow(std::string_view input, std::optional<char> delimiter,

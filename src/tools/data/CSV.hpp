@@ -24,6 +24,33 @@ struct CSV {
     // are valid only during the call.
     static void forEachRow(std::string_view text, std::optional<char> delimiter,
                            const std::function<void(std::span<const std::string>)>& onRow);
+    // One row's fields held in one buffer, for rows of very many fields: a few bytes a field
+    // beside its text, where a string each would take dozens.
+    class Fields {
+      public:
+        std::size_t size() const { return ends_.size(); }
+        std::string_view operator[](std::size_t k) const {
+            const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
+            return std::string_view(bytes_).substr(begin, ends_[k] - begin);
+        }
+        // The fields so far, then none.
+        void clear() {
+            bytes_.clear();
+            ends_.clear();
+        }
+        void push(std::string_view field) {
+            bytes_.append(field);
+            ends_.push_back(bytes_.size());
+        }
+
+      private:
+        friend class FieldsSink;
+        std::string bytes_;
+        std::vector<std::size_t> ends_;
+    };
+    // The same rows handed over as Fields, valid only during the call.
+    static void forEachRowOf(std::string_view text, std::optional<char> delimiter,
+                             const std::function<void(const Fields&)>& onRow);
     // The written form of one field: quoted when it holds the delimiter, a quote or a line break.
     static std::string field(std::string_view value, char delimiter);
     // The written form of one field added to `out`.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/ResultLimit.hpp"
+#include "core/tool/TextRunStop.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "core/util/Whitespace.hpp"
@@ -69,7 +70,16 @@ using Rows = std::span<const Row>;
 // first text, each after its length in one buffer, and an open table of entries.
 class ColumnProfile {
   public:
-    void add(std::string_view raw, std::size_t row) {
+    // Room reused by every column's add, so that a table of a million columns does not hold a
+    // million of them.
+    struct Scratch {
+        std::string withoutCommas;
+        std::string decomposed;
+    };
+
+    void add(std::string_view raw, std::size_t row, Scratch& scratch) {
+        std::string& withoutCommas_ = scratch.withoutCommas;
+        std::string& decomposed_ = scratch.decomposed;
         const std::string_view cell = whitespace::trim(raw);
         if (cell.empty()) return;
         ++filled_;
@@ -183,50 +193,115 @@ class ColumnProfile {
     std::size_t filled_ = 0;
     bool allNumbers_ = true;
     std::vector<double> numbers_;
-    std::string withoutCommas_;
-    std::string decomposed_;
     std::string bytes_;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> slots_;  // 1 + an entry's place, 0 for a free slot
 };
 
-// Read a row at a time: the table itself is never held, only what each column's line needs.
+// The rows of a wide table, held while they are few: each column is then profiled on its own,
+// one after another, so that no column's profile waits beside a million others.
+class HeldRows {
+  public:
+    void add(const CSV::Fields& row) {
+        starts_.push_back(ends_.size());
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            bytes_.append(row[k]);
+            ends_.push_back(bytes_.size());
+        }
+    }
+    std::size_t bytes() const { return bytes_.size() + ends_.size() * sizeof(std::size_t); }
+    std::size_t rows() const { return starts_.size(); }
+    // The row's field k, empty where the row is shorter.
+    std::string_view cell(std::size_t row, std::size_t k) const {
+        const std::size_t first = starts_[row];
+        const std::size_t end = row + 1 < starts_.size() ? starts_[row + 1] : ends_.size();
+        if (first + k >= end) return {};
+        const std::size_t begin = first + k == 0 ? 0 : ends_[first + k - 1];
+        return std::string_view(bytes_).substr(begin, ends_[first + k] - begin);
+    }
+    void clear() {
+        std::string().swap(bytes_);
+        std::vector<std::size_t>().swap(ends_);
+        std::vector<std::size_t>().swap(starts_);
+    }
+
+  private:
+    std::string bytes_;
+    std::vector<std::size_t> ends_;    // where each field ends in bytes_
+    std::vector<std::size_t> starts_;  // each row's first field in ends_
+};
+
+// Read a row at a time: the table itself is never held, only what each column's line needs, or
+// the first rows of a table of many columns, which take less than a profile for each column.
 std::string profile(std::string_view text, char delimiter) {
-    Row header;
+    CSV::Fields header;
     bool first = true;
+    HeldRows held;
+    // Rows are held while they take less than a profile for each column would (a few hundred
+    // bytes at least); past that each column keeps one.
+    constexpr std::size_t kProfileBytes = 256;
     std::vector<ColumnProfile> columns;
+    ColumnProfile::Scratch scratch;
     std::size_t rows = 0;
     std::size_t uneven = 0;
-    CSV::forEachRow(text, delimiter, [&](std::span<const std::string> row) {
+    auto addRow = [&](std::size_t row, auto cell) {
+        for (std::size_t k = 0; k < columns.size(); ++k) columns[k].add(cell(k), row, scratch);
+    };
+    CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields& row) {
         if (first) {
             first = false;
-            header.assign(row.begin(), row.end());
-            columns.resize(header.size());
+            for (std::size_t k = 0; k < row.size(); ++k) header.push(row[k]);
             return;
         }
         uneven += row.size() != header.size();
-        for (std::size_t k = 0; k < columns.size(); ++k)
-            columns[k].add(k < row.size() ? std::string_view(row[k]) : std::string_view(), rows);
+        if (columns.empty() && held.bytes() <= header.size() * kProfileBytes) {
+            held.add(row);
+        } else {
+            if (columns.empty()) {
+                columns.resize(header.size());
+                for (std::size_t r = 0; r < held.rows(); ++r)
+                    addRow(r, [&](std::size_t k) { return held.cell(r, k); });
+                held.clear();
+            }
+            addRow(rows,
+                   [&](std::size_t k) { return k < row.size() ? row[k] : std::string_view(); });
+        }
         ++rows;
     });
     if (first) return {};
-    std::string out = std::to_string(rows);
-    out += " rows × ";
-    out += std::to_string(header.size());
-    out += " columns · delimiter “";
-    out += delimiter == '\t' ? std::string("tab") : std::string(1, delimiter);
-    out += "”";
+    std::string head = std::to_string(rows);
+    head += " rows × ";
+    head += std::to_string(header.size());
+    head += " columns · delimiter “";
+    head += delimiter == '\t' ? std::string("tab") : std::string(1, delimiter);
+    head += "”";
     if (uneven > 0) {
-        out += "\n\u26A0\uFE0E ";
-        out += std::to_string(uneven);
-        out += " rows have a different column count";
+        head += "\n\u26A0\uFE0E ";
+        head += std::to_string(uneven);
+        head += " rows have a different column count";
     }
-    out += '\n';
+    head += '\n';
+    // Each column's line, from its profile or from the rows held.
+    textrun::Pace pace(256);
+    auto line = [&](std::size_t k) {
+        pace.check();
+        if (!columns.empty()) return columns[k].line(rows);
+        ColumnProfile column;
+        for (std::size_t r = 0; r < held.rows(); ++r) column.add(held.cell(r, k), r, scratch);
+        return column.line(rows);
+    };
+    // Measured first, so that the result is written once into room of its exact size: grown a
+    // doubling at a time, a result far larger than the table would take half as much again.
+    std::size_t size = head.size();
+    for (std::size_t k = 0; k < header.size(); ++k) size += 2 + header[k].size() + line(k).size();
+    std::string out;
+    out.reserve(size);
+    out += head;
     for (std::size_t k = 0; k < header.size(); ++k) {
         out += '\n';
         out += header[k];
         out += '\n';
-        out += columns[k].line(rows);
+        out += line(k);
     }
     return out;
 }

@@ -89,6 +89,8 @@ ToolResult generatedSymbol(const std::string& text, const Generator& generator,
                      .setMargin(generator.quietModules)
                      .setEncoding(ZXing::CharacterSet::UTF8)
                      .encode(text, 0, 0);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw ToolError::invalidInput(refused);
     }

@@ -16,6 +16,8 @@ ToolResult filterImage(const ToolInput& input, const std::string& mode, const Pa
         filtered = ImageFilters::apply(mode, image, params);
     } catch (const ToolError&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         // The library's own failure, from pixels that could not be decoded or computed.
         throw ToolError::failed("Filter failed.");

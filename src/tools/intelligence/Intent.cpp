@@ -154,6 +154,8 @@ std::optional<Plan> plan(const std::string& request) {
                 "You route a user's request to one command of a computer utility app. Choose the "
                 "single best command id from the list.",
                 prompt);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             return fallback;
         }
@@ -162,6 +164,8 @@ std::optional<Plan> plan(const std::string& request) {
                                   [&](const Command& c) { return c.id() == chosen->command; }))
             return chosen;
         return fallback;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return std::nullopt;
     }

@@ -137,6 +137,8 @@ const Lexicon& installedLexicon() {
                 if (tab == std::string::npos || tab == 0) continue;
                 try {
                     out.emplace(line.substr(0, tab), std::stod(line.substr(tab + 1)));
+                } catch (const std::bad_alloc&) {
+                    throw;
                 } catch (const std::exception&) {
                 }
             }

@@ -160,6 +160,8 @@ ToolResult speakText(const ToolInput& input, const std::string&, const Params& p
             if (context.cancelled()) return false;
             try {
                 writer.add(samples, count, rate);
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception& e) {
                 error = e.what();
                 return false;

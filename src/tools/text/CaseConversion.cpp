@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "core/tool/TextRunStop.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/CaseConverter.hpp"
@@ -171,7 +172,9 @@ std::string CaseConverter::titleCase(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     bool seenWord = false;
+    textrun::Pace pace;
     for (std::size_t start = 0;;) {
+        pace.check();
         const std::size_t space = text.find(' ', start);
         const std::string_view chunk =
             text.substr(start, space == std::string_view::npos ? space : space - start);
@@ -198,7 +201,9 @@ std::string CaseConverter::sentenceCase(std::string_view text) {
     std::string out;
     out.reserve(low.size());
     bool capitalizeNext = true;
+    textrun::Pace pace(1 << 16);
     unicode::forEachGrapheme(low, [&](std::string_view g) {
+        pace.check();
         if (capitalizeNext && classify(g).letter) {
             out += unicode::toUpper(g);
             capitalizeNext = false;

@@ -4,8 +4,11 @@
 #include "tools/text/Markdown.hpp"
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "base/ResultLimit.hpp"
+#include "base/Utf8.hpp"
 #include "core/tool/TextRunStop.hpp"
 #include "core/tool/ToolValues.hpp"
 #include "core/util/Whitespace.hpp"
@@ -24,7 +27,9 @@ std::string withoutDelimiters(std::string text) {
     if (text.find_first_of(std::string_view("\0\x01", 2)) == std::string::npos) return text;
     std::string out;
     out.reserve(text.size());
+    textrun::Pace pace(1 << 16);
     for (char c : text) {
+        pace.check();
         if (c == '\0' || c == '\x01') {
             out.append(replacementChar);
         } else {
@@ -58,8 +63,10 @@ template <typename F>
 std::string expandMarkers(std::string_view s, const std::vector<std::string>& spans, F f) {
     std::string out;
     out.reserve(s.size());
+    textrun::Pace pace(1 << 16);
     std::size_t i = 0;
     while (i < s.size()) {
+        pace.check();
         if (s[i] == '\x01') {
             std::size_t j = i + 1;
             std::size_t index = 0;
@@ -125,6 +132,7 @@ std::string replaceBracketed(const std::string& s, bool image, Make make) {
     std::size_t i = 0;
     std::optional<std::size_t> closeAt;  // the next "]" at or after the last question
     std::optional<std::size_t> stopAt;   // the next ")" or space at or after the last question
+    textrun::Pace pace(1 << 16);
     auto nextClose = [&](std::size_t from) {
         if (!closeAt || (*closeAt != std::string::npos && *closeAt < from))
             closeAt = s.find(']', from);
@@ -135,6 +143,7 @@ std::string replaceBracketed(const std::string& s, bool image, Make make) {
         std::size_t pos = from;
         stopAt = std::string::npos;
         while (pos < s.size()) {
+            pace.check();
             std::size_t at = pos;
             char32_t c = unicode::decode(s, pos);
             if (c == ')' || isPatternSpace(c)) {
@@ -145,6 +154,7 @@ std::string replaceBracketed(const std::string& s, bool image, Make make) {
         return *stopAt;
     };
     while (i < s.size()) {
+        pace.check();
         std::size_t open = image ? s.find("![", i) : s.find('[', i);
         if (open == std::string::npos) break;
         std::size_t textStart = open + (image ? 2 : 1);
@@ -176,7 +186,165 @@ void replacePattern(std::string& s, const regex::Regex& pattern, std::string_vie
     }
 }
 
-std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
+// Whether the character at `at`, or with `before` the one that ends there, is the marker or one
+// of the pattern dialect's word characters ("\w"). The text is well-formed UTF-8. What the
+// dialect says of a character outside ASCII is asked once and kept.
+class WordTest {
+  public:
+    bool markerOrWord(std::string_view s, std::size_t at, bool before, char marker) {
+        if (before ? at == 0 : at >= s.size()) return false;
+        std::size_t start = at;
+        if (before) {
+            do {
+                --start;
+            } while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80);
+        }
+        const auto c = static_cast<unsigned char>(s[start]);
+        if (c < 0x80) {
+            return c == static_cast<unsigned char>(marker) ||
+                   ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        }
+        std::size_t end = start;
+        const char32_t scalar = unicode::decode(s, end);
+        auto known = known_.find(scalar);
+        if (known == known_.end()) {
+            static const regex::Regex word("\\w");
+            known = known_.emplace(scalar, word.matchesWhole(s.substr(start, end - start))).first;
+        }
+        return known->second;
+    }
+
+  private:
+    std::unordered_map<char32_t, bool> known_;
+};
+
+// A kind of marked span: "**strong**" (doubled) or "*emphasis*" (single, and neither touching a
+// word nor another marker), and what stands in place of its markers.
+struct MarkedSpan {
+    char marker;
+    bool doubled;
+    std::string_view open;
+    std::string_view close;
+};
+
+// The text with every such span, leftmost first, its markers replaced; nothing when there is
+// none, or when the result would pass the results' size limit. The spans the patterns
+// "\*\*([^*]+)\*\*" and "(?<![*\w])\*([^*]+)\*(?![*\w])" (and their "_" and "~" forms) find, in one
+// pass that looks at each character about twice: the content holds no marker, so a span can only
+// close at the next one.
+std::optional<std::string> replaceMarked(const std::string& s, const MarkedSpan& span,
+                                         WordTest& word) {
+    const std::size_t n = s.size();
+    const std::size_t width = span.doubled ? 2 : 1;
+    const char marker = span.marker;
+    std::string out;
+    std::size_t copied = 0;
+    textrun::Pace pace(1024);
+    for (std::size_t i = s.find(marker); i != std::string::npos;) {
+        pace.check();
+        const bool opens =
+            span.doubled ? i + 1 < n && s[i + 1] == marker : !word.markerOrWord(s, i, true, marker);
+        std::size_t j = std::string::npos;
+        if (opens) {
+            j = s.find(marker, i + width);
+            if (j == std::string::npos) break;  // no span can close anywhere on
+        }
+        const bool closes = opens && j > i + width &&
+                            (span.doubled ? j + 1 < n && s[j + 1] == marker
+                                          : !word.markerOrWord(s, j + 1, false, marker));
+        if (!closes) {
+            i = s.find(marker, i + 1);
+            continue;
+        }
+        if (copied == 0) out.reserve(n + n / 8);
+        out.append(s, copied, i - copied);
+        out.append(span.open);
+        out.append(s, i + width, j - i - width);
+        out.append(span.close);
+        copied = j + width;
+        if (out.size() > kMaxResultBytes) return std::nullopt;
+        i = s.find(marker, copied);
+    }
+    if (copied == 0) return std::nullopt;
+    out.append(s, copied, std::string::npos);
+    if (out.size() > kMaxResultBytes) return std::nullopt;
+    return out;
+}
+
+// Strong, emphasis and struck-through text, each kind in its turn, written with `tags` (open and
+// close for strong, emphasis and struck, or none). A text that is not well-formed UTF-8 goes
+// through the patterns themselves, which read each malformed sequence as U+FFFD.
+void replaceEmphasis(std::string& s, const std::string_view (&tags)[6]) {
+    static const regex::Regex strongStars(R"(\*\*([^*]+)\*\*)");
+    static const regex::Regex strongUnderscores("__([^_]+)__");
+    static const regex::Regex emStar(R"((?<![*\w])\*([^*]+)\*(?![*\w]))");
+    static const regex::Regex emUnderscore(R"((?<![_\w])_([^_]+)_(?![_\w]))");
+    static const regex::Regex struck("~~([^~]+)~~");
+    const MarkedSpan spans[] = {{'*', true, tags[0], tags[1]},
+                                {'_', true, tags[0], tags[1]},
+                                {'*', false, tags[2], tags[3]},
+                                {'_', false, tags[2], tags[3]},
+                                {'~', true, tags[4], tags[5]}};
+    if (!utf8::isValid(s)) {
+        const regex::Regex* patterns[] = {&strongStars, &strongUnderscores, &emStar, &emUnderscore,
+                                          &struck};
+        for (std::size_t k = 0; k < std::size(spans); ++k) {
+            textrun::checkStopped();
+            const std::string replacement =
+                std::string(spans[k].open) + "$1" + std::string(spans[k].close);
+            replacePattern(s, *patterns[k], replacement);
+        }
+        return;
+    }
+    WordTest word;
+    for (const MarkedSpan& span : spans) {
+        if (auto replaced = replaceMarked(s, span, word)) s = std::move(*replaced);
+    }
+}
+
+// The leftmost spans "`content`" (content without backticks, never empty), as the pattern
+// "`([^`]+)`" finds them: f(begin, end) for each, the content lying between.
+template <typename F>
+void forEachCodeSpan(std::string_view s, F f) {
+    textrun::Pace pace(1024);
+    for (std::size_t i = s.find('`'); i != std::string_view::npos;) {
+        pace.check();
+        const std::size_t j = s.find('`', i + 1);
+        if (j == std::string_view::npos) return;
+        if (j == i + 1) {
+            i = j;
+            continue;
+        }
+        f(i, j + 1);
+        i = s.find('`', j + 1);
+    }
+}
+
+// Markdown::escape of the text added to `out`, a piece at a time so that a stop is seen.
+void appendEscaped(std::string& out, std::string_view text) {
+    constexpr std::size_t kPiece = 1 << 20;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+        textrun::checkStopped();
+        for (char c : text.substr(at, kPiece)) {
+            switch (c) {
+                case '&':
+                    out.append("&amp;");
+                    break;
+                case '<':
+                    out.append("&lt;");
+                    break;
+                case '>':
+                    out.append("&gt;");
+                    break;
+                default:
+                    out.push_back(c);
+            }
+        }
+    }
+}
+
+template <typename Line>
+std::string joined(const std::vector<Line>& lines, std::string_view separator) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i) out.append(separator);
@@ -210,44 +378,35 @@ std::string Markdown::escape(std::string_view text) {
 
 namespace {
 
-// Inline HTML of a text the caller gives away, so that a long paragraph is not copied once more.
-std::string inlineHtmlOf(std::string input) {
-    static const regex::Regex codeSpan("`([^`]+)`");
-    static const regex::Regex strongStars(R"(\*\*([^*]+)\*\*)");
-    static const regex::Regex strongUnderscores("__([^_]+)__");
-    static const regex::Regex emStar(R"((?<![*\w])\*([^*]+)\*(?![*\w]))");
-    static const regex::Regex emUnderscore(R"((?<![_\w])_([^_]+)_(?![_\w]))");
-    static const regex::Regex struck("~~([^~]+)~~");
-
-    std::string text = withoutDelimiters(std::move(input));
+// Inline HTML of a text read where it is; a copy the caller `owned` is let go once read, so that a
+// long paragraph is not held once more while the passes copy it. Each pass reads the text once and
+// copies it only when it changes something; a stopped run ends within any of them.
+std::string inlineHtmlOf(std::string_view input, std::string* owned = nullptr) {
+    static constexpr std::string_view tags[6] = {"<strong>", "</strong>", "<em>",
+                                                 "</em>",    "<del>",     "</del>"};
+    // Read where it is, unless it holds NUL or U+0001.
+    std::string cleaned;
+    std::string_view text = input;
+    if (input.find_first_of(std::string_view("\0\x01", 2)) != std::string_view::npos) {
+        cleaned = withoutDelimiters(std::string(input));
+        text = cleaned;
+    }
     InlineState state;
     std::string s;
     s.reserve(text.size() + text.size() / 8);
     std::size_t pos = 0;
-    try {
-        codeSpan.forEachMatch(
-            text,
-            [&](const regex::Match& m) {
-                const auto& whole = m.groups[0];
-                const auto& content = m.groups[1];
-                s.append(Markdown::escape(std::string_view(text).substr(pos, whole.begin - pos)));
-                s.push_back('\x01');
-                s.append(std::to_string(state.spans.size()));
-                s.push_back('\x01');
-                state.spans.push_back(text.substr(content.begin, content.end - content.begin));
-                pos = whole.end;
-                return true;
-            },
-            regex::GroupText::offsetsOnly);
-    } catch (const ToolError&) {
-        // No code spans then, rather than some of them.
-        s.clear();
-        state.spans.clear();
-        pos = 0;
-    }
-    s.append(Markdown::escape(std::string_view(text).substr(pos)));
-    // A long paragraph is copied by every pass below; the copy it started from can go.
-    std::string().swap(text);
+    forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
+        appendEscaped(s, std::string_view(text).substr(pos, begin - pos));
+        s.push_back('\x01');
+        s.append(std::to_string(state.spans.size()));
+        s.push_back('\x01');
+        state.spans.emplace_back(text.substr(begin + 1, end - begin - 2));
+        pos = end;
+    });
+    appendEscaped(s, std::string_view(text).substr(pos));
+    // A long paragraph is copied by every pass below; the copies it started from can go.
+    std::string().swap(cleaned);
+    if (owned) std::string().swap(*owned);
 
     textrun::checkStopped();
     s = replaceBracketed(s, true, [&](std::string_view alt, std::string_view src) {
@@ -259,17 +418,8 @@ std::string inlineHtmlOf(std::string input) {
         if (isScriptAddress(href, false)) return std::string(label);
         return "<a href=\"" + state.attribute(href) + "\">" + std::string(label) + "</a>";
     });
-    // Each pass over a long paragraph takes a while: a stopped run ends between them.
-    const std::pair<const regex::Regex*, std::string_view> passes[] = {
-        {&strongStars, "<strong>$1</strong>"},
-        {&strongUnderscores, "<strong>$1</strong>"},
-        {&emStar, "<em>$1</em>"},
-        {&emUnderscore, "<em>$1</em>"},
-        {&struck, "<del>$1</del>"}};
-    for (const auto& [pattern, replacement] : passes) {
-        textrun::checkStopped();
-        replacePattern(s, *pattern, replacement);
-    }
+    textrun::checkStopped();
+    replaceEmphasis(s, tags);
     textrun::checkStopped();
 
     if (state.spans.empty()) return s;
@@ -281,16 +431,11 @@ std::string inlineHtmlOf(std::string input) {
 }  // namespace
 
 std::string Markdown::inlineHtml(std::string_view input) {
-    return inlineHtmlOf(std::string(input));
+    return inlineHtmlOf(input);
 }
 
 std::string Markdown::inlineText(std::string_view input) {
-    static const regex::Regex codeSpan("`([^`]+)`");
-    static const regex::Regex strongStars(R"(\*\*([^*]+)\*\*)");
-    static const regex::Regex strongUnderscores("__([^_]+)__");
-    static const regex::Regex emStar(R"((?<![*\w])\*([^*]+)\*(?![*\w]))");
-    static const regex::Regex emUnderscore(R"((?<![_\w])_([^_]+)_(?![_\w]))");
-    static const regex::Regex struck("~~([^~]+)~~");
+    static constexpr std::string_view none[6] = {};
     static constexpr std::string_view escapable = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
     static const regex::Regex autolink(R"(<([A-Za-z][A-Za-z0-9+.\-]{1,31}:[^\s<>]*)>)");
 
@@ -317,35 +462,20 @@ std::string Markdown::inlineText(std::string_view input) {
             }
         }
     };
-    try {
-        codeSpan.forEachMatch(
-            text,
-            [&](const regex::Match& m) {
-                const auto& content = m.groups[1];
-                appendText(std::string_view(text).substr(pos, m.groups[0].begin - pos));
-                hide(text.substr(content.begin, content.end - content.begin));
-                pos = m.groups[0].end;
-                return true;
-            },
-            regex::GroupText::offsetsOnly);
-    } catch (const ToolError&) {
-        // No code spans then, rather than some of them.
-        s.clear();
-        spans.clear();
-        pos = 0;
-    }
+    forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
+        appendText(std::string_view(text).substr(pos, begin - pos));
+        hide(text.substr(begin + 1, end - begin - 2));
+        pos = end;
+    });
     appendText(std::string_view(text).substr(pos));
     std::string().swap(text);
     s = replaceBracketed(s, true,
                          [](std::string_view alt, std::string_view) { return std::string(alt); });
     s = replaceBracketed(
         s, false, [](std::string_view label, std::string_view) { return std::string(label); });
-    replacePattern(s, autolink, "$1");
-    replacePattern(s, strongStars, "$1");
-    replacePattern(s, strongUnderscores, "$1");
-    replacePattern(s, emStar, "$1");
-    replacePattern(s, emUnderscore, "$1");
-    replacePattern(s, struck, "$1");
+    // Without a "<" the pattern finds nothing, and a well-formed text stays as it is.
+    if (s.find('<') != std::string::npos || !utf8::isValid(s)) replacePattern(s, autolink, "$1");
+    replaceEmphasis(s, none);
     if (spans.empty()) return s;
     return expandMarkers(s, spans, [&](std::size_t i) { return spans[i]; });
 }
@@ -359,18 +489,27 @@ std::string Markdown::html(std::string_view markdown) {
     regex::Regex::Searcher listItem(listPattern);
 
     std::vector<std::string> blocks;
-    std::vector<std::string> para;
-    std::vector<std::string> code;
+    // Lines are kept where they are in the text until their block is written.
+    std::vector<std::string_view> para;
+    std::vector<std::string_view> code;
     bool inCode = false;
     std::string openList;
 
     auto flushPara = [&] {
         if (para.empty()) return;
-        // The lines, and the joined text, are let go as the paragraph is rendered: one long
-        // line would otherwise be held twice more while every pass copies it.
-        std::string text = joined(para, " ");
+        // One line is read where it is; the joined text of several is let go as the paragraph
+        // is rendered: a long one would otherwise be held twice more while every pass copies it.
+        std::string html;
+        if (para.size() == 1) {
+            html = inlineHtmlOf(para.front());
+        } else {
+            std::string text = joined(para, " ");
+            html = inlineHtmlOf(text, &text);
+        }
         para.clear();
-        blocks.push_back("<p>" + inlineHtmlOf(std::move(text)) + "</p>");
+        html.insert(0, "<p>");
+        html.append("</p>");
+        blocks.push_back(std::move(html));
     };
     auto closeList = [&] {
         if (openList.empty()) return;
@@ -378,7 +517,13 @@ std::string Markdown::html(std::string_view markdown) {
         openList.clear();
     };
     auto appendCode = [&] {
-        blocks.push_back("<pre><code>" + escape(joined(code, "\n")) + "</code></pre>");
+        std::string html = "<pre><code>";
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            if (i) html.push_back('\n');
+            appendEscaped(html, code[i]);
+        }
+        html.append("</code></pre>");
+        blocks.push_back(std::move(html));
         code.clear();
     };
     // Only lines that begin with one of the markers' first characters can match; the rest are
@@ -480,6 +625,7 @@ std::string Markdown::html(std::string_view markdown) {
     if (inCode) appendCode();
     flushPara();
     closeList();
+    if (blocks.size() == 1) return std::move(blocks.front());
     return joined(blocks, "\n");
 }
 

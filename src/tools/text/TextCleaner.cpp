@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/tool/TextRunStop.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/unicode/Collation.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -101,8 +102,11 @@ std::string TextCleaner::run(const std::string& text, const std::string& mode,
     } else if (mode == "dedupe") {
         // Canonically equivalent lines count as the same line.
         std::unordered_set<std::string> seen;
-        std::erase_if(lines,
-                      [&](std::string_view l) { return !seen.insert(unicode::nfc(l)).second; });
+        textrun::Pace pace;
+        std::erase_if(lines, [&](std::string_view l) {
+            pace.check();
+            return !seen.insert(unicode::nfc(l)).second;
+        });
     } else if (mode == "sort") {
         unicode::StandardCollator().sort(lines);
     } else if (mode == "reverse") {
@@ -110,7 +114,11 @@ std::string TextCleaner::run(const std::string& text, const std::string& mode,
     } else if (mode == "spaces") {
         std::vector<std::string> collapsed;
         collapsed.reserve(lines.size());
-        for (auto line : lines) collapsed.push_back(collapseSpaces(line));
+        textrun::Pace pace;
+        for (auto line : lines) {
+            pace.check();
+            collapsed.push_back(collapseSpaces(line));
+        }
         return text::joinWith(collapsed, "\n");
     } else if (mode == "number") {
         return numberLines(lines);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "core/tool/TextRunStop.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 
@@ -100,6 +101,8 @@ Script shortestEdit(const std::vector<int>& a, const std::vector<int>& b) {
         trace.emplace_back(v.begin() + (rounds + 2 - d), v.begin() + (rounds + 2 + d + 1));
         stored += static_cast<std::size_t>(2 * d + 1);
         if (stored > kTraceBudget || work > kWorkBudget) return coarseEdit(a, b);
+        // A round can take a moment on long texts: a stopped run ends between two.
+        textrun::checkStopped();
         for (long k = -d; k <= d; k += 2) {
             long x;
             if (k == -d || (k != d && at(k - 1) < at(k + 1))) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/tool/TextRunStop.hpp"
 #include "platform/unicode/Segments.hpp"
 #include "platform/unicode/Unicode.hpp"
 #include "tools/text/Lines.hpp"
@@ -73,7 +74,8 @@ std::string wordLine(const std::string& word, std::int64_t count, std::int64_t t
 std::string topWords(std::string_view text, bool skipStopWords) {
     std::unordered_map<std::string, std::int64_t> counts;
     std::int64_t total = 0;
-    unicode::forEachWord(text, [&](std::string_view word) {
+    unicode::forEachWord(text, [&, pace = textrun::Pace()](std::string_view word) mutable {
+        pace.check();
         ++total;
         std::string t = token(word);
         if (skipStopWords && stopWords().count(t)) return;
@@ -104,7 +106,8 @@ struct TokenList {
 TokenList tokenList(std::string_view text) {
     TokenList list;
     std::unordered_map<std::string, std::uint32_t> known;
-    unicode::forEachWord(text, [&](std::string_view word) {
+    unicode::forEachWord(text, [&, pace = textrun::Pace()](std::string_view word) mutable {
+        pace.check();
         auto [at, added] =
             known.try_emplace(token(word), static_cast<std::uint32_t>(list.names.size()));
         if (added) list.names.push_back(at->first);
@@ -183,7 +186,10 @@ WordFrequency::WordFrequency() : TextTool(frequencyDeclaration()) {}
 
 std::vector<std::string> WordFrequency::tokens(std::string_view text) {
     std::vector<std::string> out;
-    unicode::forEachWord(text, [&](std::string_view word) { out.push_back(token(word)); });
+    unicode::forEachWord(text, [&, pace = textrun::Pace()](std::string_view word) mutable {
+        pace.check();
+        out.push_back(token(word));
+    });
     return out;
 }
 

@@ -47,6 +47,8 @@ std::string Calculator::run(const std::string& text, const std::string& mode, co
             } catch (const MathExpr::Err& e) {
                 out += std::string("\u26A0\uFE0E ") + e.what();
                 warned = true;
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 out += "\u26A0\uFE0E Error";
                 warned = true;

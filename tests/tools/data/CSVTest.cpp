@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stop_token>
+
+#include "core/tool/TextRunStop.hpp"
+#include "core/tool/ToolValues.hpp"
 #include "tools/data/CSV.hpp"
 
 using namespace quorvant;
@@ -149,3 +153,51 @@ TEST(CSVTest, ByteOrderMarkInTheFirstFieldSurvivesWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows each reader hands over, as a table.
+Table byFields(std::string_view text, std::optional<char> delimiter) {
+    Table rows;
+    CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields& fields) {
+        Row row;
+        for (std::size_t k = 0; k < fields.size(); ++k) row.emplace_back(fields[k]);
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+}  // namespace
+
+// Rows read into one buffer a row are the rows the table reader reads: quotes, doubled quotes,
+// line breaks inside quotes, CR LF, a quote never closed, empty fields and empty lines.
+TEST(CSVTest, FieldsReadAsRows) {
+    const std::string texts[] = {"a,b\n1,2", "\"x,\"\"y\"\"\",\n\n,\r\n\"line\nbreak\",z\r\n",
+                                 "a;b\n\"open;x\nmore", ",,\n,", "\xEF\xBB\xBFh\tv\n1\t"};
+    for (const std::string& text : texts)
+        EXPECT_EQ(byFields(text, std::nullopt), CSV::parse(text)) << text;
+}
+
+// A stop asked for before or while a long table is read ends the reading with Cancelled, within
+// a row of a million fields too.
+TEST(CSVTest, ReadingStopsPartWay) {
+    std::stop_source before;
+    before.request_stop();
+    const std::string wide(1 << 20, ',');
+    {
+        const textrun::Scope scope(before.get_token());
+        EXPECT_THROW(CSV::parse(wide), Cancelled);
+        EXPECT_THROW(CSV::forEachRowOf(wide, ',', [](const CSV::Fields&) {}), Cancelled);
+    }
+    std::stop_source during;
+    const textrun::Scope scope(during.get_token());
+    std::string tall;
+    for (int i = 0; i < 100000; ++i) tall += "a,b\n";
+    std::size_t rows = 0;
+    EXPECT_THROW(CSV::forEachRow(tall, ',',
+                                 [&](std::span<const std::string>) {
+                                     if (++rows == 10) during.request_stop();
+                                 }),
+                 Cancelled);
+    EXPECT_LT(rows, 10000u);
+}

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+#include <stop_token>
+#include <thread>
+
 #include "CaseTable.hpp"
+#include "core/tool/TextRunStop.hpp"
+#include "core/tool/ToolValues.hpp"
+#include "platform/regex/Regex.hpp"
 #include "tools/text/Markdown.hpp"
 
 using namespace quorvant;
@@ -123,4 +131,66 @@ TEST(MarkdownTest, LongRunsOfOpenBracketsStayText) {
     std::string images;
     for (int i = 0; i < 5000; ++i) images += "![";
     EXPECT_EQ(Markdown::html(images), "<p>" + images + "</p>");
+}
+
+namespace {
+
+// What the inline passes gave when each was a pattern replacement: the strong, emphasis and
+// struck-through patterns in turn over the escaped text (no code spans, links or entities here).
+std::string byPatterns(const std::string& text, bool tags) {
+    static const regex::Regex strongStars(R"(\*\*([^*]+)\*\*)");
+    static const regex::Regex strongUnderscores("__([^_]+)__");
+    static const regex::Regex emStar(R"((?<![*\w])\*([^*]+)\*(?![*\w]))");
+    static const regex::Regex emUnderscore(R"((?<![_\w])_([^_]+)_(?![_\w]))");
+    static const regex::Regex struck("~~([^~]+)~~");
+    std::string s = strongStars.replaceAll(text, tags ? "<strong>$1</strong>" : "$1");
+    s = strongUnderscores.replaceAll(s, tags ? "<strong>$1</strong>" : "$1");
+    s = emStar.replaceAll(s, tags ? "<em>$1</em>" : "$1");
+    s = emUnderscore.replaceAll(s, tags ? "<em>$1</em>" : "$1");
+    return struck.replaceAll(s, tags ? "<del>$1</del>" : "$1");
+}
+
+}  // namespace
+
+// The inline passes read the text once each, and find exactly the spans the patterns found:
+// markers in runs, next to words of any script and digits, at the ends and back to back.
+TEST(MarkdownTest, EmphasisSpansAreThePatterns) {
+    const std::vector<std::string> pieces = {"*", "*",  "_",          "_",     "~",      "~~",
+                                             "a", "7",  " ",          "é",     "\u0301", "\u05D0",
+                                             "!", "\n", "\U0001D400", "\u200D"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % 14);
+        for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+        ASSERT_EQ(Markdown::inlineHtml(text), byPatterns(text, true)) << text;
+        ASSERT_EQ(Markdown::inlineText(text), byPatterns(text, false)) << text;
+    }
+    // Malformed UTF-8 reads as U+FFFD, as the patterns read it.
+    EXPECT_EQ(Markdown::inlineHtml("**a\xff**"), "<strong>a\uFFFD</strong>");
+}
+
+// A stop asked for before or during a long paragraph ends the rendering with Cancelled, in the
+// line loop, the escaping, the code spans, the links and the emphasis alike.
+TEST(MarkdownTest, StopsPartWay) {
+    const std::vector<std::string> texts = {
+        std::string(1 << 16, '\n'), std::string(3 << 20, '&'), std::string(1 << 14, '`'),
+        std::string(1 << 15, '[') + "](", std::string(1 << 14, '*')};
+    for (const std::string& text : texts) {
+        std::stop_source source;
+        source.request_stop();
+        const textrun::Scope scope(source.get_token());
+        EXPECT_THROW(Markdown::html(text), Cancelled) << text.substr(0, 2);
+    }
+    // Asked while the patterns run: a link target that is never closed, with a stop due later.
+    std::stop_source source;
+    const textrun::Scope scope(source.get_token());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        source.request_stop();
+    });
+    std::string paragraph;
+    for (int i = 0; i < 8; ++i) paragraph += std::string(1 << 20, 'a') + "**b** ";
+    EXPECT_THROW(for (int i = 0; i < 1000; ++i) Markdown::html(paragraph), Cancelled);
+    stopper.join();
 }

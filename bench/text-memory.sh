@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Peak memory of light tools over large inputs, as a multiple of the input's size (maximum
+# resident set from /usr/bin/time -v): Markdown to HTML of one 100 MB paragraph, and the profile
+# of a table of a million columns, with the peers' figures beside them (pandoc's HTML writer, and
+# Python's csv reader keeping nothing). Then PDFs whose bookmarks, page tree, name tree or form
+# fields lead back to themselves, read by pdfinfo: seconds and peak memory.
+# Usage: bench/text-memory.sh [BUILD]
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+need_release
+need python3 /usr/bin/time bc
+export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME"
+
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+piece = "Some **bold** and _slanted_ text, `code`, ~~old~~ and [a link](https://example.org/x) here. "
+with open(f"{work}/one-line.md", "w") as f:
+    f.write(piece * (100_000_000 // len(piece)))
+# A million columns: names, then two rows of numbers, about 21 MB.
+with open(f"{work}/wide.csv", "w") as f:
+    f.write(",".join("col%06d" % k for k in range(1_000_000)) + "\n")
+    for r in range(2):
+        f.write(",".join(str((k * 7 + r) % 100000) for k in range(1_000_000)) + "\n")
+PY
+
+# Peak resident memory (kB) and seconds of one command reading `input` on standard input.
+peak() {
+    local input=$1
+    shift
+    /usr/bin/time -v "$@" <"$input" >/dev/null 2>"$work/time" || true
+    local kb seconds
+    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+    [ -n "$kb" ] || { echo "failed: $(tail -1 "$work/time")"; return; }
+    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time")
+    local bytes
+    bytes=$(stat -c %s "$input")
+    printf '%8.1f MB  %5.1f× input  %s\n' "$(echo "$kb / 1024" | bc -l)" \
+        "$(echo "$kb * 1024 / $bytes" | bc -l)" "$seconds"
+}
+
+printf '%-42s %s\n' "markdown.toHTML, 100 MB on one line" "$(peak "$work/one-line.md" "$q" run markdown.toHTML)"
+if command -v pandoc >/dev/null; then
+    # pandoc takes minutes over the whole paragraph: its first 10 MB show its measure.
+    head -c 10000000 "$work/one-line.md" >"$work/ten.md"
+    printf '%-42s %s\n' "  pandoc -f markdown -t html, 10 MB" "$(peak "$work/ten.md" pandoc -f markdown -t html)"
+fi
+printf '%-42s %s\n' "csv.profile, 1,000,000 columns ($(($(stat -c %s "$work/wide.csv") / 1000000)) MB)" \
+    "$(peak "$work/wide.csv" "$q" run csv.profile)"
+printf '%-42s %s\n' "  python3 csv reader" \
+    "$(peak "$work/wide.csv" python3 -c 'import csv,sys; [len(r) for r in csv.reader(sys.stdin)]')"
+
+# PDFs going round: each read by pdfinfo, with the time it took and the memory it held.
+bash "$top/tests/robustness/circular-pdf.sh" --make "$work/pdf" >/dev/null
+for pdf in "$work"/pdf/*.pdf; do
+    /usr/bin/time -v timeout -s KILL 120 prlimit --as=4000000000 "$q" run pdfinfo.info "$pdf" \
+        >/dev/null 2>"$work/time" </dev/null || true
+    printf '%-42s %8.1f MB  %s\n' "pdfinfo.info $(basename "$pdf")" \
+        "$(echo "$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time") / 1024" | bc -l)" \
+        "$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time")"
+done
