@@ -95,7 +95,7 @@ def sweep_run(sweep, job):
         left = sorted(slots_of(output, sweep.work) & watched)
         rel = os.path.relpath(source, sweep.corpus)
         sweep.settle("%s on %s" % (command, rel),
-                     ["kept the %s marker in %s" % (", ".join(left), os.path.basename(output))] if left else [],
+                     ["kept the %s marker in %s" % (slot, os.path.basename(output)) for slot in left],
                      stderr, command, [source])
     return checked
 

@@ -91,15 +91,13 @@ class Sweep:
 
     def settle(self, what, problems, stderr="", command="", inputs=()):
         """Records the problems of one case, unless a known fault explains them."""
-        if not problems:
-            return True
-        reason = known_reason(command, inputs)
-        if reason:
-            self.known_seen.setdefault(reason, []).append(what)
-            return False
         for p in problems:
-            self.fail(what, p, stderr)
-        return False
+            reason = known_reason(command, inputs, p)
+            if reason:
+                self.known_seen.setdefault(reason, []).append(what + ": " + p)
+            else:
+                self.fail(what, p, stderr)
+        return not problems
 
     def finish(self, summary):
         took = time.monotonic() - self.started
@@ -157,7 +155,7 @@ def one_sentence_problem(stderr):
 # --- judges -------------------------------------------------------------------------------------
 
 IMAGE_BY_VIPS = {".heic", ".heif", ".avif", ".jp2", ".j2k", ".jxl"}
-IMAGE_BY_MAGICK = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tif", ".tiff", ".webp", ".icns"}
+IMAGE_BY_MAGICK = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tif", ".tiff", ".webp"}
 MEDIA = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".mp3", ".m4a", ".wav", ".flac", ".ogg", ".opus",
          ".aac", ".aif", ".aiff", ".caf", ".avi", ".gif_"}
 ZIPPED = {".zip", ".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp", ".epub"}
@@ -230,6 +228,8 @@ def judge(path):
             return None, "json"
         except ValueError as e:
             return "not JSON: %s" % e, "json"
+    if ext == ".icns":
+        return _icns_problem(data), "icns"
     if ext == ".qvnt":
         return (None if data.startswith(b"QVNT1") else "no QVNT1 header"), "header"
     if ext in TEXT:
@@ -241,6 +241,26 @@ def judge(path):
     return None, "unjudged"
 
 
+def _icns_problem(data):
+    """ImageMagick reads no ICNS: its header and entries are checked here, each entry's PNG by
+    identify."""
+    if data[:4] != b"icns" or int.from_bytes(data[4:8], "big") != len(data):
+        return "no ICNS header of the file's length"
+    at = 8
+    while at < len(data):
+        size = int.from_bytes(data[at + 4:at + 8], "big")
+        if size < 8 or at + size > len(data):
+            return "an ICNS entry runs past the end"
+        body = data[at + 8:at + size]
+        if body.startswith(b"\x89PNG"):
+            done = subprocess.run(["identify", "-regard-warnings", "png:-"], input=body,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+            if done.returncode != 0:
+                return "an ICNS entry's PNG: " + done.stderr.decode("utf-8", "replace")[-200:]
+        at += size
+    return None
+
+
 def written_files(stdout, out):
     """The files a run named on standard output, when it named files: every line a path."""
     lines = [l for l in stdout.split("\n") if l]
@@ -250,24 +270,25 @@ def written_files(stdout, out):
 
 
 # --- faults being mended elsewhere --------------------------------------------------------------
-# Each line: the command (a regular expression over "tool.mode"), the inputs (a regular
-# expression over their names in the corpus), and why. Drop a line once its mend is merged.
+# Each line: the command (a regular expression matched at the start of "tool.mode"), the inputs (a
+# regular expression searched in their file names), the problem (searched in what the sweep found)
+# and why. Drop a line once its mend is merged.
 KNOWN = [
-    (r"frames\.", r"video-2x2|video-33x17", "frames crash on small video"),
-    (r"imgmeta\.strip", r"extended-xmp", "imgmeta.strip keeps Extended XMP"),
-    (r"imgmeta\.strip", r"multipage|real-multipage", "imgmeta.strip of a multi-page TIFF"),
-    (r"pdfsign\.", r"", "pdfsign typed scripts"),
-    (r"pdfmeta\.strip", r"features", "pdfmeta.strip keeps XMP"),
-    (r"pdfredact\.", r"features", "pdfredact keeps form field values"),
-    (r"doc2pdf\.", r"\.rtf$", "doc2pdf of RTF"),
-    (r"imgsplit\.", r"", "imgsplit drops the last column"),
-    (r".*", r"outline-loop", "PDF outline loops"),
+    (r"frames\.", r"video-2x2", r"", "frames crash on small video"),
+    (r"imgmeta\.strip", r"extended-xmp", r"ExtendedXmp", "imgmeta.strip keeps Extended XMP"),
+    (r"imgmeta\.strip", r"multipage", r"^frames", "imgmeta.strip of a multi-page TIFF"),
+    (r"pdfsign\.typed", r"", r"", "pdfsign typed scripts"),
+    (r"pdfmeta\.strip", r"", r"Pdfxmp", "pdfmeta.strip keeps XMP"),
+    (r"pdfredact\.", r"", r"Pdffield|^form fields", "pdfredact keeps form fields"),
+    (r"doc2pdf\.", r"\.rtf$", r"", "doc2pdf of RTF"),
+    (r"imgsplit\.", r"", r"", "imgsplit drops the last column"),
+    (r"", r"outline-loop", r"", "PDF outline loops"),
 ]
 
 
-def known_reason(command, inputs):
+def known_reason(command, inputs, problem):
     names = " ".join(os.path.basename(i) for i in inputs)
-    for cmd, inp, reason in KNOWN:
-        if re.match(cmd, command) and re.search(inp, names):
+    for cmd, inp, found, reason in KNOWN:
+        if re.match(cmd, command) and re.search(inp, names) and re.search(found, problem):
             return reason
     return None
