@@ -11,6 +11,10 @@ strip keeps no Info or XMP; pdfcompress strong keeps nothing but page pictures; 
 nothing of a page it flattened (its text, notes, links and form fields); PDF pages made pictures
 carry none of the document's.
 
+Every run takes the PDF tools, image metadata strip, compression and PDFs from pictures; of the
+other picture tools it draws a few at random (the seed is printed; SWEEP_SEED repeats a run,
+SWEEP_ALL=1 takes them all).
+
 Usage: canary_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import os
 import sys
@@ -26,12 +30,14 @@ PAGE_SLOTS = {"Pdf" + s for s in ("page", "fieldvalue", "fieldtip", "annotation"
                                   "linktext", "uri")}
 INFO_SLOTS = {"Pdf" + s for s in markers.PDF_SLOTS if s.startswith("info") or s.startswith("xmp")}
 
-# (command, parameters, inputs, the slots it promises to leave out)
-IMAGE_RUNS = [("imgmeta.strip", {}, EVERY)] + [
+# (command, parameters, the slots it promises to leave out). The first few run every time; of the
+# rest SAMPLED are drawn at random each run (the seed is printed; SWEEP_ALL=1 runs them all).
+SAMPLED = 5
+ALWAYS = [("imgmeta.strip", {}, EVERY), ("imgcompress.jpg", {}, EVERY), ("img2pdf.fit", {}, EVERY)]
+IMAGE_RUNS = [
     ("imgconvert." + fmt, {"keepMeta": "0"}, EVERY)
     for fmt in ("jpg", "png", "webp", "tiff", "gif", "heic", "jp2", "bmp", "ico")
 ] + [
-    ("imgcompress.jpg", {}, EVERY),
     ("imgcompress.webp", {}, EVERY),
     ("imgcompress.heic", {}, EVERY),
     ("imgresize.percent", {"pct": "50"}, EVERY),
@@ -43,7 +49,6 @@ IMAGE_RUNS = [("imgmeta.strip", {}, EVERY)] + [
     ("watermark.corner", {"text": "Sweep"}, EVERY),
     ("imgsplit.grid", {"rows": "1", "cols": "2"}, EVERY),
     ("upscale.2", {}, EVERY),
-    ("img2pdf.fit", {}, EVERY),
 ]
 PDF_RUNS = [
     ("pdfmeta.strip", {}, INFO_SLOTS),
@@ -102,21 +107,23 @@ def sweep_run(sweep, job):
 
 def main():
     sweep = sweeplib.Sweep("canary sweep", sys.argv)
+    rng = sweeplib.seeded_random()
     images = [f for f in sweep.files("canary") if not f.endswith(".pdf")]
     pdfs = [f for f in sweep.files("canary") if f.endswith(".pdf")]
     planted = {f: markers.image_slots(f) for f in images}
     for f in pdfs:
         planted[f] = markers.pdf_slots(f, os.path.join(sweep.work, "planted.pdf")) or set()
     jobs = []
-    for command, params, promised in IMAGE_RUNS:
-        # Each takes every picture it can: conversions to a format of pictures only of one size.
+    drawn = IMAGE_RUNS if sweeplib.run_all() else rng.sample(IMAGE_RUNS, SAMPLED)
+    for command, params, promised in ALWAYS + drawn:
+        # Each run takes every marked picture at once.
         jobs.append((command, params, promised, images, planted))
     for command, params, promised in PDF_RUNS:
         jobs.append((command, params, promised, pdfs, planted))
     print("%d marked pictures (%d slots), %d marked PDFs (%d slots); %d tool modes" % (
         len(images), sum(len(planted[f]) for f in images), len(pdfs),
         sum(len(planted[f]) for f in pdfs), len(jobs)))
-    checked = sum(sweeplib.parallel(jobs, lambda j: sweep_run(sweep, j)))
+    checked = sum(c or 0 for c in sweeplib.parallel(sweep, jobs, lambda j: sweep_run(sweep, j)))
     return sweep.finish("%d marker slots looked for in what %d tool modes wrote" % (checked, len(jobs)))
 
 

@@ -212,7 +212,7 @@ def main():
             continue
         for source in (inputs if sweeplib.run_all() else [rng.choice(inputs)]):
             jobs.append((case, source))
-    counted = sum(sweeplib.parallel(jobs, lambda j: check(sweep, j)))
+    counted = sum(c or 0 for c in sweeplib.parallel(sweep, jobs, lambda j: check(sweep, j)))
     return sweep.finish("%d tool modes, %d facts compared before and after" % (len(jobs), counted))
 
 

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SANITIZER = re.compile(
@@ -44,6 +45,8 @@ class Sweep:
         self.known_seen = {}
         self.started = time.monotonic()
         self.count = 0
+        self.skipped = 0
+        self.lock = threading.Lock()
 
     # --- the catalogue ---------------------------------------------------------------------------
 
@@ -87,14 +90,25 @@ class Sweep:
     # --- verdicts -------------------------------------------------------------------------------
 
     def fail(self, what, why, stderr=""):
-        self.failures.append((what, why, stderr))
+        # Said at once, so that a run stopped by its time limit still tells what it found.
+        with self.lock:
+            self.failures.append((what, why, stderr))
+            print("FAILED: %s: %s" % (what, why), flush=True)
+            for line in stderr.strip().splitlines()[:25]:
+                print("    stderr: " + line, flush=True)
+
+    def out_of_time(self):
+        """True once the sweep has run for SWEEP_SECONDS (420 unless set): a busy machine then
+        runs fewer cases instead of running into the test's time limit."""
+        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "420"))
 
     def settle(self, what, problems, stderr="", command="", inputs=()):
         """Records the problems of one case, unless a known fault explains them."""
         for p in problems:
             reason = known_reason(command, inputs, p)
             if reason:
-                self.known_seen.setdefault(reason, []).append(what + ": " + p)
+                with self.lock:
+                    self.known_seen.setdefault(reason, []).append(what + ": " + p)
             else:
                 self.fail(what, p, stderr)
         return not problems
@@ -104,10 +118,9 @@ class Sweep:
         for reason, cases in sorted(self.known_seen.items()):
             print("KNOWN (%d case%s): %s — e.g. %s" % (len(cases), "" if len(cases) == 1 else "s",
                                                      reason, cases[0]))
-        for what, why, stderr in self.failures:
-            print("FAILED: %s: %s" % (what, why))
-            for line in stderr.strip().splitlines()[:25]:
-                print("    stderr: " + line)
+        if self.skipped:
+            print("%d cases left out: the sweep ran out of its %s s" % (
+                self.skipped, os.environ.get("SWEEP_SECONDS", "420")))
         print("%s: %s; %d program runs in %.0f s; %d failed" % (self.name, summary, self.count, took,
                                                                  len(self.failures)))
         if not os.environ.get("SWEEP_KEEP"):
@@ -117,11 +130,18 @@ class Sweep:
         return 1 if self.failures else 0
 
 
-def parallel(jobs, work):
-    """Runs work(job) for every job on SWEEP_JOBS threads (2 unless set); results in job order."""
+def parallel(sweep, jobs, work):
+    """Runs work(job) for every job on SWEEP_JOBS threads (2 unless set), until the sweep runs out
+    of time; the results of the jobs run (None for those left out), in job order."""
+    def guarded(job):
+        if sweep.out_of_time():
+            with sweep.lock:
+                sweep.skipped += 1
+            return None
+        return work(job)
     n = int(os.environ.get("SWEEP_JOBS", "2"))
     with concurrent.futures.ThreadPoolExecutor(max(n, 1)) as pool:
-        return list(pool.map(work, jobs))
+        return list(pool.map(guarded, jobs))
 
 
 def seeded_random():

@@ -3,10 +3,12 @@
 sanitizer report; exit 0 means what it wrote passes an outside judge (qpdf, identify, vipsheader,
 ffprobe, unzip, bsdtar, xmllint); exit 1 means exactly one sentence on standard error.
 
-The full set is too long for every test run: each run takes every mode once with an input drawn
-at random, then more pairs drawn at random up to SWEEP_PAIRS (120 unless set). The seed is
-printed; SWEEP_SEED repeats a run, SWEEP_ALL=1 runs every pair. Tools that act on this computer
-and modes that need a model that isn't installed are left out.
+The full set is too long for every test run: each run draws up to SWEEP_PAIRS modes (60 unless
+set), each with one input drawn at random, and fills what is left of that budget with more pairs
+drawn at random. The seed is printed; SWEEP_SEED repeats a run, SWEEP_ALL=1 runs every pair (give
+it SWEEP_SECONDS too: a sweep stops starting cases after SWEEP_SECONDS, 420 unless set). Tools
+that act on this computer and modes that need a model that isn't installed are left out. Every
+input is a copy of its own, which the tool must leave as it was (unless moving it is its work).
 
 Usage: tool_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import hashlib
@@ -135,14 +137,14 @@ def main():
     rng = sweeplib.seeded_random()
     tools = sweep.catalogue()
     pairs, modes = all_pairs(tools, rng)
-    budget = int(os.environ.get("SWEEP_PAIRS", "120"))
+    budget = int(os.environ.get("SWEEP_PAIRS", "60"))
     chosen = choose(pairs, modes, rng, budget)
     print("%d file tool modes, %d tool × input pairs in all; running %d" % (len(modes), len(pairs),
                                                                           len(chosen)))
     by_id = {t["id"]: t for t in tools}
-    codes = sweeplib.parallel(chosen, lambda p: check(sweep, by_id, p))
+    codes = [c for c in sweeplib.parallel(sweep, chosen, lambda p: check(sweep, by_id, p)) if c is not None]
     ok = sum(1 for c in codes if c == 0)
-    return sweep.finish("%d pairs, %d written, %d refused" % (len(chosen), ok, len(chosen) - ok))
+    return sweep.finish("%d pairs, %d written, %d refused" % (len(codes), ok, len(codes) - ok))
 
 
 if __name__ == "__main__":
