@@ -161,6 +161,14 @@ def facts_of(path, password=""):
     return image_facts(path)
 
 
+def same(fact, a, b):
+    # Containers count a codec's delay and padding in their length differently (Matroska's
+    # Opus runs a tenth of a second longer than the same sound in MP4).
+    if fact == "duration" and a is not None and b is not None:
+        return abs(a - b) <= 0.15
+    return a == b
+
+
 def case_inputs(sweep, tags):
     return [f for f in sweep.files() if tags <= sweep.tags(f) and not any(x in f for x in LEFT_OUT)
             and "canary/" not in f]
@@ -195,7 +203,7 @@ def check(sweep, job):
         sweep.settle(what, ["its judge can't read what it wrote"], stderr, command, [source])
         return len(kept)
     problems = ["%s: %s before, %s after" % (k, before.get(k), after.get(k))
-                for k in kept if before.get(k) != after.get(k)]
+                for k in kept if not same(k, before.get(k), after.get(k))]
     print("%s %s: %s" % ("ok  " if not problems else "FAIL", what,
                          ", ".join("%s %s" % (k, before.get(k)) for k in kept)))
     sweep.settle(what, problems, stderr, command, [source])

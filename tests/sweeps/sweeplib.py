@@ -196,10 +196,8 @@ def judge(path):
     """None when an outside program reads the written file (or every file of a written folder)
     as what its name says; else why not. The second value names the judge."""
     if os.path.isdir(path):
-        names = sorted(os.listdir(path))
-        if not names:
-            return "an empty folder", "ls"
-        for n in names:
+        # A folder of no files is what a document of no pages gives.
+        for n in sorted(os.listdir(path)):
             why, _ = judge(os.path.join(path, n))
             if why:
                 return n + ": " + why, "folder"

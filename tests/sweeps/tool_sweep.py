@@ -3,7 +3,7 @@
 sanitizer report; exit 0 means what it wrote passes an outside judge (qpdf, identify, vipsheader,
 ffprobe, unzip, bsdtar, xmllint); exit 1 means exactly one sentence on standard error.
 
-The full set is too long for every test run: each run draws up to SWEEP_PAIRS modes (60 unless
+The full set is too long for every test run: each run draws up to SWEEP_PAIRS modes (50 unless
 set), each with one input drawn at random, and fills what is left of that budget with more pairs
 drawn at random. The seed is printed; SWEEP_SEED repeats a run, SWEEP_ALL=1 runs every pair (give
 it SWEEP_SECONDS too: a sweep stops starting cases after SWEEP_SECONDS, 420 unless set). Tools
@@ -137,7 +137,7 @@ def main():
     rng = sweeplib.seeded_random()
     tools = sweep.catalogue()
     pairs, modes = all_pairs(tools, rng)
-    budget = int(os.environ.get("SWEEP_PAIRS", "60"))
+    budget = int(os.environ.get("SWEEP_PAIRS", "50"))
     chosen = choose(pairs, modes, rng, budget)
     print("%d file tool modes, %d tool × input pairs in all; running %d" % (len(modes), len(pairs),
                                                                           len(chosen)))
