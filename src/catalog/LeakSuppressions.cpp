@@ -10,6 +10,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
            // The loader's tables for modules opened at run time, kept until the process ends;
            // found only when thread-local storage is not read as roots (the fuzz runs).
            "leak:_dl_resize_dtv\nleak:add_to_global_resize\n"
+           // exiv2's table of the XMP namespaces met while reading pictures.
+           "leak:Exiv2::XmpProperties::registerNs\n"
            // espeak-ng's sound output library starts PulseAudio's, which keeps a few blocks.
            "leak:libpulse.so\nleak:libpulsecommon\n"
            // exiv2 keeps the XMP namespaces a file brings (xmpNote …) in a table for good.

@@ -1,0 +1,312 @@
+# Shared by the sweeps: running the real program in a home of its own, telling a sanitizer report
+# from a failure in one sentence, judging written files with programs we did not write, sampling
+# with a printed seed, and the list of faults known to be mended elsewhere.
+import concurrent.futures
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SANITIZER = re.compile(
+    r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer")
+# Words that give away a library talking on standard error instead of our one sentence.
+CHATTER = re.compile(r"WARNING|CRITICAL|GLib|GModule|VIPS|\(process:|Connection (Error|Null)|^\s*at ")
+RUN_LIMIT = 180  # a hang guard for one run under the sanitizers, not a speed goal
+
+
+class Sweep:
+    """One sweep's program, corpus, scratch home, counters and report."""
+
+    def __init__(self, name, argv):
+        if len(argv) < 4:
+            sys.exit("usage: %s QUORVANT CATALOGUE_LISTING CORPUS_FOLDER" % name)
+        self.name = name
+        self.quorvant, self.listing_program, self.corpus = argv[1], argv[2], argv[3]
+        self.work = tempfile.mkdtemp(prefix="sweep-")
+        self.home = os.path.join(self.work, "home")
+        for sub in ("", "data", "config", "cache", "run"):
+            os.makedirs(os.path.join(self.home, sub), mode=0o700, exist_ok=True)
+        self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
+                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                        XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                        XDG_RUNTIME_DIR=os.path.join(self.home, "run"), LC_ALL="C.UTF-8", TZ="UTC",
+                        OMP_THREAD_LIMIT="1")
+        self.env.pop("DISPLAY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        with open(os.path.join(self.corpus, "manifest.json")) as f:
+            self.manifest = json.load(f)
+        self.failures = []
+        self.known_seen = {}
+        self.started = time.monotonic()
+        self.count = 0
+        self.skipped = 0
+        self.lock = threading.Lock()
+
+    # --- the catalogue ---------------------------------------------------------------------------
+
+    def catalogue(self):
+        files = [os.path.join(self.corpus, e["name"]) for e in self.manifest["entries"]]
+        out = subprocess.run([self.listing_program] + files, stdout=subprocess.PIPE, check=True,
+                             env=self.env, timeout=120).stdout
+        return json.loads(out)["tools"]
+
+    def files(self, tag=None):
+        return [os.path.join(self.corpus, e["name"]) for e in self.manifest["entries"]
+                if tag is None or tag in e["tags"]]
+
+    def tags(self, path):
+        rel = os.path.relpath(path, self.corpus)
+        for e in self.manifest["entries"]:
+            if e["name"] == rel:
+                return set(e["tags"])
+        return set()
+
+    # --- running --------------------------------------------------------------------------------
+
+    def run(self, command, files, params=None, out=None, text=None):
+        """Runs `quorvant run COMMAND -p k=v… -o OUT FILES…`; returns (code, stdout, stderr)."""
+        out = out or tempfile.mkdtemp(dir=self.work, prefix="out-")
+        argv = [self.quorvant, "run", command]
+        for k, v in (params or {}).items():
+            argv += ["-p", "%s=%s" % (k, v)]
+        if text is not None:
+            argv += ["-t", text]
+        argv += ["-o", out, "--"] + list(files)
+        try:
+            done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  stdin=subprocess.DEVNULL, env=self.env, timeout=RUN_LIMIT, cwd=self.work)
+            code, stdout, stderr = done.returncode, done.stdout, done.stderr
+        except subprocess.TimeoutExpired as e:
+            code, stdout, stderr = "timeout", e.stdout or b"", e.stderr or b""
+        self.count += 1
+        return code, stdout.decode("utf-8", "replace"), stderr.decode("utf-8", "replace"), out
+
+    # --- verdicts -------------------------------------------------------------------------------
+
+    def fail(self, what, why, stderr=""):
+        # Said at once, so that a run stopped by its time limit still tells what it found.
+        with self.lock:
+            self.failures.append((what, why, stderr))
+            print("FAILED: %s: %s" % (what, why), flush=True)
+            for line in stderr.strip().splitlines()[:25]:
+                print("    stderr: " + line, flush=True)
+
+    def out_of_time(self):
+        """True once the sweep has run for SWEEP_SECONDS (420 unless set): a busy machine then
+        runs fewer cases instead of running into the test's time limit."""
+        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "420"))
+
+    def settle(self, what, problems, stderr="", command="", inputs=()):
+        """Records the problems of one case, unless a known fault explains them."""
+        for p in problems:
+            reason = known_reason(command, inputs, p)
+            if reason:
+                with self.lock:
+                    self.known_seen.setdefault(reason, []).append(what + ": " + p)
+            else:
+                self.fail(what, p, stderr)
+        return not problems
+
+    def finish(self, summary):
+        took = time.monotonic() - self.started
+        for reason, cases in sorted(self.known_seen.items()):
+            print("KNOWN (%d case%s): %s — e.g. %s" % (len(cases), "" if len(cases) == 1 else "s",
+                                                     reason, cases[0]))
+        if self.skipped:
+            print("%d cases left out: the sweep ran out of its %s s" % (
+                self.skipped, os.environ.get("SWEEP_SECONDS", "420")))
+        print("%s: %s; %d program runs in %.0f s; %d failed" % (self.name, summary, self.count, took,
+                                                                 len(self.failures)))
+        if not os.environ.get("SWEEP_KEEP"):
+            shutil.rmtree(self.work, ignore_errors=True)
+        else:
+            print("kept " + self.work)
+        return 1 if self.failures else 0
+
+
+def parallel(sweep, jobs, work):
+    """Runs work(job) for every job on SWEEP_JOBS threads (2 unless set), until the sweep runs out
+    of time; the results of the jobs run (None for those left out), in job order."""
+    def guarded(job):
+        if sweep.out_of_time():
+            with sweep.lock:
+                sweep.skipped += 1
+            return None
+        return work(job)
+    n = int(os.environ.get("SWEEP_JOBS", "2"))
+    with concurrent.futures.ThreadPoolExecutor(max(n, 1)) as pool:
+        return list(pool.map(guarded, jobs))
+
+
+def seeded_random():
+    seed = os.environ.get("SWEEP_SEED")
+    seed = int(seed) if seed else random.SystemRandom().randrange(1, 10 ** 6)
+    print("seed %d (run again with SWEEP_SEED=%d; SWEEP_ALL=1 runs every case)" % (seed, seed))
+    return random.Random(seed)
+
+
+def run_all():
+    return os.environ.get("SWEEP_ALL", "") not in ("", "0")
+
+
+def sanitizer_report(stderr):
+    return bool(SANITIZER.search(stderr))
+
+
+def one_sentence_problem(stderr):
+    """Why standard error is not exactly one sentence of ours; None when it is."""
+    lines = stderr.rstrip("\n").split("\n")
+    if stderr.strip() == "":
+        return "failed without a word on standard error"
+    if len(lines) != 1:
+        return "failed with %d lines on standard error" % len(lines)
+    line = lines[0]
+    if CHATTER.search(line):
+        return "failed with a library's words on standard error"
+    return None
+
+
+# --- judges -------------------------------------------------------------------------------------
+
+IMAGE_BY_VIPS = {".heic", ".heif", ".avif", ".jp2", ".j2k", ".jxl"}
+IMAGE_BY_MAGICK = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tif", ".tiff", ".webp"}
+MEDIA = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".mp3", ".m4a", ".wav", ".flac", ".ogg", ".opus",
+         ".aac", ".aif", ".aiff", ".caf", ".avi", ".gif_"}
+ZIPPED = {".zip", ".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp", ".epub"}
+TARRED = (".tar", ".tgz", ".tar.gz", ".tar.xz", ".tar.bz2", ".tar.zst", ".7z")
+TEXT = {".txt", ".csv", ".md", ".srt", ".vtt", ".tsv", ".log", ".css", ".js"}
+PASSWORDS = ["", "secret", "sweep-pass"]
+
+
+def _quiet(argv, timeout=120):
+    try:
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return 124, b"", b"judge timed out"
+    return done.returncode, done.stdout, done.stderr
+
+
+def judge(path):
+    """None when an outside program reads the written file (or every file of a written folder)
+    as what its name says; else why not. The second value names the judge."""
+    if os.path.isdir(path):
+        # A folder of no files is what a document of no pages gives.
+        for n in sorted(os.listdir(path)):
+            why, _ = judge(os.path.join(path, n))
+            if why:
+                return n + ": " + why, "folder"
+        return None, "folder"
+    if not os.path.exists(path):
+        return "named on standard output but not there", "ls"
+    if os.path.getsize(path) == 0:
+        return "empty", "size"
+    lower = path.lower()
+    ext = os.path.splitext(lower)[1]
+    if ext == ".pdf":
+        for pw in PASSWORDS:
+            code, out, err = _quiet(["qpdf", "--check"] + (["--password=" + pw] if pw else []) + [path])
+            if code == 0:
+                return None, "qpdf"
+            if b"invalid password" not in err:
+                break
+        return "qpdf --check: " + (err or out).decode("utf-8", "replace").strip()[-300:], "qpdf"
+    if ext in IMAGE_BY_VIPS:
+        code, out, err = _quiet(["vipsheader", path])
+        return (None if code == 0 else "vipsheader: " + err.decode("utf-8", "replace").strip()[-300:]), "vipsheader"
+    if ext in IMAGE_BY_MAGICK:
+        code, out, err = _quiet(["identify", "-regard-warnings", path])
+        return (None if code == 0 else "identify: " + err.decode("utf-8", "replace").strip()[-300:]), "identify"
+    if ext in MEDIA:
+        code, out, err = _quiet(["ffprobe", "-v", "error", "-show_format", "-show_streams", path])
+        bad = code != 0 or err.strip()
+        return ("ffprobe: " + err.decode("utf-8", "replace").strip()[-300:] if bad else None), "ffprobe"
+    if ext in ZIPPED:
+        code, out, err = _quiet(["unzip", "-tq", path])
+        return (None if code == 0 else "unzip -t: " + (out + err).decode("utf-8", "replace").strip()[-300:]), "unzip"
+    if lower.endswith(TARRED):
+        code, out, err = _quiet(["bsdtar", "-tf", path])
+        return (None if code == 0 else "bsdtar: " + err.decode("utf-8", "replace").strip()[-300:]), "bsdtar"
+    if ext in (".svg", ".xml"):
+        code, out, err = _quiet(["xmllint", "--noout", path])
+        return (None if code == 0 else "xmllint: " + err.decode("utf-8", "replace").strip()[-300:]), "xmllint"
+    if ext in (".html", ".htm"):
+        code, out, err = _quiet(["xmllint", "--html", "--noout", path])
+        return (None if code == 0 else "xmllint --html: " + err.decode("utf-8", "replace").strip()[-300:]), "xmllint"
+    with open(path, "rb") as f:
+        data = f.read()
+    if ext == ".json":
+        try:
+            json.loads(data.decode("utf-8"))
+            return None, "json"
+        except ValueError as e:
+            return "not JSON: %s" % e, "json"
+    if ext == ".icns":
+        return _icns_problem(data), "icns"
+    if ext == ".qvnt":
+        return (None if data.startswith(b"QVNT1") else "no QVNT1 header"), "header"
+    if ext in TEXT:
+        try:
+            data.decode("utf-8")
+            return None, "utf-8"
+        except UnicodeDecodeError:
+            return "not UTF-8", "utf-8"
+    return None, "unjudged"
+
+
+def _icns_problem(data):
+    """ImageMagick reads no ICNS: its header and entries are checked here, each entry's PNG by
+    identify."""
+    if data[:4] != b"icns" or int.from_bytes(data[4:8], "big") != len(data):
+        return "no ICNS header of the file's length"
+    at = 8
+    while at < len(data):
+        size = int.from_bytes(data[at + 4:at + 8], "big")
+        if size < 8 or at + size > len(data):
+            return "an ICNS entry runs past the end"
+        body = data[at + 8:at + size]
+        if body.startswith(b"\x89PNG"):
+            done = subprocess.run(["identify", "-regard-warnings", "png:-"], input=body,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+            if done.returncode != 0:
+                return "an ICNS entry's PNG: " + done.stderr.decode("utf-8", "replace")[-200:]
+        at += size
+    return None
+
+
+def written_files(stdout, out):
+    """The files a run named on standard output, when it named files: every line a path."""
+    lines = [l for l in stdout.split("\n") if l]
+    if lines and all(os.path.isabs(l) for l in lines):
+        return lines
+    return []
+
+
+# --- faults being mended elsewhere --------------------------------------------------------------
+# Each line: the command (a regular expression matched at the start of "tool.mode"), the inputs (a
+# regular expression searched in their file names), the problem (searched in what the sweep found)
+# and why. Drop a line once its mend is merged.
+KNOWN = [
+    (r"frames\.", r"video-2x2", r"", "frames crash on small video"),
+    (r"imgmeta\.strip", r"extended-xmp", r"ExtendedXmp", "imgmeta.strip keeps Extended XMP"),
+    (r"imgmeta\.strip", r"multipage", r"^frames", "imgmeta.strip of a multi-page TIFF"),
+    (r"pdfsign\.typed", r"", r"", "pdfsign typed scripts"),
+    (r"pdfmeta\.strip", r"", r"Pdfxmp", "pdfmeta.strip keeps XMP"),
+    (r"pdfredact\.", r"", r"Pdffield|^form fields", "pdfredact keeps form fields"),
+    (r"doc2pdf\.", r"\.rtf$", r"", "doc2pdf of RTF"),
+    (r"imgsplit\.", r"", r"", "imgsplit drops the last column"),
+    (r"", r"outline-loop", r"", "PDF outline loops"),
+]
+
+
+def known_reason(command, inputs, problem):
+    names = " ".join(os.path.basename(i) for i in inputs)
+    for cmd, inp, found, reason in KNOWN:
+        if re.match(cmd, command) and re.search(inp, names) and re.search(found, problem):
+            return reason
+    return None
