@@ -167,9 +167,12 @@ void PaletteModel::refresh() {
         std::stable_partition(found.begin(), found.end(),
                               [&](const Command& c) { return accepting.count(c.tool->id()) > 0; });
     }
-    // A command that can't run here, for want of a model, comes after every one that can.
-    std::stable_partition(found.begin(), found.end(),
-                          [](const Command& c) { return !c.needsModel(); });
+    // Before anything is typed, a command that can't run here, for want of a model, comes after
+    // every one that can. A typed query ranks it as it matches, with its note: moved behind
+    // every other match, it would be cut from the list it was asked for.
+    if (trimmedHorizontal(query_).isEmpty())
+        std::stable_partition(found.begin(), found.end(),
+                              [](const Command& c) { return !c.needsModel(); });
     if (found.size() > rowLimit) found.erase(found.begin() + rowLimit, found.end());
     results_ = std::move(found);
     searched_ = true;
