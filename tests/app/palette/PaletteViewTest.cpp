@@ -298,7 +298,7 @@ TEST(PaletteViewTest, RowsThatNeedAModelKeepTheirRankForAQuery) {
         const std::vector<Command> ranked = catalog.search(query, 1);
         ASSERT_FALSE(rows.empty());
         ASSERT_FALSE(ranked.empty());
-        EXPECT_EQ(rows.front().id(), ranked.front().id());
+        EXPECT_EQ(rows.front().tool->id(), ranked.front().tool->id());
         if (rows.front().needsModel()) {
             EXPECT_EQ(PaletteList::note(rows.front()),
                       QStringLiteral("needs a model that isn\u2019t installed"));

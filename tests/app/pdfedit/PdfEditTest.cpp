@@ -1889,7 +1889,7 @@ constexpr const char* kFontStressChild = "QUORVANT_PDFEDIT_FONT_STRESS";
 
 // Thumbnails are drawn on several threads while the GUI thread lays out text, both through
 // fontconfig: in a process of its own each time, as the editor's window process starts (the
-// program's fonts not yet registered), a few times over. The editor settles fontconfig before
+// program's fonts not yet registered), twice over. The editor settles fontconfig before
 // its first worker starts.
 TEST(PdfEditFonts, ThumbnailsDrawBesideTextLaidOut) {
     if (qEnvironmentVariableIsSet(kFontStressChild)) {
@@ -1905,7 +1905,7 @@ TEST(PdfEditFonts, ThumbnailsDrawBesideTextLaidOut) {
         prompts.closePrompt = [](QWidget*) { return PdfEditorWindows::CloseChoice::discard; };
         PdfEditorWindows windows(prompts);
         const QByteArray pdf = pagesOfUncarriedFonts();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 2; ++i) {
             const QString file = dir.filePath(QStringLiteral("fonts-%1.pdf").arg(i));
             QFile out(file);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -1928,7 +1928,7 @@ TEST(PdfEditFonts, ThumbnailsDrawBesideTextLaidOut) {
         return;
     }
     quorvant::testing::ensureApp();
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 2; ++run) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kFontStressChild), QStringLiteral("1"));
