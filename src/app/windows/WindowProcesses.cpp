@@ -100,6 +100,11 @@ bool WindowProcesses::open(const std::string& module, const char* name, const QS
 }
 
 bool WindowProcesses::send(const std::string& module, Open open) {
+    // One that has ended and whose end the event loop hasn't told yet: told now, before a
+    // process afresh takes its place.
+    if (const auto gone = running_.find(module);
+        gone != running_.end() && gone->second->process->state() == QProcess::NotRunning)
+        endedUnasked(*gone->second);
     const auto it = running_.find(module);
     Running* running = it != running_.end() && it->second->process->state() != QProcess::NotRunning
                            ? it->second.get()
@@ -182,9 +187,9 @@ void WindowProcesses::endedUnasked(Running& running) {
         open.again = true;
         send(gone->module, std::move(open));
     }
-    // Deleted from the event loop: its own signal may still be on the stack.
-    gone->process->disconnect();
-    gone->process.release()->deleteLater();
+    // Kept with those ending until the event loop tells its end (ended()): freed before, its
+    // address could be a new process's that the late news would take for this one.
+    ending_.push_back(std::move(gone));
 }
 
 long long WindowProcesses::processId(const std::string& module) const {

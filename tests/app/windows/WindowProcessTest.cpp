@@ -423,7 +423,8 @@ TEST_F(WindowProcessTest, AProcessThatEndsUnaskedIsToldOfAndItsOpenSentAgain) {
     ASSERT_NE(shown(kAppPdfeditModule), 0u);
     const long long first = processOf(kAppPdfeditModule);
     ::kill(static_cast<pid_t>(first), SIGKILL);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processOf(kAppPdfeditModule) == 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts().empty(); }, 30000));
+    EXPECT_EQ(processOf(kAppPdfeditModule), 0);
     EXPECT_EQ(toasts(), std::vector<std::string>{"The PDF editor closed unexpectedly."});
 
     ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
