@@ -38,14 +38,15 @@ std::optional<QVariant> PortalSetting::start(int timeoutMs) {
     if (!sessionBusReachable()) return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return std::nullopt;
-    // Watched before the first read, whatever it answers: a portal that starts later (or
-    // restarts) is read again as soon as its name has an owner, and its changes are followed.
+    const QDBusMessage reply = bus.call(readCall(), QDBus::Block, timeoutMs);
+    // Watched once the first answer is in, whatever it was: watched before it, the first change
+    // could go unseen; left unwatched without an answer, a portal that comes later would never be
+    // followed. Such a portal (or one that restarts) is read again once its name has an owner.
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     auto* watcher =
         new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { readAgain(); });
-    const QDBusMessage reply = bus.call(readCall(), QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return unwrap(reply.arguments().first());
