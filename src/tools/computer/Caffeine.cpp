@@ -44,8 +44,8 @@ class SystemPower : public Caffeine::Power {
             if (cookie) dbus::screenSaverUninhibit(*cookie);
             refusal_ =
                 "Couldn\u2019t keep your computer awake: the system\u2019s power manager "
-                "(logind) didn\u2019t answer";
-            refusal_ += reply.error.empty() ? std::string(".") : " (" + reply.error + ").";
+                "(logind) didn\u2019t answer.";
+            if (!reply.error.empty()) refusal_ += " " + reply.error;
             return std::nullopt;
         }
         std::uint64_t id = next_++;
