@@ -134,7 +134,16 @@ LoginSwitch loginEntry() {
 
 AppDelegate::AppDelegate()
     : menu_(std::make_unique<QMenu>()), defaults_(std::make_shared<Defaults>()) {
-    actions_["terminate"] = [] { QCoreApplication::quit(); };
+    actions_["terminate"] = [] {
+        // Every window with unsaved work asks first; kept open, the program stays.
+        static bool asking = false;
+        if (asking) return;
+        asking = true;
+        WindowModules::shared().closeAsking([](bool allClosed) {
+            asking = false;
+            if (allClosed) QCoreApplication::quit();
+        });
+    };
     actions_["toggleLogin"] = [this] { toggleLogin(); };
     for (Module m : allModules()) {
         const std::string name(rawValue(m));
@@ -152,15 +161,20 @@ Caffeine& AppDelegate::keepAwake() const {
 
 void AppDelegate::setUpComputerActions() {
     // Display sleep is never allowed from the menu: keeping awake is for watching the screen.
-    actions_["toggleAwake"] = [this] {
+    // Without a power manager to ask, the row stays off and the notice says why.
+    const auto sayRefusal = [](const std::optional<std::string>& refused) {
+        if (refused) Toast::show(QString::fromStdString(*refused));
+    };
+    actions_["toggleAwake"] = [this, sayRefusal] {
         if (keepAwake().isOn())
             keepAwake().stop();
         else
-            keepAwake().start(std::nullopt, false);
+            sayRefusal(keepAwake().start(std::nullopt, false));
     };
     for (long long minutes : {0, 30, 60, 120, 300})
-        actions_["awakeFor." + std::to_string(minutes)] = [this, minutes] {
-            keepAwake().start(minutes ? std::optional<long long>(minutes) : std::nullopt, false);
+        actions_["awakeFor." + std::to_string(minutes)] = [this, minutes, sayRefusal] {
+            sayRefusal(keepAwake().start(minutes ? std::optional<long long>(minutes) : std::nullopt,
+                                         false));
         };
     for (int minutes : {5, 10, 15, 30, 60})
         actions_["startTimer." + std::to_string(minutes)] = [minutes] {

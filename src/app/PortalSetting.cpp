@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 #include "app/DBusSession.hpp"
@@ -35,16 +38,39 @@ std::optional<QVariant> PortalSetting::start(int timeoutMs) {
     if (!sessionBusReachable()) return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return std::nullopt;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-    call << ns_ << key_;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
-    // Watched once the first answer is in: watched before it, the first change could go unseen.
+    const QDBusMessage reply = bus.call(readCall(), QDBus::Block, timeoutMs);
+    // Watched once the first answer is in, whatever it was: watched before it, the first change
+    // could go unseen; left unwatched without an answer, a portal that comes later would never be
+    // followed. Such a portal (or one that restarts) is read again once its name has an owner.
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { readAgain(); });
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return unwrap(reply.arguments().first());
+}
+
+QDBusMessage PortalSetting::readCall() const {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    call << ns_ << key_;
+    return call;
+}
+
+void PortalSetting::readAgain() {
+    // Without waiting: the answer arrives as a change would.
+    auto* pending =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(readCall()), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusMessage reply = call->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                    return;
+                if (onChange) onChange(unwrap(reply.arguments().first()));
+            });
 }
 
 void PortalSetting::settingChanged(const QString& ns, const QString& key,

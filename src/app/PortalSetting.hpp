@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QDBusMessage;
 class QDBusVariant;
 
 namespace quorvant::app {
@@ -18,8 +19,9 @@ class PortalSetting : public QObject {
     PortalSetting(QString ns, QString key, QObject* parent = nullptr);
 
     // Reads the value, waiting at most `timeoutMs` so a missing portal never holds anything up,
-    // and watches for changes from then on. Nothing when no portal answers; without a session
-    // bus it never touches D-Bus.
+    // and watches for changes from then on, answered or not: a portal that takes the name later
+    // is read then, its value told as a change. Nothing when no portal answers; without a
+    // session bus it never touches D-Bus.
     std::optional<QVariant> start(int timeoutMs);
 
     // Called on the GUI thread with each new value of this setting, unwrapped.
@@ -29,6 +31,9 @@ class PortalSetting : public QObject {
     void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 
   private:
+    QDBusMessage readCall() const;
+    void readAgain();
+
     QString ns_, key_;
 };
 

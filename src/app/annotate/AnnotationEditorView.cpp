@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -620,14 +621,16 @@ void AnnotationEditorView::save() {
     const QImage image = model_.render();
     if (image.isNull()) return;
     const QString name = model_.proposedName(QDateTime::currentDateTimeUtc().date());
+    // Beside the picture's file; a screenshot has none, and starts in the home folder as the
+    // program's open dialogs do: the program's working folder means nothing to the person.
     const QString folder = model_.sourceURL()
                                ? QString::fromStdString(model_.sourceURL()->parent_path().string())
-                               : QString();
+                               : QDir::homePath();
     std::optional<Path> chosen;
     if (sinks_.askSavePath) {
         chosen = sinks_.askSavePath(name, folder);
     } else {
-        const QString start = folder.isEmpty() ? name : folder + '/' + name;
+        const QString start = folder + '/' + name;
         const QString path =
             QFileDialog::getSaveFileName(this, QStringLiteral("Save"), start,
                                          QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg)"));

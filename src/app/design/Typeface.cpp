@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "app/AppData.hpp"
+#include "platform/fonts/FontConfig.hpp"
 
 namespace quorvant::design {
 
@@ -37,6 +38,10 @@ std::vector<std::filesystem::path> Typeface::fontFiles(
 
 int Typeface::registerFonts() {
     if (QCoreApplication* app = QCoreApplication::instance()) app->setProperty(kRegistered, true);
+    // Qt adds the fonts to fontconfig's font sets, which a thread looking a font up reads:
+    // fontconfig is settled first, and a window whose workers draw text or pages has the fonts
+    // registered before it starts them.
+    fontconfig::settle();
     int registered = 0;
     for (const auto& file : fontFiles(app::dataFolders("fonts"))) {
         if (QFontDatabase::addApplicationFont(QString::fromStdString(file.string())) >= 0) {

@@ -168,9 +168,23 @@ void PaletteModel::refresh() {
         std::stable_partition(found.begin(), found.end(),
                               [&](const Command& c) { return accepting.count(c.tool->id()) > 0; });
     }
-    // A command that can't run here, for want of a model, comes after every one that can.
-    std::stable_partition(found.begin(), found.end(),
-                          [](const Command& c) { return !c.needsModel(); });
+    // Before anything is typed, a command that can't run here, for want of a model, comes after
+    // every one that can. A typed query ranks it as it matches, with its note, behind only the
+    // modes of its own tool matched beside it: moved behind every other match, it would be cut
+    // from the list it was asked for.
+    const auto runnableFirst = [](auto from, auto to) {
+        std::stable_partition(from, to, [](const Command& c) { return !c.needsModel(); });
+    };
+    if (trimmedHorizontal(query_).isEmpty()) {
+        runnableFirst(found.begin(), found.end());
+    } else {
+        for (auto run = found.begin(); run != found.end();) {
+            const auto end = std::find_if(
+                run, found.end(), [tool = run->tool](const Command& c) { return c.tool != tool; });
+            runnableFirst(run, end);
+            run = end;
+        }
+    }
     if (found.size() > rowLimit) found.erase(found.begin() + rowLimit, found.end());
     results_ = std::move(found);
     searched_ = true;

@@ -56,11 +56,7 @@ PaletteView::PaletteView(PaletteModel& model, QWidget* parent) : QWidget(parent)
     search_->setFrame(false);
     search_->setFont(Typeface::font(Face::regular, 16));
     search_->setPlaceholderText(QStringLiteral("Search tools, or ? to ask\u2026"));
-    QPalette pal = search_->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::resolve(Token::gray1000, this));
-    pal.setColor(QPalette::PlaceholderText, Palette::resolve(Token::gray700, this));
-    search_->setPalette(pal);
+    colourSearch();
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
     searchLayout->addWidget(search_, 1);
     column->addWidget(searchRow);
@@ -109,6 +105,22 @@ PaletteView::PaletteView(PaletteModel& model, QWidget* parent) : QWidget(parent)
                      [this] { status_->statusChanged(); });
     QObject::connect(&model_, &PaletteModel::clipboardChanged, this, [this] { status_->update(); });
     modelResults();
+}
+
+void PaletteView::colourSearch() {
+    QPalette pal = search_->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Palette::resolve(Token::gray1000, this));
+    pal.setColor(QPalette::PlaceholderText, Palette::resolve(Token::gray700, this));
+    search_->setPalette(pal);
+}
+
+void PaletteView::changeEvent(QEvent* event) {
+    // The field's own colours are set once from the appearance of the moment: a live switch
+    // (the application's palette, or a palette forced on the panel) sets them again.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        colourSearch();
+    QWidget::changeEvent(event);
 }
 
 void PaletteView::setReduceMotion(bool reduce) {

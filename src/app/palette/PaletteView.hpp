@@ -39,8 +39,11 @@ class PaletteView : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // The typed text and the hint in the current appearance's ink.
+    void colourSearch();
     void modelResults();
     void modelSelection();
     PaletteModel& model_;

@@ -125,6 +125,16 @@ struct Editors {
 
     static void* handle() { return editors().get(); }
     static void closeAll() { editors().reset(); }
+    static bool closeAsking() {
+        bool closed = true;
+        {
+            const windowkit::CallUnderWay call(callsUnderWay);
+            closed = !editors() || editors()->closeAsking();
+        }
+        // A release tried while a question waited found this call under way.
+        if (editors() && editors()->windows().empty()) windowkit::afterwards(release);
+        return closed;
+    }
     static bool idle() { return !editors() && nothingLeft(); }
 };
 

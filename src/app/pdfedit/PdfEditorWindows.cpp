@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/Toast.hpp"
+#include "app/design/Typeface.hpp"
 #include "app/palette/SystemClipboard.hpp"
 #include "app/pdfedit/EditDocument.hpp"
 #include "app/pdfedit/EditingPdfView.hpp"
@@ -27,8 +28,14 @@ namespace quorvant::app::pdfedit {
 
 namespace {
 
+// In the program's own typeface, as every other text of the editor.
+void useProgramFont(QMessageBox& box) {
+    box.setFont(design::Typeface::font(design::Face::regular, 13));
+}
+
 std::optional<QString> askPassword(QWidget* parent) {
     QMessageBox box(parent);
+    useProgramFont(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.setText(QStringLiteral("Password"));
     auto* field = new QLineEdit(&box);
@@ -57,6 +64,7 @@ int windowCount = 0;
 
 PdfEditorWindows::CloseChoice askClose(QWidget* parent) {
     QMessageBox box(parent);
+    useProgramFont(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.setText(QStringLiteral("Save changes to a copy?"));
     box.setInformativeText(QStringLiteral("The original file is never changed."));
@@ -110,6 +118,10 @@ void PdfEditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 PdfEditorWindows::PdfEditorWindows(Prompts prompts) : prompts_(std::move(prompts)) {
+    // Every window's thumbnails are drawn on worker threads, where poppler looks up the fonts a
+    // page names: the program's own fonts are in, and fontconfig settled, before the first starts.
+    // (The first font asked for registers them.)
+    (void)design::Typeface::font(design::Face::regular, 13);
     if (!prompts_.openPath) {
         prompts_.openPath = []() -> std::optional<QString> {
             // In the home folder: the program's working folder means nothing to the person.
@@ -189,6 +201,21 @@ bool PdfEditorWindows::windowShouldClose(PdfEditorWindow& window) {
             return false;
     }
     return false;
+}
+
+bool PdfEditorWindows::closeAsking() {
+    // A copy: each close takes its window out; a window opened while a question waits is asked
+    // about on the next quit.
+    std::vector<PdfEditorWindow*> windows;
+    for (const auto& [window, model] : open_) windows.push_back(window);
+    for (PdfEditorWindow* window : windows) {
+        if (!open_.count(window)) continue;
+        window->surface()->commitText();
+        // Its question shows over it, where the person sees which document it is about.
+        if (open_.at(window)->dirty()) bringToFront(*window);
+        if (!window->close()) return false;
+    }
+    return true;
 }
 
 void PdfEditorWindows::windowWillClose(PdfEditorWindow& window) {

@@ -62,6 +62,10 @@ class PdfEditorWindows : public QObject {
     PdfEditorWindow* open(const QString& file);
     const std::map<PdfEditorWindow*, PdfEditorModel*>& windows() const { return open_; }
 
+    // Closes each window as the person closes one: a window with unsaved changes
+    // comes forward and asks first. False as soon as one stays open (the rest stay too).
+    bool closeAsking();
+
     bool windowShouldClose(PdfEditorWindow& window);
     void windowWillClose(PdfEditorWindow& window);
 

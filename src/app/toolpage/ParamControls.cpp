@@ -21,6 +21,7 @@
 #include "app/toolpage/PageParts.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
+#include "tools/design/RGB.hpp"
 
 namespace quorvant::app {
 
@@ -564,6 +565,21 @@ void ColorWell::paintEvent(QPaintEvent*) {
 
 // ---- ParamControl
 
+namespace {
+
+// The colour the tool will draw with for `text`: read by the tool library's own parser (every
+// notation the tool reads: "#F00", "rgb(…)", a name), else the parameter's default, as the tool
+// falls back to it.
+QColor toolColour(const QString& text, const QString& fallback) {
+    std::optional<RGB> c = RGB::parse(text.toStdString());
+    if (!c) c = RGB::parse(fallback.toStdString());
+    if (!c) return QColor(Qt::black);
+    const auto unit = [](double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); };
+    return QColor::fromRgbF(unit(c->r), unit(c->g), unit(c->b), unit(c->a));
+}
+
+}  // namespace
+
 bool ParamControl::isColor(const ToolParameter& param) {
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     return std::holds_alternative<ToolParameter::Text>(param.kind) &&
@@ -624,8 +640,7 @@ ParamControl::ParamControl(const ToolParameter& param, const Tool* tool, const s
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         const QString def = QString::fromStdString(param.defaultValue);
-        well_ =
-            new ColorWell(colorFromHex((current.isEmpty() ? def : current).toStdString()), this);
+        well_ = new ColorWell(toolColour(current, def), this);
         well_->onPick = [this](const QColor& c) {
             value_.set(hexOf(c).toStdString());
             refresh();
@@ -647,7 +662,7 @@ ParamControl::ParamControl(const ToolParameter& param, const Tool* tool, const s
         value_.set(t.toStdString());
         if (well_) {
             const QString def = QString::fromStdString(param_.defaultValue);
-            well_->setColor(colorFromHex((t.isEmpty() ? def : t).toStdString()));
+            well_->setColor(toolColour(t, def));
         }
     };
     if (!well_) column->addWidget(field_);
@@ -659,7 +674,7 @@ void ParamControl::refresh() {
     if (field_ && !field_->focused() && field_->text() != current) field_->setText(current);
     if (well_) {
         const QString def = QString::fromStdString(param_.defaultValue);
-        well_->setColor(colorFromHex((current.isEmpty() ? def : current).toStdString()));
+        well_->setColor(toolColour(current, def));
     }
     if (toggle_) static_cast<design::Toggle*>(toggle_)->setChecked(isOn(value_.get()));
 }

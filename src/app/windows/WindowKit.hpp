@@ -101,7 +101,9 @@ Result guarded(Work&& work, Result fallback = Result()) noexcept {
 //              const std::vector<Path>& files): opens (or brings forward) and returns the handle;
 //   void* handle(): the handle of its window when it made one, else nullptr;
 //   void closeAll(): closes every window and frees what they hold;
-//   bool idle(): nothing of the module is left that could run again (see WindowTable.h).
+//   bool idle(): nothing of the module is left that could run again (see WindowTable.h);
+// and, for a module whose windows can hold unsaved work:
+//   bool closeAsking(): closes each window as the person would, false once one was kept open.
 // Names and modes arrive as C strings that may be NULL; nothing thrown leaves an entry.
 template <typename Windows>
 struct Table {
@@ -124,13 +126,23 @@ struct Table {
     static int idle() noexcept {
         return guarded([] { return Windows::idle() ? 1 : 0; });
     }
+    static int closeAsking() noexcept {
+        if constexpr (requires { Windows::closeAsking(); }) {
+            // A window that failed to ask is not taken for one the person let go.
+            return guarded([] { return Windows::closeAsking() ? 1 : 0; }, 0);
+        } else {
+            // Nothing of such a module is lost when it closes.
+            return 1;
+        }
+    }
     static constexpr quorvant_window_table_t table{
         {QUORVANT_WINDOW_ABI, sizeof(quorvant_window_table_t), nullptr},
         open,
         find,
         setAppearance,
         closeAll,
-        idle};
+        idle,
+        closeAsking};
 };
 
 template <typename Windows>

@@ -224,6 +224,22 @@ void WindowModules::closeAll() {
     if (processes_) processes_->closeAll();
 }
 
+void WindowModules::closeAsking(std::function<void(bool allClosed)> done) {
+    // A copy: a question runs the event loop, in which a module may be unloaded.
+    const auto tables = tables_;
+    for (const auto& [module, table] : tables) {
+        if (table && table->close_asking && !table->close_asking()) {
+            done(false);
+            return;
+        }
+    }
+    if (processes_) {
+        processes_->closeAsking(std::move(done));
+    } else {
+        done(true);
+    }
+}
+
 void WindowModules::releaseIdle() {
     // The flush below may run a later check; this one does the work.
     static bool running = false;

@@ -56,6 +56,11 @@ class WindowModules {
     // Closes every window of every loaded module (their modules stay mapped), and every window
     // process.
     void closeAll();
+    // Closes every window as the person would close it (WindowTable.h's close_asking), module by
+    // module, those of the window processes too, each of which asks its own windows: a window with
+    // unsaved work comes forward with its question. `done` is told whether every window closed,
+    // false as soon as the person kept one open; it runs once, perhaps before this returns.
+    void closeAsking(std::function<void(bool allClosed)> done);
     // Whether `module` is loaded now (or was provided).
     bool loaded(const std::string& module) const { return tables_.count(module) > 0; }
 

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <set>
+#include <stop_token>
 #include <vector>
 
 #include "app/ScreenOverlay.hpp"
@@ -19,6 +20,7 @@
 #include "app/windows/WindowModules.hpp"
 #include "app/windows/WindowWire.hpp"
 #include "base/SigpipeGuard.hpp"
+#include "base/StopSignals.hpp"
 #include "base/Temporary.hpp"
 
 namespace quorvant::app {
@@ -104,8 +106,18 @@ void heard(const QList<QByteArray>& f) {
         p.windows.insert(name);
         // Nothing opened (a cancelled choice, a file that can't be read): the module may not say
         // it released anything.
-        if (!WindowModules::shared().open(p.module, name.c_str(), QString::fromUtf8(f[3]), files))
-            checkIdle();
+        const bool opened =
+            WindowModules::shared().open(p.module, name.c_str(), QString::fromUtf8(f[3]), files);
+        // Handled: the program no longer needs to send it again should this process end.
+        say({"opened", f[1]});
+        if (!opened) checkIdle();
+    } else if (what == "quit" && f.size() >= 2) {
+        // From the event loop, not from inside the read: the questions run loops of their own.
+        QTimer::singleShot(0, [number = f[1]] {
+            WindowModules::shared().closeAsking([number](bool allClosed) {
+                say({"quit", number, allClosed ? "1" : "0"});
+            });
+        });
     } else if (what == "close") {
         ending();
     }
@@ -167,6 +179,13 @@ int runWindowProcess(const std::string& module) {
     };
     modules.afterRelease = checkIdle;
 
+    // Stopped by a signal, the process ends as "close" ends it, its windows closed and what they
+    // kept said to the program; a second signal ends it at once.
+    StopSignals stopSignals;
+    std::stop_callback closeOnSignal(stopSignals.token(), [] {
+        QMetaObject::invokeMethod(qApp, &ending, Qt::QueuedConnection);
+    });
+
     QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated,
                      [&notifier] { readProgram(notifier); });
@@ -174,7 +193,7 @@ int runWindowProcess(const std::string& module) {
     // What the windows were writing is finished and their threads joined as the modules go.
     modules.closeAll();
     temporary::removeOwn();
-    return code;
+    return stopSignals.received() != 0 ? stopSignals.exitCode() : code;
 }
 
 }  // namespace quorvant::app

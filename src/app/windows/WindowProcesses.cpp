@@ -7,6 +7,7 @@
 
 #include "app/design/Palette.hpp"
 #include "app/windows/WindowWire.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::app {
 
@@ -14,6 +15,16 @@ namespace {
 
 // The one set of window processes that follows the appearance.
 WindowProcesses* following = nullptr;
+
+// How the notice names the window of a module: "The PDF editor closed unexpectedly."
+std::string windowName(const std::string& module) {
+    if (module == kAppPdfeditModule) return "PDF editor";
+    if (module == kAppAnnotateModule) return "annotation editor";
+    if (module == kAppCalendarModule) return "calendar";
+    if (module == kAppRecorderModule) return "recorder";
+    if (module == kAppScannerModule) return "scanner";
+    return "window";
+}
 
 QByteArray appearanceLine(int appearance) {
     return wire::line({"appearance", appearance ? "1" : "0"});
@@ -29,6 +40,8 @@ struct WindowProcesses::Running {
     std::unique_ptr<QProcess> process;
     QByteArray heard;
     long long opensSent = 0;
+    // The opens sent that it has not said it handled, by number.
+    std::map<long long, Open> unhandled;
 };
 
 WindowProcesses::WindowProcesses(QString program, const quorvant_window_host_t& host,
@@ -83,6 +96,15 @@ WindowProcesses::Running* WindowProcesses::start(const std::string& module) {
 
 bool WindowProcesses::open(const std::string& module, const char* name, const QString& mode,
                            const std::vector<Path>& files) {
+    return send(module, {name ? name : "", mode, files});
+}
+
+bool WindowProcesses::send(const std::string& module, Open open) {
+    // One that has ended and whose end the event loop hasn't told yet: told now, before a
+    // process afresh takes its place.
+    if (const auto gone = running_.find(module);
+        gone != running_.end() && gone->second->process->state() == QProcess::NotRunning)
+        endedUnasked(*gone->second);
     const auto it = running_.find(module);
     Running* running = it != running_.end() && it->second->process->state() != QProcess::NotRunning
                            ? it->second.get()
@@ -99,9 +121,10 @@ bool WindowProcesses::open(const std::string& module, const char* name, const QS
         process.write(wire::line({"tray"}));
     }
     QList<QByteArray> fields{"open", QByteArray::number(++running->opensSent),
-                             QByteArray(name ? name : ""), mode.toUtf8()};
-    for (const Path& file : files) fields.append(QByteArray::fromStdString(file.string()));
+                             QByteArray::fromStdString(open.name), open.mode.toUtf8()};
+    for (const Path& file : open.files) fields.append(QByteArray::fromStdString(file.string()));
     process.write(wire::line(fields));
+    running->unhandled[running->opensSent] = std::move(open);
     return true;
 }
 
@@ -115,6 +138,11 @@ void WindowProcesses::heard(Running& running) {
             host_.reveal(host_.context, f[1].constData());
         } else if (f[0] == "keep" && f.size() >= 3 && host_.keep) {
             host_.keep(host_.context, f[1].constData(), f[2].constData());
+        } else if (f[0] == "opened" && f.size() >= 2) {
+            running.unhandled.erase(f[1].toLongLong());
+        } else if (f[0] == "quit" && f.size() >= 3 && &running == asked_ &&
+                   f[1].toLongLong() == question_) {
+            answered(f[2] == "1");
         } else if (f[0] == "idle" && f.size() >= 2 && f[1].toLongLong() == running.opensSent) {
             // All its windows closed, and no open is on its way to it: it ends, and the next
             // window starts a process afresh.
@@ -130,9 +158,38 @@ void WindowProcesses::heard(Running& running) {
 }
 
 void WindowProcesses::ended(const Running* running) {
-    // Compared, never read: closeAll() may have freed it meanwhile.
+    // Compared, never read: closeAll() may have freed it meanwhile. Gone before it answered, it
+    // holds nothing more.
+    if (running == asked_) answered(true);
+    for (auto& [module, r] : running_) {
+        if (r.get() == running) {
+            endedUnasked(*r);
+            break;
+        }
+    }
     std::erase_if(running_, [running](const auto& entry) { return entry.second.get() == running; });
     std::erase_if(ending_, [running](const auto& r) { return r.get() == running; });
+}
+
+void WindowProcesses::endedUnasked(Running& running) {
+    // Taken out first: the opens sent again start a process of their own.
+    const auto it = running_.find(running.module);
+    if (it == running_.end() || it->second.get() != &running) return;
+    std::unique_ptr<Running> gone = std::move(it->second);
+    running_.erase(it);
+    if (host_.toast) {
+        const std::string sentence = "The " + windowName(gone->module) + " closed unexpectedly.";
+        host_.toast(host_.context, sentence.c_str());
+    }
+    // Sent once more only: an open that ends the process each time isn't tried for ever.
+    for (auto& [number, open] : gone->unhandled) {
+        if (open.again) continue;
+        open.again = true;
+        send(gone->module, std::move(open));
+    }
+    // Kept with those ending until the event loop tells its end (ended()): freed before, its
+    // address could be a new process's that the late news would take for this one.
+    ending_.push_back(std::move(gone));
 }
 
 long long WindowProcesses::processId(const std::string& module) const {
@@ -140,7 +197,49 @@ long long WindowProcesses::processId(const std::string& module) const {
     return it == running_.end() ? 0 : it->second->process->processId();
 }
 
+void WindowProcesses::closeAsking(std::function<void(bool allClosed)> done) {
+    // One quit at a time: the windows are asked already.
+    if (whenAsked_) {
+        done(false);
+        return;
+    }
+    whenAsked_ = std::move(done);
+    asking_.clear();
+    for (const auto& [module, running] : running_) asking_.push_back(module);
+    askNext();
+}
+
+void WindowProcesses::askNext() {
+    while (!asking_.empty()) {
+        const std::string module = asking_.front();
+        asking_.erase(asking_.begin());
+        const auto it = running_.find(module);
+        if (it == running_.end() || it->second->process->state() == QProcess::NotRunning) continue;
+        asked_ = it->second.get();
+        it->second->process->write(wire::line({"quit", QByteArray::number(++question_)}));
+        return;
+    }
+    answered(true);
+}
+
+void WindowProcesses::answered(bool allClosed) {
+    asked_ = nullptr;
+    if (allClosed && !asking_.empty()) {
+        askNext();
+        return;
+    }
+    asking_.clear();
+    // Told last: what it does may start another quit.
+    const std::function<void(bool)> done = std::move(whenAsked_);
+    whenAsked_ = nullptr;
+    if (done) done(allClosed);
+}
+
 void WindowProcesses::closeAll() {
+    // A quit still waiting for an answer has none to come.
+    asking_.clear();
+    asked_ = nullptr;
+    whenAsked_ = nullptr;
     for (auto& [module, running] : running_) {
         running->process->write(wire::line({"close"}));
         running->process->closeWriteChannel();

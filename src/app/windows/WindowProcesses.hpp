@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,14 +40,32 @@ class WindowProcesses {
     long long processId(const std::string& module) const;
     // Asks every window process to close its windows and end, and waits a few seconds for them.
     void closeAll();
+    // Asks each window process in turn to close its windows as the person would ("quit"), the
+    // next once the one before said all of its closed; `done` is told whether all did, false as
+    // soon as one kept a window open. A process that ends meanwhile counts as closed.
+    void closeAsking(std::function<void(bool allClosed)> done);
 
   private:
     struct Running;
+    // An open sent and not yet handled; `again` once it was sent to a second process.
+    struct Open {
+        std::string name;
+        QString mode;
+        std::vector<Path> files;
+        bool again = false;
+    };
+    bool send(const std::string& module, Open open);
+    // A process that ended without being told to: says so, and sends what it had not opened to a
+    // process afresh.
+    void endedUnasked(Running& process);
     // The program's appearance, told to every window process as it changes.
     static void appearanceChanged(int appearance);
     Running* start(const std::string& module);
     void heard(Running& process);
     void ended(const Running* process);
+    // Asks the next process of `asking_`, or tells `whenAsked_`.
+    void askNext();
+    void answered(bool allClosed);
 
     QString program_;
     const quorvant_window_host_t& host_;
@@ -55,6 +74,11 @@ class WindowProcesses {
     std::map<std::string, std::unique_ptr<Running>> running_;
     // Those told to end, once all their windows had closed, until they have.
     std::vector<std::unique_ptr<Running>> ending_;
+    // A quit under way: the modules still to ask, the one asked and the number of its question.
+    std::vector<std::string> asking_;
+    const Running* asked_ = nullptr;
+    long long question_ = 0;
+    std::function<void(bool)> whenAsked_;
 };
 
 }  // namespace quorvant::app

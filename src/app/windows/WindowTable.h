@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_WINDOW_ABI 5
+#define QUORVANT_WINDOW_ABI 6
 
 /* What the program lends its window modules; it outlives every window they open. */
 typedef struct quorvant_window_host_t {
@@ -73,6 +73,10 @@ typedef struct quorvant_window_table_t {
      * may unload it; 0 while that isn't so, and always for a module whose libraries can't be
      * unloaded safely. */
     int (*idle)(void);
+    /* Closes every window of the module as the person would close it, one after the other: a
+     * window with unsaved work comes forward and asks its own question first. 1 once every window
+     * has closed; 0 as soon as the person kept one open (those not yet asked stay open too). */
+    int (*close_asking)(void);
 } quorvant_window_table_t;
 
 typedef const quorvant_window_table_t* (*quorvant_window_table_function)(void);

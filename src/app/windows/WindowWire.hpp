@@ -7,12 +7,17 @@
 //   appearance <0 light | 1 dark>      follow it from now on
 //   tray <x> <y> <width> <height>      where the tray icon is (no fields: the tray doesn't say)
 //   kept <name> <text>                 what a window of the module kept before
-//   open <window> <mode> <file>…       open the window or bring it forward
+//   open <number> <window> <mode> <file>…
+//                                      open the window or bring it forward
+//   quit <number>                      close every window as the person would: one with unsaved
+//                                      work comes forward and asks first
 //   close                              close every window and end
 // The window process to the program:
 //   toast <message>                    show the program's notice
 //   reveal <path>                      show the file in the file manager
 //   keep <name> <text>                 keep this for the module's next window
+//   idle <number>                      every window closed after the open of that number
+//   quit <number> <1 | 0>              after that quit: every window closed, or one kept open
 #pragma once
 
 #include <QByteArray>

@@ -10,6 +10,7 @@
 
 #include "platform/draw/CanvasCairo.hpp"
 #include "platform/draw/PngWrite.hpp"
+#include "platform/fonts/FontConfig.hpp"
 #include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant {
@@ -95,6 +96,7 @@ PangoWeight pangoWeight(double weight) {
 // Fontconfig and pango's font map are shared by the whole process; one line is laid out at a time.
 std::mutex& textLock() {
     static std::mutex lock;
+    fontconfig::settle();
     return lock;
 }
 

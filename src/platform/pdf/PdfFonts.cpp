@@ -3,11 +3,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include "base/Strings.hpp"
+#include "platform/fonts/FontConfig.hpp"
 #include "platform/pdf/Pdf.hpp"
 
 namespace quorvant {
 
 bool pdfFontInstalled(const std::string& family) {
+    fontconfig::settle();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

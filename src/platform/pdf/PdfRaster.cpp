@@ -23,6 +23,7 @@
 
 #include "base/ToolError.hpp"
 #include "base/WriteFailure.hpp"
+#include "platform/fonts/FontConfig.hpp"
 #include "platform/pdf/PopplerShared.hpp"
 
 namespace quorvant {
@@ -330,6 +331,9 @@ void start() {
     // poppler reports every oddity of a damaged file on standard error; the tools speak for
     // themselves.
     std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+    // Poppler looks up a font a page names but doesn't carry while it draws the page, on
+    // whichever thread draws it.
+    fontconfig::settle();
 }
 
 std::unique_ptr<poppler::document> load(const Path& file, const std::string& password) {

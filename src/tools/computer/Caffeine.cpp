@@ -42,6 +42,10 @@ class SystemPower : public Caffeine::Power {
         if (!reply.ok || reply.fd < 0) {
             if (reply.fd >= 0) ::close(reply.fd);
             if (cookie) dbus::screenSaverUninhibit(*cookie);
+            refusal_ =
+                "Couldn\u2019t keep your computer awake: the system\u2019s power manager "
+                "(logind) didn\u2019t answer.";
+            if (!reply.error.empty()) refusal_ += " " + reply.error;
             return std::nullopt;
         }
         std::uint64_t id = next_++;
@@ -58,7 +62,10 @@ class SystemPower : public Caffeine::Power {
         held_.erase(it);
     }
 
+    std::string refusal() const override { return refusal_; }
+
   private:
+    std::string refusal_ = Caffeine::kRefused;
     struct Held {
         int fd;
         std::optional<std::uint32_t> cookie;
@@ -106,11 +113,17 @@ void Caffeine::releaseLocked() {
     until_.reset();
 }
 
-void Caffeine::start(std::optional<long long> minutes, bool allowDisplaySleep) {
+std::optional<std::string> Caffeine::start(std::optional<long long> minutes,
+                                           bool allowDisplaySleep) {
     std::lock_guard lock(lock_);
+    const bool wasOn = isOn_;
     releaseLocked();
     auto id = power_->create(allowDisplaySleep);
-    if (!id) return;
+    if (!id) {
+        // What was held went: the menu's row and the status follow.
+        if (wasOn && onChange_) onChange_(false);
+        return power_->refusal();
+    }
     assertion_ = *id;
     isOn_ = true;
     if (minutes) {
@@ -135,6 +148,7 @@ void Caffeine::start(std::optional<long long> minutes, bool allowDisplaySleep) {
         });
     }
     if (onChange_) onChange_(true);
+    return std::nullopt;
 }
 
 void Caffeine::stop() {

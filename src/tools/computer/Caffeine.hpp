@@ -22,7 +22,11 @@ class Caffeine {
         // A held assertion's identifier, or nothing when the service refused.
         virtual std::optional<std::uint64_t> create(bool allowDisplaySleep) = 0;
         virtual void release(std::uint64_t id) = 0;
+        // Why the last create() held nothing, as a sentence for the person.
+        virtual std::string refusal() const { return kRefused; }
     };
+    static constexpr const char* kRefused =
+        "Couldn\u2019t keep your computer awake: its power manager refused.";
     // Seconds since 1970.
     using Clock = std::function<double()>;
 
@@ -32,8 +36,9 @@ class Caffeine {
     Caffeine(const Caffeine&) = delete;
     Caffeine& operator=(const Caffeine&) = delete;
 
-    // Replaces whatever is held; with minutes, stops by itself when they have passed.
-    void start(std::optional<long long> minutes, bool allowDisplaySleep);
+    // Replaces whatever is held; with minutes, stops by itself when they have passed. When
+    // nothing could be held it stays off, and says why.
+    std::optional<std::string> start(std::optional<long long> minutes, bool allowDisplaySleep);
     void stop();
     bool isOn() const;
     std::optional<double> until() const;

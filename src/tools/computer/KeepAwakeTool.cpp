@@ -30,10 +30,11 @@ ToolResult KeepAwakeTool::perform(const ToolInput&, const std::string& mode, con
                                   const ToolContext&) const {
     Caffeine& c = caffeine_ ? *caffeine_ : Caffeine::shared();
     const bool display = params.flag("display");
+    std::optional<std::string> refused;
     if (mode == "off") {
         c.stop();
     } else if (mode == "on") {
-        c.start(std::nullopt, display);
+        refused = c.start(std::nullopt, display);
     } else if (mode != "status") {
         // Any other mode is a number of minutes; one that is not a number keeps it awake until
         // stopped. A negative number means nothing, so it stops at once.
@@ -42,8 +43,9 @@ ToolResult KeepAwakeTool::perform(const ToolInput&, const std::string& mode, con
         long long minutes = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), minutes);
         bool whole = ec == std::errc() && end == text.data() + text.size() && !text.empty();
-        c.start(whole ? std::optional<long long>(minutes) : std::nullopt, display);
+        refused = c.start(whole ? std::optional<long long>(minutes) : std::nullopt, display);
     }
+    if (refused) throw ToolError::unavailable(*refused);
     return ToolResult::makeText(c.statusText());
 }
 

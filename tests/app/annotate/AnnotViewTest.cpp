@@ -271,6 +271,21 @@ TEST(AnnotViewTest, CopyPutsThePngWithoutTheDraftAndReadsCopiedForAMoment) {
     EXPECT_EQ(e.view()->copyButton()->text(), QStringLiteral("Copy"));
 }
 
+// A screenshot has no file to save beside: its Save starts in the home folder, as "Edit a PDF…"
+// does, wherever the program was started from.
+TEST(AnnotViewTest, AScreenshotIsSavedFromTheHomeFolder) {
+    Editor e;
+    ScratchDir home, elsewhere;
+    quorvant::testing::ScopedEnv homeEnv("HOME", home.path().string());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.path());
+    e.windows->open(gradientImage(300, 200), std::nullopt);
+    ASSERT_EQ(e.windows->windows().size(), 1u);
+    QTest::mouseClick(e.view()->saveButton(), Qt::LeftButton);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(e.proposedFolder, QString::fromStdString(home.path().string()));
+}
+
 TEST(AnnotViewTest, SaveWritesTheChosenTypeAndSaysWhenItCannot) {
     Editor e;
     e.open(pngFile(e.dir, "shot.png", 1200, 800));

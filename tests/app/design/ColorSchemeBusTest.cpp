@@ -75,6 +75,9 @@ class PrivatePortal {
         thread_.wait();
     }
     bool ready() const { return ready_; }
+    // The portal's name given up, as when it isn't running yet, and taken again.
+    bool release() { return connection_->unregisterService("org.freedesktop.portal.Desktop"); }
+    bool take() { return connection_->registerService("org.freedesktop.portal.Desktop"); }
     bool send(const QString& ns, const QString& key, const QVariant& value) {
         QDBusMessage signal = QDBusMessage::createSignal(
             "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
@@ -131,6 +134,27 @@ TEST_F(PortalBusTest, TheColorSchemeFollowsThePortal) {
     QTest::qWait(200);
     EXPECT_EQ(Palette::current(), Appearance::light);
     EXPECT_EQ(changes, 1);
+}
+
+// A portal that didn't answer at start (not running yet, or restarting) is read as soon as its
+// name has an owner, and followed from then on.
+TEST_F(PortalBusTest, APortalThatAnswersLateIsReadAndFollowed) {
+    PrivatePortal& portal = *portal_;
+    ASSERT_TRUE(portal.ready());
+    ASSERT_TRUE(portal.release());
+    ColorScheme::apply(Appearance::light);
+    ColorScheme scheme;
+    int changes = 0;
+    scheme.onChange = [&changes] { ++changes; };
+    scheme.start();
+    EXPECT_EQ(Palette::current(), Appearance::light);
+
+    // The stand-in answers dark.
+    ASSERT_TRUE(portal.take());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::dark; }, 5000));
+    ASSERT_TRUE(portal.send("org.freedesktop.appearance", "color-scheme", uint(2)));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::light; }, 5000));
+    EXPECT_EQ(changes, 2);
 }
 
 // The palette reads GNOME's animation setting at start and follows it while it runs: no fade

@@ -16,6 +16,8 @@
 #include "TestSupport.hpp"
 #include "app/AppDelegate.hpp"
 #include "app/StatusMenu.hpp"
+#include "app/design/ColorScheme.hpp"
+#include "app/design/Palette.hpp"
 #include "app/palette/PaletteController.hpp"
 #include "app/palette/PaletteView.hpp"
 #include "app/palette/SystemClipboard.hpp"
@@ -280,6 +282,71 @@ TEST(PaletteViewTest, RowsThatNeedAMissingModelSaySo) {
     EXPECT_EQ(rows.back().id(), "rewriter.model");
     f.key(Qt::Key_Up);
     screenshot(f.palette.view()->window(), "needs-model-row");
+}
+
+// A query that names a command needing a model ranks it where it matches, with its note, as
+// `quorvant list` ranks it: never moved behind every other match, and so never cut off.
+TEST(PaletteViewTest, RowsThatNeedAModelKeepTheirRankForAQuery) {
+    Fixture f;
+    f.open(QStringLiteral("Some words to work on."));
+    const PaletteCatalog catalog = PaletteCatalog::registry();
+    for (const char* query : {"proofread", "writing assistant", "tldr"}) {
+        SCOPED_TRACE(query);
+        f.field()->clear();
+        f.type(QString::fromLatin1(query));
+        const auto& rows = f.palette.model().results();
+        const std::vector<Command> ranked = catalog.search(query, 1);
+        ASSERT_FALSE(rows.empty());
+        ASSERT_FALSE(ranked.empty());
+        EXPECT_EQ(rows.front().tool->id(), ranked.front().tool->id());
+        if (rows.front().needsModel()) {
+            EXPECT_EQ(PaletteList::note(rows.front()),
+                      QStringLiteral("needs a model that isn\u2019t installed"));
+        }
+        if (std::string_view(query) == "proofread") screenshot(f.palette.panel(), "proofread");
+    }
+}
+
+// The typed text follows a live switch of the appearance, both ways, as the rows, the background
+// and the footer do: light ink on the dark panel, dark ink on the light one.
+TEST(PaletteViewTest, TheTypedTextFollowsALiveAppearanceSwitch) {
+    using design::Appearance;
+    struct Case {
+        Appearance from, to;
+        const char* shot;
+    };
+    for (const Case& c : {Case{Appearance::light, Appearance::dark, "typed-after-dark-switch"},
+                          Case{Appearance::dark, Appearance::light, "typed-after-light-switch"}}) {
+        design::ColorScheme::apply(c.from);
+        Fixture f;
+        f.open(QStringLiteral("hello"));
+        f.type(QStringLiteral("blur the photo"));
+        design::ColorScheme::apply(c.to);
+        QCoreApplication::processEvents();
+        const QColor ink = design::Palette::color(design::Token::gray1000, c.to);
+        EXPECT_EQ(f.field()->palette().color(QPalette::Text), ink) << c.shot;
+        screenshot(f.palette.panel(), c.shot);
+        // What is drawn: the typed text's extreme pixel on the panel.
+        QWidget* panel = f.palette.panel();
+        const QImage shot = panel->grab().toImage();
+        const QRect field(f.field()->mapTo(panel, QPoint(0, 0)), f.field()->size());
+        int lightest = 0, darkest = 255;
+        for (int y = field.top(); y <= field.bottom(); ++y) {
+            for (int x = field.left(); x < field.left() + field.width() / 3; ++x) {
+                const QColor pixel = QColor::fromRgba(shot.pixel(x, y));
+                if (pixel.alpha() < 255) continue;
+                lightest = std::max(lightest, pixel.lightness());
+                darkest = std::min(darkest, pixel.lightness());
+            }
+        }
+        if (c.to == Appearance::dark) {
+            EXPECT_GT(lightest, 200) << c.shot;
+        } else {
+            EXPECT_LT(darkest, 60) << c.shot;
+        }
+        f.palette.close();
+    }
+    design::ColorScheme::apply(Appearance::light);
 }
 
 TEST(PaletteViewTest, EscapeAnotherWindowAndTheHotKeyClose) {

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -38,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "AppTestSupport.hpp"
@@ -59,6 +61,7 @@
 #include "app/windows/WindowModules.hpp"
 #include "base/ModuleNames.hpp"
 #include "core/bridge/AppBridge.hpp"
+#include "platform/fonts/FontConfig.hpp"
 
 using namespace quorvant;
 using namespace quorvant::app;
@@ -1848,4 +1851,182 @@ TEST(PdfEditView, ReadsInTheDarkAndFollowsASwitch) {
     EXPECT_GT(QColor(v->grab().toImage().pixel(v->width() / 2, 1)).lightness(), 230);
     EXPECT_LT(v->findField()->palette().color(QPalette::Text).lightness(), 60);
     e.model->setDirty(false);
+}
+
+namespace {
+
+// Pages that each name a font of their own and carry none of them, so that poppler asks
+// fontconfig for every one while it draws the thumbnail.
+QByteArray pagesOfUncarriedFonts() {
+    const std::vector<QByteArray> fonts = {"Helvetica", "Times-Roman",    "Courier-Bold",
+                                           "Georgia",   "Verdana-Italic", "Palatino-Roman",
+                                           "Garamond",  "Futura-Medium",  "Optima"};
+    const int n = static_cast<int>(fonts.size());
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", QByteArray()};
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        const int page = 3 + 3 * i;
+        kids += QByteArray::number(page) + " 0 R ";
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+            "/Font << /F1 " +
+            QByteArray::number(page + 1) + " 0 R >> >> /Contents " + QByteArray::number(page + 2) +
+            " 0 R >>");
+        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" +
+                          fonts[static_cast<std::size_t>(i)] + " >>");
+        const QByteArray content = "BT /F1 30 Tf 72 600 Td (Page " + QByteArray::number(i + 1) +
+                                   " in " + fonts[static_cast<std::size_t>(i)] + ") Tj ET";
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+                          content + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
+    return pdfOf(objects);
+}
+
+constexpr const char* kFontStressChild = "QUORVANT_PDFEDIT_FONT_STRESS";
+
+}  // namespace
+
+// Thumbnails are drawn on several threads while the GUI thread lays out text, both through
+// fontconfig: in a process of its own each time, as the editor's window process starts (the
+// program's fonts not yet registered), twice over. The editor settles fontconfig before
+// its first worker starts.
+TEST(PdfEditFonts, ThumbnailsDrawBesideTextLaidOut) {
+    if (qEnvironmentVariableIsSet(kFontStressChild)) {
+        // The child: a window process's start, without the test support's application.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        int argc = 1;
+        char name[] = "pdfedit_font_stress";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        PdfEditorWindows::Prompts prompts;
+        prompts.closePrompt = [](QWidget*) { return PdfEditorWindows::CloseChoice::discard; };
+        PdfEditorWindows windows(prompts);
+        const QByteArray pdf = pagesOfUncarriedFonts();
+        for (int i = 0; i < 2; ++i) {
+            const QString file = dir.filePath(QStringLiteral("fonts-%1.pdf").arg(i));
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(pdf);
+            out.close();
+            ASSERT_NE(windows.open(file), nullptr);
+            // Text that needs fallback faces, laid out while the thumbnails are being drawn.
+            for (const char* family : {"Geist", "Serif", "Monospace", "DejaVu Sans", "Nimbus"}) {
+                QTextLayout layout(QStringLiteral("Ωμέγα ∑ 漢字 العربية — %1").arg(family),
+                                   QFont(QString::fromLatin1(family), 13 + i));
+                layout.beginLayout();
+                layout.createLine().setLineWidth(200);
+                layout.endLayout();
+                QCoreApplication::processEvents();
+            }
+        }
+        EXPECT_TRUE(fontconfig::settled());
+        waitUntil([] { return !PdfEditorModel::thumbnailsAtWork(); }, 60000);
+        EXPECT_FALSE(PdfEditorModel::thumbnailsAtWork());
+        return;
+    }
+    quorvant::testing::ensureApp();
+    for (int run = 0; run < 2; ++run) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFontStressChild), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=PdfEditFonts.ThumbnailsDrawBesideTextLaidOut")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "run " << run;
+        EXPECT_EQ(child.exitCode(), 0) << "run " << run;
+    }
+}
+
+// Quitting closes each editor as the person would: a window with unsaved changes asks "Save
+// changes to a copy?" in the program's typeface, and a cancel keeps it (and the program) open.
+// A locked document's password prompt is in the program's typeface too.
+TEST(PdfEditWindows, QuittingAsksAboutUnsavedChangesFirst) {
+    Files files;
+    WindowModules& modules = WindowModules::shared();
+    modules.provide(kAppPdfeditModule, quorvant_window_table_pdfedit());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(
+            modules.open(kAppPdfeditModule, "editor", {}, {Path(files.original.toStdString())}),
+            nullptr);
+    auto* editors = static_cast<PdfEditorWindows*>(modules.find(kAppPdfeditModule, "editor"));
+    ASSERT_NE(editors, nullptr);
+    ASSERT_EQ(editors->windows().size(), 2u);
+    PdfEditorWindow* changed = editors->windows().begin()->first;
+    changed->model().setDirty(true);
+
+    struct Asked {
+        QString text, family;
+    };
+    const auto answer = [](Asked& asked, const QString& button, const char* screenshot) {
+        QTimer::singleShot(0, [&asked, button, screenshot] {
+            QWidget* modal = nullptr;
+            waitUntil([&] { return (modal = QApplication::activeModalWidget()) != nullptr; });
+            ASSERT_NE(modal, nullptr);
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) asked.text = box->text();
+            for (auto* label : modal->findChildren<QLabel*>()) {
+                if (label->text() == asked.text) asked.family = label->font().family();
+            }
+            if (screenshot) {
+                QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+                modal->grab().save(QStringLiteral(QUORVANT_SCREENS_DIR "/") +
+                                   QLatin1String(screenshot));
+            }
+            for (auto* b : modal->findChildren<QPushButton*>()) {
+                if (b->text() == button) {
+                    b->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << button.toStdString();
+        });
+    };
+
+    Asked first;
+    answer(first, QStringLiteral("Cancel"), "pdfedit-quit-asks.png");
+    std::optional<bool> closedAll;
+    modules.closeAsking([&](bool all) { closedAll = all; });
+    waitUntil([&] { return closedAll.has_value(); });
+    EXPECT_EQ(closedAll, false);
+    EXPECT_EQ(first.text, QStringLiteral("Save changes to a copy?"));
+    EXPECT_EQ(first.family, QStringLiteral("Geist"));
+    EXPECT_EQ(editors->windows().count(changed), 1u);
+    EXPECT_TRUE(changed->isVisible());
+
+    Asked second;
+    answer(second, QStringLiteral("Discard"), nullptr);
+    closedAll.reset();
+    modules.closeAsking([&](bool all) { closedAll = all; });
+    waitUntil([&] { return closedAll.has_value(); });
+    EXPECT_EQ(closedAll, true);
+    EXPECT_EQ(second.text, QStringLiteral("Save changes to a copy?"));
+    EXPECT_EQ(modules.find(kAppPdfeditModule, "editor") == nullptr || editors->windows().empty(),
+              true);
+
+    // Nothing changed anywhere: nothing asks.
+    ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(files.original.toStdString())}),
+              nullptr);
+    closedAll.reset();
+    modules.closeAsking([&](bool all) { closedAll = all; });
+    EXPECT_EQ(closedAll, true);
+
+    // The password of a locked document.
+    const QString locked = files.dir.filePath(QStringLiteral("locked.pdf"));
+    int code = -1;
+    run(QStringLiteral("qpdf"),
+        {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+         QStringLiteral("256"), QStringLiteral("--"), files.original, locked},
+        &code);
+    ASSERT_EQ(code, 0);
+    Asked password;
+    answer(password, QStringLiteral("Cancel"), "pdfedit-password.png");
+    EXPECT_EQ(modules.open(kAppPdfeditModule, "editor", {}, {Path(locked.toStdString())}), nullptr);
+    EXPECT_EQ(password.text, QStringLiteral("Password"));
+    EXPECT_EQ(password.family, QStringLiteral("Geist"));
+    modules.closeAll();
 }

@@ -13,6 +13,7 @@
 #include "app/results/ResultKit.hpp"
 #include "app/toolpage/PageParts.hpp"
 #include "app/toolpage/ParamControls.hpp"
+#include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant::app {
 namespace {
@@ -178,23 +179,26 @@ TEST(ParamControl, TogglesWriteOneOrZeroAndColoursReadHex) {
     EXPECT_EQ(well.findChild<ColorWell*>()->color(), QColor("#FFFFFF"));
 }
 
-// The colour well shows what is typed in its field as the result views would show that text:
-// one reader for both, so a colour written without "#" or with a leading alpha pair shows its
-// colour, and only text that is no hexadecimal number shows black.
-TEST(ParamControl, TheColourWellReadsTypedTextAsTheResultViewsDo) {
+// The colour well shows the colour its tool will draw with: the text read by the tool library's
+// own parser, every notation it reads ("#F00", "rgb(…)", a name), and the parameter's default for
+// text that is no colour, as the tool falls back to it.
+TEST(ParamControl, TheColourWellShowsWhatItsToolWillUse) {
     ensureApp();
     struct Case {
         const char* typed;
         QColor want;
     };
     const Case cases[] = {
-        {"ff0000", QColor::fromRgb(255, 0, 0)},    {"#ff8800", QColor::fromRgb(255, 136, 0)},
-        {"##00FF00", QColor::fromRgb(0, 255, 0)},  {"#FFF", QColor::fromRgb(0, 15, 255)},
-        {"#80FF0000", QColor::fromRgb(255, 0, 0)}, {"teal", QColor(Qt::black)},
-        {"#12 AB9F", QColor(Qt::black)},
+        {"ff0000", QColor::fromRgb(255, 0, 0)},
+        {"#ff8800", QColor::fromRgb(255, 136, 0)},
+        {"#F00", QColor::fromRgb(255, 0, 0)},
+        {"#FFF", QColor::fromRgb(255, 255, 255)},
+        {"rgb(0, 0, 255)", QColor::fromRgb(0, 0, 255)},
+        {"#12 AB9F", QColor::fromRgb(0x33, 0x66, 0x99)},
+        {"nonsense", QColor::fromRgb(0x33, 0x66, 0x99)},
     };
-    Bound colour{"#FFFFFF"};
-    ParamControl control(ToolParameter::text("c", "Colour", "#FFFFFF"), nullptr, "m",
+    Bound colour{"#336699"};
+    ParamControl control(ToolParameter::text("c", "Colour", "#336699"), nullptr, "m",
                          colour.binding());
     control.resize(300, 60);
     control.show();
@@ -206,16 +210,31 @@ TEST(ParamControl, TheColourWellReadsTypedTextAsTheResultViewsDo) {
         QTest::keyClicks(field, QString::fromUtf8(c.typed));
         EXPECT_EQ(colour.value, c.typed);
         EXPECT_EQ(well->color().rgb(), c.want.rgb()) << c.typed;
-        EXPECT_EQ(well->color().rgb(), results::colorFromHex(c.typed).rgb()) << c.typed;
         // Shown again from the stored value, the well reads it the same way.
         control.refresh();
         EXPECT_EQ(well->color().rgb(), c.want.rgb()) << c.typed;
-        if (std::string_view(c.typed) == "ff0000") {
+        if (std::string_view(c.typed) == "#F00") {
             QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
             control.grab().save(
                 QStringLiteral(QUORVANT_SCREENS_DIR "/toolpage-colour-well-typed.png"));
         }
     }
+}
+
+// The QR page's foreground well agrees with the code the tool draws for the same text.
+TEST(ParamControl, TheQrWellAgreesWithTheQrCode) {
+    ensureApp();
+    const Tool* qr = ToolRegistry::tool("qr");
+    ASSERT_NE(qr, nullptr);
+    const std::vector<ToolParameter> params = qr->parameters();
+    const auto fg = std::find_if(params.begin(), params.end(),
+                                 [](const ToolParameter& p) { return p.id == "fg"; });
+    ASSERT_NE(fg, params.end());
+    Bound colour{"#F00"};
+    ParamControl control(*fg, qr, qr->modes().front().id, colour.binding());
+    auto* well = control.findChild<ColorWell*>();
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(well->color().rgb(), QColor::fromRgb(255, 0, 0).rgb());
 }
 
 TEST(PageParts, FlowCheckerboardBarMarginsAndTiles) {

@@ -4,6 +4,7 @@
 // closed as a window manager closes it ends its process, and the next open starts one afresh; what
 // a window says or keeps reaches the program. The lines between the two keep every byte of what
 // they carry.
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
@@ -213,20 +215,24 @@ class WindowProcessTest : public ::testing::Test {
     Screen screen_;
 };
 
+// A one-page letter in Helvetica, written into `folder`; its path.
+std::string letterPdf(const ScratchDir& folder) {
+    const std::string pdf = (folder / "letter.pdf").string();
+    QFile out(QString::fromStdString(pdf));
+    if (!out.open(QIODevice::WriteOnly)) return pdf;
+    const QByteArray text = "BT /F1 24 Tf 72 700 Td (A letter to be edited) Tj ET";
+    out.write(testing::pdfOf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 "
+         "0 R >> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
+             "\nendstream"}));
+    return pdf;
+}
+
 TEST_F(WindowProcessTest, PdfEditorRunsApartFollowsTheAppearanceAndEndsWhenClosed) {
-    const std::string pdf = (dir_ / "letter.pdf").string();
-    {
-        QFile out(QString::fromStdString(pdf));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const QByteArray text = "BT /F1 24 Tf 72 700 Td (A letter to be edited) Tj ET";
-        out.write(testing::pdfOf(
-            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 "
-             "0 R >> >> /Contents 5 0 R >>",
-             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-             "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
-                 "\nendstream"}));
-    }
+    const std::string pdf = letterPdf(dir_);
     WindowModules& modules = WindowModules::shared();
     ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
     const xcb_window_t window = shown(kAppPdfeditModule);
@@ -291,6 +297,153 @@ TEST_F(WindowProcessTest, CalendarAndRecorderKeepWhatTheyShowedWithTheProgram) {
         ASSERT_EQ(kept().size(), 1u);
         EXPECT_FALSE(kept().begin()->second.empty());
     }
+}
+
+// A window process started straight from the program's executable, as the program starts one, with
+// the test speaking the wire itself.
+class DirectProcess {
+  public:
+    explicit DirectProcess(const char* module) {
+        process_.setProgram(QStringLiteral(QUORVANT_BIN));
+        process_.setArguments({QStringLiteral("--window-process"), QString::fromLatin1(module)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        process_.waitForStarted(10000);
+    }
+    ~DirectProcess() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    QProcess& process() { return process_; }
+    long long pid() const { return process_.processId(); }
+    void say(const QList<QByteArray>& fields) { process_.write(wire::line(fields)); }
+    // Whether it said a line that starts with `fields`, within `ms`.
+    bool said(const QList<QByteArray>& fields, int ms = 30000) {
+        return QTest::qWaitFor(
+            [&] {
+                heard_ += process_.readAllStandardOutput();
+                for (const QByteArray& line : QByteArray(heard_).split('\n')) {
+                    if (wire::fields(line).mid(0, fields.size()) == fields) return true;
+                }
+                return false;
+            },
+            ms);
+    }
+
+  private:
+    QProcess process_;
+    QByteArray heard_;
+};
+
+// A stop signal (a logout, Ctrl+C in the terminal the program was started from) ends a window
+// process the way "close" ends it: its windows closed, what they keep said to the program, and
+// the exit a shell expects, 128 + the signal, rather than death by the signal.
+TEST_F(WindowProcessTest, AStopSignalEndsAWindowProcessAsCloseDoes) {
+    const std::string pdf = letterPdf(dir_);
+    struct Case {
+        const char* module;
+        const char* window;
+        std::vector<std::string> files;
+        bool keeps;
+    };
+    for (const Case& c : {Case{kAppPdfeditModule, "editor", {pdf}, false},
+                          Case{kAppRecorderModule, "recorder", {}, true}}) {
+        SCOPED_TRACE(c.module);
+        DirectProcess child(c.module);
+        ASSERT_GT(child.pid(), 0);
+        QList<QByteArray> open{"open", "1", c.window, ""};
+        for (const std::string& file : c.files) open.append(QByteArray::fromStdString(file));
+        child.say({"appearance", "0"});
+        child.say(open);
+        EXPECT_TRUE(child.said({"opened", "1"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowOf(child.pid()) != 0; }, 60000));
+        ::kill(static_cast<pid_t>(child.pid()), SIGTERM);
+        ASSERT_TRUE(child.process().waitForFinished(30000));
+        EXPECT_EQ(child.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.process().exitCode(), 128 + SIGTERM);
+        if (c.keeps) EXPECT_TRUE(child.said({"keep"}, 1000));
+    }
+}
+
+// Asked to quit, a window process closes its windows as the person would: one with unsaved changes
+// comes forward with its question, and a cancel keeps it open and says so.
+TEST_F(WindowProcessTest, AQuitAsksAboutUnsavedChangesInTheProcess) {
+    DirectProcess child(kAppPdfeditModule);
+    child.say({"open", "1", "editor", "", QByteArray::fromStdString(letterPdf(dir_))});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowOf(child.pid()) != 0; }, 60000));
+    const xcb_window_t editor = screen_.windowOf(child.pid());
+
+    // A box drawn on the page: the quit brings the question forward, and closing the question
+    // as a window manager does is a cancel, which keeps the window.
+    const std::string id = std::to_string(editor);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"windowfocus", "--sync", id},
+          {"key", "--window", id, "r"},
+          {"mousemove", "--window", id, "500", "300", "mousedown", "1"},
+          {"mousemove", "--window", id, "600", "400", "mouseup", "1"}}) {
+        testing::runProgram("/usr/bin/xdotool", args);
+        QTest::qWait(200);
+    }
+    child.say({"quit", "6"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowsOf(child.pid()).size() == 2; }, 30000));
+    if (screen_.windowsOf(child.pid()).size() == 2) {
+        const xcb_window_t question = screen_.windowsOf(child.pid()).back();
+        toolbarLightness(question, "window-process-quit-asks.png");
+        screen_.close(question);
+    }
+    EXPECT_TRUE(child.said({"quit", "6", "0"}));
+    EXPECT_EQ(screen_.windowOf(child.pid()), editor);
+
+    child.say({"close"});
+    EXPECT_TRUE(child.process().waitForFinished(30000));
+}
+
+// A quit of windows without unsaved changes closes them at once and says so; then, idle, the
+// process is told to end.
+TEST_F(WindowProcessTest, AQuitOfCleanWindowsClosesThemAtOnce) {
+    DirectProcess child(kAppPdfeditModule);
+    child.say({"open", "1", "editor", "", QByteArray::fromStdString(letterPdf(dir_))});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowOf(child.pid()) != 0; }, 60000));
+    child.say({"quit", "7"});
+    EXPECT_TRUE(child.said({"quit", "7", "1"}));
+    EXPECT_TRUE(child.said({"idle", "1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowOf(child.pid()) == 0; }, 10000));
+    child.say({"close"});
+    EXPECT_TRUE(child.process().waitForFinished(30000));
+    EXPECT_EQ(child.process().exitCode(), 0);
+}
+
+// A window process that ends without being asked (killed, crashed) is named in a notice, and an
+// open it had not handled yet goes to a process afresh instead of being lost.
+TEST_F(WindowProcessTest, AProcessThatEndsUnaskedIsToldOfAndItsOpenSentAgain) {
+    const std::string pdf = letterPdf(dir_);
+    WindowModules& modules = WindowModules::shared();
+    ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
+    ASSERT_NE(shown(kAppPdfeditModule), 0u);
+    const long long first = processOf(kAppPdfeditModule);
+    ::kill(static_cast<pid_t>(first), SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts().empty(); }, 30000));
+    EXPECT_EQ(processOf(kAppPdfeditModule), 0);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"The PDF editor closed unexpectedly."});
+
+    ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
+    ASSERT_NE(shown(kAppPdfeditModule), 0u);
+    const long long second = processOf(kAppPdfeditModule);
+    // Its first open handled, it stops before it can read the next one, and dies.
+    QTest::qWait(500);
+    ::kill(static_cast<pid_t>(second), SIGSTOP);
+    ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
+    QTest::qWait(300);
+    ::kill(static_cast<pid_t>(second), SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const long long now = processOf(kAppPdfeditModule);
+            return now != 0 && now != second && screen_.windowOf(now) != 0;
+        },
+        60000));
+    EXPECT_EQ(toasts().size(), 2u);
+    EXPECT_EQ(screen_.windowsOf(processOf(kAppPdfeditModule)).size(), 1u);
 }
 
 }  // namespace

@@ -65,12 +65,24 @@ TEST(KeepAwake, ModesAndStatus) {
     tool.perform(ToolInput::makeNone(), "off", {}, ToolContext{});
 }
 
-TEST(KeepAwake, RefusedAssertionStaysOff) {
+// Refused, it stays off and says why instead of reporting a state nobody asked for; the command
+// fails with that sentence.
+TEST(KeepAwake, RefusedAssertionStaysOffAndSaysWhy) {
     FakePower::Log log;
     log.refuse = true;
     Caffeine caffeine(std::make_unique<FakePower>(&log));
     KeepAwakeTool tool(&caffeine);
-    EXPECT_EQ(tool.perform(ToolInput::makeNone(), "on", {}, ToolContext{}).text(),
+    for (const char* mode : {"on", "30", "forever"}) {
+        try {
+            tool.perform(ToolInput::makeNone(), mode, {}, ToolContext{});
+            ADD_FAILURE() << mode << ": no error";
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::unavailable) << mode;
+            EXPECT_EQ(std::string(e.what()), Caffeine::kRefused) << mode;
+        }
+        EXPECT_FALSE(caffeine.isOn()) << mode;
+    }
+    EXPECT_EQ(tool.perform(ToolInput::makeNone(), "status", {}, ToolContext{}).text(),
               "Off \u2014 your computer sleeps normally.");
 }
 

@@ -79,6 +79,20 @@ class ComputerBusTest(dbusmock.DBusTestCase):
         self.assertEqual(r.stdout.strip(), 'On \u2014 awake until you turn it off.', r.stderr)
         self.assertEqual(self.calls(self.logind_obj, 'Inhibit')[0][0], 'sleep:idle')
 
+    def test_awake_without_logind_says_why_and_fails(self):
+        # No logind on the system bus, then no system bus at all.
+        self.logind.terminate()
+        self.logind.wait()
+        self.mocks.remove(self.logind)
+        for env in ({}, {'DBUS_SYSTEM_BUS_ADDRESS': 'unix:path=/nonexistent/system_bus'}):
+            r = run('awake.on', extra_env=env)
+            self.assertEqual(r.returncode, 1, (env, r.stdout, r.stderr))
+            self.assertEqual(r.stdout, '', env)
+            lines = r.stderr.strip().splitlines()
+            self.assertEqual(len(lines), 1, (env, r.stderr))
+            self.assertIn('logind', lines[0])
+            self.assertNotIn('sleeps normally', r.stderr)
+
     def test_lock_sleep_and_saver(self):
         saver = self.start_saver()
         r = run('system.lock')
