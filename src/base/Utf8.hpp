@@ -36,4 +36,8 @@ std::string_view prefix(std::string_view s, std::size_t count);
 // `s` padded on the right with spaces to `width` code points, or cut to its first `width`.
 std::string padOrCut(std::string_view s, std::size_t width);
 
+// Appends the UTF-8 form of `c`; a lone surrogate or a value past U+10FFFF, which have none,
+// becomes U+FFFD.
+void append(std::string& out, char32_t c);
+
 }  // namespace quorvant::utf8

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/Strings.hpp"
+#include "base/Utf8.hpp"
 
 namespace quorvant::filetypes {
 
@@ -270,21 +271,7 @@ std::string decodeEntities(std::string_view s) {
             out += s[i];
             continue;
         }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        utf8::append(out, code);
         i = semi;
     }
     return out;

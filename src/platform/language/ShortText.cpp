@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "base/Utf8.hpp"
+
 namespace quorvant::language {
 
 namespace {
@@ -86,24 +88,6 @@ char32_t lowered(char32_t c) {
     return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The text's words, lower-cased, with how many letters each has.
 std::vector<std::pair<std::string, std::size_t>> words(std::string_view text) {
     std::vector<std::pair<std::string, std::size_t>> out;
@@ -112,7 +96,7 @@ std::vector<std::pair<std::string, std::size_t>> words(std::string_view text) {
     for (std::size_t i = 0; i <= text.size();) {
         const char32_t c = i < text.size() ? codePoint(text, i) : (++i, U' ');
         if (isLetter(c)) {
-            appendUtf8(word, lowered(c));
+            utf8::append(word, lowered(c));
             ++letters;
         } else if (letters > 0) {
             out.emplace_back(std::move(word), letters);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "base/Utf8.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
 namespace quorvant {
@@ -62,21 +63,7 @@ std::string decodeEntities(const std::string& text) {
             out += text[i];
             continue;
         }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xc0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xe0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        }
+        utf8::append(out, code);
         i = semi;
     }
     return out;

@@ -2,6 +2,8 @@
 // module alike, asking the character data only through the property functions.
 #include "platform/unicode/Unicode.hpp"
 
+#include "base/Utf8.hpp"
+
 #include "platform/unicode/Segments.hpp"
 
 namespace quorvant::unicode {
@@ -77,23 +79,7 @@ char32_t scalarBefore(std::string_view s, std::size_t end) {
 }
 
 void appendUtf8(std::string& out, char32_t c) {
-    // A lone surrogate or a value past Unicode has no UTF-8 form.
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    utf8::append(out, c);
 }
 
 std::size_t scalarCount(std::string_view s) {

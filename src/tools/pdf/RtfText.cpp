@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Strings.hpp"
+#include "base/Utf8.hpp"
 
 namespace quorvant::rtf {
 
@@ -177,18 +178,8 @@ void appendCharacter(std::string& out, char32_t c) {
         out += "\\'";
         out += hex[c >> 4];
         out += hex[c & 15];
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        utf8::append(out, c);
     }
 }
 
