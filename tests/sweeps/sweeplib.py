@@ -144,9 +144,21 @@ def parallel(sweep, jobs, work):
         return list(pool.map(guarded, jobs))
 
 
+def commit_seed():
+    """A seed drawn from the checked-out commit: each change samples other pairs, and a run of
+    the same commit, CI's among them, samples the same ones again."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        head = subprocess.run(["git", "-C", here, "rev-parse", "HEAD"], capture_output=True,
+                              text=True, timeout=30).stdout.strip()
+    except (OSError, subprocess.SubprocessError):
+        head = ""
+    return int(head[:8], 16) % 10 ** 6 + 1 if head else 1
+
+
 def seeded_random():
     seed = os.environ.get("SWEEP_SEED")
-    seed = int(seed) if seed else random.SystemRandom().randrange(1, 10 ** 6)
+    seed = int(seed) if seed else commit_seed()
     print("seed %d (run again with SWEEP_SEED=%d; SWEEP_ALL=1 runs every case)" % (seed, seed))
     return random.Random(seed)
 
@@ -291,17 +303,7 @@ def written_files(stdout, out):
 # Each line: the command (a regular expression matched at the start of "tool.mode"), the inputs (a
 # regular expression searched in their file names), the problem (searched in what the sweep found)
 # and why. Drop a line once its mend is merged.
-KNOWN = [
-    (r"frames\.", r"video-2x2", r"", "frames crash on small video"),
-    (r"imgmeta\.strip", r"extended-xmp", r"ExtendedXmp", "imgmeta.strip keeps Extended XMP"),
-    (r"imgmeta\.strip", r"multipage", r"^frames", "imgmeta.strip of a multi-page TIFF"),
-    (r"pdfsign\.typed", r"", r"", "pdfsign typed scripts"),
-    (r"pdfmeta\.strip", r"", r"Pdfxmp", "pdfmeta.strip keeps XMP"),
-    (r"pdfredact\.", r"", r"Pdffield|^form fields", "pdfredact keeps form fields"),
-    (r"doc2pdf\.", r"\.rtf$", r"", "doc2pdf of RTF"),
-    (r"imgsplit\.", r"", r"", "imgsplit drops the last column"),
-    (r"", r"outline-loop", r"", "PDF outline loops"),
-]
+KNOWN = []
 
 
 def known_reason(command, inputs, problem):
