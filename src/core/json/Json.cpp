@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/tool/TextRunStop.hpp"
+
 namespace quorvant {
 
 const Json* Json::find(std::string_view key) const {
@@ -60,6 +62,7 @@ class Reader {
     Json::ParseError error;
 
   protected:
+    textrun::Pace pace_{1 << 14};
     std::nullopt_t fail(std::string message) {
         if (error.message.empty()) error = {std::move(message), pos_};
         return std::nullopt;
@@ -84,8 +87,10 @@ class Reader {
         return 0;
     }
 
-    // False when a JSON5 block comment is left open.
+    // False when a JSON5 block comment is left open. Met before every token, so a stopped text
+    // run ends here within a moment, however long the document.
     bool skipSpace() {
+        pace_.check();
         while (pos_ < s_.size()) {
             const char c = s_[pos_];
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
