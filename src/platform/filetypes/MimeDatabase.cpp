@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "base/Strings.hpp"
-#include "base/Utf8.hpp"
+#include "base/XmlEntities.hpp"
 
 namespace quorvant::filetypes {
 
@@ -233,50 +233,6 @@ bool plainTypeName(std::string_view type) {
     return type.front() != '.';
 }
 
-std::string decodeEntities(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '&') {
-            out += s[i];
-            continue;
-        }
-        auto semi = s.find(';', i);
-        if (semi == std::string_view::npos || semi - i > 10) {
-            out += s[i];
-            continue;
-        }
-        std::string_view name = s.substr(i + 1, semi - i - 1);
-        unsigned long code = 0;
-        if (name == "amp")
-            code = '&';
-        else if (name == "lt")
-            code = '<';
-        else if (name == "gt")
-            code = '>';
-        else if (name == "quot")
-            code = '"';
-        else if (name == "apos")
-            code = '\'';
-        else if (name.size() > 1 && name[0] == '#') {
-            bool hex = name[1] == 'x' || name[1] == 'X';
-            std::string digits(name.substr(hex ? 2 : 1));
-            char* end = nullptr;
-            code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-            if (digits.empty() || *end != '\0' || code == 0 || code > 0x10FFFF ||
-                (code >= 0xD800 && code <= 0xDFFF)) {
-                code = 0;
-            }
-        }
-        if (code == 0) {
-            out += s[i];
-            continue;
-        }
-        utf8::append(out, code);
-        i = semi;
-    }
-    return out;
-}
-
 // The <comment> elements of one type file: language ("" for the unlocalised one) and text.
 std::vector<std::pair<std::string, std::string>> readComments(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> comments;
@@ -306,7 +262,7 @@ std::vector<std::pair<std::string, std::string>> readComments(const std::string&
                 language = std::string(tag.substr(start, end - start));
         }
         if (tag.size() == 8 || tag[8] == ' ') {
-            comments.emplace_back(language, decodeEntities(std::string_view(xml).substr(
+            comments.emplace_back(language, xmlEntities::decode(std::string_view(xml).substr(
                                                 tagEnd + 1, close - tagEnd - 1)));
         }
         at = close;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "base/Utf8.hpp"
+#include "base/XmlEntities.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
 namespace quorvant {
@@ -32,49 +32,12 @@ void addText(std::vector<std::string>& texts, QPDFObjectHandle value) {
     }
 }
 
-std::string decodeEntities(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
-        }
-        const std::size_t semi = text.find(';', i);
-        if (semi == std::string::npos || semi - i > 10) {
-            out += text[i];
-            continue;
-        }
-        const std::string name = text.substr(i + 1, semi - i - 1);
-        unsigned long code = 0;
-        if (name == "amp")
-            code = '&';
-        else if (name == "lt")
-            code = '<';
-        else if (name == "gt")
-            code = '>';
-        else if (name == "quot")
-            code = '"';
-        else if (name == "apos")
-            code = '\'';
-        else if (name.size() > 1 && name[0] == '#')
-            code = std::strtoul(name.c_str() + (name[1] == 'x' ? 2 : 1), nullptr,
-                                name[1] == 'x' ? 16 : 10);
-        if (code == 0 || code > 0x10ffff) {
-            out += text[i];
-            continue;
-        }
-        utf8::append(out, code);
-        i = semi;
-    }
-    return out;
-}
-
 // What a piece of XML says: its character data and its attribute values, each a text of its
 // own; namespace declarations and the markup's own attributes (about, lang) left out.
 std::vector<std::string> xmlValues(const std::string& xml) {
     std::vector<std::string> values;
     const auto keep = [&](const std::string& raw) {
-        std::string text = decodeEntities(raw);
+        std::string text = xmlEntities::decode(raw);
         const std::size_t first = text.find_first_not_of(" \t\r\n");
         if (first == std::string::npos) return;
         values.push_back(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
