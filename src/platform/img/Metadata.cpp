@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "base/ToolError.hpp"
@@ -698,6 +699,8 @@ std::optional<std::uint16_t> orientationOf(const std::string& bytes) {
         if (it == image->exifData().end() || it->count() < 1) return std::nullopt;
         const long o = it->toLong(0);
         if (o >= 2 && o <= 8) return static_cast<std::uint16_t>(o);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     return std::nullopt;
@@ -719,6 +722,8 @@ bool stripFollowed(const Path& path, const std::string& bytes, bool jpeg) {
     try {
         auto image = Exiv2::ImageFactory::open(path.string());
         return image.get() != nullptr && !anyLeft(*image);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -134,6 +135,8 @@ ToolError writeFailed(const std::string& shownName, const Path& to) {
         throw;
     } catch (const std::system_error& e) {
         seen = e.code().value();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
     }
     return ToolError::failed(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <set>
 
 #include "base/XmlEntities.hpp"
@@ -168,6 +169,8 @@ std::vector<PdfAnnotationText> pdfAnnotationTexts(const PdfDocument& doc, int in
         try {
             if (!annot.isDictionary()) continue;
             out.push_back(annotationText(annot, page, rotation));
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
         }
     }
@@ -183,10 +186,14 @@ std::vector<std::string> pdfDocumentTexts(const PdfDocument& doc, bool complete)
             for (const std::string& key : info.getKeys())
                 if (complete || (key != "/CreationDate" && key != "/ModDate"))
                     addText(texts, info.getKey(key));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     try {
         addOutlineTitles(q, texts);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     if (!complete) return texts;
@@ -198,6 +205,8 @@ std::vector<std::string> pdfDocumentTexts(const PdfDocument& doc, bool complete)
                      reinterpret_cast<const char*>(data->getBuffer()), data->getSize())))
                 texts.push_back(std::move(value));
         }
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
     }
     return texts;
