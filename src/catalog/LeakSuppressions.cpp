@@ -13,9 +13,7 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
            // exiv2's table of the XMP namespaces met while reading pictures.
            "leak:Exiv2::XmpProperties::registerNs\n"
            // espeak-ng's sound output library starts PulseAudio's, which keeps a few blocks.
-           "leak:libpulse.so\nleak:libpulsecommon\n"
-           // exiv2 keeps the XMP namespaces a file brings (xmpNote …) in a table for good.
-           "leak:Exiv2::XmpProperties::registerNs\n";
+           "leak:libpulse.so\nleak:libpulsecommon\n";
 }
 
 extern "C" __attribute__((weak)) const char* __lsan_default_options() {

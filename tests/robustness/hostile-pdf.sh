@@ -11,6 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
+# What is judged here is how a hostile file is refused, not leaks, which the unit and walk suites
+# look for; LeakSanitizer's own tracer can crash at exit ("Tracer caught signal 11", a fault of the
+# sanitizer runtime), so leak checking is off for these runs, as in full-disk-pdf.sh.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 mkdir -p "$HOME" "$work/out"
 cd "$work" || exit 1
 

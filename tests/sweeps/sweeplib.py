@@ -78,13 +78,24 @@ class Sweep:
         if text is not None:
             argv += ["-t", text]
         argv += ["-o", out, "--"] + list(files)
-        try:
-            done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  stdin=subprocess.DEVNULL, env=self.env, timeout=RUN_LIMIT, cwd=self.work)
-            code, stdout, stderr = done.returncode, done.stdout, done.stderr
-        except subprocess.TimeoutExpired as e:
-            code, stdout, stderr = "timeout", e.stdout or b"", e.stderr or b""
-        self.count += 1
+        for attempt in (1, 2):
+            try:
+                done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      stdin=subprocess.DEVNULL, env=self.env, timeout=RUN_LIMIT,
+                                      cwd=self.work)
+                code, stdout, stderr = done.returncode, done.stdout, done.stderr
+            except subprocess.TimeoutExpired as e:
+                code, stdout, stderr = "timeout", e.stdout or b"", e.stderr or b""
+            self.count += 1
+            # LeakSanitizer's own tracer can crash at exit ("Tracer caught signal 11"), a rare fault
+            # of the sanitizer runtime that says nothing about the program: the run goes once more,
+            # into an empty folder, as tests/retry-lsan-crash.sh does for the test programs.
+            if attempt == 1 and code != 0 and b"Tracer caught signal" in stderr and \
+                    b"LeakSanitizer has encountered a fatal error" in stderr:
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                continue
+            break
         return code, stdout.decode("utf-8", "replace"), stderr.decode("utf-8", "replace"), out
 
     # --- verdicts -------------------------------------------------------------------------------
