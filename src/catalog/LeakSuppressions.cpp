@@ -1,3 +1,5 @@
+#include "base/LeakCheckOptions.hpp"
+
 // In sanitizer builds the leak checker leaves out what the font and text libraries keep until the
 // process ends (fontconfig's caches, pango's and cairo's font caches, Qt's font database): every
 // program that lists the catalogue can draw or lay out a document. The HEVC encoder behind HEIC
@@ -17,6 +19,6 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
 }
 
 extern "C" __attribute__((weak)) const char* __lsan_default_options() {
-    return "print_suppressions=0";
+    return quorvant::kLeakCheckOptions;
 }
 #endif

@@ -18,6 +18,7 @@
 #include "app/RunThread.hpp"
 #include "app/design/Typeface.hpp"
 #include "app/toolpage/FileRows.hpp"
+#include "base/LeakCheckOptions.hpp"
 
 extern char** environ;
 
@@ -132,5 +133,5 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
+    return quorvant::kLeakCheckOptions;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/LeakCheckOptions.hpp"
 #include "base/ToolError.hpp"
 #include "tools/pdf/InfoWork.hpp"
 
@@ -18,7 +19,7 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
+    return quorvant::kLeakCheckOptions;
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/LeakCheckOptions.hpp"
 #include "base/ToolError.hpp"
 #include "platform/pdf/Pdf.hpp"
 
@@ -17,7 +18,7 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
+    return quorvant::kLeakCheckOptions;
 }
 #endif
 
