@@ -75,10 +75,6 @@ std::vector<const std::pair<std::string, Json>*> sortedMembers(const Json::Objec
     return order;
 }
 
-std::string jsonString(const std::string& s) {
-    return *Json(s).write();
-}
-
 // The document unflatten builds. Members sit in a map so that placing many keys stays fast;
 // the output sorts keys anyway.
 struct Node {
