@@ -5,6 +5,8 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8 TZ=UTC
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The tests' Python helpers (rawpdf) for the scripts' inline Python, left uncompiled in the tree.
+export PYTHONPATH="$top/tests${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 build=${1:-$top/build/release}
 q="$build/bin/quorvant"
 work=$(mktemp -d)

@@ -17,6 +17,7 @@ cd "$work"
 
 python3 - <<'PY'
 import random, zlib
+import rawpdf
 def pdf(path, contents, extra=()):
     # contents: a list of (content stream, resources) per page
     objs = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
@@ -29,16 +30,7 @@ def pdf(path, contents, extra=()):
         kids.append(len(objs))
     objs[1] = b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) + b"] /Count %d >>" % len(kids)
     objs += list(extra)
-    out = bytearray(b"%PDF-1.5\n")
-    offsets = []
-    for n, o in enumerate(objs):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % (n + 1) + o + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-    open(path, "wb").write(out)
+    rawpdf.write(path, objs)
 def stream(entries, data):
     return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 # The picture is object 5: catalog, pages, content, page, then it.

@@ -3,6 +3,8 @@
 # runs `check "what is checked" command…` for each judgement and ends with `finish`.
 set -u
 export LC_ALL=C.UTF-8 TZ=UTC
+# The tests' Python helpers (rawpdf) for the scripts' inline Python, left uncompiled in the tree.
+export PYTHONPATH="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 quorvant=$1
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT

@@ -77,6 +77,7 @@ convert -font DejaVu-Sans -pointsize 28 -density 150 -units PixelsPerInch \
     -bordercolor white -border 30 -colorspace Gray -depth 8 "$work/scan.png"
 python3 - "$work/scan.png" "$work/scan.pdf" <<'PY'
 import subprocess, sys, zlib
+import rawpdf
 width, height = (int(v) for v in subprocess.check_output(
     ["identify", "-format", "%w %h", sys.argv[1]]).split())
 pixels = subprocess.check_output(["convert", sys.argv[1], "-depth", "8", "gray:-"])
@@ -93,16 +94,7 @@ objects = [
     b"/BitsPerComponent 8/Filter/FlateDecode/Length %d>>stream\n%s\nendstream"
     % (width, height, len(image), image),
 ]
-out = bytearray(b"%PDF-1.5\n")
-offsets = []
-for n, body in enumerate(objects, 1):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n%s\nendobj\n" % (n, body)
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-open(sys.argv[2], "wb").write(out)
+rawpdf.write(sys.argv[2], objects)
 PY
 # The words tesseract finds on the picture, each with its box in points: TEXT LEFT TOP RIGHT
 # BOTTOM.

@@ -235,20 +235,13 @@ check "one moment reads the same whatever its offset" same \
 # ---- A page tree that claims two billion pages and holds one: read that page or fail naming it
 
 python3 - <<'EOF'
+import rawpdf
 line = b"BT /F1 14 Tf 40 740 Td (Mail ada@example.com or call 555-123-4567) Tj ET"
 objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 2000000000>>",
            b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 4 0 R>>>>"
            b"/Contents 5 0 R>>", b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
            b"<</Length %d>>stream\n%s\nendstream" % (len(line), line)]
-body, offsets = b"%PDF-1.4\n", []
-for k, o in enumerate(objects, 1):
-    offsets.append(len(body))
-    body += b"%d 0 obj\n%s\nendobj\n" % (k, o)
-xref = len(body)
-body += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-body += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-body += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-open("in/lying.pdf", "wb").write(body)
+rawpdf.write("in/lying.pdf", objects, version=b"1.4")
 EOF
 check "text of the lying PDF fails naming its page" eval '! q run pdfinfo.text in/lying.pdf >/dev/null'
 check "the failure says the page can’t be opened" grep -q 'Page 1 can’t be opened.' "$work/stderr"

@@ -7,6 +7,8 @@
 # (which needs a huge address space) under a resident-memory limit of its own runtime instead.
 # Usage: circular-pdf.sh QUORVANT, or circular-pdf.sh --make FOLDER to only write the PDFs there.
 set -u
+# The tests' Python helpers (rawpdf), left uncompiled in the tree.
+export PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 q=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,22 +22,14 @@ export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC OMP_THREAD_LIMIT=1
 mkdir -p "$HOME" "$work/out"
 
 python3 - <<'PY'
+import rawpdf
 # A one-page document whose catalogue adds `catalog` and whose objects from 5 on make the loop.
 def pdf(path, catalog=b"", extra=(), pages=b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", annots=b""):
     objs = [b"<< /Type /Catalog /Pages 2 0 R " + catalog + b" >>", pages,
             b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " + annots
             + b" /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
             b"<< /Length 36 >>\nstream\nBT /F1 24 Tf 20 100 Td (Loops) Tj ET\nendstream"] + list(extra)
-    out = bytearray(b"%PDF-1.5\n")
-    offsets = []
-    for n, o in enumerate(objs):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % (n + 1) + o + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-    open(path, "wb").write(out)
+    rawpdf.write(path, objs)
 
 root = b"<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"
 pdf("outline-next.pdf", b"/Outlines 5 0 R",

@@ -5,6 +5,8 @@
 # limit (SIGXFSZ ignored, so a write past it fails with EFBIG).
 # Usage: full-disk-pdf.sh QUORVANT
 set -u
+# The tests' Python helpers (rawpdf), left uncompiled in the tree.
+export PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 q=$1
 work=$(mktemp -d)
 small="$work/small"
@@ -42,6 +44,7 @@ fi
 # the same locked; a noisy picture.
 python3 - <<'PY'
 import random
+import rawpdf
 random.seed(7)
 objs = [None, None]
 kids = []
@@ -62,16 +65,7 @@ for i in range(12):
 objs[0] = b"<< /Type /Catalog /Pages 2 0 R >>"
 objs[1] = (b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids)
            + b"] /Count %d >>" % len(kids))
-out = bytearray(b"%PDF-1.4\n")
-offsets = []
-for n, o in enumerate(objs):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % (n + 1) + o + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-open("pages.pdf", "wb").write(out)
+rawpdf.write("pages.pdf", objs, version=b"1.4")
 PY
 qpdf --encrypt abc abc 256 -- pages.pdf locked.pdf || exit 1
 vips gaussnoise noise.png 300 300 || exit 1

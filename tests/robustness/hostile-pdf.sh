@@ -6,6 +6,8 @@
 # at once. The time limits are generous: they only tell a prompt end from minutes of work.
 # Usage: hostile-pdf.sh QUORVANT
 set -u
+# The tests' Python helpers (rawpdf), left uncompiled in the tree.
+export PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 q=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,20 +22,12 @@ cd "$work" || exit 1
 
 python3 - <<'PY'
 import zlib
+import rawpdf
 def pdf(path, content, resources=b"", extra=()):
     objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
             + resources + b" >> >>", content] + list(extra)
-    out = bytearray(b"%PDF-1.5\n")
-    offsets = []
-    for n, o in enumerate(objs):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % (n + 1) + o + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-    open(path, "wb").write(out)
+    rawpdf.write(path, objs)
 def stream(entries, data):
     return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 # A grey picture declaring 100000 x 100000 samples, with a hundred kilobytes of them.

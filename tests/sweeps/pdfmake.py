@@ -3,6 +3,12 @@
 # fields, embedded files, alternate text, Info and XMP), each able to hold a marker the privacy
 # checks look for. qpdf rewrites what this writes, so the cross-reference table is its concern.
 
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import rawpdf  # noqa: E402
+
 HELVETICA = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
 
 
@@ -29,21 +35,7 @@ class Pdf:
         return self.add(b"<< /Length %d %s >>\nstream\n" % (len(data), extra) + data + b"\nendstream")
 
     def write(self, path, root, info=None):
-        out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-        offsets = []
-        for i, body in enumerate(self.objects, 1):
-            offsets.append(len(out))
-            out += b"%d 0 obj\n" % i + body + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(self.objects) + 1)
-        for off in offsets:
-            out += b"%010d 00000 n \n" % off
-        trailer = b"<< /Size %d /Root %d 0 R" % (len(self.objects) + 1, root)
-        if info:
-            trailer += b" /Info %d 0 R" % info
-        out += b"trailer\n" + trailer + b" >>\nstartxref\n%d\n%%%%EOF\n" % xref
-        with open(path, "wb") as f:
-            f.write(out)
+        rawpdf.write(path, self.objects, root, info, version=b"1.7", binary=True)
 
 
 def text_page_content(lines, height):

@@ -134,6 +134,26 @@ std::size_t pastGroup(std::string_view rtf, std::size_t at) {
     return rtf.size();
 }
 
+// `rtf` copied token by token, but for each group that `takes(at)` accepts (its `{` at `at`),
+// which is replaced by `replace(at, end)`, `end` being past the group.
+template <typename Takes, typename Replace>
+std::string replacingGroups(std::string_view rtf, Takes takes, Replace replace) {
+    std::string out;
+    out.reserve(rtf.size());
+    for (std::size_t i = 0; i < rtf.size();) {
+        if (rtf[i] == '{' && takes(i)) {
+            const std::size_t end = pastGroup(rtf, i);
+            out += replace(i, end);
+            i = end;
+            continue;
+        }
+        const Token t = tokenAt(rtf, i);
+        out.append(rtf.substr(t.begin, t.end - t.begin));
+        i = t.end;
+    }
+    return out;
+}
+
 // ---- Pictures ---------------------------------------------------------------------------------
 
 // Word and LibreOffice keep a picture as {\*\shppict{\pict …}}, followed by {\nonshppict …}, a
@@ -562,23 +582,13 @@ std::string plainStylesheet(std::string_view rtf, std::size_t at, std::size_t en
 }
 
 std::string plainStyles(std::string_view rtf) {
-    std::string out;
-    out.reserve(rtf.size());
-    for (std::size_t i = 0; i < rtf.size();) {
-        if (rtf[i] == '{') {
-            const std::optional<Token> w = groupWord(rtf, i);
-            if (w && w->name == "stylesheet") {
-                const std::size_t end = pastGroup(rtf, i);
-                out += plainStylesheet(rtf, i, end);
-                i = end;
-                continue;
-            }
-        }
-        const Token t = tokenAt(rtf, i);
-        out.append(rtf.substr(t.begin, t.end - t.begin));
-        i = t.end;
-    }
-    return out;
+    return replacingGroups(
+        rtf,
+        [&](std::size_t at) {
+            const std::optional<Token> w = groupWord(rtf, at);
+            return w && w->name == "stylesheet";
+        },
+        [&](std::size_t at, std::size_t end) { return plainStylesheet(rtf, at, end); });
 }
 
 // ---- Fields -----------------------------------------------------------------------------------
@@ -699,24 +709,15 @@ std::string plainField(std::string_view rtf, std::size_t at, std::size_t end, in
 }
 
 std::string plainFields(std::string_view rtf, int depth) {
-    std::string out;
-    out.reserve(rtf.size());
-    for (std::size_t i = 0; i < rtf.size();) {
-        if (rtf[i] == '{' && depth < kDeepestField) {
+    return replacingGroups(
+        rtf,
+        [&](std::size_t at) {
             bool starred = false;
-            const std::optional<Token> w = groupWord(rtf, i, &starred);
-            if (w && !starred && w->name == "field") {
-                const std::size_t end = pastGroup(rtf, i);
-                out += plainField(rtf, i, end, depth);
-                i = end;
-                continue;
-            }
-        }
-        const Token t = tokenAt(rtf, i);
-        out.append(rtf.substr(t.begin, t.end - t.begin));
-        i = t.end;
-    }
-    return out;
+            const std::optional<Token> w =
+                depth < kDeepestField ? groupWord(rtf, at, &starred) : std::nullopt;
+            return w && !starred && w->name == "field";
+        },
+        [&](std::size_t at, std::size_t end) { return plainField(rtf, at, end, depth); });
 }
 
 }  // namespace

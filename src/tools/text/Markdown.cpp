@@ -320,26 +320,31 @@ void forEachCodeSpan(std::string_view s, F f) {
     }
 }
 
+// `text` added to `out` with &, < and > written as HTML's entities.
+void escapeInto(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+}
+
 // Markdown::escape of the text added to `out`, a piece at a time so that a stop is seen.
 void appendEscaped(std::string& out, std::string_view text) {
     constexpr std::size_t kPiece = 1 << 20;
     for (std::size_t at = 0; at < text.size(); at += kPiece) {
         textrun::checkStopped();
-        for (char c : text.substr(at, kPiece)) {
-            switch (c) {
-                case '&':
-                    out.append("&amp;");
-                    break;
-                case '<':
-                    out.append("&lt;");
-                    break;
-                case '>':
-                    out.append("&gt;");
-                    break;
-                default:
-                    out.push_back(c);
-            }
-        }
+        escapeInto(out, text.substr(at, kPiece));
     }
 }
 
@@ -358,21 +363,7 @@ std::string joined(const std::vector<Line>& lines, std::string_view separator) {
 std::string Markdown::escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out.append("&amp;");
-                break;
-            case '<':
-                out.append("&lt;");
-                break;
-            case '>':
-                out.append("&gt;");
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
+    escapeInto(out, text);
     return out;
 }
 
