@@ -239,6 +239,18 @@ struct Files : PdfInFolder {
     const QString& original = file;
 };
 
+// The folder's PDF locked with the password "secret" (owner "owner", AES-256) by qpdf, beside it;
+// empty when qpdf failed.
+QString lockedCopy(const Files& files) {
+    const QString locked = files.dir.filePath(QStringLiteral("locked.pdf"));
+    int code = -1;
+    run(QStringLiteral("qpdf"),
+        {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+         QStringLiteral("256"), QStringLiteral("--"), files.original, locked},
+        &code);
+    return code == 0 ? locked : QString();
+}
+
 // A folder no copy can be written into: read-only, or, for root (who writes anywhere), a path
 // whose parent is a file.
 QString unwritableFolder(const Files& files) {
@@ -544,13 +556,8 @@ TEST(PdfEditWindows, TheClosePrompt) {
 
 TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
     Files files;
-    const QString locked = files.dir.filePath(QStringLiteral("locked.pdf"));
-    int code = -1;
-    run(QStringLiteral("qpdf"),
-        {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
-         QStringLiteral("256"), QStringLiteral("--"), files.original, locked},
-        &code);
-    ASSERT_EQ(code, 0);
+    const QString locked = lockedCopy(files);
+    ASSERT_FALSE(locked.isEmpty());
     {
         Editor wrong(locked);  // no answer: cancelled
         EXPECT_FALSE(wrong.window);
@@ -2016,13 +2023,8 @@ TEST(PdfEditWindows, QuittingAsksAboutUnsavedChangesFirst) {
     EXPECT_EQ(closedAll, true);
 
     // The password of a locked document.
-    const QString locked = files.dir.filePath(QStringLiteral("locked.pdf"));
-    int code = -1;
-    run(QStringLiteral("qpdf"),
-        {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
-         QStringLiteral("256"), QStringLiteral("--"), files.original, locked},
-        &code);
-    ASSERT_EQ(code, 0);
+    const QString locked = lockedCopy(files);
+    ASSERT_FALSE(locked.isEmpty());
     Asked password;
     answer(password, QStringLiteral("Cancel"), "pdfedit-password.png");
     EXPECT_EQ(modules.open(kAppPdfeditModule, "editor", {}, {Path(locked.toStdString())}), nullptr);

@@ -9,32 +9,41 @@
 using namespace quorvant;
 using namespace quorvant::testing;
 
+namespace {
+
+std::string entitiesOf(const std::string& text) {
+    return runText("language", "entities", ToolInput::makeText(text));
+}
+
+// Texts and the report the entities mode gives of each.
+struct Report {
+    const char* text;
+    const char* report;
+};
+void expectReports(std::initializer_list<Report> cases) {
+    for (const Report& c : cases) EXPECT_EQ(entitiesOf(c.text), c.report) << c.text;
+}
+
+}  // namespace
+
 TEST(Entities, NamesPlacesAndOrganizationsFromRealSentences) {
-    auto run = [](const std::string& text) {
-        return runText("language", "entities", ToolInput::makeText(text));
-    };
-    struct Case {
-        const char* text;
-        const char* report;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {"Angela Merkel met Maria Garcia of Acme Inc. in Paris.",
-              "Organizations\n  Acme Inc.\n\nPeople\n  Angela Merkel\n  Maria Garcia\n\nPlaces\n"
-              "  Paris"},
-             {"John Smith flew from Tokyo to Canada. John Smith called +1 212 555 0100 from "
-              "https://example.com",
-              "Links and phones\n  +1 212 555 0100\n  https://example.com\n\nPeople\n  John "
-              "Smith\n\nPlaces\n  Tokyo\n  Canada"},
-             {"She studied at the University of Oxford and joined Globex Corporation.",
-              "Organizations\n  University of Oxford\n  Globex Corporation"},
-             {"\u00c1ngela P\u00e9rez trabaja en el Banco Santander en Madrid y vive en "
-              "M\u00e9xico con Juan.",
-              "Organizations\n  Banco Santander\n\nPeople\n  \u00c1ngela P\u00e9rez\n  "
-              "Juan\n\nPlaces\n  Madrid\n  M\u00e9xico"},
-             {"The weather is nice today.", "No entities found."},
-         })
-        EXPECT_EQ(run(c.text), c.report) << c.text;
-    EXPECT_EQ(errorMessage([&] { run("Das ist ein kleiner Test mit Berlin und Hamburg."); }),
+    expectReports({
+        {"Angela Merkel met Maria Garcia of Acme Inc. in Paris.",
+         "Organizations\n  Acme Inc.\n\nPeople\n  Angela Merkel\n  Maria Garcia\n\nPlaces\n"
+         "  Paris"},
+        {"John Smith flew from Tokyo to Canada. John Smith called +1 212 555 0100 from "
+         "https://example.com",
+         "Links and phones\n  +1 212 555 0100\n  https://example.com\n\nPeople\n  John "
+         "Smith\n\nPlaces\n  Tokyo\n  Canada"},
+        {"She studied at the University of Oxford and joined Globex Corporation.",
+         "Organizations\n  University of Oxford\n  Globex Corporation"},
+        {"\u00c1ngela P\u00e9rez trabaja en el Banco Santander en Madrid y vive en "
+         "M\u00e9xico con Juan.",
+         "Organizations\n  Banco Santander\n\nPeople\n  \u00c1ngela P\u00e9rez\n  "
+         "Juan\n\nPlaces\n  Madrid\n  M\u00e9xico"},
+        {"The weather is nice today.", "No entities found."},
+    });
+    EXPECT_EQ(errorMessage([&] { entitiesOf("Das ist ein kleiner Test mit Berlin und Hamburg."); }),
               "Names, places and organizations are found in English and Spanish only.");
 }
 
@@ -55,9 +64,6 @@ TEST(Entities, FirstNamesAndSurnamesJoinOnlyWhenSideBySide) {
 // person, whatever the dictionary makes of the other words: unknown ones, places, common words
 // written with a capital, initials, particles and hyphens.
 TEST(Entities, WholeNamesFromManyCountries) {
-    auto run = [](const std::string& text) {
-        return runText("language", "entities", ToolInput::makeText(text));
-    };
     const char* const english[] = {
         "Emmanuel Macron",       "John Smith",           "Angela Merkel",
         "Olaf Scholz",           "Justin Trudeau",       "Vladimir Putin",
@@ -73,9 +79,9 @@ TEST(Entities, WholeNamesFromManyCountries) {
         "Seamus Heaney",         "John F. Kennedy",      "Sophia Loren",
     };
     for (const char* name : english)
-        EXPECT_EQ(
-            run(std::string("Yesterday ") + name + " called the office about the new contract."),
-            std::string("People\n  ") + name)
+        EXPECT_EQ(entitiesOf(std::string("Yesterday ") + name +
+                             " called the office about the new contract."),
+                  std::string("People\n  ") + name)
             << name;
     const char* const spanish[] = {
         "Gabriel Garc\u00eda M\u00e1rquez",
@@ -84,51 +90,35 @@ TEST(Entities, WholeNamesFromManyCountries) {
         "Sim\u00f3n Bol\u00edvar",
     };
     for (const char* name : spanish)
-        EXPECT_EQ(
-            run(std::string("Ayer ") + name + " llam\u00f3 a la oficina por el nuevo contrato."),
-            std::string("People\n  ") + name)
+        EXPECT_EQ(entitiesOf(std::string("Ayer ") + name +
+                             " llam\u00f3 a la oficina por el nuevo contrato."),
+                  std::string("People\n  ") + name)
             << name;
 }
 
 // A capitalised word starting a sentence, a place before a name and the next line stay out of
 // the name.
 TEST(Entities, NamesStopAtTheWordsAroundThem) {
-    auto run = [](const std::string& text) {
-        return runText("language", "entities", ToolInput::makeText(text));
-    };
-    struct Case {
-        const char* text;
-        const char* report;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {"Yesterday John Smith called.", "People\n  John Smith"},
-             {"Dear Peter Green, thank you for the report.", "People\n  Peter Green"},
-             {"In Paris John Smith met Maria.", "People\n  John Smith\n  Maria\n\nPlaces\n  Paris"},
-             {"Kind regards,\nJohn Smith\nSales Manager", "People\n  John Smith"},
-             {"Today Emmanuel Macron and Olaf Scholz spoke.",
-              "People\n  Emmanuel Macron\n  Olaf Scholz"},
-         })
-        EXPECT_EQ(run(c.text), c.report) << c.text;
+    expectReports({
+        {"Yesterday John Smith called.", "People\n  John Smith"},
+        {"Dear Peter Green, thank you for the report.", "People\n  Peter Green"},
+        {"In Paris John Smith met Maria.", "People\n  John Smith\n  Maria\n\nPlaces\n  Paris"},
+        {"Kind regards,\nJohn Smith\nSales Manager", "People\n  John Smith"},
+        {"Today Emmanuel Macron and Olaf Scholz spoke.",
+         "People\n  Emmanuel Macron\n  Olaf Scholz"},
+    });
 }
 
 // A title makes a person of the capitalised words after it, known to the analyser or not, and
 // stays out of the name; a surname found in a whole name, or after a title, is that person again
 // wherever it stands alone, before or after. A given name alone carries nothing over.
 TEST(Entities, TitlesAndSurnamesStandingAlone) {
-    auto run = [](const std::string& text) {
-        return runText("language", "entities", ToolInput::makeText(text));
-    };
-    struct Case {
-        const char* text;
-        const char* report;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {"Ivana Testova wrote to Mrs. Testova.", "People\n  Ivana Testova\n  Testova"},
-             {"Ivana Testova wrote. Later Testova agreed.", "People\n  Ivana Testova\n  Testova"},
-             {"Dr. Anil Deshpande met Ms. Nakamura and Prof. Ada Lovelace.",
-              "People\n  Anil Deshpande\n  Nakamura\n  Ada Lovelace"},
-             {"Ms. Nakamura called twice. Then Nakamura wrote.", "People\n  Nakamura"},
-             {"Maria wrote to Maria Garcia.", "People\n  Maria\n  Maria Garcia"},
-         })
-        EXPECT_EQ(run(c.text), c.report) << c.text;
+    expectReports({
+        {"Ivana Testova wrote to Mrs. Testova.", "People\n  Ivana Testova\n  Testova"},
+        {"Ivana Testova wrote. Later Testova agreed.", "People\n  Ivana Testova\n  Testova"},
+        {"Dr. Anil Deshpande met Ms. Nakamura and Prof. Ada Lovelace.",
+         "People\n  Anil Deshpande\n  Nakamura\n  Ada Lovelace"},
+        {"Ms. Nakamura called twice. Then Nakamura wrote.", "People\n  Nakamura"},
+        {"Maria wrote to Maria Garcia.", "People\n  Maria\n  Maria Garcia"},
+    });
 }
