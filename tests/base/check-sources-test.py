@@ -33,6 +33,13 @@ add_subdirectory(src)
 add_subdirectory(tests)
 add_library(again STATIC src/work/Two.cpp)
 """, False, ["src/work/Two.cpp: built by 2 targets (again, work)"]),
+    ("a source one target lists twice",
+     ["src/One.cpp", "src/work/Two.cpp", "tests/OneTest.cpp", "tests/OneCliTest.cpp"],
+     """
+add_subdirectory(src)
+add_subdirectory(tests)
+target_sources(work PRIVATE src/work/Two.cpp)
+""", True, []),
     ("a source left out on purpose",
      ["src/One.cpp", "src/work/Two.cpp", "tests/OneTest.cpp", "tests/OneCliTest.cpp",
       "src/Driver.cpp"],
