@@ -4,8 +4,10 @@
 Reads a build's compile_commands.json (argument 1; argument 2 is the source tree, default ".").
 What two binaries share belongs in a library both link, never in a second compilation: test
 programs, fuzz harnesses and benchmarks link the objects the program and its modules are made of.
-Prints each source compiled more than once with its targets; exits 1 when there is one, and when
-no source under src/ was found at all (a wrong folder or an empty database proves nothing).
+Prints each source compiled more than once with its targets; exits 1 when there is one. A check
+that matches nothing proves nothing, so it exits 1 too when no source under src/ was found at all (a
+wrong folder or an empty database), when a source's object file is not where a target's objects
+go (so its target can't be told), and when a source under src/ is compiled nowhere.
 """
 import collections
 import json
@@ -29,26 +31,36 @@ def object_file(entry):
 
 
 builds = collections.defaultdict(list)
+listed = set()
+faults = []
 for entry in json.loads(commands.read_text(encoding="utf-8")):
     source = pathlib.Path(entry["directory"], entry["file"]).resolve()
     if src not in source.parents:
         continue
+    name = source.relative_to(root).as_posix()
+    listed.add(name)
     output = pathlib.Path(entry["directory"], object_file(entry)).resolve()
     binary = output.relative_to(pathlib.Path(entry["directory"]).resolve()).as_posix()
     match = object_path.match(binary)
     if not match:
+        faults.append(f"{name}: its object file {binary} is in no target's folder")
         continue
-    target = match.group(2)
-    builds[source.relative_to(root).as_posix()].append(target)
+    builds[name].append(match.group(2))
 
+if not builds:
+    print(f"no source under {src} in {commands}")
+    sys.exit(1)
+for path in sorted(src.rglob("*.cpp")):
+    if path.relative_to(root).as_posix() not in listed:
+        faults.append(f"{path.relative_to(root).as_posix()}: compiled nowhere")
 twice = {source: targets for source, targets in sorted(builds.items()) if len(targets) > 1}
 for source, targets in twice.items():
-    print(f"{source}: compiled into {', '.join(targets)}")
+    faults.append(f"{source}: compiled into {', '.join(targets)}")
+for fault in faults:
+    print(fault)
 if twice:
     compilations = sum(len(targets) for targets in twice.values())
     print(f"{len(twice)} sources compiled more than once ({compilations} compilations)")
-    sys.exit(1)
-if not builds:
-    print(f"no source under {src} in {commands}")
+if faults:
     sys.exit(1)
 print(f"each of {len(builds)} sources compiled once")
