@@ -10,8 +10,8 @@
 
 namespace quorvant {
 
-// How the layer writes a format: each is one case of its save, so a row naming a writer the save
-// has no case for fails to compile there.
+// How the layer writes a format: each is one case of its save (Img.cpp), whose build fails while
+// a writer has no case there.
 enum class ImageWriter {
     none,  // read only
     png,   // libvips' PNG saver; an animation chunk by chunk around it (APNG)

@@ -563,7 +563,10 @@ void dropWebpMetadata(const Path& file) {
     to.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-// Saves `x` (one image, or frames stacked with their page height) as `format`.
+// Saves `x` (one image, or frames stacked with their page height) as `format`. A writer of the
+// table without its case here stops the build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 void save(VImage x, const Path& to, const ImageFormat& format, std::optional<double> quality,
           bool keepMetadata, std::stop_token stop, const std::string& shown, bool quick = false) {
     if (!format.deep) x = eightBit(x);
@@ -628,6 +631,7 @@ void save(VImage x, const Path& to, const ImageFormat& format, std::optional<dou
     }
     if (stop.stop_requested()) throw ToolError::failed("Couldn\u2019t write " + shown + ".");
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
