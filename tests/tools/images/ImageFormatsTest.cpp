@@ -170,6 +170,23 @@ TEST(ImageFormats, AnUnknownOutputSuffixFailsWithASentenceAndWritesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST(ImageFormats, AnInputRedrawnInAnotherFormatIsNamedAfterWhatItHolds) {
+    qt::startVips();
+    ScratchDir in, out;
+    // JPEG XL is read here but not written: its metadata can't be removed in place, so the picture
+    // is drawn again as PNG, and the copy says so in its name.
+    if (vips_type_find("VipsOperation", "jxlsave") == 0) GTEST_SKIP() << "no JPEG XL saver";
+    const Path photo = in / "photo.jxl";
+    qt::save(qt::coordinates(24, 16), photo.string());
+    ImageMetadata metadata;
+    ToolContext context;
+    context.outputDirectory = out.path();
+    const ToolResult r = metadata.perform(ToolInput::makeFiles({photo}), "strip", {}, context);
+    ASSERT_EQ(r.files().size(), 1u);
+    EXPECT_EQ(r.files()[0].filename(), "photo-clean.png");
+    EXPECT_EQ(says("/usr/bin/identify", {"-format", "%m\\n", r.files()[0].string()}), "PNG");
+}
+
 TEST(ImageFormats, SuffixesAndIdentifiersNameOneRowEach) {
     std::map<std::string, std::string> seen;
     for (const ImageFormat& f : imgformats::all()) {
