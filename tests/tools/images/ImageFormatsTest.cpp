@@ -191,6 +191,8 @@ TEST(ImageFormats, SuffixesAndIdentifiersNameOneRowEach) {
     std::map<std::string, std::string> seen;
     for (const ImageFormat& f : imgformats::all()) {
         EXPECT_EQ(imgformats::byIdentifier(f.identifier), &f);
+        // Tools name their output after the choice they offer: it is one of the row's suffixes.
+        if (!f.choice.empty()) EXPECT_EQ(imgformats::bySuffix(f.choice), &f) << f.choice;
         for (const std::string& suffix : f.suffixes) {
             EXPECT_TRUE(seen.emplace(suffix, f.identifier).second)
                 << suffix << " names " << seen[suffix] << " and " << f.identifier;
