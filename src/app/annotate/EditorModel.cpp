@@ -315,10 +315,15 @@ QString EditorModel::proposedName(const QDate& utcToday) const {
 
 std::optional<QString> EditorModel::write(const QImage& image, const Path& to) {
     const std::string extension = to.extension().string();
-    std::string lower;
-    for (char c : extension.size() > 1 ? extension.substr(1) : std::string())
-        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    const ImageType type = Img::type(lower.rfind("jp", 0) == 0 ? "jpeg" : "png");
+    // The format the name says (PNG for a name without one); a suffix no format has is refused
+    // before anything is written.
+    ImageType type;
+    try {
+        type = Img::type(extension.size() > 1 ? extension.substr(1) : std::string("png"));
+        Img::checkWritable(type);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(headless::failureText(e));
+    }
     const Path temporary = quorvant::temporary::name(to.parent_path(), ".part");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));

@@ -13,6 +13,7 @@
 #include "app/OnMain.hpp"
 #include "app/Toast.hpp"
 #include "app/annotate/Work.hpp"
+#include "platform/img/ImageFormats.hpp"
 #include "tools/computer/ScreenGrab.hpp"
 
 namespace quorvant::app::annotate {
@@ -103,10 +104,14 @@ void EditorWindows::choose() {
     if (sinks_.askOpenPath) {
         chosen = sinks_.askOpenPath();
     } else {
+        // Every suffix of the formats the image layer reads.
+        QStringList patterns;
+        for (const ImageFormat& f : imgformats::all())
+            for (const std::string& suffix : f.suffixes)
+                patterns << QStringLiteral("*.") + QString::fromStdString(suffix);
         const QString path = QFileDialog::getOpenFileName(
             nullptr, QStringLiteral("Open"), QString(),
-            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic "
-                           "*.heif *.avif)"));
+            QStringLiteral("Images (") + patterns.join(' ') + QStringLiteral(")"));
         if (!path.isEmpty()) chosen = Path(path.toStdString());
     }
     if (chosen) open(*chosen);

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string_view>
 
 #include "base/ToolError.hpp"
 #include "base/WriteFailure.hpp"
 #include "platform/img/Apng.hpp"
+#include "platform/img/ImageFormats.hpp"
 #include "platform/img/ImgVips.hpp"
 #include "platform/img/PngGray.hpp"
 
@@ -111,19 +111,8 @@ bool cutShortPng(const ImageSource& source) {
     return cutShortPng(*source.header().bytes);
 }
 
-// The image formats read here. ImageMagick stands in only for BMP and ICO, which libvips has no
-// reader of its own for; every other format it knows (PostScript, SVG, video…) stays closed.
-bool allowedLoader(const std::string& loader, std::string_view bytes) {
-    static const std::set<std::string> own = {"jpegload", "pngload", "heifload", "webpload",
-                                              "tiffload", "gifload", "jp2kload", "jxlload"};
-    if (own.count(loader)) return true;
-    if (loader == "magickload")
-        return startsWith(bytes, "BM") || startsWith(bytes, std::string_view("\0\0\1\0", 4));
-    return false;
-}
-
 // The short name of the loader libvips would read the bytes with ("pngload"), refused unless it
-// is one of the formats read here.
+// reads one of the formats of the table (ImageFormats.hpp).
 std::string readerOf(const Path& file, std::string_view bytes) {
     const char* found = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
     if (!found) {
@@ -136,13 +125,12 @@ std::string readerOf(const Path& file, std::string_view bytes) {
     if (loader.size() > kBuffer.size() &&
         loader.compare(loader.size() - kBuffer.size(), kBuffer.size(), kBuffer) == 0)
         loader.resize(loader.size() - kBuffer.size());
-    if (!allowedLoader(loader, bytes)) throw cantRead(file);
+    if (!imgformats::readBy(loader, bytes)) throw cantRead(file);
     return loader;
 }
 
 bool hasPages(const std::string& loader) {
-    return loader == "gifload" || loader == "tiffload" || loader == "heifload" ||
-           loader == "webpload" || loader == "magickload";
+    return imgformats::paged(loader);
 }
 
 int intField(const VImage& image, const char* field, int otherwise) {
@@ -232,31 +220,6 @@ VImage eightBit(VImage x) {
         vips_error_clear();
     }
     return x.format() == VIPS_FORMAT_UCHAR ? x : x.cast(VIPS_FORMAT_UCHAR);
-}
-
-struct Format {
-    std::string identifier;
-    std::string preferredExtension;
-    std::string saver;  // the libvips operation that writes it
-};
-
-const std::vector<Format>& formats() {
-    static const std::vector<Format> list = {{"image/png", "png", "pngsave"},
-                                             {"image/jpeg", "jpeg", "jpegsave"},
-                                             {"image/heic", "heic", "heifsave"},
-                                             {"image/webp", "webp", "webpsave"},
-                                             {"image/tiff", "tiff", "tiffsave"},
-                                             {"image/gif", "gif", "gifsave"},
-                                             {"image/bmp", "bmp", "magicksave"},
-                                             {"image/jp2", "jp2", "jp2ksave"},
-                                             {"image/vnd.microsoft.icon", "ico", "pngsave"}};
-    return list;
-}
-
-const Format* formatOf(const std::string& identifier) {
-    for (const auto& f : formats())
-        if (f.identifier == identifier) return &f;
-    return nullptr;
 }
 
 VImage premultiplied(const VImage& x) {
@@ -509,44 +472,27 @@ Image Img::loadScaled(const ImageSource& source, int width, int height) {
 
 bool Img::canWrite(const std::string& identifier) {
     imgvips::start();
-    const Format* f = formatOf(identifier);
-    return f && vips_type_find("VipsOperation", f->saver.c_str()) != 0;
+    const ImageFormat* f = imgformats::byIdentifier(identifier);
+    return f && f->writer != ImageWriter::none &&
+           vips_type_find("VipsOperation", f->saver.c_str()) != 0;
 }
 
 std::set<std::string> Img::writableTypes() {
     std::set<std::string> ids;
-    for (const auto& f : formats())
+    for (const auto& f : imgformats::all())
         if (canWrite(f.identifier)) ids.insert(f.identifier);
     return ids;
 }
 
 ImageType Img::type(const std::string& extension) {
-    static const std::map<std::string, std::string> byExtension = {
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"jpe", "image/jpeg"},
-        {"jfif", "image/jpeg"},
-        {"heic", "image/heic"},
-        {"heif", "image/heic"},
-        {"hif", "image/heic"},
-        {"webp", "image/webp"},
-        {"tif", "image/tiff"},
-        {"tiff", "image/tiff"},
-        {"gif", "image/gif"},
-        {"bmp", "image/bmp"},
-        {"dib", "image/bmp"},
-        {"jp2", "image/jp2"},
-        {"j2k", "image/jp2"},
-        {"jpf", "image/jp2"},
-        {"jpx", "image/jp2"},
-        {"ico", "image/vnd.microsoft.icon"}};
-    std::string lower = extension;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto it = byExtension.find(lower);
-    const Format* f = formatOf(it == byExtension.end() ? "image/png" : it->second);
-    return {f->identifier, f->preferredExtension};
+    const ImageFormat& f = imgformats::forOutput(extension);
+    return {f.identifier, f.suffixes.front()};
+}
+
+std::optional<ImageType> Img::namedType(const std::string& extension) {
+    const ImageFormat* f = imgformats::bySuffix(extension);
+    if (!f) return std::nullopt;
+    return ImageType{f->identifier, f->suffixes.front()};
 }
 
 void Img::checkWritable(const ImageType& type) {
@@ -617,14 +563,14 @@ void dropWebpMetadata(const Path& file) {
     to.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-// Saves `x` (one image, or frames stacked with their page height) as `format`.
-void save(VImage x, const Path& to, const Format& format, std::optional<double> quality,
+// Saves `x` (one image, or frames stacked with their page height) as `format`. A writer of the
+// table without its case here stops the build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+void save(VImage x, const Path& to, const ImageFormat& format, std::optional<double> quality,
           bool keepMetadata, std::stop_token stop, const std::string& shown, bool quick = false) {
-    const bool deep = format.identifier == "image/png" || format.identifier == "image/tiff" ||
-                      format.identifier == "image/jp2";
-    if (!deep) x = eightBit(x);
-    const bool opaqueOnly = format.identifier == "image/jpeg" || format.identifier == "image/bmp";
-    if (opaqueOnly && x.has_alpha())
+    if (!format.deep) x = eightBit(x);
+    if (format.opaque && x.has_alpha())
         x = x.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
                 .cast(VIPS_FORMAT_UCHAR);
     if (!keepMetadata) x = withoutMetadata(x);
@@ -639,29 +585,42 @@ void save(VImage x, const Path& to, const Format& format, std::optional<double> 
     const std::string path = to.string() + (to.string().back() == ']' ? "[]" : "");
     try {
         auto options = VImage::option()->set("strip", !keepMetadata);
-        const std::string& id = format.identifier;
-        if (id == "image/png") {
-            if (quick) options->set("compression", 1);
-            x.pngsave(path.c_str(), options);
-        } else if (id == "image/jpeg") {
-            x.jpegsave(path.c_str(), options->set("Q", q));
-        } else if (id == "image/heic") {
-            x.heifsave(path.c_str(), options->set("Q", q)->set("compression",
-                                                               VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
-        } else if (id == "image/webp") {
-            x.webpsave(path.c_str(), options->set("Q", q));
-            if (!keepMetadata) dropWebpMetadata(to);
-        } else if (id == "image/tiff") {
-            x.tiffsave(path.c_str(), options);
-        } else if (id == "image/gif") {
-            x.gifsave(path.c_str(), options);
-        } else if (id == "image/bmp") {
-            x.magicksave(path.c_str(), options->set("format", "BMP"));
-        } else if (id == "image/jp2") {
-            x.jp2ksave(path.c_str(), options->set("Q", q));
-        } else {
-            delete options;
-            imgvips::writeIco(x, to);
+        switch (format.writer) {
+            case ImageWriter::png:
+                if (quick) options->set("compression", 1);
+                x.pngsave(path.c_str(), options);
+                break;
+            case ImageWriter::jpeg:
+                x.jpegsave(path.c_str(), options->set("Q", q));
+                break;
+            case ImageWriter::heif:
+                x.heifsave(path.c_str(), options->set("Q", q)->set(
+                                             "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+                break;
+            case ImageWriter::webp:
+                x.webpsave(path.c_str(), options->set("Q", q));
+                if (!keepMetadata) dropWebpMetadata(to);
+                break;
+            case ImageWriter::tiff:
+                x.tiffsave(path.c_str(), options);
+                break;
+            case ImageWriter::gif:
+                x.gifsave(path.c_str(), options);
+                break;
+            case ImageWriter::bmp:
+                x.magicksave(path.c_str(), options->set("format", "BMP"));
+                break;
+            case ImageWriter::jp2:
+                x.jp2ksave(path.c_str(), options->set("Q", q));
+                break;
+            case ImageWriter::ico:
+                delete options;
+                imgvips::writeIco(x, to);
+                break;
+            case ImageWriter::none:
+                // `write` checks first that the format can be written.
+                delete options;
+                throw VError("no writer");
         }
     } catch (const VError&) {
         // libvips writes from its own threads and keeps no errno: the file and its folder say why.
@@ -672,6 +631,7 @@ void save(VImage x, const Path& to, const Format& format, std::optional<double> 
     }
     if (stop.stop_requested()) throw ToolError::failed("Couldn\u2019t write " + shown + ".");
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -679,24 +639,25 @@ void Img::write(const Image& image, const Path& to, const ImageType& type,
                 std::optional<double> quality, bool keepMetadata, std::stop_token stop,
                 const std::string& shownName, bool quick) {
     checkWritable(type);
-    save(unwrap(image), to, *formatOf(type.identifier), quality, keepMetadata, stop,
+    save(unwrap(image), to, *imgformats::byIdentifier(type.identifier), quality, keepMetadata, stop,
          shownName.empty() ? nameOf(to) : shownName, quick);
 }
 
 bool Img::isAnimated(const ImageSource& source) {
-    const std::string& loader = source.header().loader;
-    return source.count() > 1 &&
-           (loader == "gifload" || loader == "webpload" || loader == "pngload");
+    const ImageFormat* read = imgformats::readBy(source.header().loader, *source.header().bytes);
+    return source.count() > 1 && read && read->frames;
 }
 
 bool Img::canAnimate(const ImageType& type) {
-    return type.identifier == "image/gif" || type.identifier == "image/webp" ||
-           type.identifier == "image/png";
+    const ImageFormat* f = imgformats::byIdentifier(type.identifier);
+    return f && f->frames;
 }
 
 bool Img::keepsFrames(const ImageSource& source, const ImageType& type) {
     if (!isAnimated(source) || !canAnimate(type)) return false;
-    return type.identifier != "image/png" || source.header().loader == "pngload";
+    // The animated PNG writer takes its frames from an animated PNG alone.
+    return imgformats::byIdentifier(type.identifier)->writer != ImageWriter::png ||
+           source.header().loader == "pngload";
 }
 
 Animation Img::loadAnimation(const ImageSource& source) {
@@ -779,7 +740,8 @@ void Img::write(const Animation& animation, const Path& to, const ImageType& typ
     for (std::size_t i = 0; i < delays.size() && i < animation.delaysMs.size(); ++i)
         delays[i] = std::clamp(animation.delaysMs[i], 0, 655350);
     vips_image_set_array_int(raw, "delay", delays.data(), static_cast<int>(delays.size()));
-    if (type.identifier == "image/png") {
+    const ImageFormat& format = *imgformats::byIdentifier(type.identifier);
+    if (format.writer == ImageWriter::png) {
         // An animated PNG, written chunk by chunk around libvips' PNG encoder.
         std::vector<VImage> frames;
         for (const auto& part : parts) frames.push_back(imgvips::withAlpha(part));
@@ -799,7 +761,7 @@ void Img::write(const Animation& animation, const Path& to, const ImageType& typ
         }
         return;
     }
-    save(strip, to, *formatOf(type.identifier), quality, keepMetadata, stop, shown);
+    save(strip, to, format, quality, keepMetadata, stop, shown);
 }
 
 std::vector<std::uint8_t> Img::pngData(const Image& image) {

@@ -175,8 +175,12 @@ class Img {
     static std::vector<std::uint8_t> icnsData(const std::vector<Image>& images);
     // The MIME identifiers of the types `write` can write on this computer.
     static std::set<std::string> writableTypes();
-    // The type of a filename extension (without the dot, any letter case); PNG when unknown.
+    // The type an output named with this extension (without the dot, any letter case) is
+    // written in, from the one table of formats (ImageFormats.hpp). Throws ToolError.invalidInput
+    // "No image format is written with the suffix “.xyz”." when no format has it.
     static ImageType type(const std::string& extension);
+    // The same, none when no format has the extension.
+    static std::optional<ImageType> namedType(const std::string& extension);
     // Whether a type of this identifier is written through our own encoder or an available
     // library saver.
     static bool canWrite(const std::string& identifier);

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "base/ToolError.hpp"
+#include "platform/img/ImageFormats.hpp"
 #include "platform/img/ImgVips.hpp"
 #include "platform/img/MetaStrip.hpp"
 #include "platform/img/PngChunks.hpp"
@@ -245,16 +246,8 @@ int depthOf(VipsBandFormat f) {
 }  // namespace
 
 std::string Img::mimeType(const ImageSource& source) {
-    static const std::vector<std::pair<std::string, std::string>> byLoader = {
-        {"jpegload", "image/jpeg"}, {"pngload", "image/png"},   {"heifload", "image/heic"},
-        {"webpload", "image/webp"}, {"tiffload", "image/tiff"}, {"gifload", "image/gif"},
-        {"jp2kload", "image/jp2"},  {"jxlload", "image/jxl"}};
-    const std::string& loader = source.header().loader;
-    for (const auto& [l, mime] : byLoader)
-        if (l == loader) return mime;
-    // The other reader stands in for BMP and icons only.
-    return source.header().bytes->compare(0, 2, "BM") == 0 ? "image/bmp"
-                                                           : "image/vnd.microsoft.icon";
+    // A source is opened only when its loader reads a format of the table.
+    return imgformats::readBy(source.header().loader, *source.header().bytes)->identifier;
 }
 
 MetaDict Metadata::groups(const std::uint8_t* data, std::size_t size) {

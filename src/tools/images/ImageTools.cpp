@@ -8,6 +8,7 @@
 #include "core/examples/PreviewText.hpp"
 #include "core/guide/ParamTune.hpp"
 #include "core/module/ToolModules.hpp"
+#include "platform/img/ImageFormats.hpp"
 #include "tools/images/RetailWork.hpp"
 
 namespace quorvant {
@@ -20,10 +21,12 @@ InputKind imageFiles(bool multiple = true) {
     return InputKind::files({FileType::image()}, multiple);
 }
 
+// Every format of the table with a writer.
 std::set<std::string> own() {
-    return {"image/png",  "image/jpeg", "image/heic",
-            "image/webp", "image/tiff", "image/gif",
-            "image/bmp",  "image/jp2",  "image/vnd.microsoft.icon"};
+    std::set<std::string> ids;
+    for (const ImageFormat& f : imgformats::all())
+        if (f.writer != ImageWriter::none) ids.insert(f.identifier);
+    return ids;
 }
 
 std::mutex& overrideLock() {
@@ -36,27 +39,15 @@ std::optional<std::set<std::string>>& overridden() {
     return types;
 }
 
-// The candidates kept in their order when their type can be written; the set is asked afresh
-// for each one.
-std::vector<ToolMode> writableModes(const std::vector<ToolMode>& candidates) {
+// The formats of the table that tools offer and `chosen` picks, in the table's order, each under
+// its choice and title, kept when its type can be written; the set is asked afresh each time.
+std::vector<ToolMode> writableModes(bool (*chosen)(const ImageFormat&)) {
     const std::set<std::string> writable = ImageFormats::writableTypes();
     std::vector<ToolMode> kept;
-    for (const auto& m : candidates)
-        if (writable.count(ImageFormats::identifier(m.id))) kept.push_back(m);
+    for (const ImageFormat& f : imgformats::all())
+        if (!f.choice.empty() && chosen(f) && writable.count(f.identifier))
+            kept.push_back({f.choice, f.title});
     return kept;
-}
-
-const std::vector<ToolMode>& convertFormats() {
-    static const std::vector<ToolMode> formats = {
-        {"png", "PNG"}, {"jpg", "JPEG"}, {"heic", "HEIC"},     {"webp", "WebP"}, {"tiff", "TIFF"},
-        {"gif", "GIF"}, {"bmp", "BMP"},  {"jp2", "JPEG 2000"}, {"ico", "ICO"}};
-    return formats;
-}
-
-const std::vector<ToolMode>& compressFormats() {
-    static const std::vector<ToolMode> formats = {
-        {"jpg", "JPEG"}, {"heic", "HEIC"}, {"webp", "WebP"}};
-    return formats;
 }
 
 }  // namespace
@@ -64,16 +55,6 @@ const std::vector<ToolMode>& compressFormats() {
 std::set<std::string> ImageFormats::writableTypes() {
     std::lock_guard guard(overrideLock());
     return overridden() ? *overridden() : own();
-}
-
-std::string ImageFormats::identifier(const std::string& extension) {
-    static const std::map<std::string, std::string> ids = {
-        {"png", "image/png"},   {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},
-        {"heic", "image/heic"}, {"heif", "image/heic"}, {"webp", "image/webp"},
-        {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"gif", "image/gif"},
-        {"bmp", "image/bmp"},   {"jp2", "image/jp2"},   {"ico", "image/vnd.microsoft.icon"}};
-    auto it = ids.find(extension);
-    return it == ids.end() ? "image/png" : it->second;
 }
 
 void ImageFormats::setWritableForTesting(std::optional<std::set<std::string>> types) {
@@ -135,13 +116,13 @@ ImageConvert::ImageConvert()
            .warnsWhenLarger = true}) {}
 
 std::vector<ToolMode> ImageConvert::modes() const {
-    return writableModes(convertFormats());
+    return writableModes([](const ImageFormat&) { return true; });
 }
 
 std::vector<ToolParameter> ImageConvert::parameters() const {
     std::set<std::string> lossy;
     for (const auto& m : modes())
-        if (m.id == "jpg" || m.id == "heic" || m.id == "webp" || m.id == "jp2") lossy.insert(m.id);
+        if (imgformats::bySuffix(m.id)->quality) lossy.insert(m.id);
     return {P::number("quality", "Quality %", 90, 1, 100, 1, lossy),
             P::toggle("keepMeta", "Keep metadata", true)};
 }
@@ -255,7 +236,7 @@ ImageCompress::ImageCompress()
            .warnsWhenLarger = true}) {}
 
 std::vector<ToolMode> ImageCompress::modes() const {
-    return writableModes(compressFormats());
+    return writableModes([](const ImageFormat& f) { return f.compact; });
 }
 
 namespace {

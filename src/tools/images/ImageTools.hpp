@@ -19,16 +19,14 @@ namespace quorvant {
 
 class Image;
 
-// The image types the image module writes, as MIME identifiers: all nine formats the converter
-// offers. The catalogue cannot ask libvips without loading it, so this table stands in; the
-// module checks the real saver when it writes. Tests replace it to see the computed modes.
+// The image types the image module writes, as MIME identifiers: every format of the image
+// layer's table (platform/img/ImageFormats.hpp) with a writer. The catalogue cannot ask libvips
+// without loading it, so the table stands in; the module checks the real saver when it writes.
+// Tests replace the set to see the computed modes.
 class ImageFormats {
   public:
     static std::set<std::string> writableTypes();
-    // The identifier of a format's id used as a filename extension ("jpg" → "image/jpeg");
-    // PNG's for an id it does not know.
-    static std::string identifier(const std::string& extension);
-    // None restores the module's own table.
+    // None restores the table's own set.
     static void setWritableForTesting(std::optional<std::set<std::string>> types);
 };
 

@@ -23,9 +23,12 @@ double number(const Params& params, const std::string& id);
 // A mode used as a file extension must be a plain word: never a path.
 void checkExtensionMode(const std::string& mode);
 
-// The input's own type when it can be written (its lower-cased extension, "png" without one),
-// else PNG.
+// The input's own type when it can be written (the type its extension names in the image
+// layer's table), else PNG.
 ImageType redrawType(const Path& input);
+// The extension an output of `type` made from `input` is named with: the input's own, as it is
+// spelled, when it names that type, else the type's own. A name never says another format.
+std::string redrawExtension(const Path& input, const ImageType& type);
 
 // Refuses a new image of width × height past the pixel budget, naming the size. Inline so the
 // codes module, which draws without libvips, checks the same budget.

@@ -340,30 +340,31 @@ TEST(AnnotModelTest, EraseFillsOnlyTheImageItStartedFrom) {
     }
 }
 
-TEST(AnnotModelTest, WritesPngOrJpegByExtensionAndLeavesNothingWhenItCannot) {
+TEST(AnnotModelTest, WritesTheFormatItsNameSaysAndLeavesNothingWhenItCannot) {
     ensureApp();
     ScratchDir dir;
     const QImage image = gradientImage(64, 48);
-    auto head = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes(4, '\0');
-        in.read(bytes.data(), 4);
-        return bytes;
+    // What ImageMagick reads each file as.
+    auto format = [](const std::filesystem::path& file) {
+        return quorvant::testing::runProgram("/usr/bin/identify", {"-format", "%m", file.string()})
+            .out;
     };
     struct Case {
         std::string name;
-        bool jpeg;
+        std::string format;
     };
-    for (const Case& c : {Case{"shot-edited.JPEG", true}, Case{"a.jpg", true}, Case{"b.png", false},
-                          Case{"c.webp", false}, Case{"plain", false}}) {
+    for (const Case& c :
+         {Case{"shot-edited.JPEG", "JPEG"}, Case{"a.jpg", "JPEG"}, Case{"b.png", "PNG"},
+          Case{"c.webp", "WEBP"}, Case{"d.tif", "TIFF"}, Case{"plain", "PNG"}}) {
         EXPECT_EQ(EditorModel::write(image, dir / c.name), std::nullopt) << c.name;
-        const std::string bytes = head(dir / c.name);
-        EXPECT_EQ(bytes.substr(0, 2) == "\xFF\xD8", c.jpeg) << c.name;
-        EXPECT_EQ(bytes.substr(1, 3) == "PNG", !c.jpeg) << c.name;
+        EXPECT_EQ(format(dir / c.name), c.format) << c.name;
     }
+    // A suffix no image format has is refused in one sentence, and nothing is written.
+    EXPECT_EQ(EditorModel::write(image, dir / "e.xyz"),
+              QStringLiteral("No image format is written with the suffix \u201c.xyz\u201d."));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
-              5);
+              6);
     const auto reason = EditorModel::write(image, dir / "missing" / "x.png");
     ASSERT_TRUE(reason.has_value());
     EXPECT_EQ(*reason, QStringLiteral("No such file or directory"));

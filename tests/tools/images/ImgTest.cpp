@@ -168,7 +168,8 @@ TEST(Img, GreyLoadGivesTheFullLoadsBytes) {
 TEST(Img, TypesAndWritableSet) {
     EXPECT_EQ(Img::type("JPG").preferredExtension, "jpeg");
     EXPECT_EQ(Img::type("tif").preferredExtension, "tiff");
-    EXPECT_EQ(Img::type("nothing-known").identifier, "image/png");
+    EXPECT_EQ(qt::errorMessage([] { Img::type("nothing-known"); }),
+              "No image format is written with the suffix \u201c.nothing-known\u201d.");
     // The catalogue's table stands for what the module writes: they agree here.
     EXPECT_EQ(Img::writableTypes(), ImageFormats::writableTypes());
     EXPECT_EQ(qt::errorMessage([] {

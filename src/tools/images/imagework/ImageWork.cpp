@@ -39,13 +39,24 @@ void checkExtensionMode(const std::string& mode) {
     if (!plain) throw ToolError::unknownMode(mode);
 }
 
-ImageType redrawType(const Path& input) {
-    std::string ext = input.extension().string();
+namespace {
+
+std::string suffixOf(const Path& file) {
+    std::string ext = file.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    ImageType type = Img::type(ext.empty() ? "png" : ext);
-    return Img::canWrite(type.identifier) ? type : Img::type("png");
+    return ext;
+}
+
+}  // namespace
+
+ImageType redrawType(const Path& input) {
+    const std::optional<ImageType> own = Img::namedType(suffixOf(input));
+    return own && Img::canWrite(own->identifier) ? *own : Img::type("png");
+}
+
+std::string redrawExtension(const Path& input, const ImageType& type) {
+    const std::string own = suffixOf(input);
+    return Img::namedType(own) == type ? own : type.preferredExtension;
 }
 
 namespace {

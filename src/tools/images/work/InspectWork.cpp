@@ -29,17 +29,20 @@ std::string lowerExtension(const Path& file) {
     return ext;
 }
 
+// The type a data URI names: the image format the file's extension names, or a picture type the
+// image layer does not read; a file whose name says neither is named by what it reads as.
 std::string mimeType(const Path& file) {
     const std::string ext = lowerExtension(file);
     static const std::vector<std::pair<std::string, std::string>> others = {
-        {"svg", "image/svg+xml"},
-        {"svgz", "image/svg+xml"},
-        {"avif", "image/avif"},
-        {"jxl", "image/jxl"},
-        {"psd", "image/vnd.adobe.photoshop"}};
+        {"svg", "image/svg+xml"}, {"svgz", "image/svg+xml"}, {"psd", "image/vnd.adobe.photoshop"}};
     for (const auto& [e, mime] : others)
         if (e == ext) return mime;
-    return Img::type(ext.empty() ? "png" : ext).identifier;
+    if (const std::optional<ImageType> named = Img::namedType(ext)) return named->identifier;
+    try {
+        return Img::mimeType(Img::source(file));
+    } catch (const ToolError&) {
+        return "application/octet-stream";
+    }
 }
 
 std::string base64(const Path& file) {

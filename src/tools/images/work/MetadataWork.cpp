@@ -99,6 +99,9 @@ Path strip(const Path& file, const ToolContext& context) {
     // animation would keep only its first: it fails rather than lose the others.
     if (!Metadata::stripInPlace(temp.path())) {
         const ImageType type = imagework::redrawType(file);
+        // Written again in another format than its name says (one this computer cannot write),
+        // the copy is named after what it holds.
+        ext = imagework::redrawExtension(file, type);
         const std::string shown = file.stem().string() + "-clean." + ext;
         if (Img::keepsFrames(source, type))
             Img::write(Img::loadAnimation(source), temp.path(), type, 0.95, false, context.stop,

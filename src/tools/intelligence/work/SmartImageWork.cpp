@@ -347,12 +347,11 @@ ToolResult smartImage(const ToolInput& input, const std::string& mode, const Par
     }
     std::vector<std::uint8_t>& px = acc.rgba;
     intelligencework::unpremultiply(px);
-    std::string ext = file.extension().string();
-    ext = ext.size() > 1 ? ext.substr(1) : "png";
+    const ImageType type = imagework::redrawType(file);
     const Image result = Img::fromRgba(W, H, px);
-    return ToolResult::makeFiles(
-        {imagework::writeOutput(result, file, mode == "pixelfaces" ? "pixelated" : "blurred", ext,
-                                Img::type(ext), 0.92, false, context)});
+    return ToolResult::makeFiles({imagework::writeOutput(
+        result, file, mode == "pixelfaces" ? "pixelated" : "blurred",
+        imagework::redrawExtension(file, type), type, 0.92, false, context)});
 }
 
 }  // namespace
