@@ -10,7 +10,8 @@
 //   windowkit::ModuleWorkers (windows/ModuleWorkers.hpp).
 // Qt's global pool takes a short computation whose result is dropped when its receiver has gone
 // (the regular-expression view's matches), and the blocking work of a recorder made outside its
-// window module (in tests). Whichever way, results come back to the GUI thread through onMain() (OnMain.hpp).
+// window module (in tests). Whichever the way, results come back to the GUI thread through
+// onMain() (OnMain.hpp).
 //
 // A RunThread runs each piece of work on a std::jthread of its own. A run that is replaced or
 // dropped is asked to stop through its stop token and joined once it has ended: by a later call
