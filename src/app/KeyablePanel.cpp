@@ -148,10 +148,6 @@ void CompositedWindow::followCompositor(bool runs) {
     for (QWidget* child : findChildren<QWidget*>()) child->update();
 }
 
-void recheckCompositor() {
-    CompositorWatch::shared().check();
-}
-
 bool compositorRuns() {
     if (compositorOverride()) return *compositorOverride();
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) return true;

@@ -78,9 +78,6 @@ class KeyablePanel : public CompositedWindow, private QAbstractNativeEventFilter
 bool compositorRuns();
 // For tests: the answer given instead of asking the display; nothing asks it again.
 void overrideCompositor(std::optional<bool> runs);
-// Asks the display again now whether a compositor runs, and brings every CompositedWindow in
-// line; a timer does the same every second while such a window exists.
-void recheckCompositor();
 // Whether a panel's content may round its corners: the window it sits in was made see-through
 // (a panel made while a compositor ran). Otherwise the content fills its whole square.
 bool roundedPanel(const QWidget* content);

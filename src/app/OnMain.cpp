@@ -1,5 +1,7 @@
 #include "app/OnMain.hpp"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -8,8 +10,12 @@ namespace quorvant::app {
 
 void onMain(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
-    // Without an application there is no event loop to hop to; the work runs where it is.
-    if (!app || QThread::currentThread() == app->thread()) {
+    if (!app) {
+        // The main thread's id is the process's.
+        if (::gettid() == ::getpid()) work();
+        return;
+    }
+    if (QThread::currentThread() == app->thread()) {
         work();
         return;
     }

@@ -1,7 +1,6 @@
 #include "app/RunThread.hpp"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <atomic>
 #include <chrono>
@@ -163,11 +162,6 @@ void RunThread::background(Work work) {
 
 void RunThread::joinDropped() {
     dropped().joinAll();
-}
-
-void toGui(std::function<void()> work) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace quorvant::app

@@ -527,10 +527,6 @@ QLineEdit* AnnotationEditorView::textField() const {
     return canvas_->field();
 }
 
-QAbstractButton* AnnotationEditorView::toolButton(EditTool tool) const {
-    return tools_[static_cast<std::size_t>(tool)];
-}
-
 QAbstractButton* AnnotationEditorView::colorButton(int index) const {
     return colors_.at(static_cast<std::size_t>(index));
 }

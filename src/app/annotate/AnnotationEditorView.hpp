@@ -47,7 +47,6 @@ class AnnotationEditorView : public QWidget {
     EditorModel& model() const { return model_; }
     QWidget* canvas() const;
     QLineEdit* textField() const;
-    QAbstractButton* toolButton(EditTool tool) const;
     QAbstractButton* colorButton(int index) const;
     QAbstractButton* undoButton() const { return undo_; }
     QAbstractButton* saveButton() const { return save_; }

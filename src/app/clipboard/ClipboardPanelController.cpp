@@ -1,21 +1,15 @@
 #include "app/clipboard/ClipboardPanelController.hpp"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
-#include <QVBoxLayout>
-#include <QWindow>
 
 #include "app/clipboard/ClipboardView.hpp"
 
 namespace quorvant::app {
 
 QRect clipboardFrame(const QRect& available) {
-    const int top = available.top() + static_cast<int>(available.height() / 4.5);
-    const int x = available.left() + available.width() / 2 - ClipboardView::kWidth / 2;
-    return {x, top, ClipboardView::kWidth, ClipboardView::kHeight};
+    return searchPanelFrame(available, {ClipboardView::kWidth, ClipboardView::kHeight});
 }
 
 // ---- ClipboardPanelController
@@ -35,56 +29,25 @@ ClipboardPanelController::ClipboardPanelController(ClipboardPanelSinks sinks)
 }
 
 ClipboardPanelController::~ClipboardPanelController() {
-    delete panel_;
-}
-
-bool ClipboardPanelController::isShown() const {
-    return panel_ && panel_->isVisible();
-}
-
-void ClipboardPanelController::makePanel() {
-    panel_ = new KeyablePanel({.title = QStringLiteral("Clipboard history")});
-    auto* layout = new QVBoxLayout(panel_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ClipboardView(*model_, panel_);
-    layout->addWidget(view_);
-    panel_->onDeactivated = [this] { close(); };
-    panel_->installEventFilter(this);
-    view_->searchField()->installEventFilter(this);
+    dropPanel();
 }
 
 void ClipboardPanelController::show() {
     // Read before the panel takes the keyboard: the program to paste into.
     if (!isShown()) previousApp_ = sinks_.frontWindow ? sinks_.frontWindow() : std::nullopt;
-    if (!panel_) makePanel();
+    if (!panel())
+        makePanel(QStringLiteral("Clipboard history"),
+                  [this](QWidget* panel) { return view_ = new ClipboardView(*model_, panel); });
     model_->setQuery(QString());
     model_->setSelection(0);
     model_->refresh();
     position();
-    panel_->present(view_->searchField());
-}
-
-void ClipboardPanelController::close() {
-    if (panel_) panel_->dismiss();
-}
-
-void ClipboardPanelController::toggle() {
-    if (isShown()) {
-        close();
-    } else {
-        show();
-    }
+    panel()->present(view_->searchField());
 }
 
 void ClipboardPanelController::position() {
     QScreen* screen = screenUnderPointer();
-    panel_->place(clipboardFrame(screen ? screen->availableGeometry() : QRect()));
-}
-
-bool ClipboardPanelController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !panel_) return false;
-    if (watched != panel_ && watched != view_->searchField()) return false;
-    return handleKey(static_cast<QKeyEvent*>(event));
+    panel()->place(clipboardFrame(screen ? screen->availableGeometry() : QRect()));
 }
 
 bool ClipboardPanelController::handleKey(QKeyEvent* key) {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/KeyablePanel.hpp"
 #include "app/Scheduler.hpp"
+#include "app/SearchPanel.hpp"
 #include "app/clipboard/ClipboardModel.hpp"
 #include "app/clipboard/ClipboardMonitor.hpp"
 
@@ -42,38 +42,27 @@ struct ClipboardPanelSinks {
 // 4.5th of the usable height below the usable top.
 QRect clipboardFrame(const QRect& available);
 
-class ClipboardPanelController : public QObject {
+class ClipboardPanelController : public SearchPanelController {
   public:
     explicit ClipboardPanelController(ClipboardPanelSinks sinks);
     ~ClipboardPanelController() override;
 
     ClipboardModel& model() { return *model_; }
     ClipboardMonitor& monitor() { return *monitor_; }
-    KeyablePanel* panel() const { return panel_; }
     ClipboardView* view() const { return view_; }
-    bool isShown() const;
     // The window that was in front when the panel last showed.
     std::optional<std::uint32_t> previousApp() const { return previousApp_; }
 
-    void show();
-    void close();
-    // The hot key: closes a shown panel, else shows it.
-    void toggle();
-    // The panel's keys; true when the key was consumed.
-    bool handleKey(QKeyEvent* key);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void show() override;
+    bool handleKey(QKeyEvent* key) override;
 
   private:
-    void makePanel();
     void position();
     void pick(const ClipboardStore::Entry& entry, bool paste);
 
     ClipboardPanelSinks sinks_;
     std::unique_ptr<ClipboardModel> model_;
     std::unique_ptr<ClipboardMonitor> monitor_;
-    KeyablePanel* panel_ = nullptr;
     ClipboardView* view_ = nullptr;
     std::optional<std::uint32_t> previousApp_;
 };

@@ -1,18 +1,12 @@
 #include "app/clipboard/ClipboardView.hpp"
-#include "app/KeyablePanel.hpp"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QVBoxLayout>
-#include <algorithm>
 
-#include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
@@ -26,9 +20,8 @@ using design::Typeface;
 
 namespace {
 
-constexpr int kHeader = 48;
-constexpr int kFooter = 32;
-constexpr int kListHeight = ClipboardView::kHeight - kHeader - kFooter - 2;
+constexpr int kListHeight =
+    ClipboardView::kHeight - SearchPanelView::kSearchRow - SearchPanelView::kFooter - 2;
 constexpr int kPad = 8;       // around the rows
 constexpr int kRowPadX = 10;  // inside a row
 constexpr int kRowPadY = 8;
@@ -72,67 +65,29 @@ QStringList twoLines(const QString& text, const QFont& font, int width) {
 // ---- ClipboardView
 
 ClipboardView::ClipboardView(ClipboardModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : SearchPanelView({.symbol = QStringLiteral("doc.on.clipboard"),
+                       .symbolSize = 13,
+                       .textSize = 14,
+                       .placeholder = QStringLiteral("Search clipboard history")},
+                      parent),
+      model_(model) {
     setFixedSize(kWidth, kHeight);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QWidget(this);
-    header->setFixedHeight(kHeader);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 0, 16, 0);
-    headerLayout->setSpacing(12);
-    headerLayout->addWidget(new design::Icon(QStringLiteral("doc.on.clipboard"), 13, header));
-    search_ = new QLineEdit(header);
-    search_->setFrame(false);
-    search_->setFont(Typeface::font(Face::regular, 14));
-    search_->setPlaceholderText(QStringLiteral("Search clipboard history"));
-    QPalette pal = search_->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::resolve(Token::gray1000, this));
-    pal.setColor(QPalette::PlaceholderText, Palette::resolve(Token::gray700, this));
-    search_->setPalette(pal);
-    headerLayout->addWidget(search_, 1);
-    column->addWidget(header);
-    column->addSpacing(1);
-
-    scroller_ = new QScrollArea(this);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setWidgetResizable(false);
-    scroller_->viewport()->setAutoFillBackground(false);
-    scroller_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroller_->setFixedHeight(kListHeight);
-    // An empty history hides the list: its place stays, so the search row keeps to the top.
-    QSizePolicy keep = scroller_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    scroller_->setSizePolicy(keep);
     list_ = new ClipList(model_);
-    list_->setAutoFillBackground(false);
-    scroller_->setWidget(list_);
-    column->addWidget(scroller_);
-    column->addSpacing(1);
+    addList(list_);
+    scroller()->setFixedHeight(kListHeight);
+    // An empty history hides the list: its place stays, so the search row keeps to the top.
+    QSizePolicy keep = scroller()->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    scroller()->setSizePolicy(keep);
+    addFooter(nullptr, {{QStringLiteral("\u21A9"), QStringLiteral("Paste")},
+                        {QStringLiteral("Ctrl \u21A9"), QStringLiteral("Copy")},
+                        {QStringLiteral("Ctrl P"), QStringLiteral("Pin")},
+                        {QStringLiteral("Ctrl \u232B"), QStringLiteral("Delete")}});
 
-    footer_ = new QWidget(this);
-    footer_->setFixedHeight(kFooter);
-    auto* footerLayout = new QHBoxLayout(footer_);
-    footerLayout->setContentsMargins(16, 0, 16, 0);
-    footerLayout->setSpacing(16);
-    footerLayout->addStretch(1);
-    const std::pair<const char*, const char*> hints[] = {
-        {"\u21A9", "Paste"}, {"Ctrl \u21A9", "Copy"}, {"Ctrl P", "Pin"}, {"Ctrl \u232B", "Delete"}};
-    for (const auto& [keys, label] : hints)
-        footerLayout->addWidget(
-            new design::KeyHint(QString::fromUtf8(keys), QString::fromUtf8(label), footer_));
-    column->addWidget(footer_);
-
-    QObject::connect(search_, &QLineEdit::textEdited, this,
+    QObject::connect(searchField(), &QLineEdit::textEdited, this,
                      [this](const QString& text) { model_.setQuery(text); });
     QObject::connect(&model_, &ClipboardModel::queryChanged, this, [this] {
-        if (search_->text() != model_.query()) search_->setText(model_.query());
+        if (searchField()->text() != model_.query()) searchField()->setText(model_.query());
     });
     QObject::connect(&model_, &ClipboardModel::itemsChanged, this, [this] { modelItems(); });
     QObject::connect(&model_, &ClipboardModel::selectionChanged, this,
@@ -157,8 +112,8 @@ QString ClipboardView::footer() const {
 
 void ClipboardView::modelItems() {
     list_->reload();
-    scroller_->setVisible(!model_.items().empty());
-    scroller_->verticalScrollBar()->setValue(0);
+    scroller()->setVisible(!model_.items().empty());
+    scroller()->verticalScrollBar()->setValue(0);
     modelSelection();
     update();
 }
@@ -168,43 +123,20 @@ void ClipboardView::modelSelection() {
     const int row = model_.selection();
     if (row < 0 || row >= static_cast<int>(model_.items().size())) return;
     const QRect r = list_->rowRect(row);
-    scroller_->ensureVisible(r.center().x(), r.center().y(), 0, r.height() / 2 + kPad);
+    scroller()->ensureVisible(r.center().x(), r.center().y(), 0, r.height() / 2 + kPad);
 }
 
-void ClipboardView::showEvent(QShowEvent*) {
-    search_->setFocus(Qt::OtherFocusReason);
-}
-
-void ClipboardView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    // Square in a window without see-through corners, which would show black there.
-    const qreal radius = roundedPanel(this) ? 12 : 0;
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, radius, radius);
-    p.setClipPath(shape);
-    p.fillRect(bounds, Palette::resolve(Token::background100, this));
-    const QColor border = Palette::resolve(Token::border, this);
-    p.fillRect(QRectF(0, height() - kFooter, width(), kFooter),
-               Palette::resolve(Token::background200, this));
-    p.fillRect(QRectF(0, kHeader, width(), 1), border);
-    p.fillRect(QRectF(0, height() - kFooter - 1, width(), 1), border);
+void ClipboardView::paintInside(QPainter& p) {
     const QString empty = message();
     if (!empty.isEmpty()) {
         p.setFont(Typeface::font(Face::regular, 13));
         p.setPen(Palette::resolve(Token::gray900, this));
-        p.drawText(QRectF(0, kHeader + 1, width(), kListHeight), Qt::AlignCenter, empty);
+        p.drawText(QRectF(0, kSearchRow + 1, width(), kListHeight), Qt::AlignCenter, empty);
     }
     p.setFont(Typeface::font(Face::medium, 11));
     p.setPen(Palette::resolve(Token::gray900, this));
     p.drawText(QRectF(16, height() - kFooter, width() / 2.0, kFooter),
                Qt::AlignLeft | Qt::AlignVCenter, footer());
-    p.setClipping(false);
-    p.setPen(QPen(border, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), std::max(radius - 0.5, 0.0),
-                      std::max(radius - 0.5, 0.0));
 }
 
 // ---- ClipList
@@ -266,11 +198,7 @@ void ClipList::paintEvent(QPaintEvent* event) {
         if (!row.intersects(event->rect())) continue;
         const auto& entry = model_.items()[static_cast<std::size_t>(i)];
         const bool selected = i == model_.selection();
-        if (selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Palette::resolve(Token::gray200, this));
-            p.drawRoundedRect(row, 6, 6);
-        }
+        if (selected) SearchPanelView::paintHighlight(p, this, row);
         const QFont font = textFont(selected);
         const int line = QFontMetrics(font).lineSpacing();
         int y = row.top() + kRowPadY;

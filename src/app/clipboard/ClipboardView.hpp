@@ -3,44 +3,35 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
+#include "app/SearchPanel.hpp"
 #include "app/clipboard/ClipboardModel.hpp"
-
-class QLineEdit;
-class QScrollArea;
 
 namespace quorvant::app {
 
 class ClipList;
 
-class ClipboardView : public QWidget {
+class ClipboardView : public SearchPanelView {
   public:
     static constexpr int kWidth = 560;
     static constexpr int kHeight = 420;
 
     ClipboardView(ClipboardModel& model, QWidget* parent = nullptr);
 
-    QLineEdit* searchField() const { return search_; }
     ClipList* list() const { return list_; }
-    QScrollArea* scroller() const { return scroller_; }
     // What the list area says instead of rows; empty while rows show.
     QString message() const;
     // The footer's text, e.g. "3 items · encrypted on this computer".
     QString footer() const;
 
   protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
+    void paintInside(QPainter& p) override;
 
   private:
     void modelItems();
     void modelSelection();
     ClipboardModel& model_;
-    QLineEdit* search_;
-    QScrollArea* scroller_;
     ClipList* list_;
-    QWidget* footer_;
 };
 
 // The rows, drawn in one widget; each row holds two lines of text at most.

@@ -1,22 +1,15 @@
 #include "app/palette/PaletteController.hpp"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
-#include <QVBoxLayout>
-#include <QWindow>
 
 #include "app/palette/PaletteView.hpp"
 
 namespace quorvant::app {
 
 QRect paletteFrame(const QRect& available, int count) {
-    const int h = paletteHeight(count);
-    const int top = available.top() + static_cast<int>(available.height() / 4.5);
-    const int x = available.left() + available.width() / 2 - 320;
-    return {x, top, 640, h};
+    return searchPanelFrame(available, {PaletteView::kWidth, paletteHeight(count)});
 }
 
 // ---- PaletteController
@@ -27,46 +20,24 @@ PaletteController::PaletteController(std::shared_ptr<PaletteClipboard> clipboard
                                             std::move(catalog))) {}
 
 PaletteController::~PaletteController() {
-    delete panel_;
-}
-
-bool PaletteController::isShown() const {
-    return panel_ && panel_->isVisible();
-}
-
-void PaletteController::makePanel() {
-    panel_ = new KeyablePanel({.title = QStringLiteral("Search tools")});
-    auto* layout = new QVBoxLayout(panel_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new PaletteView(*model_, panel_);
-    view_->setReduceMotion(reduceMotion_);
-    layout->addWidget(view_);
-    panel_->onDeactivated = [this] { close(); };
-    model_->onClose = [this] { close(); };
-    panel_->installEventFilter(this);
-    view_->searchField()->installEventFilter(this);
-    QObject::connect(model_.get(), &PaletteModel::resultsChanged, panel_, [this] {
-        if (isShown()) resize(static_cast<int>(model_->results().size()));
-    });
+    dropPanel();
 }
 
 void PaletteController::show() {
-    if (!panel_) makePanel();
+    if (!panel()) {
+        makePanel(QStringLiteral("Search tools"), [this](QWidget* panel) {
+            view_ = new PaletteView(*model_, panel);
+            view_->setReduceMotion(reduceMotion_);
+            return view_;
+        });
+        model_->onClose = [this] { close(); };
+        QObject::connect(model_.get(), &PaletteModel::resultsChanged, panel(), [this] {
+            if (isShown()) resize(static_cast<int>(model_->results().size()));
+        });
+    }
     model_->prepare();
     position();
-    panel_->present(view_->searchField());
-}
-
-void PaletteController::close() {
-    if (panel_) panel_->dismiss();
-}
-
-void PaletteController::toggle() {
-    if (isShown()) {
-        close();
-    } else {
-        show();
-    }
+    panel()->present(view_->searchField());
 }
 
 void PaletteController::setReduceMotion(bool reduce) {
@@ -90,20 +61,14 @@ void PaletteController::position() {
     const int count = static_cast<int>(model_->results().size());
     QScreen* screen = screenUnderPointer();
     if (!screen) return;
-    panel_->place(paletteFrame(screen->availableGeometry(), count));
+    panel()->place(paletteFrame(screen->availableGeometry(), count));
 }
 
 void PaletteController::resize(int count) {
     const int h = paletteHeight(count);
-    if (panel_->height() == h) return;
+    if (panel()->height() == h) return;
     // The top edge stays; the panel grows and shrinks downwards.
-    panel_->setFixedSize(640, h);
-}
-
-bool PaletteController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !panel_) return false;
-    if (watched != panel_ && watched != view_->searchField()) return false;
-    return handleKey(static_cast<QKeyEvent*>(event));
+    panel()->setFixedSize(PaletteView::kWidth, h);
 }
 
 bool PaletteController::handleKey(QKeyEvent* key) {

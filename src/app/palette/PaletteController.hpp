@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/KeyablePanel.hpp"
 #include "app/PortalSetting.hpp"
+#include "app/SearchPanel.hpp"
 #include "app/palette/PaletteModel.hpp"
 
 namespace quorvant::app {
@@ -21,7 +21,7 @@ class PaletteView;
 // centred, its top two ninths of the usable height below the usable top.
 QRect paletteFrame(const QRect& available, int count);
 
-class PaletteController : public QObject {
+class PaletteController : public SearchPanelController {
   public:
     explicit PaletteController(std::shared_ptr<PaletteClipboard> clipboard,
                                PaletteScheduler scheduler = {},
@@ -29,17 +29,11 @@ class PaletteController : public QObject {
     ~PaletteController() override;
 
     PaletteModel& model() { return *model_; }
-    // Absent until first shown; kept from then on.
-    KeyablePanel* panel() const { return panel_; }
     PaletteView* view() const { return view_; }
-    bool isShown() const;
 
     // Captures the clipboard, positions the panel under the pointer and gives it the keyboard.
-    void show();
-    // Hides the panel; harmless when hidden.
-    void close();
-    // The hot key: closes a shown palette, else shows it.
-    void toggle();
+    void show() override;
+    bool handleKey(QKeyEvent* key) override;
     // Status changes fade unless the desktop asks for reduced motion.
     void setReduceMotion(bool reduce);
     bool reduceMotion() const { return reduceMotion_; }
@@ -50,17 +44,11 @@ class PaletteController : public QObject {
     // nothing answers.
     void followDesktopMotion();
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
-    void makePanel();
     void position();
     void resize(int count);
-    bool handleKey(QKeyEvent* key);
 
     std::unique_ptr<PaletteModel> model_;
-    KeyablePanel* panel_ = nullptr;
     PaletteView* view_ = nullptr;
     bool reduceMotion_ = false;
     std::unique_ptr<PortalSetting> animations_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/OnMain.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
@@ -67,7 +68,7 @@ RunThread runCommandOnWorker(const Command& command, std::function<headless::Req
             outcome.error = QString::fromStdString(headless::failureText(e));
         }
         if (stop.stop_requested()) outcome.cancelled = true;
-        toGui([done, outcome = std::move(outcome)] { done(outcome); });
+        onMain([done, outcome = std::move(outcome)] { done(outcome); });
     });
 }
 
@@ -247,7 +248,7 @@ void PaletteModel::ask(bool alternate) {
     };
     worker_ = RunThread([text = request->toStdString(), done](std::stop_token) {
         auto plan = intent::plan(text);
-        toGui([done, plan = std::move(plan)] { done(plan); });
+        onMain([done, plan = std::move(plan)] { done(plan); });
     });
 }
 

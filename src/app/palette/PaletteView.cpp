@@ -1,18 +1,14 @@
 #include "app/palette/PaletteView.hpp"
-#include "app/KeyablePanel.hpp"
 
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/design/Typeface.hpp"
@@ -26,7 +22,7 @@ using design::Typeface;
 
 namespace {
 
-constexpr int kWidth = 640;
+constexpr int kWidth = PaletteView::kWidth;
 constexpr int kRow = 36;
 
 void drawSymbol(QPainter& p, const QWidget* w, const char* name, Token token, qreal size,
@@ -40,64 +36,27 @@ void drawSymbol(QPainter& p, const QWidget* w, const char* name, Token token, qr
 
 // ---- PaletteView
 
-PaletteView::PaletteView(PaletteModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* searchRow = new QWidget(this);
-    searchRow->setFixedHeight(48);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(16, 0, 16, 0);
-    searchLayout->setSpacing(12);
-    searchLayout->addWidget(new design::Icon(QStringLiteral("magnifyingglass"), 14, searchRow));
-    search_ = new QLineEdit(searchRow);
-    search_->setFrame(false);
-    search_->setFont(Typeface::font(Face::regular, 16));
-    search_->setPlaceholderText(QStringLiteral("Search tools, or ? to ask\u2026"));
-    colourSearch();
-    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    searchLayout->addWidget(search_, 1);
-    column->addWidget(searchRow);
-    column->addSpacing(1);
-
-    scroller_ = new QScrollArea(this);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setWidgetResizable(false);
-    scroller_->viewport()->setAutoFillBackground(false);
-    scroller_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+PaletteView::PaletteView(PaletteModel& model, QWidget* parent)
+    : SearchPanelView({.symbol = QStringLiteral("magnifyingglass"),
+                       .symbolSize = 14,
+                       .textSize = 16,
+                       .placeholder = QStringLiteral("Search tools, or ? to ask\u2026")},
+                      parent),
+      model_(model) {
     list_ = new PaletteList(model_);
-    scroller_->setWidget(list_);
-    list_->setAutoFillBackground(false);
-    column->addWidget(scroller_);
-
+    addList(list_);
     message_ = new PaletteMessage(model_, this);
-    column->addWidget(message_);
-    column->addSpacing(1);
-
-    auto* footer = new QWidget(this);
-    footer->setFixedHeight(32);
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(16, 0, 16, 0);
-    footerLayout->setSpacing(16);
-    status_ = new PaletteStatusText(model_, reduceMotion_, footer);
-    footerLayout->addWidget(status_, 1);
-    footerLayout->addWidget(
-        new design::KeyHint(QStringLiteral("\u21A9"), QStringLiteral("Run on clipboard"), footer));
-    footerLayout->addWidget(
-        new design::KeyHint(QStringLiteral("Ctrl \u21A9"), QStringLiteral("Open"), footer));
-    footerLayout->addWidget(
-        new design::KeyHint(QStringLiteral("esc"), QStringLiteral("Close"), footer));
-    column->addWidget(footer);
+    addBelowList(message_);
+    status_ = new PaletteStatusText(model_, reduceMotion_);
+    addFooter(status_, {{QStringLiteral("\u21A9"), QStringLiteral("Run on clipboard")},
+                        {QStringLiteral("Ctrl \u21A9"), QStringLiteral("Open")},
+                        {QStringLiteral("esc"), QStringLiteral("Close")}});
 
     // Typing edits the query; a query set by the model (cleared on opening) shows in the field.
-    QObject::connect(search_, &QLineEdit::textEdited, this,
+    QObject::connect(searchField(), &QLineEdit::textEdited, this,
                      [this](const QString& text) { model_.setQuery(text); });
     QObject::connect(&model_, &PaletteModel::queryChanged, this, [this] {
-        if (search_->text() != model_.query()) search_->setText(model_.query());
+        if (searchField()->text() != model_.query()) searchField()->setText(model_.query());
     });
     QObject::connect(&model_, &PaletteModel::resultsChanged, this, [this] { modelResults(); });
     QObject::connect(&model_, &PaletteModel::selectionChanged, this, [this] { modelSelection(); });
@@ -105,22 +64,6 @@ PaletteView::PaletteView(PaletteModel& model, QWidget* parent) : QWidget(parent)
                      [this] { status_->statusChanged(); });
     QObject::connect(&model_, &PaletteModel::clipboardChanged, this, [this] { status_->update(); });
     modelResults();
-}
-
-void PaletteView::colourSearch() {
-    QPalette pal = search_->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::resolve(Token::gray1000, this));
-    pal.setColor(QPalette::PlaceholderText, Palette::resolve(Token::gray700, this));
-    search_->setPalette(pal);
-}
-
-void PaletteView::changeEvent(QEvent* event) {
-    // The field's own colours are set once from the appearance of the moment: a live switch
-    // (the application's palette, or a palette forced on the panel) sets them again.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        colourSearch();
-    QWidget::changeEvent(event);
 }
 
 void PaletteView::setReduceMotion(bool reduce) {
@@ -146,11 +89,11 @@ QString PaletteView::statusShown() const {
 void PaletteView::modelResults() {
     const int n = static_cast<int>(model_.results().size());
     list_->reload();
-    scroller_->setVisible(n > 0);
-    scroller_->setFixedHeight(std::min(n, 8) * kRow + 16);
+    scroller()->setVisible(n > 0);
+    scroller()->setFixedHeight(std::min(n, 8) * kRow + 16);
     message_->setVisible(n == 0);
     message_->update();
-    scroller_->verticalScrollBar()->setValue(0);
+    scroller()->verticalScrollBar()->setValue(0);
     setFixedSize(kWidth, paletteHeight(n));
     update();
 }
@@ -160,32 +103,7 @@ void PaletteView::modelSelection() {
     const int row = model_.selection();
     if (row < 0 || row >= static_cast<int>(model_.results().size())) return;
     const QRect r = list_->rowRect(row);
-    scroller_->ensureVisible(r.center().x(), r.center().y(), 0, kRow / 2);
-}
-
-void PaletteView::showEvent(QShowEvent*) {
-    search_->setFocus(Qt::OtherFocusReason);
-}
-
-void PaletteView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    // Square in a window without see-through corners, which would show black there.
-    const qreal radius = roundedPanel(this) ? 12 : 0;
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, radius, radius);
-    p.setClipPath(shape);
-    p.fillRect(bounds, Palette::resolve(Token::background100, this));
-    const QColor border = Palette::resolve(Token::border, this);
-    p.fillRect(QRectF(0, height() - 32, width(), 32), Palette::resolve(Token::background200, this));
-    p.fillRect(QRectF(0, 48, width(), 1), border);
-    p.fillRect(QRectF(0, height() - 33, width(), 1), border);
-    p.setClipping(false);
-    p.setPen(QPen(border, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), std::max(radius - 0.5, 0.0),
-                      std::max(radius - 0.5, 0.0));
+    scroller()->ensureVisible(r.center().x(), r.center().y(), 0, kRow / 2);
 }
 
 // ---- PaletteList
@@ -227,11 +145,7 @@ void PaletteList::paintEvent(QPaintEvent* event) {
         const Command& c = results[static_cast<std::size_t>(i)];
         const bool selected = i == model_.selection();
         const QRect r = rowRect(i);
-        if (selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Palette::resolve(Token::gray200, this));
-            p.drawRoundedRect(r, 6, 6);
-        }
+        if (selected) SearchPanelView::paintHighlight(p, this, r);
         const QRect inner = r.adjusted(10, 0, -10, 0);
         const std::string symbol(categorySymbol(c.tool->category()));
         drawSymbol(p, this, symbol.c_str(), Token::gray900, 13,

@@ -4,10 +4,9 @@
 
 #include <QWidget>
 
+#include "app/SearchPanel.hpp"
 #include "app/palette/PaletteModel.hpp"
 
-class QLineEdit;
-class QScrollArea;
 class QVariantAnimation;
 
 namespace quorvant::design {
@@ -20,35 +19,26 @@ class PaletteList;
 class PaletteMessage;
 class PaletteStatusText;
 
-class PaletteView : public QWidget {
+class PaletteView : public SearchPanelView {
   public:
+    static constexpr int kWidth = 640;
+
     PaletteView(PaletteModel& model, QWidget* parent = nullptr);
 
     // Status changes fade in unless motion is reduced.
     void setReduceMotion(bool reduce);
     bool reduceMotion() const { return reduceMotion_; }
 
-    QLineEdit* searchField() const { return search_; }
     PaletteList* list() const { return list_; }
-    QScrollArea* scroller() const { return scroller_; }
     PaletteMessage* message() const { return message_; }
     PaletteStatusText* statusText() const { return status_; }
     // What the footer shows now, as text ("Working…" while running).
     QString statusShown() const;
 
-  protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void changeEvent(QEvent* event) override;
-
   private:
-    // The typed text and the hint in the current appearance's ink.
-    void colourSearch();
     void modelResults();
     void modelSelection();
     PaletteModel& model_;
-    QLineEdit* search_;
-    QScrollArea* scroller_;
     PaletteList* list_;
     PaletteMessage* message_;
     PaletteStatusText* status_;

@@ -14,11 +14,6 @@ using design::Token;
 Box::Box(Token fill, qreal radius, bool outlined, QWidget* parent)
     : QWidget(parent), fill_(fill), radius_(radius), outlined_(outlined) {}
 
-void Box::setFill(Token fill) {
-    fill_ = fill;
-    update();
-}
-
 void Box::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

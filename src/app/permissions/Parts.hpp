@@ -16,7 +16,6 @@ class Box : public QWidget {
   public:
     // radius < 0: a capsule (half the height).
     Box(design::Token fill, qreal radius, bool outlined, QWidget* parent = nullptr);
-    void setFill(design::Token fill);
 
   protected:
     void paintEvent(QPaintEvent*) override;

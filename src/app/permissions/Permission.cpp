@@ -68,12 +68,6 @@ std::string_view rawValue(Permission permission) {
     return row(permission).raw;
 }
 
-std::optional<Permission> permissionNamed(std::string_view text) {
-    for (const Row& r : rows())
-        if (r.raw == text) return r.permission;
-    return std::nullopt;
-}
-
 QString title(Permission permission) {
     return QString::fromUtf8(row(permission).title);
 }

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <array>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +27,6 @@ enum class PermissionState { granted, notAsked, denied };
 
 const std::array<Permission, 9>& allPermissions();
 std::string_view rawValue(Permission permission);
-std::optional<Permission> permissionNamed(std::string_view text);
 
 QString title(Permission permission);
 // The symbol name drawn in the row's tile.

@@ -92,11 +92,6 @@ Text::Text(const QString& text, Face face, qreal size, Token color, bool selecta
     if (selectable) setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
-void Text::setToken(Token color) {
-    token_ = color;
-    update();
-}
-
 void Text::paintEvent(QPaintEvent* event) {
     const QColor want = tokenColor(token_, this);
     const QColor link = tokenColor(Token::blue, this);

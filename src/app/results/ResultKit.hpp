@@ -80,7 +80,6 @@ class Text : public QLabel {
   public:
     Text(const QString& text, Face face, qreal size, Token color, bool selectable = false,
          bool wrap = false, QWidget* parent = nullptr);
-    void setToken(Token color);
     Token token() const { return token_; }
 
   protected:

@@ -28,17 +28,6 @@ void InkText::setText(const QString& text) {
     update();
 }
 
-void InkText::setToken(design::Token token) {
-    token_ = token;
-    update();
-}
-
-void InkText::setFace(design::Face face) {
-    font_ = design::Typeface::font(face, size_);
-    updateGeometry();
-    update();
-}
-
 void InkText::setTabularDigits(bool on) {
     tabular_ = on;
     updateGeometry();

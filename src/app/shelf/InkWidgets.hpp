@@ -17,8 +17,6 @@ class InkText : public QWidget {
             QWidget* parent = nullptr);
     QString text() const { return text_; }
     void setText(const QString& text);
-    void setToken(design::Token token);
-    void setFace(design::Face face);
     void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
     // Up to two lines, wrapped, losing the middle of what does not fit (file names keep their
     // extension); one line by default, cut at the end.

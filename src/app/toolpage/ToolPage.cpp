@@ -167,10 +167,6 @@ void ToolPage::rebuildInput() {
     relayout(true);
 }
 
-std::optional<QString> ToolPage::inputSubtitle() const {
-    return input_->subtitle();
-}
-
 design::TextEditor* ToolPage::inputEditor() const {
     return input_->editor();
 }
@@ -323,10 +319,6 @@ void ToolPage::filesChanged() {
 }
 
 // ---- files
-
-std::vector<Path> ToolPage::unsupportedFiles() const {
-    return state_->files().unsupported();
-}
 
 const std::vector<Path>& ToolPage::skipped() const {
     return state_->files().skipped();

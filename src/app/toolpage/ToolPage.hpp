@@ -106,8 +106,6 @@ class ToolPage : public QWidget {
     bool runsBatches() const { return state_->runsBatches(); }
     // Files offered to the page that its tool cannot open, by name.
     const std::vector<Path>& skipped() const;
-    // Every file listed as one the tool cannot open: the skipped ones, then the rest of the list.
-    std::vector<Path> unsupportedFiles() const;
     bool dropTargeted() const { return input_->dropTargeted(); }
 
     // ---- layout: side by side from 1000 wide when the tool has controls or is a text tool
@@ -125,7 +123,6 @@ class ToolPage : public QWidget {
     // chose "Text".
     bool visualAvailable() const;
     bool rawEditorShown() const;
-    std::optional<QString> inputSubtitle() const;
     QString runButtonTitle() const { return state_->runButtonTitle(); }  // empty: no run button
     SectionCard* inputCard() const { return input_->card(); }
     SectionCard* outputCard() const;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTextDocument>
 
+#include "app/OnMain.hpp"
 #include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
 #include "platform/unicode/Segments.hpp"
@@ -85,7 +86,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
                        Params params, ChooseVisual chooseVisual) {
     QPointer<ToolRunner> self(this);
     auto progress = [self, id](double fraction) {
-        toGui([self, id, fraction] {
+        onMain([self, id, fraction] {
             if (!self || self->current_ != id || !self->state_.running()) return;
             RunState next{RunState::Kind::running};
             next.fraction = fraction;
@@ -133,7 +134,7 @@ void ToolRunner::start(std::uint64_t id, const Tool* tool, RunInput input, std::
         if (cancelled) return;
         // Made here, the document belongs to this thread until it is handed over.
         if (outcome.document) outcome.document->moveToThread(gui);
-        toGui([self, id, outcome = std::move(outcome)]() mutable {
+        onMain([self, id, outcome = std::move(outcome)]() mutable {
             if (!self || self->current_ != id) return;
             self->working_ = false;
             self->publish(std::move(outcome));

@@ -105,9 +105,6 @@ FileType FileType::item() {
 FileType FileType::data() {
     return FileType({std::string(kData)});
 }
-FileType FileType::content() {
-    return FileType({std::string(kContent)});
-}
 FileType FileType::folder() {
     return FileType({std::string(kFolder)});
 }

@@ -18,7 +18,6 @@ class FileType {
     // Abstract types.
     static FileType item();
     static FileType data();
-    static FileType content();
     static FileType folder();
     static FileType directory();
     static FileType image();

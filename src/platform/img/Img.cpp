@@ -447,10 +447,6 @@ GrayPixels Img::loadGray(const Path& file) {
     }
 }
 
-Image Img::loadScaled(const Path& file, int width, int height) {
-    return loadScaled(source(file), width, height);
-}
-
 Image Img::loadScaled(const ImageSource& source, int width, int height) {
     const Path& file = source.path();
     if (cutShortPng(source)) throw cantDecode(file);

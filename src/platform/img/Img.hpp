@@ -110,10 +110,8 @@ class Img {
     // (16-bit grey or RGB, with alpha when it has one), for a copy as faithful as its format
     // allows: `write` keeps them in PNG, TIFF and JPEG 2000 and makes them 8 bits elsewhere.
     static Image loadFaithful(const ImageSource& source);
-    // Image 0 of the file decoded straight to exactly `width` × `height` (upright), shrinking
+    // Image 0 of the source decoded straight to exactly `width` × `height` (upright), shrinking
     // while decoding where the format allows. Same failures as `load`.
-    static Image loadScaled(const Path& file, int width, int height);
-    // The same from a source already opened: its header is not read again.
     static Image loadScaled(const ImageSource& source, int width, int height);
     // The upright size of image 0, read from the header without decoding.
     static PixelSize uprightSize(const Path& file);

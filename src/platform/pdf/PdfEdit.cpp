@@ -538,20 +538,6 @@ std::optional<double> pdfDateMoment(const std::string& text) {
     return static_cast<double>(days * 86400 + hour * 3600LL + minute * 60LL + second - offset);
 }
 
-std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::string& key) {
-    try {
-        QPDFObjectHandle info = information(*doc.impl()->qpdf, false);
-        if (!info.isDictionary()) return std::nullopt;
-        QPDFObjectHandle value = info.getKey("/" + key);
-        if (!value.isString()) return std::nullopt;
-        return value.getUTF8Value();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 void pdfSetInformation(PdfDocument& doc, const std::string& key, const std::string& value) {
     QPDF& q = *doc.impl()->qpdf;
     information(q, true).replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
@@ -566,17 +552,6 @@ void pdfStripInformation(PdfDocument& doc) {
     q.getTrailer().replaceKey("/Info", info);
     QPDFObjectHandle root = q.getRoot();
     if (root.isDictionary()) root.removeKey("/Metadata");
-}
-
-bool pdfHasXmp(const PdfDocument& doc) {
-    try {
-        QPDFObjectHandle root = doc.impl()->qpdf->getRoot();
-        return root.isDictionary() && root.getKey("/Metadata").isStream();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,

@@ -67,17 +67,14 @@ PdfStructure pdfStructure(const PdfDocument& doc);
 // over.
 std::optional<double> pdfDateMoment(const std::string& text);
 
-// The document information's text entries, keys without their slash ("Title", "Keywords" …).
-std::optional<std::string> pdfInformation(const PdfDocument& doc, const std::string& key);
-// Sets the entry, and every property of the catalogue's XMP metadata that repeats it (title,
-// author, subject, keywords, creator, producer, dates), so the two agree; XMP too damaged to
-// change is removed instead.
+// Sets a document information entry (its key without the slash: "Title", "Keywords" …), and
+// every property of the catalogue's XMP metadata that repeats it (title, author, subject,
+// keywords, creator, producer, dates), so the two agree; XMP too damaged to change is removed
+// instead.
 void pdfSetInformation(PdfDocument& doc, const std::string& key, const std::string& value);
 // Leaves only empty Producer and Creator entries, and removes the catalogue's XMP metadata
 // stream, which repeats title, author and dates.
 void pdfStripInformation(PdfDocument& doc);
-// Whether the catalogue carries an XMP metadata stream.
-bool pdfHasXmp(const PdfDocument& doc);
 
 // One source page placed on a sheet: fitted into `target` with its aspect ratio kept, centred,
 // upright as a viewer shows it and clipped to its crop box. Vector content stays vector.

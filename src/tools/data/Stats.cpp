@@ -48,10 +48,6 @@ double Stats::populationVariance() const {
     return values_.empty() ? 0 : squaredDeviations() / static_cast<double>(count());
 }
 
-double Stats::stddev() const {
-    return std::sqrt(variance());
-}
-
 std::vector<double> Stats::mode() const {
     std::vector<double> modes;
     std::size_t best = 1;

@@ -23,7 +23,6 @@ class Stats {
     // Sample variance (count − 1); 0 below two values.
     double variance() const;
     double populationVariance() const;
-    double stddev() const;
     // The values that occur most often, ascending, when some value occurs more than once.
     std::vector<double> mode() const;
 
