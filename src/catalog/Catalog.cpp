@@ -4,6 +4,7 @@
 
 #include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/appwindows/AppWindowTools.hpp"
 #include "tools/business/BusinessTools.hpp"
 #include "tools/clipboard/ClipboardTools.hpp"
 #include "tools/computer/ComputerTools.hpp"
@@ -20,7 +21,6 @@
 #include "tools/social/SocialTools.hpp"
 #include "tools/text/TextTools.hpp"
 #include "tools/utility/UtilityTools.hpp"
-#include "tools/appwindows/AppWindowTools.hpp"
 
 namespace quorvant {
 
