@@ -23,20 +23,17 @@ std::vector<std::string> ids(const std::vector<Command>& commands) {
     return v;
 }
 
-// The fixed catalogue order of all 143 tools, built or not.
+// The fixed catalogue order of every tool.
 const std::vector<std::string>& kOrder = catalogueOrder();
 
 TEST(RegistryTest, ToolsFollowTheFixedOrderOnceEach) {
-    ASSERT_EQ(kOrder.size(), 143u);
-    std::size_t last = 0;
-    std::set<std::string> seen;
+    // The catalogue names each tool once, and the registry holds exactly its tools in its order:
+    // a tool left out, built twice or out of place shows here, however many tools there are.
+    ASSERT_FALSE(kOrder.empty());
+    std::set<std::string> listed;
+    for (const auto& id : kOrder) EXPECT_TRUE(listed.insert(id).second) << id << " twice";
+    EXPECT_EQ(ids(ToolRegistry::tools()), kOrder);
     for (const Tool* t : ToolRegistry::tools()) {
-        auto it = std::find(kOrder.begin(), kOrder.end(), t->id());
-        ASSERT_NE(it, kOrder.end()) << t->id();
-        auto pos = static_cast<std::size_t>(it - kOrder.begin());
-        EXPECT_GE(pos, last) << t->id() << " is out of order";
-        last = pos;
-        EXPECT_TRUE(seen.insert(t->id()).second) << t->id() << " twice";
         EXPECT_FALSE(t->modes().empty()) << t->id();
         std::set<std::string> params;
         for (const auto& p : t->parameters())
@@ -127,6 +124,21 @@ TEST(RegistryTest, FirstUseFromManyThreadsMakesOneList) {
         threads.emplace_back([&, i] { seen[i] = &ToolRegistry::commands(); });
     for (auto& t : threads) t.join();
     for (auto* s : seen) EXPECT_EQ(s, seen[0]);
+}
+
+TEST(RegistryTest, AFileVersionIsAToolTakingFiles) {
+    // A text tool given files points to the tool it declares as its file version (the command
+    // line's tests run each there is).
+    std::size_t declared = 0;
+    for (const Tool* t : ToolRegistry::tools()) {
+        if (t->fileVersion().empty()) continue;
+        ++declared;
+        EXPECT_EQ(t->inputKind().kind, InputKind::Kind::text) << t->id();
+        const Tool* files = ToolRegistry::tool(t->fileVersion());
+        ASSERT_NE(files, nullptr) << t->id() << " names " << t->fileVersion();
+        EXPECT_TRUE(files->inputKind().isFiles()) << t->id() << " names " << t->fileVersion();
+    }
+    EXPECT_GT(declared, 0u);
 }
 
 TEST(RegistryTest, ToolsThatActOnTheComputerSaySo) {

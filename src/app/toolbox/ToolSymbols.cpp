@@ -1,22 +1,8 @@
 #include "app/toolbox/ToolSymbols.hpp"
 
 #include "app/design/Symbols.hpp"
-#include "core/catalog/ToolRegistry.hpp"
 
 namespace quorvant::app {
-
-std::string_view ToolSymbols::listed(std::string_view toolID) {
-    const Tool* tool = ToolRegistry::tool(std::string(toolID));
-    return tool ? std::string_view(tool->symbol()) : std::string_view{};
-}
-
-std::vector<std::string_view> ToolSymbols::listedIDs() {
-    std::vector<std::string_view> ids;
-    for (const Tool* tool : ToolRegistry::tools()) {
-        if (!tool->symbol().empty()) ids.push_back(tool->id());
-    }
-    return ids;
-}
 
 std::string_view ToolSymbols::symbol(const Tool& tool) {
     // A name without a shipped icon would draw nothing; the category's symbol always has one.

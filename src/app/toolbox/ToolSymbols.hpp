@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <string_view>
-#include <vector>
 
 #include "core/tool/Tool.hpp"
 
@@ -12,12 +11,9 @@ namespace quorvant::app {
 
 class ToolSymbols {
   public:
-    // The tool's declared symbol when we ship an icon for it, else its category's.
+    // The tool's declared symbol when we ship an icon for it, else its category's (the toolbox's
+    // tests hold every catalogued tool to a shipped icon).
     static std::string_view symbol(const Tool& tool);
-    // The symbol a catalogued tool declares; empty when it declares none or is not catalogued.
-    static std::string_view listed(std::string_view toolID);
-    // Every catalogued tool that declares a symbol.
-    static std::vector<std::string_view> listedIDs();
 };
 
 QString categoryBlurb(ToolCategory category);

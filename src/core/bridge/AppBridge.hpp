@@ -1,5 +1,5 @@
-// The hook through which tools that live in a window ask the desktop program to open it, and
-// the five tools that use it.
+// The hook through which tools that live in a window ask the desktop program to open it
+// (the tools themselves are the family in src/tools/appwindows).
 #pragma once
 
 #include <functional>
@@ -25,52 +25,6 @@ class AppBridge {
     // Set once by the desktop program while it launches; absent on the command line.
     static void setOpen(Hook hook);
     static const Hook& open();
-};
-
-// A tool whose work is a window of the desktop program.
-class AppWindowTool : public Tool {
-  public:
-    using Tool::Tool;
-    ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
-                       const ToolContext& context) const override;
-
-  protected:
-    struct Request {
-        AppBridge::Window window;
-        std::string mode;
-        bool passFiles;
-    };
-    virtual Request request(const std::string& mode) const = 0;
-};
-
-class AnnotateTool : public AppWindowTool {
-  public:
-    AnnotateTool();
-    Request request(const std::string& mode) const override;
-};
-
-class PDFEditorTool : public AppWindowTool {
-  public:
-    PDFEditorTool();
-    Request request(const std::string& mode) const override;
-};
-
-class CalendarTool : public AppWindowTool {
-  public:
-    CalendarTool();
-    Request request(const std::string& mode) const override;
-};
-
-class RecorderTool : public AppWindowTool {
-  public:
-    RecorderTool();
-    Request request(const std::string& mode) const override;
-};
-
-class ShelfTool : public AppWindowTool {
-  public:
-    ShelfTool();
-    Request request(const std::string& mode) const override;
 };
 
 }  // namespace quorvant

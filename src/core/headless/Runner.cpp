@@ -11,7 +11,6 @@
 #include "base/HugePages.hpp"
 #include "base/Strings.hpp"
 #include "base/Temporary.hpp"
-#include "core/catalog/CatalogueOrder.hpp"
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/OutputFolder.hpp"
 #include "core/search/NearestName.hpp"
@@ -36,15 +35,6 @@ std::string readAll(TextStream& stream) {
     char buffer[1 << 16];
     while (const std::size_t n = stream.read(buffer, sizeof buffer)) text.append(buffer, n);
     return text;
-}
-
-// The tool that takes files for a text tool ("hash" → "filehash"), named even before it is built;
-// empty when there is none.
-std::string fileToolFor(const std::string& textToolId) {
-    const auto& order = catalogueOrder();
-    const std::string candidate = "file" + textToolId;
-    return std::find(order.begin(), order.end(), candidate) != order.end() ? candidate
-                                                                           : std::string();
 }
 
 // A path as given, without the "/" that may end it.
@@ -232,8 +222,8 @@ std::vector<std::string> ignoredParts(const Request& request) {
     }
     if (tool->inputKind().kind == InputKind::Kind::text && !request.files.empty()) {
         std::string note = tool->title() + " reads text; files are ignored.";
-        if (const std::string fileTool = fileToolFor(tool->id()); !fileTool.empty())
-            note += " For files use \u201c" + fileTool + "\u201d.";
+        if (!tool->fileVersion().empty())
+            note += " For files use \u201c" + tool->fileVersion() + "\u201d.";
         notes.push_back(std::move(note));
     }
     return notes;

@@ -111,6 +111,9 @@ struct ToolDeclaration {
     // The tool's work acts on this computer itself (power, windows, other programs, the clipboard
     // history), so walks over every tool leave its runs out.
     bool actsOnComputer = false;
+    // The tool that does this text tool's work on files, by its id ("hash": "filehash"); a run
+    // given files points to it. Empty when there is none.
+    std::string fileVersion = {};
     // What the tool page offers before anything is typed: the example input (a mode's own wins;
     // an empty one means none in that mode), the values that go with it and a sentence per mode.
     std::string sample = {};
@@ -149,6 +152,7 @@ class Tool {
     bool modeTitlesStandalone() const { return decl_.modeTitlesStandalone; }
     bool runsLive() const { return decl_.runsLive.value_or(!inputKind().isFiles()); }
     bool actsOnComputer() const { return decl_.actsOnComputer; }
+    const std::string& fileVersion() const { return decl_.fileVersion; }
     const std::string& sample() const { return decl_.sample; }
     const std::vector<ModeText>& modeSamples() const { return decl_.modeSamples; }
     const std::vector<SampleValues>& sampleValues() const { return decl_.sampleValues; }

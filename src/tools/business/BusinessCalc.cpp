@@ -181,7 +181,7 @@ std::vector<ParamTuning> bizcalcTuning() {
 
 BusinessCalc::BusinessCalc()
     : TextTool(
-          {.id = "bizcalc",
+          {.id = BusinessCalc::kId,
            .title = "Business calculators",
            .symbol = "briefcase",
            .category = ToolCategory::business,

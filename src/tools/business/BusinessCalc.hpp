@@ -10,6 +10,7 @@ namespace quorvant {
 
 class BusinessCalc : public TextTool {
   public:
+    static constexpr char kId[] = "bizcalc";
     BusinessCalc();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

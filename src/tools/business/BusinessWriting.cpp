@@ -30,7 +30,7 @@ std::string BusinessWriting::fullUserName() {
 BusinessWriting::BusinessWriting()
     : TextTool(
           {
-              .id = "bizwrite",
+              .id = BusinessWriting::kId,
               .title = "Business templates",
               .symbol = "envelope",
               .layouts = {{.kind = ResultLayout::Kind::markdownOutput},

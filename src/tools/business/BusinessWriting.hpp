@@ -10,6 +10,7 @@ namespace quorvant {
 
 class BusinessWriting : public TextTool {
   public:
+    static constexpr char kId[] = "bizwrite";
     BusinessWriting();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -117,7 +117,7 @@ std::vector<ParamTuning> salaryTuning() {
 
 CareerCalc::CareerCalc()
     : TextTool(
-          {.id = "salary",
+          {.id = CareerCalc::kId,
            .title = "Salary and offer calculator",
            .symbol = "banknote",
            .category = ToolCategory::career,

@@ -10,6 +10,7 @@ namespace quorvant {
 
 class CareerCalc : public TextTool {
   public:
+    static constexpr char kId[] = "salary";
     CareerCalc();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -26,7 +26,7 @@ std::vector<ParamTuning> invoiceTuning() {
 }  // namespace
 
 InvoiceTool::InvoiceTool()
-    : Tool({.id = "invoice",
+    : Tool({.id = InvoiceTool::kId,
             .title = "Invoice generator",
             .symbol = "doc.plaintext",
             .category = ToolCategory::business,

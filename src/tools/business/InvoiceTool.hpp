@@ -11,6 +11,7 @@ namespace quorvant {
 
 class InvoiceTool : public Tool, public HandsWorkToModules {
   public:
+    static constexpr char kId[] = "invoice";
     InvoiceTool();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

@@ -126,7 +126,7 @@ const std::vector<std::string>& ResumeTool::weak() {
 
 ResumeTool::ResumeTool()
     : Tool(
-          {.id = "resume",
+          {.id = ResumeTool::kId,
            .title = "Resume to PDF",
            .symbol = "person.text.rectangle",
            .category = ToolCategory::career,

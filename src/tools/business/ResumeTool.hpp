@@ -12,6 +12,7 @@ namespace quorvant {
 
 class ResumeTool : public Tool {
   public:
+    static constexpr char kId[] = "resume";
     ResumeTool();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

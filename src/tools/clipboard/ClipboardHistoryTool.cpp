@@ -29,7 +29,7 @@ std::string oneLine(const std::string& text) {
 }  // namespace
 
 ClipboardHistoryTool::ClipboardHistoryTool(std::function<ClipboardStore&()> store)
-    : Tool({.id = "clipboard",
+    : Tool({.id = ClipboardHistoryTool::kId,
             .title = "Clipboard history",
             .symbol = "doc.on.clipboard",
             .category = ToolCategory::mac,

@@ -12,6 +12,7 @@ namespace quorvant {
 
 class ClipboardHistoryTool : public Tool, public DestructiveModes {
   public:
+    static constexpr char kId[] = "clipboard";
     // Works on the shared history unless given another store.
     explicit ClipboardHistoryTool(std::function<ClipboardStore&()> store = {});
 

@@ -5,7 +5,7 @@
 namespace quorvant {
 
 KeepAwakeTool::KeepAwakeTool(Caffeine* caffeine)
-    : Tool({.id = "awake",
+    : Tool({.id = KeepAwakeTool::kId,
             .title = "Keep awake",
             .symbol = "cup.and.saucer",
             .category = ToolCategory::mac,

@@ -9,6 +9,7 @@ namespace quorvant {
 
 class KeepAwakeTool : public Tool {
   public:
+    static constexpr char kId[] = "awake";
     explicit KeepAwakeTool(Caffeine* caffeine = nullptr);
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

@@ -7,7 +7,7 @@
 namespace quorvant {
 
 ScreenCaptureTool::ScreenCaptureTool()
-    : Tool({.id = "screengrab",
+    : Tool({.id = ScreenCaptureTool::kId,
             .title = "Capture from screen",
             .symbol = "camera.viewfinder",
             .layouts = {{.kind = ResultLayout::Kind::swatches, .modes = {"color"}}},

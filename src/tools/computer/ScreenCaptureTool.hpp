@@ -10,6 +10,7 @@ namespace quorvant {
 
 class ScreenCaptureTool : public Tool, public HandsWorkToModules {
   public:
+    static constexpr char kId[] = "screengrab";
     ScreenCaptureTool();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

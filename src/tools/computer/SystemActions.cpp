@@ -28,7 +28,7 @@ dbus::Reply login1(const std::string& method, const std::vector<dbus::Arg>& args
 }  // namespace
 
 SystemActions::SystemActions()
-    : Tool({.id = "system",
+    : Tool({.id = SystemActions::kId,
             .title = "System actions",
             .symbol = "gearshape",
             .category = ToolCategory::mac,

@@ -10,6 +10,7 @@ namespace quorvant {
 
 class SystemActions : public Tool, public DestructiveModes {
   public:
+    static constexpr char kId[] = "system";
     SystemActions();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

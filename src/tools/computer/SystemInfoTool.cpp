@@ -35,7 +35,7 @@ void pause(std::chrono::milliseconds span, std::stop_token stop) {
 }  // namespace
 
 SystemInfoTool::SystemInfoTool()
-    : Tool({.id = "sysinfo",
+    : Tool({.id = SystemInfoTool::kId,
             .title = "System info",
             .symbol = "cpu",
             .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"network"}}},

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class SystemInfoTool : public Tool {
   public:
+    static constexpr char kId[] = "sysinfo";
     SystemInfoTool();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

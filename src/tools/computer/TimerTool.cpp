@@ -38,7 +38,7 @@ std::optional<double> wholeNumber(std::string_view text) {
 }  // namespace
 
 TimerTool::TimerTool(Timers* timers)
-    : Tool({.id = "timer",
+    : Tool({.id = TimerTool::kId,
             .title = "Timers",
             .symbol = "timer",
             .category = ToolCategory::mac,

@@ -12,6 +12,7 @@ namespace quorvant {
 
 class TimerTool : public Tool {
   public:
+    static constexpr char kId[] = "timer";
     // Works on the shared timers unless given others.
     explicit TimerTool(Timers* timers = nullptr);
 

@@ -12,7 +12,7 @@ std::atomic<int> lastOther{0};
 }  // namespace
 
 WindowTool::WindowTool()
-    : Tool({.id = "window",
+    : Tool({.id = WindowTool::kId,
             .title = "Window layout",
             .symbol = "macwindow",
             .category = ToolCategory::mac,

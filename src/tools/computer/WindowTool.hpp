@@ -11,6 +11,7 @@ namespace quorvant {
 
 class WindowTool : public Tool {
   public:
+    static constexpr char kId[] = "window";
     WindowTool();
 
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,

@@ -20,7 +20,7 @@ namespace {
 
 ToolDeclaration makeDeclaration() {
     const auto in = [](const char* mode) { return std::set<std::string>{mode}; };
-    return {.id = "csvjson",
+    return {.id = CSVJSON::kId,
             .title = "CSV ↔ JSON",
             .symbol = "tablecells",
             .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"toCSV", "toTSV"}}},

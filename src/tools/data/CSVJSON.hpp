@@ -11,6 +11,7 @@ namespace quorvant {
 
 class CSVJSON : public TextTool {
   public:
+    static constexpr char kId[] = "csvjson";
     CSVJSON();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

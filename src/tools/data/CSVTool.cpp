@@ -310,7 +310,7 @@ std::string profile(std::string_view text, char delimiter) {
 
 CSVTool::CSVTool()
     : TextTool(
-          {.id = "csv",
+          {.id = CSVTool::kId,
            .title = "CSV studio",
            .symbol = "tablecells",
            .layouts = {{.kind = ResultLayout::Kind::table, .except = {"profile"}}},

@@ -12,6 +12,7 @@ namespace quorvant {
 
 class CSVTool : public TextTool {
   public:
+    static constexpr char kId[] = "csv";
     CSVTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

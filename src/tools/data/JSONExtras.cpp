@@ -19,7 +19,7 @@ namespace {
 
 ToolDeclaration makeDeclaration() {
     return {
-        .id = "jsonx",
+        .id = JSONExtras::kId,
         .title = "JSON tools",
         .symbol = "curlybraces",
         .layouts = {{.kind = ResultLayout::Kind::diff, .modes = {"diff"}}},

@@ -17,6 +17,7 @@ namespace quorvant {
 
 class JSONExtras : public TextTool {
   public:
+    static constexpr char kId[] = "jsonx";
     JSONExtras();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

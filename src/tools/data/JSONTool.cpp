@@ -9,7 +9,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "json",
+    return {.id = JSONTool::kId,
             .title = "JSON",
             .symbol = "curlybraces",
             .category = ToolCategory::data,

@@ -7,6 +7,7 @@ namespace quorvant {
 
 class JSONTool : public TextTool {
   public:
+    static constexpr char kId[] = "json";
     JSONTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -28,7 +28,7 @@ std::vector<ParamTuning> mockTuning() {
 }
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "mock",
+    return {.id = MockData::kId,
             .title = "Mock data",
             .symbol = "person.crop.rectangle.stack",
             .layouts = {{.kind = ResultLayout::Kind::table, .modes = {"csv"}}},

@@ -7,6 +7,7 @@ namespace quorvant {
 
 class MockData : public TextTool {
   public:
+    static constexpr char kId[] = "mock";
     MockData();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

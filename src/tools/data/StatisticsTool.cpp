@@ -64,7 +64,7 @@ std::string row(const char* label, const std::string& value) {
 }  // namespace
 
 StatisticsTool::StatisticsTool()
-    : TextTool({.id = "stats",
+    : TextTool({.id = StatisticsTool::kId,
                 .title = "Statistics",
                 .symbol = "sum",
                 .category = ToolCategory::data,

@@ -10,6 +10,7 @@ namespace quorvant {
 
 class StatisticsTool : public TextTool {
   public:
+    static constexpr char kId[] = "stats";
     StatisticsTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -18,7 +18,7 @@ namespace {
 
 ToolDeclaration makeDeclaration() {
     return {
-        .id = "yaml",
+        .id = YAMLTool::kId,
         .title = "YAML ↔ JSON",
         .symbol = "list.bullet.indent",
         .category = ToolCategory::data,

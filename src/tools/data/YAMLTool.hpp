@@ -14,6 +14,7 @@ namespace quorvant {
 
 class YAMLTool : public TextTool {
   public:
+    static constexpr char kId[] = "yaml";
     // One significant input line: its leading spaces and its text trimmed of spaces and tabs.
     struct Line {
         long indent = 0;

@@ -31,7 +31,7 @@ std::vector<ParamTuning> aspectTuning() {
 }  // namespace
 
 AspectRatioTool::AspectRatioTool()
-    : TextTool({.id = "aspect",
+    : TextTool({.id = AspectRatioTool::kId,
                 .title = "Aspect ratio and DPI",
                 .symbol = "aspectratio",
                 .category = ToolCategory::design,

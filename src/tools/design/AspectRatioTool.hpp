@@ -8,6 +8,7 @@ namespace quorvant {
 
 class AspectRatioTool : public TextTool {
   public:
+    static constexpr char kId[] = "aspect";
     AspectRatioTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -201,7 +201,7 @@ std::vector<ParamTuning> cssTuning() {
 
 CSSGenerator::CSSGenerator()
     : TextTool(
-          {.id = "css",
+          {.id = CSSGenerator::kId,
            .title = "CSS generator",
            .symbol = "paintbrush",
            .layouts = {{.kind = ResultLayout::Kind::css,

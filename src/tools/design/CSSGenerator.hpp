@@ -8,6 +8,7 @@ namespace quorvant {
 
 class CSSGenerator : public TextTool {
   public:
+    static constexpr char kId[] = "css";
     CSSGenerator();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

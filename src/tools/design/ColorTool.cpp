@@ -6,7 +6,7 @@
 namespace quorvant {
 
 ColorTool::ColorTool()
-    : TextTool({.id = "color",
+    : TextTool({.id = ColorTool::kId,
                 .title = "Color converter",
                 .symbol = "paintpalette",
                 .layouts = {{.kind = ResultLayout::Kind::colors}},

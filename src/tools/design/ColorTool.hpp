@@ -7,6 +7,7 @@ namespace quorvant {
 
 class ColorTool : public TextTool {
   public:
+    static constexpr char kId[] = "color";
     ColorTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

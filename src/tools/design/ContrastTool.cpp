@@ -6,7 +6,7 @@
 namespace quorvant {
 
 ContrastTool::ContrastTool()
-    : TextTool({.id = "contrast",
+    : TextTool({.id = ContrastTool::kId,
                 .title = "Contrast checker",
                 .symbol = "circle.lefthalf.filled",
                 .layouts = {{.kind = ResultLayout::Kind::contrast}},

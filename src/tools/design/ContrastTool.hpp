@@ -8,6 +8,7 @@ namespace quorvant {
 
 class ContrastTool : public TextTool {
   public:
+    static constexpr char kId[] = "contrast";
     ContrastTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

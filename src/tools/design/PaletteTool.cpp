@@ -11,7 +11,7 @@
 namespace quorvant {
 
 PaletteTool::PaletteTool()
-    : TextTool({.id = "palette",
+    : TextTool({.id = PaletteTool::kId,
                 .title = "Palette generator",
                 .symbol = "swatchpalette",
                 .layouts = {{.kind = ResultLayout::Kind::swatches}},

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class PaletteTool : public TextTool {
   public:
+    static constexpr char kId[] = "palette";
     PaletteTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -25,7 +25,7 @@ std::vector<ParamTuning> cidrTuning() {
 }
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "cidr",
+    return {.id = CIDRTool::kId,
             .title = "Subnet calculator",
             .symbol = "network",
             .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"split"}}},

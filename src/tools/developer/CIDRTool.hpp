@@ -10,6 +10,7 @@ namespace quorvant {
 
 class CIDRTool : public TextTool {
   public:
+    static constexpr char kId[] = "cidr";
     CIDRTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -10,7 +10,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "chmod",
+    return {.id = ChmodTool::kId,
             .title = "chmod calculator",
             .symbol = "lock.shield",
             .category = ToolCategory::developer,

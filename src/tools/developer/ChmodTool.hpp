@@ -7,6 +7,7 @@ namespace quorvant {
 
 class ChmodTool : public TextTool {
   public:
+    static constexpr char kId[] = "chmod";
     ChmodTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -111,7 +111,7 @@ std::string monthTitle(int month) {
 }  // namespace
 
 CronTool::CronTool()
-    : TextTool({.id = "cron",
+    : TextTool({.id = CronTool::kId,
                 .title = "Cron",
                 .symbol = "calendar.badge.clock",
                 .category = ToolCategory::developer,

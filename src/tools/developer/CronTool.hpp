@@ -14,6 +14,7 @@ namespace quorvant {
 
 class CronTool : public TextTool {
   public:
+    static constexpr char kId[] = "cron";
     struct Field {
         std::set<int> allowed;
         bool wildcard = false;

@@ -174,7 +174,7 @@ std::string_view trimBlanks(std::string_view s) {
 
 CurlTool::CurlTool()
     : TextTool(
-          {.id = "curl",
+          {.id = CurlTool::kId,
            .title = "cURL converter",
            .symbol = "terminal",
            .category = ToolCategory::developer,

@@ -14,6 +14,7 @@ namespace quorvant {
 
 class CurlTool : public TextTool {
   public:
+    static constexpr char kId[] = "curl";
     struct Req {
         std::string method = "GET";
         std::string url;

@@ -432,7 +432,7 @@ std::string rot13(std::string_view text) {
 
 Encoder::Encoder()
     : TextTool(
-          {.id = "encode",
+          {.id = Encoder::kId,
            .title = "Encode / decode",
            .symbol = "chevron.left.forwardslash.chevron.right",
            .category = ToolCategory::developer,

@@ -11,6 +11,7 @@ namespace quorvant {
 
 class Encoder : public TextTool {
   public:
+    static constexpr char kId[] = "encode";
     Encoder();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

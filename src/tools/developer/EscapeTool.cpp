@@ -49,7 +49,7 @@ std::string sqlLiteral(std::string_view text) {
 
 EscapeTool::EscapeTool()
     : TextTool(
-          {.id = "escape",
+          {.id = EscapeTool::kId,
            .title = "Escape",
            .symbol = "quote.opening",
            .layouts = {{.kind = ResultLayout::Kind::plain}},

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class EscapeTool : public TextTool {
   public:
+    static constexpr char kId[] = "escape";
     EscapeTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -9,7 +9,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "hmac",
+    return {.id = HMACTool::kId,
             .title = "HMAC",
             .symbol = "signature",
             .category = ToolCategory::developer,

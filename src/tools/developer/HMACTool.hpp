@@ -7,6 +7,7 @@ namespace quorvant {
 
 class HMACTool : public TextTool {
   public:
+    static constexpr char kId[] = "hmac";
     HMACTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -7,7 +7,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "http",
+    return {.id = HTTPStatusTool::kId,
             .title = "HTTP status codes",
             .symbol = "globe",
             .category = ToolCategory::developer,

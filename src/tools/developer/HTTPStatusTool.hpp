@@ -9,6 +9,7 @@ namespace quorvant {
 
 class HTTPStatusTool : public TextTool {
   public:
+    static constexpr char kId[] = "http";
     struct Code {
         int code;
         const char* name;

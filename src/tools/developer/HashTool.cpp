@@ -8,7 +8,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "hash",
+    return {.id = HashTool::kId,
             .title = "Hash",
             .symbol = "number.square",
             .category = ToolCategory::developer,
@@ -19,6 +19,7 @@ ToolDeclaration makeDeclaration() {
                       {"sha384", "SHA-384"},
                       {"sha1", "SHA-1"},
                       {"md5", "MD5"}},
+            .fileVersion = "filehash",
             .sample = "hello world"};
 }
 

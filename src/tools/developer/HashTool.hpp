@@ -10,6 +10,7 @@ namespace quorvant {
 
 class HashTool : public TextTool {
   public:
+    static constexpr char kId[] = "hash";
     HashTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -14,7 +14,7 @@ namespace {
 
 ToolDeclaration makeDeclaration() {
     return {
-        .id = "jsontypes",
+        .id = JSONCodegen::kId,
         .title = "JSON to types",
         .symbol = "curlybraces.square",
         .category = ToolCategory::developer,

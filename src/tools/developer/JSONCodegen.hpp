@@ -9,6 +9,7 @@ namespace quorvant {
 
 class JSONCodegen : public TextTool {
   public:
+    static constexpr char kId[] = "jsontypes";
     JSONCodegen();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -22,7 +22,7 @@ constexpr std::string_view kNotAPayload = "For signing, input must be the payloa
 ToolDeclaration makeDeclaration() {
     const std::set<std::string> keyed = {"verify", "sign"};
     return {
-        .id = "jwt",
+        .id = JWTTool::kId,
         .title = "JWT",
         .symbol = "key",
         .category = ToolCategory::developer,

@@ -14,6 +14,7 @@ namespace quorvant {
 
 class JWTTool : public TextTool {
   public:
+    static constexpr char kId[] = "jwt";
     JWTTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -14,7 +14,7 @@ namespace {
 using filetypes::MimeDatabase;
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "mime",
+    return {.id = MIMETool::kId,
             .title = "MIME types",
             .symbol = "doc.badge.gearshape",
             .category = ToolCategory::developer,

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class MIMETool : public TextTool {
   public:
+    static constexpr char kId[] = "mime";
     MIMETool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -33,7 +33,7 @@ std::vector<ParamTuning> baseTuning() {
 }
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "base",
+    return {.id = NumberBase::kId,
             .title = "Number base",
             .symbol = "01.square",
             .category = ToolCategory::developer,

@@ -7,6 +7,7 @@ namespace quorvant {
 
 class NumberBase : public TextTool {
   public:
+    static constexpr char kId[] = "base";
     NumberBase();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

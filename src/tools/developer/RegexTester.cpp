@@ -35,7 +35,7 @@ std::string escapeMetacharacters(std::string_view text) {
 
 RegexTester::RegexTester()
     : TextTool(
-          {.id = "regex",
+          {.id = RegexTester::kId,
            .title = "Regex tester",
            .symbol = "asterisk",
            .layouts = {{.kind = ResultLayout::Kind::regexMatches, .modes = {"matches", "groups"}},

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class RegexTester : public TextTool {
   public:
+    static constexpr char kId[] = "regex";
     RegexTester();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -215,7 +215,7 @@ std::vector<std::string_view> tokenViews(std::string_view text) {
 
 SQLFormatter::SQLFormatter()
     : TextTool(
-          {.id = "sql",
+          {.id = SQLFormatter::kId,
            .title = "SQL formatter",
            .symbol = "cylinder",
            .category = ToolCategory::developer,

@@ -12,6 +12,7 @@ namespace quorvant {
 
 class SQLFormatter : public TextTool {
   public:
+    static constexpr char kId[] = "sql";
     SQLFormatter();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -12,7 +12,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "semver",
+    return {.id = SemverTool::kId,
             .title = "Semver",
             .symbol = "tag",
             .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"sort"}}},

@@ -10,6 +10,7 @@ namespace quorvant {
 
 class SemverTool : public TextTool {
   public:
+    static constexpr char kId[] = "semver";
     // One version; build metadata is not kept.
     struct V {
         std::int64_t major = 0;

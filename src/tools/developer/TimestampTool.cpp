@@ -41,7 +41,7 @@ double nowSeconds() {
 }  // namespace
 
 TimestampTool::TimestampTool()
-    : TextTool({.id = "timestamp",
+    : TextTool({.id = TimestampTool::kId,
                 .title = "Timestamp",
                 .symbol = "clock",
                 .category = ToolCategory::developer,

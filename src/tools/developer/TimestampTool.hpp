@@ -13,6 +13,7 @@ namespace quorvant {
 
 class TimestampTool : public TextTool {
   public:
+    static constexpr char kId[] = "timestamp";
     TimestampTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -160,7 +160,7 @@ std::string describe(const std::vector<std::string>& lines) {
 
 URLTool::URLTool()
     : TextTool(
-          {.id = "url",
+          {.id = URLTool::kId,
            .title = "URL",
            .symbol = "link",
            .category = ToolCategory::developer,

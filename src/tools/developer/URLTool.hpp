@@ -8,6 +8,7 @@ namespace quorvant {
 
 class URLTool : public TextTool {
   public:
+    static constexpr char kId[] = "url";
     URLTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

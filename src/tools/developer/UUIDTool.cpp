@@ -12,7 +12,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration makeDeclaration() {
-    return {.id = "uuid",
+    return {.id = UUIDTool::kId,
             .title = "UUID",
             .symbol = "barcode",
             .layouts = {{.kind = ResultLayout::Kind::list}},

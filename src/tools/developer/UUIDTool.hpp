@@ -8,6 +8,7 @@ namespace quorvant {
 
 class UUIDTool : public TextTool {
   public:
+    static constexpr char kId[] = "uuid";
     UUIDTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

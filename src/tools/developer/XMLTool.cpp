@@ -7,7 +7,7 @@
 namespace quorvant {
 
 XMLTool::XMLTool()
-    : TextTool({.id = "xml",
+    : TextTool({.id = XMLTool::kId,
                 .title = "XML",
                 .symbol = "chevron.left.slash.chevron.right",
                 .category = ToolCategory::developer,

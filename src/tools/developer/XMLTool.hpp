@@ -7,6 +7,7 @@ namespace quorvant {
 
 class XMLTool : public TextTool {
   public:
+    static constexpr char kId[] = "xml";
     XMLTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -45,7 +45,7 @@ std::string office2pdfPreview(std::string_view, const Params&) {
 }  // namespace
 
 OfficeToPDF::OfficeToPDF()
-    : ExtraTool({.id = "office2pdf",
+    : ExtraTool({.id = OfficeToPDF::kId,
                  .title = "Slides and sheets to PDF",
                  .symbol = "doc.badge.arrow.up",
                  .category = ToolCategory::pdf,
@@ -81,7 +81,7 @@ std::vector<ParamTuning> svgTuning() {
 
 SVGTool::SVGTool()
     : ExtraTool(
-          {.id = "svg",
+          {.id = SVGTool::kId,
            .title = "SVG tools",
            .symbol = "scribble.variable",
            .category = ToolCategory::design,
@@ -107,7 +107,7 @@ std::string fontsPreview(std::string_view mode, const Params&) {
 }  // namespace
 
 FontTool::FontTool()
-    : ExtraTool({.id = "fonts",
+    : ExtraTool({.id = FontTool::kId,
                  .title = "Font tools",
                  .symbol = "textformat.size",
                  .category = ToolCategory::design,
@@ -149,7 +149,7 @@ ToolResult FontTool::perform(const ToolInput& input, const std::string& mode, co
 
 SocialCard::SocialCard()
     : ExtraTool(
-          {.id = "socialcard",
+          {.id = SocialCard::kId,
            .title = "Social image maker",
            .symbol = "rectangle.on.rectangle",
            .category = ToolCategory::social,

@@ -24,6 +24,7 @@ class ExtraTool : public ModuleTool {
 
 class SVGTool : public ExtraTool {
   public:
+    static constexpr char kId[] = "svg";
     SVGTool();
     // The fixed regular-expression rewrites that shrink an SVG text, then trimming; never fails.
     static std::string minify(std::string_view text);
@@ -31,6 +32,7 @@ class SVGTool : public ExtraTool {
 
 class FontTool : public ExtraTool, public ModesWithoutInput, public HandsWorkToModules {
   public:
+    static constexpr char kId[] = "fonts";
     FontTool();
     // The installed families are listed without any file, from a module of their own.
     bool takesNoInput(const std::string& mode) const override { return mode == "installed"; }
@@ -41,11 +43,13 @@ class FontTool : public ExtraTool, public ModesWithoutInput, public HandsWorkToM
 
 class SocialCard : public ExtraTool {
   public:
+    static constexpr char kId[] = "socialcard";
     SocialCard();
 };
 
 class OfficeToPDF : public ExtraTool {
   public:
+    static constexpr char kId[] = "office2pdf";
     OfficeToPDF();
 };
 

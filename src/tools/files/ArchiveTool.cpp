@@ -17,7 +17,7 @@ std::string archivePreview(std::string_view mode, const Params&) {
 ArchiveTool::ArchiveTool()
     : ModuleTool(
           kFilesModule,
-          {.id = "archive",
+          {.id = ArchiveTool::kId,
            .title = "Zip and unzip",
            .symbol = "archivebox",
            .category = ToolCategory::files,

@@ -9,6 +9,7 @@ namespace quorvant {
 
 class ArchiveTool : public ModuleTool {
   public:
+    static constexpr char kId[] = "archive";
     ArchiveTool();
 };
 

@@ -115,7 +115,7 @@ std::vector<ParamTuning> renameTuning() {
 }  // namespace
 
 BatchRename::BatchRename()
-    : Tool({.id = "rename",
+    : Tool({.id = BatchRename::kId,
             .title = "Batch rename",
             .symbol = "pencil",
             .category = ToolCategory::files,

@@ -13,6 +13,7 @@ namespace quorvant {
 
 class BatchRename : public Tool {
   public:
+    static constexpr char kId[] = "rename";
     using Plan = std::vector<std::pair<Path, std::string>>;
 
     BatchRename();

@@ -503,7 +503,7 @@ std::vector<ParamTuning> duplicatesTuning() {
 }  // namespace
 
 DuplicateFinder::DuplicateFinder()
-    : Tool({.id = "duplicates",
+    : Tool({.id = DuplicateFinder::kId,
             .title = "Duplicate finder",
             .symbol = "doc.on.doc",
             .category = ToolCategory::files,

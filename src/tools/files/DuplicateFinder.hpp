@@ -13,6 +13,7 @@ namespace quorvant {
 
 class DuplicateFinder : public Tool, public DestructiveModes {
   public:
+    static constexpr char kId[] = "duplicates";
     DuplicateFinder();
 
     // The given items in order, each folder replaced by the regular files below it at every

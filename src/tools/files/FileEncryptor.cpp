@@ -208,7 +208,7 @@ std::string fileencryptPreview(std::string_view mode, const Params&) {
 }  // namespace
 
 FileEncryptor::FileEncryptor()
-    : Tool({.id = "fileencrypt",
+    : Tool({.id = FileEncryptor::kId,
             .title = "Encrypt files",
             .symbol = "lock.doc",
             .category = ToolCategory::security,

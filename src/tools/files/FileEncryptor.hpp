@@ -9,6 +9,7 @@ namespace quorvant {
 
 class FileEncryptor : public Tool {
   public:
+    static constexpr char kId[] = "fileencrypt";
     FileEncryptor();
 
     // The name a decrypted file takes from the name stored in it: its last path component, or,

@@ -52,7 +52,7 @@ std::string filehashPreview(std::string_view, const Params& p) {
 }  // namespace
 
 FileHash::FileHash()
-    : Tool({.id = "filehash",
+    : Tool({.id = FileHash::kId,
             .title = "File checksum",
             .symbol = "number.square",
             .category = ToolCategory::files,

@@ -12,6 +12,7 @@ namespace quorvant {
 
 class FileHash : public Tool {
   public:
+    static constexpr char kId[] = "filehash";
     static constexpr std::size_t kChunk = 1 << 20;
 
     FileHash();

@@ -250,7 +250,7 @@ std::vector<ParamTuning> splitTuning() {
 }  // namespace
 
 FileSplitter::FileSplitter()
-    : Tool({.id = "split",
+    : Tool({.id = FileSplitter::kId,
             .title = "Split and join files",
             .symbol = "scissors",
             .category = ToolCategory::files,

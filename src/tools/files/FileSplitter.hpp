@@ -10,6 +10,7 @@ namespace quorvant {
 
 class FileSplitter : public Tool, public ModesTakingOneFile {
   public:
+    static constexpr char kId[] = "split";
     static constexpr std::size_t kPiece = 1 << 20;
 
     FileSplitter();

@@ -144,7 +144,7 @@ std::string filetypePreview(std::string_view, const Params&) {
 }  // namespace
 
 FileTypeDetector::FileTypeDetector()
-    : Tool({.id = "filetype",
+    : Tool({.id = FileTypeDetector::kId,
             .title = "File type detector",
             .symbol = "doc.questionmark",
             .category = ToolCategory::files,

@@ -14,6 +14,7 @@ namespace quorvant {
 
 class FileTypeDetector : public Tool {
   public:
+    static constexpr char kId[] = "filetype";
     FileTypeDetector();
 
     // (description, extension) of the leading bytes by the signature table (a zip told apart as

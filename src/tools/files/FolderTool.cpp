@@ -148,7 +148,7 @@ std::vector<ParamTuning> folderTuning() {
 }  // namespace
 
 FolderTool::FolderTool()
-    : Tool({.id = "folder",
+    : Tool({.id = FolderTool::kId,
             .title = "Folder inspector",
             .symbol = "folder",
             .category = ToolCategory::files,

@@ -15,6 +15,7 @@ namespace quorvant {
 
 class FolderTool : public Tool {
   public:
+    static constexpr char kId[] = "folder";
     FolderTool();
 
     // Files with several hard links already measured, by device and inode: such a file takes

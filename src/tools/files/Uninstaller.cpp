@@ -176,7 +176,7 @@ std::string uninstallPreview(std::string_view mode, const Params&) {
 }  // namespace
 
 Uninstaller::Uninstaller()
-    : Tool({.id = "uninstall",
+    : Tool({.id = Uninstaller::kId,
             .title = "App uninstaller",
             .symbol = "trash",
             .category = ToolCategory::mac,

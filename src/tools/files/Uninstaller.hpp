@@ -13,6 +13,7 @@ namespace quorvant {
 
 class Uninstaller : public Tool, public DestructiveModes {
   public:
+    static constexpr char kId[] = "uninstall";
     Uninstaller();
 
     // The entries that belong to the application of the desktop entry `app`, one level deep in

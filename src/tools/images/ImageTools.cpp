@@ -91,7 +91,7 @@ std::string imgconvertPreview(std::string_view mode, const Params&) {
 
 ImageConvert::ImageConvert()
     : ImageFileTool(
-          {.id = "imgconvert",
+          {.id = ImageConvert::kId,
            .title = "Convert images",
            .symbol = "arrow.triangle.2.circlepath",
            .category = ToolCategory::images,
@@ -172,7 +172,7 @@ std::vector<ParamTuning> imgresizeTuning() {
 
 ImageResize::ImageResize()
     : ImageFileTool(
-          {.id = "imgresize",
+          {.id = ImageResize::kId,
            .title = "Resize images",
            .symbol = "arrow.up.left.and.arrow.down.right",
            .category = ToolCategory::images,
@@ -219,7 +219,7 @@ std::vector<ParamTuning> imgcompressTuning() {
 
 ImageCompress::ImageCompress()
     : ImageFileTool(
-          {.id = "imgcompress",
+          {.id = ImageCompress::kId,
            .title = "Compress images",
            .symbol = "arrow.down.right.and.arrow.up.left",
            .category = ToolCategory::images,
@@ -280,7 +280,7 @@ std::vector<ParamTuning> imgtransformTuning() {
 
 ImageTransform::ImageTransform()
     : ImageFileTool(
-          {.id = "imgtransform",
+          {.id = ImageTransform::kId,
            .title = "Rotate, flip and crop",
            .symbol = "rotate.right",
            .category = ToolCategory::images,
@@ -364,7 +364,7 @@ std::vector<ParamTuning> imgfilterTuning() {
 
 ImageFilters::ImageFilters()
     : ImageFileTool(
-          {.id = "imgfilter",
+          {.id = ImageFilters::kId,
            .title = "Filters and effects",
            .symbol = "camera.filters",
            .category = ToolCategory::images,
@@ -436,7 +436,7 @@ std::string imgmetaPreview(std::string_view mode, const Params&) {
 }  // namespace
 
 ImageMetadata::ImageMetadata()
-    : ImagePlainTool({.id = "imgmeta",
+    : ImagePlainTool({.id = ImageMetadata::kId,
                       .title = "Image metadata",
                       .symbol = "info.circle",
                       .category = ToolCategory::images,
@@ -470,7 +470,7 @@ std::vector<ParamTuning> watermarkTuning() {
 
 ImageWatermark::ImageWatermark()
     : ImageFileTool(
-          {.id = "watermark",
+          {.id = ImageWatermark::kId,
            .title = "Watermark and caption",
            .symbol = "drop",
            .category = ToolCategory::images,
@@ -538,7 +538,7 @@ std::vector<ParamTuning> imgcombineTuning() {
 
 ImageCombine::ImageCombine()
     : ImagePlainTool(
-          {.id = "imgcombine",
+          {.id = ImageCombine::kId,
            .title = "Combine images",
            .symbol = "square.grid.2x2",
            .category = ToolCategory::images,
@@ -593,7 +593,7 @@ std::vector<ParamTuning> imgsplitTuning() {
 
 ImageSplit::ImageSplit()
     : ImageFileTool(
-          {.id = "imgsplit",
+          {.id = ImageSplit::kId,
            .title = "Split image",
            .symbol = "square.split.2x2",
            .category = ToolCategory::images,
@@ -619,7 +619,7 @@ std::string iconsPreview(std::string_view mode, const Params&) {
 }  // namespace
 
 IconMaker::IconMaker()
-    : ImageFileTool({.id = "icons",
+    : ImageFileTool({.id = IconMaker::kId,
                      .title = "Icon maker",
                      .symbol = "app.badge",
                      .category = ToolCategory::images,
@@ -661,7 +661,7 @@ std::vector<ParamTuning> imginspectTuning() {
 }  // namespace
 
 ImageInspect::ImageInspect()
-    : ImagePlainTool({.id = "imginspect",
+    : ImagePlainTool({.id = ImageInspect::kId,
                       .title = "Image to text",
                       .symbol = "eyedropper",
                       .category = ToolCategory::images,
@@ -690,7 +690,7 @@ std::string imgcomparePreview(std::string_view, const Params&) {
 
 ImageCompare::ImageCompare()
     : ImagePlainTool(
-          {.id = "imgcompare",
+          {.id = ImageCompare::kId,
            .title = "Compare images",
            .symbol = "rectangle.split.2x1",
            .category = ToolCategory::images,
@@ -717,7 +717,7 @@ std::vector<ParamTuning> imggenTuning() {
 
 ImageGenerator::ImageGenerator()
     : ImagePlainTool(
-          {.id = "imggen",
+          {.id = ImageGenerator::kId,
            .title = "Image generator",
            .symbol = "photo.badge.plus",
            .category = ToolCategory::design,
@@ -772,7 +772,7 @@ std::vector<ParamTuning> qrTuning() {
 
 QRCodeTool::QRCodeTool()
     : ImagePlainTool(
-          {.id = "qr",
+          {.id = QRCodeTool::kId,
            .title = "QR code",
            .symbol = "qrcode",
            .category = ToolCategory::utilities,
@@ -820,7 +820,7 @@ std::vector<ParamTuning> barcodeTuning() {
 
 BarcodeTool::BarcodeTool()
     : ImagePlainTool(
-          {.id = "barcode",
+          {.id = BarcodeTool::kId,
            .title = "Barcode",
            .symbol = "barcode",
            .category = ToolCategory::utilities,

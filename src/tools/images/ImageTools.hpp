@@ -55,6 +55,7 @@ class ImagePlainTool : public ModuleTool {
 
 class ImageConvert : public ImageFileTool {
   public:
+    static constexpr char kId[] = "imgconvert";
     ImageConvert();
     // Worked out from the writable types on every read.
     std::vector<ToolMode> modes() const override;
@@ -63,17 +64,20 @@ class ImageConvert : public ImageFileTool {
 
 class ImageResize : public ImageFileTool {
   public:
+    static constexpr char kId[] = "imgresize";
     ImageResize();
 };
 
 class ImageCompress : public ImageFileTool {
   public:
+    static constexpr char kId[] = "imgcompress";
     ImageCompress();
     std::vector<ToolMode> modes() const override;
 };
 
 class ImageTransform : public ImageFileTool {
   public:
+    static constexpr char kId[] = "imgtransform";
     ImageTransform();
 
     struct Rect {
@@ -88,6 +92,7 @@ class ImageTransform : public ImageFileTool {
 
 class ImageFilters : public ImageFileTool {
   public:
+    static constexpr char kId[] = "imgfilter";
     ImageFilters();
     // The image with the mode's look, the same size; reads the parameters as given (no defaults
     // merged). Throws ToolError.unknownMode for a mode that is not one of the 25, and
@@ -100,6 +105,7 @@ struct MetaValue;
 
 class ImageMetadata : public ImagePlainTool {
   public:
+    static constexpr char kId[] = "imgmeta";
     ImageMetadata();
     // A nested property table as lines: keys in code-point order, groups under their name
     // without braces ("GPS · LatitudeRef: S"), values cut to 200 characters. Part of the image
@@ -110,27 +116,32 @@ class ImageMetadata : public ImagePlainTool {
 
 class ImageWatermark : public ImageFileTool {
   public:
+    static constexpr char kId[] = "watermark";
     ImageWatermark();
 };
 
 class ImageCombine : public ImagePlainTool {
   public:
+    static constexpr char kId[] = "imgcombine";
     ImageCombine();
     bool joinsFiles(const std::string&) const override { return true; }
 };
 
 class ImageSplit : public ImageFileTool {
   public:
+    static constexpr char kId[] = "imgsplit";
     ImageSplit();
 };
 
 class IconMaker : public ImageFileTool {
   public:
+    static constexpr char kId[] = "icons";
     IconMaker();
 };
 
 class ImageInspect : public ImagePlainTool {
   public:
+    static constexpr char kId[] = "imginspect";
     ImageInspect();
 
     struct PaletteEntry {
@@ -145,11 +156,13 @@ class ImageInspect : public ImagePlainTool {
 
 class ImageCompare : public ImagePlainTool {
   public:
+    static constexpr char kId[] = "imgcompare";
     ImageCompare();
 };
 
 class ImageGenerator : public ImagePlainTool, public HandsWorkToModules {
   public:
+    static constexpr char kId[] = "imggen";
     ImageGenerator();
     // The mesh is drawn in the image module (it needs libvips' blur).
     std::vector<std::string> otherWorkModules() const override;
@@ -157,11 +170,13 @@ class ImageGenerator : public ImagePlainTool, public HandsWorkToModules {
 
 class QRCodeTool : public ImagePlainTool {
   public:
+    static constexpr char kId[] = "qr";
     QRCodeTool();
 };
 
 class BarcodeTool : public ImagePlainTool {
   public:
+    static constexpr char kId[] = "barcode";
     BarcodeTool();
     // EAN-13, EAN-8 and UPC-A typed in ASCII are drawn here in the program, with no module and
     // no text layout; everything else in the codes module.

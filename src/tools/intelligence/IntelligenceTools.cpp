@@ -64,7 +64,7 @@ std::vector<ParamTuning> chartTuning() {
 ChartTool::ChartTool()
     : IntelligenceTool(
           kChartsModule,
-          {.id = "chart",
+          {.id = ChartTool::kId,
            .title = "Chart maker",
            .symbol = "chart.xyaxis.line",
            .category = ToolCategory::data,
@@ -102,7 +102,7 @@ std::vector<ParamTuning> brightnessTuning() {
 }  // namespace
 
 BrightnessTool::BrightnessTool()
-    : IntelligenceTool({.id = "brightness",
+    : IntelligenceTool({.id = BrightnessTool::kId,
                         .title = "Display brightness",
                         .symbol = "sun.max",
                         .category = ToolCategory::mac,
@@ -120,7 +120,7 @@ BrightnessTool::BrightnessTool()
                         .tuning = brightnessTuning()}) {}
 
 TranslateTool::TranslateTool()
-    : Tool({.id = "translate",
+    : Tool({.id = TranslateTool::kId,
             .title = "Translate",
             .symbol = "character.bubble",
             .layouts = {{.kind = ResultLayout::Kind::plain}},
@@ -146,7 +146,7 @@ std::string ocrPreview(std::string_view mode, const Params&) {
 
 OCRTool::OCRTool()
     : IntelligenceTool(
-          {.id = "ocr",
+          {.id = OCRTool::kId,
            .title = "Text from image (OCR)",
            .symbol = "text.viewfinder",
            .category = ToolCategory::ai,
@@ -199,7 +199,7 @@ std::vector<ParamTuning> visionTuning() {
 
 VisionImageTool::VisionImageTool()
     : IntelligenceFileTool(
-          {.id = "vision",
+          {.id = VisionImageTool::kId,
            .title = "Smart image tools",
            .symbol = "eye",
            .category = ToolCategory::ai,
@@ -267,7 +267,7 @@ std::vector<ParamTuning> upscaleTuning() {
 
 UpscaleTool::UpscaleTool()
     : IntelligenceFileTool(
-          {.id = "upscale",
+          {.id = UpscaleTool::kId,
            .title = "Upscale image",
            .symbol = "arrow.up.backward.and.arrow.down.forward",
            .category = ToolCategory::ai,
@@ -304,7 +304,7 @@ std::vector<ParamTuning> eraseTuning() {
 
 EraseTool::EraseTool()
     : IntelligenceFileTool(
-          {.id = "erase",
+          {.id = EraseTool::kId,
            .title = "Erase area",
            .symbol = "eraser",
            .category = ToolCategory::ai,
@@ -346,7 +346,7 @@ std::vector<ParamTuning> semanticTuning() {
 
 SemanticSearch::SemanticSearch()
     : IntelligenceTool(
-          {.id = "semantic",
+          {.id = SemanticSearch::kId,
            .title = "Search files by meaning",
            .symbol = "doc.text.magnifyingglass",
            .category = ToolCategory::ai,
@@ -377,7 +377,7 @@ std::string analyzePreview(std::string_view mode, const Params&) {
 
 ImageAnalyzer::ImageAnalyzer()
     : IntelligenceTool(
-          {.id = "analyze",
+          {.id = ImageAnalyzer::kId,
            .title = "Image analyzer",
            .symbol = "text.magnifyingglass",
            .category = ToolCategory::ai,
@@ -405,7 +405,7 @@ std::string transcribePreview(std::string_view mode, const Params&) {
 TranscribeTool::TranscribeTool()
     : IntelligenceTool(
           kTranscriptionModule,
-          {.id = "transcribe",
+          {.id = TranscribeTool::kId,
            .title = "Transcribe audio",
            .symbol = "text.bubble",
            .category = ToolCategory::ai,
@@ -426,7 +426,7 @@ TranscribeTool::TranscribeTool()
 
 LanguageTool::LanguageTool()
     : TextTool(
-          {.id = "language",
+          {.id = LanguageTool::kId,
            .title = "Language insights",
            .symbol = "globe",
            .layouts = {{.kind = ResultLayout::Kind::shareBars, .modes = {"detect"}},
@@ -470,7 +470,7 @@ std::vector<ParamTuning> speakTuning() {
 
 SpeakTool::SpeakTool()
     : IntelligenceTool(kSpeakingModule,
-                       {.id = "speak",
+                       {.id = SpeakTool::kId,
                         .title = "Text to speech",
                         .symbol = "speaker.wave.2",
                         .category = ToolCategory::ai,

@@ -40,6 +40,7 @@ class IntelligenceFileTool : public EachFileTool {
 
 class ChartTool : public IntelligenceTool {
   public:
+    static constexpr char kId[] = "chart";
     ChartTool();
 
     // One plotted value: a row's label, that label read as a number when it is one, the value
@@ -60,6 +61,7 @@ class ChartTool : public IntelligenceTool {
 
 class BrightnessTool : public IntelligenceTool {
   public:
+    static constexpr char kId[] = "brightness";
     BrightnessTool();
 };
 
@@ -75,6 +77,7 @@ class LanguageModel {
 
 class WritingTool : public Tool {
   public:
+    static constexpr char kId[] = "write";
     WritingTool();
 
     // The instruction given to the model for each of the thirteen modes.
@@ -94,6 +97,7 @@ class WritingTool : public Tool {
 // Not a module tool: it runs in the program itself, as Apertium is a program of its own.
 class TranslateTool : public Tool {
   public:
+    static constexpr char kId[] = "translate";
     TranslateTool();
 
     // The Apertium mode that translates `source` into `target` (language codes, two or three
@@ -110,6 +114,7 @@ class TranslateTool : public Tool {
 
 class OCRTool : public IntelligenceTool {
   public:
+    static constexpr char kId[] = "ocr";
     OCRTool();
 
     // One recognised line: its box in 0…1 of the page, origin at the bottom-left, y upward.
@@ -133,16 +138,19 @@ class OCRTool : public IntelligenceTool {
 
 class VisionImageTool : public IntelligenceFileTool {
   public:
+    static constexpr char kId[] = "vision";
     VisionImageTool();
 };
 
 class UpscaleTool : public IntelligenceFileTool {
   public:
+    static constexpr char kId[] = "upscale";
     UpscaleTool();
 };
 
 class EraseTool : public IntelligenceFileTool {
   public:
+    static constexpr char kId[] = "erase";
     EraseTool();
 
     struct Area {
@@ -156,6 +164,7 @@ class EraseTool : public IntelligenceFileTool {
 
 class SemanticSearch : public IntelligenceTool {
   public:
+    static constexpr char kId[] = "semantic";
     SemanticSearch();
 
     // A sentence embedding: how far apart two texts are in meaning, 0 (the same) to 2.
@@ -183,11 +192,13 @@ class SemanticSearch : public IntelligenceTool {
 
 class ImageAnalyzer : public IntelligenceTool {
   public:
+    static constexpr char kId[] = "analyze";
     ImageAnalyzer();
 };
 
 class TranscribeTool : public IntelligenceTool {
   public:
+    static constexpr char kId[] = "transcribe";
     TranscribeTool();
 
     // One recognised word: its text, start and duration in seconds.
@@ -219,6 +230,7 @@ class TranscribeTool : public IntelligenceTool {
 
 class LanguageTool : public TextTool {
   public:
+    static constexpr char kId[] = "language";
     LanguageTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;
@@ -226,6 +238,7 @@ class LanguageTool : public TextTool {
 
 class SpeakTool : public IntelligenceTool {
   public:
+    static constexpr char kId[] = "speak";
     SpeakTool();
     // "System default" first (the empty id), then the voices installed for the user's language.
     static std::vector<ToolMode> voices();

@@ -40,7 +40,7 @@ constexpr bool kNeedsModel = true;
 
 WritingTool::WritingTool()
     : Tool(
-          {.id = "write",
+          {.id = WritingTool::kId,
            .title = "Writing assistant",
            .symbol = "pencil.line",
            .layouts = {{.kind = ResultLayout::Kind::plain}},

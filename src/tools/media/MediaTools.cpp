@@ -51,7 +51,7 @@ std::vector<ParamTuning> videoTuning() {
 VideoTool::VideoTool()
     : ModuleTool(
           kMediaModule,
-          {.id = "video",
+          {.id = VideoTool::kId,
            .title = "Video tools",
            .symbol = "film",
            .category = ToolCategory::media,
@@ -148,7 +148,7 @@ std::vector<ParamTuning> framesTuning() {
 VideoFrames::VideoFrames()
     : ModuleTool(
           kMediaModule,
-          {.id = "frames",
+          {.id = VideoFrames::kId,
            .title = "Video frames and GIF",
            .symbol = "film.stack",
            .category = ToolCategory::media,
@@ -233,7 +233,7 @@ std::vector<ParamTuning> audioTuning() {
 AudioTool::AudioTool()
     : ModuleTool(
           kMediaModule,
-          {.id = "audio",
+          {.id = AudioTool::kId,
            .title = "Audio tools",
            .symbol = "waveform",
            .category = ToolCategory::media,
@@ -317,7 +317,7 @@ std::string mediainfoPreview(std::string_view, const Params&) {
 
 MediaInfo::MediaInfo()
     : ModuleTool(kMediaModule,
-                 {.id = "mediainfo",
+                 {.id = MediaInfo::kId,
                   .title = "Media inspector",
                   .symbol = "info.circle",
                   .category = ToolCategory::media,
@@ -382,7 +382,7 @@ std::vector<ParamTuning> waveformTuning() {
 AudioVisual::AudioVisual()
     : ModuleTool(
           kMediaModule,
-          {.id = "waveform",
+          {.id = AudioVisual::kId,
            .title = "Waveform and spectrogram",
            .symbol = "waveform.path",
            .category = ToolCategory::media,
@@ -427,7 +427,7 @@ std::vector<ParamTuning> tonesTuning() {
 SoundGenerator::SoundGenerator()
     : ModuleTool(
           kMediaModule,
-          {.id = "tones",
+          {.id = SoundGenerator::kId,
            .title = "Sound generator",
            .symbol = "tuningfork",
            .category = ToolCategory::media,

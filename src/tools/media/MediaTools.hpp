@@ -12,12 +12,14 @@ namespace quorvant {
 // Video compress, convert, trim, crop, rotate, speed, mute and extract audio.
 class VideoTool : public ModuleTool {
   public:
+    static constexpr char kId[] = "video";
     VideoTool();
 };
 
 // Video to GIF, frames, a thumbnail grid or a poster frame.
 class VideoFrames : public ModuleTool {
   public:
+    static constexpr char kId[] = "frames";
     VideoFrames();
 };
 
@@ -25,6 +27,7 @@ class VideoFrames : public ModuleTool {
 // removal and join.
 class AudioTool : public ModuleTool {
   public:
+    static constexpr char kId[] = "audio";
     AudioTool();
     bool joinsFiles(const std::string& mode) const override;
 };
@@ -32,6 +35,7 @@ class AudioTool : public ModuleTool {
 // Duration, codecs, resolution, frame rate, bitrate, channels and metadata of media files.
 class MediaInfo : public ModuleTool {
   public:
+    static constexpr char kId[] = "mediainfo";
     MediaInfo();
     // The display name of a four-character code (first character most significant); else the
     // four characters themselves, or "?" when one is not ASCII.
@@ -41,12 +45,14 @@ class MediaInfo : public ModuleTool {
 // A waveform or spectrogram picture of a sound.
 class AudioVisual : public ModuleTool {
   public:
+    static constexpr char kId[] = "waveform";
     AudioVisual();
 };
 
 // Tones, noise, sweeps, binaural beats, DTMF and metronome clicks as WAV files.
 class SoundGenerator : public ModuleTool {
   public:
+    static constexpr char kId[] = "tones";
     SoundGenerator();
 };
 

@@ -76,7 +76,7 @@ std::string pdfmergePreview(std::string_view, const Params&) {
 }  // namespace
 
 PDFMerge::PDFMerge()
-    : PdfPlainTool({.id = "pdfmerge",
+    : PdfPlainTool({.id = PDFMerge::kId,
                     .title = "Merge PDFs",
                     .symbol = "doc.on.doc",
                     .category = ToolCategory::pdf,
@@ -134,7 +134,7 @@ std::vector<ParamTuning> pdfpagesTuning() {
 
 PDFPages::PDFPages()
     : PdfPlainTool(
-          {.id = "pdfpages",
+          {.id = PDFPages::kId,
            .title = "Organize pages",
            .symbol = "rectangle.stack",
            .category = ToolCategory::pdf,
@@ -187,7 +187,7 @@ std::string pdf2imgPreview(std::string_view mode, const Params& p) {
 }  // namespace
 
 PDFToImages::PDFToImages()
-    : PdfFileTool({.id = "pdf2img",
+    : PdfFileTool({.id = PDFToImages::kId,
                    .title = "PDF to images",
                    .symbol = "photo.on.rectangle",
                    .category = ToolCategory::pdf,
@@ -249,7 +249,7 @@ std::vector<ParamTuning> marginTuning() {
 
 ImagesToPDF::ImagesToPDF()
     : PdfPlainTool(
-          {.id = "img2pdf",
+          {.id = ImagesToPDF::kId,
            .title = "Images to PDF",
            .symbol = "doc.richtext",
            .category = ToolCategory::pdf,
@@ -278,7 +278,7 @@ std::string doc2pdfPreview(std::string_view, const Params&) {
 }  // namespace
 
 DocumentToPDF::DocumentToPDF()
-    : PdfFileTool({.id = "doc2pdf",
+    : PdfFileTool({.id = DocumentToPDF::kId,
                    .title = "Documents to PDF",
                    .symbol = "doc.badge.arrow.up",
                    .category = ToolCategory::pdf,
@@ -309,7 +309,7 @@ std::string pdfcompressPreview(std::string_view mode, const Params&) {
 
 PDFCompress::PDFCompress()
     : PdfFileTool(
-          {.id = "pdfcompress",
+          {.id = PDFCompress::kId,
            .title = "Compress PDF",
            .symbol = "arrow.down.doc",
            .category = ToolCategory::pdf,
@@ -339,7 +339,7 @@ std::string pdfsecurePreview(std::string_view mode, const Params&) {
 
 PDFSecurity::PDFSecurity()
     : PdfPlainTool(
-          {.id = "pdfsecure",
+          {.id = PDFSecurity::kId,
            .title = "Protect or unlock PDF",
            .symbol = "lock.doc",
            .category = ToolCategory::pdf,
@@ -412,7 +412,7 @@ std::vector<ParamTuning> pdfstampTuning() {
 
 PDFStamp::PDFStamp()
     : PdfFileTool(
-          {.id = "pdfstamp",
+          {.id = PDFStamp::kId,
            .title = "Stamp PDF",
            .symbol = "number.circle",
            .category = ToolCategory::pdf,
@@ -476,7 +476,7 @@ std::string pdflayoutPreview(std::string_view mode, const Params& p) {
 
 PDFLayout::PDFLayout()
     : PdfFileTool(
-          {.id = "pdflayout",
+          {.id = PDFLayout::kId,
            .title = "PDF layout",
            .symbol = "square.grid.3x2",
            .category = ToolCategory::pdf,
@@ -524,7 +524,7 @@ std::vector<ParamTuning> pdfsignTuning() {
 
 PDFSign::PDFSign()
     : PdfPlainTool(
-          {.id = "pdfsign",
+          {.id = PDFSign::kId,
            .title = "Sign PDF",
            .symbol = "signature",
            .category = ToolCategory::pdf,
@@ -553,7 +553,7 @@ std::string pdfocrPreview(std::string_view, const Params&) {
 
 PDFOCR::PDFOCR()
     : PdfFileTool(
-          {.id = "pdfocr",
+          {.id = PDFOCR::kId,
            .title = "Make PDF searchable",
            .symbol = "text.viewfinder",
            .category = ToolCategory::pdf,
@@ -591,7 +591,7 @@ std::string pdfredactPreview(std::string_view, const Params&) {
 
 PDFRedact::PDFRedact()
     : PdfFileTool(
-          {.id = "pdfredact",
+          {.id = PDFRedact::kId,
            .title = "Redact PDF",
            .symbol = "eye.slash",
            .category = ToolCategory::pdf,
@@ -617,7 +617,7 @@ std::string pdfcomparePreview(std::string_view mode, const Params&) {
 }  // namespace
 
 PDFCompare::PDFCompare()
-    : PdfPlainTool({.id = "pdfcompare",
+    : PdfPlainTool({.id = PDFCompare::kId,
                     .title = "Compare PDFs",
                     .symbol = "doc.on.clipboard",
                     .category = ToolCategory::pdf,
@@ -639,7 +639,7 @@ std::string pdfmetaPreview(std::string_view mode, const Params&) {
 
 PDFMetadataTool::PDFMetadataTool()
     : PdfFileTool(
-          {.id = "pdfmeta",
+          {.id = PDFMetadataTool::kId,
            .title = "PDF metadata",
            .symbol = "info.circle",
            .category = ToolCategory::pdf,
@@ -665,7 +665,7 @@ std::string pdfinfoPreview(std::string_view mode, const Params&) {
 
 PDFInfo::PDFInfo()
     : PdfPlainTool(
-          {.id = "pdfinfo",
+          {.id = PDFInfo::kId,
            .title = "PDF text and info",
            .symbol = "doc.text.magnifyingglass",
            .category = ToolCategory::pdf,

@@ -42,6 +42,7 @@ class PdfPlainTool : public ModuleTool {
 
 class PDFMerge : public PdfPlainTool, public HandsWorkToModules {
   public:
+    static constexpr char kId[] = "pdfmerge";
     PDFMerge();
     // PDFs alone are merged in the module over qpdf alone; images among them need the PDF
     // family's module.
@@ -53,11 +54,13 @@ class PDFMerge : public PdfPlainTool, public HandsWorkToModules {
 
 class PDFPages : public PdfPlainTool {
   public:
+    static constexpr char kId[] = "pdfpages";
     PDFPages();
 };
 
 class PDFToImages : public PdfFileTool, public HandsWorkToModules {
   public:
+    static constexpr char kId[] = "pdf2img";
     PDFToImages();
     // The page renderer's module and the PDF family's: a per-file tool is no module tool, so
     // both are named here.
@@ -71,42 +74,50 @@ class PDFToImages : public PdfFileTool, public HandsWorkToModules {
 
 class ImagesToPDF : public PdfPlainTool {
   public:
+    static constexpr char kId[] = "img2pdf";
     ImagesToPDF();
     bool joinsFiles(const std::string&) const override { return true; }
 };
 
 class DocumentToPDF : public PdfFileTool {
   public:
+    static constexpr char kId[] = "doc2pdf";
     DocumentToPDF();
 };
 
 class PDFCompress : public PdfFileTool {
   public:
+    static constexpr char kId[] = "pdfcompress";
     PDFCompress();
 };
 
 class PDFSecurity : public PdfPlainTool {
   public:
+    static constexpr char kId[] = "pdfsecure";
     PDFSecurity();
 };
 
 class PDFStamp : public PdfFileTool {
   public:
+    static constexpr char kId[] = "pdfstamp";
     PDFStamp();
 };
 
 class PDFLayout : public PdfFileTool {
   public:
+    static constexpr char kId[] = "pdflayout";
     PDFLayout();
 };
 
 class PDFSign : public PdfPlainTool {
   public:
+    static constexpr char kId[] = "pdfsign";
     PDFSign();
 };
 
 class PDFOCR : public PdfFileTool, public HandsWorkToModules {
   public:
+    static constexpr char kId[] = "pdfocr";
     PDFOCR();
     std::vector<std::string> otherWorkModules() const override;
     // Each file's work runs beside text recognition, in the intelligence family's module.
@@ -116,21 +127,25 @@ class PDFOCR : public PdfFileTool, public HandsWorkToModules {
 
 class PDFRedact : public PdfFileTool {
   public:
+    static constexpr char kId[] = "pdfredact";
     PDFRedact();
 };
 
 class PDFCompare : public PdfPlainTool {
   public:
+    static constexpr char kId[] = "pdfcompare";
     PDFCompare();
 };
 
 class PDFMetadataTool : public PdfFileTool {
   public:
+    static constexpr char kId[] = "pdfmeta";
     PDFMetadataTool();
 };
 
 class PDFInfo : public PdfPlainTool {
   public:
+    static constexpr char kId[] = "pdfinfo";
     PDFInfo();
 };
 

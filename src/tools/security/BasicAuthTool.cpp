@@ -22,7 +22,7 @@ std::string_view dropLeading(std::string_view s, std::string_view token, bool wo
 }  // namespace
 
 BasicAuthTool::BasicAuthTool()
-    : TextTool({.id = "basicauth",
+    : TextTool({.id = BasicAuthTool::kId,
                 .title = "Basic auth header",
                 .symbol = "person.badge.key",
                 .category = ToolCategory::security,

@@ -7,6 +7,7 @@ namespace quorvant {
 
 class BasicAuthTool : public TextTool {
   public:
+    static constexpr char kId[] = "basicauth";
     BasicAuthTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -170,7 +170,7 @@ std::vector<ParamTuning> passwordTuning() {
 
 PasswordGenerator::PasswordGenerator()
     : TextTool(
-          {.id = "password",
+          {.id = PasswordGenerator::kId,
            .title = "Password generator",
            .symbol = "key",
            .layouts = {{.kind = ResultLayout::Kind::list}},

@@ -10,6 +10,7 @@ namespace quorvant {
 
 class PasswordGenerator : public TextTool {
   public:
+    static constexpr char kId[] = "password";
     PasswordGenerator();
 
     std::string run(const std::string& text, const std::string& mode,

@@ -55,7 +55,7 @@ bool containsSequence(std::string_view text) {
 }  // namespace
 
 PasswordStrength::PasswordStrength()
-    : TextTool({.id = "strength",
+    : TextTool({.id = PasswordStrength::kId,
                 .title = "Password strength",
                 .symbol = "gauge.with.dots.needle.67percent",
                 .layouts = {{.kind = ResultLayout::Kind::strength}},

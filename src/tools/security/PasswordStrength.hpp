@@ -10,6 +10,7 @@ namespace quorvant {
 
 class PasswordStrength : public TextTool {
   public:
+    static constexpr char kId[] = "strength";
     PasswordStrength();
 
     std::string run(const std::string& text, const std::string& mode,

@@ -132,7 +132,7 @@ std::vector<ParamTuning> totpTuning() {
 }  // namespace
 
 TOTPTool::TOTPTool()
-    : TextTool({.id = "totp",
+    : TextTool({.id = TOTPTool::kId,
                 .title = "TOTP codes",
                 .symbol = "lock.rotation",
                 .category = ToolCategory::security,

@@ -14,6 +14,7 @@ namespace quorvant {
 
 class TOTPTool : public TextTool {
   public:
+    static constexpr char kId[] = "totp";
     using Clock = std::chrono::system_clock;
 
     TOTPTool();

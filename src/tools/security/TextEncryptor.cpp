@@ -10,7 +10,7 @@ namespace quorvant {
 
 TextEncryptor::TextEncryptor()
     : TextTool(
-          {.id = "encrypt",
+          {.id = TextEncryptor::kId,
            .title = "Encrypt text",
            .symbol = "lock",
            .category = ToolCategory::security,
@@ -19,6 +19,7 @@ TextEncryptor::TextEncryptor()
            .modes = {{"encrypt", "Encrypt"}, {"decrypt", "Decrypt"}},
            .parameters = {ToolParameter::secret("password", "Password")},
            .runsLive = false,
+           .fileVersion = "fileencrypt",
            .sample = "Meet at the north entrance at 7.",
            .modeSamples = {{"decrypt", ""}}}) {}
 

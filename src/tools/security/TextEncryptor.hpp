@@ -7,6 +7,7 @@ namespace quorvant {
 
 class TextEncryptor : public TextTool {
   public:
+    static constexpr char kId[] = "encrypt";
     TextEncryptor();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -10,7 +10,7 @@ namespace quorvant {
 
 CharacterLimits::CharacterLimits()
     : TextTool(
-          {.id = "limits",
+          {.id = CharacterLimits::kId,
            .title = "Character counter",
            .symbol = "ruler",
            .layouts = {{.kind = ResultLayout::Kind::limitBars}},

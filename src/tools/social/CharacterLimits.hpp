@@ -11,6 +11,7 @@ namespace quorvant {
 
 class CharacterLimits : public TextTool {
   public:
+    static constexpr char kId[] = "limits";
     CharacterLimits();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

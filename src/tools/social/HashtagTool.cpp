@@ -11,7 +11,7 @@
 namespace quorvant {
 
 HashtagTool::HashtagTool()
-    : TextTool({.id = "hashtags",
+    : TextTool({.id = HashtagTool::kId,
                 .title = "Hashtags and captions",
                 .symbol = "number",
                 .layouts = {{.kind = ResultLayout::Kind::plain}},

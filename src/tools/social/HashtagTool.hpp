@@ -8,6 +8,7 @@ namespace quorvant {
 
 class HashtagTool : public TextTool {
   public:
+    static constexpr char kId[] = "hashtags";
     HashtagTool();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -14,7 +14,7 @@ namespace quorvant {
 
 ThreadSplitter::ThreadSplitter()
     : TextTool(
-          {.id = "thread",
+          {.id = ThreadSplitter::kId,
            .title = "Thread splitter",
            .symbol = "text.bubble",
            .layouts = {{.kind = ResultLayout::Kind::plain}},

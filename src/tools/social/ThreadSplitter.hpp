@@ -8,6 +8,7 @@ namespace quorvant {
 
 class ThreadSplitter : public TextTool {
   public:
+    static constexpr char kId[] = "thread";
     ThreadSplitter();
     std::string run(const std::string& text, const std::string& mode,
                     const Params& params) const override;

@@ -15,7 +15,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration caseDeclaration() {
-    return {.id = "case",
+    return {.id = CaseConverter::kId,
             .title = "Case",
             .symbol = "textformat",
             .category = ToolCategory::text,

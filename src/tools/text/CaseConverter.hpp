@@ -11,6 +11,7 @@ namespace quorvant {
 
 class CaseConverter : public TextTool {
   public:
+    static constexpr char kId[] = "case";
     CaseConverter();
 
     // The words of a text: runs of letters or of numbers, split at case changes

@@ -18,7 +18,7 @@ namespace {
 
 ToolDeclaration extractorDeclaration() {
     return {
-        .id = "extract",
+        .id = Extractor::kId,
         .title = "Extract",
         .symbol = "text.magnifyingglass",
         .layouts = {{.kind = ResultLayout::Kind::list}},

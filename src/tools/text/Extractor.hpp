@@ -31,6 +31,7 @@ struct Detection {
 
 class Extractor : public TextTool {
   public:
+    static constexpr char kId[] = "extract";
     Extractor();
 
     using TextTool::run;

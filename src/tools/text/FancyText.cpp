@@ -15,7 +15,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration fancyDeclaration() {
-    return {.id = "fancy",
+    return {.id = FancyText::kId,
             .title = "Fancy text",
             .symbol = "textformat.alt",
             .category = ToolCategory::text,

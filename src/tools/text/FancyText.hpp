@@ -8,6 +8,7 @@ namespace quorvant {
 
 class FancyText : public TextTool {
   public:
+    static constexpr char kId[] = "fancy";
     FancyText();
 
     using TextTool::run;

@@ -9,7 +9,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration findReplaceDeclaration() {
-    return {.id = "replace",
+    return {.id = FindReplace::kId,
             .title = "Find and replace",
             .symbol = "arrow.left.arrow.right",
             .layouts = {{.kind = ResultLayout::Kind::plain}},

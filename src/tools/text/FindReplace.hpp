@@ -8,6 +8,7 @@ namespace quorvant {
 
 class FindReplace : public TextTool {
   public:
+    static constexpr char kId[] = "replace";
     FindReplace();
 
     using TextTool::run;

@@ -28,7 +28,7 @@ std::vector<ParamTuning> linesTuning() {
 
 ToolDeclaration lineToolsDeclaration() {
     return {
-        .id = "lines",
+        .id = LineTools::kId,
         .title = "Lines",
         .symbol = "list.bullet",
         .layouts = {{.kind = ResultLayout::Kind::list,

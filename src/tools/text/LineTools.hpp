@@ -7,6 +7,7 @@ namespace quorvant {
 
 class LineTools : public TextTool {
   public:
+    static constexpr char kId[] = "lines";
     LineTools();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -24,7 +24,7 @@ std::vector<ParamTuning> loremTuning() {
 }
 
 ToolDeclaration loremDeclaration() {
-    return {.id = "lorem",
+    return {.id = LoremIpsum::kId,
             .title = "Lorem ipsum",
             .symbol = "text.justify",
             .layouts = {{.kind = ResultLayout::Kind::plain}},

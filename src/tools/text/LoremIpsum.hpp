@@ -8,6 +8,7 @@ namespace quorvant {
 
 class LoremIpsum : public TextTool {
   public:
+    static constexpr char kId[] = "lorem";
     LoremIpsum();
 
     using TextTool::run;

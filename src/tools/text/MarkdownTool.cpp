@@ -16,7 +16,7 @@ namespace {
 
 ToolDeclaration markdownDeclaration() {
     return {
-        .id = "markdown",
+        .id = MarkdownTool::kId,
         .title = "Markdown",
         .symbol = "doc.richtext",
         .layouts = {{.kind = ResultLayout::Kind::markdownInput, .except = {"stripHTML"}},

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class MarkdownTool : public TextTool {
   public:
+    static constexpr char kId[] = "markdown";
     MarkdownTool();
 
     using TextTool::run;

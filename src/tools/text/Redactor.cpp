@@ -19,7 +19,7 @@ namespace {
 
 ToolDeclaration redactorDeclaration() {
     return {
-        .id = "redact",
+        .id = Redactor::kId,
         .title = "Redact",
         .symbol = "eye.slash",
         .layouts = {{.kind = ResultLayout::Kind::plain}},

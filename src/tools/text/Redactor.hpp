@@ -9,6 +9,7 @@ namespace quorvant {
 
 class Redactor : public TextTool {
   public:
+    static constexpr char kId[] = "redact";
     Redactor();
 
     using TextTool::run;

@@ -9,7 +9,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration slugDeclaration() {
-    return {.id = "slug",
+    return {.id = SlugTool::kId,
             .title = "Slug",
             .symbol = "link",
             .category = ToolCategory::text,

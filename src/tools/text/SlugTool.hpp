@@ -7,6 +7,7 @@ namespace quorvant {
 
 class SlugTool : public TextTool {
   public:
+    static constexpr char kId[] = "slug";
     SlugTool();
 
     using TextTool::run;

@@ -15,7 +15,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration cleanerDeclaration() {
-    return {.id = "clean",
+    return {.id = TextCleaner::kId,
             .title = "Text cleaner",
             .symbol = "sparkles",
             .layouts = {{.kind = ResultLayout::Kind::plain}},

@@ -7,6 +7,7 @@ namespace quorvant {
 
 class TextCleaner : public TextTool {
   public:
+    static constexpr char kId[] = "clean";
     TextCleaner();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

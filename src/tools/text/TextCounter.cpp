@@ -16,7 +16,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration counterDeclaration() {
-    return {.id = "count",
+    return {.id = TextCounter::kId,
             .title = "Word counter",
             .symbol = "number",
             .category = ToolCategory::text,

@@ -10,6 +10,7 @@ namespace quorvant {
 
 class TextCounter : public TextTool {
   public:
+    static constexpr char kId[] = "count";
     struct Stats {
         std::int64_t words = 0;
         std::int64_t characters = 0;          // user-perceived characters

@@ -14,7 +14,7 @@ namespace {
 
 ToolDeclaration diffDeclaration() {
     return {
-        .id = "diff",
+        .id = TextDiff::kId,
         .title = "Diff",
         .symbol = "plus.forwardslash.minus",
         .layouts = {{.kind = ResultLayout::Kind::diff}},

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class TextDiff : public TextTool {
   public:
+    static constexpr char kId[] = "diff";
     TextDiff();
 
     using TextTool::run;

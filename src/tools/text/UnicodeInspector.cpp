@@ -11,7 +11,7 @@ namespace quorvant {
 namespace {
 
 ToolDeclaration inspectorDeclaration() {
-    return {.id = "unicode",
+    return {.id = UnicodeInspector::kId,
             .title = "Unicode inspector",
             .symbol = "character",
             .layouts = {{.kind = ResultLayout::Kind::table,

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class UnicodeInspector : public TextTool {
   public:
+    static constexpr char kId[] = "unicode";
     UnicodeInspector();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

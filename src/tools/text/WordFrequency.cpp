@@ -29,7 +29,7 @@ namespace {
 
 ToolDeclaration frequencyDeclaration() {
     return {
-        .id = "frequency",
+        .id = WordFrequency::kId,
         .title = "Word frequency",
         .symbol = "chart.bar",
         .layouts = {{.kind = ResultLayout::Kind::countBars, .modes = {"words"}},

@@ -11,6 +11,7 @@ namespace quorvant {
 
 class WordFrequency : public TextTool {
   public:
+    static constexpr char kId[] = "frequency";
     WordFrequency();
 
     // The words of the text in order, lower-cased; punctuation and spaces are not tokens.

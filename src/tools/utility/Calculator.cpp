@@ -17,7 +17,7 @@ std::string_view trimSpacesAndTabs(std::string_view s) {
 }  // namespace
 
 Calculator::Calculator()
-    : TextTool({.id = "calc",
+    : TextTool({.id = Calculator::kId,
                 .title = "Calculator",
                 .symbol = "plus.forwardslash.minus",
                 .category = ToolCategory::utilities,

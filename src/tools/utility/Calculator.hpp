@@ -7,6 +7,7 @@ namespace quorvant {
 
 class Calculator : public TextTool {
   public:
+    static constexpr char kId[] = "calc";
     Calculator();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -70,7 +70,7 @@ std::vector<ParamTuning> costsTuning() {
 
 CostTool::CostTool()
     : TextTool(
-          {.id = "costs",
+          {.id = CostTool::kId,
            .title = "Cost calculators",
            .symbol = "cart",
            .category = ToolCategory::utilities,

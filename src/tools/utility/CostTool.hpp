@@ -7,6 +7,7 @@ namespace quorvant {
 
 class CostTool : public TextTool {
   public:
+    static constexpr char kId[] = "costs";
     CostTool();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

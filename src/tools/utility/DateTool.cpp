@@ -156,7 +156,7 @@ std::vector<ParamTuning> datesTuning() {
 
 DateTool::DateTool()
     : TextTool(
-          {.id = "dates",
+          {.id = DateTool::kId,
            .title = "Date calculator",
            .symbol = "calendar.badge.plus",
            .category = ToolCategory::utilities,

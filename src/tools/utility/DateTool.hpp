@@ -10,6 +10,7 @@ class CalendarDays;
 
 class DateTool : public TextTool {
   public:
+    static constexpr char kId[] = "dates";
     DateTool();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -143,7 +143,7 @@ std::vector<ParamTuning> financeTuning() {
 
 FinanceTool::FinanceTool()
     : TextTool(
-          {.id = "finance",
+          {.id = FinanceTool::kId,
            .title = "Finance calculator",
            .symbol = "chart.line.uptrend.xyaxis",
            .category = ToolCategory::utilities,

@@ -7,6 +7,7 @@ namespace quorvant {
 
 class FinanceTool : public TextTool {
   public:
+    static constexpr char kId[] = "finance";
     FinanceTool();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

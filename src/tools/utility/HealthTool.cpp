@@ -117,7 +117,7 @@ std::vector<ParamTuning> healthTuning() {
 
 HealthTool::HealthTool()
     : TextTool(
-          {.id = "health",
+          {.id = HealthTool::kId,
            .title = "Health calculators",
            .symbol = "heart",
            .category = ToolCategory::utilities,

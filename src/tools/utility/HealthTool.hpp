@@ -7,6 +7,7 @@ namespace quorvant {
 
 class HealthTool : public TextTool {
   public:
+    static constexpr char kId[] = "health";
     HealthTool();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -212,7 +212,7 @@ std::string factorialMode(const std::string& text) {
 
 NumberTool::NumberTool()
     : TextTool(
-          {.id = "number",
+          {.id = NumberTool::kId,
            .title = "Numbers",
            .symbol = "textformat.123",
            .category = ToolCategory::utilities,

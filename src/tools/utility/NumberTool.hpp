@@ -10,6 +10,7 @@ namespace quorvant {
 
 class NumberTool : public TextTool {
   public:
+    static constexpr char kId[] = "number";
     NumberTool();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

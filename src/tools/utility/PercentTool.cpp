@@ -45,7 +45,7 @@ std::vector<ParamTuning> percentTuning() {
 
 PercentTool::PercentTool()
     : TextTool(
-          {.id = "percent",
+          {.id = PercentTool::kId,
            .title = "Percentage",
            .symbol = "percent",
            .category = ToolCategory::utilities,

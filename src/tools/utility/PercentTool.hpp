@@ -7,6 +7,7 @@ namespace quorvant {
 
 class PercentTool : public TextTool {
   public:
+    static constexpr char kId[] = "percent";
     PercentTool();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -183,7 +183,7 @@ std::vector<ParamTuning> randomTuning() {
 
 RandomTool::RandomTool()
     : TextTool(
-          {.id = "random",
+          {.id = RandomTool::kId,
            .title = "Random",
            .symbol = "dice",
            .layouts = {{.kind = ResultLayout::Kind::list, .modes = {"pick"}}},

@@ -8,6 +8,7 @@ namespace quorvant {
 
 class RandomTool : public TextTool {
   public:
+    static constexpr char kId[] = "random";
     RandomTool();
     // Runs without input but still offers a text field for the lists it picks from.
     InputKind inputKind() const override { return InputKind::text(); }

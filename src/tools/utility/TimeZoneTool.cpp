@@ -83,7 +83,7 @@ std::vector<std::string> zoneNames(const std::string& list) {
 }  // namespace
 
 TimeZoneTool::TimeZoneTool()
-    : TextTool({.id = "timezones",
+    : TextTool({.id = TimeZoneTool::kId,
                 .title = "Time zones",
                 .symbol = "globe",
                 .category = ToolCategory::utilities,

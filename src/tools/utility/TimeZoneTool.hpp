@@ -7,6 +7,7 @@ namespace quorvant {
 
 class TimeZoneTool : public TextTool {
   public:
+    static constexpr char kId[] = "timezones";
     TimeZoneTool();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

@@ -175,7 +175,7 @@ std::string shortDecimal(double v) {
 
 UnitConverter::UnitConverter()
     : TextTool(
-          {.id = "units",
+          {.id = UnitConverter::kId,
            .title = "Unit converter",
            .symbol = "ruler",
            .category = ToolCategory::utilities,

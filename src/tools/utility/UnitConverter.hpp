@@ -7,6 +7,7 @@ namespace quorvant {
 
 class UnitConverter : public TextTool {
   public:
+    static constexpr char kId[] = "units";
     UnitConverter();
     using TextTool::run;
     std::string run(const std::string& text, const std::string& mode,

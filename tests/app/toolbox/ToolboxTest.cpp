@@ -754,14 +754,16 @@ TEST(ToolSymbols, EveryToolAndCategoryHasAShippedIcon) {
         const auto file = design::Symbols::fileFor(name);
         return !file.empty() && std::filesystem::exists(dataFile("icons", std::string(file)));
     };
-    // Every row of the table, also of tools still to come, names a shipped icon.
-    ASSERT_EQ(ToolSymbols::listedIDs().size(), 143u);
-    for (auto id : ToolSymbols::listedIDs()) EXPECT_TRUE(shipped(ToolSymbols::listed(id))) << id;
+    // Every tool is drawn with the symbol it declares, or without one its category's, and that
+    // symbol has a shipped icon: a name the app doesn't know fails here by the tool's id instead
+    // of being drawn as its category.
+    ASSERT_FALSE(ToolRegistry::tools().empty());
     for (const Tool* t : ToolRegistry::tools()) {
-        const auto listed = ToolSymbols::listed(t->id());
-        EXPECT_FALSE(listed.empty()) << t->id();
-        EXPECT_TRUE(shipped(listed)) << t->id() << " " << listed;
-        EXPECT_EQ(ToolSymbols::symbol(*t), listed) << t->id();
+        const std::string_view drawn =
+            t->symbol().empty() ? categorySymbol(t->category()) : std::string_view(t->symbol());
+        EXPECT_TRUE(shipped(drawn)) << t->id() << " declares \"" << drawn
+                                    << "\", which has no icon in app/design/Symbols.cpp";
+        EXPECT_EQ(ToolSymbols::symbol(*t), drawn) << t->id();
     }
     for (ToolCategory c : allCategories()) EXPECT_TRUE(shipped(categorySymbol(c))) << categoryId(c);
     for (const char* own :

@@ -1,8 +1,8 @@
 // What each tool declares for its page (examples, hints, previews, parameter tuning) and the
 // output shapes name modes and parameters by ids written as strings. A misspelt key is never an
 // error, only an entry that silently never applies, so every key is checked against the
-// declarations: a tool id must be one of the catalogue's 143, and a mode or parameter id of a
-// built tool must be one it declares.
+// declarations: a tool id must be one of the catalogue's, and a mode or parameter id of a built
+// tool must be one it declares.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -268,14 +268,34 @@ void checkDeclarationSource(const std::filesystem::path& file) {
 TEST(TableKeysTest, DeclaredPreviewsAndTuningsNameTheirToolsIds) {
     const std::filesystem::path root(QUORVANT_SOURCE_DIR);
     int files = 0;
-    for (const auto& dir : {root / "src/tools", root / "src/core/bridge"}) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-            if (entry.path().extension() != ".cpp") continue;
-            checkDeclarationSource(entry.path());
-            ++files;
-        }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src/tools")) {
+        if (entry.path().extension() != ".cpp") continue;
+        checkDeclarationSource(entry.path());
+        ++files;
     }
     EXPECT_GT(files, 50);
+}
+
+// A tool's class names its id once (`static constexpr char kId[]`); a class the catalogue does
+// not list would be a tool no one can reach.
+TEST(TableKeysTest, EveryToolAFamilyDeclaresIsCatalogued) {
+    const std::filesystem::path root(QUORVANT_SOURCE_DIR);
+    const std::regex declared(R"re(static\s+constexpr\s+char\s+kId\[\]\s*=\s*"([^"]*)")re");
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src/tools")) {
+        if (entry.path().extension() != ".hpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string text = buffer.str();
+        for (std::sregex_iterator m(text.begin(), text.end(), declared), end; m != end; ++m) {
+            const std::string id = (*m)[1];
+            EXPECT_TRUE(isCatalogued(id)) << entry.path().filename().string() << ": \"" << id
+                                          << "\" is not in src/catalog/Catalog.cpp";
+            EXPECT_TRUE(ids.insert(id).second) << id << " is declared twice";
+        }
+    }
+    EXPECT_EQ(ids.size(), catalogueOrder().size());
 }
 
 bool declaresNumber(const Tool& tool, const std::string& param) {

@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 #include "core/bridge/AppBridge.hpp"
-#include "core/catalog/ToolRegistry.hpp"
+#include "tools/appwindows/AppWindowTools.hpp"
 
 using namespace quorvant;
 
 namespace {
+
+// The family's tools, by id.
+const Tool& windowTool(std::string_view id) {
+    static const std::unique_ptr<Tool> tools[] = {
+        std::make_unique<AnnotateTool>(), std::make_unique<PDFEditorTool>(),
+        std::make_unique<CalendarTool>(), std::make_unique<RecorderTool>(),
+        std::make_unique<ShelfTool>()};
+    for (const auto& tool : tools)
+        if (tool->id() == id) return *tool;
+    throw std::logic_error("no window tool " + std::string(id));
+}
 
 struct Call {
     AppBridge::Window window;
@@ -26,7 +41,7 @@ class AppBridgeTest : public ::testing::Test {
         return {};
     }
     ToolResult perform(const std::string& id, const std::string& mode, const ToolInput& input) {
-        return ToolRegistry::tool(id)->perform(input, mode, {}, {});
+        return windowTool(id).perform(input, mode, {}, {});
     }
     std::vector<Call> calls_;
     bool opens_ = true;
@@ -34,12 +49,11 @@ class AppBridgeTest : public ::testing::Test {
 
 TEST_F(AppBridgeTest, WithoutTheAppEveryWindowToolIsUnavailable) {
     for (const char* id : {"annotate", "pdfedit", "calendar", "recorder", "shelf"}) {
-        const Tool* tool = ToolRegistry::tool(id);
-        ASSERT_NE(tool, nullptr) << id;
-        EXPECT_FALSE(tool->runsLive());
-        EXPECT_TRUE(tool->parameters().empty());
+        const Tool& tool = windowTool(id);
+        EXPECT_FALSE(tool.runsLive());
+        EXPECT_TRUE(tool.parameters().empty());
         try {
-            tool->perform(ToolInput::makeNone(), tool->modes().front().id, {}, {});
+            tool.perform(ToolInput::makeNone(), tool.modes().front().id, {}, {});
             FAIL() << id;
         } catch (const ToolError& e) {
             EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);

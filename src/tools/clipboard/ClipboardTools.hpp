@@ -1,0 +1,5 @@
+// The clipboard family's tools: the header the catalogue (src/catalog/Catalog.cpp) includes for
+// them. A new tool of the family adds its own header here.
+#pragma once
+
+#include "tools/clipboard/ClipboardHistoryTool.hpp"
