@@ -42,7 +42,6 @@ ALLOWED = {
     ("src/app/results/RegexHighlight.cpp", "regex::GroupText::offsetsOnly"): "no highlight, only a view",
     ("src/app/scanner/ScannerModel.cpp", "state.library->devices()"): "no scanners listed, asked again",
     ("src/app/scanner/ScannerModel.cpp", "known = state.known.emplace"): "a scanner without a feeder, asked again",
-    ("src/app/toolpage/FileWords.cpp", "headless::run(request)"): "a file's symbol stays",
     ("src/app/toolpage/ToolRunner.cpp", "chooseVisual(result->text())"): "the raw text shown, not a view",
     ("src/app/windows/WindowKit.cpp", "o->written.emplace_back"): "a C entry: the window's run failed",
     ("src/app/windows/WindowKit.hpp", "return work();"): "noexcept: a C entry's fallback",

@@ -55,8 +55,14 @@ bool x11DisplayUnreachable() {
 }
 
 // Qt reports on its own otherwise; the program stays quiet except when Qt cannot go on (no
-// usable display or platform plugin), where the user needs to know why nothing appeared.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+// usable display or platform plugin), where the user needs to know why nothing appeared, and for a
+// fault of the installation met where no page shows it (the category "quorvant.faults").
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && context.category &&
+        std::string_view(context.category) == "quorvant.faults") {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
     if (type != QtFatalMsg) return;
     std::fprintf(stderr, "Quorvant\u2019s desktop program couldn\u2019t start: %s\n",
                  message.simplified().toLocal8Bit().constData());

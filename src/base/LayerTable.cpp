@@ -10,8 +10,8 @@
 namespace quorvant::layer {
 
 void throwMismatch(const char* layer) {
-    throw ToolError::unavailable("The \u201c" + std::string(layer) +
-                                 "\u201d module belongs to another build of Quorvant.");
+    throw ToolError::buildFault("The \u201c" + std::string(layer) +
+                                "\u201d module belongs to another build of Quorvant.");
 }
 
 const QuorvantTableHeader& header(const char* layer, std::uint32_t version, std::size_t size) {

@@ -11,7 +11,7 @@
 
 namespace quorvant::layer {
 
-// The module's table header, loaded once per layer from any thread. Throws ToolError.unavailable
+// The module's table header, loaded once per layer from any thread. Throws ToolError.buildFault
 // with one sentence when the module cannot be loaded, lacks its table or belongs to another build.
 const QuorvantTableHeader& header(const char* layer, std::uint32_t version, std::size_t size);
 
@@ -53,7 +53,7 @@ class Buffer {
 // ToolError.failed with the module's sentence.
 void check(int status, const Buffer& message);
 
-// The ToolError.unavailable of a record that does not read as this build wrote it.
+// The ToolError.buildFault of a record that does not read as this build wrote it.
 [[noreturn]] void throwMismatch(const char* layer);
 
 }  // namespace quorvant::layer

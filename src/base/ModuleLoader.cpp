@@ -100,14 +100,14 @@ const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
 
 void* ModuleLoader::symbol(const std::string& family, const char* name) {
     void* found = optionalSymbol(family, name);
-    if (!found) throw ToolError::unavailable("The \u201c" + family + "\u201d module is damaged.");
+    if (!found) throw ToolError::buildFault("The \u201c" + family + "\u201d module is damaged.");
     return found;
 }
 
 void* ModuleLoader::optionalSymbol(const std::string& family, const char* name) {
     std::lock_guard lock(mutex_);
     const Loaded& loaded = load(family);
-    if (!loaded.error.empty()) throw ToolError::unavailable(loaded.error);
+    if (!loaded.error.empty()) throw ToolError::buildFault(loaded.error);
     return ::dlsym(loaded.handle, name);
 }
 

@@ -24,8 +24,8 @@ class ModuleLoader {
     // The file of the module of `family` found first on the search path; nothing when none is.
     static std::optional<Path> locate(const std::string& family);
 
-    // A function a module exports by name. Throws ToolError.unavailable when the module cannot be
-    // loaded or lacks the function.
+    // A function a module exports by name. Throws ToolError.buildFault when the module is missing,
+    // cannot be loaded (damaged, or a library it needs is not installed) or lacks the function.
     void* symbol(const std::string& family, const char* name);
     // The same, but nothing when the module loads and lacks the function.
     void* optionalSymbol(const std::string& family, const char* name);

@@ -9,7 +9,11 @@ namespace quorvant {
 
 class ToolError : public std::exception {
   public:
-    enum class Kind { invalidInput, unknownMode, unavailable, failed };
+    // `unavailable` is a feature this computer truly lacks (a model, a codec, a program that isn't
+    // installed); `buildFault` is a fault of the installation itself: a module of the program
+    // missing, damaged, of another version or without the work it is asked for. Both read the
+    // same to the user; only a walk over every tool tells them apart.
+    enum class Kind { invalidInput, unknownMode, unavailable, failed, buildFault };
 
     static ToolError invalidInput(std::string message) {
         return {Kind::invalidInput, std::move(message)};
@@ -19,6 +23,9 @@ class ToolError : public std::exception {
         return {Kind::unavailable, std::move(message)};
     }
     static ToolError failed(std::string message) { return {Kind::failed, std::move(message)}; }
+    static ToolError buildFault(std::string message) {
+        return {Kind::buildFault, std::move(message)};
+    }
     // An error of `kind` again from its payload, as one that crossed from a module arrives.
     static ToolError of(Kind kind, std::string payload) { return {kind, std::move(payload)}; }
 

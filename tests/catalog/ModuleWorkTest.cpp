@@ -1,5 +1,5 @@
 // Every tool whose work runs in a module is listed in that module's table, so no declared tool
-// ends in "module has no work for" when it runs.
+// ends in a fault of the build ("module has no work for") when it runs.
 #include <gtest/gtest.h>
 
 #include <string>

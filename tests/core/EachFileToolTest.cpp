@@ -90,6 +90,32 @@ TEST(EachFileToolTest, AllFailThrowsTheFirstFailure) {
     }
 }
 
+// A fault of the build met by the first file stays one when no file comes through; what this
+// computer lacks is, as any other failure, that file's.
+TEST(EachFileToolTest, AllFailKeepsABuildFaultOfTheFirstFile) {
+    ScratchDir dir;
+    CopyTool tool;
+    const struct {
+        ToolError thrown;
+        ToolError::Kind kind;
+    } cases[] = {
+        {ToolError::buildFault("The \u201cimages\u201d module is damaged."),
+         ToolError::Kind::buildFault},
+        {ToolError::unavailable("No codec here."), ToolError::Kind::failed},
+    };
+    for (const auto& c : cases) {
+        tool.hook = [&c] { throw c.thrown; };
+        try {
+            tool.perform(ToolInput::makeFiles({dir.write("a.txt"), dir.write("b.txt")}), "go", {},
+                         {});
+            FAIL() << c.thrown.what();
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.thrown.what();
+            EXPECT_EQ(e.what(), "a.txt: " + std::string(c.thrown.what()));
+        }
+    }
+}
+
 TEST(EachFileToolTest, SameFileTwiceGetsTheNextName) {
     ScratchDir dir;
     CopyTool tool;

@@ -30,7 +30,8 @@ TEST(ModuleLoaderTest, EveryKindOfFailureArrivesAsTheSameException) {
         try {
             ToolModules::perform("testfamily", "echo", ToolInput::makeNone(), mode, {}, {});
         } catch (const ToolError& e) {
-            const char* kinds[] = {"invalidInput", "unknownMode", "unavailable", "failed"};
+            const char* kinds[] = {"invalidInput", "unknownMode", "unavailable", "failed",
+                                   "buildFault"};
             return std::string(kinds[static_cast<int>(e.kind())]) + ": " + e.what();
         } catch (const Cancelled&) {
             return "cancelled";
@@ -47,6 +48,8 @@ TEST(ModuleLoaderTest, EveryKindOfFailureArrivesAsTheSameException) {
         {"fail", "failed: Module failure."},
         {"bad", "invalidInput: Bad input."},
         {"odd", "unknownMode: Unknown mode \u201codd\u201d."},
+        {"lacking", "unavailable: No model here."},
+        {"fault", "buildFault: A module inside is damaged."},
         {"stop", "cancelled"},
         {"memory", "bad_alloc"},
         {"long", "length_error: Too long."},
@@ -55,14 +58,14 @@ TEST(ModuleLoaderTest, EveryKindOfFailureArrivesAsTheSameException) {
     for (const auto& [mode, expected] : cases) EXPECT_EQ(failure(mode), expected) << mode;
 }
 
-TEST(ModuleLoaderTest, MissingModuleOrToolIsUnavailable) {
+TEST(ModuleLoaderTest, MissingModuleOrToolIsABuildFault) {
     for (auto [family, tool] :
          {std::pair{"nosuchfamily", "x"}, std::pair{"testfamily", "nosuchtool"}}) {
         try {
             ToolModules::find(family, tool);
             FAIL() << family;
         } catch (const ToolError& e) {
-            EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+            EXPECT_EQ(e.kind(), ToolError::Kind::buildFault);
             EXPECT_NE(std::string(e.what()).find(family), std::string::npos);
         }
     }
@@ -79,7 +82,7 @@ TEST(ModuleLoaderTest, FindsAFunctionAModuleExports) {
             ModuleLoader::shared().symbol(family, name);
             FAIL() << family << " " << name;
         } catch (const ToolError& e) {
-            EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+            EXPECT_EQ(e.kind(), ToolError::Kind::buildFault);
             EXPECT_NE(std::string(e.what()).find(family), std::string::npos);
         }
     }

@@ -11,6 +11,8 @@ quorvant::ToolResult echo(const quorvant::ToolInput& input, const std::string& m
     if (mode == "fail") throw quorvant::ToolError::failed("Module failure.");
     if (mode == "bad") throw quorvant::ToolError::invalidInput("Bad input.");
     if (mode == "odd") throw quorvant::ToolError::unknownMode("odd");
+    if (mode == "lacking") throw quorvant::ToolError::unavailable("No model here.");
+    if (mode == "fault") throw quorvant::ToolError::buildFault("A module inside is damaged.");
     if (mode == "stop") throw quorvant::Cancelled();
     if (mode == "memory") throw std::bad_alloc();
     if (mode == "long") throw std::length_error("Too long.");

@@ -81,14 +81,10 @@ class RegistryWalkTest : public ::testing::TestWithParam<std::string> {
         try {
             headless::run(request, [] { return std::optional<std::string>("stdin text"); });
         } catch (const ToolError& e) {
-            const std::string message = e.what();
-            EXPECT_FALSE(message.empty()) << what << ": empty error message";
+            EXPECT_FALSE(std::string(e.what()).empty()) << what << ": empty error message";
             // A declared tool whose module lacks its work, or a module that can't be loaded, is a
             // fault of the build, never an answer to the input.
-            for (const char* fault :
-                 {"module has no work for", "module is damaged", "built for another version",
-                  "module, which isn\u2019t installed", "belongs to another build"})
-                EXPECT_EQ(message.find(fault), std::string::npos) << what << ": " << message;
+            EXPECT_NE(e.kind(), ToolError::Kind::buildFault) << what << ": " << e.what();
         } catch (const std::exception& e) {
             ADD_FAILURE() << what << ": threw something other than a ToolError: " << e.what();
         }

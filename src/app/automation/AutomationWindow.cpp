@@ -410,7 +410,7 @@ void AutomationView::add() {
             }
             if (!chosen || chosen->isEmpty()) return;
             std::vector<FolderRule> rules = sinks_.folders->rules();
-            rules.emplace_back(chosen->toStdString(), "imgconvert.png");
+            rules.push_back(FolderRule(chosen->toStdString(), "imgconvert.png"));
             sinks_.folders->setRules(std::move(rules));
             break;
         }

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -18,6 +21,7 @@
 #include "app/RunThread.hpp"
 #include "app/design/Symbols.hpp"
 #include "app/toolpage/PageParts.hpp"
+#include "core/headless/Headless.hpp"
 #include "core/headless/Runner.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/locale/NumberFormat.hpp"
@@ -31,6 +35,20 @@ namespace {
 
 // Larger images are not decoded for a thumbnail at all.
 constexpr qint64 kPixelBudget = qint64(268) * 1000 * 1000;
+
+Q_LOGGING_CATEGORY(faults, "quorvant.faults")
+
+// A fault met in the background, where no page shows it, logged once per sentence: every PDF of a
+// list meets a missing module again.
+void logFault(const std::string& sentence) {
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        std::lock_guard guard(lock);
+        if (!said.insert(sentence).second) return;
+    }
+    qCWarning(faults, "%s", sentence.c_str());
+}
 
 bool contains(const std::vector<FileType>& types, const FileType& t) {
     return std::find(types.begin(), types.end(), t) != types.end();
@@ -163,10 +181,13 @@ QImage FileMeta::cachedThumbnail(const fs::path& file, int size) {
     return {};
 }
 
-QImage FileMeta::pdfThumbnail(const fs::path& file, int size) {
+QImage FileMeta::pdfThumbnail(const fs::path& file, int size, std::string* failure) {
     if (size <= 0 || !FileType::forPath(file).conformsTo(FileType::pdf())) return {};
     QTemporaryDir folder;
-    if (!folder.isValid()) return {};
+    if (!folder.isValid()) {
+        if (failure) *failure = "No temporary folder could be made for the page.";
+        return {};
+    }
     // An A4 page's longer side is 842 points: the renderer's dots per inch that give about
     // `size` pixels, within the tool's bounds.
     const int dpi = std::clamp(size * 72 / 842 + 1, 36, 300);
@@ -178,8 +199,21 @@ QImage FileMeta::pdfThumbnail(const fs::path& file, int size) {
     request.outputDirectory = fs::path(folder.path().toStdString());
     try {
         headless::run(request);
+    } catch (const std::bad_alloc&) {
+        return {};  // short of memory: the file's symbol stays, and nothing more is asked of it
+    } catch (const std::exception& e) {
+        // Locked, damaged or not drawable: the file's symbol stays. A fault of the build or of
+        // the program is no answer about the file, and is told.
+        std::string sentence = headless::failureMessage(e);
+        const auto* error = dynamic_cast<const ToolError*>(&e);
+        if (!error || error->kind() == ToolError::Kind::buildFault)
+            logFault("A PDF\u2019s thumbnail couldn\u2019t be drawn: " + sentence);
+        if (failure) *failure = std::move(sentence);
+        return {};
     } catch (...) {
-        return {};  // locked, damaged or not drawable: the file's symbol stays
+        logFault("A PDF\u2019s thumbnail couldn\u2019t be drawn: an unknown error stopped it.");
+        if (failure) *failure = "An unknown error stopped the page\u2019s drawing.";
+        return {};
     }
     std::error_code ec;
     // The pages arrive in a folder of their own inside the output folder.

@@ -31,8 +31,12 @@ class FileMeta {
     static QImage cachedThumbnail(const std::filesystem::path& file, int size);
     // A PDF's first page drawn at a longer side of about `size` pixels (by the PDF family's page
     // renderer, loaded when first asked); a null image for anything else or a page that cannot
-    // be drawn. Slow: never on the GUI thread.
-    static QImage pdfThumbnail(const std::filesystem::path& file, int size);
+    // be drawn, with the sentence saying why in `failure` when one is given. A page the file
+    // can't give (locked, damaged) leaves the file its symbol; a fault of the installation (the
+    // PDF module missing or of another build) or of the program is also logged, once a sentence,
+    // under the category "quorvant.faults". Slow: never on the GUI thread.
+    static QImage pdfThumbnail(const std::filesystem::path& file, int size,
+                               std::string* failure = nullptr);
     // The first of the three that gives a picture.
     static QImage thumbnail(const std::filesystem::path& file, int size);
 };

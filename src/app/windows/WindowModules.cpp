@@ -181,8 +181,8 @@ const quorvant_window_table_t* WindowModules::table(const std::string& module) {
     const quorvant_window_table_t* loaded = entry ? entry() : nullptr;
     if (!loaded || loaded->header.abi_version != QUORVANT_WINDOW_ABI ||
         loaded->header.size != sizeof(quorvant_window_table_t))
-        throw ToolError::unavailable("The \u201c" + module +
-                                     "\u201d module doesn\u2019t match this program.");
+        throw ToolError::buildFault("The \u201c" + module +
+                                    "\u201d module doesn\u2019t match this program.");
     adopt(module, loaded);
     return loaded;
 }

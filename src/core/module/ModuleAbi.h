@@ -21,7 +21,7 @@ extern "C" {
 
 /* Raised whenever the layout or the meaning of anything below changes; the program refuses a
  * module of another version. */
-#define QUORVANT_MODULE_ABI_VERSION 2u
+#define QUORVANT_MODULE_ABI_VERSION 3u
 
 #define QUORVANT_MODULE_TABLE_SYMBOL "quorvant_module_table"
 
@@ -30,7 +30,9 @@ typedef struct QuorvantPair {
     QuorvantBytes value;
 } QuorvantPair;
 
-/* How a run, or one read of a streamed input, ended. The four kinds of tool error come first. */
+/* How a run, or one read of a streamed input, ended. The first four kinds of tool error come
+ * first; a fault of the build (a module missing, damaged, of another version or without the work
+ * asked of it) is the last. */
 typedef enum QuorvantEnded {
     QUORVANT_INVALID_INPUT = 0,
     QUORVANT_UNKNOWN_MODE = 1,
@@ -42,7 +44,8 @@ typedef enum QuorvantEnded {
     /* A length beyond what a container can hold; the message says which. */
     QUORVANT_TOO_LONG = 7,
     /* Any other failure; the message is its description. */
-    QUORVANT_OTHER = 8
+    QUORVANT_OTHER = 8,
+    QUORVANT_BUILD_FAULT = 9
 } QuorvantEnded;
 
 /* Text read a piece at a time, for a tool that reads streams. */

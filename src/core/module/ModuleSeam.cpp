@@ -20,7 +20,9 @@ QuorvantEnded caught(std::string& message) noexcept {
     try {
         throw;
     } catch (const ToolError& e) {
-        return keep(static_cast<QuorvantEnded>(e.kind()), e.payload());
+        return keep(e.kind() == ToolError::Kind::buildFault ? QUORVANT_BUILD_FAULT
+                                                            : static_cast<QuorvantEnded>(e.kind()),
+                    e.payload());
     } catch (const Cancelled&) {
         return QUORVANT_CANCELLED;
     } catch (const std::bad_alloc&) {
@@ -41,6 +43,8 @@ void rethrow(int ended, std::string message) {
         case QUORVANT_UNAVAILABLE:
         case QUORVANT_FAILED:
             throw ToolError::of(static_cast<ToolError::Kind>(ended), std::move(message));
+        case QUORVANT_BUILD_FAULT:
+            throw ToolError::buildFault(std::move(message));
         case QUORVANT_CANCELLED:
             throw Cancelled();
         case QUORVANT_OUT_OF_MEMORY:
@@ -52,7 +56,7 @@ void rethrow(int ended, std::string message) {
     }
 }
 
-// The C enumeration lists the tool error kinds in ToolError's own order.
+// The C enumeration lists the first four tool error kinds in ToolError's own order.
 static_assert(static_cast<int>(ToolError::Kind::invalidInput) == QUORVANT_INVALID_INPUT);
 static_assert(static_cast<int>(ToolError::Kind::unknownMode) == QUORVANT_UNKNOWN_MODE);
 static_assert(static_cast<int>(ToolError::Kind::unavailable) == QUORVANT_UNAVAILABLE);

@@ -16,7 +16,7 @@ class ModuleTool : public Tool {
     const std::string& family() const { return family_; }
 
     // Loads the family's module once, then runs the work it registered for this tool's id. A
-    // missing module or library is ToolError.unavailable.
+    // missing module or library is ToolError.buildFault.
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
 

@@ -158,8 +158,8 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
             }
         }
         if (!found) {
-            throw ToolError::unavailable("This module has no work for \u201c" + std::string(id) +
-                                         "\u201d.");
+            throw ToolError::buildFault("This module has no work for \u201c" + std::string(id) +
+                                        "\u201d.");
         }
         std::optional<ProgramStream> stream;
         const ToolInput input = inputOf(request->input, stream);

@@ -142,19 +142,19 @@ const QuorvantModuleTable& ToolModules::find(const std::string& family, const st
     if (auto tableOf = reinterpret_cast<QuorvantModuleTableFunction>(
             ModuleLoader::shared().optionalSymbol(family, QUORVANT_MODULE_TABLE_SYMBOL))) {
         const QuorvantModuleTable* table = tableOf();
-        if (!table) throw ToolError::unavailable("The " + quoted(family) + " module is damaged.");
+        if (!table) throw ToolError::buildFault("The " + quoted(family) + " module is damaged.");
         if (table->header.abi_version != QUORVANT_MODULE_ABI_VERSION ||
             table->header.size != sizeof(QuorvantModuleTable)) {
-            throw ToolError::unavailable("The " + quoted(family) +
-                                         " module couldn\u2019t be loaded: it was built for "
-                                         "another version of Quorvant.");
+            throw ToolError::buildFault("The " + quoted(family) +
+                                        " module couldn\u2019t be loaded: it was built for "
+                                        "another version of Quorvant.");
         }
         for (std::size_t i = 0; i < table->tool_count; ++i) {
             if (toolId == table->tool_ids[i]) return *table;
         }
     }
-    throw ToolError::unavailable("The " + quoted(family) + " module has no work for " +
-                                 quoted(toolId) + ".");
+    throw ToolError::buildFault("The " + quoted(family) + " module has no work for " +
+                                quoted(toolId) + ".");
 }
 
 ToolResult ToolModules::perform(const std::string& family, const std::string& toolId,

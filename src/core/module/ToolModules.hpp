@@ -12,7 +12,7 @@ namespace quorvant {
 class ToolModules {
   public:
     // The table of the module of `family` (libquorvant-<family>.so), checked to be of this
-    // program's version and to list `toolId`. Throws ToolError.unavailable when the module can't
+    // program's version and to list `toolId`. Throws ToolError.buildFault when the module can't
     // be loaded, is of another version or has no work for the tool.
     static const QuorvantModuleTable& find(const std::string& family, const std::string& toolId);
 

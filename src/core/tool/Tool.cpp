@@ -222,6 +222,9 @@ ToolResult performEachFile(const ToolInput& input, const ToolContext& context,
     if (files.empty()) throw ToolError::invalidInput("Add one or more files.");
     std::vector<Path> outputs;
     std::vector<std::string> failures;
+    // A run where no file came through fails as its first file did: a fault of the build stays
+    // one, whatever file met it first.
+    bool firstIsBuildFault = false;
     const double n = static_cast<double>(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         context.checkCancelled();
@@ -236,11 +239,17 @@ ToolResult performEachFile(const ToolInput& input, const ToolContext& context,
             throw;
         } catch (const std::exception& e) {
             // Any error of one file, cancellation included, is that file's failure.
+            if (failures.empty()) {
+                const auto* error = dynamic_cast<const ToolError*>(&e);
+                firstIsBuildFault = error && error->kind() == ToolError::Kind::buildFault;
+            }
             failures.push_back(files[i].filename().string() + ": " + e.what());
         }
         context.report(static_cast<double>(i + 1) / n);
     }
-    if (outputs.empty()) throw ToolError::failed(failures.front());
+    if (outputs.empty())
+        throw firstIsBuildFault ? ToolError::buildFault(failures.front())
+                                : ToolError::failed(failures.front());
     ToolResult result = ToolResult::makeFiles(std::move(outputs));
     result.failures = std::move(failures);
     return result;

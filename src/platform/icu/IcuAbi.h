@@ -15,7 +15,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_ICU_ABI 4
+#define QUORVANT_ICU_ABI 5
 
 /* Statuses beyond the shared ones (base/SeamAbi.h): the layer's own refusals, each with its
  * sentence in the message buffer, told apart so the caller can throw the same kind of error
@@ -23,6 +23,7 @@ extern "C" {
 #define QUORVANT_ICU_INVALID_INPUT (QUORVANT_STATUS_OWN + 0)
 #define QUORVANT_ICU_UNKNOWN_MODE (QUORVANT_STATUS_OWN + 1)
 #define QUORVANT_ICU_UNAVAILABLE (QUORVANT_STATUS_OWN + 2)
+#define QUORVANT_ICU_BUILD_FAULT (QUORVANT_STATUS_OWN + 3)
 
 /* One text of a list the caller hands in; collator_sort reorders such an array in place. */
 typedef QuorvantBytes QuorvantIcuText;

@@ -21,7 +21,7 @@ namespace quorvant::icu {
 
 // ---- The program's side ----
 
-// The module's table, loaded once on first use from any thread. Throws ToolError.unavailable
+// The module's table, loaded once on first use from any thread. Throws ToolError.buildFault
 // with one sentence when the module cannot be loaded or belongs to another build.
 const QuorvantIcuTable& table();
 
@@ -108,6 +108,8 @@ int guard(QuorvantBuffer* message, Work&& work) noexcept {
                 return QUORVANT_ICU_UNKNOWN_MODE;
             case ToolError::Kind::unavailable:
                 return QUORVANT_ICU_UNAVAILABLE;
+            case ToolError::Kind::buildFault:
+                return QUORVANT_ICU_BUILD_FAULT;
             case ToolError::Kind::failed:
                 break;
         }

@@ -39,6 +39,9 @@ void Call::check(int status) const {
         case QUORVANT_ICU_UNAVAILABLE:
             kind = ToolError::Kind::unavailable;
             break;
+        case QUORVANT_ICU_BUILD_FAULT:
+            kind = ToolError::Kind::buildFault;
+            break;
         default:
             layer::check(status, message_);
             return;

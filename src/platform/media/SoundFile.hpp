@@ -15,7 +15,7 @@ class SoundFile {
   public:
     enum class Kind { aac, caf };
     // Into `file` (already made, empty), mono at `rate`. Throws std::exception when it can't be
-    // opened (ToolError.unavailable when the module can't be loaded).
+    // opened (ToolError.buildFault when the module can't be loaded).
     SoundFile(Kind kind, const Path& file, int rate);
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;

@@ -60,7 +60,7 @@ std::optional<std::string> scriptLanguage(std::string_view script);
 class Engine {
   public:
     // `accurate` loads the dictionaries, which correct words; fast reads without them. Throws
-    // ToolError.unavailable when the module cannot be loaded, and ToolError.failed when
+    // ToolError.buildFault when the module cannot be loaded, and ToolError.failed when
     // tesseract cannot start with these languages.
     Engine(const std::string& languages, bool accurate);
     ~Engine();
@@ -89,7 +89,7 @@ class ScriptDetector {
 
     // The script most of the page is written in ("Latin", "Cyrillic", "Han" …); none when its
     // data (osd) is not installed or the page holds too little text to tell. Throws
-    // ToolError.unavailable when the module cannot be loaded.
+    // ToolError.buildFault when the module cannot be loaded.
     std::optional<std::string> script(const Bitmap& page, int dpi = 0);
 
   private:

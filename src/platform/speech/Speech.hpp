@@ -28,7 +28,8 @@ Path modelFolder();
 // bounded however long the sound is.
 class Recognizer {
   public:
-    // Throws ToolError.unavailable when the module or the model is missing.
+    // Throws ToolError.unavailable when the model is missing, ToolError.buildFault when the
+    // module is.
     Recognizer();
     ~Recognizer();
     Recognizer(const Recognizer&) = delete;

@@ -1,5 +1,5 @@
 // The vision module's table as the light halves of the vision layer reach it: loaded and checked
-// once. Throws ToolError.unavailable when the module cannot be had.
+// once. Throws ToolError.buildFault when the module cannot be had.
 #pragma once
 
 #include "platform/vision/VisionAbi.h"

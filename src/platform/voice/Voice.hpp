@@ -33,8 +33,8 @@ using Sink = std::function<bool(const std::int16_t* samples, std::size_t count, 
 
 // Speaks UTF-8 `text` with the voice `identifier` (empty: espeak's default) at `wordsPerMinute`
 // (espeak keeps it within 80…450). Calls are serialised: espeak is not re-entrant. Returns false
-// when the sink stopped it. Throws ToolError.unavailable when espeak cannot be loaded or
-// started, ToolError.failed when it cannot speak.
+// when the sink stopped it. Throws ToolError.buildFault when its module cannot be loaded,
+// ToolError.unavailable when its voices are not installed, ToolError.failed when it cannot speak.
 bool speak(const std::string& text, const std::string& identifier, int wordsPerMinute,
            const Sink& sink);
 

@@ -1,8 +1,12 @@
 // How the page words files: accepted types as nouns and format names, one file's description,
 // a set's summary, and thumbnails decoded within bounds.
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QStringList>
+#include <cstdlib>
 
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
@@ -74,6 +78,98 @@ TEST(FileMeta, DescriptionsSummariesAndThumbnails) {
     const QImage thumb = FileMeta::imageThumbnail(png, 80);
     EXPECT_EQ(thumb.size(), QSize(80, 60));
     EXPECT_TRUE(FileMeta::imageThumbnail(pdf, 80).isNull());
+}
+
+// A one-page PDF, 612 × 792 points, drawn with cairo: its upper half black, its lower half white.
+std::filesystem::path halfBlackPdf(const std::filesystem::path& path) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, 0, 0, 612, 396);
+    cairo_fill(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return path;
+}
+
+// The messages logged under "quorvant.faults" while this lives.
+class FaultLog {
+  public:
+    FaultLog() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (context.category && std::string_view(context.category) == "quorvant.faults")
+                    lines().append(message);
+            });
+    }
+    ~FaultLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList logged;
+        return logged;
+    }
+
+  private:
+    QtMessageHandler previous_;
+};
+
+// The first page of a real PDF comes back as a picture of about the size asked; a PDF that can't
+// be drawn leaves the file its symbol, with its reason given and nothing logged, since it is the
+// file's own.
+TEST(FileMeta, PdfThumbnailsDrawTheFirstPageOrSayWhyNot) {
+    ensureApp();
+    ScratchDir dir;
+    FaultLog log;
+    std::string failure = "untouched";
+    const QImage page = FileMeta::pdfThumbnail(halfBlackPdf(dir / "page.pdf"), 80, &failure);
+    ASSERT_FALSE(page.isNull()) << failure;
+    EXPECT_EQ(page.height(), 80);
+    EXPECT_NEAR(page.width(), 80 * 612 / 792, 2);
+    EXPECT_LT(qGray(page.pixel(page.width() / 2, page.height() / 4)), 60);
+    EXPECT_GT(qGray(page.pixel(page.width() / 2, page.height() * 3 / 4)), 200);
+    EXPECT_EQ(failure, "untouched");
+    EXPECT_FALSE(FileMeta::thumbnail(dir / "page.pdf", 80).isNull());
+
+    const std::filesystem::path broken = dir.write("broken.pdf", "%PDF-1.4\nnot a PDF past here\n");
+    EXPECT_TRUE(FileMeta::pdfThumbnail(broken, 80, &failure).isNull());
+    EXPECT_EQ(failure.rfind("broken.pdf: ", 0), 0u) << failure;
+    EXPECT_TRUE(FileMeta::thumbnail(broken, 80).isNull());
+    EXPECT_EQ(log.lines(), QStringList());
+}
+
+// Runs in a process of its own, where the page renderer's module found first is one of another
+// build, without the work: no picture, the reason given, and the fault logged once however many
+// PDFs meet it.
+void withAForeignPageRenderer() {
+    ScratchDir dir;
+    std::filesystem::copy_file(QUORVANT_FOREIGN_MODULE, dir / "libquorvant-pdfrender.so");
+    setenv("QUORVANT_MODULE_PATH", dir.path().c_str(), 1);
+    ensureApp();
+    int wrong = 0;
+    auto expect = [&](bool ok, const char* what) {
+        if (!ok) std::fprintf(stderr, "not so: %s\n", what);
+        wrong += ok ? 0 : 1;
+    };
+    FaultLog log;
+    std::string failure;
+    const std::filesystem::path pdf = halfBlackPdf(dir / "page.pdf");
+    expect(FileMeta::pdfThumbnail(pdf, 80, &failure).isNull(), "no picture");
+    expect(failure ==
+               "page.pdf: The \u201cpdfrender\u201d module has no work for \u201cpdf2img\u201d.",
+           failure.c_str());
+    expect(FileMeta::thumbnail(pdf, 80).isNull(), "no picture by any way");
+    expect(
+        log.lines() == QStringList{QStringLiteral("A PDF\u2019s thumbnail couldn\u2019t be "
+                                                  "drawn: page.pdf: The \u201cpdfrender\u201d "
+                                                  "module has no work for \u201cpdf2img\u201d.")},
+        log.lines().join('|').toUtf8().constData());
+    std::filesystem::remove_all(dir.path());  // exiting skips its destructor
+    std::exit(wrong);
+}
+
+TEST(FileMeta, APdfThumbnailMeetingAFaultOfTheBuildLogsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(withAForeignPageRenderer(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// What each tool declares for its page (examples, hints, previews, parameter tuning) and the
-// output shapes name modes and parameters by ids written as strings. A misspelt key is never an
-// error, only an entry that silently never applies, so every key is checked against the
+// What each tool declares for its page (examples, hints, previews, parameter tuning), the output
+// shapes and the program's own uses of a tool (src/app, src/core) name tools, modes and parameters
+// by ids written as strings. A misspelt key is never an error, only an entry that silently never
+// applies or a run that fails only when reached, so every key is checked against the
 // declarations: a tool id must be one of the catalogue's, and a mode or parameter id of a built
 // tool must be one it declares.
 #include <gtest/gtest.h>
@@ -296,6 +297,154 @@ TEST(TableKeysTest, EveryToolAFamilyDeclaresIsCatalogued) {
         }
     }
     EXPECT_EQ(ids.size(), catalogueOrder().size());
+}
+
+// The program's own code uses a few tools by id: a command written out ("img2pdf.fit", given to
+// `fromCommand` or as a folder rule's command) or a request whose tool, mode and parameters are set
+// one by one (`request.tool = "pdf2img"; request.mode = "png"; request.params = {{"dpi", …}}`).
+// Each names a catalogued tool and, for a tool that is built, a mode and parameters it declares.
+// Returns what is wrong, one line each, and counts the uses found.
+std::vector<std::string> undeclaredUses(const std::string& source, const std::string& file,
+                                        int& uses) {
+    std::vector<std::string> problems;
+    const auto toks = tokens(source);
+    auto at = [&](std::size_t k) -> const Token& {
+        static const Token none{Token::punct, "", 0};
+        return k < toks.size() ? toks[k] : none;
+    };
+    auto where = [&](const Token& tok) { return file + ":" + std::to_string(tok.line); };
+    // The tool of `id`, or nothing when it is not built yet; a problem when it is not catalogued.
+    auto toolNamed = [&](const Token& tok, const std::string& id) -> const Tool* {
+        ++uses;
+        if (!isCatalogued(id)) {
+            problems.push_back(where(tok) + ": \"" + id + "\" is not a tool id");
+            return nullptr;
+        }
+        return ToolRegistry::tool(id);
+    };
+    auto checkMode = [&](const Tool* tool, const Token& tok, const std::string& mode) {
+        if (tool && !tool->hasMode(mode))
+            problems.push_back(where(tok) + ": mode \"" + mode + "\" is not declared by " +
+                               tool->id());
+    };
+    auto checkParam = [&](const Tool* tool, const Token& tok) {
+        if (tool && !declaresParameter(*tool, tok.value))
+            problems.push_back(where(tok) + ": parameter \"" + tok.value +
+                               "\" is not declared by " + tool->id());
+    };
+    auto checkCommand = [&](const Token& tok) {
+        const auto dot = tok.value.find('.');
+        const Tool* tool = toolNamed(tok, tok.value.substr(0, dot));
+        if (dot != std::string::npos) checkMode(tool, tok, tok.value.substr(dot + 1));
+    };
+    for (std::size_t i = 0; i < toks.size(); ++i) {
+        const Token& tok = toks[i];
+        if (tok.kind != Token::word || at(i + 1).value != (tok.value == "tool" ? "=" : "("))
+            continue;
+        if (tok.value == "fromCommand" && at(i + 2).kind == Token::text) checkCommand(at(i + 2));
+        if (tok.value == "FolderRule") {  // (folder, command, …)
+            int depth = 0;
+            for (std::size_t k = i + 1; k < toks.size(); ++k) {
+                const std::string& v = toks[k].value;
+                if (v == "(" || v == "{") ++depth;
+                if ((v == ")" || v == "}") && --depth == 0) break;
+                if (v == "," && depth == 1) {
+                    if (at(k + 1).kind == Token::text &&
+                        (at(k + 2).value == "," || at(k + 2).value == ")"))
+                        checkCommand(at(k + 1));
+                    break;
+                }
+            }
+        }
+        // `<request>.tool = "<id>"`, then the same request's mode and parameters up to the end of
+        // the block it is set in.
+        if (tok.value == "tool" && at(i - 1).value == "." && at(i + 2).kind == Token::text) {
+            const std::string& request = at(i - 2).value;
+            const Tool* tool = toolNamed(at(i + 2), at(i + 2).value);
+            int depth = 0;
+            for (std::size_t k = i + 3; k < toks.size() && depth >= 0; ++k) {
+                if (toks[k].value == "{") ++depth;
+                if (toks[k].value == "}") --depth;
+                if (toks[k].value != request || at(k + 1).value != ".") continue;
+                const std::string& member = at(k + 2).value;
+                if (member == "mode" && at(k + 3).value == "=" && at(k + 4).kind == Token::text)
+                    checkMode(tool, at(k + 4), at(k + 4).value);
+                if (member == "params" && at(k + 3).value == "[" && at(k + 4).kind == Token::text)
+                    checkParam(tool, at(k + 4));
+                if (member == "params" && at(k + 3).value == "=" && at(k + 4).value == "{") {
+                    // {{"key", value}, …}: the first text of each pair.
+                    int inner = 0;
+                    for (std::size_t m = k + 4; m < toks.size(); ++m) {
+                        if (toks[m].value == "{" && ++inner == 2 && at(m + 1).kind == Token::text)
+                            checkParam(tool, at(m + 1));
+                        if (toks[m].value == "}" && --inner == 0) break;
+                    }
+                }
+            }
+        }
+    }
+    return problems;
+}
+
+std::string sourceText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+TEST(TableKeysTest, TheProgramsOwnUsesOfToolsNameDeclaredIds) {
+    const std::filesystem::path root(QUORVANT_SOURCE_DIR);
+    int uses = 0;
+    for (const char* folder : {"src/app", "src/core"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const auto extension = entry.path().extension();
+            if (extension != ".cpp" && extension != ".hpp") continue;
+            const std::string file = entry.path().lexically_relative(root).string();
+            for (const std::string& problem : undeclaredUses(sourceText(entry.path()), file, uses))
+                ADD_FAILURE() << problem;
+        }
+    }
+    // The PDF thumbnail's page renderer, the scanner's PDF and the folder rule a new folder gets:
+    // finding fewer means the shapes above no longer match the program's code.
+    EXPECT_GE(uses, 3);
+}
+
+// A misspelt tool, mode or parameter in any of the shapes the program uses is found.
+TEST(TableKeysTest, AMisspeltIdInTheProgramsOwnUsesIsFound) {
+    const struct {
+        const char* source;
+        const char* problem;  // none: nothing is wrong
+    } cases[] = {
+        {"auto r = headless::Request::fromCommand(\"img2pdf.fit\");", nullptr},
+        {"auto r = headless::Request::fromCommand(\"img2pdf.fitt\");",
+         "f.cpp:1: mode \"fitt\" is not declared by img2pdf"},
+        {"auto r = headless::Request::fromCommand(\"img2pfd.fit\");",
+         "f.cpp:1: \"img2pfd\" is not a tool id"},
+        {"rules.push_back(FolderRule(chosen.toStdString(), \"imgconvert.png\"));", nullptr},
+        {"rules.push_back(FolderRule(chosen.toStdString(), \"imgconvert.pgn\"));",
+         "f.cpp:1: mode \"pgn\" is not declared by imgconvert"},
+        {"void f() {\n  request.tool = \"pdf2img\";\n  request.mode = \"png\";\n"
+         "  request.params = {{\"dpi\", std::to_string(dpi)}, {\"pages\", \"1\"}};\n}",
+         nullptr},
+        {"void f() {\n  request.tool = \"pdf2img\";\n  request.mode = \"pgn\";\n}",
+         "f.cpp:3: mode \"pgn\" is not declared by pdf2img"},
+        {"void f() {\n  request.tool = \"pdf2img\";\n"
+         "  request.params = {{\"dpi\", std::to_string(dpi)}, {\"page\", \"1\"}};\n}",
+         "f.cpp:3: parameter \"page\" is not declared by pdf2img"},
+        {"void f() {\n  request.tool = \"pdf2img\";\n  request.params[\"dpj\"] = \"72\";\n}",
+         "f.cpp:3: parameter \"dpj\" is not declared by pdf2img"},
+        // Another request in a block of its own is not the first one's.
+        {"void f() {\n  { a.tool = \"pdf2img\"; }\n  a.mode = \"zzz\";\n}", nullptr},
+    };
+    for (const auto& c : cases) {
+        int uses = 0;
+        const auto problems = undeclaredUses(c.source, "f.cpp", uses);
+        EXPECT_EQ(uses, 1) << c.source;
+        EXPECT_EQ(problems,
+                  c.problem ? std::vector<std::string>{c.problem} : std::vector<std::string>{})
+            << c.source;
+    }
 }
 
 bool declaresNumber(const Tool& tool, const std::string& param) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
 
 #include "ProbeTools.hpp"
 #include "TestSupport.hpp"
+#include "base/LayerTable.hpp"
 #include "core/module/ToolModules.hpp"
 
 using namespace quorvant;
@@ -175,10 +177,59 @@ TEST(ModuleContractTest, AModuleOfAnotherTableVersionIsASentence) {
         ToolModules::find("probeold", "probeold");
         FAIL();
     } catch (const ToolError& e) {
-        EXPECT_EQ(e.kind(), ToolError::Kind::unavailable);
+        EXPECT_EQ(e.kind(), ToolError::Kind::buildFault);
         EXPECT_STREQ(e.what(),
                      "The \u201cprobeold\u201d module couldn\u2019t be loaded: it was built for "
                      "another version of Quorvant.");
+    }
+}
+
+// Each way the build can fail a run is a ToolError of its own kind, in the words it always had: a
+// module missing, a file that is no module, a library the module needs missing, a library without
+// a module's table or entry, a module of another version, one without the tool's work. What a
+// module's work finds missing on this computer is not a fault of the build.
+TEST(ModuleContractTest, EachBuildFaultIsOfItsOwnKind) {
+    ScratchDir dir;
+    dir.write("libquorvant-probedamaged.so", "not a module");
+    std::filesystem::copy_file(QUORVANT_PROBE_LIBRARY, dir / "libquorvant-probebare.so");
+    const std::string path = dir.path().string() + ":" QUORVANT_PROBE_MODULES;
+    ::setenv("QUORVANT_MODULE_PATH", path.c_str(), 1);
+    const auto find = [](const char* family, const char* tool) {
+        return [family, tool] { ToolModules::find(family, tool); };
+    };
+    const struct {
+        const char* fault;
+        std::function<void()> run;
+        std::string words;  // the sentence, or its start when it ends in the system's own words
+        ToolError::Kind kind = ToolError::Kind::buildFault;
+    } cases[] = {
+        {"module missing", find("probemissing", "probemissing"),
+         "This tool needs the \u201cprobemissing\u201d module, which isn\u2019t installed."},
+        {"damaged file", find("probedamaged", "probedamaged"),
+         "The \u201cprobedamaged\u201d module couldn\u2019t be loaded: "},
+        {"library missing", find("probegap", "probegap"),
+         "The \u201cprobegap\u201d module couldn\u2019t be loaded: it needs "
+         "libquorvant_probedep.so, which isn\u2019t installed."},
+        {"no table", find("probebare", "probebare"),
+         "The \u201cprobebare\u201d module has no work for \u201cprobebare\u201d."},
+        {"no layer entry", [] { layer::header("probebare", 1, sizeof(QuorvantTableHeader)); },
+         "The \u201cprobebare\u201d module is damaged."},
+        {"another version", find("probeold", "probeold"),
+         "The \u201cprobeold\u201d module couldn\u2019t be loaded: it was built for another "
+         "version of Quorvant."},
+        {"no work for the tool", find("probe", "nosuchtool"),
+         "The \u201cprobe\u201d module has no work for \u201cnosuchtool\u201d."},
+        {"a model missing", [] { runProbe(ToolInput::makeText("hi"), "lacking"); },
+         "The probe needs a model, which isn\u2019t installed.", ToolError::Kind::unavailable},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.fault << ": no error";
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.fault << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).substr(0, c.words.size()), c.words) << c.fault;
+        }
     }
 }
 

@@ -6,7 +6,8 @@
 
 namespace quorvant::probe {
 
-// Work in libquorvant-probe.so: "echo" answers "<mode>:<text>", "fail" throws.
+// Work in libquorvant-probe.so: "echo" answers "<mode>:<text>", "fail" throws, "lacking" finds a
+// model missing.
 class ProbeTool : public ModuleTool {
   public:
     ProbeTool();

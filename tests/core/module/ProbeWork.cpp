@@ -21,6 +21,9 @@ using quorvant::ToolResult;
 ToolResult probe(const quorvant::ToolInput& input, const std::string& mode,
                  const quorvant::Params& params, const quorvant::ToolContext& context) {
     if (mode == "fail") throw quorvant::ToolError::failed("The probe failed on purpose.");
+    if (mode == "lacking")
+        throw quorvant::ToolError::unavailable(
+            "The probe needs a model, which isn\u2019t installed.");
     if (mode == "files") {
         std::vector<quorvant::Path> outputs;
         for (const quorvant::Path& file : input.files())

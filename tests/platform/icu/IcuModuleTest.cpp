@@ -148,7 +148,7 @@ void withoutTheModule() {
         unicode::isAlphabetic(U'a');
         expect(false);
     } catch (const ToolError& e) {
-        expect(e.kind() == ToolError::Kind::unavailable);
+        expect(e.kind() == ToolError::Kind::buildFault);
         expect(std::string(e.what()) ==
                "This tool needs the \u201cicu\u201d module, which isn\u2019t installed.");
     }
@@ -156,7 +156,7 @@ void withoutTheModule() {
         CalendarDays days;
         expect(false);
     } catch (const ToolError& e) {
-        expect(e.kind() == ToolError::Kind::unavailable);
+        expect(e.kind() == ToolError::Kind::buildFault);
     }
     std::exit(wrong);
 }
