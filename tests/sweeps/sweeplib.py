@@ -215,6 +215,44 @@ def _quiet(argv, timeout=120):
     return done.returncode, done.stdout, done.stderr
 
 
+# Warnings ImageMagick 6 gives of files that are sound, about itself rather than the file:
+# libtiff's note on a private tag it has no name for (Windows' XP tags, which exiftool writes), and
+# its check of a WebP's XMP, which fails on every WebP that has XMP, exiftool's own included (the
+# packet itself is then checked with xmllint).
+IMAGEMAGICK_QUIRKS = (re.compile(r"Unknown field with tag \d+ \(0x[0-9a-f]+\) encountered"),
+                      re.compile(r"CorruptImageProfile .*\(XMP\)"))
+
+
+def _identify(path):
+    """None when ImageMagick reads the picture without a warning that is about the file; else why
+    not. A picture wider or taller than ImageMagick's policy allows (16K), which it refuses without
+    a word, is read by vipsheader instead."""
+    code, out, err = _quiet(["identify", "-regard-warnings", path])
+    if code == 0:
+        return None
+    text = err.decode("utf-8", "replace").strip()
+    if not text:
+        code, out, err = _quiet(["vipsheader", path])
+        size = re.search(rb": (\d+)x(\d+) ", out) if code == 0 else None
+        if size and max(int(v) for v in size.groups()) > 16000:
+            return None
+        return "identify refused it without a word"
+    lines = [line for line in text.splitlines() if line.strip()]
+    if all(any(q.search(line) for q in IMAGEMAGICK_QUIRKS) for line in lines):
+        code, _, err = _quiet(["identify", path])
+        if code != 0:
+            return "identify: " + err.decode("utf-8", "replace").strip()[-300:]
+        if any("(XMP)" in line for line in lines):
+            xmp = subprocess.run(["exiftool", "-b", "-XMP", path], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout
+            lint = subprocess.run(["xmllint", "--noout", "-"], input=xmp, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+            if not xmp or lint.returncode != 0:
+                return "XMP is not well-formed: " + lint.stderr.decode("utf-8", "replace").strip()[-300:]
+        return None
+    return "identify: " + text[-300:]
+
+
 def judge(path):
     """None when an outside program reads the written file (or every file of a written folder)
     as what its name says; else why not. The second value names the judge."""
@@ -243,8 +281,7 @@ def judge(path):
         code, out, err = _quiet(["vipsheader", path])
         return (None if code == 0 else "vipsheader: " + err.decode("utf-8", "replace").strip()[-300:]), "vipsheader"
     if ext in IMAGE_BY_MAGICK:
-        code, out, err = _quiet(["identify", "-regard-warnings", path])
-        return (None if code == 0 else "identify: " + err.decode("utf-8", "replace").strip()[-300:]), "identify"
+        return _identify(path), "identify"
     if ext in MEDIA:
         code, out, err = _quiet(["ffprobe", "-v", "error", "-show_format", "-show_streams", path])
         bad = code != 0 or err.strip()
