@@ -311,7 +311,9 @@ TEST_F(WindowProcessTest, WindowsKeepWhatTheyShowedWithTheProgram) {
 // The scanner runs apart with SANE, which the program never maps; the choices the program kept
 // from one of its processes are the next one's, and come back from it as they went.
 TEST_F(WindowProcessTest, ScannerRunsApartAndItsChoicesGoToTheNextProcess) {
-    const testing::ScopedEnv sane = saneFolder(dir_, "test\n");
+    // No backend: SANE's test backend leaks a string that the leak checker of the window process
+    // can no longer name once SANE has unloaded it.
+    const testing::ScopedEnv sane = saneFolder(dir_, "");
     WindowModules& modules = WindowModules::shared();
     const std::string choices = "source=feeder\nresolution=150\ncolor=gray\nformat=png\n";
     modules.keep("scanner", choices);
@@ -322,7 +324,7 @@ TEST_F(WindowProcessTest, ScannerRunsApartAndItsChoicesGoToTheNextProcess) {
     const long long scanner = processOf(kAppScannerModule);
     EXPECT_FALSE(mapped(scanner, {"libsane"}).empty());
     EXPECT_TRUE(mapped(::getpid(), {"libsane"}).empty());
-    // Past the look for scanners: the test backend's two are found.
+    // Past the look for scanners, which finds none.
     QTest::qWait(3000);
     toolbarLightness(window, "window-process-scanner.png");
 
