@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "app/design/ColorScheme.hpp"
 #include "app/design/Palette.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "app/windows/WindowProcesses.hpp"
 #include "app/windows/WindowWire.hpp"
 #include "base/ModuleNames.hpp"
 #include "pdfedit/PdfBytes.hpp"
@@ -481,6 +483,19 @@ TEST_F(WindowProcessTest, AProcessThatEndsUnaskedIsToldOfAndItsOpenSentAgain) {
         60000));
     EXPECT_EQ(toasts().size(), 2u);
     EXPECT_EQ(screen_.windowsOf(processOf(kAppPdfeditModule)).size(), 1u);
+}
+
+// A window process that can't be started is named in a notice, and nothing opens in its stead.
+// Last: a set of window processes of its own takes the appearance's news while it lives.
+TEST_F(WindowProcessTest, AWindowProcessThatCantStartIsNamedInANotice) {
+    quorvant_window_host_t host{};
+    host.toast = [](void*, const char* message) { toasts().push_back(message); };
+    const std::map<std::string, std::string> keepsakes;
+    WindowProcesses processes(QString::fromStdString((dir_ / "no-such-program").string()), host,
+                              keepsakes);
+    EXPECT_FALSE(processes.open(kAppScannerModule, "scanner", {}, {}));
+    EXPECT_EQ(processes.processId(kAppScannerModule), 0);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"The scanner couldn\u2019t be opened."});
 }
 
 }  // namespace
