@@ -252,12 +252,26 @@ void whenDialog(std::function<void(QWidget*)> act, int afterMs = 0) {
     timer->start();
 }
 
-// Answers the next save dialog with `file`.
+// Answers the next save dialog with `file`. The dialog leaves its name field as it is while the
+// field has the focus, which it takes once the dialog is active, and may put its proposed name
+// back as it reads its folder: the file is chosen, the field without the focus, until the choice
+// has held for a few looks.
 void saveAsInTheDialog(const std::filesystem::path& file) {
     whenDialog([file](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         ASSERT_TRUE(files);
-        files->selectFile(QString::fromStdString(file.string()));
+        const QStringList wanted{QString::fromStdString(file.string())};
+        for (int held = 0, tries = 0; held < 3 && tries < 200; ++tries) {
+            if (files->selectedFiles() != wanted) {
+                if (QWidget* focused = files->focusWidget()) focused->clearFocus();
+                files->selectFile(wanted.front());
+                held = 0;
+            } else {
+                ++held;
+            }
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(files->selectedFiles(), wanted);
         static_cast<QDialog*>(files)->accept();
     });
 }
