@@ -3,9 +3,9 @@
 // loader never unloads; Evolution Data Server, libvips and GLib's types stay registered; SANE,
 // FFmpeg and the sound server's client are large): each of their modules runs in a window process
 // of its own, started from the program's executable when its first window opens. It ends once its
-// last window has closed, and the memory of everything it loaded goes back with it. The program still owns what the windows
-// ask of it (its notice, the file manager, what they keep between openings); the two speak over
-// the process's standard input and output (WindowWire.hpp).
+// last window has closed, and the memory of everything it loaded goes back with it. The program
+// still owns what the windows ask of it (its notice, the file manager, what they keep between
+// openings); the two speak over the process's standard input and output (WindowWire.hpp).
 #pragma once
 
 #include <QString>

@@ -332,7 +332,8 @@ TEST_F(WindowProcessTest, ScannerRunsApartAndItsChoicesGoToTheNextProcess) {
 
     screen_.close(window);
     EXPECT_TRUE(QTest::qWaitFor([&] { return processOf(kAppScannerModule) == 0; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(scanner), 0) != 0; }, 30000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(scanner), 0) != 0; }, 30000));
     ASSERT_EQ(kept().count("scanner"), 1u);
     for (const char* line : {"source=feeder\n", "resolution=150\n", "color=gray\n", "format=png\n"})
         EXPECT_NE(kept()["scanner"].find(line), std::string::npos) << kept()["scanner"];
