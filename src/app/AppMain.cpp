@@ -21,7 +21,6 @@
 #include "app/design/ColorScheme.hpp"
 #include "app/windows/WindowModules.hpp"
 #include "app/windows/WindowProcess.hpp"
-#include "base/ModuleNames.hpp"
 #include "base/StopSignals.hpp"
 #include "base/Temporary.hpp"
 
@@ -137,13 +136,9 @@ int runDesktopProgram(int argc, char** argv) {
     design::ColorScheme scheme;
     scheme.start();
 
-    // Windows whose libraries no process can unload once loaded (poppler and qpdf; Evolution Data
-    // Server and the GLib types it registers; GStreamer, Qt Multimedia and the sound server's
-    // client under the recorder) run in a process of their own that ends when they close, so
-    // that the tray gives their memory back.
-    app::WindowModules::shared().runApart(
-        {kAppPdfeditModule, kAppAnnotateModule, kAppCalendarModule, kAppRecorderModule},
-        QCoreApplication::applicationFilePath());
+    // Every heavier window runs in a process of its own that ends when it closes, so that the
+    // tray gives back the memory of what it loaded (app/windows/WindowModules.hpp).
+    app::WindowModules::shared().runApart(QCoreApplication::applicationFilePath());
 
     app::AppDelegate delegate;
     delegate.launch();

@@ -38,9 +38,7 @@ std::string loadFailure(const std::string& family, const std::string& error) {
 }  // namespace
 
 // Never destroyed: a worker still finishing its item while the process exits may look a module
-// up after the static objects are gone, and loaded modules stay mapped until the end anyway. Made
-// in static storage rather than on the heap: a module that carries its own copy and is unloaded
-// takes the object with it, where one on the heap would be left behind, unreachable.
+// up after the static objects are gone, and loaded modules stay mapped until the end anyway.
 ModuleLoader& ModuleLoader::shared() {
     alignas(ModuleLoader) static unsigned char storage[sizeof(ModuleLoader)];
     static ModuleLoader* const loader = new (storage) ModuleLoader;
@@ -94,7 +92,7 @@ const ModuleLoader::Loaded& ModuleLoader::load(const std::string& family) {
     } else {
         loaded.handle = handle;
     }
-    // Modules stay loaded unless their caller unloads them.
+    // Modules stay loaded for the life of the process.
     return modules_.emplace(family, std::move(loaded)).first->second;
 }
 
@@ -109,22 +107,6 @@ void* ModuleLoader::optionalSymbol(const std::string& family, const char* name) 
     const Loaded& loaded = load(family);
     if (!loaded.error.empty()) throw ToolError::buildFault(loaded.error);
     return ::dlsym(loaded.handle, name);
-}
-
-void ModuleLoader::unloadAll() {
-    std::lock_guard lock(mutex_);
-    for (auto& [family, loaded] : modules_) {
-        if (loaded.handle) ::dlclose(loaded.handle);
-    }
-    modules_.clear();
-}
-
-void ModuleLoader::unload(const std::string& family) {
-    std::lock_guard lock(mutex_);
-    const auto it = modules_.find(family);
-    if (it == modules_.end()) return;
-    if (it->second.handle) ::dlclose(it->second.handle);
-    modules_.erase(it);
 }
 
 }  // namespace quorvant

@@ -34,14 +34,6 @@ class ModuleLoader {
         return reinterpret_cast<Function>(symbol(family, name));
     }
 
-    // Lets go of a loaded module: the next symbol() loads it again. Only for a module whose caller
-    // knows that nothing of it is in use or can run any more (no pointer into it, no thread, no
-    // callback registered anywhere); the family modules are never unloaded.
-    void unload(const std::string& family);
-    // Lets go of every module loaded so far: for a module's own copy of the loader, when that
-    // module is unloaded itself, so that nothing it loaded stays mapped because of it.
-    void unloadAll();
-
   private:
     struct Loaded {
         void* handle = nullptr;

@@ -1,6 +1,6 @@
 // The desktop program as it sits in the tray all day: started without a verb, offscreen, it maps
 // Qt and the core but none of the heavy libraries its windows and tools need; a window that needs
-// one loads it when first opened.
+// one loads it in a window process of its own when first opened.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.hpp"
 
@@ -50,6 +53,27 @@ std::string joined(const std::set<std::string>& names) {
     std::ostringstream out;
     for (const std::string& name : names) out << ' ' << name;
     return out.str();
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        // pid (name) state parent …: the name may hold spaces and parentheses.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == pid) found.push_back(std::stoi(name));
+    }
+    return found;
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -123,11 +147,19 @@ TEST(IdleLibrariesTest, TheTrayMapsNoHeavyLibraryUntilAWindowNeedsOne) {
     EXPECT_FALSE(idle.empty());
     EXPECT_EQ(joined(matching(idle, kHeavy)), "");
 
-    // The scanner's window loads its module, and SANE with it, when it first opens.
+    // The scanner's window runs in a window process the program starts when it first opens, which
+    // loads its module and SANE with it; the program itself maps none of it.
     handOff("--scan");
-    EXPECT_TRUE(waitFor([&] { return !matching(mappedLibraries(program), {"libsane"}).empty(); },
-                        std::chrono::seconds(60)))
-        << joined(mappedLibraries(program));
+    pid_t scanner = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const pid_t child : childrenOf(program)) {
+                if (!matching(mappedLibraries(child), {"libsane"}).empty()) scanner = child;
+            }
+            return scanner != 0;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(joined(matching(mappedLibraries(program), kHeavy)), "");
     EXPECT_EQ(::waitpid(program, nullptr, WNOHANG), 0);  // still running
 }
 

@@ -1,15 +1,13 @@
 // The annotation editor behind the window table: "editor" opens the files given (or lets the
 // person pick one), "capture" lets them select an area of the screen first. Each window is freed
 // when it closes. Once the last one has gone and no picture is being read, captured or filled,
-// the marks' caches go too; nothing of the module is left, and the program may unload it until
-// the next open. Nothing of the editor outlives its windows, so nothing is kept with the program
-// meanwhile.
+// the marks' caches go too, the program is told, and the window process ends. Nothing of the
+// editor outlives its windows, so nothing is kept with the program.
 //
-// libvips stays mapped for the life of the process all the same, as it asks of the loader
-// itself: its GObject types stay registered once made, and it can't be started again after a
-// shut-down. So the image layer starts it once per process and shuts it down at exit only, and
-// its warnings go to the program's own quiet handlers, never to the module's. So that the tray
-// gives it back, the program runs this module in a window process of its own.
+// libvips stays mapped for the life of a process, as it asks of the loader itself: its GObject
+// types stay registered once made, and it can't be started again after a shut-down. So the image
+// layer starts it once per process and shuts it down at exit only. So that the tray gives it back,
+// the program runs this module in a window process of its own.
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -39,20 +37,16 @@ const quorvant_window_host_t*& lender() {
 // Calls into the module still on the stack (the open dialog).
 int callsUnderWay = 0;
 
-// Set once the module showed a notice of its own: its notice panel lives as long as the process,
-// so the module stays.
-bool keptForGood = false;
-
 // The program's notice; the module's own only without a host that lends one.
 std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
-    return windowkit::lentOrOwn(windowkit::hostToast(host), keptForGood,
+    return windowkit::lentOrOwn(windowkit::hostToast(host),
                                 [](const QString& message) { Toast::show(message); });
 }
 
 // Something of the editors that stays until the person closes it or it settles.
 bool held() {
     const EditorWindows* e = editors().get();
-    return callsUnderWay > 0 || keptForGood || (e && (!e->windows().empty() || e->busy()));
+    return callsUnderWay > 0 || (e && (!e->windows().empty() || e->busy()));
 }
 
 // After the last window closed, or an open or a capture settled without one: the closed window
@@ -108,9 +102,6 @@ struct Editors {
     static void closeAll() {
         editors().reset();
         workers().stopAll();
-    }
-    static bool idle() {
-        return !editors() && !held() && EditorWindow::count() == 0 && !workers().running() > 0;
     }
 };
 

@@ -1,16 +1,12 @@
 // The calendar behind the window table: "calendar", over Evolution Data Server's events and the
 // user's settings. Closing the window frees it with its model; once the event reads it started
-// have come back, nothing of the module is left, so the program may unload it until the next
-// open. The month and day shown are kept with the program meanwhile, for the next window; the
-// world clocks are in the user's settings already.
+// have come back, the program is told, and the window process ends. The month and day shown are
+// kept with the program meanwhile, for the next window; the world clocks are in the user's
+// settings already.
 //
 // Evolution Data Server's libraries, and the GLib and GIO under them, register GObject types
-// that GLib keeps for the life of the process, and GIO keeps its D-Bus threads: unloaded and
-// loaded again they would register their types twice over freed memory. They stay mapped from the
-// first open on; only the module's own code goes. So that the tray gives them back, the program
-// runs this module in a window process of its own, which ends when the window closes.
-#include <dlfcn.h>
-
+// that GLib keeps for the life of the process, and GIO keeps its D-Bus threads: so that the tray
+// gives them back, the program runs this module in a window process of its own.
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,16 +20,6 @@
 
 namespace quorvant::app {
 namespace {
-
-void pinLibraries() {
-    static const bool pinned = [] {
-        for (const char* library : {"libecal-2.0.so.2", "libedataserver-1.2.so.27",
-                                    "libical-glib.so.3", "libgio-2.0.so.0", "libgobject-2.0.so.0"})
-            ::dlopen(library, RTLD_NOW | RTLD_NODELETE);
-        return true;
-    }();
-    (void)pinned;
-}
 
 // The event reads and the clock's ticks, which outlive a window and its model.
 windowkit::ModuleWorkers& workers() {
@@ -92,13 +78,13 @@ void freeCalendar() {
     calendar().reset();
 }
 
-// Once the last event read came back: the program may look again.
+// Once the last event read came back after the window went: the program is told.
 void settled() {
     if (!calendar()) windowkit::released(lender());
 }
 
 // After the close has finished, unless the window showed again meanwhile. Reads under way answer
-// a model that is gone; their threads are waited for (idle() says no until then).
+// a model that is gone; the program is told once their threads have ended.
 void release() {
     Calendar* c = calendar().get();
     if (!c || !c->window.window() || c->window.window()->isVisible()) return;
@@ -111,7 +97,6 @@ struct Calendars {
 
     static void* open(const quorvant_window_host_t* host, std::string_view, std::string_view,
                       const std::vector<Path>&) {
-        pinLibraries();
         lender() = host;
         workers().onSettled = settled;
         if (!calendar()) {
@@ -126,7 +111,6 @@ struct Calendars {
 
     static void* handle() { return calendar() ? &calendar()->window : nullptr; }
     static void closeAll() { freeCalendar(); }
-    static bool idle() { return !calendar() && workers().running() == 0; }
 };
 
 }  // namespace

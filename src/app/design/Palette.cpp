@@ -107,12 +107,6 @@ void Palette::follow(void (*follower)(int appearance)) {
         f.list.push_back(follower);
 }
 
-void Palette::unfollow(void (*follower)(int appearance)) {
-    Followers& f = followers();
-    const std::lock_guard lock(f.mutex);
-    std::erase(f.list, follower);
-}
-
 void Palette::force(QWidget* widget, Appearance appearance) {
     widget->setProperty(kProperty, appearance == Appearance::dark ? "dark" : "light");
     // Roles the widget set for itself stay; the rest come from the forced appearance.

@@ -45,8 +45,6 @@ class Palette {
     // A window module keeps a palette of its own: `follower` hears every later change first (0
     // light, 1 dark), before any window is repainted.
     static void follow(void (*follower)(int appearance));
-    // Before that module is unloaded.
-    static void unfollow(void (*follower)(int appearance));
 
     // Forces `widget` and its children into one appearance, Qt's own drawing (text fields,
     // lists, scroll bars) included.

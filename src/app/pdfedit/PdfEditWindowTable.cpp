@@ -1,22 +1,12 @@
 // The PDF editor behind the window table: "editor" opens the file given, or lets the person pick
 // one. Each window is freed with its document when it closes. Once the last one has gone and no
-// thumbnail or text reader of it is at work, nothing of the module is left, and the program may
-// unload it until the next open. Nothing of the editor outlives its windows, so nothing is kept
-// with the program meanwhile.
+// thumbnail or text reader of it is at work, the program is told, and the window process ends.
+// Nothing of the editor outlives its windows, so nothing is kept with the program.
 //
-// Some of what the module brought stays mapped for the life of the process all the same:
-// - poppler and qpdf themselves: both hold symbols the compiler makes unique across the process
-//   (statics of inline and template code), and the dynamic loader never unloads a library that
-//   brought one in. What they hold goes with the last document: poppler's global tables are
-//   freed when its last document is.
-// - poppler's Qt binding, which leaves its error callback in poppler when its documents go;
-//   unloaded, poppler's next warning (a PDF tool's) would call into nothing.
-// - poppler's GLib face, with cairo, which flattening uses: the GObject types it registers stay
-//   registered when it goes, so loaded again it could no longer make its objects.
-// These two are pinned below, the first time the module opens a window. So that the tray gives
-// all of it back, the program runs this module in a window process of its own.
-#include <dlfcn.h>
-
+// poppler and qpdf hold symbols the compiler makes unique across the process (statics of inline
+// and template code), which the dynamic loader never unloads, and poppler's GLib face registers
+// GObject types for good: the module runs in a window process of its own, whose end gives all of
+// it back.
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -46,36 +36,22 @@ const quorvant_window_host_t*& lender() {
 // Calls into the module still on the stack (an open dialog, a password prompt).
 int callsUnderWay = 0;
 
-void pinLibraries() {
-    static const bool pinned = [] {
-        // Loaded already, as the module's own dependencies; the handles are never closed.
-        for (const char* soname : {"libpoppler-qt6.so.3", "libpoppler-glib.so.8"})
-            ::dlopen(soname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
-    }();
-    (void)pinned;
-}
-
-// Set once the module showed a notice of its own (its notice panel lives as long as the process)
-// or asked the file manager itself (its answer may come at any time): the module stays.
-bool keptForGood = false;
-
 // The program's notice; the module's own only without a host that lends one.
 std::function<void(const QString&)> notice(const quorvant_window_host_t* host) {
-    return windowkit::lentOrOwn(windowkit::hostToast(host), keptForGood,
+    return windowkit::lentOrOwn(windowkit::hostToast(host),
                                 [](const QString& message) { Toast::show(message); });
 }
 
-// The program shows a saved copy in the file manager, whose answer may come after the module
-// went; the module's own way only without a host that lends one, and then the module stays.
+// The program shows a saved copy in the file manager, whose answer may come after the window
+// process ended; the module's own way only without a host that lends one.
 std::function<void(const QString&)> reveal(const quorvant_window_host_t* host) {
-    return windowkit::lentOrOwn(windowkit::hostReveal(host), keptForGood, [](const QString& file) {
+    return windowkit::lentOrOwn(windowkit::hostReveal(host), [](const QString& file) {
         revealInFiles({Path(file.toStdString())});
     });
 }
 
 bool nothingLeft() {
-    return !keptForGood && PdfEditorWindow::count() == 0 && callsUnderWay == 0 &&
+    return PdfEditorWindow::count() == 0 && callsUnderWay == 0 &&
            !PdfEditorModel::thumbnailsAtWork() && !readersAtWork();
 }
 
@@ -83,7 +59,7 @@ bool nothingLeft() {
 // stop at their next page, and the editors go once all that has happened.
 void release() {
     PdfEditorWindows* e = editors().get();
-    if (!e || !e->windows().empty() || callsUnderWay > 0 || keptForGood) return;
+    if (!e || !e->windows().empty() || callsUnderWay > 0) return;
     if (!nothingLeft()) {
         QTimer::singleShot(20, e, release);
         return;
@@ -98,7 +74,6 @@ struct Editors {
     static void* open(const quorvant_window_host_t* host, std::string_view, std::string_view,
                       const std::vector<Path>& files) {
         const windowkit::CallUnderWay call(callsUnderWay);
-        pinLibraries();
         lender() = host;
         if (!editors()) {
             PdfEditorWindows::Prompts prompts;
@@ -135,7 +110,6 @@ struct Editors {
         if (editors() && editors()->windows().empty()) windowkit::afterwards(release);
         return closed;
     }
-    static bool idle() { return !editors() && nothingLeft(); }
 };
 
 }  // namespace

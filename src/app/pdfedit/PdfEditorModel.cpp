@@ -162,9 +162,9 @@ PdfEditorModel::~PdfEditorModel() {
 
 namespace {
 
-// The thumbnails' threads: the editor's own, so that the program can tell when none of its work
-// is left, with what it handed to the GUI thread (the module is unloaded then), without waiting
-// for work of others. As many at once as the machine has cores.
+// The thumbnails' threads: the editor's own, so that the module can tell when none of its work
+// is left, with what it handed to the GUI thread (its window process may end then), without
+// waiting for work of others. As many at once as the machine has cores.
 windowkit::ModuleWorkers& thumbWorkers() {
     static windowkit::ModuleWorkers workers(
         static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));

@@ -117,8 +117,8 @@ class RecorderModel : public QObject {
     // something; an empty file of a start that failed is removed.
     void movieFinished(const QString& file, const QString& error);
 
-    // What the window shows that a later model should find again (this one's module may be
-    // unloaded in between): the mode, the two sound switches, the transcript and notes, and the
+    // What the window shows that a later model should find again (in the next window process,
+    // perhaps): the mode, the two sound switches, the transcript and notes, and the
     // last file. restore() takes it back; what it doesn't read is left as it is.
     std::string keepsake() const;
     void restore(const std::string& keepsake);

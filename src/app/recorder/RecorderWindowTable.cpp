@@ -1,13 +1,10 @@
 // The recorder behind the window table: "recorder", in the mode given ("" for the last one).
 // Closing the window stops what it records; once that recording has ended and its file is
-// complete, the window goes with its model, the camera and the sound server's connection, and
-// nothing of the module is left, so the program may unload it until the next open. What the
-// window showed (the mode last used, the sound switches, the transcript, the last file) is kept
-// with the program meanwhile, for the next window.
-// The recording module (FFmpeg) and the speech module (pocketsphinx), which this module's copy of
-// the loader brought in at the first recording or dictation, go with it.
-#include <dlfcn.h>
-
+// complete, the window goes with its model, the camera and the sound server's connection, the
+// program is told, and the window process ends, with the recording module (FFmpeg) and the speech
+// module (pocketsphinx) the first recording or dictation loaded. What the window showed (the mode
+// last used, the sound switches, the transcript, the last file) is kept with the program
+// meanwhile, for the next window.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,21 +49,13 @@ const quorvant_window_host_t*& lender() {
 
 constexpr const char* kKeepsake = "recorder";
 
-// pixman, which FFmpeg's libraries bring in with cairo, makes its tables once per load and keeps
-// them in globals it never frees: loaded again with every recording module, it would leave them
-// behind each time. Once loaded, it stays.
-void keepPixman() {
-    ::dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 void freeRecorder() {
-    keepPixman();
     if (Recorder* r = recorder().get())
         windowkit::keep(lender(), kKeepsake, r->window.model().keepsake());
     recorder().reset();
 }
 
-// Once the last start or stop came back: the program may look again.
+// Once the last start or stop came back after the window went: the program is told.
 void settled() {
     if (!recorder()) windowkit::released(lender());
 }
@@ -109,7 +98,6 @@ struct Recorders {
 
     static void* handle() { return recorder() ? &recorder()->window : nullptr; }
     static void closeAll() { freeRecorder(); }
-    static bool idle() { return !recorder() && workers().running() == 0; }
 };
 
 }  // namespace

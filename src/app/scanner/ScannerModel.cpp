@@ -69,7 +69,7 @@ std::vector<ScannerDevice> listDevices(ScannerState& state) {
 
 ScannerModel::ScannerModel(ScannerSinks sinks) : sinks_(std::move(sinks)) {
     // Timers of the model's own, deleted with it: nothing of its code is left with Qt once it is
-    // gone (a single-shot timer's call would be, until it fired), so its module can be unloaded.
+    // gone (a single-shot timer's call would be, until it fired, and would find the model freed).
     if (!sinks_.scheduler) {
         sinks_.scheduler = [this](int ms, std::function<void()> work) {
             auto* timer = new QTimer(this);

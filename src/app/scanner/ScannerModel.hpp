@@ -85,7 +85,7 @@ class ScannerModel : public QObject {
     void setFormat(const std::string& id);
 
     // The settings, the selected scanner and the last output as text, one field a line, for a
-    // model made later (this one's module may be unloaded in between); restore() takes it back.
+    // model made later (in the next window process, perhaps); restore() takes it back.
     std::string keepsake() const;
     // Takes back what keepsake() gave; lines it doesn't know are passed over.
     void restore(const std::string& keepsake);

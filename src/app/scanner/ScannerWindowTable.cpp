@@ -1,7 +1,7 @@
 // The document scanner behind the window table: "scanner". Closing the window frees it with its
-// model, the SANE thread and the backends; nothing of the module is left, so the program may
-// unload it until the next open. What the person chose and the last output are kept with the
-// program meanwhile, for the next window's model.
+// model, the SANE thread and the backends, the program is told, and the window process ends: SANE
+// and the backends it loaded go back whole with it. What the person chose and the last output are
+// kept with the program meanwhile, for the next window's model.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,7 +82,6 @@ struct Scanner {
 
     static void* handle() { return scanner().get(); }
     static void closeAll() { freeScanner(); }
-    static bool idle() { return !scanner(); }
 };
 
 }  // namespace

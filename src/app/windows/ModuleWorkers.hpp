@@ -1,8 +1,8 @@
 // What a window module runs later or elsewhere, held so that the module knows when none of its
-// code can run any more and may be unloaded: work off the GUI thread, each piece on a thread of
+// work is left and its window process may end: work off the GUI thread, each piece on a thread of
 // its own that the module joins and may ask to stop (ModuleWorkers), and delays on the GUI thread
 // whose timers go with the module's objects (ModuleTimers). Qt's own single-shot timers outlive
-// their receiver and would call into an unloaded module's code to free what they hold.
+// their receiver and would call the work they hold after its window and model were freed.
 #pragma once
 
 #include <QCoreApplication>

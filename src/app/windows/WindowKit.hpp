@@ -43,11 +43,12 @@ using ToolRun =
     std::function<std::vector<Path>(const std::string& command, const std::vector<Path>& files)>;
 ToolRun hostToolRun(const quorvant_window_host_t* host);
 
-// Tells the program that a window closed and was freed (it gives the memory back to the system
-// and may unload the module). Call it last: the module may be unloaded right after.
+// Tells the program that a window closed and was freed, and nothing the module started is still
+// at work: a window process without windows may end.
 void released(const quorvant_window_host_t* host);
 
-// Keeps `text` under `name` with the program, for the module's next load; nothing without a host.
+// Keeps `text` under `name` with the program, for the module's next window process; nothing
+// without a host.
 void keep(const quorvant_window_host_t* host, const char* name, const std::string& text);
 // The text kept under `name`; nothing when none was or there is no host.
 std::optional<std::string> kept(const quorvant_window_host_t* host, const char* name);
@@ -59,21 +60,14 @@ void setAppearance(int appearance);
 // deleted by then); whatever it throws ends there.
 void afterwards(std::function<void()> work);
 
-// What the host lends (a notice, a way to show a file), or else the module's own way, which sets
-// `keptForGood` when used: what it leaves behind (a notice panel, an answer still to come) lives
-// as long as the process, so the module must stay loaded.
+// What the host lends (a notice, a way to show a file), or else the module's own way.
 inline std::function<void(const QString&)> lentOrOwn(std::function<void(const QString&)> lent,
-                                                     bool& keptForGood,
                                                      std::function<void(const QString&)> own) {
-    if (lent) return lent;
-    return [&keptForGood, own = std::move(own)](const QString& text) {
-        keptForGood = true;
-        own(text);
-    };
+    return lent ? lent : own;
 }
 
 // Counts a call into the module while it is on the stack: a dialog it shows runs the event loop,
-// in which a release must not unload the code that waits for it.
+// in which a release must not free the windows the call still works with.
 class CallUnderWay {
   public:
     explicit CallUnderWay(int& calls) : calls_(calls) { ++calls_; }
@@ -101,7 +95,6 @@ Result guarded(Work&& work, Result fallback = Result()) noexcept {
 //              const std::vector<Path>& files): opens (or brings forward) and returns the handle;
 //   void* handle(): the handle of its window when it made one, else nullptr;
 //   void closeAll(): closes every window and frees what they hold;
-//   bool idle(): nothing of the module is left that could run again (see WindowTable.h);
 // and, for a module whose windows can hold unsaved work:
 //   bool closeAsking(): closes each window as the person would, false once one was kept open.
 // Names and modes arrive as C strings that may be NULL; nothing thrown leaves an entry.
@@ -123,9 +116,6 @@ struct Table {
     static void closeAll() noexcept {
         guarded([] { return Windows::closeAll(), 0; });
     }
-    static int idle() noexcept {
-        return guarded([] { return Windows::idle() ? 1 : 0; });
-    }
     static int closeAsking() noexcept {
         if constexpr (requires { Windows::closeAsking(); }) {
             // A window that failed to ask is not taken for one the person let go.
@@ -141,7 +131,6 @@ struct Table {
         find,
         setAppearance,
         closeAll,
-        idle,
         closeAsking};
 };
 

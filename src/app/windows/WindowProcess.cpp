@@ -177,7 +177,7 @@ int runWindowProcess(const std::string& module) {
     modules.onKeep = [](const std::string& name, const std::string& text) {
         say({"keep", QByteArray::fromStdString(name), QByteArray::fromStdString(text)});
     };
-    modules.afterRelease = checkIdle;
+    modules.onReleased = checkIdle;
 
     // Stopped by a signal, the process ends as "close" ends it, its windows closed and what they
     // kept said to the program; a second signal ends it at once.

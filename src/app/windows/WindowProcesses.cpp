@@ -109,7 +109,13 @@ bool WindowProcesses::send(const std::string& module, Open open) {
     Running* running = it != running_.end() && it->second->process->state() != QProcess::NotRunning
                            ? it->second.get()
                            : start(module);
-    if (!running) return false;
+    if (!running) {
+        if (host_.toast) {
+            const std::string sentence = "The " + windowName(module) + " couldn\u2019t be opened.";
+            host_.toast(host_.context, sentence.c_str());
+        }
+        return false;
+    }
     QProcess& process = *running->process;
     // Where the tray icon is now, for a window that opens beside it.
     int frame[4] = {0, 0, 0, 0};

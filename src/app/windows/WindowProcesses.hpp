@@ -1,10 +1,11 @@
-// The heavier windows whose libraries stay mapped for good once a process has loaded them (poppler
-// and qpdf hold symbols the loader never unloads; Evolution Data Server and GLib's types stay
-// registered): each of their modules runs in a window process of its own, started from the
-// program's executable when its first window opens. It ends once its last window has closed, and
-// the memory of everything it loaded goes back with it. The program still owns what the windows
-// ask of it (its notice, the file manager, what they keep between openings); the two speak over
-// the process's standard input and output (WindowWire.hpp).
+// The heavier windows (PDF editor, annotation editor, calendar, recorder, scanner), whose
+// libraries stay mapped for good once a process has loaded them (poppler and qpdf hold symbols the
+// loader never unloads; Evolution Data Server, libvips and GLib's types stay registered; SANE,
+// FFmpeg and the sound server's client are large): each of their modules runs in a window process
+// of its own, started from the program's executable when its first window opens. It ends once its
+// last window has closed, and the memory of everything it loaded goes back with it. The program
+// still owns what the windows ask of it (its notice, the file manager, what they keep between
+// openings); the two speak over the process's standard input and output (WindowWire.hpp).
 #pragma once
 
 #include <QString>
@@ -33,7 +34,7 @@ class WindowProcesses {
     WindowProcesses& operator=(const WindowProcesses&) = delete;
 
     // Opens the window `name` of `module` in the module's process, starting the process first
-    // when none runs; false when it couldn't be started.
+    // when none runs; false, said in a notice, when it couldn't be started.
     bool open(const std::string& module, const char* name, const QString& mode,
               const std::vector<Path>& files);
     // The process id of `module`'s process; 0 when none runs.

@@ -1,5 +1,7 @@
 /* The plain-C edge between the desktop program and the modules of its heavier windows (PDF
- * editor, recorder, scanner, calendar, annotation editor). Each module exports one function,
+ * editor, recorder, scanner, calendar, annotation editor). A module is loaded by the window
+ * process that runs its windows (WindowProcess.hpp), or by a test; it is never unloaded, as the
+ * process ends instead. Each module exports one function,
  * quorvant_window_table, returning the table below, which begins with the header every table
  * shares (base/SeamAbi.h); nothing but C types and function pointers crosses it, and no exception
  * leaves a module through it. Everything runs on the GUI thread unless
@@ -16,7 +18,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_WINDOW_ABI 6
+#define QUORVANT_WINDOW_ABI 7
 
 /* What the program lends its window modules; it outlives every window they open. */
 typedef struct quorvant_window_host_t {
@@ -29,13 +31,13 @@ typedef struct quorvant_window_host_t {
      * while that file exists; 0 when cancelled or impossible. Called on a worker thread. */
     int (*grab_screen)(void* context, void (*with_file)(void* argument, const char* path),
                        void* argument);
-    /* A window of the module closed and what it held was freed: the program may ask the table's
-     * `idle` and unload the module. Called on the GUI thread; the program must not unload the
-     * module before this call has returned. */
+    /* A window of the module closed, what it held was freed and nothing it started is still at
+     * work: a window process with no window left says so to its program and may end. Called on
+     * the GUI thread. */
     void (*window_released)(void* context);
     /* Keeps the UTF-8 `text` under `name` for the module, in memory, for the life of the program:
-     * what a window should find again after its module was unloaded. A later keep of the same
-     * name replaces it. */
+     * what a window should find again in the next window process of its module. A later keep of
+     * the same name replaces it. */
     void (*keep)(void* context, const char* name, const char* text);
     /* The text last kept under `name`, valid until the next keep; NULL when there is none. */
     const char* (*kept)(void* context, const char* name);
@@ -50,7 +52,7 @@ typedef struct quorvant_window_host_t {
                                   const char* message),
                      void* argument);
     /* Shows the file at the UTF-8 `path` in the file manager, without waiting for it: the
-     * program's own, so that no answer of the file manager's arrives in a module that went. */
+     * program's own, so that no answer of the file manager's arrives in a process that ended. */
     void (*reveal)(void* context, const char* path);
 } quorvant_window_host_t;
 
@@ -68,11 +70,6 @@ typedef struct quorvant_window_table_t {
     void (*set_appearance)(int appearance);
     /* Closes every window of the module and frees what it holds. */
     void (*close_all)(void);
-    /* 1 when no window of the module is left and nothing of its code can run again (no thread,
-     * timer or queued call of it, nothing it registered with Qt or a library), so the program
-     * may unload it; 0 while that isn't so, and always for a module whose libraries can't be
-     * unloaded safely. */
-    int (*idle)(void);
     /* Closes every window of the module as the person would close it, one after the other: a
      * window with unsaved work comes forward and asks its own question first. 1 once every window
      * has closed; 0 as soon as the person kept one open (those not yet asked stay open too). */

@@ -8,7 +8,8 @@
 //   tray <x> <y> <width> <height>      where the tray icon is (no fields: the tray doesn't say)
 //   kept <name> <text>                 what a window of the module kept before
 //   open <number> <window> <mode> <file>…
-//                                      open the window or bring it forward
+//                                      open the window or bring it forward; the opens to one
+//                                      process are numbered 1, 2, … in the order sent
 //   quit <number>                      close every window as the person would: one with unsaved
 //                                      work comes forward and asks first
 //   close                              close every window and end
@@ -16,7 +17,11 @@
 //   toast <message>                    show the program's notice
 //   reveal <path>                      show the file in the file manager
 //   keep <name> <text>                 keep this for the module's next window
-//   idle <number>                      every window closed after the open of that number
+//   opened <number>                    that open was handled (its window shown, or why not said):
+//                                      should the process end now, it isn't sent again
+//   idle <number>                      every window closed, the last open handled being that
+//                                      number: the program answers "close" when it sent no later
+//                                      open, and otherwise waits for the next "idle"
 //   quit <number> <1 | 0>              after that quit: every window closed, or one kept open
 #pragma once
 

@@ -17,8 +17,8 @@ inline GLogWriterOutput dropStructured(GLogLevelFlags, const GLogField*, gsize, 
 
 // Idempotent; cheap after the first call in each module. GLib's handlers are the process's: the
 // first caller's stay for all, and a later caller (another module, with its own copy of this
-// code) leaves them as they are. A module that may be unloaded finds the program's there already
-// (the program calls this before it loads one), so no handler points into code that went.
+// code) leaves them as they are. A module finds the program's there already (the program calls
+// this before it loads one), so every handler is in code that stays as long as the process.
 inline void silence() {
     static const bool once = [] {
         // A quark marks that GLib was silenced; GLib keeps its own copy of the name.

@@ -1,9 +1,9 @@
-// The PDF editor, the annotation editor, the calendar and the recorder in window processes of their
-// own, started from the built program, on an X server of the test's own: the process maps poppler
-// and the test's doesn't; the windows follow the program's appearance as it changes; a window
-// closed as a window manager closes it ends its process, and the next open starts one afresh; what
-// a window says or keeps reaches the program. The lines between the two keep every byte of what
-// they carry.
+// The PDF editor, the annotation editor, the calendar, the recorder and the scanner in window
+// processes of their own, started from the built program, on an X server of the test's own: the
+// process maps poppler (SANE) and the test's doesn't; the windows follow the program's appearance
+// as it changes; a window closed as a window manager closes it ends its process, and the next open
+// starts one afresh; what a window says or keeps reaches the program, and comes back to the next
+// process. The lines between the two keep every byte of what they carry.
 #include <signal.h>
 #include <xcb/xcb.h>
 
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "app/design/ColorScheme.hpp"
 #include "app/design/Palette.hpp"
 #include "app/windows/WindowModules.hpp"
+#include "app/windows/WindowProcesses.hpp"
 #include "app/windows/WindowWire.hpp"
 #include "base/ModuleNames.hpp"
 #include "pdfedit/PdfBytes.hpp"
@@ -45,6 +47,9 @@ TEST(WindowWireTest, EveryByteOfEveryFieldArrivesAsItLeft) {
         {"reveal", QByteArray("/tmp/not-utf8-\xff\xfe.pdf")},
         {"toast", "\\n is not a line end, \\\\t is not a tab"},
         {"kept", "", ""},
+        {"opened", "12"},
+        {"idle", "12"},
+        {"quit", "3", "1"},
         {"close"},
     };
     QByteArray stream;
@@ -177,9 +182,7 @@ class WindowProcessTest : public ::testing::Test {
         quorvant_window_host_t host{};
         host.toast = [](void*, const char* message) { toasts().push_back(message); };
         modules.setHost(host);
-        modules.runApart(
-            {kAppPdfeditModule, kAppAnnotateModule, kAppCalendarModule, kAppRecorderModule},
-            QStringLiteral(QUORVANT_BIN));
+        modules.runApart(QStringLiteral(QUORVANT_BIN));
         modules.onKeep = [](const std::string& name, const std::string& text) {
             kept()[name] = text;
         };
@@ -284,9 +287,17 @@ TEST_F(WindowProcessTest, AnnotationEditorSaysWhyThroughTheProgramAndEnds) {
     EXPECT_FALSE(toasts().front().empty());
 }
 
-TEST_F(WindowProcessTest, CalendarAndRecorderKeepWhatTheyShowedWithTheProgram) {
+// SANE's configuration, for the scanner's processes: the backends listed in `folder`'s dll.conf.
+testing::ScopedEnv saneFolder(const ScratchDir& folder, const char* backends) {
+    std::ofstream(folder / "dll.conf") << backends;
+    return testing::ScopedEnv("SANE_CONFIG_DIR", folder.path().string());
+}
+
+TEST_F(WindowProcessTest, WindowsKeepWhatTheyShowedWithTheProgram) {
+    const testing::ScopedEnv sane = saneFolder(dir_, "");
     for (const auto& [module, name] :
-         {std::pair{kAppCalendarModule, "calendar"}, std::pair{kAppRecorderModule, "recorder"}}) {
+         {std::pair{kAppCalendarModule, "calendar"}, std::pair{kAppRecorderModule, "recorder"},
+          std::pair{kAppScannerModule, "scanner"}}) {
         SCOPED_TRACE(module);
         kept().clear();
         ASSERT_NE(WindowModules::shared().open(module, name), nullptr);
@@ -297,6 +308,35 @@ TEST_F(WindowProcessTest, CalendarAndRecorderKeepWhatTheyShowedWithTheProgram) {
         ASSERT_EQ(kept().size(), 1u);
         EXPECT_FALSE(kept().begin()->second.empty());
     }
+}
+
+// The scanner runs apart with SANE, which the program never maps; the choices the program kept
+// from one of its processes are the next one's, and come back from it as they went.
+TEST_F(WindowProcessTest, ScannerRunsApartAndItsChoicesGoToTheNextProcess) {
+    // No backend: SANE's test backend leaks a string that the leak checker of the window process
+    // can no longer name once SANE has unloaded it.
+    const testing::ScopedEnv sane = saneFolder(dir_, "");
+    WindowModules& modules = WindowModules::shared();
+    const std::string choices = "source=feeder\nresolution=150\ncolor=gray\nformat=png\n";
+    modules.keep("scanner", choices);
+    kept().clear();
+    ASSERT_NE(modules.open(kAppScannerModule, "scanner"), nullptr);
+    const xcb_window_t window = shown(kAppScannerModule);
+    ASSERT_NE(window, 0u);
+    const long long scanner = processOf(kAppScannerModule);
+    EXPECT_FALSE(mapped(scanner, {"libsane"}).empty());
+    EXPECT_TRUE(mapped(::getpid(), {"libsane"}).empty());
+    // Past the look for scanners, which finds none.
+    QTest::qWait(3000);
+    toolbarLightness(window, "window-process-scanner.png");
+
+    screen_.close(window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processOf(kAppScannerModule) == 0; }, 30000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(scanner), 0) != 0; }, 30000));
+    ASSERT_EQ(kept().count("scanner"), 1u);
+    for (const char* line : {"source=feeder\n", "resolution=150\n", "color=gray\n", "format=png\n"})
+        EXPECT_NE(kept()["scanner"].find(line), std::string::npos) << kept()["scanner"];
 }
 
 // A window process started straight from the program's executable, as the program starts one, with
@@ -444,6 +484,19 @@ TEST_F(WindowProcessTest, AProcessThatEndsUnaskedIsToldOfAndItsOpenSentAgain) {
         60000));
     EXPECT_EQ(toasts().size(), 2u);
     EXPECT_EQ(screen_.windowsOf(processOf(kAppPdfeditModule)).size(), 1u);
+}
+
+// A window process that can't be started is named in a notice, and nothing opens in its stead.
+// Last: a set of window processes of its own takes the appearance's news while it lives.
+TEST_F(WindowProcessTest, AWindowProcessThatCantStartIsNamedInANotice) {
+    quorvant_window_host_t host{};
+    host.toast = [](void*, const char* message) { toasts().push_back(message); };
+    const std::map<std::string, std::string> keepsakes;
+    WindowProcesses processes(QString::fromStdString((dir_ / "no-such-program").string()), host,
+                              keepsakes);
+    EXPECT_FALSE(processes.open(kAppScannerModule, "scanner", {}, {}));
+    EXPECT_EQ(processes.processId(kAppScannerModule), 0);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"The scanner couldn\u2019t be opened."});
 }
 
 }  // namespace

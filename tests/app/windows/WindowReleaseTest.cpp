@@ -1,8 +1,9 @@
-// The heavier windows give back what they held once closed, offscreen: the scanner's window goes
-// with its model and SANE, and its module is unloaded until the next open, which loads it again
-// with what the person chose. The PDF editor's and the annotation editor's modules go the same
-// way, each opened, used and closed twice in one process; so do the calendar's (Evolution Data
-// Server's libraries stay) and the recorder's, with the FFmpeg and pocketsphinx modules it loaded.
+// The heavier windows loaded in this process from their real modules, offscreen, as a window
+// process loads its one: each window, closed, is freed with its model, and its module says so
+// (window_released) only once nothing it started is at work, after which the next open makes it
+// afresh with what the window kept: the scanner with SANE and what the person chose, the PDF
+// editor and the annotation editor each opened, used and closed twice, the calendar with its month,
+// the recorder with the FFmpeg and pocketsphinx modules it loads.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,8 +52,8 @@ using namespace quorvant::app;
 namespace {
 
 // SANE keeps the list of its configuration folders in a block it never frees, reachable only while
-// the library is mapped: kept mapped here, the leak checker doesn't count it lost when the module
-// that brought SANE is unloaded.
+// the library is mapped: kept mapped here, the leak checker doesn't count it lost when the library
+// goes at exit.
 [[maybe_unused]] const void* const pinnedSane = ::dlopen("libsane.so.1", RTLD_NOW | RTLD_NODELETE);
 // SANE unloads its backends when it exits; kept mapped, the leak checker can name the test
 // backend in a leak report, so its known leak is matched by the suppressions.
@@ -69,6 +70,28 @@ const std::filesystem::path& saneFolder() {
 // The file a window module is loaded from.
 std::string moduleFile(const char* module) {
     return "libquorvant-" + std::string(module) + ".so";
+}
+
+// How many times a module said a window of it was freed since the last look.
+int& releases() {
+    static int count = 0;
+    return count;
+}
+
+// Whether a module says, within `ms`, that a window of it was freed; what it said is taken.
+bool released(int ms = 20000) {
+    const bool said = QTest::qWaitFor([] { return releases() > 0; }, ms);
+    releases() = 0;
+    return said;
+}
+
+// The window modules with `host` lent, counting what they say they freed; nothing counted yet.
+WindowModules& modulesWithHost(const quorvant_window_host_t& host = {}) {
+    WindowModules& modules = WindowModules::shared();
+    modules.setHost(host);
+    modules.onReleased = [] { ++releases(); };
+    releases() = 0;
+    return modules;
 }
 
 // Whether a file whose name contains `name` is mapped into this process.
@@ -99,7 +122,7 @@ bool isTopLevel(QWidget* widget) {
     return QApplication::topLevelWidgets().contains(widget);
 }
 
-TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
+TEST(WindowReleaseTest, TheClosedScannerIsFreedAndOpensAgain) {
     quorvant::testing::ensureApp();
     // SANE with no backend: nothing to find, nothing slow.
     std::ofstream(saneFolder() / "dll.conf") << "";
@@ -107,11 +130,9 @@ TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
     const std::string file = moduleFile(kAppScannerModule);
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost({});
-    ASSERT_FALSE(mapped(file));
+    WindowModules& modules = modulesWithHost();
 
-    // Twice: the module loads again after it was unloaded, and goes again.
+    // Twice: the window is made afresh after it was freed, and freed again.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const std::set<QWidget*> before = visibleWindows();
@@ -122,16 +143,17 @@ TEST(WindowReleaseTest, TheClosedScannerGoesWithItsModule) {
         EXPECT_TRUE(isTopLevel(window));
 
         window->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppScannerModule); }));
+        EXPECT_TRUE(released());
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(visibleWindows(), before);
         EXPECT_EQ(modules.find(kAppScannerModule, "scanner"), nullptr);
-        EXPECT_FALSE(mapped(file));
+        EXPECT_TRUE(modules.loaded(kAppScannerModule));
     }
-    // Past the scanner's check for an empty list and its next look: nothing of the module was
-    // left to run then.
+    // Past the scanner's check for an empty list and its next look: nothing of the freed window
+    // was left to run then.
     QTest::qWait(ScannerModel::kNoScannerCheckMs + 1000);
-    EXPECT_FALSE(mapped(file));
+    EXPECT_EQ(releases(), 0);
+    EXPECT_EQ(modules.find(kAppScannerModule, "scanner"), nullptr);
 }
 
 // The picker of the window whose selection is `id` now.
@@ -143,14 +165,13 @@ design::Picker* pickerShowing(QWidget* window, const QString& id) {
     return nullptr;
 }
 
-TEST(WindowReleaseTest, TheScannerKeepsItsChoicesAcrossAnUnload) {
+TEST(WindowReleaseTest, TheScannerKeepsItsChoicesForItsNextWindow) {
     quorvant::testing::ensureApp();
     std::ofstream(saneFolder() / "dll.conf") << "test\n";
     const quorvant::testing::ScopedEnv config("SANE_CONFIG_DIR", saneFolder().string());
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost({});
+    WindowModules& modules = modulesWithHost();
 
     std::set<QWidget*> before = visibleWindows();
     ASSERT_NE(modules.open(kAppScannerModule, "scanner"), nullptr);
@@ -167,7 +188,7 @@ TEST(WindowReleaseTest, TheScannerKeepsItsChoicesAcrossAnUnload) {
     }
 
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppScannerModule); }, 20000));
+    ASSERT_TRUE(released());
     ASSERT_TRUE(window.isNull());
 
     before = visibleWindows();
@@ -180,7 +201,7 @@ TEST(WindowReleaseTest, TheScannerKeepsItsChoicesAcrossAnUnload) {
     EXPECT_FALSE(pickerShowing(window, "test:0"));
 
     window->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppScannerModule); }, 20000));
+    EXPECT_TRUE(released());
 }
 
 // The program's notices the windows showed, in order.
@@ -196,7 +217,7 @@ std::vector<std::string>& revealed() {
 }
 
 // A host that lends the program's notice and file manager, as the program does: a window's own
-// notice panel, or the file manager's answer, would outlive its module.
+// notice panel, or the file manager's answer, would outlive its window process.
 quorvant_window_host_t hostWithNotices() {
     quorvant_window_host_t host{};
     host.toast = [](void*, const char* message) { notices().emplace_back(message ? message : ""); };
@@ -206,8 +227,7 @@ quorvant_window_host_t hostWithNotices() {
 
 // The window modules, with a host that lends the program's notices; none said yet.
 WindowModules& modulesWithNotices() {
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost(hostWithNotices());
+    WindowModules& modules = modulesWithHost(hostWithNotices());
     notices().clear();
     return modules;
 }
@@ -232,12 +252,26 @@ void whenDialog(std::function<void(QWidget*)> act, int afterMs = 0) {
     timer->start();
 }
 
-// Answers the next save dialog with `file`.
+// Answers the next save dialog with `file`. The dialog leaves its name field as it is while the
+// field has the focus, which it takes once the dialog is active, and may put its proposed name
+// back as it reads its folder: the file is chosen, the field without the focus, until the choice
+// has held for a few looks.
 void saveAsInTheDialog(const std::filesystem::path& file) {
     whenDialog([file](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         ASSERT_TRUE(files);
-        files->selectFile(QString::fromStdString(file.string()));
+        const QStringList wanted{QString::fromStdString(file.string())};
+        for (int held = 0, tries = 0; held < 3 && tries < 200; ++tries) {
+            if (files->selectedFiles() != wanted) {
+                if (QWidget* focused = files->focusWidget()) focused->clearFocus();
+                files->selectFile(wanted.front());
+                held = 0;
+            } else {
+                ++held;
+            }
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(files->selectedFiles(), wanted);
         static_cast<QDialog*>(files)->accept();
     });
 }
@@ -307,7 +341,7 @@ QLineEdit* fieldWithPlaceholder(QWidget* window, const QString& placeholder) {
     return nullptr;
 }
 
-TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
+TEST(WindowReleaseTest, TheClosedPdfEditorIsFreedAndOpensAgain) {
     quorvant::testing::ensureApp();
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
@@ -316,9 +350,8 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
     ASSERT_TRUE(output("qpdf --check '" + pdf.string() + "' >/dev/null"));
     const std::string file = moduleFile(kAppPdfeditModule);
     WindowModules& modules = modulesWithNotices();
-    ASSERT_FALSE(mapped(file));
 
-    // Twice: loaded again after it was unloaded, the editor reads, draws and finds as before.
+    // Twice: made afresh after it was freed, the editor reads, draws and finds as before.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const std::set<QWidget*> before = visibleWindows();
@@ -350,27 +383,23 @@ TEST(WindowReleaseTest, TheClosedPdfEditorGoesWithItsModule) {
         EXPECT_NE(text->find("Caf\u00e9 menu"), std::string::npos) << *text;
         EXPECT_EQ(revealed(), std::vector<std::string>{copy.string()});
         revealed().clear();
-        if (round == 1) saveScreen(window, "pdfedit-loaded-again.png");
+        if (round == 1) saveScreen(window, "pdfedit-opened-again.png");
 
         window->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppPdfeditModule); }, 20000));
+        EXPECT_TRUE(released());
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(visibleWindows(), before);
         EXPECT_EQ(modules.find(kAppPdfeditModule, "editor"), nullptr);
-        EXPECT_FALSE(mapped(file));
-        // Kept for the life of the process on purpose: GObject types of poppler's GLib face.
-        EXPECT_TRUE(mapped("libpoppler-glib"));
     }
     EXPECT_EQ(notices(), (std::vector<std::string>{"Saved copy-0.pdf", "Saved copy-1.pdf"}));
 }
 
-TEST(WindowReleaseTest, APdfEditorDialogHoldsItsModule) {
+TEST(WindowReleaseTest, APdfEditorDialogHoldsItsEditors) {
     quorvant::testing::ensureApp();
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
     const std::filesystem::path pdf = home.path() / "one.pdf";
     writeTextPdf(pdf);
-    const std::string file = moduleFile(kAppPdfeditModule);
     WindowModules& modules = modulesWithNotices();
 
     std::set<QWidget*> before = visibleWindows();
@@ -378,31 +407,31 @@ TEST(WindowReleaseTest, APdfEditorDialogHoldsItsModule) {
     QPointer<QWidget> window = newWindow(before);
     ASSERT_TRUE(window);
     // Closed, and at once the open dialog: the release that follows the close runs inside the
-    // dialog's event loop, under the module's own call.
+    // dialog's event loop, under the module's own call, and leaves the editors to it.
     window->close();
     bool heldDuringDialog = false;
     whenDialog(
         [&](QWidget* dialog) {
-            heldDuringDialog = modules.loaded(kAppPdfeditModule) && mapped(file);
+            heldDuringDialog = releases() == 0 && modules.find(kAppPdfeditModule, "editor");
             dialog->close();
         },
         300);
     EXPECT_EQ(modules.open(kAppPdfeditModule, "editor"), nullptr);
     EXPECT_TRUE(heldDuringDialog);
-    // Cancelled: nothing opened, and the module goes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppPdfeditModule); }, 20000));
-    EXPECT_FALSE(mapped(file));
+    // Cancelled: nothing opened, and the editors go.
+    EXPECT_TRUE(released());
+    EXPECT_EQ(modules.find(kAppPdfeditModule, "editor"), nullptr);
     // A file that doesn't open says so through the program's notice, and leaves nothing behind.
     notices().clear();
     const std::filesystem::path broken = home.path() / "broken.pdf";
     std::ofstream(broken) << "%PDF-1.4 not really";
     EXPECT_EQ(modules.open(kAppPdfeditModule, "editor", {}, {Path(broken.string())}), nullptr);
     EXPECT_EQ(notices(), std::vector<std::string>{"Couldn\u2019t open broken.pdf"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppPdfeditModule); }, 20000));
-    EXPECT_FALSE(mapped(file));
+    EXPECT_TRUE(released());
+    EXPECT_EQ(modules.find(kAppPdfeditModule, "editor"), nullptr);
 }
 
-TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
+TEST(WindowReleaseTest, TheClosedAnnotationEditorIsFreedAndOpensAgain) {
     quorvant::testing::ensureApp();
     const quorvant::testing::ScratchDir home;
     const quorvant::testing::ScopedEnv user("HOME", home.path().string());
@@ -413,9 +442,8 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "JPG"));
     const std::string file = moduleFile(kAppAnnotateModule);
     WindowModules& modules = modulesWithNotices();
-    ASSERT_FALSE(mapped(file));
 
-    // Twice: libvips, which stays, works again for the module loaded again.
+    // Twice: libvips, started once for the process, works again for the editor made afresh.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const std::set<QWidget*> before = visibleWindows();
@@ -425,7 +453,7 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return newWindow(before) != nullptr; }, 20000));
         QPointer<QWidget> window = newWindow(before);
         EXPECT_EQ(window->windowTitle(), "photo.jpg");
-        if (round == 1) saveScreen(window, "annotate-loaded-again.png");
+        if (round == 1) saveScreen(window, "annotate-opened-again.png");
 
         // Saved as a JPEG through libvips, by the save dialog.
         const std::filesystem::path saved =
@@ -437,23 +465,22 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorGoesWithItsModule) {
         EXPECT_EQ(output("vipsheader -f height '" + saved.string() + "'"), "48\n");
 
         window->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppAnnotateModule); }, 20000));
+        EXPECT_TRUE(released());
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(visibleWindows(), before);
         EXPECT_EQ(modules.find(kAppAnnotateModule, "editor"), nullptr);
-        EXPECT_FALSE(mapped(file));
-        // The library's warnings still reach the program's quiet handlers.
+        // The library's warnings reach the program's quiet handlers.
         glibWarning();
     }
     EXPECT_TRUE(notices().empty()) << notices().front();
 
-    // A picture that can't be read: the program's notice, and the module goes again.
+    // A picture that can't be read: the program's notice, and the editors go again.
     const std::filesystem::path broken = home.path() / "broken.jpg";
     std::ofstream(broken) << "not a picture";
     modules.open(kAppAnnotateModule, "editor", {}, {Path(broken.string())});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppAnnotateModule); }, 20000));
+    EXPECT_TRUE(released());
     EXPECT_EQ(notices(), std::vector<std::string>{"Couldn\u2019t open broken.jpg"});
-    EXPECT_FALSE(mapped(file));
+    EXPECT_EQ(modules.find(kAppAnnotateModule, "editor"), nullptr);
 }
 
 // The scratch home and private session bus a window of the user's services runs with: nothing
@@ -500,15 +527,13 @@ QStringList inkTexts(QWidget* window) {
     return texts;
 }
 
-// The libraries that register GObject types stay; the module's own code, and nothing it alone
-// brought, goes; the month shown comes back with the next window.
-TEST(WindowReleaseTest, TheClosedCalendarGoesWithItsModuleAndKeepsItsMonth) {
+// The window goes with its model once the reads it started came back; the month shown comes back
+// with the next window.
+TEST(WindowReleaseTest, TheClosedCalendarIsFreedAndKeepsItsMonth) {
     quorvant::testing::ensureApp();
     const PrivateSession session;
     const std::string file = moduleFile(kAppCalendarModule);
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost({});
-    ASSERT_FALSE(mapped(file));
+    WindowModules& modules = modulesWithHost();
 
     QString shownTitle;
     for (int round = 0; round < 3; ++round) {
@@ -528,22 +553,20 @@ TEST(WindowReleaseTest, TheClosedCalendarGoesWithItsModuleAndKeepsItsMonth) {
             for (const QString& text : later)
                 if (!texts.contains(text)) shownTitle = text;
             ASSERT_FALSE(shownTitle.isEmpty());
-            saveScreen(window, "calendar-before-unload.png");
+            saveScreen(window, "calendar-before-close.png");
         } else {
             EXPECT_TRUE(texts.contains(shownTitle)) << texts.join(u'|').toStdString();
-            if (round == 1) saveScreen(window, "calendar-after-unload.png");
+            if (round == 1) saveScreen(window, "calendar-opened-again.png");
         }
         // The access check and the day's read run while the window shows; the last round
         // closes at once, with them under way.
         if (round < 2) QTest::qWait(300);
 
         window->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppCalendarModule); }, 30000));
+        EXPECT_TRUE(released(30000));
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(visibleWindows(), before);
-        EXPECT_FALSE(mapped(file));
-        // Kept for the life of the process: they registered their types with GLib.
-        EXPECT_TRUE(mapped("libecal-2.0.so"));
+        EXPECT_EQ(modules.find(kAppCalendarModule, "calendar"), nullptr);
     }
 }
 
@@ -613,31 +636,23 @@ void recordThenClose(QWidget* window, const std::string& loadedLibrary) {
     window->close();
 }
 
-// What the recorder module loaded for a recording goes with it; a recording under way when the
-// window closes ends, complete, before the module goes; the next window opens in the last mode.
-TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
+// A recording under way when the window closes ends, complete, before the window is freed; the
+// next window opens in the last mode.
+TEST(WindowReleaseTest, TheClosedRecorderEndsItsRecordingFirst) {
     quorvant::testing::ensureApp();
     const PrivateSession session;
     const PrivatePulse pulse(session.home.path());
     ASSERT_TRUE(pulse.ready()) << "the sound server didn't start";
-    const std::string file = moduleFile(kAppRecorderModule);
-    WindowModules& modules = WindowModules::shared();
-    modules.setHost({});
-    ASSERT_FALSE(mapped(file));
+    WindowModules& modules = modulesWithHost();
     const auto reopen = [&](const QString& mode) -> QPointer<QWidget> {
         const std::set<QWidget*> before = visibleWindows();
         if (!modules.open(kAppRecorderModule, "recorder", mode)) return nullptr;
         return newWindow(before);
     };
     const auto gone = [&](QPointer<QWidget>& window) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !modules.loaded(kAppRecorderModule); }, 30000));
+        EXPECT_TRUE(released(30000));
         EXPECT_TRUE(window.isNull());
-        EXPECT_FALSE(mapped(file));
-        EXPECT_FALSE(mapped("libquorvant-recording"));
-        EXPECT_FALSE(mapped("libquorvant-speech"));
-        EXPECT_FALSE(mapped("libavcodec"));
-        EXPECT_FALSE(mapped("libavformat"));
-        EXPECT_FALSE(mapped("libpocketsphinx"));
+        EXPECT_EQ(modules.find(kAppRecorderModule, "recorder"), nullptr);
     };
 
     // A voice memo: FFmpeg writes it through the recording module.
@@ -666,7 +681,7 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
     ASSERT_TRUE(show);
     EXPECT_TRUE(show->isVisible());
     EXPECT_TRUE(shownPlaceholders(window).isEmpty());
-    saveScreen(window, "recorder-voice-after-unload.png");
+    saveScreen(window, "recorder-voice-opened-again.png");
     window->close();
     gone(window);
 
@@ -680,7 +695,7 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
     window = reopen(QString());
     ASSERT_TRUE(window);
     EXPECT_TRUE(shownPlaceholders(window).contains(QStringLiteral("Start talking\u2026")));
-    saveScreen(window, "recorder-after-unload.png");
+    saveScreen(window, "recorder-opened-again.png");
     window->close();
     gone(window);
 
@@ -693,7 +708,7 @@ TEST(WindowReleaseTest, TheClosedRecorderGoesWithWhatItLoaded) {
         window = reopen(round == 0 ? QStringLiteral("webcam") : QString());
         ASSERT_TRUE(window);
         QTest::qWait(500);
-        if (round == 1) saveScreen(window, "recorder-webcam-after-unload.png");
+        if (round == 1) saveScreen(window, "recorder-webcam-opened-again.png");
         window->close();
         gone(window);
         for (const char* driver : drivers) EXPECT_FALSE(mapped(driver)) << driver;
