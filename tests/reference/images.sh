@@ -136,8 +136,8 @@ check "imgfilter.mono of a WebP stays WebP" same "${made[0]##*.}" "webp"
 run imgmeta.strip notes.png photo.png
 check "imgmeta.strip leaves no PNG text nor metadata" absent "$(private "${made[@]}")"
 check "imgmeta.strip keeps the pixels" same "$(psnr notes.png "${made[0]}")" "inf"
-check "imgmeta.strip of a tagged PNG keeps its orientation" \
-    same "$(exiftool -n -s3 -Orientation "${made[1]}")" "6"
+check "imgmeta.strip of a tagged PNG keeps its orientation, in the eXIf chunk libvips reads" \
+    same "$(exiftool -n -s3 -Orientation "${made[1]}") $(vipsheader -f orientation "${made[1]}")" "6 6"
 
 # --- removing metadata keeps every frame, page, sample and the colour profile -----------------
 
@@ -322,6 +322,14 @@ check "imgconvert.gif of an animated PNG keeps every frame and its delay" \
 run imgconvert.png moving.png
 check "imgconvert.png of an animated PNG stays animated, every frame kept" \
     same "$(counted "${made[0]}")" "10"
+
+# A mark drawn on an animation is drawn on every frame; pages it can't keep are refused.
+run watermark.corner anim.gif moving.png
+check "watermark keeps every frame of a GIF and an animated PNG, with their delays" \
+    same "$(frames "${made[0]}"), $(counted "${made[1]}")" "3 / 100 200 300, 10"
+check "watermark of a multi-page TIFF fails, says so and writes nothing" \
+    eval '! q run watermark.corner pages.tiff -o "$out" >/dev/null && grep -q "has 3 pages" "$work/stderr" &&
+        ! ls "$out" | grep -q "^pages-watermarked"'
 rm -rf "$out"
 q run imgsplit.frames moving.png -o "$out" >/dev/null
 ffmpeg -v error -i moving.png -vf "select=eq(n\,6)" -frames:v 1 seventh.png

@@ -759,8 +759,11 @@ bool Metadata::stripInPlace(const Path& path) {
         if (orientation) image->exifData()["Exif.Image.Orientation"] = *orientation;
         if (profile) image->setIccProfile(*profile, false);
         image->writeMetadata();
-        // A PNG's other text chunks (author, comment, description) are no metadata to exiv2.
-        if (image->mimeType() == "image/png" && !imgpng::removeText(path)) return false;
+        // A PNG's other text chunks (author, comment, description) are no metadata to exiv2, and
+        // the orientation goes where viewers read it.
+        if (image->mimeType() == "image/png" &&
+            (!imgpng::removeText(path) || !imgpng::keepOrientationOnly(path, orientation)))
+            return false;
         auto back = Exiv2::ImageFactory::open(path.string());
         return back.get() != nullptr && !anyLeft(*back) && !imgpng::hasText(path);
     } catch (const std::bad_alloc&) {

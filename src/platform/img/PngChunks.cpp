@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <zlib.h>
+
 namespace quorvant::imgpng {
 
 namespace {
@@ -61,7 +63,64 @@ bool removable(const Chunk& c) {
     return keyword != "Raw profile type exif" && keyword != "Raw profile type APP1";
 }
 
+bool rewritten(const Path& file, const std::string& bytes) {
+    std::ofstream to(file, std::ios::binary | std::ios::trunc);
+    to.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    to.close();
+    return static_cast<bool>(to);
+}
+
+std::string bigEndian32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// A chunk of `type` holding `data`, with its length and checksum.
+std::string chunk(std::string_view type, std::string_view data) {
+    std::string typed(type);
+    typed += data;
+    const auto crc = ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(typed.data()),
+                             static_cast<uInt>(typed.size()));
+    return bigEndian32(static_cast<std::uint32_t>(data.size())) + typed +
+           bigEndian32(static_cast<std::uint32_t>(crc));
+}
+
+// Big-endian TIFF data of one directory holding the orientation alone.
+std::string orientationExif(std::uint16_t orientation) {
+    std::string tiff("MM\0*\0\0\0\x08", 8);
+    tiff += std::string("\0\x01", 2);                         // one entry
+    tiff += std::string("\x01\x12\0\x03\0\0\0\x01", 8);  // Orientation, SHORT, one value
+    tiff += {static_cast<char>(orientation >> 8), static_cast<char>(orientation), '\0', '\0'};
+    tiff += std::string(4, '\0');  // no next directory
+    return tiff;
+}
+
+bool isExif(const Chunk& c) {
+    if (c.type == "eXIf") return true;
+    if (c.type != "tEXt" && c.type != "zTXt" && c.type != "iTXt") return false;
+    const std::string_view keyword = c.data.substr(0, c.data.find('\0'));
+    return keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
+}
+
 }  // namespace
+
+bool keepOrientationOnly(const Path& file, std::optional<std::uint16_t> orientation) {
+    const std::optional<std::string> bytes = contents(file);
+    if (!bytes) return false;
+    const auto list = chunks(*bytes);
+    if (!list) return false;
+    std::string out(kSignature);
+    bool placed = !orientation || *orientation == 1;
+    for (const Chunk& c : *list) {
+        if (isExif(c)) continue;
+        if (!placed && (c.type == "IDAT" || c.type == "IEND")) {
+            out += chunk("eXIf", orientationExif(*orientation));
+            placed = true;
+        }
+        out.append(*bytes, c.offset, c.size);
+    }
+    return rewritten(file, out);
+}
 
 bool recordsResolution(const Path& file) {
     const std::optional<std::string> bytes = contents(file);
@@ -94,10 +153,7 @@ bool removeText(const Path& file) {
     std::string out(kSignature);
     for (const Chunk& c : *list)
         if (!removable(c)) out.append(*bytes, c.offset, c.size);
-    std::ofstream to(file, std::ios::binary | std::ios::trunc);
-    to.write(out.data(), static_cast<std::streamsize>(out.size()));
-    to.close();
-    return static_cast<bool>(to);
+    return rewritten(file, out);
 }
 
 }  // namespace quorvant::imgpng

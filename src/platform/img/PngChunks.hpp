@@ -2,6 +2,9 @@
 // behind, and whether the file records a resolution at all. Included only inside this layer.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "base/Path.hpp"
 
 namespace quorvant::imgpng {
@@ -17,5 +20,10 @@ bool hasText(const Path& file);
 // Rewrites a PNG without those chunks, every other chunk as it was. False when the file is
 // no PNG or cannot be read or written.
 bool removeText(const Path& file);
+
+// Rewrites a PNG so that its EXIF is the orientation alone, in an eXIf chunk before its pixels
+// (where viewers and libvips look; the metadata library keeps EXIF in a text chunk none of them
+// reads), or no EXIF at all when `orientation` is empty or 1. False as for removeText.
+bool keepOrientationOnly(const Path& file, std::optional<std::uint16_t> orientation);
 
 }  // namespace quorvant::imgpng

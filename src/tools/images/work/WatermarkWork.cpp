@@ -123,20 +123,9 @@ void memeText(Canvas& canvas, const std::string& text, bool top, double fs) {
     Draw::text(canvas, upper, x, y, fk, DrawColor{1, 1, 1, 1}, kMeme, false);
 }
 
-ToolResult watermarkImage(const ToolInput& input, const std::string& mode, const Params& params,
-                          const ToolContext& context) {
-    const Path& file = imagework::oneFile(input);
-    // A letter no font has would be drawn as an empty box.
-    const bool meme = mode == "meme";
-    for (const std::string& shown : meme ? std::vector<std::string>{params["top"], params["bottom"]}
-                                         : std::vector<std::string>{params["text"]}) {
-        const std::string missing =
-            Draw::undrawable(shown, DrawFace{"sans-serif", meme ? kMeme : kMark});
-        if (!missing.empty())
-            throw ToolError::invalidInput("No installed font can draw \u201c" + missing +
-                                          "\u201d.");
-    }
-    Image image = Img::load(file);
+// One picture with the mark of `mode` drawn over it (a caption bar added under it).
+Image marked(const Image& image, const std::string& mode, const Params& params,
+             const ToolContext& context) {
     const std::int64_t W = image.width(), H = image.height();
     const double size = params.number("size");
     // The size sets the caption bar's height: an unbounded one would make an unbounded canvas.
@@ -198,10 +187,48 @@ ToolResult watermarkImage(const ToolInput& input, const std::string& mode, const
         if (!flat) throw cantDraw();
         drawn = *flat;
     }
+    return drawn;
+}
+
+ToolResult watermarkImage(const ToolInput& input, const std::string& mode, const Params& params,
+                          const ToolContext& context) {
+    const Path& file = imagework::oneFile(input);
+    // A letter no font has would be drawn as an empty box.
+    const bool meme = mode == "meme";
+    for (const std::string& shown : meme ? std::vector<std::string>{params["top"], params["bottom"]}
+                                         : std::vector<std::string>{params["text"]}) {
+        const std::string missing =
+            Draw::undrawable(shown, DrawFace{"sans-serif", meme ? kMeme : kMark});
+        if (!missing.empty())
+            throw ToolError::invalidInput("No installed font can draw \u201c" + missing +
+                                          "\u201d.");
+    }
+    const ImageSource source = Img::source(file);
     const ImageType type = imagework::redrawType(file);
     const std::string suffix = mode == "meme" ? "meme" : "watermarked";
-    return ToolResult::makeFiles({imagework::writeOutput(
-        drawn, file, suffix, type.preferredExtension, type, 0.92, false, context)});
+    // An animation stays one: every frame gets the same mark and keeps its delay.
+    if (Img::keepsFrames(source, type)) {
+        const Animation animation = Img::loadAnimation(source);
+        const PixelSize upright = Img::uprightSize(source);
+        imagework::checkFrames(animation.frames.size(), upright.width, upright.height);
+        const Animation made = imagework::redrawFrames(
+            animation,
+            [&](const Image& frame) -> std::optional<Image> {
+                return marked(frame, mode, params, context);
+            },
+            "Couldn\u2019t draw the watermark.");
+        return ToolResult::makeFiles({imagework::writeOutput(
+            made, file, suffix, type.preferredExtension, type, 0.92, false, context)});
+    }
+    // Pages the output can't hold are never left out without a word.
+    if (source.count() > 1)
+        throw ToolError::invalidInput("\u201c" + file.filename().string() + "\u201d has " +
+                                      std::to_string(source.count()) +
+                                      " pages; a mark is drawn on a picture of one page or an "
+                                      "animation.");
+    return ToolResult::makeFiles(
+        {imagework::writeOutput(marked(Img::load(file), mode, params, context), file, suffix,
+                                type.preferredExtension, type, 0.92, false, context)});
 }
 
 }  // namespace
