@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include "base/Temporary.hpp"
@@ -120,6 +121,15 @@ int syncPath(const Path& item) {
 }
 
 }  // namespace
+
+Path OutputNaming::folderFor(const Path& source, const std::optional<Path>& outputDirectory) {
+    if (outputDirectory) {
+        std::error_code ec;
+        std::filesystem::create_directories(*outputDirectory, ec);
+        return *outputDirectory;
+    }
+    return source.parent_path().empty() ? Path(".") : source.parent_path();
+}
 
 Path OutputNaming::url(const Path& source, const std::string& suffix,
                        std::optional<std::string> newExtension, std::optional<Path> folder,

@@ -51,6 +51,10 @@ class OutputNaming {
                          std::optional<std::string> newExtension = {},
                          std::optional<Path> folder = {});
 
+    // The folder an output of `source` goes to: the run's chosen output folder (made when missing),
+    // else the source's own folder.
+    static Path folderFor(const Path& source, const std::optional<Path>& outputDirectory);
+
     // Claims a name and writes `bytes` into it; removes the file again when writing fails.
     static Path writeNew(const Path& source, const std::string& suffix,
                          std::optional<std::string> newExtension, std::optional<Path> folder,

@@ -10,10 +10,6 @@
 
 namespace quorvant::imagework {
 
-// The folder outputs of `source` go to: the chosen output folder (made when missing), else the
-// source's own folder.
-Path outputFolder(const Path& source, const ToolContext& context);
-
 // A new, empty, hidden folder beside the final output; removed with everything in it unless it
 // was placed.
 class TemporaryFolder {

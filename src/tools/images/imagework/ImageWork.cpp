@@ -67,14 +67,8 @@ template <typename Write>
 Path placeOutput(const Path& source, const std::string& suffix, const std::string& extension,
                  const ImageType& type, const ToolContext& context, Write write) {
     Img::checkWritable(type);
-    const Path folder = context.outputDirectory        ? *context.outputDirectory
-                        : source.parent_path().empty() ? Path(".")
-                                                       : source.parent_path();
     // A chosen output folder that does not exist yet is made, as "-o out" asks.
-    if (context.outputDirectory) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
+    const Path folder = OutputNaming::folderFor(source, context.outputDirectory);
     const std::string planned =
         OutputNaming::url(source, suffix, extension, folder).filename().string();
     std::string temp = temporary::pattern(folder);

@@ -33,17 +33,6 @@ Rgba background(const std::string& text) {
     return Rgba{byte(c->r), byte(c->g), byte(c->b), byte(c->a)};
 }
 
-Path folderFor(const Path& first, const ToolContext& context) {
-    const Path folder = context.outputDirectory       ? *context.outputDirectory
-                        : first.parent_path().empty() ? Path(".")
-                                                      : first.parent_path();
-    if (context.outputDirectory) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
-    return folder;
-}
-
 std::int64_t truncated(double v) {
     return static_cast<std::int64_t>(std::clamp(v, -1e15, 1e15));
 }
@@ -226,7 +215,7 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
     if (!sprite)
         return {imagework::writeOutput(*sheet, files.front(), "grid", "png", png, std::nullopt,
                                        false, context)};
-    const Path folder = folderFor(files.front(), context);
+    const Path folder = OutputNaming::folderFor(files.front(), context.outputDirectory);
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
@@ -247,7 +236,7 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
 
 Path animate(const std::vector<Image>& images, const std::vector<Path>& files, std::int64_t cell,
              double delayMs, const ToolContext& context) {
-    const Path folder = folderFor(files.front(), context);
+    const Path folder = OutputNaming::folderFor(files.front(), context.outputDirectory);
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw ToolError::failed(withReason("Couldn\u2019t create GIF.", errno));

@@ -41,17 +41,8 @@ bool writeAll(const Path& path, std::string_view bytes) {
 
 }  // namespace
 
-Path outputFolder(const Path& source, const ToolContext& context) {
-    if (context.outputDirectory) {
-        std::error_code ec;
-        std::filesystem::create_directories(*context.outputDirectory, ec);
-        return *context.outputDirectory;
-    }
-    return source.parent_path().empty() ? Path(".") : source.parent_path();
-}
-
 TemporaryFolder::TemporaryFolder(const Path& source, const ToolContext& context)
-    : source_(source), folder_(outputFolder(source, context)) {
+    : source_(source), folder_(OutputNaming::folderFor(source, context.outputDirectory)) {
     std::string temp = temporary::pattern(folder_);
     if (!::mkdtemp(temp.data()))
         throw ToolError::failed(withReason(
@@ -83,7 +74,7 @@ Path TemporaryFolder::place(const std::string& suffix, const std::string& extens
 
 Path writeBytesOutput(std::string_view bytes, const Path& source, const std::string& suffix,
                       const std::string& extension, const ToolContext& context) {
-    const Path folder = outputFolder(source, context);
+    const Path folder = OutputNaming::folderFor(source, context.outputDirectory);
     const std::string planned =
         OutputNaming::url(source, suffix, extension, folder).filename().string();
     std::string temp = temporary::pattern(folder);

@@ -75,13 +75,7 @@ class TempFile {
 
 Path strip(const Path& file, const ToolContext& context) {
     const ImageSource source = Img::source(file);
-    const Path folder = context.outputDirectory      ? *context.outputDirectory
-                        : file.parent_path().empty() ? Path(".")
-                                                     : file.parent_path();
-    if (context.outputDirectory) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
+    const Path folder = OutputNaming::folderFor(file, context.outputDirectory);
     std::string ext = file.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
     TempFile temp(folder);

@@ -62,14 +62,6 @@ class TemporaryPdf {
     bool placed_ = false;
 };
 
-Path outputFolder(const Path& source, const ToolContext& context) {
-    if (!context.outputDirectory)
-        return source.parent_path().empty() ? Path(".") : source.parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(*context.outputDirectory, ec);
-    return *context.outputDirectory;
-}
-
 ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const Params& params,
                           const ToolContext& context) {
     if (input.kind() != ToolInput::Kind::files || input.files().size() != 1)
@@ -79,7 +71,7 @@ ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const
     const int dpi = renderDpi(params, fast);
     // Languages are checked before any page is rendered or any file begun.
     OcrReader reader(OCRTool::languageCodes(params["langs"]), !fast);
-    const Path folder = outputFolder(file, context);
+    const Path folder = OutputNaming::folderFor(file, context.outputDirectory);
     TemporaryPdf temp(folder);
     std::optional<ocr::PdfWriter> writer;
     // The writer reads every page in the languages of the first (detected on it when left open).

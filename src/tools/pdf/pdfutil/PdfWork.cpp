@@ -20,25 +20,17 @@ double number(const Params& params, const std::string& id) {
     return std::clamp(v, -1e12, 1e12);
 }
 
-Path outputFolder(const Path& source, const ToolContext& context) {
-    if (context.outputDirectory) {
-        std::error_code ec;
-        std::filesystem::create_directories(*context.outputDirectory, ec);
-        return *context.outputDirectory;
-    }
-    return source.parent_path().empty() ? Path(".") : source.parent_path();
-}
-
 std::string plannedName(const Path& source, const std::string& suffix, const std::string& extension,
                         const ToolContext& context) {
-    return OutputNaming::url(source, suffix, extension, outputFolder(source, context))
+    return OutputNaming::url(source, suffix, extension,
+                             OutputNaming::folderFor(source, context.outputDirectory))
         .filename()
         .string();
 }
 
 Path writeNewFile(const Path& source, const std::string& suffix, const std::string& extension,
                   const ToolContext& context, const std::function<void(const Path&)>& write) {
-    const Path folder = outputFolder(source, context);
+    const Path folder = OutputNaming::folderFor(source, context.outputDirectory);
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
@@ -58,7 +50,7 @@ Path writeNewFile(const Path& source, const std::string& suffix, const std::stri
 
 Path writeNewFolder(const Path& source, const std::string& suffix, const ToolContext& context,
                     const std::function<void(const Path&)>& fill) {
-    const Path folder = outputFolder(source, context);
+    const Path folder = OutputNaming::folderFor(source, context.outputDirectory);
     std::string temp = temporary::pattern(folder);
     if (!::mkdtemp(temp.data())) {
         std::error_code ec(errno, std::generic_category());

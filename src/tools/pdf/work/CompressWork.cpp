@@ -96,7 +96,7 @@ ToolResult compress(const ToolInput& input, const std::string& mode, const Param
     if (input.files().empty()) throw ToolError::invalidInput("Add a PDF.");
     const Path& file = input.files().front();
     PdfDocument doc = PdfDocument::open(file, params["password"]);
-    const Path folder = pdfwork::outputFolder(file, context);
+    const Path folder = OutputNaming::folderFor(file, context.outputDirectory);
     std::string temp = temporary::pattern(folder);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
