@@ -31,6 +31,15 @@ struct Pixels {
     std::uint8_t* at(int x, int y) { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
+// The premultiplied pixels of `image`, read from `file`.
+Pixels pixelsOf(const Image& image, const Path& file) {
+    std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+    if (!rgba)
+        throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
+                                      "\u201d.");
+    return Pixels{image.width(), image.height(), std::move(*rgba)};
+}
+
 // Face boxes grown by 15 % of their width left and right and 20 % of their height above and
 // below, so hair, ears and chin are covered too.
 std::vector<Region> faceRegions(const std::vector<vision::Face>& faces, int W, int H) {
@@ -236,19 +245,15 @@ ToolResult subjectImage(const Path& file, const std::string& mode, const Params&
     if ((mode == "sticker" || mode == "subjectcrop") && !(padding >= 0 && padding <= 200))
         throw ToolError::invalidInput("Padding must be between 0 and 200.");
     const Image image = Img::load(file);
-    const int W = image.width(), H = image.height();
-    std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
-    if (!rgba)
-        throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
-                                      "\u201d.");
+    Pixels cut = pixelsOf(image, file);
+    const int W = cut.width, H = cut.height;
     context.checkCancelled();
     const std::size_t count = static_cast<std::size_t>(W) * H;
     std::optional<std::vector<std::uint8_t>> mask =
-        vision::subjectMask(*rgba, W, H, [&] { return context.cancelled(); });
+        vision::subjectMask(cut.rgba, W, H, [&] { return context.cancelled(); });
     context.checkCancelled();
     if (!mask) throw ToolError::failed("No subject found.");
     // The cut-out: everything outside the mask transparent, soft where the mask is grey.
-    Pixels cut{W, H, std::move(*rgba)};
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned m = (*mask)[i];
         if (m == 255) continue;
@@ -327,12 +332,8 @@ ToolResult smartImage(const ToolInput& input, const std::string& mode, const Par
         throw ToolError::invalidInput("Strength must be between 0 and 400.");
     const Path& file = input.files().front();
     const Image image = Img::load(file);
-    const int W = image.width(), H = image.height();
-    std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
-    if (!rgba)
-        throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
-                                      "\u201d.");
-    const Pixels original{W, H, std::move(*rgba)};
+    const Pixels original = pixelsOf(image, file);
+    const int W = original.width, H = original.height;
     const std::vector<vision::Face> faces =
         vision::faces({W, H, intelligencework::grayOverWhite(original.rgba)});
     if (faces.empty())
