@@ -8,37 +8,12 @@ set -u
 # The tests' Python helpers (rawpdf), left uncompiled in the tree.
 export PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 q=$1
-work=$(mktemp -d)
-small="$work/small"
-mkdir -p "$small"
-mounted=0
-cleanup() {
-    [ $mounted -eq 1 ] && umount "$small"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
-# What is judged here is the outcome of a write that runs out of room, not leaks, which the unit
-# and walk suites look for. In a fresh home, a stamp's failure path ends with LeakSanitizer's own
-# tracer crashing while it reads a thread's TLS at exit ("Tracer caught signal 11", a fault of the
-# sanitizer runtime that reports nothing about the program), so leak checking is off for these runs.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-mkdir -p "$HOME"
+source "$(dirname "$0")/small-disk.sh"
 cd "$work" || exit 1
 
 # Room for 32 KiB, every output below being several times that; else files of at most 8 KiB,
 # less than one page split off.
-room_kib=32
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=${room_kib}k,mode=0777 tmpfs "$small" 2>/dev/null; then
-    mounted=1
-    reason="No space left on device"
-    echo "output folder: a ${room_kib} KiB tmpfs"
-else
-    room_kib=8
-    reason="File too large"
-    echo "output folder: files limited to ${room_kib} KiB"
-fi
+small_disk 32
 
 # Twelve pages, each with a picture of random samples (nothing to compress) and a line of text;
 # the same locked; a noisy picture.

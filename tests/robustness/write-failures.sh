@@ -8,20 +8,8 @@
 # Usage: write-failures.sh QUORVANT
 set -u
 q=$(realpath "$1")
-work=$(mktemp -d)
-small="$work/small"
-mkdir -p "$small" "$work/out"
-mounted=0
-cleanup() {
-    [ $mounted -eq 1 ] && umount "$small"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
-# Failing runs are judged here, not leaks, which the unit and walk suites look for.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-mkdir -p "$HOME"
+source "$(dirname "$0")/small-disk.sh"
+mkdir -p "$work/out"
 cd "$work" || exit 1
 
 # A picture of random samples (nothing to compress), a file of 2 MiB, their archive and
@@ -90,16 +78,7 @@ done
 
 # 2. The disk full part-way: room for 32 KiB, every output being several times that; else files
 # of at most 8 KiB.
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=32k,mode=0777 tmpfs "$small" 2>/dev/null; then
-    mounted=1
-    reason="No space left on device"
-    limited=()
-    echo "output folder: a 32 KiB tmpfs"
-else
-    reason="File too large"
-    limited=(sh -c 'trap "" XFSZ && ulimit -f 8 && exec "$@"' sh)
-    echo "output folder: files limited to 8 KiB"
-fi
+small_disk 32
 # An extraction first compares its size with the room there is, and says so.
 for entry in "$convert" "$zip" "$split" "$decrypt" "$drawn" "$recognised"; do
     name=${entry%%|*}

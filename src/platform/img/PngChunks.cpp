@@ -88,7 +88,7 @@ std::string chunk(std::string_view type, std::string_view data) {
 // Big-endian TIFF data of one directory holding the orientation alone.
 std::string orientationExif(std::uint16_t orientation) {
     std::string tiff("MM\0*\0\0\0\x08", 8);
-    tiff += std::string("\0\x01", 2);                         // one entry
+    tiff += std::string("\0\x01", 2);                    // one entry
     tiff += std::string("\x01\x12\0\x03\0\0\0\x01", 8);  // Orientation, SHORT, one value
     tiff += {static_cast<char>(orientation >> 8), static_cast<char>(orientation), '\0', '\0'};
     tiff += std::string(4, '\0');  // no next directory

@@ -13,7 +13,6 @@ namespace quorvant::pdfwork {
 // A parameter's number, 0 when it is not finite, kept within ±10^12.
 double number(const Params& params, const std::string& id);
 
-
 // The name the output would get now, for messages.
 std::string plannedName(const Path& source, const std::string& suffix, const std::string& extension,
                         const ToolContext& context);
