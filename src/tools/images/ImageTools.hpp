@@ -95,7 +95,7 @@ class ImageFilters : public ImageFileTool {
     static constexpr char kId[] = "imgfilter";
     ImageFilters();
     // The image with the mode's look, the same size; reads the parameters as given (no defaults
-    // merged). Throws ToolError.unknownMode for a mode that is not one of the 25, and
+    // merged). Throws ToolError.unknownMode for a mode that is not one it declares, and
     // ToolError.invalidInput for an amount outside 0–100 in the modes that use it. Part of the
     // image module's work.
     static Image apply(const std::string& mode, const Image& image, const Params& params);

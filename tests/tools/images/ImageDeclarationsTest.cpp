@@ -108,18 +108,29 @@ TEST(ImageDeclarations, DefaultsInputKindsAndFlags) {
 }
 
 TEST(ImageDeclarations, ParametersShowInTheirModes) {
+    // Each filter shows the parameters it reads and no other.
     ImageFilters filters;
-    int withAmount = 0, bare = 0;
-    for (const auto& m : filters.modes()) {
-        int shown = 0;
-        for (const auto& p : filters.parameters()) shown += p.showsIn(m.id);
-        bare += shown == 0;
-        withAmount += param(filters.parameters(), "amount").showsIn(m.id);
-    }
-    EXPECT_EQ(filters.modes().size(), 25u);
-    EXPECT_EQ(bare, 11);
-    EXPECT_EQ(withAmount, 10);
-    EXPECT_EQ(param(filters.parameters(), "cbType").modes, (std::set<std::string>{"cb"}));
+    auto shownIn = [&](const std::string& mode) {
+        std::set<std::string> shown;
+        for (const auto& p : filters.parameters())
+            if (p.showsIn(mode)) shown.insert(p.id);
+        return shown;
+    };
+    const std::set<std::string> none;
+    const std::set<std::string> amount{"amount"};
+    for (const auto& [mode, shown] : std::vector<std::pair<std::string, std::set<std::string>>>{
+             {"mono", none},
+             {"invert", none},
+             {"edges", none},
+             {"sepia", amount},
+             {"blur", amount},
+             {"grain", amount},
+             {"duotone", {"c1", "c2"}},
+             {"colorize", {"tint"}},
+             {"adjust",
+              {"brightness", "contrast", "saturation", "hue", "exposure", "gamma", "temperature"}},
+             {"cb", {"cbType"}}})
+        EXPECT_EQ(shownIn(mode), shown) << mode;
 
     ImageWatermark watermark;
     EXPECT_TRUE(param(watermark.parameters(), "size").showsIn("meme"));

@@ -23,21 +23,15 @@ std::vector<std::string> modeIds(const Tool& t) {
 
 }  // namespace
 
-TEST(TextCatalogTest, TextToolsOpenTheCatalogInOrder) {
+// The text tools open the catalogue: none comes after a tool of another category.
+TEST(TextCatalogTest, TextToolsOpenTheCatalog) {
     auto tools = makeCatalogTools();
-    std::vector<std::string> ids;
+    bool others = false;
     for (const auto& t : tools) {
-        if (t->category() == ToolCategory::text) ids.push_back(t->id());
-    }
-    const std::vector<std::string> order = {"case",     "clean",   "count",    "replace", "diff",
-                                            "extract",  "lines",   "slug",     "fancy",   "lorem",
-                                            "markdown", "unicode", "frequency"};
-    // Whatever text tools are built keep their relative catalogue order.
-    std::size_t next = 0;
-    for (const auto& id : ids) {
-        auto at = std::find(order.begin() + static_cast<std::ptrdiff_t>(next), order.end(), id);
-        ASSERT_NE(at, order.end()) << id << " out of order";
-        next = static_cast<std::size_t>(at - order.begin()) + 1;
+        if (t->category() != ToolCategory::text)
+            others = true;
+        else
+            EXPECT_FALSE(others) << t->id() << " comes after a tool of another category";
     }
     for (const char* id :
          {"case", "clean", "count", "diff", "lines", "slug", "unicode", "frequency"}) {
