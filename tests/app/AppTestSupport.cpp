@@ -118,6 +118,40 @@ bool SessionBus::running() const {
     return pid_ > 0 && std::filesystem::exists(socket_);
 }
 
+PrivatePulse::PrivatePulse(const std::filesystem::path& folder)
+    : socket_(folder / "pulse-native"), server_("PULSE_SERVER", "unix:" + socket_.string()) {
+    std::string protocol =
+        "module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1";
+    char* argv[] = {const_cast<char*>("pulseaudio"),
+                    const_cast<char*>("--daemonize=no"),
+                    const_cast<char*>("-n"),
+                    const_cast<char*>("--exit-idle-time=-1"),
+                    const_cast<char*>("--disable-shm=yes"),
+                    const_cast<char*>("-L"),
+                    protocol.data(),
+                    const_cast<char*>("-L"),
+                    const_cast<char*>("module-null-sink sink_name=quorvant_null"),
+                    const_cast<char*>("-L"),
+                    const_cast<char*>("module-sine-source source_name=quorvant_sine"),
+                    nullptr};
+    const ScopedEnv place("XDG_RUNTIME_DIR", folder.string());
+    pid_ = spawnQuietly(argv);
+    for (int i = 0; i < 400 && pid_ > 0; ++i) {
+        if (std::system("pactl info >/dev/null 2>&1") == 0) break;
+        ::usleep(25000);
+    }
+    ready_ = pid_ > 0 && std::system(
+                             "pactl set-default-source quorvant_sine >/dev/null 2>&1 && "
+                             "pactl set-default-sink quorvant_null >/dev/null 2>&1") == 0;
+}
+
+PrivatePulse::~PrivatePulse() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
 }  // namespace quorvant::testing
 
 // fontconfig keeps its caches until the process ends; those are not our leaks. SANE's test

@@ -47,4 +47,22 @@ class SessionBus {
     int pid_ = -1;
 };
 
+// A sound server of the test's own (PulseAudio), listening in `folder`, with a silent output and a
+// 440 Hz sine wave as the default microphone; reached through PULSE_SERVER, by the test and the
+// programs it starts, until it is stopped at the end.
+class PrivatePulse {
+  public:
+    explicit PrivatePulse(const std::filesystem::path& folder);
+    ~PrivatePulse();
+    PrivatePulse(const PrivatePulse&) = delete;
+    PrivatePulse& operator=(const PrivatePulse&) = delete;
+    bool ready() const { return ready_; }
+
+  private:
+    std::filesystem::path socket_;
+    ScopedEnv server_;
+    int pid_ = -1;
+    bool ready_ = false;
+};
+
 }  // namespace quorvant::testing

@@ -3,7 +3,8 @@
 // process maps poppler (SANE) and the test's doesn't; the windows follow the program's appearance
 // as it changes; a window closed as a window manager closes it ends its process, and the next open
 // starts one afresh; what a window says or keeps reaches the program, and comes back to the next
-// process. The lines between the two keep every byte of what they carry.
+// process; a stop signal ends a process as a close does, a recording under way finished. The lines
+// between the two keep every byte of what they carry.
 #include <signal.h>
 #include <xcb/xcb.h>
 
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -376,33 +379,84 @@ class DirectProcess {
     QByteArray heard_;
 };
 
+// The recordings written into `folder`: its files named `.m4a`.
+std::vector<std::filesystem::path> memosIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> memos;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".m4a") memos.push_back(entry.path());
+    return memos;
+}
+
+// The seconds of the first sound stream of `file` as FFmpeg's own prober reads them; -1 when it
+// can't read one.
+double soundSeconds(const std::filesystem::path& file) {
+    const testing::ProgramRun probe = testing::runProgram(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                             "stream=duration", "-of", "csv=p=0", file.string()});
+    if (probe.code != 0 || probe.out.empty()) return -1;
+    try {
+        return std::stod(probe.out);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 // A stop signal (a logout, Ctrl+C in the terminal the program was started from) ends a window
-// process the way "close" ends it: its windows closed, what they keep said to the program, and
-// the exit a shell expects, 128 + the signal, rather than death by the signal.
+// process the way "close" ends it: its windows closed, what they keep said to the program, a
+// recording under way finished into a file that plays, and the exit a shell expects, 128 + the
+// signal, rather than death by the signal.
 TEST_F(WindowProcessTest, AStopSignalEndsAWindowProcessAsCloseDoes) {
     const std::string pdf = letterPdf(dir_);
+    // A home of the test's own, whose Downloads folder takes the recordings, and a sound server
+    // with a sine wave as the microphone.
+    const std::filesystem::path home = dir_ / "home";
+    std::filesystem::create_directories(home / ".config");
+    const testing::ScopedEnv user("HOME", home.string());
+    const testing::ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").string());
+    const testing::PrivatePulse pulse(dir_.path());
+    ASSERT_TRUE(pulse.ready()) << "the sound server didn't start";
     struct Case {
         const char* module;
         const char* window;
+        const char* mode;
         std::vector<std::string> files;
         bool keeps;
+        // Whether a voice memo is recording when the signal comes.
+        bool records;
     };
-    for (const Case& c : {Case{kAppPdfeditModule, "editor", {pdf}, false},
-                          Case{kAppRecorderModule, "recorder", {}, true}}) {
-        SCOPED_TRACE(c.module);
+    for (const Case& c : {Case{kAppPdfeditModule, "editor", "", {pdf}, false, false},
+                          Case{kAppRecorderModule, "recorder", "", {}, true, false},
+                          Case{kAppRecorderModule, "recorder", "voice", {}, true, true}}) {
+        SCOPED_TRACE(std::string(c.module) + " " + c.mode);
         DirectProcess child(c.module);
         ASSERT_GT(child.pid(), 0);
-        QList<QByteArray> open{"open", "1", c.window, ""};
+        QList<QByteArray> open{"open", "1", c.window, c.mode};
         for (const std::string& file : c.files) open.append(QByteArray::fromStdString(file));
         child.say({"appearance", "0"});
         child.say(open);
         EXPECT_TRUE(child.said({"opened", "1"}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowOf(child.pid()) != 0; }, 60000));
+        if (c.records) {
+            // Ctrl+Return records; the memo's file is there from the start, and takes a moment
+            // of sound before the signal.
+            const std::string id = std::to_string(screen_.windowOf(child.pid()));
+            testing::runProgram("/usr/bin/xdotool", {"windowfocus", "--sync", id});
+            testing::runProgram("/usr/bin/xdotool", {"key", "--window", id, "ctrl+Return"});
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return memosIn(home / "Downloads").size() == 1; }, 30000));
+            QTest::qWait(1500);
+        }
         ::kill(static_cast<pid_t>(child.pid()), SIGTERM);
         ASSERT_TRUE(child.process().waitForFinished(30000));
         EXPECT_EQ(child.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.process().exitCode(), 128 + SIGTERM);
         if (c.keeps) EXPECT_TRUE(child.said({"keep"}, 1000));
+        if (c.records) {
+            const std::vector<std::filesystem::path> memos = memosIn(home / "Downloads");
+            ASSERT_EQ(memos.size(), 1u);
+            EXPECT_GT(soundSeconds(memos.front()), 0.5) << memos.front();
+        }
     }
 }
 

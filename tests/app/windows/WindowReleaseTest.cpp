@@ -7,8 +7,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -570,52 +568,6 @@ TEST(WindowReleaseTest, TheClosedCalendarIsFreedAndKeepsItsMonth) {
     }
 }
 
-// A sound server of the test's own: PulseAudio with a silent output and a 440 Hz sine wave as the
-// default microphone, reached through PULSE_SERVER; stopped at the end.
-class PrivatePulse {
-  public:
-    explicit PrivatePulse(const std::filesystem::path& folder)
-        : socket_(folder / "pulse-native"), server_("PULSE_SERVER", "unix:" + socket_.string()) {
-        const std::string protocol =
-            "module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1";
-        const std::string runtime = "XDG_RUNTIME_DIR=" + folder.string();
-        char* argv[] = {const_cast<char*>("pulseaudio"),
-                        const_cast<char*>("--daemonize=no"),
-                        const_cast<char*>("-n"),
-                        const_cast<char*>("--exit-idle-time=-1"),
-                        const_cast<char*>("--disable-shm=yes"),
-                        const_cast<char*>("-L"),
-                        const_cast<char*>(protocol.c_str()),
-                        const_cast<char*>("-L"),
-                        const_cast<char*>("module-null-sink sink_name=quorvant_null"),
-                        const_cast<char*>("-L"),
-                        const_cast<char*>("module-sine-source source_name=quorvant_sine"),
-                        nullptr};
-        const quorvant::testing::ScopedEnv place("XDG_RUNTIME_DIR", folder.string());
-        pid_ = quorvant::testing::spawnQuietly(argv);
-        for (int i = 0; i < 400 && pid_ > 0; ++i) {
-            if (std::system("pactl info >/dev/null 2>&1") == 0) break;
-            ::usleep(25000);
-        }
-        ready_ = pid_ > 0 && std::system(
-                                 "pactl set-default-source quorvant_sine >/dev/null 2>&1 && "
-                                 "pactl set-default-sink quorvant_null >/dev/null 2>&1") == 0;
-    }
-    ~PrivatePulse() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return ready_; }
-
-  private:
-    std::filesystem::path socket_;
-    quorvant::testing::ScopedEnv server_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
-
 // The placeholders of the text areas `window` shows: the mode's own words.
 QStringList shownPlaceholders(QWidget* window) {
     QStringList texts;
@@ -641,7 +593,7 @@ void recordThenClose(QWidget* window, const std::string& loadedLibrary) {
 TEST(WindowReleaseTest, TheClosedRecorderEndsItsRecordingFirst) {
     quorvant::testing::ensureApp();
     const PrivateSession session;
-    const PrivatePulse pulse(session.home.path());
+    const quorvant::testing::PrivatePulse pulse(session.home.path());
     ASSERT_TRUE(pulse.ready()) << "the sound server didn't start";
     WindowModules& modules = modulesWithHost();
     const auto reopen = [&](const QString& mode) -> QPointer<QWidget> {
