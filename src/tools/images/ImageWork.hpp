@@ -41,6 +41,14 @@ inline void checkCanvas(std::int64_t width, std::int64_t height) {
                                       " pixels is more than the 256 megapixels allowed.");
 }
 
+// Makes an empty file under a temporary name in the output folder (or beside the input), runs
+// `write` onto it (given that path and the name the output is planned to have), then renames it
+// onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything. A failed
+// or cancelled write leaves nothing behind.
+Path placeFile(const Path& source, const std::string& suffix, const std::string& extension,
+               const ToolContext& context,
+               const std::function<void(const Path& temp, const std::string& planned)>& write);
+
 // Writes `image` under a temporary name in the output folder (or beside the input) and renames it
 // onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything. A failed
 // or cancelled write leaves nothing behind. `quick` as for `Img::write`.

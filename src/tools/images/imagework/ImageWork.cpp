@@ -59,14 +59,9 @@ std::string redrawExtension(const Path& input, const ImageType& type) {
     return Img::namedType(own) == type ? own : type.preferredExtension;
 }
 
-namespace {
-
-// Runs `write` onto a temporary name in the output folder (or beside the input) and renames the
-// result onto the first free name "<base>-<suffix>[ n].<extension>" without replacing anything.
-template <typename Write>
-Path placeOutput(const Path& source, const std::string& suffix, const std::string& extension,
-                 const ImageType& type, const ToolContext& context, Write write) {
-    Img::checkWritable(type);
+Path placeFile(const Path& source, const std::string& suffix, const std::string& extension,
+               const ToolContext& context,
+               const std::function<void(const Path& temp, const std::string& planned)>& write) {
     // A chosen output folder that does not exist yet is made, as "-o out" asks.
     const Path folder = OutputNaming::folderFor(source, context.outputDirectory);
     const std::string planned =
@@ -86,6 +81,8 @@ Path placeOutput(const Path& source, const std::string& suffix, const std::strin
         throw;
     }
 }
+
+namespace {
 
 // Runs a write of pixels from `source`. Pixels are decoded only as they are written, so a write
 // that fails on a damaged input is reported as that input's fault, naming it; a cancelled run and
@@ -120,28 +117,28 @@ void carryMetadata(const Path& source, const Path& written, const std::string& p
 Path writeOutput(const Image& image, const Path& source, const std::string& suffix,
                  const std::string& extension, const ImageType& type, std::optional<double> quality,
                  bool keepMetadata, const ToolContext& context, bool quick) {
-    return placeOutput(source, suffix, extension, type, context,
-                       [&](const Path& temp, const std::string& planned) {
-                           writeFrom(source, context, [&] {
-                               Img::write(keepMetadata ? Metadata::withXmpOf(source, image) : image,
-                                          temp, type, quality, keepMetadata, context.stop, planned,
-                                          quick);
-                           });
-                           if (keepMetadata) carryMetadata(source, temp, planned);
-                       });
+    Img::checkWritable(type);
+    return placeFile(
+        source, suffix, extension, context, [&](const Path& temp, const std::string& planned) {
+            writeFrom(source, context, [&] {
+                Img::write(keepMetadata ? Metadata::withXmpOf(source, image) : image, temp, type,
+                           quality, keepMetadata, context.stop, planned, quick);
+            });
+            if (keepMetadata) carryMetadata(source, temp, planned);
+        });
 }
 
 Path writeOutput(const Animation& animation, const Path& source, const std::string& suffix,
                  const std::string& extension, const ImageType& type, std::optional<double> quality,
                  bool keepMetadata, const ToolContext& context) {
-    return placeOutput(source, suffix, extension, type, context,
-                       [&](const Path& temp, const std::string& planned) {
-                           writeFrom(source, context, [&] {
-                               Img::write(animation, temp, type, quality, keepMetadata,
-                                          context.stop, planned);
-                           });
-                           if (keepMetadata) carryMetadata(source, temp, planned);
-                       });
+    Img::checkWritable(type);
+    return placeFile(
+        source, suffix, extension, context, [&](const Path& temp, const std::string& planned) {
+            writeFrom(source, context, [&] {
+                Img::write(animation, temp, type, quality, keepMetadata, context.stop, planned);
+            });
+            if (keepMetadata) carryMetadata(source, temp, planned);
+        });
 }
 
 void checkFrames(std::size_t count, std::int64_t width, std::int64_t height) {

@@ -11,6 +11,7 @@
 #include "base/Temporary.hpp"
 #include "base/WriteFailure.hpp"
 #include "core/tool/OutputNaming.hpp"
+#include "tools/images/ImageWork.hpp"
 
 namespace quorvant::imagework {
 
@@ -74,22 +75,12 @@ Path TemporaryFolder::place(const std::string& suffix, const std::string& extens
 
 Path writeBytesOutput(std::string_view bytes, const Path& source, const std::string& suffix,
                       const std::string& extension, const ToolContext& context) {
-    const Path folder = OutputNaming::folderFor(source, context.outputDirectory);
-    const std::string planned =
-        OutputNaming::url(source, suffix, extension, folder).filename().string();
-    std::string temp = temporary::pattern(folder);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw ToolError::failed(withReason("Couldn\u2019t create " + planned + ".", errno));
-    ::fchmod(fd, 0644);
-    try {
-        if (!writeAndClose(fd, bytes))
-            throw ToolError::failed(withReason("Couldn\u2019t write " + planned + ".", errno));
-        context.checkCancelled();
-        return OutputNaming::placeNew(temp, source, suffix, extension, folder);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
+    return placeFile(
+        source, suffix, extension, context, [&](const Path& temp, const std::string& planned) {
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0 || !writeAndClose(fd, bytes))
+                throw ToolError::failed(withReason("Couldn\u2019t write " + planned + ".", errno));
+        });
 }
 
 }  // namespace quorvant::imagework
