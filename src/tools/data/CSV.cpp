@@ -329,4 +329,24 @@ std::string CSV::writeRows(const std::vector<const Row*>& rows, char delimiter) 
     return out;
 }
 
+void CSV::stableSort(std::vector<std::size_t>& items,
+                     const std::function<bool(std::size_t, std::size_t)>& before) {
+    std::vector<std::size_t> buffer(items.size());
+    textrun::Pace pace;
+    for (std::size_t width = 1; width < items.size(); width *= 2) {
+        for (std::size_t lo = 0; lo < items.size(); lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, items.size());
+            const std::size_t hi = std::min(lo + 2 * width, items.size());
+            std::size_t a = lo, b = mid, out = lo;
+            while (a < mid && b < hi) {
+                pace.check();
+                buffer[out++] = before(items[b], items[a]) ? items[b++] : items[a++];
+            }
+            while (a < mid) buffer[out++] = items[a++];
+            while (b < hi) buffer[out++] = items[b++];
+        }
+        items.swap(buffer);
+    }
+}
+
 }  // namespace quorvant

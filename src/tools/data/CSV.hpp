@@ -59,6 +59,12 @@ struct CSV {
     static std::string write(const Table& table, char delimiter);
     // The same for rows held elsewhere, pointed at in the order they are written.
     static std::string writeRows(const std::vector<const Row*>& rows, char delimiter);
+    // Sorts `items` by `before`, keeping the order of items neither comes before: a merge sort
+    // that stays within bounds whatever the comparison answers, since mixed number and text keys
+    // need not form a consistent order. A stop asked for is seen between comparisons
+    // (Cancelled).
+    static void stableSort(std::vector<std::size_t>& items,
+                           const std::function<bool(std::size_t, std::size_t)>& before);
 };
 
 }  // namespace quorvant

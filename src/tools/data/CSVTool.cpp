@@ -43,25 +43,6 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     return value;
 }
 
-// A stable merge sort that stays within bounds whatever the comparison answers, since mixed
-// number and text keys need not form a consistent order.
-void stableSort(std::vector<std::size_t>& items,
-                const std::function<bool(std::size_t, std::size_t)>& before) {
-    std::vector<std::size_t> buffer(items.size());
-    for (std::size_t width = 1; width < items.size(); width *= 2) {
-        for (std::size_t lo = 0; lo < items.size(); lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, items.size());
-            const std::size_t hi = std::min(lo + 2 * width, items.size());
-            std::size_t a = lo, b = mid, out = lo;
-            while (a < mid && b < hi)
-                buffer[out++] = before(items[b], items[a]) ? items[b++] : items[a++];
-            while (a < mid) buffer[out++] = items[a++];
-            while (b < hi) buffer[out++] = items[b++];
-        }
-        items.swap(buffer);
-    }
-}
-
 // Rows without their header: a view into the table read, never a copy of it.
 using Rows = std::span<const Row>;
 
@@ -475,7 +456,7 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
         };
         std::vector<std::size_t> indexes(data.size());
         for (std::size_t k = 0; k < indexes.size(); ++k) indexes[k] = k;
-        stableSort(indexes, [&](std::size_t a, std::size_t b) {
+        CSV::stableSort(indexes, [&](std::size_t a, std::size_t b) {
             return descending ? compare(b, a) < 0 : compare(a, b) < 0;
         });
         std::vector<const Row*> sorted;

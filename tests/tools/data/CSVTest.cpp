@@ -201,3 +201,29 @@ TEST(CSVTest, ReadingStopsPartWay) {
                  Cancelled);
     EXPECT_LT(rows, 10000u);
 }
+
+// Sorting keeps the order of ties, stays within bounds whatever the comparison answers, and ends
+// with Cancelled soon after a stop is asked for part-way through a long sort.
+TEST(CSVTest, SortingIsStableAndStopsPartWay) {
+    std::vector<std::size_t> items{0, 1, 2, 3, 4, 5, 6};
+    const int keys[] = {3, 1, 3, 0, 1, 2, 0};
+    CSV::stableSort(items, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    EXPECT_EQ(items, (std::vector<std::size_t>{3, 6, 1, 4, 5, 0, 2}));
+    std::vector<std::size_t> odd{0, 1, 2, 3, 4};
+    CSV::stableSort(odd, [](std::size_t, std::size_t) { return true; });
+    std::sort(odd.begin(), odd.end());
+    EXPECT_EQ(odd, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+
+    std::stop_source stop;
+    const textrun::Scope scope(stop.get_token());
+    std::vector<std::size_t> many(1 << 20);
+    for (std::size_t k = 0; k < many.size(); ++k) many[k] = many.size() - k;
+    std::size_t compared = 0;
+    EXPECT_THROW(CSV::stableSort(many,
+                                 [&](std::size_t a, std::size_t b) {
+                                     if (++compared == 1000) stop.request_stop();
+                                     return a < b;
+                                 }),
+                 Cancelled);
+    EXPECT_LT(compared, 10000u);
+}
