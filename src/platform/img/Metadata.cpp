@@ -755,15 +755,15 @@ bool Metadata::stripInPlace(const Path& path) {
             if (o >= 1 && o <= 8) orientation = static_cast<std::uint16_t>(o);
         }
         image->clearMetadata();
-        // Only the orientation stays, so the picture still shows upright.
-        if (orientation) image->exifData()["Exif.Image.Orientation"] = *orientation;
+        // Only the orientation stays, so the picture still shows upright (a PNG's is written
+        // below, where viewers read it).
+        const bool png = image->mimeType() == "image/png";
+        if (orientation && !png) image->exifData()["Exif.Image.Orientation"] = *orientation;
         if (profile) image->setIccProfile(*profile, false);
         image->writeMetadata();
         // A PNG's other text chunks (author, comment, description) are no metadata to exiv2, and
         // the orientation goes where viewers read it.
-        if (image->mimeType() == "image/png" &&
-            (!imgpng::removeText(path) || !imgpng::keepOrientationOnly(path, orientation)))
-            return false;
+        if (png && !imgpng::removeText(path, orientation)) return false;
         auto back = Exiv2::ImageFactory::open(path.string());
         return back.get() != nullptr && !anyLeft(*back) && !imgpng::hasText(path);
     } catch (const std::bad_alloc&) {

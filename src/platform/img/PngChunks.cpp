@@ -104,24 +104,6 @@ bool isExif(const Chunk& c) {
 
 }  // namespace
 
-bool keepOrientationOnly(const Path& file, std::optional<std::uint16_t> orientation) {
-    const std::optional<std::string> bytes = contents(file);
-    if (!bytes) return false;
-    const auto list = chunks(*bytes);
-    if (!list) return false;
-    std::string out(kSignature);
-    bool placed = !orientation || *orientation == 1;
-    for (const Chunk& c : *list) {
-        if (isExif(c)) continue;
-        if (!placed && (c.type == "IDAT" || c.type == "IEND")) {
-            out += chunk("eXIf", orientationExif(*orientation));
-            placed = true;
-        }
-        out.append(*bytes, c.offset, c.size);
-    }
-    return rewritten(file, out);
-}
-
 bool recordsResolution(const Path& file) {
     const std::optional<std::string> bytes = contents(file);
     if (!bytes) return false;
@@ -145,14 +127,21 @@ bool hasText(const Path& file) {
     return false;
 }
 
-bool removeText(const Path& file) {
+bool removeText(const Path& file, std::optional<std::uint16_t> orientation) {
     const std::optional<std::string> bytes = contents(file);
     if (!bytes) return false;
     const auto list = chunks(*bytes);
     if (!list) return false;
     std::string out(kSignature);
-    for (const Chunk& c : *list)
-        if (!removable(c)) out.append(*bytes, c.offset, c.size);
+    bool placed = !orientation || *orientation == 1;
+    for (const Chunk& c : *list) {
+        if (removable(c) || isExif(c)) continue;
+        if (!placed && (c.type == "IDAT" || c.type == "IEND")) {
+            out += chunk("eXIf", orientationExif(*orientation));
+            placed = true;
+        }
+        out.append(*bytes, c.offset, c.size);
+    }
     return rewritten(file, out);
 }
 

@@ -17,13 +17,10 @@ bool recordsResolution(const Path& file);
 // the metadata library keeps in one, or the time of its last change (tIME).
 bool hasText(const Path& file);
 
-// Rewrites a PNG without those chunks, every other chunk as it was. False when the file is
-// no PNG or cannot be read or written.
-bool removeText(const Path& file);
-
-// Rewrites a PNG so that its EXIF is the orientation alone, in an eXIf chunk before its pixels
-// (where viewers and libvips look; the metadata library keeps EXIF in a text chunk none of them
-// reads), or no EXIF at all when `orientation` is empty or 1. False as for removeText.
-bool keepOrientationOnly(const Path& file, std::optional<std::uint16_t> orientation);
+// Rewrites a PNG without those chunks and with its EXIF the orientation alone, in an eXIf chunk
+// before its pixels (where viewers and libvips look; the metadata library keeps EXIF in a text
+// chunk none of them reads), or no EXIF at all when `orientation` is empty or 1; every other chunk
+// as it was. False when the file is no PNG or cannot be read or written.
+bool removeText(const Path& file, std::optional<std::uint16_t> orientation);
 
 }  // namespace quorvant::imgpng

@@ -227,7 +227,7 @@ ToolResult watermarkImage(const ToolInput& input, const std::string& mode, const
                                       " pages; a mark is drawn on a picture of one page or an "
                                       "animation.");
     return ToolResult::makeFiles(
-        {imagework::writeOutput(marked(Img::load(file), mode, params, context), file, suffix,
+        {imagework::writeOutput(marked(Img::load(source), mode, params, context), file, suffix,
                                 type.preferredExtension, type, 0.92, false, context)});
 }
 
