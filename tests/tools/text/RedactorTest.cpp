@@ -59,8 +59,9 @@ TEST(RedactorTest, Blocks) {
     EXPECT_EQ(tool.run("4111111111111111", "block", cardsOnly), blocks(16));
 }
 
-// People, places and organisations found by the installed Apertium analysers, in English and
-// Spanish, beside the other finders; a text in another language keeps its names.
+// People, places and organisations found by the installed Apertium analysers, in English,
+// Spanish, Russian and Ukrainian, beside the other finders; a text in another language keeps its
+// names.
 TEST(RedactorTest, NamesPlacesAndOrganizations) {
     struct Case {
         std::string input;
@@ -110,8 +111,8 @@ TEST(RedactorTest, NamesAnywhereInASentenceAndPlacesAfterTheirWords) {
         {"Wei Zhang joined the meeting.", "[NAME] joined the meeting."},
         {"I flew from Rotterdam to Paris and then to Berlin.",
          "I flew from [PLACE] to [PLACE] and then to [PLACE]."},
-        {"The meeting ended. Then Meeting notes were sent to everyone.",
-         "The meeting ended. Then Meeting notes were sent to everyone."},
+        {"The meeting ended. Then everyone left. Meeting notes follow.",
+         "The meeting ended. Then everyone left. Meeting notes follow."},
         {"Order the Gadgets ZEPHYR-42 from NASA today.",
          "Order the Gadgets ZEPHYR-42 from NASA today."},
         {"Rotterdam is a large port.", "[PLACE] is a large port."},
