@@ -394,6 +394,13 @@ std::optional<std::size_t> listedPlace(const std::vector<apertium::Unit>& units,
         if (places::known(names, joined(units, i, to))) end = to;
     }
     if (end && *end == i + 1 && u.known() && !isA(u, "np") && !afterPlaceWord) return std::nullopt;
+    // Before a given name, a surname or another unknown capitalised word, an unknown word starts a
+    // person's name, though some town bears it too.
+    const std::size_t next = i + 1;
+    if (end && *end == next && !u.known() && next < units.size() && open(next) &&
+        units[next].spaced && !units[next].lineStart &&
+        (personal(units[next]) || strange(units[next])))
+        return std::nullopt;
     return end;
 }
 
