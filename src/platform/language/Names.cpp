@@ -535,12 +535,6 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units, const std::stri
             for (std::size_t k = start; k < end; ++k) used[k] = true;
             found.push_back({Kind::person, start, end, joined(units, start, end)});
             i = end - 1;
-        } else if (const std::optional<std::size_t> place = listedPlace(
-                       units, i, open, placeNames,
-                       i > 0 && u.spaced && beforePlace(language, units[i - 1].surface))) {
-            for (std::size_t k = i; k < *place; ++k) used[k] = true;
-            found.push_back({Kind::place, i, *place, joined(units, i, *place)});
-            i = *place - 1;
         } else if (tagged(u, "loc") || tagged(u, "top")) {
             used[i] = true;
             found.push_back({Kind::place, from, from + 1, u.surface});
@@ -557,12 +551,6 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units, const std::stri
             for (std::size_t k = start; k < end; ++k) used[k] = true;
             found.push_back({Kind::person, start, end, joined(units, start, end)});
             i = end - 1;
-        } else if (strange(u) && i > 0 && u.spaced && beforePlace(language, units[i - 1].surface) &&
-                   !(i + 1 < units.size() && units[i + 1].spaced &&
-                     capitalised(units[i + 1].surface))) {
-            // One such word after "from", "to", "in" is a place: "from Rotterdam", "из Москвы".
-            used[i] = true;
-            found.push_back({Kind::place, from, from + 1, u.surface});
         } else if (tagged(u, "al") || tagged(u, "org")) {
             used[i] = true;
             found.push_back({Kind::organization, from, from + 1, u.surface});
@@ -570,6 +558,24 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units, const std::stri
         titled.resize(found.size(), false);
     }
     surnameMentions(units, found, used, titled);
+    // Places the analyser doesn't tag come last, so a surname met again stays that person though
+    // a town bears it ("Ms. Nakamura called. Then Nakamura wrote.").
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (used[i]) continue;
+        const apertium::Unit& u = units[i];
+        const bool afterPlaceWord =
+            i > 0 && u.spaced && beforePlace(language, units[i - 1].surface);
+        std::optional<std::size_t> end = listedPlace(units, i, open, placeNames, afterPlaceWord);
+        // One unknown capitalised word after "from", "to", "in" is a place: "from Rotterdam",
+        // "из Москвы" (GeoNames has the name as it stands alone, "Москва").
+        if (!end && strange(u) && afterPlaceWord &&
+            !(i + 1 < units.size() && units[i + 1].spaced && capitalised(units[i + 1].surface)))
+            end = i + 1;
+        if (!end) continue;
+        for (std::size_t k = i; k < *end; ++k) used[k] = true;
+        found.push_back({Kind::place, i, *end, joined(units, i, *end)});
+        i = *end - 1;
+    }
     std::stable_sort(found.begin(), found.end(),
                      [](const Name& a, const Name& b) { return a.first < b.first; });
     return found;
