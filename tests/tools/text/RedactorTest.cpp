@@ -116,9 +116,8 @@ TEST(RedactorTest, NamesAnywhereInASentenceAndPlacesAfterTheirWords) {
         {"Order the Gadgets ZEPHYR-42 from NASA today.",
          "Order the Gadgets ZEPHYR-42 from NASA today."},
         {"Rotterdam is a large port.", "[PLACE] is a large port."},
-        {"Приехал Иван "
-         "Петров из Москвы.",
-         "Приехал [NAME] из [PLACE]."},
+        {"Приехал Иван Петров из Москвы.", "Приехал [NAME] из [PLACE]."},
+        {"Приїхав Іван Петренко з Києва.", "Приїхав [NAME] з [PLACE]."},
         {"Ayer Wei Zhang viajó desde Rotterdam hasta Madrid.",
          "Ayer [NAME] viajó desde [PLACE] hasta [PLACE]."},
     };
