@@ -100,6 +100,35 @@ TEST(ToolTest, NumberParametersAreBoundedByTheirDeclaration) {
     EXPECT_THROW(tool.raisedInteger({}, "missing"), std::logic_error);
 }
 
+TEST(ToolTest, ModesReadANumberAsTheDeclarationSays) {
+    // "size" is read in "big" and "small" only, from 1 to 50.
+    struct Sized : Tool {
+        Sized()
+            : Tool({.id = "sized",
+                    .title = "Sized",
+                    .modes = {{"big", "Big"}, {"small", "Small"}, {"plain", "Plain"}},
+                    .parameters = {ToolParameter::number(
+                        "size", "Size", 10, 1, 50, 1, std::set<std::string>{"big", "small"})}}) {}
+        ToolResult perform(const ToolInput&, const std::string&, const Params&,
+                           const ToolContext&) const override {
+            return ToolResult::makeText("");
+        }
+    } sized;
+    EXPECT_EQ(sized.checkedNumber({{"size", "1,5"}}, "big", "size"), 15);
+    EXPECT_EQ(sized.checkedNumber({{"size", "50"}}, "small", "size"), 50);
+    // A mode the parameter is not declared for doesn't read it, whatever it holds.
+    EXPECT_EQ(sized.checkedNumber({{"size", "1e300"}}, "plain", "size"), std::nullopt);
+    for (const char* value : {"0", "51", "-1", "1e300", "inf", "nan"})
+        EXPECT_EQ(quorvant::testing::errorMessage([&] {
+                      sized.checkedNumber({{"size", value}}, "big", "size");
+                  }),
+                  "Size must be a number from 1 to 50.")
+            << value;
+    EXPECT_TRUE(sized.parameter("size").showsIn("small"));
+    EXPECT_FALSE(sized.parameter("size").showsIn("plain"));
+    EXPECT_THROW(sized.parameter("missing"), std::logic_error);
+}
+
 TEST(ToolTest, Categories) {
     ASSERT_EQ(allCategories().size(), 15u);
     EXPECT_EQ(categoryId(allCategories().front()), "text");
