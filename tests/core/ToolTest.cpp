@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "TestSupport.hpp"
+#include "core/tool/DeclaredParams.hpp"
 #include "core/tool/Tool.hpp"
 
 using namespace quorvant;
@@ -114,19 +115,19 @@ TEST(ToolTest, ModesReadANumberAsTheDeclarationSays) {
             return ToolResult::makeText("");
         }
     } sized;
-    EXPECT_EQ(sized.checkedNumber({{"size", "1,5"}}, "big", "size"), 15);
-    EXPECT_EQ(sized.checkedNumber({{"size", "50"}}, "small", "size"), 50);
+    EXPECT_EQ(declared::checkedNumber(sized, {{"size", "1,5"}}, "big", "size"), 15);
+    EXPECT_EQ(declared::checkedNumber(sized, {{"size", "50"}}, "small", "size"), 50);
     // A mode the parameter is not declared for doesn't read it, whatever it holds.
-    EXPECT_EQ(sized.checkedNumber({{"size", "1e300"}}, "plain", "size"), std::nullopt);
+    EXPECT_EQ(declared::checkedNumber(sized, {{"size", "1e300"}}, "plain", "size"), std::nullopt);
     for (const char* value : {"0", "51", "-1", "1e300", "inf", "nan"})
         EXPECT_EQ(quorvant::testing::errorMessage([&] {
-                      sized.checkedNumber({{"size", value}}, "big", "size");
+                      declared::checkedNumber(sized, {{"size", value}}, "big", "size");
                   }),
                   "Size must be a number from 1 to 50.")
             << value;
-    EXPECT_TRUE(sized.parameter("size").showsIn("small"));
-    EXPECT_FALSE(sized.parameter("size").showsIn("plain"));
-    EXPECT_THROW(sized.parameter("missing"), std::logic_error);
+    EXPECT_TRUE(declared::readIn(sized, "size", "small"));
+    EXPECT_FALSE(declared::readIn(sized, "size", "plain"));
+    EXPECT_THROW(declared::readIn(sized, "missing", "big"), std::logic_error);
 }
 
 TEST(ToolTest, Categories) {

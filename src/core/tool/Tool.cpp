@@ -146,28 +146,14 @@ bool Tool::modeNeedsModel(const std::string& mode) const {
     return false;
 }
 
-const ToolParameter& Tool::parameter(const std::string& id) const {
-    for (const auto& p : decl_.parameters) {
-        if (p.id == id) return p;
-    }
-    throw std::logic_error(decl_.id + " declares no parameter \"" + id + "\"");
-}
-
 const ToolParameter::Number& Tool::numberRange(const std::string& id) const {
-    if (const auto* n = parameter(id).numberKind()) return *n;
+    for (const auto& p : decl_.parameters) {
+        if (p.id == id) {
+            if (const auto* n = p.numberKind()) return *n;
+            break;
+        }
+    }
     throw std::logic_error(decl_.id + " declares no number parameter \"" + id + "\"");
-}
-
-std::optional<double> Tool::checkedNumber(const Params& params, const std::string& mode,
-                                          const std::string& id) const {
-    const auto& range = numberRange(id);
-    if (!parameter(id).showsIn(mode)) return std::nullopt;
-    const double value = params.number(id);
-    if (!(value >= range.min && value <= range.max))
-        throw ToolError::invalidInput(parameter(id).title + " must be a number from " +
-                                      Params::format(range.min) + " to " +
-                                      Params::format(range.max) + ".");
-    return value;
 }
 
 std::int64_t Tool::clampedInteger(const Params& params, const std::string& id) const {

@@ -198,16 +198,8 @@ class Tool {
     // …or only raised to the declared minimum, for values the tool takes above the range as they
     // are. Both throw std::logic_error when `id` is not a declared number parameter.
     std::int64_t raisedInteger(const Params& params, const std::string& id) const;
-    // Declared parameter `id` (its modes: `showsIn`); throws std::logic_error when there is none.
-    const ToolParameter& parameter(const std::string& id) const;
     // The declared range of number parameter `id`; throws std::logic_error when there is none.
     const ToolParameter::Number& numberRange(const std::string& id) const;
-    // The declaration is also the one source of the modes that read a parameter. Number parameter
-    // `id` as `mode` reads it: none in a mode it is not declared for, else its value
-    // (Params::number), refused with ToolError.invalidInput ("<title> must be a number from <min>
-    // to <max>.") outside the declared range. For work that takes no value past those bounds.
-    std::optional<double> checkedNumber(const Params& params, const std::string& mode,
-                                        const std::string& id) const;
 
   protected:
     const ToolDeclaration& declaration() const { return decl_; }

@@ -12,6 +12,7 @@
 #include "ImageFixtures.hpp"
 #include "TestSupport.hpp"
 #include "core/json/Json.hpp"
+#include "core/tool/DeclaredParams.hpp"
 #include "platform/img/Img.hpp"
 #include "tools/images/ImageTools.hpp"
 
@@ -148,9 +149,8 @@ TEST_F(ImageEffectsTest, EveryModeDeclaredWithTheAmountReadsAndChecksIt) {
     // Large enough for the smallest pixel, dot and cell sizes to grow with the amount.
     const Path file = fixture("p.png", photo(240, 180));
     ImageFilters filters;
-    const ToolParameter& amount = filters.parameter("amount");
     for (const ToolMode& mode : filters.modes()) {
-        if (amount.showsIn(mode.id)) {
+        if (declared::readIn(filters, "amount", mode.id)) {
             EXPECT_NE(bytes(run(filters, file, mode.id, {{"amount", "0"}})),
                       bytes(run(filters, file, mode.id, {{"amount", "100"}})))
                 << mode.id;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/tool/DeclaredParams.hpp"
 #include "platform/img/Effects.hpp"
 #include "tools/design/RGB.hpp"
 #include "tools/images/ImageTools.hpp"
@@ -109,7 +110,7 @@ Image ImageFilters::apply(const std::string& mode, const Image& image, const Par
     // The amount sizes blur, pixel, cell and dot kernels: past the declared 100 % they would grow
     // without end. The modes that read it are those the declaration shows it in.
     static const ImageFilters tool;
-    const double a = tool.checkedNumber(params, mode, "amount").value_or(0) / 100;
+    const double a = declared::checkedNumber(tool, params, mode, "amount").value_or(0) / 100;
     const double L = std::max(image.width(), image.height());
     switch (step) {
         case Step::mono:
