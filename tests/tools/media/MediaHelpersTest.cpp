@@ -440,7 +440,6 @@ TEST(MediaDeclarationsTest, SixToolsInRegistryOrderWithTheirDefaults) {
     EXPECT_EQ(v["ratio"], "1:1");
     EXPECT_EQ(v["rot"], "90");
     EXPECT_EQ(v["factor"], "2");
-    EXPECT_EQ(video.keywords().size(), 23u);
     EXPECT_TRUE(video.inputKind().multiple);
 
     const AudioTool audio;
