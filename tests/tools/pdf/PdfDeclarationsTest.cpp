@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/pdf/PageFormats.hpp"
 #include "tools/pdf/PdfTools.hpp"
 
 using namespace quorvant;
@@ -128,6 +129,28 @@ TEST(PdfDeclarationsTest, WhereParametersShow) {
     }
     EXPECT_EQ(shownIn(img2pdf, "size"), (std::set<std::string>{"paper"}));
     EXPECT_EQ(shownIn(doc2pdf, "size"), (std::set<std::string>{"convert"}));
+}
+
+TEST(PdfDeclarationsTest, PagesAreDrawnInTheFormatsTheTableOffersForThem) {
+    PDFToImages pdf2img;
+    std::vector<std::string> offered;
+    for (const ImageFormat& f : imgformats::all())
+        if (f.pdfPages) offered.push_back(f.choice);
+    std::vector<std::string> modes;
+    for (const ToolMode& m : pdf2img.modes()) {
+        modes.push_back(m.id);
+        ASSERT_NE(pdfwork::pageFormat(m.id), nullptr) << m.id;
+        EXPECT_EQ(m.title, pdfwork::pageFormat(m.id)->title);
+    }
+    EXPECT_EQ(modes, offered);
+    // The page renderer's own module draws PNG and JPEG (also asked for as "jpeg"), the PDF
+    // module the others.
+    for (const char* mode : {"png", "jpg", "jpeg"})
+        EXPECT_TRUE(pdfwork::drawnByRenderer(*pdfwork::pageFormat(mode))) << mode;
+    for (const char* mode : {"heic", "tiff"})
+        EXPECT_FALSE(pdfwork::drawnByRenderer(*pdfwork::pageFormat(mode))) << mode;
+    for (const char* mode : {"jfif", "PNG", "webp", "", "../png"})
+        EXPECT_EQ(pdfwork::pageFormat(mode), nullptr) << mode;
 }
 
 TEST(PdfDeclarationsTest, WhatEachToolAccepts) {
