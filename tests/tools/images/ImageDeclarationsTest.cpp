@@ -1,8 +1,10 @@
 // The image tools' declarations and the modes worked out from the writable types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "platform/img/ImageFormats.hpp"
 #include "tools/images/ImageTools.hpp"
 
 using namespace quorvant;
@@ -60,6 +62,18 @@ TEST_F(WritableTypes, ModesAndQualityFollowWhatCanBeWritten) {
         EXPECT_EQ(modeIds(compress), c.compressModes);
         EXPECT_FALSE(param(convert.parameters(), "keepMeta").modes.has_value());
     }
+}
+
+TEST(ImageDeclarations, TheConverterSaysOfEachFormatWhatTheTableSays) {
+    ImageConvert convert;
+    for (const ToolMode& mode : convert.modes()) {
+        const auto hint = std::find_if(convert.hints().begin(), convert.hints().end(),
+                                       [&](const ModeText& h) { return h.mode == mode.id; });
+        ASSERT_NE(hint, convert.hints().end()) << mode.id;
+        EXPECT_EQ(hint->text, imgformats::bySuffix(mode.id)->hint);
+    }
+    EXPECT_EQ(ImageConvert().hints().front().text,
+              "Lossless. Best for screenshots, logos and anything with text.");
 }
 
 TEST(ImageDeclarations, DefaultsInputKindsAndFlags) {
