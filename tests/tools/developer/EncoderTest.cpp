@@ -186,7 +186,9 @@ TEST(EncoderTest, Declaration) {
     for (const auto& [mode, title] : std::vector<std::pair<std::string, std::string>>{
              {"b64e", "Base64 encode"}, {"htmld", "HTML entities decode"}, {"rot13", "ROT13"}})
         for (const ToolMode& declared : encoder.modes())
-            if (declared.id == mode) EXPECT_EQ((Command{&encoder, declared}).title(), title);
+            if (declared.id == mode) {
+                EXPECT_EQ((Command{&encoder, declared}).title(), title);
+            }
 }
 
 }  // namespace

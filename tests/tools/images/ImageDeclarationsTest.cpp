@@ -118,7 +118,9 @@ TEST(ImageDeclarations, DefaultsInputKindsAndFlags) {
         EXPECT_FALSE(t.modeTitlesStandalone()) << t.id();
         EXPECT_EQ(t.category(), c.category) << t.id();
         EXPECT_EQ(t.inputKind().kind, c.input) << t.id();
-        if (c.input == files) EXPECT_EQ(t.inputKind().multiple, c.multiple) << t.id();
+        if (c.input == files) {
+            EXPECT_EQ(t.inputKind().multiple, c.multiple) << t.id();
+        }
         EXPECT_EQ(t.runsLive(), c.runsLive) << t.id();
     }
 }

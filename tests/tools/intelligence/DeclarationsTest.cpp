@@ -78,7 +78,9 @@ TEST(IntelligenceDeclarations, ToolsWithTheirModesAndDefaults) {
               "Summarize, rewrite, proofread, change tone, make a list, answer questions about "
               "text. A local language model; nothing leaves your computer.");
     for (const ToolMode& m : upscale.modes())
-        if (m.id == "4") EXPECT_EQ(m.title, "4\u00d7");
+        if (m.id == "4") {
+            EXPECT_EQ(m.title, "4\u00d7");
+        }
     EXPECT_EQ(param(erase, "rect").defaultValue, "80, 90, 18, 8");
     EXPECT_EQ(param(erase, "size").defaultValue, "12");
     EXPECT_EQ(param(ocr, "level").defaultValue, "accurate");

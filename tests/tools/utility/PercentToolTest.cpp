@@ -101,7 +101,9 @@ TEST(PercentToolTest, DeclarationAndUnknownMode) {
     EXPECT_EQ(defaults["bill"], "84.5");
     EXPECT_EQ(defaults["extra"], "0");
     for (const auto& p : tool.parameters())
-        if (p.id == "rate") EXPECT_TRUE(p.showsIn("tax"));
+        if (p.id == "rate") {
+            EXPECT_TRUE(p.showsIn("tax"));
+        }
     try {
         tool.run("", "half", Params{});
         FAIL();
