@@ -12,6 +12,7 @@
 #include "ImageFixtures.hpp"
 #include "TestSupport.hpp"
 #include "core/json/Json.hpp"
+#include "core/tool/DeclaredParams.hpp"
 #include "platform/img/Img.hpp"
 #include "tools/images/ImageTools.hpp"
 
@@ -144,16 +145,26 @@ TEST_F(ImageEffectsTest, PosterizeLevelsFollowTheAmount) {
     }
 }
 
-TEST_F(ImageEffectsTest, AmountOutsideItsRangeIsRefusedWhereItSizesTheEffect) {
-    const Path file = fixture("p.png", photo(32, 24));
+TEST_F(ImageEffectsTest, EveryModeDeclaredWithTheAmountReadsAndChecksIt) {
+    // Large enough for the smallest pixel, dot and cell sizes to grow with the amount.
+    const Path file = fixture("p.png", photo(240, 180));
     ImageFilters filters;
-    for (const char* mode : {"blur", "pixelate", "crystal", "halftone", "sepia"})
-        for (const char* amount : {"101", "-1", "1e300", "inf", "nan"})
-            EXPECT_EQ(failure(filters, file, mode, {{"amount", amount}}),
-                      "p.png: Amount must be a number from 0 to 100.")
-                << mode << " " << amount;
-    // Modes that never read it do not care.
-    EXPECT_EQ(qt::open(run(filters, file, "mono", {{"amount", "1e300"}}).string()).width(), 32);
+    for (const ToolMode& mode : filters.modes()) {
+        if (declared::readIn(filters, "amount", mode.id)) {
+            EXPECT_NE(bytes(run(filters, file, mode.id, {{"amount", "0"}})),
+                      bytes(run(filters, file, mode.id, {{"amount", "100"}})))
+                << mode.id;
+            for (const char* value : {"101", "-1", "1e300", "inf", "nan"})
+                EXPECT_EQ(failure(filters, file, mode.id, {{"amount", value}}),
+                          "p.png: Amount must be a number from 0 to 100.")
+                    << mode.id << " " << value;
+        } else {
+            // Modes that never read it do not care.
+            EXPECT_EQ(qt::open(run(filters, file, mode.id, {{"amount", "1e300"}}).string()).width(),
+                      240)
+                << mode.id;
+        }
+    }
     // Unknown modes fail first, from the static entry too.
     EXPECT_EQ(qt::errorMessage([&] { ImageFilters::apply("glow", Img::load(file), {}); }),
               "Unknown mode \u201cglow\u201d.");
