@@ -29,6 +29,9 @@ struct RunOptions {
     std::function<void(double)> progress;
     // Asks the run to stop; the tool then throws Cancelled.
     std::stop_token stop;
+    // Where a text tool whose result may be far larger than its input passes it on as it is made
+    // (ToolContext::resultSink); the result then holds only what is left. None: whole.
+    TextSink* resultSink = nullptr;
 };
 
 struct Resolved {

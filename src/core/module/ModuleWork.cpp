@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/module/ModuleSeam.hpp"
+#include "core/tool/RunOutputs.hpp"
 
 namespace quorvant {
 
@@ -174,8 +175,11 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
             };
         }
         const StopWatch watch(request->stop, context);
-        held->result.emplace(
-            found->perform(input, std::string(seam::view(request->mode)), params, context));
+        // The module's own note of what the run publishes: a stop takes it back here, before
+        // the program hears that the run was cancelled.
+        held->result.emplace(runoutputs::run(context.stop, [&] {
+            return found->perform(input, std::string(seam::view(request->mode)), params, context);
+        }));
         handOver(*held, *out);
     } catch (...) {
         QuorvantResult failed{};

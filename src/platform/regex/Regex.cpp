@@ -300,6 +300,22 @@ UBool U_CALLCONV onNextStart(const void* context, std::int64_t) {
     return true;
 }
 
+// Looks at the run's stop request once every so many turns of a loop over matches: where every
+// search finds a match at once, the search's own callbacks are seldom asked, and a replacement
+// over a long text matched all along would not see a stop until it ends.
+class StopPace {
+  public:
+    void check() {
+        if (--left_ != 0) return;
+        left_ = kEvery;
+        if (icustop::requested()) throw ToolError::failed(icustop::kStopped);
+    }
+
+  private:
+    static constexpr std::uint32_t kEvery = 1024;
+    std::uint32_t left_ = kEvery;
+};
+
 class Matcher {
   public:
     explicit Matcher(const Regex::Impl& impl)
@@ -469,7 +485,9 @@ void Regex::forEachMatch(std::string_view text, const std::function<bool(const M
     m.reset(subject);
     OffsetMapper mapper(text);
     OffsetScratch scratch;
+    StopPace pace;
     while (m.find()) {
+        pace.check();
         if (!onMatch(readMatch(*m, text, mapper, scratch, groupText))) break;
     }
 }
@@ -493,7 +511,9 @@ void Regex::forEachMatchFrom(const Subject& subject,
     OffsetMapper mapper(text);
     UnitMapper starts(text);
     OffsetScratch scratch;
+    StopPace pace;
     for (std::size_t from = 0; from <= text.size();) {
+        pace.check();
         const std::size_t at = nextStart(from);
         if (at == std::string_view::npos || at > text.size()) break;
         const UnitMapper::Scalar scalar = starts.scalarAt(at);
@@ -562,7 +582,9 @@ void checkResultSize(Matcher& m, const icu::UnicodeString& subject,
     if (literal <= 1 || literal * (static_cast<std::int64_t>(subject.length()) + 1) <= limit)
         return;
     std::int64_t matches = 0;
+    StopPace pace;
     while (m.find()) {
+        pace.check();
         if (++matches * literal > limit) throw tooLargeResult();
     }
     m.reset(subject);
@@ -614,7 +636,9 @@ void replaceLiteral(const Regex::Impl& impl, std::string_view text, std::string_
                    : std::string_view::npos;
     };
     std::size_t count = 0;
+    StopPace pace;
     for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + needle.size())) {
+        pace.check();
         ++count;
         if (!all) break;
     }
@@ -643,6 +667,7 @@ void replaceLiteral(const Regex::Impl& impl, std::string_view text, std::string_
     char* out = room(kept + count * expansion.size());
     std::size_t copied = 0;
     for (std::size_t at = next(0), done = 0; done < count; at = next(at + needle.size()), ++done) {
+        pace.check();
         copyOut(out, text.substr(copied, at - copied));
         copyOut(out, expansion);
         copied = at + needle.size();
@@ -668,7 +693,9 @@ std::string replaceByEngine(const Regex::Impl& impl, std::string_view text,
     const bool plain = templ.indexOf(u'$') < 0 && templ.indexOf(u'\\') < 0;
     const std::string plainText = plain ? toUtf8(templ) : std::string();
     icu::UnicodeString filled;  // the text before one match and its replacement
+    StopPace pace;
     while (m.find()) {
+        pace.check();
         UErrorCode status = U_ZERO_ERROR;
         if (plain) {
             const std::int32_t start = m->start(status);
