@@ -23,6 +23,7 @@
 #include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
 #include "core/headless/Headless.hpp"
+#include "core/tool/ResultWriter.hpp"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "core/search/NearestName.hpp"
 #include "core/tool/ModesTakingOneFile.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/RunOutputs.hpp"
 #include "core/util/Quote.hpp"
 
@@ -190,7 +191,7 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
     context.outputDirectory = request.outputDirectory;
     context.progress = options.progress;
     context.stop = options.stop;
-    context.resultSink = options.resultSink;
+    const textrun::SinkScope sinkScope(options.resultSink, &tool);
     ToolResult result = runoutputs::run(
         context.stop, [&] { return tool.perform(input, resolved.mode, params, context); });
     // Files are in it already; an image is written there next, by the front end.

@@ -16,15 +16,6 @@ class TextStream {
     virtual std::size_t sizeHint() const { return 0; }
 };
 
-// Where a text result may go as it is made, for a front end that passes it on as it comes (the
-// command line, to its standard output): a large result is then never held whole. Throws
-// ToolError when it can't take more.
-class TextSink {
-  public:
-    virtual ~TextSink() = default;
-    virtual void write(std::string_view piece) = 0;
-};
-
 // A stream over text already in memory.
 class StringTextStream : public TextStream {
   public:

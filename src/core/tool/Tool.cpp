@@ -200,7 +200,7 @@ ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, co
     Params storage;
     const Params& merged = withDefaults(params, storage);
     PromptWatch watch;
-    const textrun::Scope stopScope(context.stop, context.resultSink, this);
+    const textrun::Scope stopScope(context.stop);
     std::string text;
     try {
         text = input.stream() ? runStream(*input.stream(), mode, merged)

@@ -247,9 +247,6 @@ struct ToolContext {
     std::optional<Path> outputDirectory;
     std::function<void(double)> progress;
     std::stop_token stop;
-    // Where a text tool may pass its result on as it makes it; none when the front end takes
-    // the result whole (core/tool/TextRunStop.hpp: ResultWriter).
-    TextSink* resultSink = nullptr;
 
     // The output folder, else the user's Downloads folder.
     Path fallbackDirectory() const;

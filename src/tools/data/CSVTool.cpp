@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/ResultLimit.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextRunStop.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"

@@ -9,6 +9,7 @@
 
 #include "base/ResultLimit.hpp"
 #include "base/Utf8.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextRunStop.hpp"
 #include "core/tool/ToolValues.hpp"
 #include "core/util/Whitespace.hpp"

@@ -1,7 +1,7 @@
 // The Markdown tool's five conversions over the shared renderer, extractor and slug tool.
 #include "tools/text/MarkdownTool.hpp"
 
-#include "core/tool/TextRunStop.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Unicode.hpp"
