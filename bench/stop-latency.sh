@@ -46,30 +46,8 @@ with open(f"{work}/big.json", "w") as f:
                            for k in range(800_000)) + "]")
 PY
 
-# A disk whose flushes take a second each; each flush, as it begins, leaves a numbered mark in
-# $SLOW_SYNC_MARKS.
-cat >"$work/slow.c" <<'C'
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
-static void slow(void) {
-    static int count;
-    const char* marks = getenv("SLOW_SYNC_MARKS");
-    if (marks) {
-        char path[4096];
-        snprintf(path, sizeof path, "%s/%d", marks, __atomic_add_fetch(&count, 1, __ATOMIC_SEQ_CST));
-        int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
-    }
-    struct timespec left = {1, 0};
-    while (nanosleep(&left, &left) != 0) {}
-}
-int fsync(int fd) { (void)fd; slow(); return 0; }
-int fdatasync(int fd) { (void)fd; slow(); return 0; }
-C
-cc -shared -fPIC -o "$work/slow.so" "$work/slow.c"
+# A disk whose flushes take a second each, each leaving a numbered mark in $SLOW_SYNC_MARKS.
+cc -shared -fPIC -o "$work/slow.so" "$top/tests/robustness/slow-sync.c"
 head -c $((11 << 20)) /dev/urandom >"$work/eleven.bin"
 
 # One run on the slow disk: the signal sent as flush number `mark` begins; seconds until the exit.

@@ -1,12 +1,13 @@
 #!/bin/bash
 # A stop that comes while outputs are being published, on a disk whose flushes are slow (a network
-# or USB disk, played by a library in front of the C library's fsync that takes a second over
-# each and leaves a numbered mark as each begins): the run ends within moments of SIGTERM with
+# or USB disk, played by slow-sync.c in front of the C library's fsync: a second each, and a
+# numbered mark as each begins): the run ends within moments of SIGTERM with
 # 143, says "Cancelled." and nothing else, and leaves its output folder as it was before it
 # started, outputs it had already named included.
 # Usage: stop-while-publishing.sh QUORVANT
 set -u
 q=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
@@ -14,28 +15,7 @@ export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
 mkdir -p "$HOME"
 cd "$work" || exit 1
 
-cat >slow.c <<'C'
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
-static void slow(void) {
-    static int count;
-    const char* marks = getenv("SLOW_SYNC_MARKS");
-    if (marks) {
-        char path[4096];
-        snprintf(path, sizeof path, "%s/%d", marks, __atomic_add_fetch(&count, 1, __ATOMIC_SEQ_CST));
-        int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
-    }
-    struct timespec left = {1, 0};
-    while (nanosleep(&left, &left) != 0) {}
-}
-int fsync(int fd) { (void)fd; slow(); return 0; }
-int fdatasync(int fd) { (void)fd; slow(); return 0; }
-C
-cc -shared -fPIC -o slow.so slow.c || exit 1
+cc -shared -fPIC -o slow.so "$here/slow-sync.c" || exit 1
 preload="$work/slow.so"
 # A sanitizer build wants its runtime first among the libraries.
 asan=$(ldd "$q" | awk '/libasan/ {print $3}')
