@@ -38,6 +38,12 @@ class Record {
         return record;
     }
 
+    std::vector<Path> paths() const {
+        std::vector<Path> out;
+        for (const Placed& p : placed_) out.push_back(p.path);
+        return out;
+    }
+
     void add(const Path& path) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) placed_.push_back({path, st.st_dev, st.st_ino});
@@ -67,7 +73,8 @@ void note(const Path& placed) {
     if (Record* record = Record::current()) record->add(placed);
 }
 
-ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform) {
+ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform,
+               std::vector<Path>* published) {
     const runstop::Scope stopScope(stop);
     Record record;
     try {
@@ -77,6 +84,7 @@ ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform)
             record.takeBack();
             throw Cancelled();
         }
+        if (published) *published = record.paths();
         return result;
     } catch (const Cancelled&) {
         record.takeBack();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <stop_token>
+#include <vector>
 
 #include "core/tool/ToolValues.hpp"
 
@@ -17,7 +18,9 @@ void note(const Path& placed);
 // (base/RunStop.hpp), and every output published meanwhile is noted. A run asked to stop ends in
 // Cancelled, however its work ended (a result, a write a stop cut short, Cancelled itself), and
 // what it published is removed again first. A run inside another hands what it published on to
-// the outer one, which takes it back when it is stopped in turn.
-ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform);
+// the outer one, which takes it back when it is stopped in turn. `published`, when given, gets the
+// names a run that ended well published (a module hands them to the program's run).
+ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform,
+               std::vector<Path>* published = nullptr);
 
 }  // namespace quorvant::runoutputs
