@@ -34,6 +34,14 @@ const char* const timeOutMessage =
 // ICU strings are indexed by 32-bit offsets.
 constexpr std::size_t maxTextBytes = 0x7fffffff / 2;
 
+// Ends the work with kStopped when the run has been asked to stop.
+void checkStop() {
+    if (icustop::requested()) throw ToolError::failed(icustop::kStopped);
+}
+
+// How many bytes or units a conversion of a long text walks between two looks at a stop.
+constexpr std::int32_t kStopBlock = 1 << 20;
+
 // The UTF-16 form of the text. Malformed UTF-8 becomes U+FFFD per maximal subpart, the same
 // walk the offset mapper takes, so both agree on every offset.
 icu::UnicodeString toUtf16(std::string_view text) {
@@ -47,9 +55,14 @@ icu::UnicodeString toUtf16(std::string_view text) {
     if (!buffer) throw ToolError::failed("Not enough memory to search this text.");
     std::int32_t i = 0;
     std::int32_t n = 0;
-    while (i < length) {
+    // A block at a time, so that a stop is seen within a long text.
+    for (std::int32_t blockEnd = 0; i < length;) {
+        if (i >= blockEnd) {
+            if (blockEnd > 0) checkStop();
+            blockEnd = length - i > kStopBlock ? i + kStopBlock : length;
+        }
         // Runs of ASCII, the bulk of most texts, go eight bytes at a time.
-        while (i + 8 <= length) {
+        while (i + 8 <= blockEnd) {
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
             if (word & 0x8080808080808080u) break;
@@ -84,10 +97,14 @@ void appendUtf8(std::string& out, const UChar* units, std::int32_t length) {
     constexpr std::int32_t bufferSize = 4096;
     std::uint8_t buffer[bufferSize];
     std::int32_t n = 0;
-    for (std::int32_t i = 0; i < length;) {
+    for (std::int32_t i = 0, nextCheck = kStopBlock; i < length;) {
         if (n > bufferSize - 4) {
             out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
             n = 0;
+            if (i >= nextCheck) {
+                checkStop();
+                nextCheck = i + kStopBlock;
+            }
         }
         if (units[i] < 0x80) {
             buffer[n++] = static_cast<std::uint8_t>(units[i++]);
