@@ -2,8 +2,8 @@
 # PDFs that can't be read as documents, given to every mode that reads a PDF:
 #  - a PDF in which no page can be found (a page tree without pages, one nested deeper than can be
 #    read): refused with "“name” has no pages.", never an empty document, folder or text;
-#  - an input that can't be read at all (a file the user may not read, a folder, a FIFO, a missing
-#    file, a link to nothing): refused with the system's reason, not as a damaged PDF.
+#  - an input that can't be read at all (a file the user may not read, a FIFO): refused with the
+#    system's reason, not as a damaged PDF.
 # Each run exits 1 with that one sentence on standard error and writes nothing.
 # Usage: pdf-inputs.sh QUORVANT
 set -u
@@ -40,26 +40,33 @@ PY
 # A signature picture, for the mode that places one.
 vips black sig.png 40 20 || exit 1
 
-failures=0
-# Runs quorvant with the arguments and judges it: status 1, exactly `expected` on standard error,
-# nothing in the output folder and nothing new beside the inputs.
+# Runs quorvant with the arguments and judges it: status 1, exactly `expected` on standard error
+# (after the name of the file `pdf`, which the tools that work file by file put first) and nothing
+# in its own output folder. A failure is told in a file of its own under $work/failed. Runs go
+# four at a time.
+run=0
 judge() {
-    local expected=$1
-    shift
-    rm -rf "$work/out" && mkdir -p "$work/out" && chmod 777 "$work/out"
-    local before
-    before=$(ls -A "$work/in" | sort)
-    timeout -s KILL 120 "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
-    local status=$?
-    local left
-    left=$(find "$work/out" -mindepth 1 | wc -l)
-    if [ $status -ne 1 ] || [ "$(cat "$work/stderr")" != "$expected" ] || [ "$left" -ne 0 ] ||
-        [ "$(ls -A "$work/in" | sort)" != "$before" ]; then
-        echo "FAIL ${*:2} (status $status, $left written): expected “$expected”"
-        sed 's/^/    /' "$work/stderr" | head -5
-        failures=$((failures + 1))
-    fi
+    local pdf=$1 expected=$2
+    shift 2
+    run=$((run + 1))
+    local out="$work/out/$run" log="$work/log/$run"
+    mkdir -p "$out" && chmod 777 "$out"
+    (
+        timeout -s KILL 120 "$@" -o "$out" >"$log.stdout" 2>"$log.stderr" </dev/null
+        status=$?
+        left=$(find "$out" -mindepth 1 | wc -l)
+        said=$(cat "$log.stderr")
+        if [ $status -ne 1 ] || [ "${said#"$pdf: "}" != "$expected" ] || [ "$left" -ne 0 ]; then
+            {
+                echo "FAIL ${*:2} (status $status, $left written): expected “$expected”"
+                sed 's/^/    /' "$log.stderr" | head -5
+            } >"$work/failed/$run"
+        fi
+    ) &
+    [ "$(jobs -rp | wc -l)" -lt 4 ] || wait -n
 }
+mkdir -p "$work/log" "$work/failed"
+inputs=$(ls -A "$work/in" | sort)
 
 # Every mode that reads a PDF, with what else it needs; "%" stands for the PDF under test.
 modes=(
@@ -83,32 +90,38 @@ modes=(
     "ocr.text %" "ocr.lines %" "ocr.table %"
 )
 
-# Runs every mode on `pdf`, expecting `expected`.
-every_mode() {
-    local pdf=$1 expected=$2 run
-    for run in "${modes[@]}"; do
+# One mode of each tool and each way in (the first or the second of two files): the tools open
+# every input through one place, which the modes above show for the documents themselves.
+tools=(
+    "pdfinfo.info %" "pdfinfo.text %" "pdf2img.png %" "pdfcompress.balanced %"
+    "pdfsecure.protect -p user=a -p owner=b %" "pdfstamp.numbers %" "pdflayout.nup %"
+    "pdfsign.typed %" "pdfmeta.strip %" "pdfpages.reverse %" "pdfpages.interleave good.pdf %"
+    "pdfmerge good.pdf %" "pdfcompare.text good.pdf %" "pdfredact.pii %" "pdfocr.fast %" "ocr.text %"
+)
+
+# Runs each of `runs` (the name of one of the lists above) on `pdf`, expecting `expected`.
+each() {
+    local -n runs=$1
+    local pdf=$2 expected=$3 line
+    for line in "${runs[@]}"; do
         local args=()
-        read -ra args <<<"${run//%/$pdf}"
-        judge "$expected" "${as[@]}" "$q" run "${args[@]}" -o "$work/out"
+        read -ra args <<<"${line//%/$pdf}"
+        judge "$pdf" "$expected" "${as[@]}" "$q" run "${args[@]}"
     done
+    wait
 }
 
 as=()
 for pdf in nopages.pdf deep.pdf; do
-    every_mode "$pdf" "“$pdf” has no pages."
+    each modes "$pdf" "“$pdf” has no pages."
     echo "done $pdf"
 done
 
-# Inputs that can't be read. A FIFO would hold a reader up for good: it is refused at once.
-mkdir folder.pdf
+# A FIFO would hold a reader up for good: it is refused at once. (A folder, a missing file and a
+# link to nothing never reach a tool: the command line refuses them first.)
 mkfifo fifo.pdf
-ln -s nowhere.pdf dangling.pdf
-for entry in "folder.pdf|It’s a folder" "fifo.pdf|It isn’t a regular file" \
-    "dangling.pdf|No such file or directory"; do
-    pdf=${entry%%|*}
-    every_mode "$pdf" "Couldn’t read “$pdf”: ${entry#*|}."
-    echo "done $pdf"
-done
+each tools fifo.pdf "Couldn’t read “fifo.pdf”: It isn’t a regular file."
+echo "done fifo.pdf"
 
 # A file the user may not read, as another user (root passes every permission check).
 cp good.pdf secret.pdf
@@ -116,14 +129,17 @@ chmod 000 secret.pdf
 if [ "$(id -u)" -eq 0 ]; then
     as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     chmod 755 "$work"
-    chmod 777 "$work/in" "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+    chmod 777 "$work/in" "$work/out" "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 fi
 if [ ${#as[@]} -gt 0 ] && ! "${as[@]}" test -x "$q"; then
     echo "skipped: a file the user may not read, as the build folder can't be entered by another user"
 else
     chmod a+r good.pdf sig.png
-    every_mode secret.pdf "Couldn’t read “secret.pdf”: Permission denied."
+    each tools secret.pdf "Couldn’t read “secret.pdf”: Permission denied."
     echo "done secret.pdf"
 fi
 
-[ $failures -eq 0 ]
+# Nothing was written beside the inputs either.
+[ "$(ls -A "$work/in" | grep -vx 'fifo.pdf\|secret.pdf' | sort)" = "$inputs" ] || echo "FAIL written beside the inputs: $(ls -A "$work/in")" >"$work/failed/in"
+cat "$work"/failed/* 2>/dev/null
+[ -z "$(ls -A "$work/failed")" ]
