@@ -50,12 +50,18 @@ open(sys.argv[1], "wb").write(img2pdf.convert(sorted(sys.argv[2:])))
 PY
 ls "$work"/pages/p-*.png >"$work/pages.txt"
 
-# timed <name> <command…>: runs the command once and prints its wall-clock and CPU seconds.
+# timed <name> <command…>: runs the command once and prints its wall-clock and CPU seconds; a
+# run past OCR_BUSY_LIMIT seconds (default 600) is stopped and counts as that long.
+limit=${OCR_BUSY_LIMIT:-600}
 timed() {
-    local name=$1
+    local name=$1 wall user sys
     shift
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
-    read -r wall user sys <"$work/time"
+    if ! /usr/bin/time -f "%e %U %S" -o "$work/time" timeout "$limit" "$@" >/dev/null 2>&1; then
+        [ "$(tail -1 "$work/time" | cut -d' ' -f1 | cut -d. -f1)" -ge "$limit" ] 2>/dev/null ||
+            { echo "$name failed" >&2; exit 1; }
+        echo "$name: stopped after $limit s"
+    fi
+    read -r wall user sys < <(tail -1 "$work/time")
     printf '%-28s %7.1f s wall %7.1f s CPU\n' "$name" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')"
     echo "$wall" >"$work/wall-$name"
 }
