@@ -49,7 +49,7 @@ most_threads() {
 }
 
 failures=0
-for run in "ocr.text three.pdf" "pdfocr.fast three.pdf"; do
+for run in "ocr.text three.pdf" "pdfocr.fast -p dpi=72 three.pdf"; do
     read -ra args <<<"$run"
     rm -rf "$work/out"/*
     limited=$(most_threads OMP_THREAD_LIMIT=1 "${args[@]}") || { failures=$((failures + 1)); continue; }
