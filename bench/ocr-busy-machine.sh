@@ -54,33 +54,37 @@ ls "$work"/pages/p-*.png >"$work/pages.txt"
 # run past OCR_BUSY_LIMIT seconds (default 600) is stopped and counts as that long.
 limit=${OCR_BUSY_LIMIT:-600}
 timed() {
-    local name=$1 wall user sys
+    local name=$1 wall user sys stopped=0
     shift
     if ! /usr/bin/time -f "%e %U %S" -o "$work/time" timeout "$limit" "$@" >/dev/null 2>&1; then
         [ "$(tail -1 "$work/time" | cut -d' ' -f1 | cut -d. -f1)" -ge "$limit" ] 2>/dev/null ||
             { echo "$name failed" >&2; exit 1; }
         echo "$name: stopped after $limit s"
+        stopped=1
     fi
     read -r wall user sys < <(tail -1 "$work/time")
     printf '%-28s %7.1f s wall %7.1f s CPU\n' "$name" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')"
     echo "$wall" >"$work/wall-$name"
+    return $stopped
 }
 
-# Both find the words before anything is timed.
 unset OMP_THREAD_LIMIT
-rm -rf "$work/oq" && mkdir -p "$work/oq"
-"$q" run pdfocr.fast "$work/scan.pdf" -o "$work/oq" >/dev/null
-tesseract "$work/pages.txt" "$work/peer" pdf >/dev/null 2>&1
-for f in "$work/oq/scan-searchable.pdf" "$work/peer.pdf"; do
-    [ "$(pdfinfo "$f" | awk '/^Pages:/{print $2}')" = 3 ] || { echo "$f: not 3 pages" >&2; exit 1; }
-    pdftotext "$f" - | tr -s " \n" "  " | grep -q "quarterly report" || { echo "$f: words not found" >&2; exit 1; }
-done
+# found <pdf>: the searchable PDF has the three pages and their words.
+found() {
+    [ "$(pdfinfo "$1" | awk '/^Pages:/{print $2}')" = 3 ] || { echo "$1: not 3 pages" >&2; exit 1; }
+    pdftotext "$1" - | tr -s " \n" "  " | grep -q "quarterly report" || { echo "$1: words not found" >&2; exit 1; }
+}
 
 run_both() {
     local when=$1
     rm -rf "$work/oq" && mkdir -p "$work/oq"
-    timed "quorvant-$when" "$q" run pdfocr.fast "$work/scan.pdf" -o "$work/oq"
-    timed "tesseract-$when" tesseract "$work/pages.txt" "$work/peer" pdf
+    # A run that was stopped is not judged on what it left.
+    if timed "quorvant-$when" "$q" run pdfocr.fast "$work/scan.pdf" -o "$work/oq"; then
+        found "$work/oq/scan-searchable.pdf"
+    fi
+    if timed "tesseract-$when" tesseract "$work/pages.txt" "$work/peer" pdf; then
+        found "$work/peer.pdf"
+    fi
 }
 
 run_both quiet
