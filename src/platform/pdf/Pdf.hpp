@@ -12,6 +12,7 @@
 
 #include "base/Path.hpp"
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 
 // cairo's drawing context, for overlays drawn on redrawn pages.
 struct _cairo;
@@ -24,12 +25,37 @@ struct PdfSize {
     double height = 0;
 };
 
+// Every open of a PDF the user gave (qpdf's and poppler's alike) first refuses a file that can't
+// be read at all, with the system's reason, so that it is not reported as a damaged PDF:
+// ToolError.invalidInput "Couldn’t read “name”: Permission denied." (a folder, a FIFO, a missing
+// file likewise).
+inline void pdfCheckReadable(const Path& file) {
+    const std::string why = readFailure(file);
+    if (!why.empty())
+        throw ToolError::invalidInput("Couldn\u2019t read \u201c" + file.filename().string() +
+                                      "\u201d: " + why + ".");
+}
+
+// Far deeper than any page tree a writer makes (eight pages a node reach billions of pages in
+// eleven levels): a tree nested deeper is read as having no pages. qpdf walks the tree by
+// recursion and would run out of stack on one nested a hundred thousand levels deep, and every
+// reader of the file must agree on its pages.
+constexpr int kPdfDeepestPageTree = 1000;
+
+// A document in which no page can be found (a page tree without pages, one nested deeper than
+// can be read, a /Pages that isn't a tree) is refused where it is opened: a tool would otherwise
+// make an empty document, folder or text of it and call that success.
+inline ToolError pdfNoPages(const Path& file) {
+    return ToolError::invalidInput("\u201c" + file.filename().string() + "\u201d has no pages.");
+}
+
 // An opened PDF, unlocked when it was locked.
 class PdfDocument {
   public:
     // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when the file is no readable
-    // PDF, and "“name” is password protected. Enter its password." when it is locked and the
-    // password (tried only when not empty) does not open it.
+    // PDF, "“name” is password protected. Enter its password." when it is locked and the
+    // password (tried only when not empty) does not open it, what pdfCheckReadable throws, and
+    // pdfNoPages when it has no page to read.
     static PdfDocument open(const Path& file, const std::string& password);
 
     int pageCount() const;
@@ -140,7 +166,8 @@ std::optional<PdfPixelSize> pdfPixelSize(PdfSize visible, double dpi);
 // the password.
 class PdfRenderer {
   public:
-    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it.
+    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it,
+    // what pdfCheckReadable throws, and pdfNoPages when poppler finds no first page.
     static PdfRenderer open(const Path& file, const std::string& password);
     ~PdfRenderer();
     PdfRenderer(PdfRenderer&&) noexcept;
@@ -182,7 +209,8 @@ void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& sho
 // accepted the file and the password.
 class PdfTextSearch {
   public:
-    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it.
+    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it,
+    // what pdfCheckReadable throws, and pdfNoPages when poppler finds no first page.
     static PdfTextSearch open(const Path& file, const std::string& password);
     ~PdfTextSearch();
     PdfTextSearch(PdfTextSearch&&) noexcept;
