@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""Every file tool's every mode over every corpus file it accepts, under the sanitizers: no
-sanitizer report; exit 0 means what it wrote passes an outside judge (qpdf, identify, vipsheader,
-ffprobe, unzip, bsdtar, xmllint); exit 1 means exactly one sentence on standard error.
+"""Every file tool's every mode, under the sanitizers: no sanitizer report; exit 0 means what it
+wrote passes an outside judge (qpdf, identify, vipsheader, ffprobe, unzip, bsdtar, xmllint), holds
+something (pages, a stream, frames, files) and keeps every fact the judges count that the table of
+exceptions does not let the mode change (facts.py); exit 1 means exactly one sentence on standard
+error, and only where the table of refusals says the mode may refuse that input.
 
-The full set is too long for every test run: each run draws up to SWEEP_PAIRS modes (50 unless
-set), each with one input drawn at random, and fills what is left of that budget with more pairs
-drawn at random. The seed is printed; SWEEP_SEED repeats a run, SWEEP_ALL=1 runs every pair (give
-it SWEEP_SECONDS too: a sweep stops starting cases after SWEEP_SECONDS, 420 unless set). Tools
-that act on this computer and modes that need a model that isn't installed are left out. Every
-input is a copy of its own, which the tool must leave as it was (unless moving it is its work).
+Every run takes every mode over the richest input of each kind it accepts (a PDF with outline,
+destinations, labels, links and a filled form; the same protected; a multi-page TIFF; an
+animation; a picture with every metadata slot filled; 5.1 sound and video) and over every empty
+input it accepts (a PDF of no pages, a sound of no samples, files of no bytes, a one-word text, a
+1×1 picture). This program runs the empty inputs and, on top, SWEEP_PAIRS pairs (40 unless set)
+drawn at random from all pairs of a mode and a corpus file; conservation_sweep.py runs the rich
+inputs. The seed is printed; SWEEP_SEED repeats a run, SWEEP_ALL=1 runs every pair (give it
+SWEEP_SECONDS too: a sweep that runs out of time fails). Tools that act on this computer and modes
+that need a model that isn't installed are left out. Every input is a copy of its own, which the
+tool must leave as it was (unless moving it is its work).
 
 Usage: tool_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import hashlib
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -20,6 +27,7 @@ import tempfile
 # The helpers are imported from the source tree, which is left as it is.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402
 import sweeplib  # noqa: E402
 
 # Values a tool needs before it does any work (else it asks, and a prompt is a failure in a
@@ -31,6 +39,16 @@ NEEDED = {
 }
 # Commands whose work is to move or rename their inputs.
 MOVES_INPUTS = {"rename.apply", "duplicates.trash"}
+
+# Where a refusal is the right answer: the command (a regular expression matched against all of
+# "tool.mode"), an input's tag (see corpus.py) and why. Any other exit 1 is a fault.
+REFUSALS = [
+    (r".*", "nothing", "a PDF of no pages, a sound of no samples or a file of no bytes holds "
+                       "nothing to work on"),
+]
+# Commands whose work is to take the files out of an archive: from anything else, a success is
+# a fault, whatever the files it wrote.
+EXTRACTS = re.compile(r"archive\.(extract|open|unpack).*")
 
 
 def params_for(command, tool, inputs, sweep):
@@ -62,37 +80,58 @@ def staged(sweep, inputs):
     return copies
 
 
-def all_pairs(tools, rng):
-    """(command, tool, inputs) for every mode of every file tool and every accepted corpus file; tools
-    that take several files also get one pair of two of their inputs per mode."""
-    pairs, modes = [], []
+def refusal_reason(command, inputs, sweep):
+    for cmd, tag, reason in REFUSALS:
+        if re.fullmatch(cmd, command) and any(tag in sweep.tags(i) for i in inputs):
+            return reason
+    return None
+
+
+def file_modes(tools):
+    """(command, tool) for every mode of every file tool the sweeps run."""
     for tool in tools:
         if tool["input"] != "files" or tool["actsOnComputer"] or not tool["accepts"]:
             continue
         for mode in tool["modes"]:
-            if mode["needsModel"]:
-                continue
-            command = tool["id"] + "." + mode["id"]
-            modes.append(command)
-            for f in tool["accepts"]:
-                pairs.append((command, tool["id"], (f,)))
-            if tool["multiple"] and len(tool["accepts"]) > 1:
-                pairs.append((command, tool["id"], tuple(sorted(rng.sample(tool["accepts"], 2)))))
-    return pairs, modes
+            if not mode["needsModel"]:
+                yield tool["id"] + "." + mode["id"], tool
 
 
-def choose(pairs, modes, rng, budget):
-    if sweeplib.run_all():
-        return pairs
-    by_mode = {}
-    for p in pairs:
-        by_mode.setdefault(p[0], []).append(p)
-    chosen = [rng.choice(by_mode[m]) for m in modes]
-    rng.shuffle(chosen)
-    chosen = chosen[:budget]
-    rest = [p for p in pairs if p not in set(chosen)]
-    chosen += rng.sample(rest, max(0, min(len(rest), budget - len(chosen))))
-    return chosen
+def representatives(sweep, tool):
+    """The richest input of each kind the tool accepts (the corpus tags them "rich"); a tool
+    that accepts none of them gets the largest file it accepts."""
+    rich = [f for f in tool["accepts"] if "rich" in sweep.tags(f)]
+    if rich:
+        return rich
+    plain = [f for f in tool["accepts"] if not sweep.tags(f) & {"nothing", "tiny", "locked"}]
+    return [max(plain, key=lambda f: (os.path.getsize(f), f))] if plain else []
+
+
+def plan(sweep, tools):
+    """Every mode's rich pairs (each rich input alone, and two of them together for a tool that
+    takes several files) and empty pairs (each empty input it accepts); and the modes."""
+    rich, empty, modes = [], [], []
+    for command, tool in file_modes(tools):
+        modes.append(command)
+        reps = representatives(sweep, tool)
+        rich += [(command, tool["id"], (f,)) for f in reps]
+        if tool["multiple"] and len(reps) > 1:
+            rich.append((command, tool["id"], tuple(reps[:2])))
+        empty += [(command, tool["id"], (f,)) for f in tool["accepts"]
+                  if sweep.tags(f) & {"nothing", "tiny"}]
+    return rich, empty, modes
+
+
+def all_pairs(tools, rng):
+    """(command, tool, inputs) for every mode of every file tool and every accepted corpus file; tools
+    that take several files also get one pair of two of their inputs per mode."""
+    pairs = []
+    for command, tool in file_modes(tools):
+        for f in tool["accepts"]:
+            pairs.append((command, tool["id"], (f,)))
+        if tool["multiple"] and len(tool["accepts"]) > 1:
+            pairs.append((command, tool["id"], tuple(sorted(rng.sample(tool["accepts"], 2)))))
+    return pairs
 
 
 def check(sweep, tools, pair):
@@ -102,7 +141,7 @@ def check(sweep, tools, pair):
     copies = staged(sweep, inputs)
     before = [digest(c) for c in copies]
     code, stdout, stderr, out = sweep.run(command, copies, params_for(command, tools[tool], inputs, sweep))
-    problems = []
+    problems, compared = [], 0
     if command not in MOVES_INPUTS:
         for c, d in zip(copies, before):
             if not os.path.exists(c) or digest(c) != d:
@@ -112,10 +151,22 @@ def check(sweep, tools, pair):
     elif code == "timeout":
         problems.append("still running after %d s" % sweeplib.RUN_LIMIT)
     elif code == 0:
-        for f in sweeplib.written_files(stdout, out):
+        written = sweeplib.written_files(stdout, out)
+        if not written and not stdout.strip():
+            problems.append("succeeded with nothing written and nothing said")
+        if written and EXTRACTS.fullmatch(command) and not any("archive" in sweep.tags(i) for i in inputs):
+            problems.append("took files out of something that is not an archive")
+        for f in written:
             why, _ = sweeplib.judge(f)
             if why:
                 problems.append("wrote %s, which its judge refuses: %s" % (os.path.basename(f), why))
+                continue
+            why = facts.content_problem(f)
+            if why:
+                problems.append("wrote %s, %s" % (os.path.basename(f), why))
+        if written and not problems:
+            lost, compared = facts.conservation_problems(command, list(inputs), written)
+            problems += lost
     elif code == 1:
         # Several inputs may each have their sentence; one input has exactly one.
         if len(inputs) == 1:
@@ -124,27 +175,42 @@ def check(sweep, tools, pair):
                 problems.append(why)
         elif sweeplib.CHATTER.search(stderr) or not stderr.strip():
             problems.append("failed with a library's words, or none, on standard error")
+        if not refusal_reason(command, inputs, sweep):
+            problems.append("refused an input no row of the refusals lets it refuse: " +
+                            stderr.strip().split("\n")[0][:300])
     else:
         problems.append("exit status %s" % code)
     sweep.settle(what, problems, stderr, command, inputs)
     shutil.rmtree(os.path.dirname(copies[0]), ignore_errors=True)
     shutil.rmtree(out, ignore_errors=True)
-    return code
+    return code, compared
+
+
+def run_pairs(sweep, tools, pairs):
+    """Runs the pairs side by side; (pairs run, written, refused, facts compared)."""
+    by_id = {t["id"]: t for t in tools}
+    results = [r for r in sweeplib.parallel(sweep, pairs, lambda p: check(sweep, by_id, p)) if r]
+    written = sum(1 for code, _ in results if code == 0)
+    refused = sum(1 for code, _ in results if code == 1)
+    return len(results), written, refused, sum(c for _, c in results)
 
 
 def main():
     sweep = sweeplib.Sweep("tool sweep", sys.argv)
     rng = sweeplib.seeded_random()
     tools = sweep.catalogue()
-    pairs, modes = all_pairs(tools, rng)
-    budget = int(os.environ.get("SWEEP_PAIRS", "50"))
-    chosen = choose(pairs, modes, rng, budget)
-    print("%d file tool modes, %d tool × input pairs in all; running %d" % (len(modes), len(pairs),
-                                                                          len(chosen)))
-    by_id = {t["id"]: t for t in tools}
-    codes = [c for c in sweeplib.parallel(sweep, chosen, lambda p: check(sweep, by_id, p)) if c is not None]
-    ok = sum(1 for c in codes if c == 0)
-    return sweep.finish("%d pairs, %d written, %d refused" % (len(codes), ok, len(codes) - ok))
+    _, empty, modes = plan(sweep, tools)
+    pairs = all_pairs(tools, rng)
+    if sweeplib.run_all():
+        chosen = pairs
+    else:
+        budget = int(os.environ.get("SWEEP_PAIRS", "40"))
+        chosen = empty + rng.sample(pairs, min(budget, len(pairs)))
+    print("%d file tool modes, %d tool × input pairs in all; running %d: %d on empty inputs, the "
+          "rest drawn at random" % (len(modes), len(pairs), len(chosen), len(empty)))
+    ran, written, refused, compared = run_pairs(sweep, tools, chosen)
+    return sweep.finish("%d pairs, %d written, %d refused, %d facts compared" % (ran, written, refused,
+                                                                                compared))
 
 
 if __name__ == "__main__":
