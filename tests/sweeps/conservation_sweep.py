@@ -24,11 +24,12 @@ import tool_sweep  # noqa: E402
 def main():
     sweep = sweeplib.Sweep("conservation sweep", sys.argv)
     tools = sweep.catalogue()
-    rich, _, modes = tool_sweep.plan(sweep, tools)
-    print("%d file tool modes over %d pairs of a mode and its richest inputs" % (len(modes), len(rich)))
-    ran, written, refused, compared = tool_sweep.run_pairs(sweep, tools, rich)
-    return sweep.finish("%d pairs, %d written, %d refused, %d facts compared before and after" % (
-        ran, written, refused, compared))
+    jobs = tool_sweep.plan(sweep, tools)
+    print("%d file tool modes over %d pairs of a mode and its richest and empty inputs" % (
+        len(jobs), sum(len(j[2]) for j in jobs)))
+    ran, written, refused, compared = tool_sweep.run_pairs(sweep, tools, jobs, tool_sweep.check_mode)
+    return sweep.finish("%d modes, %d cases, %d written, %d refused, %d facts compared" % (
+        len(jobs), ran, written, refused, compared))
 
 
 if __name__ == "__main__":

@@ -43,32 +43,51 @@ def kind_of(path):
 
 # --- what the judges count ----------------------------------------------------------------------
 
+def _vips_fields(path):
+    """Every field vipsheader reads, in one call."""
+    text = _out(["vipsheader", "-a", path])
+    fields = {}
+    for line in (text or "").splitlines()[1:]:
+        key, sep, value = line.partition(": ")
+        if sep and key and " " not in key:
+            fields[key] = value.strip()
+    return fields
+
+
+def _profile(path, fields):
+    """The colour profile's family: a profile of sRGB under any maker's name, and none (which
+    means sRGB), are the same profile."""
+    if "icc-profile-data" not in fields:
+        return "sRGB"
+    name = json.loads(_out(["exiftool", "-j", "-ICC_Profile:ProfileDescription", path]) or "[{}]")[0]
+    name = str(name.get("ProfileDescription", "unnamed"))
+    return "sRGB" if "srgb" in name.lower().replace(" ", "") else name
+
+
 def image_facts(path):
-    field = lambda f: _out(["vipsheader", "-f", f, path])  # noqa: E731
-    width, height = int(field("width") or 0), int(field("height") or 0)
+    fields = _vips_fields(path)
+    width, height = int(fields.get("width", 0)), int(fields.get("height", 0))
     if not width:
         return None
-    pages = int(field("n-pages") or 1)
+    pages = int(fields.get("n-pages", 1))
     with open(path, "rb") as f:
         head = f.read(4096)
     if head.startswith(b"\x89PNG") and b"acTL" in head:
         # libvips reads an animated PNG's first frame only; FFmpeg counts them all.
         pages = int(_out(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path]) or 0)
-    if pages > 1 and field("page-height"):
-        height = int(field("page-height") or height)
-    orientation = int(field("orientation") or 1)
+    if pages > 1 and fields.get("page-height"):
+        height = int(fields["page-height"])
+    orientation = int(fields.get("orientation", 1))
     w, h = (height, width) if orientation >= 5 else (width, height)
-    profile = json.loads(_out(["exiftool", "-j", "-ICC_Profile:ProfileDescription", path]) or "[{}]")[0]
-    fmt = (field("format") or "").lower()
+    fmt = fields.get("format", "").lower()
     depth = next((d for k, d in (("ushort", 16), ("short", 16), ("uchar", 8), ("char", 8)) if k in fmt), fmt)
-    delay = field("delay") if pages > 1 else None
+    delay = fields.get("delay") if pages > 1 else None
     return {
         "frames": pages,
         "delays": delay.split() if delay else None,
         "depth": depth,
-        "colours": (field("interpretation") or "").split("INTERPRETATION_")[-1].rstrip(")"),
-        "profile": profile.get("ProfileDescription", "none"),
+        "profile": _profile(path, fields),
         "size": "%dx%d" % (w, h),
         "orientation": "landscape" if w > h else "portrait" if h > w else "square",
     }
@@ -257,24 +276,54 @@ def content_problem(path):
 # --- what a mode may change ---------------------------------------------------------------------
 # Every fact the judges count is kept unless a row here says otherwise. A row: the command (a
 # regular expression matched against all of "tool.mode"), the facts it may change, the written
-# file's extension it holds for (a regular expression; "" for any) and why.
+# file's extension it holds for ("" for any), an input tag it holds for ("" for any) and why.
 PDF_DOCUMENT = ("labels", "bookmarks", "destinations", "links", "form fields")
+PICTURES = ("frames", "delays", "units")
+SHAPE = ("size", "orientation")
 EXCEPTIONS = [
-    # Formats that hold one picture keep one.
-    (r".*", ("frames", "delays", "units"), r"\.(jpe?g|bmp|heic|heif|avif|jp2|j2k|ico|icns|svg)$",
-     "the written format holds one picture"),
+    # What a format can hold.
+    (r".*", PICTURES, r"\.(jpe?g|bmp|heic|heif|avif|jp2|j2k|ico|png|svg)$", "",
+     "the written format holds one picture (PNG as written here, not APNG)"),
+    (r".*", ("depth",), r"\.(jpe?g|webp|gif|bmp|ico|heic|heif)$", "",
+     "the written format holds 8 bits a channel (HEIC as libheif's 8-bit encoder writes it)"),
+    (r".*", ("profile",), r"\.(gif|bmp|ico)$", "", "the written format holds no colour profile"),
+    # Image tools that decode the first picture of a file, as their declarations say (image 0),
+    # where no mend extended them to every frame.
+    (r"imgconvert\.(gif|webp|tiff)", PICTURES, "", "pages",
+     "conversion takes the first page of a multi-page file; animations are kept whole"),
+    (r"imgconvert\.tiff", PICTURES, "", "animated", "conversion takes the first frame of an animation into TIFF"),
+    (r"img(compress|transform|filter)\..*|erase\..*|upscale\..*|vision\..*", PICTURES, "", "",
+     "decodes the first picture of a file only (image 0), as its declaration says"),
+    (r"imgresize\..*|watermark\..*", PICTURES, "", "pages",
+     "decodes the first page of a multi-page file (animations are kept whole)"),
+    # What a mode's work is to change.
+    (r"imgresize\..*|upscale\..*", SHAPE, "", "", "resizing changes the size (exact: to the size asked)"),
+    (r"imgtransform\.(rotate|square|circle|crop|trim|border)", SHAPE, "", "",
+     "turning, cropping and bordering change the size and shape"),
+    (r"vision\.(subjectcrop|sticker)", SHAPE, "", "", "crops to the subject"),
+    (r"pdfpages\.(extract|delete|duplicate|split)", ("pages", "page shapes") + PDF_DOCUMENT, r"\.pdf$", "",
+     "keeps, removes or repeats the pages asked for, with what points at them"),
+    (r"pdfpages\.rotate|pdflayout\.(resize|autocrop)", ("page shapes",), "", "",
+     "turns, resizes or crops pages"),
+    (r"pdflayout\.(nup|booklet)", ("pages", "page shapes", "units") + PDF_DOCUMENT, "", "",
+     "places several pages on each new sheet"),
+    (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
+    (r"pdfcompress\.strong", PDF_DOCUMENT, "", "", "keeps nothing but a picture of each page, by its promise"),
+    (r"pdfredact\..*", ("links", "form fields"), "", "",
+     "a page with a redaction is flattened, its links and fields with it"),
 ]
 
 
-def allowed(command, fact, output):
+def allowed(command, fact, output, tags=frozenset()):
     ext = os.path.splitext(output.lower())[1]
-    for cmd, facts, out_ext, _ in EXCEPTIONS:
-        if fact in facts and re.fullmatch(cmd, command) and (not out_ext or re.search(out_ext, ext)):
+    for cmd, facts, out_ext, tag, _ in EXCEPTIONS:
+        if fact in facts and re.fullmatch(cmd, command) and (not out_ext or re.search(out_ext, ext)) \
+                and (not tag or tag in tags):
             return True
     return False
 
 
-def conservation_problems(command, inputs, outputs):
+def conservation_problems(command, inputs, outputs, tags=frozenset()):
     """What a run lost or changed that no row of EXCEPTIONS allows; and the facts compared."""
     problems, compared = [], 0
     if len(inputs) == 1 and len(outputs) == 1 and kind_of(inputs[0]) == kind_of(outputs[0]):
@@ -286,14 +335,14 @@ def conservation_problems(command, inputs, outputs):
             if was is None or after.get(fact) is None and fact == "delays":
                 continue
             compared += 1
-            if not same(fact, was, after.get(fact)) and not allowed(command, fact, outputs[0]):
+            if not same(fact, was, after.get(fact)) and not allowed(command, fact, outputs[0], tags):
                 problems.append("%s: %s before, %s after" % (fact, _short(was), _short(after.get(fact))))
     # Pages and frames across kinds and files: what the inputs held, the outputs hold.
     ins = [units(i) for i in inputs]
     outs = [units(o) for o in outputs]
     if ins and outs and None not in ins and None not in outs:
         compared += 1
-        if sum(ins) != sum(outs) and not all(allowed(command, "units", o) for o in outputs):
+        if sum(ins) != sum(outs) and not all(allowed(command, "units", o, tags) for o in outputs):
             problems.append("pages and frames: %d in what it read, %d in what it wrote" % (sum(ins), sum(outs)))
     return problems, compared
 

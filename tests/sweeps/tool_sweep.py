@@ -72,9 +72,14 @@ def staged(sweep, inputs):
     """Copies of the inputs in a folder of their own: a tool may write beside its inputs, and
     some move them."""
     stage = tempfile.mkdtemp(dir=sweep.work, prefix="in-")
-    copies = []
+    copies, stems = [], set()
     for i in inputs:
-        to = os.path.join(stage, os.path.basename(i))
+        stem, ext = os.path.splitext(os.path.basename(i))
+        if stem in stems:
+            # Files of one name in two formats: each output must tell which it came from.
+            stem += "-" + ext[1:]
+        stems.add(stem)
+        to = os.path.join(stage, stem + ext)
         (shutil.copytree if os.path.isdir(i) else shutil.copyfile)(i, to)
         copies.append(to)
     return copies
@@ -108,18 +113,17 @@ def representatives(sweep, tool):
 
 
 def plan(sweep, tools):
-    """Every mode's rich pairs (each rich input alone, and two of them together for a tool that
-    takes several files) and empty pairs (each empty input it accepts); and the modes."""
-    rich, empty, modes = [], [], []
+    """(command, tool, inputs) for every mode: the richest input of each kind it accepts and one
+    empty input of each kind (a file of no bytes under the first name it accepts, a PDF of no
+    pages, a sound of no samples, a one-word text, a 1×1 picture)."""
+    jobs = []
     for command, tool in file_modes(tools):
-        modes.append(command)
-        reps = representatives(sweep, tool)
-        rich += [(command, tool["id"], (f,)) for f in reps]
-        if tool["multiple"] and len(reps) > 1:
-            rich.append((command, tool["id"], tuple(reps[:2])))
-        empty += [(command, tool["id"], (f,)) for f in tool["accepts"]
-                  if sweep.tags(f) & {"nothing", "tiny"}]
-    return rich, empty, modes
+        inputs = representatives(sweep, tool)
+        no_bytes = [f for f in tool["accepts"] if "no-bytes" in sweep.tags(f)]
+        inputs += no_bytes[:1]
+        inputs += [f for f in tool["accepts"] if sweep.tags(f) & {"nothing", "tiny"} and "no-bytes" not in sweep.tags(f)]
+        jobs.append((command, tool["id"], tuple(inputs)))
+    return jobs
 
 
 def all_pairs(tools, rng):
@@ -134,24 +138,10 @@ def all_pairs(tools, rng):
     return pairs
 
 
-def check(sweep, tools, pair):
-    command, tool, inputs = pair
-    rel = ", ".join(os.path.relpath(i, sweep.corpus) for i in inputs)
-    what = "%s on %s" % (command, rel)
-    copies = staged(sweep, inputs)
-    before = [digest(c) for c in copies]
-    code, stdout, stderr, out = sweep.run(command, copies, params_for(command, tools[tool], inputs, sweep))
+def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
+    """What is wrong with how one run over `inputs` ended; and the facts compared."""
     problems, compared = [], 0
-    if command not in MOVES_INPUTS:
-        for c, d in zip(copies, before):
-            if not os.path.exists(c) or digest(c) != d:
-                problems.append("changed its input " + os.path.basename(c))
-    if sweeplib.sanitizer_report(stderr):
-        problems.append("sanitizer report")
-    elif code == "timeout":
-        problems.append("still running after %d s" % sweeplib.RUN_LIMIT)
-    elif code == 0:
-        written = sweeplib.written_files(stdout, out)
+    if code == 0:
         if not written and not stdout.strip():
             problems.append("succeeded with nothing written and nothing said")
         if written and EXTRACTS.fullmatch(command) and not any("archive" in sweep.tags(i) for i in inputs):
@@ -165,7 +155,8 @@ def check(sweep, tools, pair):
             if why:
                 problems.append("wrote %s, %s" % (os.path.basename(f), why))
         if written and not problems:
-            lost, compared = facts.conservation_problems(command, list(inputs), written)
+            lost, compared = facts.conservation_problems(
+                command, list(inputs), written, frozenset().union(*(sweep.tags(i) for i in inputs)))
             problems += lost
     elif code == 1:
         # Several inputs may each have their sentence; one input has exactly one.
@@ -180,16 +171,110 @@ def check(sweep, tools, pair):
                             stderr.strip().split("\n")[0][:300])
     else:
         problems.append("exit status %s" % code)
-    sweep.settle(what, problems, stderr, command, inputs)
+    return problems, compared
+
+
+def run_staged(sweep, tools, command, tool, inputs):
+    """Runs the command over copies of the inputs; (copies, code, stdout, stderr, out folder,
+    problems of the run as a whole)."""
+    copies = staged(sweep, inputs)
+    before = [digest(c) for c in copies]
+    code, stdout, stderr, out = sweep.run(command, copies, params_for(command, tools[tool], inputs, sweep))
+    problems = []
+    if command not in MOVES_INPUTS:
+        for c, d in zip(copies, before):
+            if not os.path.exists(c) or digest(c) != d:
+                problems.append("changed its input " + os.path.basename(c))
+    if sweeplib.sanitizer_report(stderr):
+        problems.append("sanitizer report")
+    elif code == "timeout":
+        problems.append("still running after %d s" % sweeplib.RUN_LIMIT)
+    return copies, code, stdout, stderr, out, problems
+
+
+def tidy(copies, out):
     shutil.rmtree(os.path.dirname(copies[0]), ignore_errors=True)
     shutil.rmtree(out, ignore_errors=True)
-    return code, compared
 
 
-def run_pairs(sweep, tools, pairs):
-    """Runs the pairs side by side; (pairs run, written, refused, facts compared)."""
+def check(sweep, tools, pair):
+    """One run of a command over one input, or several taken together."""
+    command, tool, inputs = pair
+    what = "%s on %s" % (command, ", ".join(os.path.relpath(i, sweep.corpus) for i in inputs))
+    copies, code, stdout, stderr, out, problems = run_staged(sweep, tools, command, tool, inputs)
+    compared = 0
+    if not problems:
+        problems, compared = outcome_problems(sweep, command, inputs, code,
+                                              sweeplib.written_files(stdout, out), stdout, stderr)
+    sweep.settle(what, problems, stderr, command, inputs)
+    tidy(copies, out)
+    return [(code, compared)]
+
+
+def split_by_input(copies, code, stdout, stderr, out):
+    """For a run over several inputs that a tool treats one by one: each input's (code, written
+    files, its sentence), by the names the outputs and sentences begin with; None when some
+    input can't be told apart that way (the tool made one thing of them all, or said text)."""
+    written = sweeplib.written_files(stdout, out)
+    if code not in (0, 1) or (stdout.strip() and not written):
+        return None
+    stems = sorted((os.path.splitext(os.path.basename(c))[0] for c in copies), key=len, reverse=True)
+    files = {s: [] for s in stems}
+    for f in written:
+        stem = next((s for s in stems if os.path.basename(f).startswith(s)), None)
+        if stem is None:
+            return None
+        files[stem].append(f)
+    said = {}
+    for line in stderr.strip().splitlines():
+        name = next((os.path.basename(c) for c in copies if line.startswith(os.path.basename(c) + ": ")), None)
+        if name:
+            said[os.path.splitext(name)[0]] = line.split(": ", 1)[1]
+    parts = []
+    for c in copies:
+        stem = os.path.splitext(os.path.basename(c))[0]
+        if files[stem] and stem not in said:
+            parts.append((0, files[stem], ""))
+        elif stem in said and not files[stem]:
+            parts.append((1, [], said[stem]))
+        else:
+            return None
+    return parts
+
+
+def check_mode(sweep, tools, job):
+    """Every input of a mode: first in one run, judged input by input when the tool treats them
+    one by one; else each alone, and two of them together for a tool that takes several."""
+    command, tool, inputs = job
+    results = []
+    if len(inputs) > 1:
+        copies, code, stdout, stderr, out, problems = run_staged(sweep, tools, command, tool, inputs)
+        parts = None if problems else split_by_input(copies, code, stdout, stderr, out)
+        if problems:
+            sweep.settle("%s on %d inputs at once" % (command, len(inputs)), problems, stderr, command, inputs)
+        if parts is not None:
+            for source, (c, written, sentence) in zip(inputs, parts):
+                what = "%s on %s" % (command, os.path.relpath(source, sweep.corpus))
+                found, compared = outcome_problems(sweep, command, [source], c, written, "", sentence)
+                sweep.settle(what, found, sentence, command, [source])
+                results.append((c, compared))
+            tidy(copies, out)
+            return results
+        tidy(copies, out)
+        if problems:
+            return [(code, 0)]
+    for source in inputs:
+        results += check(sweep, tools, (command, tool, (source,)))
+    rich = [i for i in inputs if "rich" in sweep.tags(i)]
+    if tools[tool]["multiple"] and len(rich) > 1:
+        results += check(sweep, tools, (command, tool, tuple(rich[:2])))
+    return results
+
+
+def run_pairs(sweep, tools, pairs, work=check):
+    """Runs the jobs side by side; (cases judged, written, refused, facts compared)."""
     by_id = {t["id"]: t for t in tools}
-    results = [r for r in sweeplib.parallel(sweep, pairs, lambda p: check(sweep, by_id, p)) if r]
+    results = [r for rs in sweeplib.parallel(sweep, pairs, lambda p: work(sweep, by_id, p)) if rs for r in rs]
     written = sum(1 for code, _ in results if code == 0)
     refused = sum(1 for code, _ in results if code == 1)
     return len(results), written, refused, sum(c for _, c in results)
@@ -199,15 +284,12 @@ def main():
     sweep = sweeplib.Sweep("tool sweep", sys.argv)
     rng = sweeplib.seeded_random()
     tools = sweep.catalogue()
-    _, empty, modes = plan(sweep, tools)
     pairs = all_pairs(tools, rng)
     if sweeplib.run_all():
         chosen = pairs
     else:
-        budget = int(os.environ.get("SWEEP_PAIRS", "40"))
-        chosen = empty + rng.sample(pairs, min(budget, len(pairs)))
-    print("%d file tool modes, %d tool × input pairs in all; running %d: %d on empty inputs, the "
-          "rest drawn at random" % (len(modes), len(pairs), len(chosen), len(empty)))
+        chosen = rng.sample(pairs, min(int(os.environ.get("SWEEP_PAIRS", "40")), len(pairs)))
+    print("%d tool × input pairs in all; running %d drawn at random" % (len(pairs), len(chosen)))
     ran, written, refused, compared = run_pairs(sweep, tools, chosen)
     return sweep.finish("%d pairs, %d written, %d refused, %d facts compared" % (ran, written, refused,
                                                                                 compared))
