@@ -18,6 +18,7 @@ the search can't read fails; so does a corpus whose files miss a slot their form
 
 Usage: canary_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import os
+import re
 import sys
 
 # The helpers are imported from the source tree, which is left as it is.
@@ -138,9 +139,10 @@ def main():
     pdfs = [f for f in sweep.files("canary") if f.endswith(".pdf")]
     planted = planted_markers(sweep)
     jobs = []
-    for command, params, promised in IMAGE_RUNS:
+    only = re.compile(os.environ.get("SWEEP_ONLY", ".*"))
+    for command, params, promised in [r for r in IMAGE_RUNS if only.fullmatch(r[0])]:
         jobs.append((command, params, promised, images, planted))
-    for command, params, promised in PDF_RUNS:
+    for command, params, promised in [r for r in PDF_RUNS if only.fullmatch(r[0])]:
         if command == "pdfredact.terms":
             # The page's marker of every PDF is a term to black out.
             params = {"terms": ", ".join(markers.pdf_mark("page", planted[f][0]) for f in pdfs)}

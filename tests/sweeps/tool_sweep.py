@@ -34,6 +34,9 @@ import sweeplib  # noqa: E402
 # script): passwords, terms, a second name. Keyed by tool, or tool.mode.
 NEEDED = {
     "fileencrypt": {"password": "sweep-pass"},
+    # Pages that leave some behind in the three-page rich PDFs.
+    "pdfpages.delete": {"pages": "2"},
+    "pdfpages.extract": {"pages": "1-2"},
     "pdfsecure": {"user": "sweep-pass", "owner": "sweep-owner"},
     "pdfredact.terms": {"terms": "Hello, page"},
 }
@@ -41,10 +44,25 @@ NEEDED = {
 MOVES_INPUTS = {"rename.apply", "duplicates.trash"}
 
 # Where a refusal is the right answer: the command (a regular expression matched against all of
-# "tool.mode"), an input's tag (see corpus.py) and why. Any other exit 1 is a fault.
+# "tool.mode"), an input's tag (see corpus.py; several split by "|"; "alone" for a run over one input, "" for any) and
+# why. Any other exit 1 is a fault.
 REFUSALS = [
     (r".*", "nothing", "a PDF of no pages, a sound of no samples or a file of no bytes holds "
                        "nothing to work on"),
+    (r"imgcombine\.gif", "alone", "an animation is made of at least two pictures"),
+    (r"imgcompare\..*|pdfcompare\..*", "alone", "a comparison takes exactly two files"),
+    (r"pdfpages\.interleave", "alone", "interleaving takes two PDFs, the fronts and the backs"),
+    (r"doc2pdf\.convert", "image|pdf|media|archive|font|sheet",
+     "takes any file and converts text, web pages and word-processor documents; it names the kind "
+     "it can't convert"),
+    (r"pdfsign\..*", "image", "signs a PDF; a picture is taken only as the signature beside one, and "
+                               "a picture alone has no page to sign"),
+    (r"pdfsign\.image", "pdf", "signing with a picture takes the picture beside the PDF"),
+    (r"pdfedit\.open", "", "the PDF editor is a window of the desktop program; the command line "
+                          "says so in a sentence"),
+    (r"imgsplit\.grid", "tiny", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
+    (r"watermark\..*", "pages", "a mark is drawn on one picture or an animation: a multi-page file is "
+                                "refused rather than cut to its first page"),
 ]
 # Commands whose work is to take the files out of an archive: from anything else, a success is
 # a fault, whatever the files it wrote.
@@ -87,19 +105,24 @@ def staged(sweep, inputs):
 
 def refusal_reason(command, inputs, sweep):
     for cmd, tag, reason in REFUSALS:
-        if re.fullmatch(cmd, command) and any(tag in sweep.tags(i) for i in inputs):
+        # "alone": a run over one input, where the mode needs several.
+        if re.fullmatch(cmd, command) and (not tag or tag == "alone" and len(inputs) == 1 or
+                                           any(set(tag.split("|")) & sweep.tags(i) for i in inputs)):
             return reason
     return None
 
 
 def file_modes(tools):
-    """(command, tool) for every mode of every file tool the sweeps run."""
+    """(command, tool) for every mode of every file tool the sweeps run (only those SWEEP_ONLY,
+    a regular expression, matches when it is set: for looking into one fault)."""
+    only = re.compile(os.environ.get("SWEEP_ONLY", ".*"))
     for tool in tools:
         if tool["input"] != "files" or tool["actsOnComputer"] or not tool["accepts"]:
             continue
         for mode in tool["modes"]:
-            if not mode["needsModel"]:
-                yield tool["id"] + "." + mode["id"], tool
+            command = tool["id"] + "." + mode["id"]
+            if not mode["needsModel"] and only.fullmatch(command):
+                yield command, tool
 
 
 def representatives(sweep, tool):
@@ -267,7 +290,10 @@ def check_mode(sweep, tools, job):
         results += check(sweep, tools, (command, tool, (source,)))
     rich = [i for i in inputs if "rich" in sweep.tags(i)]
     if tools[tool]["multiple"] and len(rich) > 1:
-        results += check(sweep, tools, (command, tool, tuple(rich[:2])))
+        # The first with one of another kind where there is one (a PDF and a picture to sign it
+        # with, to merge), else the first two.
+        other = [i for i in rich[1:] if facts.kind_of(i) != facts.kind_of(rich[0])]
+        results += check(sweep, tools, (command, tool, (rich[0], (other or rich[1:])[0])))
     return results
 
 
