@@ -39,6 +39,8 @@ NEEDED = {
     "pdfpages.extract": {"pages": "1-2"},
     "pdfsecure": {"user": "sweep-pass", "owner": "sweep-owner"},
     "pdfredact.terms": {"terms": "Hello, page"},
+    # A name of its own, so that renaming has something to do.
+    "rename": {"pattern": "{name}-renamed"},
 }
 # Commands whose work is to move or rename their inputs.
 MOVES_INPUTS = {"rename.apply", "duplicates.trash"}
@@ -58,6 +60,8 @@ REFUSALS = [
     (r"pdfsign\..*", "image", "signs a PDF; a picture is taken only as the signature beside one, and "
                                "a picture alone has no page to sign"),
     (r"pdfsign\.image", "pdf", "signing with a picture takes the picture beside the PDF"),
+    (r"archive\.(unzip|list)", "image|pdf|media|font|text|document|svg",
+     "takes any file and opens archives; it names a file that is no archive it knows"),
     (r"pdfedit\.open", "", "the PDF editor is a window of the desktop program; the command line "
                           "says so in a sentence"),
     (r"imgsplit\.grid", "tiny", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
@@ -66,7 +70,7 @@ REFUSALS = [
 ]
 # Commands whose work is to take the files out of an archive: from anything else, a success is
 # a fault, whatever the files it wrote.
-EXTRACTS = re.compile(r"archive\.(extract|open|unpack).*")
+EXTRACTS = re.compile(r"archive\.(unzip|list)")
 
 
 def params_for(command, tool, inputs, sweep):
@@ -167,7 +171,7 @@ def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
     if code == 0:
         if not written and not stdout.strip():
             problems.append("succeeded with nothing written and nothing said")
-        if written and EXTRACTS.fullmatch(command) and not any("archive" in sweep.tags(i) for i in inputs):
+        if written and EXTRACTS.fullmatch(command) and not any(sweep.tags(i) & {"archive", "office"} for i in inputs):
             problems.append("took files out of something that is not an archive")
         for f in written:
             why, _ = sweeplib.judge(f)
