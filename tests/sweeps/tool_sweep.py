@@ -169,7 +169,8 @@ def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
     """What is wrong with how one run over `inputs` ended; and the facts compared."""
     problems, compared = [], 0
     if code == 0:
-        if not written and not stdout.strip():
+        # Blanks are text too (the ASCII art of a white picture); line ends alone are not.
+        if not written and not stdout.strip("\r\n"):
             problems.append("succeeded with nothing written and nothing said")
         if written and EXTRACTS.fullmatch(command) and not any(sweep.tags(i) & {"archive", "office"} for i in inputs):
             problems.append("took files out of something that is not an archive")
