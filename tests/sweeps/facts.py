@@ -319,6 +319,7 @@ EXCEPTIONS = [
     (r"pdflayout\.(nup|booklet)", ("pages", "page shapes", "units") + PDF_DOCUMENT, "", "",
      "places several pages on each new sheet"),
     (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
+    (r"pdfsign\..*", ("units",), "", "", "a picture given beside the PDF is the signature, not a page"),
     (r"pdfmerge\.merge", ("bookmarks",), "", "", "its outline is one bookmark for each file merged, as declared"),
     (r"archive\.zip", ("entries",), "", "", "packs the files it is given, an archive among them, into a new one"),
     (r"pdfcompress\.strong", PDF_DOCUMENT, "", "", "keeps nothing but a picture of each page, by its promise"),
