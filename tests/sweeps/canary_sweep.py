@@ -73,7 +73,12 @@ def slots_of(path, work):
             found |= inner
         return found
     if path.lower().endswith(".pdf"):
-        return markers.pdf_slots(path, os.path.join(work, "qdf-%d.pdf" % abs(hash(path))), "sweep-pass")
+        # Open, or protected with the password the sweeps give.
+        for password in ("", "sweep-pass"):
+            found = markers.pdf_slots(path, os.path.join(work, "qdf-%d.pdf" % abs(hash(path))), password)
+            if found is not None:
+                return found
+        return None
     return markers.image_slots(path)
 
 
