@@ -175,6 +175,11 @@ def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
         if written and EXTRACTS.fullmatch(command) and not any(sweep.tags(i) & {"archive", "office"} for i in inputs):
             problems.append("took files out of something that is not an archive")
         for f in written:
+            if command in MOVES_INPUTS:
+                # The input itself under its new name or place: whatever it held, it holds.
+                if not os.path.exists(f):
+                    problems.append("named %s, which is not there" % os.path.basename(f))
+                continue
             why, _ = sweeplib.judge(f)
             if why:
                 problems.append("wrote %s, which its judge refuses: %s" % (os.path.basename(f), why))
@@ -182,7 +187,7 @@ def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
             why = facts.content_problem(f)
             if why:
                 problems.append("wrote %s, %s" % (os.path.basename(f), why))
-        if written and not problems:
+        if written and not problems and command not in MOVES_INPUTS:
             lost, compared = facts.conservation_problems(
                 command, list(inputs), written, frozenset().union(*(sweep.tags(i) for i in inputs)))
             problems += lost
