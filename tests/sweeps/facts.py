@@ -321,6 +321,13 @@ EXCEPTIONS = [
     (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
     (r"pdfsign\..*", ("units",), "", "", "a picture given beside the PDF is the signature, not a page"),
     (r"pdfmerge\.merge", ("bookmarks",), "", "", "its outline is one bookmark for each file merged, as declared"),
+    (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
+     "written as a sound file: a video's picture is left out"),
+    (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
+    (r"video\.mute", ("streams", "channels", "duration"), "", "", "dropping the sound is its work (the "
+     "length is then the picture's)"),
+    (r"video\.speed|audio\.(speed|trim|silence)|video\.trim", ("duration",), "", "",
+     "changing the length is its work"),
     (r"archive\.zip", ("entries",), "", "", "packs the files it is given, an archive among them, into a new one"),
     (r"pdfcompress\.strong", PDF_DOCUMENT, "", "", "keeps nothing but a picture of each page, by its promise"),
     (r"pdfredact\..*", ("links", "form fields"), "", "",
