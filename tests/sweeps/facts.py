@@ -324,6 +324,7 @@ EXCEPTIONS = [
     (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
      "written as a sound file: a video's picture is left out"),
     (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
+    (r"audio\.channels", ("channels",), "", "", "changing the channels is its work (mono by default)"),
     (r"video\.mute", ("streams", "channels", "duration"), "", "", "dropping the sound is its work (the "
      "length is then the picture's)"),
     (r"video\.speed|audio\.(speed|trim|silence)|video\.trim", ("duration",), "", "",
