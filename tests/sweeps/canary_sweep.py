@@ -11,12 +11,14 @@ strip keeps no Info or XMP; pdfcompress strong keeps nothing but page pictures; 
 nothing of a page it flattened (its text, notes, links and form fields); PDF pages made pictures
 carry none of the document's.
 
-Every run takes the PDF tools, image metadata strip, compression and PDFs from pictures; of the
-other picture tools it draws a few at random (the seed is printed; SWEEP_SEED repeats a run,
-SWEEP_ALL=1 takes them all).
+Every marker carries its file's number, so every output is searched for the markers of every
+input, whichever it came from. Every mode runs every time, over every marked picture at once or
+every marked PDF at once. A mode that checked no slot, wrote nothing to look into, or wrote a file
+the search can't read fails; so does a corpus whose files miss a slot their format has room for.
 
 Usage: canary_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import os
+import re
 import sys
 
 # The helpers are imported from the source tree, which is left as it is.
@@ -30,11 +32,12 @@ PAGE_SLOTS = {"Pdf" + s for s in ("page", "fieldvalue", "fieldtip", "annotation"
                                   "linktext", "uri")}
 INFO_SLOTS = {"Pdf" + s for s in markers.PDF_SLOTS if s.startswith("info") or s.startswith("xmp")}
 
-# (command, parameters, the slots it promises to leave out). The first few run every time; of the
-# rest SAMPLED are drawn at random each run (the seed is printed; SWEEP_ALL=1 runs them all).
-SAMPLED = 5
-ALWAYS = [("imgmeta.strip", {}, EVERY), ("imgcompress.jpg", {}, EVERY), ("img2pdf.fit", {}, EVERY)]
+# (command, parameters, the slots it promises to leave out). Every one runs every time.
 IMAGE_RUNS = [
+    ("imgmeta.strip", {}, EVERY),
+    ("imgcompress.jpg", {}, EVERY),
+    ("img2pdf.fit", {}, EVERY),
+] + [
     ("imgconvert." + fmt, {"keepMeta": "0"}, EVERY)
     for fmt in ("jpg", "png", "webp", "tiff", "gif", "heic", "jp2", "bmp", "ico")
 ] + [
@@ -53,30 +56,30 @@ IMAGE_RUNS = [
 PDF_RUNS = [
     ("pdfmeta.strip", {}, INFO_SLOTS),
     ("pdfcompress.strong", {"dpi": "50"}, EVERY),
-    ("pdfredact.terms", {"terms": markers.pdf_mark("page")}, PAGE_SLOTS),
+    ("pdfredact.terms", {}, PAGE_SLOTS),
     ("pdf2img.png", {"dpi": "50"}, EVERY),
     ("pdf2img.jpg", {"dpi": "50"}, EVERY),
 ]
 
 
 def slots_of(path, work):
-    if path.lower().endswith(".pdf"):
-        found = markers.pdf_slots(path, os.path.join(work, "qdf-%d.pdf" % abs(hash(path))))
-        return found if found is not None else {"(qpdf could not read it)"}
+    """The markers a written file holds; None when the search can't read it."""
     if os.path.isdir(path):
         found = set()
         for n in os.listdir(path):
-            found |= slots_of(os.path.join(path, n), work)
+            inner = slots_of(os.path.join(path, n), work)
+            if inner is None:
+                return None
+            found |= inner
         return found
+    if path.lower().endswith(".pdf"):
+        # Open, or protected with the password the sweeps give.
+        for password in ("", "sweep-pass"):
+            found = markers.pdf_slots(path, os.path.join(work, "qdf-%d.pdf" % abs(hash(path))), password)
+            if found is not None:
+                return found
+        return None
     return markers.image_slots(path)
-
-
-def source_of(output, inputs):
-    """The input an output was named after: the longest input stem its name begins with."""
-    name = os.path.basename(output)
-    stems = [(os.path.splitext(os.path.basename(i))[0], i) for i in inputs]
-    best = max((s for s in stems if name.startswith(s[0])), key=lambda s: len(s[0]), default=None)
-    return best[1] if best else None
 
 
 def sweep_run(sweep, job):
@@ -90,39 +93,68 @@ def sweep_run(sweep, job):
     if code not in (0, 1) or not written:
         sweep.settle(what, ["wrote nothing to look into (exit %s)" % code], stderr, command, inputs)
         return 0
-    checked = 0
+    # What each input may not leave behind, by its number.
+    watched = set()
+    for source in inputs:
+        number, slots = planted[source]
+        watched |= {(number, s) for s in slots if promised is EVERY or s in promised}
+    names = {planted[i][0]: os.path.relpath(i, sweep.corpus) for i in inputs}
+    problems = []
     for output in written:
-        source = source_of(output, inputs)
-        if source is None:
+        found = slots_of(output, sweep.work)
+        if found is None:
+            problems.append("wrote %s, which the search for markers can't read" % os.path.basename(output))
             continue
-        watched = planted[source] if promised is EVERY else planted[source] & promised
-        checked += len(watched)
-        left = sorted(slots_of(output, sweep.work) & watched)
-        rel = os.path.relpath(source, sweep.corpus)
-        sweep.settle("%s on %s" % (command, rel),
-                     ["kept the %s marker in %s" % (slot, os.path.basename(output)) for slot in left],
-                     stderr, command, [source])
+        problems += ["kept the %s marker of %s in %s" % (slot, names[number], os.path.basename(output))
+                     for number, slot in sorted(found & watched)]
+    checked = len(watched) if written else 0
+    if not checked:
+        problems.append("no marker slot was checked")
+    sweep.settle(what, problems, stderr, command, inputs)
     return checked
+
+
+def planted_markers(sweep):
+    """Each marked file's number and the slots it carries; a slot its format has room for that it
+    doesn't carry fails the sweep (it would be a slot no run looks at)."""
+    planted = {}
+    by_name = {e["name"]: e for e in sweep.manifest["entries"]}
+    for f in sweep.files("canary"):
+        number = by_name[os.path.relpath(f, sweep.corpus)]["marker"]
+        found = (markers.pdf_slots(f, os.path.join(sweep.work, "planted-%d.pdf" % number))
+                 if f.endswith(".pdf") else markers.image_slots(f)) or set()
+        slots = {s for n, s in found if n == number}
+        expected = ({"Pdf" + s for s in markers.PDF_SLOTS} if f.endswith(".pdf")
+                    else markers.EXPECTED_SLOTS.get(os.path.basename(f), set()))
+        missing = expected - slots
+        if missing:
+            sweep.fail(os.path.relpath(f, sweep.corpus), "the corpus planted no %s marker" %
+                       ", ".join(sorted(missing)))
+        planted[f] = (number, slots)
+    # Every slot the search knows is planted somewhere.
+    everywhere = set().union(*(s for _, s in planted.values())) if planted else set()
+    for slot in set(markers.known_slots()) - everywhere:
+        sweep.fail("corpus", "no file carries the %s marker" % slot)
+    return planted
 
 
 def main():
     sweep = sweeplib.Sweep("canary sweep", sys.argv)
-    rng = sweeplib.seeded_random()
     images = [f for f in sweep.files("canary") if not f.endswith(".pdf")]
     pdfs = [f for f in sweep.files("canary") if f.endswith(".pdf")]
-    planted = {f: markers.image_slots(f) for f in images}
-    for f in pdfs:
-        planted[f] = markers.pdf_slots(f, os.path.join(sweep.work, "planted.pdf")) or set()
+    planted = planted_markers(sweep)
     jobs = []
-    drawn = IMAGE_RUNS if sweeplib.run_all() else rng.sample(IMAGE_RUNS, SAMPLED)
-    for command, params, promised in ALWAYS + drawn:
-        # Each run takes every marked picture at once.
+    only = re.compile(os.environ.get("SWEEP_ONLY", ".*"))
+    for command, params, promised in [r for r in IMAGE_RUNS if only.fullmatch(r[0])]:
         jobs.append((command, params, promised, images, planted))
-    for command, params, promised in PDF_RUNS:
+    for command, params, promised in [r for r in PDF_RUNS if only.fullmatch(r[0])]:
+        if command == "pdfredact.terms":
+            # The page's marker of every PDF is a term to black out.
+            params = {"terms": ", ".join(markers.pdf_mark("page", planted[f][0]) for f in pdfs)}
         jobs.append((command, params, promised, pdfs, planted))
     print("%d marked pictures (%d slots), %d marked PDFs (%d slots); %d tool modes" % (
-        len(images), sum(len(planted[f]) for f in images), len(pdfs),
-        sum(len(planted[f]) for f in pdfs), len(jobs)))
+        len(images), sum(len(planted[f][1]) for f in images), len(pdfs),
+        sum(len(planted[f][1]) for f in pdfs), len(jobs)))
     checked = sum(c or 0 for c in sweeplib.parallel(sweep, jobs, lambda j: sweep_run(sweep, j)))
     return sweep.finish("%d marker slots looked for in what %d tool modes wrote" % (checked, len(jobs)))
 

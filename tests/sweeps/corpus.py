@@ -57,8 +57,9 @@ class Corpus:
         os.makedirs(os.path.dirname(p), exist_ok=True)
         return p
 
-    def make(self, name, how, tags=()):
-        """Runs how(path) to make the file; records it with its tags, or names what failed."""
+    def make(self, name, how, tags=(), marker=None):
+        """Runs how(path) to make the file; records it with its tags (and the number its privacy
+        markers carry), or names what failed."""
         try:
             began = time.monotonic()
             how(self.path(name))
@@ -66,7 +67,10 @@ class Corpus:
                 print("%6.2f s %s" % (time.monotonic() - began, name), file=sys.stderr)
             if not os.path.exists(self.path(name)):
                 raise RuntimeError("nothing written")
-            self.entries.append({"name": name, "tags": sorted(tags)})
+            entry = {"name": name, "tags": sorted(tags)}
+            if marker is not None:
+                entry["marker"] = marker
+            self.entries.append(entry)
         except (subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError, RuntimeError,
                 ValueError) as e:
             detail = getattr(e, "stderr", b"") or b""
@@ -103,7 +107,8 @@ def pictures(c):
             if ext == "ico" and max(w, h) > 256:
                 continue
             how = (lambda out, b=base: run("convert", b, out)) if ext in ("bmp", "ico") else vips_copy(base)
-            c.make("img/size-%dx%d.%s" % (w, h, ext), how, {"image", "size"})
+            tiny = {"tiny"} if (w, h, ext) == (1, 1, "png") else set()
+            c.make("img/size-%dx%d.%s" % (w, h, ext), how, {"image", "size"} | tiny)
     # Transparency, in the formats that keep it.
     alpha = c.tmp("alpha.png")
     run("convert", "-size", "40x30", "xc:none", "-fill", "#ff000080", "-draw", "circle 20,15 20,2", alpha)
@@ -114,7 +119,7 @@ def pictures(c):
     def gif(out):
         run("convert", "-size", "30x20", "-delay", "10", "xc:red", "-delay", "20", "xc:lime",
             "-delay", "30", "xc:blue", "-loop", "0", out)
-    c.make("img/anim.gif", gif, {"image", "animated"})
+    c.make("img/anim.gif", gif, {"image", "animated", "rich"})
     c.make("img/anim.webp", lambda out: run("vips", "copy", c.path("img/anim.gif") + "[n=-1]", out),
            {"image", "animated"})
     c.make("img/anim.png", lambda out: run(
@@ -131,7 +136,7 @@ def pictures(c):
         extra = ["-profile", prof] if prof else []
         run("convert", "-size", size, "xc:" + colour, *extra, page)
         pages.append(page)
-    c.make("img/multipage.tif", lambda out: run("convert", *pages, out), {"image", "pages", "profiles"})
+    c.make("img/multipage.tif", lambda out: run("convert", *pages, out), {"image", "pages", "profiles", "rich"})
 
     # Deep, grey, CMYK and profiled pictures.
     c.make("img/deep16.png", lambda out: run("convert", "-size", "16x8", "gradient:black-white",
@@ -190,24 +195,31 @@ def profiles():
 # --- PDFs ---------------------------------------------------------------------------------------
 
 def pdfs(c):
-    raw = c.tmp("features-raw.pdf")
-    pdfmake.features_pdf(raw, markers.pdf_mark)
-    c.make("pdf/features.pdf", lambda out: run("qpdf", raw, out),
-           {"pdf", "forms", "outline", "dests", "labels", "links", "rotated", "attachments", "canary"})
+    # Each file with markers has markers of its own (see markers.py), so each is made from a
+    # document of its own.
+    def features(name, marker, loop_outline=False):
+        raw = c.tmp(name + "-raw.pdf")
+        pdfmake.features_pdf(raw, lambda slot: markers.pdf_mark(slot, marker), loop_outline=loop_outline)
+        return raw
+
+    c.make("pdf/features.pdf", lambda out: run("qpdf", features("features", 21), out),
+           {"pdf", "forms", "outline", "dests", "labels", "links", "rotated", "attachments", "canary",
+            "rich"}, marker=21)
 
     def update(out):
-        run("qpdf", "--object-streams=disable", raw, out)
+        run("qpdf", "--object-streams=disable", features("updated", 22), out)
         pdfmake.append_update(out, "Updated in place")
     c.make("pdf/features-updated.pdf", update,
-           {"pdf", "forms", "outline", "dests", "labels", "links", "update", "canary"})
+           {"pdf", "forms", "outline", "dests", "labels", "links", "update", "canary"}, marker=22)
     c.make("pdf/features-protected.pdf", lambda out: run(
         "qpdf", "--encrypt", "", "owner-secret", "256", "--print=none", "--modify=none", "--",
-        raw, out), {"pdf", "encrypted", "forms", "outline", "canary"})
+        features("protected", 23), out),
+        {"pdf", "encrypted", "forms", "outline", "dests", "labels", "links", "canary", "rich"}, marker=23)
     c.make("pdf/locked.pdf", lambda out: run(
-        "qpdf", "--encrypt", "secret", "secret", "256", "--", raw, out), {"pdf", "encrypted", "locked"})
-    looped = c.tmp("loop-raw.pdf")
-    pdfmake.features_pdf(looped, markers.pdf_mark, loop_outline=True)
-    c.make("pdf/outline-loop.pdf", lambda out: run("qpdf", looped, out), {"pdf", "outline", "loop"})
+        "qpdf", "--encrypt", "secret", "secret", "256", "--", features("locked", 24), out),
+        {"pdf", "encrypted", "locked"})
+    c.make("pdf/outline-loop.pdf", lambda out: run("qpdf", features("loop", 25, loop_outline=True), out),
+           {"pdf", "outline", "loop"})
 
     plain = c.tmp("plain.pdf")
     pdfmake.plain_pdf(plain, [(200, 280, ["Page %d" % (i + 1), "Some text here."]) for i in range(3)])
@@ -217,7 +229,7 @@ def pdfs(c):
     one = c.tmp("one.pdf")
     pdfmake.plain_pdf(one, [(144, 72, ["Tiny"])])
     c.make("pdf/one-page.pdf", lambda out: run("qpdf", "--linearize", one, out), {"pdf"})
-    c.make("pdf/no-pages.pdf", lambda out: run("qpdf", "--empty", out), {"pdf", "empty"})
+    c.make("pdf/no-pages.pdf", lambda out: run("qpdf", "--empty", out), {"pdf", "empty", "nothing"})
 
     def weasy(out):
         html = c.tmp("weasy.html")
@@ -282,7 +294,22 @@ def media(c):
     six = ["-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-filter_complex",
            "[0:a]pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0"]
     c.make("media/surround51.wav", ffmpeg(*six, "-c:a", "pcm_s16le"), {"media", "audio", "surround"})
-    c.make("media/surround51.m4a", ffmpeg(*six, "-c:a", "aac"), {"media", "audio", "surround"})
+    c.make("media/surround51.m4a", ffmpeg(*six, "-c:a", "aac"), {"media", "audio", "surround", "rich"})
+
+    # The richest video: 5.1 sound, turned by its display matrix.
+    def rich(out):
+        ffmpeg(*video("48x32"), *six[:-1], six[-1].replace("[0:a]", "[1:a]"), *h264, "-c:a", "aac",
+               "-shortest")(out)
+        run("exiftool", "-q", "-q", "-overwrite_original", "-Rotation=90", out)
+    c.make("media/video-51.mp4", rich, {"media", "video", "audio", "surround", "rotated", "rich"})
+
+    # A sound of no samples: a WAV header whose data chunk is empty.
+    def silence(out):
+        fmt = struct.pack("<HHIIHH", 1, 1, 44100, 88200, 2, 16)
+        body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", 0)
+        with open(out, "wb") as f:
+            f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+    c.make("empty/no-samples.wav", silence, {"media", "audio", "nothing"})
     c.make("media/mono-8k.wav", ffmpeg("-f", "lavfi", "-i", "sine=frequency=200:duration=0.5:sample_rate=8000",
                                        "-ac", "1", "-c:a", "pcm_u8"), {"media", "audio"})
 
@@ -312,16 +339,21 @@ def documents(c):
         return how
     writer = ["--infilter=HTML (StarWriter)"]
     for target, fmt in (("odt", "odt"), ("docx", "docx:MS Word 2007 XML"), ("rtf", "rtf")):
-        c.make("doc/letter." + target, office(html, fmt, target, writer), {"document", "office"})
+        c.make("doc/letter." + target, office(html, fmt, target, writer),
+               {"document", "office"} | ({"rich"} if target == "docx" else set()))
     c.make("doc/sheet.xlsx", office(csv, "xlsx:Calc MS Excel 2007 XML", "xlsx"),
-           {"document", "office", "sheet"})
+           {"document", "office", "sheet", "rich"})
 
     def text(name, body, tags):
         def how(out):
             with open(out, "w", encoding="utf-8") as f:
                 f.write(body)
         c.make(name, how, tags)
-    text("doc/notes.txt", "Caf\u00e9 notes\nsecond line\n", {"text"})
+    text("doc/notes.txt", "Caf\u00e9 notes\nsecond line\n", {"text", "rich"})
+    text("empty/word.txt", "Hello\n", {"text", "tiny"})
+    # Files of no bytes, under the names of the kinds most tools take.
+    for ext in ("pdf", "jpg", "png", "mp4", "mp3", "txt", "zip", "docx"):
+        text("empty/no-bytes." + ext, "", {"nothing", "no-bytes"})
     text("doc/notes.md", "# Title\n\nSome *text* and a [link](https://example.org).\n", {"text"})
     text("doc/page.html", "<!doctype html><title>t</title><p>Hello</p>\n", {"text"})
     text("doc/data.csv", "a,b\n1,2\n3,4\n", {"text"})
@@ -331,9 +363,9 @@ def documents(c):
                             "<rect width='20' height='10' fill='red'/></svg>\n", {"image", "svg"})
     fonts = sorted(glob.glob("/usr/share/fonts/truetype/*/*.ttf"), key=os.path.getsize)
     if fonts:
-        c.make("doc/font.ttf", lambda out: shutil.copyfile(fonts[0], out), {"font", "real"})
+        c.make("doc/font.ttf", lambda out: shutil.copyfile(fonts[0], out), {"font", "real", "rich"})
     c.make("doc/archive.zip", lambda out: run("zip", "-q", "-j", out, c.path("doc/notes.txt"),
-                                              c.path("doc/data.csv")), {"archive"})
+                                              c.path("doc/data.csv")), {"archive", "rich"})
     c.make("doc/archive.tar.gz", lambda out: run("tar", "-czf", out, "-C", c.path("doc"),
                                                  "notes.txt", "data.json"), {"archive"})
 
@@ -342,12 +374,14 @@ def documents(c):
 
 def canaries(c):
     base = gradient(c, 48, 32)
-    for ext in markers.IMAGE_CONTAINERS:
-        c.make("canary/photo-%s.%s" % (ext, ext), lambda out, e=ext: markers.plant_image(base, out, e, c.tmp),
-               {"image", "canary"})
-    c.make("canary/extended-xmp.jpg", lambda out: markers.plant_extended_xmp(base, out),
-           {"image", "canary"})
-    c.make("canary/mpf.jpg", lambda out: markers.plant_mpf(base, out, c.tmp), {"image", "canary"})
+    for i, ext in enumerate(markers.IMAGE_CONTAINERS):
+        # The JPEG, which has room for every slot, is the richest single picture.
+        c.make("canary/photo-%s.%s" % (ext, ext), lambda out, e=ext, i=i: markers.plant_image(base, out, e, 1 + i),
+               {"image", "canary"} | ({"rich"} if ext == "jpg" else set()), marker=1 + i)
+    c.make("canary/extended-xmp.jpg", lambda out: markers.plant_extended_xmp(base, out, 11),
+           {"image", "canary"}, marker=11)
+    c.make("canary/mpf.jpg", lambda out: markers.plant_mpf(base, out, c.tmp, 12), {"image", "canary"},
+           marker=12)
 
 
 def main():

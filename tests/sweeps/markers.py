@@ -1,6 +1,6 @@
 # Privacy markers: a unique text planted in every metadata slot a picture or a PDF can carry, and
-# the search for them in what a tool wrote. Each marker is "QVC7x" and the slot's name, so a
-# survivor names its slot. Pictures are searched byte for byte (every JPEG segment, data after the
+# the search for them in what a tool wrote. Each marker is "QVC7x", two digits naming the input
+# file and the slot's name, so a survivor names its file and its slot, wherever it turns up. Pictures are searched byte for byte (every JPEG segment, data after the
 # end of the picture, PNG text chunks unpacked); PDFs after `qpdf --qdf --object-streams=disable`,
 # which writes every stream it can decode uncompressed, and in the text pdftotext extracts.
 import re
@@ -35,12 +35,12 @@ PDF_SLOTS = ["page", "fieldtip", "fieldvalue", "annotation", "annotauthor", "lin
              "infoauthor", "infosubject", "infokeywords", "infocreator", "infoproducer", "infocustom"]
 
 
-def mark(slot):
-    return PREFIX + slot
+def mark(slot, file_id):
+    return "%s%02d%s" % (PREFIX, file_id, slot)
 
 
-def pdf_mark(slot):
-    return mark("Pdf" + slot)
+def pdf_mark(slot, file_id):
+    return mark("Pdf" + slot, file_id)
 
 
 def _run(*argv):
@@ -51,44 +51,64 @@ def _png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def _add_png_text(path):
+def _add_png_text(path, file_id):
     with open(path, "rb") as f:
         data = f.read()
     end = data.rindex(b"IEND") - 4
-    extra = (_png_chunk(b"tEXt", b"Author\x00" + mark("PngText").encode())
-             + _png_chunk(b"zTXt", b"Comment\x00\x00" + zlib.compress(mark("PngZipped").encode()))
-             + _png_chunk(b"iTXt", b"Description\x00\x01\x00en\x00\x00"
-                          + zlib.compress(mark("PngInternational").encode())))
+    # Keywords exiftool does not write, so that its run cannot replace a chunk planted here.
+    extra = (_png_chunk(b"tEXt", b"Source\x00" + mark("PngText", file_id).encode())
+             + _png_chunk(b"zTXt", b"Disclaimer\x00\x00" + zlib.compress(mark("PngZipped", file_id).encode()))
+             + _png_chunk(b"iTXt", b"Warning\x00\x01\x00en\x00\x00"
+                          + zlib.compress(mark("PngInternational", file_id).encode())))
     with open(path, "wb") as f:
         f.write(data[:end] + extra + data[end:])
 
 
-def plant_image(base, out, ext, tmp):
+def plant_image(base, out, ext, file_id):
     """`base` (a PNG) written as `ext` with a marker in every slot the format has room for."""
     _run("vips", "copy", base, out)
-    if ext == "png":
-        _add_png_text(out)
     # One run for every slot: exiftool writes what the format has room for and passes over the rest.
-    args = [a.format(m=mark(slot)) for slot, assignments in IMAGE_SLOTS.items() for a in assignments]
+    args = [a.format(m=mark(slot, file_id)) for slot, assignments in IMAGE_SLOTS.items() for a in assignments]
     subprocess.run(["exiftool", "-q", "-q", "-m", "-overwrite_original", *args, out],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    if ext == "png":
+        # After exiftool, which rewrites the text chunks it knows.
+        _add_png_text(out, file_id)
 
 
-def plant_extended_xmp(base, out):
+# The slots each marked picture must carry once planted, by its name: a slot the corpus failed to
+# plant would otherwise be a slot no sweep looks at.
+EXPECTED_SLOTS = {
+    "extended-xmp.jpg": {"XmpCreator", "ExtendedXmp"},
+    "mpf.jpg": {"MpfImage"},
+}
+EXPECTED_SLOTS.update({"photo-%s.%s" % (ext, ext): slots for ext, slots in {
+    "jpg": set(IMAGE_SLOTS),
+    "png": {"ExifArtist", "XmpCreator", "IptcByline", "Comment", "PngText", "PngZipped",
+            "PngInternational"},
+    "tif": {"ExifArtist", "GpsArea", "XmpCreator", "IptcByline"},
+    "webp": {"ExifArtist", "GpsArea", "XmpCreator"},
+    "heic": {"ExifArtist", "GpsArea", "XmpCreator"},
+    "jp2": {"ExifArtist", "GpsArea", "XmpCreator", "IptcByline"},
+    "gif": {"XmpCreator", "Comment"},
+}.items()})
+
+
+def plant_extended_xmp(base, out, file_id):
     """A JPEG whose XMP is too large for one segment: exiftool moves the long description into
     Extended XMP segments, the marker at its end."""
     _run("vips", "copy", base, out)
-    _run("exiftool", "-q", "-q", "-overwrite_original", "-XMP-dc:Creator=" + mark("XmpCreator"),
-         "-XMP-dc:Description=" + "x" * 70000 + mark("ExtendedXmp"), out)
+    _run("exiftool", "-q", "-q", "-overwrite_original", "-XMP-dc:Creator=" + mark("XmpCreator", file_id),
+         "-XMP-dc:Description=" + "x" * 70000 + mark("ExtendedXmp", file_id), out)
 
 
-def plant_mpf(base, out, tmp):
+def plant_mpf(base, out, tmp, file_id):
     """A JPEG of the Multi-Picture Format: the main picture, then a second one after its end,
     named by the MPF index, whose own EXIF carries a marker."""
     main, second = tmp("mpf-main.jpg"), tmp("mpf-second.jpg")
     _run("vips", "copy", base, main)
     _run("vips", "copy", base + "[]", second)
-    _run("exiftool", "-q", "-q", "-overwrite_original", "-EXIF:Artist=" + mark("MpfImage"), second)
+    _run("exiftool", "-q", "-q", "-overwrite_original", "-EXIF:Artist=" + mark("MpfImage", file_id), second)
     with open(main, "rb") as f:
         m = f.read()
     with open(second, "rb") as f:
@@ -145,6 +165,8 @@ def _slot_named(name):
 
 
 def _slots_in(data):
+    """The markers in the bytes, as (file id, slot name); a marker whose digits were lost is
+    given file id -1, which matches no input and is still a survivor."""
     found = set()
     for form, read in _FORMS:
         start = 0
@@ -153,8 +175,8 @@ def _slots_in(data):
             if i < 0:
                 break
             start = i + 1
-            name = re.match(r"[A-Za-z]*", read(data[i + len(form): i + len(form) + 160])).group(0)
-            found.add(_slot_named(name))
+            m = re.match(r"(\d\d)?([A-Za-z]*)", read(data[i + len(form): i + len(form) + 160]))
+            found.add((int(m.group(1)) if m.group(1) else -1, _slot_named(m.group(2))))
     return found
 
 
@@ -186,7 +208,7 @@ def _inflate(z):
 
 
 def image_slots(path):
-    """The markers a picture file still holds, by slot name."""
+    """The markers a picture file still holds, as (file id, slot name)."""
     with open(path, "rb") as f:
         data = f.read()
     if data.startswith(b"\x89PNG"):
@@ -195,7 +217,8 @@ def image_slots(path):
 
 
 def pdf_slots(path, qdf_path, password=""):
-    """The markers a PDF still holds in its objects (streams unpacked) or its extracted text."""
+    """The markers a PDF still holds in its objects (streams unpacked) or its extracted text, as
+    (file id, slot name); None when qpdf can't read it."""
     args = ["qpdf", "--qdf", "--object-streams=disable", "--warning-exit-0"]
     if password:
         args.append("--password=" + password)

@@ -109,9 +109,10 @@ class Sweep:
                 print("    stderr: " + line, flush=True)
 
     def out_of_time(self):
-        """True once the sweep has run for SWEEP_SECONDS (420 unless set): a busy machine then
-        runs fewer cases instead of running into the test's time limit."""
-        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "420"))
+        """True once the sweep has run for SWEEP_SECONDS (600 unless set, well within the test's
+        time limit): the cases left are not run, and the sweep fails for them, since a case not
+        run is a case not checked."""
+        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "600"))
 
     def settle(self, what, problems, stderr="", command="", inputs=()):
         """Records the problems of one case, unless a known fault explains them."""
@@ -130,8 +131,8 @@ class Sweep:
             print("KNOWN (%d case%s): %s — e.g. %s" % (len(cases), "" if len(cases) == 1 else "s",
                                                      reason, cases[0]))
         if self.skipped:
-            print("%d cases left out: the sweep ran out of its %s s" % (
-                self.skipped, os.environ.get("SWEEP_SECONDS", "420")))
+            self.fail("%d cases" % self.skipped, "not run: the sweep ran out of its %s s" % (
+                os.environ.get("SWEEP_SECONDS", "600")))
         print("%s: %s; %d program runs in %.0f s; %d failed" % (self.name, summary, self.count, took,
                                                                  len(self.failures)))
         if not os.environ.get("SWEEP_KEEP"):
@@ -142,8 +143,9 @@ class Sweep:
 
 
 def parallel(sweep, jobs, work):
-    """Runs work(job) for every job on SWEEP_JOBS threads (2 unless set), until the sweep runs out
-    of time; the results of the jobs run (None for those left out), in job order."""
+    """Runs work(job) for every job on SWEEP_JOBS threads (2 unless set, the processors the test
+    is given), each waiting on the programs it starts, until the sweep runs out of time; the
+    results of the jobs run (None for those left out), in job order."""
     def guarded(job):
         if sweep.out_of_time():
             with sweep.lock:
@@ -257,7 +259,7 @@ def judge(path):
     """None when an outside program reads the written file (or every file of a written folder)
     as what its name says; else why not. The second value names the judge."""
     if os.path.isdir(path):
-        # A folder of no files is what a document of no pages gives.
+        # Whether the folder holds anything is facts.content_problem's question.
         for n in sorted(os.listdir(path)):
             why, _ = judge(os.path.join(path, n))
             if why:

@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""Every file tool's every mode over every corpus file it accepts, under the sanitizers: no
-sanitizer report; exit 0 means what it wrote passes an outside judge (qpdf, identify, vipsheader,
-ffprobe, unzip, bsdtar, xmllint); exit 1 means exactly one sentence on standard error.
+"""Every file tool's every mode, under the sanitizers: no sanitizer report; exit 0 means what it
+wrote passes an outside judge (qpdf, identify, vipsheader, ffprobe, unzip, bsdtar, xmllint), holds
+something (pages, a stream, frames, files) and keeps every fact the judges count that the table of
+exceptions does not let the mode change (facts.py); exit 1 means exactly one sentence on standard
+error, and only where the table of refusals says the mode may refuse that input.
 
-The full set is too long for every test run: each run draws up to SWEEP_PAIRS modes (50 unless
-set), each with one input drawn at random, and fills what is left of that budget with more pairs
-drawn at random. The seed is printed; SWEEP_SEED repeats a run, SWEEP_ALL=1 runs every pair (give
-it SWEEP_SECONDS too: a sweep stops starting cases after SWEEP_SECONDS, 420 unless set). Tools
-that act on this computer and modes that need a model that isn't installed are left out. Every
-input is a copy of its own, which the tool must leave as it was (unless moving it is its work).
+Every run takes every mode over the richest input of each kind it accepts (a PDF with outline,
+destinations, labels, links and a filled form; the same protected; a multi-page TIFF; an
+animation; a picture with every metadata slot filled; 5.1 sound and video) and over every empty
+input it accepts (a PDF of no pages, a sound of no samples, files of no bytes, a one-word text, a
+1×1 picture). This program runs the empty inputs and, on top, SWEEP_PAIRS pairs (40 unless set)
+drawn at random from all pairs of a mode and a corpus file; conservation_sweep.py runs the rich
+inputs. The seed is printed; SWEEP_SEED repeats a run, SWEEP_ALL=1 runs every pair (give it
+SWEEP_SECONDS too: a sweep that runs out of time fails). Tools that act on this computer and modes
+that need a model that isn't installed are left out. Every input is a copy of its own, which the
+tool must leave as it was (unless moving it is its work).
 
 Usage: tool_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import hashlib
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -20,17 +27,51 @@ import tempfile
 # The helpers are imported from the source tree, which is left as it is.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402
 import sweeplib  # noqa: E402
 
 # Values a tool needs before it does any work (else it asks, and a prompt is a failure in a
 # script): passwords, terms, a second name. Keyed by tool, or tool.mode.
 NEEDED = {
     "fileencrypt": {"password": "sweep-pass"},
+    # Pages that leave some behind in the three-page rich PDFs.
+    "pdfpages.delete": {"pages": "2"},
+    "pdfpages.extract": {"pages": "1-2"},
     "pdfsecure": {"user": "sweep-pass", "owner": "sweep-owner"},
     "pdfredact.terms": {"terms": "Hello, page"},
+    # A name of its own, so that renaming has something to do.
+    "rename": {"pattern": "{name}-renamed"},
 }
 # Commands whose work is to move or rename their inputs.
 MOVES_INPUTS = {"rename.apply", "duplicates.trash"}
+
+# Where a refusal is the right answer: the command (a regular expression matched against all of
+# "tool.mode"), an input's tag (see corpus.py; several split by "|"; "alone" for a run over one input, "" for any) and
+# why. Any other exit 1 is a fault.
+REFUSALS = [
+    (r".*", "nothing", "a PDF of no pages, a sound of no samples or a file of no bytes holds "
+                       "nothing to work on"),
+    (r"imgcombine\.gif", "alone", "an animation is made of at least two pictures"),
+    (r"imgcompare\..*|pdfcompare\..*", "alone", "a comparison takes exactly two files"),
+    (r"pdfpages\.interleave", "alone", "interleaving takes two PDFs, the fronts and the backs"),
+    (r"doc2pdf\.convert", "image|pdf|media|archive|font|sheet",
+     "takes any file and converts text, web pages and word-processor documents; it names the kind "
+     "it can't convert"),
+    (r"pdfsign\..*", "image", "signs a PDF; a picture is taken only as the signature beside one, and "
+                               "a picture alone has no page to sign"),
+    (r"pdfsign\.image", "pdf", "signing with a picture takes the picture beside the PDF"),
+    (r"archive\.(unzip|list)", "image|pdf|media|font|text|document|svg",
+     "takes any file and opens archives; it names a file that is no archive it knows"),
+    (r"fileencrypt\.decrypt", "", "opens only what it encrypted, and the corpus holds nothing it did"),
+    (r"pdfedit\.open", "", "the PDF editor is a window of the desktop program; the command line "
+                          "says so in a sentence"),
+    (r"imgsplit\.grid", "tiny", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
+    (r"watermark\..*", "pages", "a mark is drawn on one picture or an animation: a multi-page file is "
+                                "refused rather than cut to its first page"),
+]
+# Commands whose work is to take the files out of an archive: from anything else, a success is
+# a fault, whatever the files it wrote.
+EXTRACTS = re.compile(r"archive\.(unzip|list)")
 
 
 def params_for(command, tool, inputs, sweep):
@@ -54,51 +95,122 @@ def staged(sweep, inputs):
     """Copies of the inputs in a folder of their own: a tool may write beside its inputs, and
     some move them."""
     stage = tempfile.mkdtemp(dir=sweep.work, prefix="in-")
-    copies = []
+    copies, stems = [], set()
     for i in inputs:
-        to = os.path.join(stage, os.path.basename(i))
+        stem, ext = os.path.splitext(os.path.basename(i))
+        if stem in stems:
+            # Files of one name in two formats: each output must tell which it came from.
+            stem += "-" + ext[1:]
+        stems.add(stem)
+        to = os.path.join(stage, stem + ext)
         (shutil.copytree if os.path.isdir(i) else shutil.copyfile)(i, to)
         copies.append(to)
     return copies
 
 
-def all_pairs(tools, rng):
-    """(command, tool, inputs) for every mode of every file tool and every accepted corpus file; tools
-    that take several files also get one pair of two of their inputs per mode."""
-    pairs, modes = [], []
+def refusal_reason(command, inputs, sweep):
+    for cmd, tag, reason in REFUSALS:
+        # "alone": a run over one input, where the mode needs several.
+        if re.fullmatch(cmd, command) and (not tag or tag == "alone" and len(inputs) == 1 or
+                                           any(set(tag.split("|")) & sweep.tags(i) for i in inputs)):
+            return reason
+    return None
+
+
+def file_modes(tools):
+    """(command, tool) for every mode of every file tool the sweeps run (only those SWEEP_ONLY,
+    a regular expression, matches when it is set: for looking into one fault)."""
+    only = re.compile(os.environ.get("SWEEP_ONLY", ".*"))
     for tool in tools:
         if tool["input"] != "files" or tool["actsOnComputer"] or not tool["accepts"]:
             continue
         for mode in tool["modes"]:
-            if mode["needsModel"]:
-                continue
             command = tool["id"] + "." + mode["id"]
-            modes.append(command)
-            for f in tool["accepts"]:
-                pairs.append((command, tool["id"], (f,)))
-            if tool["multiple"] and len(tool["accepts"]) > 1:
-                pairs.append((command, tool["id"], tuple(sorted(rng.sample(tool["accepts"], 2)))))
-    return pairs, modes
+            if not mode["needsModel"] and only.fullmatch(command):
+                yield command, tool
 
 
-def choose(pairs, modes, rng, budget):
-    if sweeplib.run_all():
-        return pairs
-    by_mode = {}
-    for p in pairs:
-        by_mode.setdefault(p[0], []).append(p)
-    chosen = [rng.choice(by_mode[m]) for m in modes]
-    rng.shuffle(chosen)
-    chosen = chosen[:budget]
-    rest = [p for p in pairs if p not in set(chosen)]
-    chosen += rng.sample(rest, max(0, min(len(rest), budget - len(chosen))))
-    return chosen
+def representatives(sweep, tool):
+    """The richest input of each kind the tool accepts (the corpus tags them "rich"); a tool
+    that accepts none of them gets the largest file it accepts."""
+    rich = [f for f in tool["accepts"] if "rich" in sweep.tags(f)]
+    if rich:
+        return rich
+    plain = [f for f in tool["accepts"] if not sweep.tags(f) & {"nothing", "tiny", "locked"}]
+    return [max(plain, key=lambda f: (os.path.getsize(f), f))] if plain else []
 
 
-def check(sweep, tools, pair):
-    command, tool, inputs = pair
-    rel = ", ".join(os.path.relpath(i, sweep.corpus) for i in inputs)
-    what = "%s on %s" % (command, rel)
+def plan(sweep, tools):
+    """(command, tool, inputs) for every mode: the richest input of each kind it accepts and one
+    empty input of each kind (a file of no bytes under the first name it accepts, a PDF of no
+    pages, a sound of no samples, a one-word text, a 1×1 picture)."""
+    jobs = []
+    for command, tool in file_modes(tools):
+        inputs = representatives(sweep, tool)
+        no_bytes = [f for f in tool["accepts"] if "no-bytes" in sweep.tags(f)]
+        inputs += no_bytes[:1]
+        inputs += [f for f in tool["accepts"] if sweep.tags(f) & {"nothing", "tiny"} and "no-bytes" not in sweep.tags(f)]
+        jobs.append((command, tool["id"], tuple(inputs)))
+    return jobs
+
+
+def all_pairs(tools, rng):
+    """(command, tool, inputs) for every mode of every file tool and every accepted corpus file; tools
+    that take several files also get one pair of two of their inputs per mode."""
+    pairs = []
+    for command, tool in file_modes(tools):
+        for f in tool["accepts"]:
+            pairs.append((command, tool["id"], (f,)))
+        if tool["multiple"] and len(tool["accepts"]) > 1:
+            pairs.append((command, tool["id"], tuple(sorted(rng.sample(tool["accepts"], 2)))))
+    return pairs
+
+
+def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
+    """What is wrong with how one run over `inputs` ended; and the facts compared."""
+    problems, compared = [], 0
+    if code == 0:
+        # Blanks are text too (the ASCII art of a white picture); line ends alone are not.
+        if not written and not stdout.strip("\r\n"):
+            problems.append("succeeded with nothing written and nothing said")
+        if written and EXTRACTS.fullmatch(command) and not any(sweep.tags(i) & {"archive", "office"} for i in inputs):
+            problems.append("took files out of something that is not an archive")
+        for f in written:
+            if command in MOVES_INPUTS:
+                # The input itself under its new name or place: whatever it held, it holds.
+                if not os.path.exists(f):
+                    problems.append("named %s, which is not there" % os.path.basename(f))
+                continue
+            why, _ = sweeplib.judge(f)
+            if why:
+                problems.append("wrote %s, which its judge refuses: %s" % (os.path.basename(f), why))
+                continue
+            why = facts.content_problem(f)
+            if why:
+                problems.append("wrote %s, %s" % (os.path.basename(f), why))
+        if written and not problems and command not in MOVES_INPUTS:
+            lost, compared = facts.conservation_problems(
+                command, list(inputs), written, frozenset().union(*(sweep.tags(i) for i in inputs)))
+            problems += lost
+    elif code == 1:
+        # Several inputs may each have their sentence; one input has exactly one.
+        if len(inputs) == 1:
+            why = sweeplib.one_sentence_problem(stderr)
+            if why:
+                problems.append(why)
+        elif sweeplib.CHATTER.search(stderr) or not stderr.strip():
+            problems.append("failed with a library's words, or none, on standard error")
+        if not refusal_reason(command, inputs, sweep):
+            problems.append("refused an input no row of the refusals lets it refuse: " +
+                            stderr.strip().split("\n")[0][:300])
+    else:
+        problems.append("exit status %s" % code)
+    return problems, compared
+
+
+def run_staged(sweep, tools, command, tool, inputs):
+    """Runs the command over copies of the inputs; (copies, code, stdout, stderr, out folder,
+    problems of the run as a whole)."""
     copies = staged(sweep, inputs)
     before = [digest(c) for c in copies]
     code, stdout, stderr, out = sweep.run(command, copies, params_for(command, tools[tool], inputs, sweep))
@@ -111,40 +223,113 @@ def check(sweep, tools, pair):
         problems.append("sanitizer report")
     elif code == "timeout":
         problems.append("still running after %d s" % sweeplib.RUN_LIMIT)
-    elif code == 0:
-        for f in sweeplib.written_files(stdout, out):
-            why, _ = sweeplib.judge(f)
-            if why:
-                problems.append("wrote %s, which its judge refuses: %s" % (os.path.basename(f), why))
-    elif code == 1:
-        # Several inputs may each have their sentence; one input has exactly one.
-        if len(inputs) == 1:
-            why = sweeplib.one_sentence_problem(stderr)
-            if why:
-                problems.append(why)
-        elif sweeplib.CHATTER.search(stderr) or not stderr.strip():
-            problems.append("failed with a library's words, or none, on standard error")
-    else:
-        problems.append("exit status %s" % code)
-    sweep.settle(what, problems, stderr, command, inputs)
+    return copies, code, stdout, stderr, out, problems
+
+
+def tidy(copies, out):
     shutil.rmtree(os.path.dirname(copies[0]), ignore_errors=True)
     shutil.rmtree(out, ignore_errors=True)
-    return code
+
+
+def check(sweep, tools, pair):
+    """One run of a command over one input, or several taken together."""
+    command, tool, inputs = pair
+    what = "%s on %s" % (command, ", ".join(os.path.relpath(i, sweep.corpus) for i in inputs))
+    copies, code, stdout, stderr, out, problems = run_staged(sweep, tools, command, tool, inputs)
+    compared = 0
+    if not problems:
+        problems, compared = outcome_problems(sweep, command, inputs, code,
+                                              sweeplib.written_files(stdout, out), stdout, stderr)
+    sweep.settle(what, problems, stderr, command, inputs)
+    tidy(copies, out)
+    return [(code, compared)]
+
+
+def split_by_input(copies, code, stdout, stderr, out):
+    """For a run over several inputs that a tool treats one by one: each input's (code, written
+    files, its sentence), by the names the outputs and sentences begin with; None when some
+    input can't be told apart that way (the tool made one thing of them all, or said text)."""
+    written = sweeplib.written_files(stdout, out)
+    if code not in (0, 1) or (stdout.strip() and not written):
+        return None
+    stems = sorted((os.path.splitext(os.path.basename(c))[0] for c in copies), key=len, reverse=True)
+    files = {s: [] for s in stems}
+    for f in written:
+        stem = next((s for s in stems if os.path.basename(f).startswith(s)), None)
+        if stem is None:
+            return None
+        files[stem].append(f)
+    said = {}
+    for line in stderr.strip().splitlines():
+        name = next((os.path.basename(c) for c in copies if line.startswith(os.path.basename(c) + ": ")), None)
+        if name:
+            said[os.path.splitext(name)[0]] = line.split(": ", 1)[1]
+    parts = []
+    for c in copies:
+        stem = os.path.splitext(os.path.basename(c))[0]
+        if files[stem] and stem not in said:
+            parts.append((0, files[stem], ""))
+        elif stem in said and not files[stem]:
+            parts.append((1, [], said[stem]))
+        else:
+            return None
+    return parts
+
+
+def check_mode(sweep, tools, job):
+    """Every input of a mode: first in one run, judged input by input when the tool treats them
+    one by one; else each alone, and two of them together for a tool that takes several."""
+    command, tool, inputs = job
+    results = []
+    if len(inputs) > 1:
+        copies, code, stdout, stderr, out, problems = run_staged(sweep, tools, command, tool, inputs)
+        parts = None if problems else split_by_input(copies, code, stdout, stderr, out)
+        if problems:
+            sweep.settle("%s on %d inputs at once" % (command, len(inputs)), problems, stderr, command, inputs)
+        if parts is not None:
+            for source, (c, written, sentence) in zip(inputs, parts):
+                what = "%s on %s" % (command, os.path.relpath(source, sweep.corpus))
+                found, compared = outcome_problems(sweep, command, [source], c, written, "", sentence)
+                sweep.settle(what, found, sentence, command, [source])
+                results.append((c, compared))
+            tidy(copies, out)
+            return results
+        tidy(copies, out)
+        if problems:
+            return [(code, 0)]
+    for source in inputs:
+        results += check(sweep, tools, (command, tool, (source,)))
+    rich = [i for i in inputs if "rich" in sweep.tags(i)]
+    if tools[tool]["multiple"] and len(rich) > 1:
+        # The first with one of another kind where there is one (a PDF and a picture to sign it
+        # with, to merge), else the first two.
+        other = [i for i in rich[1:] if facts.kind_of(i) != facts.kind_of(rich[0])]
+        results += check(sweep, tools, (command, tool, (rich[0], (other or rich[1:])[0])))
+    return results
+
+
+def run_pairs(sweep, tools, pairs, work=check):
+    """Runs the jobs side by side; (cases judged, written, refused, facts compared)."""
+    by_id = {t["id"]: t for t in tools}
+    results = [r for rs in sweeplib.parallel(sweep, pairs, lambda p: work(sweep, by_id, p)) if rs for r in rs]
+    written = sum(1 for code, _ in results if code == 0)
+    refused = sum(1 for code, _ in results if code == 1)
+    return len(results), written, refused, sum(c for _, c in results)
 
 
 def main():
     sweep = sweeplib.Sweep("tool sweep", sys.argv)
     rng = sweeplib.seeded_random()
     tools = sweep.catalogue()
-    pairs, modes = all_pairs(tools, rng)
-    budget = int(os.environ.get("SWEEP_PAIRS", "50"))
-    chosen = choose(pairs, modes, rng, budget)
-    print("%d file tool modes, %d tool × input pairs in all; running %d" % (len(modes), len(pairs),
-                                                                          len(chosen)))
-    by_id = {t["id"]: t for t in tools}
-    codes = [c for c in sweeplib.parallel(sweep, chosen, lambda p: check(sweep, by_id, p)) if c is not None]
-    ok = sum(1 for c in codes if c == 0)
-    return sweep.finish("%d pairs, %d written, %d refused" % (len(codes), ok, len(codes) - ok))
+    pairs = all_pairs(tools, rng)
+    if sweeplib.run_all():
+        chosen = pairs
+    else:
+        chosen = rng.sample(pairs, min(int(os.environ.get("SWEEP_PAIRS", "40")), len(pairs)))
+    print("%d tool × input pairs in all; running %d drawn at random" % (len(pairs), len(chosen)))
+    ran, written, refused, compared = run_pairs(sweep, tools, chosen)
+    return sweep.finish("%d pairs, %d written, %d refused, %d facts compared" % (ran, written, refused,
+                                                                                compared))
 
 
 if __name__ == "__main__":

@@ -173,11 +173,21 @@ TEST(Archive, HostileArchivesWriteNothingAnywhere) {
     EXPECT_EQ(errorMessage([&] { runTool(ArchiveTool(), {huge}, "unzip", {}, in / "out"); }),
               "The archive needs more space than the destination has free.");
     EXPECT_TRUE(namesIn(in / "out").empty());
-    // Not an archive at all.
-    const Path junk = dir.write("in/junk.zip", "not an archive");
-    EXPECT_NE(errorMessage([&] { runTool(ArchiveTool(), {junk}, "unzip", {}, in / "out"); }),
-              "(no error)");
-    EXPECT_TRUE(namesIn(in / "out").empty());
+    // Not an archive at all: text of any shape (a word on its own line reads as a listing to
+    // libarchive's mtree reader) and a file of no bytes are refused, by unzip and list alike.
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"junk.zip", "not an archive"},
+                                                          {"word.txt", "Hello\n"},
+                                                          {"lines.txt", "one\ntwo\n"},
+                                                          {"empty.zip", ""}}) {
+        const Path junk = dir.write("in/" + name, bytes);
+        for (const char* mode : {"unzip", "list"}) {
+            EXPECT_NE(errorMessage([&] { runTool(ArchiveTool(), {junk}, mode, {}, in / "out"); }),
+                      "(no error)")
+                << name << " " << mode;
+        }
+        EXPECT_TRUE(namesIn(in / "out").empty()) << name;
+    }
 }
 
 TEST(Archive, LimitsOfOneExtraction) {

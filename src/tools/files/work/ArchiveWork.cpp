@@ -288,7 +288,17 @@ struct OpenedArchive {
 OpenedArchive openForReading(const Path& item) {
     OpenedArchive opened{files::openRegularForReading(item), ReadArchive(archive_read_new())};
     archive_read_support_filter_all(opened.get());
-    archive_read_support_format_all(opened.get());
+    // Every archive format libarchive reads but two that take what is no archive for one: an
+    // mtree listing, whose reader takes a line of any text for an entry, and the empty format,
+    // which takes a file of no bytes for an archive of no entries.
+    for (int (*format)(archive*) :
+         {archive_read_support_format_7zip, archive_read_support_format_ar,
+          archive_read_support_format_cab, archive_read_support_format_cpio,
+          archive_read_support_format_iso9660, archive_read_support_format_lha,
+          archive_read_support_format_rar, archive_read_support_format_rar5,
+          archive_read_support_format_tar, archive_read_support_format_warc,
+          archive_read_support_format_xar, archive_read_support_format_zip})
+        format(opened.get());
     if (archive_read_open_fd(opened.get(), opened.fd.get(), 1 << 16) != ARCHIVE_OK)
         archiveFailed("read", item, opened.get());
     return opened;

@@ -1,0 +1,376 @@
+# What outside judges count in a file (pages, frames and their delays, bit depth, profile,
+# orientation and size of pictures; duration, channels, streams and shown size of media; pages,
+# page labels, bookmarks, named destinations, links, form fields with their values and
+# protection of PDFs; the entries of archives), what a written file must hold whatever its format
+# says, and the one table of what a mode may change.
+import functools
+import json
+import os
+import re
+import subprocess
+
+IMAGE = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tif", ".tiff", ".webp", ".heic", ".heif",
+         ".avif", ".jp2", ".j2k", ".jxl"}
+MEDIA = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".mp3", ".m4a", ".wav", ".flac", ".ogg", ".opus",
+         ".aac", ".aif", ".aiff", ".caf", ".avi"}
+ARCHIVE = (".zip", ".tar", ".tgz", ".tar.gz", ".tar.xz", ".tar.bz2", ".tar.zst", ".7z")
+PASSWORDS = ["", "sweep-pass", "secret"]
+
+
+def _out(argv):
+    try:
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    except subprocess.TimeoutExpired:
+        return None
+    return done.stdout.decode("utf-8", "replace").strip() if done.returncode == 0 else None
+
+
+def kind_of(path):
+    lower = path.lower()
+    if os.path.isdir(path):
+        return "folder"
+    ext = os.path.splitext(lower)[1]
+    if ext == ".pdf":
+        return "pdf"
+    if ext in IMAGE:
+        return "picture"
+    if ext in MEDIA:
+        return "media"
+    if lower.endswith(ARCHIVE):
+        return "archive"
+    return "other"
+
+
+# --- what the judges count ----------------------------------------------------------------------
+
+def _vips_fields(path):
+    """Every field vipsheader reads, in one call."""
+    text = _out(["vipsheader", "-a", path])
+    fields = {}
+    for line in (text or "").splitlines()[1:]:
+        key, sep, value = line.partition(": ")
+        if sep and key and " " not in key:
+            fields[key] = value.strip()
+    return fields
+
+
+def _profile(path, fields):
+    """The colour profile's family: a profile of sRGB under any maker's name, and none (which
+    means sRGB), are the same profile."""
+    if "icc-profile-data" not in fields:
+        return "sRGB"
+    name = json.loads(_out(["exiftool", "-j", "-ICC_Profile:ProfileDescription", path]) or "[{}]")[0]
+    name = str(name.get("ProfileDescription", "unnamed"))
+    return "sRGB" if "srgb" in name.lower().replace(" ", "") else name
+
+
+def image_facts(path):
+    fields = _vips_fields(path)
+    width, height = int(fields.get("width", 0)), int(fields.get("height", 0))
+    if not width:
+        return None
+    pages = int(fields.get("n-pages", 1))
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    if head.startswith(b"\x89PNG") and b"acTL" in head:
+        # libvips reads an animated PNG's first frame only; FFmpeg counts them all.
+        pages = int(_out(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                          "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path]) or 0)
+    if pages > 1 and fields.get("page-height"):
+        height = int(fields["page-height"])
+    orientation = int(fields.get("orientation", 1))
+    w, h = (height, width) if orientation >= 5 else (width, height)
+    fmt = fields.get("format", "").lower()
+    depth = next((d for k, d in (("ushort", 16), ("short", 16), ("uchar", 8), ("char", 8)) if k in fmt), fmt)
+    delay = fields.get("delay") if pages > 1 else None
+    return {
+        "frames": pages,
+        "delays": delay.split() if delay else None,
+        "depth": depth,
+        "profile": _profile(path, fields),
+        "size": "%dx%d" % (w, h),
+        "orientation": "landscape" if w > h else "portrait" if h > w else "square",
+    }
+
+
+def media_facts(path):
+    info = json.loads(_out(["ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json",
+                            path]) or "{}")
+    if not info:
+        return None
+    streams = info.get("streams", [])
+    # The sound's length when there is sound (a video's own track may run a frame longer),
+    # to a tenth of a second.
+    sound = [float(s.get("duration", 0)) for s in streams if s.get("codec_type") == "audio"]
+    length = max(sound) if sound and max(sound) > 0 else float(info.get("format", {}).get("duration", 0))
+    facts = {"duration": round(length, 1),
+             "channels": [s.get("channels") for s in streams if s.get("codec_type") == "audio"],
+             "streams": sorted(s.get("codec_type") for s in streams
+                               if s.get("disposition", {}).get("attached_pic") != 1)}
+    for s in streams:
+        if s.get("codec_type") == "video" and s.get("disposition", {}).get("attached_pic") != 1:
+            rotation = int(float(s.get("tags", {}).get("rotate", 0)))
+            for side in s.get("side_data_list", []):
+                rotation = int(float(side.get("rotation", rotation)))
+            # Encoders of 4:2:0 video take even sides: a side one pixel shorter is the same size.
+            w, h = s.get("width", 0) // 2 * 2, s.get("height", 0) // 2 * 2
+            w, h = (h, w) if rotation % 180 else (w, h)
+            facts["shown size"] = "%sx%s" % (w, h)
+            facts["orientation"] = "landscape" if w > h else "portrait" if h > w else "square"
+    return facts
+
+
+def pdf_facts(path):
+    args = ["qpdf", "--json=2", "--json-key=pages", "--json-key=pagelabels", "--json-key=outlines",
+            "--json-key=acroform", "--json-key=encrypt", "--json-key=qpdf", "--warning-exit-0"]
+    data = None
+    for pw in PASSWORDS:
+        data = _out(args + (["--password=" + pw] if pw else []) + [path])
+        if data is not None:
+            break
+    if data is None:
+        return None
+    doc = json.loads(data)
+    objects = doc["qpdf"][1]
+
+    def value(ref):
+        if isinstance(ref, str) and ref.endswith(" R"):
+            o = objects.get("obj:" + ref, {})
+            return o.get("value", o.get("stream", {}).get("dict"))
+        return ref
+
+    def count_outline(items):
+        return sum(1 + count_outline(i.get("kids", [])) for i in items)
+
+    def name_tree(node, depth=0):
+        node = value(node) or {}
+        n = len(value(node.get("/Names", [])) or []) // 2
+        return n + sum(name_tree(k, depth + 1) for k in (value(node.get("/Kids", [])) or []) if depth < 32)
+
+    def inherited(page, key, depth=0):
+        if key in page or depth > 32:
+            return value(page.get(key))
+        return inherited(value(page.get("/Parent")) or {}, key, depth + 1) if page.get("/Parent") else None
+
+    links, shapes = 0, []
+    for page in doc["pages"]:
+        node = value(page["object"]) or {}
+        for a in value(node.get("/Annots", [])) or []:
+            if (value(a) or {}).get("/Subtype") == "/Link":
+                links += 1
+        box = [float(value(v) or 0) for v in (inherited(node, "/MediaBox") or [0, 0, 0, 0])]
+        w, h = abs(box[2] - box[0]), abs(box[3] - box[1])
+        if int(inherited(node, "/Rotate") or 0) % 180:
+            w, h = h, w
+        shapes.append("landscape" if w > h else "portrait" if h > w else "square")
+    root = value(objects.get("trailer", {}).get("value", {}).get("/Root")) or {}
+    names = value(root.get("/Names")) or {}
+    dests = name_tree(names.get("/Dests")) if names.get("/Dests") else 0
+    dests += len(value(root.get("/Dests")) or {})
+    return {
+        "pages": len(doc["pages"]),
+        # How each page is shown, in any order (a reordered document keeps its pages).
+        "page shapes": sorted(shapes),
+        "labels": [(l["index"], json.dumps(l["label"], sort_keys=True)) for l in doc.get("pagelabels", [])],
+        "bookmarks": count_outline(doc.get("outlines", [])),
+        "destinations": dests,
+        "links": links,
+        "form fields": sorted((f["fullname"], str(f["value"])) for f in doc.get("acroform", {}).get("fields", [])),
+        "protected": doc.get("encrypt", {}).get("encrypted", False),
+    }
+
+
+def archive_facts(path):
+    listing = _out(["bsdtar", "-tvf", path])
+    if listing is None:
+        return None
+    entries = []
+    for line in listing.splitlines():
+        parts = line.split(None, 8)
+        if len(parts) == 9 and not parts[0].startswith("d"):
+            entries.append((parts[8], parts[4]))
+    return {"entries": sorted(entries)}
+
+
+FACTS_OF = {"pdf": pdf_facts, "picture": image_facts, "media": media_facts, "archive": archive_facts}
+
+
+@functools.lru_cache(maxsize=4096)
+def _facts_of(path, kind, stamp):
+    how = FACTS_OF.get(kind)
+    return how(path) if how else {}
+
+
+def facts_of(path):
+    """The facts of a file, counted once however many judges ask (a file written again under the
+    same name is counted again)."""
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    if os.path.getsize(path) == 0:
+        return None
+    return _facts_of(path, kind_of(path), (st.st_mtime_ns, st.st_size, st.st_ino))
+
+
+def units(path):
+    """The pictures a file holds: a PDF's pages, a picture's frames, what a folder's files hold;
+    None for a file of another kind."""
+    kind = kind_of(path)
+    if kind == "folder":
+        counts = [units(os.path.join(path, n)) for n in sorted(os.listdir(path))]
+        counts = [c for c in counts if c is not None]
+        return sum(counts) if counts else None
+    if kind == "pdf":
+        return (facts_of(path) or {}).get("pages")
+    if kind == "picture":
+        return (facts_of(path) or {}).get("frames")
+    return None
+
+
+def same(fact, a, b):
+    # Containers count a codec's delay and padding in their length differently (Matroska's
+    # Opus runs a tenth of a second longer than the same sound in MP4).
+    if fact == "duration" and a is not None and b is not None:
+        return abs(a - b) <= 0.15
+    return a == b
+
+
+# --- what a written file must hold, whatever its format says ------------------------------------
+
+def content_problem(path):
+    """Why a file a tool wrote holds nothing a person asked for; None when it holds something."""
+    kind = kind_of(path)
+    if kind == "folder":
+        names = os.listdir(path)
+        if not names:
+            return "an empty folder"
+        for n in sorted(names):
+            why = content_problem(os.path.join(path, n))
+            if why:
+                return n + ": " + why
+        return None
+    if os.path.getsize(path) == 0:
+        return "a file of no bytes"
+    if kind == "pdf":
+        facts = facts_of(path)
+        if facts is not None and facts["pages"] == 0:
+            return "a PDF of no pages"
+    elif kind == "media":
+        facts = facts_of(path)
+        if facts is not None and not facts["streams"]:
+            return "a media file with no stream"
+        if facts is not None and "audio" in facts["streams"] and facts["duration"] == 0:
+            return "a sound of no length"
+    elif kind == "archive":
+        facts = facts_of(path)
+        if facts is not None and not facts["entries"]:
+            return "an archive of no files"
+    elif os.path.splitext(path)[1].lower() in (".txt", ".md", ".csv", ".json", ".html", ".srt", ".vtt"):
+        with open(path, "rb") as f:
+            if not f.read().strip():
+                return "a text of nothing but blanks"
+    return None
+
+
+# --- what a mode may change ---------------------------------------------------------------------
+# Every fact the judges count is kept unless a row here says otherwise. A row: the command (a
+# regular expression matched against all of "tool.mode"), the facts it may change, the written
+# file's extension it holds for ("" for any), an input tag it holds for ("" for any) and why.
+PDF_DOCUMENT = ("labels", "bookmarks", "destinations", "links", "form fields")
+PICTURES = ("frames", "delays", "units")
+SHAPE = ("size", "orientation")
+EXCEPTIONS = [
+    # What a format can hold.
+    (r".*", PICTURES, r"\.(jpe?g|bmp|heic|heif|avif|jp2|j2k|ico|png|svg)$", "",
+     "the written format holds one picture (PNG as written here, not APNG)"),
+    (r".*", ("depth",), r"\.(jpe?g|webp|gif|bmp|ico|heic|heif)$", "",
+     "the written format holds 8 bits a channel (HEIC as libheif's 8-bit encoder writes it)"),
+    (r".*", ("profile",), r"\.(gif|bmp|ico)$", "", "the written format holds no colour profile"),
+    # Image tools that decode the first picture of a file, as their declarations say (image 0),
+    # where no mend extended them to every frame.
+    (r"imgconvert\.(gif|webp|tiff)", PICTURES, "", "pages",
+     "conversion takes the first page of a multi-page file; animations are kept whole"),
+    (r"imgconvert\.tiff", PICTURES, "", "animated", "conversion takes the first frame of an animation into TIFF"),
+    (r"img(compress|transform|filter)\..*|erase\..*|upscale\..*|vision\..*", PICTURES, "", "",
+     "decodes the first picture of a file only (image 0), as its declaration says"),
+    (r"imgresize\..*|watermark\..*", PICTURES, "", "pages",
+     "decodes the first page of a multi-page file (animations are kept whole)"),
+    (r"img(resize|transform|filter|combine|split)\..*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*",
+     ("depth",), "", "", "draws on a canvas of 8 bits a channel, as the image tools' declaration says"),
+    # What a mode's work is to change.
+    (r"imgresize\..*|upscale\..*", SHAPE, "", "", "resizing changes the size (exact: to the size asked)"),
+    (r"imgtransform\.(rotate|square|circle|crop|trim|border)", SHAPE, "", "",
+     "turning, cropping and bordering change the size and shape"),
+    (r"vision\.(subjectcrop|sticker)", SHAPE, "", "", "crops to the subject"),
+    (r"watermark\.caption", SHAPE, "", "", "adds a caption bar to the picture"),
+    (r"imgcombine\..*", SHAPE + PICTURES, "", "",
+     "lays the first picture of each file (image 0, as declared) out on a new canvas"),
+    (r"imgsplit\.grid", SHAPE + ("units",), "", "", "cuts a picture into tiles"),
+    (r"icons\..*", SHAPE + ("units",), "", "", "an icon set is the picture at several sizes"),
+    (r"imgcompare\..*|pdfcompare\..*", SHAPE + PICTURES + ("pages", "page shapes") + PDF_DOCUMENT, "", "",
+     "writes a new picture or document of the differences"),
+    (r"pdfpages\.(extract|delete|duplicate)", ("pages", "page shapes", "units") + PDF_DOCUMENT, "", "",
+     "keeps, removes or repeats the pages asked for, with what is on them and points at them"),
+    (r"pdfpages\.(reverse|reorder|interleave)", ("labels",), "", "",
+     "page labels move with their pages, so the ranges that number them change"),
+    (r"pdfpages\.rotate|pdflayout\.(resize|autocrop)", ("page shapes",), "", "",
+     "turns, resizes or crops pages"),
+    (r"pdflayout\.(nup|booklet)", ("pages", "page shapes", "units") + PDF_DOCUMENT, "", "",
+     "places several pages on each new sheet"),
+    (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
+    (r"pdfsign\..*", ("units",), "", "", "a picture given beside the PDF is the signature, not a page"),
+    (r"pdfmerge\.merge", ("bookmarks",), "", "", "its outline is one bookmark for each file merged, as declared"),
+    (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
+     "written as a sound file: a video's picture is left out"),
+    (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
+    (r"audio\.channels", ("channels",), "", "", "changing the channels is its work (mono by default)"),
+    (r"video\.mute", ("streams", "channels", "duration"), "", "", "dropping the sound is its work (the "
+     "length is then the picture's)"),
+    (r"video\.speed|audio\.(speed|trim|silence)|video\.trim", ("duration",), "", "",
+     "changing the length is its work"),
+    (r"archive\.zip", ("entries",), "", "", "packs the files it is given, an archive among them, into a new one"),
+    (r"pdfcompress\.strong", PDF_DOCUMENT, "", "", "keeps nothing but a picture of each page, by its promise"),
+    (r"pdfredact\..*", ("links", "form fields"), "", "",
+     "a page with a redaction is flattened, its links and fields with it"),
+]
+
+
+def allowed(command, fact, output, tags=frozenset()):
+    ext = os.path.splitext(output.lower())[1]
+    for cmd, facts, out_ext, tag, _ in EXCEPTIONS:
+        if fact in facts and re.fullmatch(cmd, command) and (not out_ext or re.search(out_ext, ext)) \
+                and (not tag or tag in tags):
+            return True
+    return False
+
+
+def conservation_problems(command, inputs, outputs, tags=frozenset()):
+    """What a run lost or changed that no row of EXCEPTIONS allows; and the facts compared."""
+    problems, compared = [], 0
+    if len(inputs) == 1 and len(outputs) == 1 and kind_of(inputs[0]) == kind_of(outputs[0]):
+        before = facts_of(inputs[0])
+        after = facts_of(outputs[0])
+        if before and after is None:
+            return ["its judge can't read what it wrote"], 0
+        for fact, was in sorted((before or {}).items()):
+            if was is None or after.get(fact) is None and fact == "delays":
+                continue
+            compared += 1
+            if not same(fact, was, after.get(fact)) and not allowed(command, fact, outputs[0], tags):
+                problems.append("%s: %s before, %s after" % (fact, _short(was), _short(after.get(fact))))
+    # Pages and frames across kinds and files: what the inputs held, the outputs hold.
+    ins = [units(i) for i in inputs]
+    outs = [units(o) for o in outputs]
+    if ins and outs and None not in ins and None not in outs:
+        compared += 1
+        if sum(ins) != sum(outs) and not all(allowed(command, "units", o, tags) for o in outputs):
+            problems.append("pages and frames: %d in what it read, %d in what it wrote" % (sum(ins), sum(outs)))
+    return problems, compared
+
+
+def _short(v):
+    text = str(v)
+    return text if len(text) <= 120 else text[:117] + "…"
+
+
