@@ -1,5 +1,5 @@
-// Sign PDF: every page redrawn as it is, and on the chosen one a signature block at the bottom: the
-// typed name in a handwriting font, or a signature picture, above a thin line, with the date.
+// Sign PDF: the document kept as it is, and on the chosen page a signature block at the bottom:
+// the typed name in a handwriting font, or a signature picture, above a thin line, with the date.
 #include <cairo.h>
 
 #include <algorithm>
@@ -169,10 +169,10 @@ ToolResult sign(const ToolInput& input, const std::string& mode, const Params& p
     }
     context.checkCancelled();
     Path written = pdfwork::writeNewFile(*pdf, "signed", "pdf", context, [&](const Path& temp) {
-        pdfRedraw(doc, temp, pdfwork::plannedName(*pdf, "signed", "pdf", context),
-                  [&](cairo_t* cr, PdfSize size, int number, int) {
-                      if (number == target) drawSignature(cr, size, signature);
-                  });
+        pdfMarkPages(
+            doc, temp, pdfwork::plannedName(*pdf, "signed", "pdf", context),
+            [&](cairo_t* cr, PdfSize size, int, int) { drawSignature(cr, size, signature); },
+            target, [&] { context.checkCancelled(); });
     });
     return ToolResult::makeFiles({written});
 }
