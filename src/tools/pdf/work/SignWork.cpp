@@ -89,10 +89,9 @@ void drawSignature(cairo_t* cr, PdfSize page, const Signature& s) {
         }
         cairo_surface_destroy(surface);
     } else if (!s.name.empty()) {
-        const TextSize line = Draw::measureOn(cr, s.name, kNameSize, s.face);
-        double size = kNameSize;
         // A name wider than the block is set smaller, so it spans at most the block.
-        if (line.width > w) size = w / line.width * kNameSize;
+        const double size = Draw::fittingSize(
+            [&](double at) { return Draw::measureOn(cr, s.name, at, s.face).width; }, kNameSize, w);
         if (size > 0 && std::isfinite(size)) {
             const TextSize fitted = Draw::measureOn(cr, s.name, size, s.face);
             Draw::textOn(cr, s.name, x, kNameBaseline - fitted.descent, size, kNameInk, s.face);
