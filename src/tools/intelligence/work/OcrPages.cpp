@@ -1,5 +1,5 @@
-// The page pictures text recognition reads: an image file's first image, or each page of a PDF
-// rendered over white, one at a time.
+// The page pictures text recognition reads: an image file's picture (each page of a multi-page
+// scan), or each page of a PDF rendered over white, one at a time.
 #include "tools/intelligence/OcrPages.hpp"
 
 #include <algorithm>
@@ -30,12 +30,17 @@ bool isPdf(const Path& file) {
 void forEachPage(const Path& file, const ToolContext& context,
                  const std::function<void(ocr::Bitmap&&, int)>& page, const PageOptions& options) {
     if (!isPdf(file)) {
-        Image image = Img::load(file);
-        std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
-        if (!rgba)
-            throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
-                                          "\u201d.");
-        page(bitmap(image.width(), image.height(), *rgba, options.colour), 0);
+        // Every page of a multi-page scan is read, one at a time.
+        const ImageSource source = Img::source(file);
+        for (int index = 0; index < Img::documentPages(source); ++index) {
+            context.checkCancelled();
+            Image image = Img::load(source, {}, index);
+            std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+            if (!rgba)
+                throw ToolError::invalidInput("Can\u2019t decode \u201c" +
+                                              file.filename().string() + "\u201d.");
+            page(bitmap(image.width(), image.height(), *rgba, options.colour), 0);
+        }
         return;
     }
     const double dpi = options.dpi;
