@@ -124,7 +124,8 @@ TEST_F(PdfLayerTest, MarksLandUprightOnTurnedAndCroppedPagesAndKeepTheRest) {
         q.processFile(noted.c_str());
         QPDFPageDocumentHelper(q).getAllPages().at(3).getObjectHandle().replaceKey(
             "/CropBox", QPDFObjectHandle::parse("[100 200 500 700]"));
-        QPDFWriter w(q, (dir_ / "cropped.pdf").c_str());
+        const Path cropped = dir_ / "cropped.pdf";
+        QPDFWriter w(q, cropped.c_str());
         w.write();
     }
 
