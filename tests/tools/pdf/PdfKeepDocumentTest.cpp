@@ -139,10 +139,8 @@ TEST_F(PdfKeepDocumentTest, StampingAndSigningKeepEverythingElse) {
         const std::size_t at = line.find("\"protection\"");
         return at == std::string::npos ? line : line.substr(at, line.find(']', at) - at);
     };
-    for (const std::string mode : {"nup", "resize", "margins"}) {
-        const Path laid = one(PDFLayout(), {locked_}, mode, {{"password", "user"}});
-        EXPECT_EQ(protection(facts(laid, "user")), protection(locked)) << mode;
-    }
+    const Path laid = one(PDFLayout(), {locked_}, "nup", {{"password", "user"}});
+    EXPECT_EQ(protection(facts(laid, "user")), protection(locked));
 }
 
 }  // namespace

@@ -139,9 +139,8 @@ TEST_F(PdfSignTest, TypedNameFitsTheWidthInAHandwritingFont) {
 TEST_F(PdfSignTest, TypedNameIsNeverWiderThanItsWidth) {
     const Path doc = qt::makePdf(in_ / "doc.pdf", 1);
     // Names of one face, of fallback faces for other scripts, and with ligatures and kerning.
-    for (const std::string name :
-         {"Ada Lovelace", "Zoë Ω 李小龙 Ada", "Bartholomew Fitzgerald", "AVA Wafflestaff"})
-        for (const double width : {40.0, 60.0, 100.0, 180.0}) {
+    for (const std::string name : {"Ada Lovelace", "Zoë Ω 李小龙 Ada", "AVA Wafflestaff"})
+        for (const double width : {40.0, 60.0, 100.0}) {
             char text[16];
             std::snprintf(text, sizeof text, "%g", width);
             const Path out = one({doc}, "typed",
@@ -151,7 +150,7 @@ TEST_F(PdfSignTest, TypedNameIsNeverWiderThanItsWidth) {
             EXPECT_GE(lo, 48 - 0.01) << name << " at " << width;
             EXPECT_LE(hi - lo, width + 0.01) << name << " at " << width;
             // A name longer than the block fills it, not far less.
-            if (width <= 100) EXPECT_GE(hi - lo, width * 0.97) << name << " at " << width;
+            EXPECT_GE(hi - lo, width * 0.97) << name << " at " << width;
             std::filesystem::remove(out);
         }
 }

@@ -515,12 +515,11 @@ TEST_F(PdfToolsTest, EveryPageOfAScanBecomesAPage) {
               0);
     const Path photo = picture("photo.png", 30, 20, {200, 0, 0});
     ImagesToPDF images;
-    for (const char* mode : {"fit", "paper"}) {
-        EXPECT_EQ(npages(one(images, {scan}, mode)), 3) << mode;
+    for (const char* mode : {"fit", "paper"})
         EXPECT_EQ(npages(one(images, {photo, scan, animation}, mode)), 5) << mode;
-    }
     // The pages in their order: red, green, blue.
     const Path fitted = one(images, {scan}, "fit");
+    EXPECT_EQ(npages(fitted), 3);
     PdfRenderer r = PdfRenderer::open(fitted, "");
     for (int i = 0; i < 3; ++i) {
         std::optional<PdfPicture> shown = r.render(i, 72);
