@@ -37,6 +37,9 @@ struct ImageFormat {
     std::string reader;
     std::string magic;
     bool pages = false;  // the reader reaches several images of one file, page by page
+    // Its several images are the pages of one document (a multi-page scan), not the frames of an
+    // animation or the sizes of one icon.
+    bool document = false;
 
     // Writing: the libvips operation that must exist for it to be written here.
     ImageWriter writer = ImageWriter::none;

@@ -14,7 +14,7 @@
 #include "base/ToolError.hpp"
 #include "base/WriteFailure.hpp"
 
-// cairo's drawing context, for overlays drawn on redrawn pages.
+// cairo's drawing context, for overlays drawn over pages.
 struct _cairo;
 
 namespace quorvant {
@@ -193,17 +193,22 @@ class PdfRenderer {
     std::unique_ptr<Impl> impl_;
 };
 
-// Draws over one redrawn page: cairo's context, the page size, the page number (from 1) and the
-// page count. Page coordinates: origin bottom-left, y upward, points.
+// Draws over one page: cairo's context, the page size, the page number (from 1) and the page
+// count. Page coordinates: origin at the bottom-left corner of the page as a viewer shows it
+// (its crop box, turned as /Rotate asks), y upward, points.
 using PdfOverlay = std::function<void(_cairo* context, PdfSize size, int number, int count)>;
 
-// Writes every page of `source` upright at its visible size into a new file, annotation
-// appearances (filled form fields, comments) flattened into the page first, with the overlay
-// drawn over each page. Text stays text. Throws ToolError.failed "Can’t read pages." and
-// "Couldn’t write name." with `shownName`. `between` (when given) runs before each page; a
-// cancellation check may throw from it.
-void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
-               const PdfOverlay& overlay, const std::function<void()>& between = {});
+// Writes `doc` with the overlay drawn over each of its pages (only over page `onlyPage`, from 1,
+// when that is not 0) at the page's visible size, upright as a viewer shows it. The document is
+// kept as it is: its outline, named destinations, page labels, links, form fields with their
+// values and comments stay, and a protected document stays protected as it was opened (the same
+// encryption, passwords and permissions). The mark is page content under the annotations. Throws
+// ToolError.failed "Can’t read pages." and "Couldn’t write name." with `shownName`. `between`
+// (when given) runs before each page drawn; a cancellation check may throw from it. `doc` is
+// changed: it is not saved again.
+void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
+                  const PdfOverlay& overlay, int onlyPage = 0,
+                  const std::function<void()>& between = {});
 
 // Where a text stands on a page, through poppler's search, opened after PdfDocument::open has
 // accepted the file and the password.

@@ -269,6 +269,28 @@ TEST_F(ImageEffectsTest, WatermarkDrawsNothingWhereThereIsNoText) {
             << size;
 }
 
+TEST_F(ImageEffectsTest, MemeTextIsNeverWiderThanTheRoomBetweenItsMargins) {
+    ImageWatermark watermark;
+    // 400 × 300 at size 10: a base font size of 30, margins of 24, 352 pixels between them.
+    const Path grey = fixture("wide.png", qt::solid(400, 300, {128, 128, 128}));
+    for (const char* text : {"A line far too long for one picture to hold", "Wafflestaff AVA WAV",
+                             "Zoë Ω 李小龙 meets everyone at the door"}) {
+        VImage meme = qt::open(
+            run(watermark, grey, "meme", {{"top", text}, {"bottom", ""}, {"size", "10"}}).string());
+        // The white fill of the letters, columns of the top band that hold any.
+        VImage band = meme.extract_area(0, 0, 400, 150).extract_band(0) > 200;
+        VImage rows;
+        VImage columns = band.project(&rows);
+        int lo = 400, hi = -1;
+        for (int x = 0; x < 400; ++x)
+            if (columns(x, 0)[0] > 0) lo = std::min(lo, x), hi = std::max(hi, x);
+        EXPECT_GE(lo, 24 - 1) << text;
+        EXPECT_LE(hi + 1, 400 - 24 + 1) << text;
+        // Shrunk to fit, not far below it.
+        EXPECT_GE(hi + 1 - lo, 352 * 0.95) << text;
+    }
+}
+
 TEST_F(ImageEffectsTest, SplitCutsAGridOfTilesInReadingOrder) {
     ImageSplit split;
     const Path big = fixture("big.png", qt::coordinates(1000, 1000));

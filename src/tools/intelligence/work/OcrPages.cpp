@@ -1,5 +1,5 @@
-// The page pictures text recognition reads: an image file's first image, or each page of a PDF
-// rendered over white, one at a time.
+// The page pictures text recognition reads: an image file's picture (each page of a multi-page
+// scan), or each page of a PDF rendered over white, one at a time.
 #include "tools/intelligence/OcrPages.hpp"
 
 #include <algorithm>
@@ -33,14 +33,24 @@ void forEachBatch(const Path& file, const ToolContext& context,
                   const PageOptions& options, const std::function<void(double)>& done) {
     std::vector<ocr::Bitmap> pending;
     if (!isPdf(file)) {
-        Image image = Img::load(file);
-        std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
-        if (!rgba)
-            throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
-                                          "\u201d.");
-        pending.push_back(bitmap(image.width(), image.height(), *rgba, options.colour));
-        pages(std::move(pending), 0);
-        if (done) done(1);
+        // Every page of a multi-page scan is read, in batches as a PDF's pages are.
+        const ImageSource source = Img::source(file);
+        const int count = Img::documentPages(source);
+        std::size_t wanted = 0;
+        for (int index = 0; index < count; ++index) {
+            context.checkCancelled();
+            if (pending.empty()) wanted = std::max<std::size_t>(1, batch());
+            Image image = Img::load(source, {}, index);
+            std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+            if (!rgba)
+                throw ToolError::invalidInput("Can\u2019t decode \u201c" +
+                                              file.filename().string() + "\u201d.");
+            pending.push_back(bitmap(image.width(), image.height(), *rgba, options.colour));
+            if (pending.size() < wanted && index + 1 < count) continue;
+            pages(std::move(pending), 0);
+            pending.clear();
+            if (done) done(static_cast<double>(index + 1) / count);
+        }
         return;
     }
     const double dpi = options.dpi;
