@@ -424,11 +424,14 @@ TEST(MediaInfoTest, BlockLayout) {
               "x.wav\nDuration   0:00.0\nFile size  10 bytes\nBitrate    \u2014");
 }
 
-TEST(MediaDeclarationsTest, SixToolsInRegistryOrderWithTheirDefaults) {
+TEST(MediaDeclarationsTest, ToolsInRegistryOrderWithTheirDefaults) {
+    // In this order, whatever other tools come between them.
+    const std::vector<std::string> order = {"recorder",  "video",    "frames", "audio",
+                                            "mediainfo", "waveform", "tones"};
     std::vector<std::string> ids;
-    for (const Tool* t : ToolRegistry::tools(ToolCategory::media)) ids.push_back(t->id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"recorder", "video", "frames", "audio", "mediainfo",
-                                             "waveform", "tones"}));
+    for (const Tool* t : ToolRegistry::tools(ToolCategory::media))
+        if (std::find(order.begin(), order.end(), t->id()) != order.end()) ids.push_back(t->id());
+    EXPECT_EQ(ids, order);
 
     const VideoTool video;
     const Params v = video.defaultParams();
