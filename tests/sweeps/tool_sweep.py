@@ -63,6 +63,8 @@ REFUSALS = [
     (r"archive\.(unzip|list)", "image|pdf|media|font|text|document|svg",
      "takes any file and opens archives; it names a file that is no archive it knows"),
     (r"fileencrypt\.decrypt", "", "opens only what it encrypted, and the corpus holds nothing it did"),
+    (r"vision\.(blurfaces|pixelfaces)", "", "no corpus picture shows a face, and it says it found none "
+                                           "rather than write the picture unchanged"),
     (r"pdfedit\.open", "", "the PDF editor is a window of the desktop program; the command line "
                           "says so in a sentence"),
     (r"imgsplit\.grid", "tiny", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
