@@ -135,9 +135,15 @@ LoginSwitch loginEntry() {
 AppDelegate::AppDelegate()
     : menu_(std::make_unique<QMenu>()), defaults_(std::make_shared<Defaults>()) {
     actions_["terminate"] = [] {
-        // Every window with unsaved work asks first; kept open, the program stays.
+        // Every window with unsaved work asks first; kept open, the program stays. A second Quit
+        // while the first waits ends the program at once: the window processes are left to ask
+        // on their own, and one that doesn't answer is ended.
         static bool asking = false;
-        if (asking) return;
+        if (asking) {
+            WindowModules::shared().letGo();
+            QCoreApplication::quit();
+            return;
+        }
         asking = true;
         WindowModules::shared().closeAsking([](bool allClosed) {
             asking = false;

@@ -38,18 +38,34 @@ std::optional<QVariant> PortalSetting::start(int timeoutMs) {
     if (!sessionBusReachable()) return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return std::nullopt;
-    const QDBusMessage reply = bus.call(readCall(), QDBus::Block, timeoutMs);
-    // Watched once the first answer is in, whatever it was: watched before it, the first change
-    // could go unseen; left unwatched without an answer, a portal that comes later would never be
-    // followed. Such a portal (or one that restarts) is read again once its name has an owner.
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Watched before the first read: a portal that takes the name meanwhile isn't missed. Each
+    // time the name gets an owner (a portal that starts after the program, as at login, or one
+    // that restarts), its changes are followed and its value read again.
     auto* watcher =
-        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { readAgain(); });
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty() || owner == owner_) return;
+                follow(owner);
+                readAgain();
+            });
+    const QDBusMessage reply = bus.call(readCall(), QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
+    // The answer came from the portal that owns the name now.
+    if (reply.service() != owner_) follow(reply.service());
     return unwrap(reply.arguments().first());
+}
+
+void PortalSetting::follow(const QString& owner) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Subscribed by the owner's own name: the changes of exactly that portal, none of one gone.
+    if (!owner_.isEmpty())
+        bus.disconnect(owner_, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(settingChanged(QString, QString, QDBusVariant)));
+    owner_ = owner;
+    bus.connect(owner_, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 
 QDBusMessage PortalSetting::readCall() const {

@@ -19,8 +19,9 @@ class PortalSetting : public QObject {
     PortalSetting(QString ns, QString key, QObject* parent = nullptr);
 
     // Reads the value, waiting at most `timeoutMs` so a missing portal never holds anything up,
-    // and watches for changes from then on, answered or not: a portal that takes the name later
-    // is read then, its value told as a change. Nothing when no portal answers; without a
+    // and watches for changes from then on, answered or not: whenever the portal's name gets an
+    // owner (a portal that starts later, or restarts), that portal's changes are followed and
+    // the value is read again, told as a change. Nothing when no portal answers; without a
     // session bus it never touches D-Bus.
     std::optional<QVariant> start(int timeoutMs);
 
@@ -33,8 +34,12 @@ class PortalSetting : public QObject {
   private:
     QDBusMessage readCall() const;
     void readAgain();
+    // Follows the changes of the portal that is the bus connection `owner`, and no other.
+    void follow(const QString& owner);
 
     QString ns_, key_;
+    // The portal followed now: its unique bus name; empty before one answered.
+    QString owner_;
 };
 
 }  // namespace quorvant::app

@@ -103,6 +103,10 @@ struct Editors {
         editors().reset();
         workers().stopAll();
     }
+    static bool closeAsking() {
+        return windowkit::closeAskingThenRelease<EditorWindows>(
+            callsUnderWay, [] { return editors().get(); }, release);
+    }
 };
 
 }  // namespace

@@ -509,6 +509,7 @@ AnnotationEditorView::AnnotationEditorView(EditorModel& model, EditorViewSinks s
         };
     }
     if (!sinks_.toast) sinks_.toast = [](const QString& message) { Toast::show(message); };
+    if (!sinks_.closePrompt) sinks_.closePrompt = windowkit::askSaveChanges;
     setMinimumSize(900, 420);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -629,9 +630,9 @@ void AnnotationEditorView::copy() {
     });
 }
 
-void AnnotationEditorView::save() {
+bool AnnotationEditorView::save() {
     const QImage image = model_.render();
-    if (image.isNull()) return;
+    if (image.isNull()) return false;
     const QString name = model_.proposedName(QDateTime::currentDateTimeUtc().date());
     // Beside the picture's file; a screenshot has none, and starts in the home folder as the
     // program's open dialogs do: the program's working folder means nothing to the person.
@@ -647,11 +648,21 @@ void AnnotationEditorView::save() {
             QFileDialog::getSaveFileName(this, QStringLiteral("Save"), start, saveFilter());
         if (!path.isEmpty()) chosen = Path(path.toStdString());
     }
-    if (!chosen) return;
-    if (const auto reason = EditorModel::write(image, *chosen))
+    if (!chosen) return false;
+    if (const auto reason = EditorModel::write(image, *chosen)) {
         sinks_.toast(QStringLiteral("Couldn\u2019t save ") +
                      QString::fromStdString(chosen->filename().string()) + QStringLiteral(": ") +
                      *reason);
+        return false;
+    }
+    model_.markSaved();
+    return true;
+}
+
+bool AnnotationEditorView::mayClose() {
+    canvas_->commitText();
+    return windowkit::mayClose(model_.unsaved(), window(), sinks_.closePrompt,
+                               [this] { return save(); });
 }
 
 }  // namespace quorvant::app::annotate

@@ -10,6 +10,7 @@
 
 #include "app/Scheduler.hpp"
 #include "app/annotate/EditorModel.hpp"
+#include "app/windows/UnsavedWork.hpp"
 
 class QAbstractButton;
 class QLineEdit;
@@ -33,6 +34,9 @@ struct EditorViewSinks {
     std::function<std::optional<Path>(const QString& name, const QString& folder)> askSavePath;
     // A short failure message; the program's toast when empty.
     std::function<void(const QString&)> toast;
+    // The question before a window with unsaved marks closes; "Save changes to a copy?" when
+    // empty.
+    std::function<windowkit::CloseChoice(QWidget* parent)> closePrompt;
 };
 
 class Canvas;
@@ -54,9 +58,12 @@ class AnnotationEditorView : public QWidget {
     QWidget* busyIndicator() const { return busy_; }
     bool copied() const { return copied_; }
 
-    // Copy and Save… as their buttons do them.
+    // Copy and Save… as their buttons do them; Save… answers whether a file was written.
     void copy();
-    void save();
+    bool save();
+    // Whether the window may close: the text being typed becomes a mark, and unsaved marks ask
+    // first (Save as…, Discard or Cancel).
+    bool mayClose();
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -165,6 +165,11 @@ std::int64_t EditorModel::nextCounter() const {
     return largest ? *largest + 1 : 1;
 }
 
+void EditorModel::markSaved() {
+    savedRevision_ = revision_;
+    emit changed();
+}
+
 void EditorModel::snapshot() {
     undoStack_.push_back({base_, marks_, nextSerial_++});
     if (undoStack_.size() > undoLimit) undoStack_.erase(undoStack_.begin());

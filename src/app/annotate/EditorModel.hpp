@@ -54,6 +54,11 @@ class EditorModel : public QObject {
     std::size_t undoDepth() const { return undoStack_.size(); }
     // Changes whenever the base or the committed marks change.
     std::uint64_t revision() const { return revision_; }
+    // Whether the base or the marks changed since the picture was opened or last saved, or an
+    // erase is still being filled.
+    bool unsaved() const { return revision_ != savedRevision_ || fills_ > 0; }
+    // What is shown now was written to a file.
+    void markSaved();
 
     void setTool(EditTool tool);
     void setColor(const QColor& color);
@@ -115,6 +120,7 @@ class EditorModel : public QObject {
     std::vector<State> undoStack_;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t revision_ = 0;
+    std::uint64_t savedRevision_ = 0;
 };
 
 }  // namespace quorvant::app::annotate

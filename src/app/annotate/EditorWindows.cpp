@@ -32,9 +32,13 @@ EditorWindow::EditorWindow(QImage image, std::optional<Path> source, const Edito
     column->setContentsMargins(0, 0, 0, 0);
     view_ = new AnnotationEditorView(model_, sinks, this);
     column->addWidget(view_);
-    setWindowTitle(model_.sourceURL()
-                       ? QString::fromStdString(model_.sourceURL()->filename().string())
-                       : QStringLiteral("Screenshot"));
+    // "[*]" is where the window manager's title shows the unsaved-changes mark.
+    setWindowTitle((model_.sourceURL()
+                        ? QString::fromStdString(model_.sourceURL()->filename().string())
+                        : QStringLiteral("Screenshot")) +
+                   QStringLiteral("[*]"));
+    QObject::connect(&model_, &EditorModel::changed, this,
+                     [this] { setWindowModified(model_.unsaved()); });
 }
 
 EditorWindow::~EditorWindow() {
@@ -46,6 +50,11 @@ int EditorWindow::count() {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
+    // Unsaved marks ask first; kept, the window stays as it was.
+    if (!view_->mayClose()) {
+        event->ignore();
+        return;
+    }
     if (onClose) onClose();
     QWidget::closeEvent(event);
 }
@@ -133,6 +142,16 @@ EditorWindow* EditorWindows::open(QImage image, std::optional<Path> source) {
     };
     bringToFront(*window);
     return window;
+}
+
+bool EditorWindows::closeAsking() {
+    const std::vector<QWidget*> windows(windows_.begin(), windows_.end());
+    return windowkit::closeEachAsking(
+        windows,
+        [this](QWidget* w) {
+            return std::find(windows_.begin(), windows_.end(), w) != windows_.end();
+        },
+        [](QWidget* w) { return static_cast<EditorWindow*>(w)->model().unsaved(); });
 }
 
 void EditorWindows::capture() {

@@ -66,6 +66,10 @@ class EditorWindows : public QObject {
     // nothing when they cancel or it cannot be read. The captured file never stays behind.
     void capture();
 
+    // Closes each window as the person closes one: a window with unsaved marks comes forward and
+    // asks first. False as soon as one stays open (the rest stay too).
+    bool closeAsking();
+
     // Whether an open or a capture has not settled yet.
     bool busy() const { return pending_ > 0; }
 

@@ -101,14 +101,8 @@ struct Editors {
     static void* handle() { return editors().get(); }
     static void closeAll() { editors().reset(); }
     static bool closeAsking() {
-        bool closed = true;
-        {
-            const windowkit::CallUnderWay call(callsUnderWay);
-            closed = !editors() || editors()->closeAsking();
-        }
-        // A release tried while a question waited found this call under way.
-        if (editors() && editors()->windows().empty()) windowkit::afterwards(release);
-        return closed;
+        return windowkit::closeAskingThenRelease<PdfEditorWindows>(
+            callsUnderWay, [] { return editors().get(); }, release);
     }
 };
 

@@ -62,22 +62,6 @@ std::optional<QString> askPassword(QWidget* parent) {
 
 int windowCount = 0;
 
-PdfEditorWindows::CloseChoice askClose(QWidget* parent) {
-    QMessageBox box(parent);
-    useProgramFont(box);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setText(QStringLiteral("Save changes to a copy?"));
-    box.setInformativeText(QStringLiteral("The original file is never changed."));
-    QPushButton* save = box.addButton(QStringLiteral("Save as\u2026"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.exec();
-    if (box.clickedButton() == save) return PdfEditorWindows::CloseChoice::saveAs;
-    if (box.clickedButton() == discard) return PdfEditorWindows::CloseChoice::discard;
-    return PdfEditorWindows::CloseChoice::cancel;
-}
-
 }  // namespace
 
 PdfEditorWindow::PdfEditorWindow(const QString& url, std::shared_ptr<EditDocument> doc,
@@ -132,7 +116,7 @@ PdfEditorWindows::PdfEditorWindows(Prompts prompts) : prompts_(std::move(prompts
         };
     }
     if (!prompts_.password) prompts_.password = askPassword;
-    if (!prompts_.closePrompt) prompts_.closePrompt = askClose;
+    if (!prompts_.closePrompt) prompts_.closePrompt = windowkit::askSaveChanges;
     EditorPrompts& editor = prompts_.editor;
     if (!editor.savePath) {
         editor.savePath = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
@@ -190,32 +174,22 @@ bool PdfEditorWindows::windowShouldClose(PdfEditorWindow& window) {
     if (it == open_.end()) return true;
     PdfEditorModel& model = *it->second;
     window.surface()->commitText();
-    if (!model.dirty()) return true;
-    switch (prompts_.closePrompt(&window)) {
-        case CloseChoice::saveAs:
-            model.save();
-            return !model.dirty();
-        case CloseChoice::discard:
-            return true;
-        case CloseChoice::cancel:
-            return false;
-    }
-    return false;
+    return windowkit::mayClose(model.dirty(), &window, prompts_.closePrompt, [&model] {
+        model.save();
+        return !model.dirty();
+    });
 }
 
 bool PdfEditorWindows::closeAsking() {
-    // A copy: each close takes its window out; a window opened while a question waits is asked
-    // about on the next quit.
-    std::vector<PdfEditorWindow*> windows;
+    std::vector<QWidget*> windows;
     for (const auto& [window, model] : open_) windows.push_back(window);
-    for (PdfEditorWindow* window : windows) {
-        if (!open_.count(window)) continue;
-        window->surface()->commitText();
-        // Its question shows over it, where the person sees which document it is about.
-        if (open_.at(window)->dirty()) bringToFront(*window);
-        if (!window->close()) return false;
-    }
-    return true;
+    return windowkit::closeEachAsking(
+        windows, [this](QWidget* w) { return open_.count(static_cast<PdfEditorWindow*>(w)) > 0; },
+        [this](QWidget* w) {
+            auto* window = static_cast<PdfEditorWindow*>(w);
+            window->surface()->commitText();
+            return open_.at(window)->dirty();
+        });
 }
 
 void PdfEditorWindows::windowWillClose(PdfEditorWindow& window) {

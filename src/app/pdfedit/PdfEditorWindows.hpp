@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/pdfedit/PdfEditorModel.hpp"
+#include "app/windows/UnsavedWork.hpp"
 
 namespace quorvant::app::pdfedit {
 
@@ -45,7 +46,7 @@ class PdfEditorWindow : public QWidget {
 
 class PdfEditorWindows : public QObject {
   public:
-    enum class CloseChoice { saveAs, discard, cancel };
+    using CloseChoice = windowkit::CloseChoice;
     struct Prompts {
         std::function<std::optional<QString>()> openPath;
         std::function<std::optional<QString>(QWidget* parent)> password;

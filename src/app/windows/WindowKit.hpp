@@ -79,6 +79,22 @@ class CallUnderWay {
     int& calls_;
 };
 
+// A module's close_asking over its `editors` (a set of windows with `closeAsking()` and
+// `windows()`): asked while the call counts among `calls` under way, so that no release frees them
+// while a question waits; once none is left open, `release` runs from the event loop.
+template <typename Editors>
+bool closeAskingThenRelease(int& calls, Editors* (*editors)(), void (*release)()) {
+    bool closed = true;
+    {
+        const CallUnderWay call(calls);
+        Editors* e = editors();
+        closed = !e || e->closeAsking();
+    }
+    // A release tried while a question waited found this call under way.
+    if (Editors* e = editors(); e && e->windows().empty()) afterwards(release);
+    return closed;
+}
+
 // Runs `work`; whatever it throws ends here, as `fallback`.
 template <typename Work, typename Result = decltype(std::declval<Work>()())>
 Result guarded(Work&& work, Result fallback = Result()) noexcept {

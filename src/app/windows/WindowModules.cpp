@@ -173,6 +173,10 @@ void WindowModules::closeAll() {
     if (processes_) processes_->closeAll();
 }
 
+void WindowModules::letGo() {
+    if (processes_) processes_->letGo();
+}
+
 void WindowModules::closeAsking(std::function<void(bool allClosed)> done) {
     // A copy: a question runs the event loop, in which a test may provide another module.
     const auto tables = tables_;

@@ -99,18 +99,24 @@ void heard(const QList<QByteArray>& f) {
     } else if (what == "kept" && f.size() >= 3) {
         WindowModules::shared().keep(f[1].toStdString(), f[2].toStdString());
     } else if (what == "open" && f.size() >= 4) {
-        p.lastOpen = f[1];
-        const std::string name = f[2].toStdString();
-        std::vector<Path> files;
-        for (qsizetype i = 4; i < f.size(); ++i) files.emplace_back(f[i].toStdString());
-        p.windows.insert(name);
-        // Nothing opened (a cancelled choice, a file that can't be read): the module may not say
-        // it released anything.
-        const bool opened =
-            WindowModules::shared().open(p.module, name.c_str(), QString::fromUtf8(f[3]), files);
-        // Handled: the program no longer needs to send it again should this process end.
-        say({"opened", f[1]});
-        if (!opened) checkIdle();
+        // From the event loop, not from inside the read, as a quit: an open dialog or a password
+        // runs a loop of its own, in which the program's next lines are read and answered.
+        QTimer::singleShot(0, [f, tray = p.tray] {
+            Process& p = process();
+            p.tray = tray;
+            p.lastOpen = f[1];
+            const std::string name = f[2].toStdString();
+            std::vector<Path> files;
+            for (qsizetype i = 4; i < f.size(); ++i) files.emplace_back(f[i].toStdString());
+            p.windows.insert(name);
+            // Nothing opened (a cancelled choice, a file that can't be read): the module may not
+            // say it released anything.
+            const bool opened = WindowModules::shared().open(p.module, name.c_str(),
+                                                             QString::fromUtf8(f[3]), files);
+            // Handled: the program no longer needs to send it again should this process end.
+            say({"opened", f[1]});
+            if (!opened) checkIdle();
+        });
     } else if (what == "quit" && f.size() >= 2) {
         // From the event loop, not from inside the read: the questions run loops of their own.
         QTimer::singleShot(0, [number = f[1]] {
@@ -118,6 +124,9 @@ void heard(const QList<QByteArray>& f) {
                 say({"quit", number, allClosed ? "1" : "0"});
             });
         });
+    } else if (what == "ping" && f.size() >= 2) {
+        // Still here, whatever the windows are doing or waiting on.
+        say({"pong", f[1]});
     } else if (what == "close") {
         ending();
     }

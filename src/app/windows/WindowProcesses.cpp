@@ -1,5 +1,7 @@
 #include "app/windows/WindowProcesses.hpp"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -40,12 +42,32 @@ struct WindowProcesses::Running {
     long long opensSent = 0;
     // The opens sent that it has not said it handled, by number.
     std::map<long long, Open> unhandled;
+    // The last "ping" sent and the last answered; since when the oldest unanswered one waits.
+    long long pingsSent = 0;
+    long long pingsAnswered = 0;
+    QElapsedTimer unanswered;
 };
+
+namespace {
+
+// Tells `process` to end (SIGTERM), and kills it should it still run a moment later.
+void endProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    QTimer::singleShot(WindowProcesses::kEndingMs, &process, [&process] { process.kill(); });
+}
+
+}  // namespace
 
 WindowProcesses::WindowProcesses(QString program, const quorvant_window_host_t& host,
                                  const std::map<std::string, std::string>& kept)
-    : program_(std::move(program)), host_(host), kept_(kept) {
+    : program_(std::move(program)),
+      host_(host),
+      kept_(kept),
+      watching_(std::make_unique<QTimer>()) {
     following = this;
+    watching_->setInterval(kAskEveryMs);
+    QObject::connect(watching_.get(), &QTimer::timeout, [this] { lookAtWaiting(); });
     // Once for the process: the palette's list of followers may go before this does.
     static const bool follows = (design::Palette::follow(appearanceChanged), true);
     (void)follows;
@@ -129,7 +151,57 @@ bool WindowProcesses::send(const std::string& module, Open open) {
     for (const Path& file : open.files) fields.append(QByteArray::fromStdString(file.string()));
     process.write(wire::line(fields));
     running->unhandled[running->opensSent] = std::move(open);
+    watch(*running);
     return true;
+}
+
+bool WindowProcesses::waitingOn(const Running& running) const {
+    return !running.unhandled.empty() || &running == asked_;
+}
+
+void WindowProcesses::watch(Running& running) {
+    if (running.pingsAnswered == running.pingsSent) ping(running);
+    if (!watching_->isActive()) watching_->start();
+}
+
+void WindowProcesses::ping(Running& running) {
+    if (running.pingsAnswered == running.pingsSent) running.unanswered.start();
+    running.process->write(wire::line({"ping", QByteArray::number(++running.pingsSent)}));
+}
+
+void WindowProcesses::lookAtWaiting() {
+    std::vector<Running*> silent;
+    bool waiting = false;
+    for (auto& [module, running] : running_) {
+        if (!waitingOn(*running)) continue;
+        waiting = true;
+        if (running->pingsAnswered < running->pingsSent &&
+            running->unanswered.hasExpired(kPatienceMs)) {
+            silent.push_back(running.get());
+        } else if (running->pingsAnswered == running->pingsSent) {
+            ping(*running);
+        }
+    }
+    if (!waiting) watching_->stop();
+    for (Running* running : silent) notAnswering(*running);
+}
+
+void WindowProcesses::notAnswering(Running& running) {
+    const auto it = running_.find(running.module);
+    if (it == running_.end() || it->second.get() != &running) return;
+    std::unique_ptr<Running> gone = std::move(it->second);
+    running_.erase(it);
+    if (host_.toast) {
+        const std::string sentence = "The " + windowName(gone->module) + " isn\u2019t answering.";
+        host_.toast(host_.context, sentence.c_str());
+    }
+    // What it had not opened isn't sent again: it may be what it hangs on. Its end is told as of
+    // one told to end.
+    endProcess(*gone->process);
+    const bool wasAsked = gone.get() == asked_;
+    ending_.push_back(std::move(gone));
+    // Whatever it held can't be saved any more: the quit goes on with the next.
+    if (wasAsked) answered(true);
 }
 
 void WindowProcesses::heard(Running& running) {
@@ -142,6 +214,8 @@ void WindowProcesses::heard(Running& running) {
             host_.reveal(host_.context, f[1].constData());
         } else if (f[0] == "keep" && f.size() >= 3 && host_.keep) {
             host_.keep(host_.context, f[1].constData(), f[2].constData());
+        } else if (f[0] == "pong" && f.size() >= 2) {
+            running.pingsAnswered = std::max(running.pingsAnswered, f[1].toLongLong());
         } else if (f[0] == "opened" && f.size() >= 2) {
             running.unhandled.erase(f[1].toLongLong());
         } else if (f[0] == "quit" && f.size() >= 3 && &running == asked_ &&
@@ -221,6 +295,7 @@ void WindowProcesses::askNext() {
         if (it == running_.end() || it->second->process->state() == QProcess::NotRunning) continue;
         asked_ = it->second.get();
         it->second->process->write(wire::line({"quit", QByteArray::number(++question_)}));
+        watch(*it->second);
         return;
     }
     answered(true);
@@ -239,8 +314,35 @@ void WindowProcesses::answered(bool allClosed) {
     if (done) done(allClosed);
 }
 
+void WindowProcesses::letGo() {
+    watching_->stop();
+    asking_.clear();
+    const Running* asked = asked_;
+    asked_ = nullptr;
+    whenAsked_ = nullptr;
+    // Kept for the life of the program: a QProcess that goes ends its process.
+    static auto* leftAlone = new std::vector<QProcess*>();
+    for (auto& [module, running] : running_) {
+        QProcess* process = running->process.release();
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        if (running->pingsAnswered < running->pingsSent &&
+            running->unanswered.hasExpired(kAskEveryMs)) {
+            // Silent for a while: it can't be trusted to ask.
+            process->kill();
+        } else {
+            if (running.get() != asked)
+                process->write(wire::line({"quit", QByteArray::number(++question_)}));
+            // Its end of the pipe closed: with no program, it ends once its windows have gone.
+            process->closeWriteChannel();
+        }
+        leftAlone->push_back(process);
+    }
+    running_.clear();
+}
+
 void WindowProcesses::closeAll() {
     // A quit still waiting for an answer has none to come.
+    watching_->stop();
     asking_.clear();
     asked_ = nullptr;
     whenAsked_ = nullptr;
@@ -250,10 +352,17 @@ void WindowProcesses::closeAll() {
         ending_.push_back(std::move(running));
     }
     running_.clear();
+    // A few seconds for all of them together; then each still running is told to end, and
+    // killed should it not.
+    const QDeadlineTimer closing(5000);
     for (auto& running : ending_) {
+        QProcess& process = *running->process;
         // What it kept on the way out arrives before it ends.
-        if (!running->process->waitForFinished(5000)) running->process->kill();
-        running->process->waitForFinished(1000);
+        if (!process.waitForFinished(static_cast<int>(closing.remainingTime()))) {
+            process.terminate();
+            if (!process.waitForFinished(kEndingMs)) process.kill();
+        }
+        process.waitForFinished(1000);
         heard(*running);
     }
     ending_.clear();

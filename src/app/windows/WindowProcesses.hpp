@@ -6,6 +6,11 @@
 // last window has closed, and the memory of everything it loaded goes back with it. The program
 // still owns what the windows ask of it (its notice, the file manager, what they keep between
 // openings); the two speak over the process's standard input and output (WindowWire.hpp).
+//
+// While the program waits on a process (an open not yet handled, a quit not yet answered), it asks
+// every second whether the process still answers; one that hasn't within a few seconds is named in
+// a notice ("The scanner isn’t answering.") and ended, so that neither a window nor Quit waits on
+// it for good. A question waiting on the person is no hang: the process answers meanwhile.
 #pragma once
 
 #include <QString>
@@ -19,6 +24,7 @@
 #include "base/Path.hpp"
 
 class QProcess;
+class QTimer;
 
 namespace quorvant::app {
 
@@ -45,6 +51,17 @@ class WindowProcesses {
     // next once the one before said all of its closed; `done` is told whether all did, false as
     // soon as one kept a window open. A process that ends meanwhile counts as closed.
     void closeAsking(std::function<void(bool allClosed)> done);
+    // Stops waiting at once, for a second Quit while the first still waits: a process that
+    // answers is asked to close its windows as the person would, on its own, and left to do so
+    // (it ends once they have gone: nothing unsaved is dropped unasked); one that hasn't answered
+    // for a while is ended. The quit under way is never told its answer.
+    void letGo();
+
+    // How long a process may take to answer, and how often it is asked while one waits on it.
+    static constexpr int kPatienceMs = 5000;
+    static constexpr int kAskEveryMs = 1000;
+    // How long a process told to end (SIGTERM) has before it is killed.
+    static constexpr int kEndingMs = 1500;
 
   private:
     struct Running;
@@ -63,6 +80,15 @@ class WindowProcesses {
     static void appearanceChanged(int appearance);
     Running* start(const std::string& module);
     void heard(Running& process);
+    // Whether the program waits on the process: an open it has not handled, a quit it was asked.
+    bool waitingOn(const Running& process) const;
+    // Asks the process whether it still answers, and keeps asking while the program waits on it.
+    void watch(Running& process);
+    void ping(Running& process);
+    // Every second while the program waits on any process.
+    void lookAtWaiting();
+    // A process that didn't answer in time: said, and ended.
+    void notAnswering(Running& process);
     void ended(const Running* process);
     // Asks the next process of `asking_`, or tells `whenAsked_`.
     void askNext();
@@ -80,6 +106,7 @@ class WindowProcesses {
     const Running* asked_ = nullptr;
     long long question_ = 0;
     std::function<void(bool)> whenAsked_;
+    std::unique_ptr<QTimer> watching_;
 };
 
 }  // namespace quorvant::app

@@ -12,6 +12,7 @@
 //                                      process are numbered 1, 2, … in the order sent
 //   quit <number>                      close every window as the person would: one with unsaved
 //                                      work comes forward and asks first
+//   ping <number>                      answer at once: the program waits on this process
 //   close                              close every window and end
 // The window process to the program:
 //   toast <message>                    show the program's notice
@@ -23,6 +24,7 @@
 //                                      number: the program answers "close" when it sent no later
 //                                      open, and otherwise waits for the next "idle"
 //   quit <number> <1 | 0>              after that quit: every window closed, or one kept open
+//   pong <number>                      the answer to that ping, whatever the windows wait on
 #pragma once
 
 #include <QByteArray>

@@ -97,7 +97,7 @@ TEST(AnnotViewTest, DragsClicksAndKeysMakeEveryMark) {
     Editor e;
     e.open(pngFile(e.dir, "shot.png", 1200, 800));
     ASSERT_EQ(e.windows->windows().size(), 1u);
-    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("shot.png"));
+    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("shot.png[*]"));
     EXPECT_EQ(e.window()->size(), QSize(1248, 896));
 
     struct Shape {
@@ -371,7 +371,7 @@ TEST(AnnotWindowsTest, CaptureOpensAScreenshotAndNeverLeavesItsFile) {
         EXPECT_EQ(files.back().parent_path(), dirs::temporary());
     }
     ScreenGrab::setPicker({});
-    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("Screenshot"));
+    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("Screenshot[*]"));
     EXPECT_FALSE(e.model().sourceURL().has_value());
     EXPECT_TRUE(e.toasts.empty());
 }
@@ -406,7 +406,7 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 1; }, 20000));
     ScreenGrab::setPicker({});
     ASSERT_EQ(editors.windows().size(), 1u);
-    EXPECT_EQ(editors.windows()[0]->windowTitle(), QStringLiteral("Screenshot"));
+    EXPECT_EQ(editors.windows()[0]->windowTitle(), QStringLiteral("Screenshot[*]"));
 
     const Path file = pngFile(dir, "bridged.png", 200, 100);
     ASSERT_TRUE(AppBridge::open());
@@ -416,7 +416,7 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     delegate.handleArguments({QStringLiteral("--annotate"), QString::fromStdString(file.string())});
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 3; }, 20000));
     ASSERT_EQ(editors.windows().size(), 3u);
-    EXPECT_EQ(editors.windows()[2]->windowTitle(), QStringLiteral("bridged.png"));
+    EXPECT_EQ(editors.windows()[2]->windowTitle(), QStringLiteral("bridged.png[*]"));
 }
 
 }  // namespace

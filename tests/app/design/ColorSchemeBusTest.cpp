@@ -12,6 +12,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <cstring>
@@ -155,6 +157,66 @@ TEST_F(PortalBusTest, APortalThatAnswersLateIsReadAndFollowed) {
     ASSERT_TRUE(portal.send("org.freedesktop.appearance", "color-scheme", uint(2)));
     EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::light; }, 5000));
     EXPECT_EQ(changes, 2);
+}
+
+// The portal as a program of its own that starts after this one, as at login: once it takes the
+// name its value is read, and every switch after that is followed, by the program's windows too.
+TEST_F(PortalBusTest, APortalThatStartsLaterIsFollowedAtEverySwitch) {
+    PrivatePortal& portal = *portal_;
+    ASSERT_TRUE(portal.ready());
+    ASSERT_TRUE(portal.release());
+    ColorScheme::apply(Appearance::light);
+    ColorScheme scheme;
+    int changes = 0;
+    scheme.onChange = [&changes] { ++changes; };
+    scheme.start();
+    EXPECT_EQ(Palette::current(), Appearance::light);
+    app::PaletteController palette(std::make_shared<FakeClipboard>());
+    palette.show();
+
+    QProcess late;
+    late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    late.setStandardOutputFile(QProcess::nullDevice());
+    late.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                QStringLiteral(QUORVANT_SETTINGS_PORTAL), QStringLiteral("-p"),
+                QStringLiteral(R"({"color-scheme": 1})")});
+    ASSERT_TRUE(late.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::dark; }, 20000));
+    const auto switchTo = [](uint scheme) {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
+                                                           "/org/freedesktop/portal/desktop",
+                                                           "org.freedesktop.DBus.Mock", "Switch");
+        call << scheme;
+        return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type() ==
+               QDBusMessage::ReplyMessage;
+    };
+    QDir().mkpath(QUORVANT_SCREENS_DIR);
+    struct Switch {
+        uint scheme;
+        Appearance appearance;
+        const char* screenshot;
+    };
+    for (const Switch& s : {Switch{2, Appearance::light, "/late-portal-light.png"},
+                            Switch{1, Appearance::dark, "/late-portal-dark.png"}}) {
+        ASSERT_TRUE(switchTo(s.scheme));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Palette::current() == s.appearance; }, 5000))
+            << s.screenshot;
+        QTest::qWait(100);
+        const QImage shot = palette.view()->window()->grab().toImage();
+        shot.save(QStringLiteral(QUORVANT_SCREENS_DIR) + QString::fromLatin1(s.screenshot));
+        if (s.appearance == Appearance::dark) {
+            EXPECT_LT(testing::meanLightness(shot), 100);
+        } else {
+            EXPECT_GT(testing::meanLightness(shot), 150);
+        }
+    }
+    EXPECT_EQ(changes, 3);
+    palette.close();
+
+    late.terminate();
+    late.waitForFinished(5000);
+    EXPECT_TRUE(portal.take());
 }
 
 // The palette reads GNOME's animation setting at start and follows it while it runs: no fade

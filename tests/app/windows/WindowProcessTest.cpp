@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -551,6 +553,107 @@ TEST_F(WindowProcessTest, AWindowProcessThatCantStartIsNamedInANotice) {
     EXPECT_FALSE(processes.open(kAppScannerModule, "scanner", {}, {}));
     EXPECT_EQ(processes.processId(kAppScannerModule), 0);
     EXPECT_EQ(toasts(), std::vector<std::string>{"The scanner couldn\u2019t be opened."});
+}
+
+// Whether the process `pid` has gone (and was reaped), within `ms`.
+bool goneWithin(long long pid, int ms) {
+    return QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, ms);
+}
+
+// Draws a box on the PDF editor's page as a person would: the rectangle tool, then a drag.
+void drawABox(xcb_window_t editor) {
+    const std::string id = std::to_string(editor);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"windowfocus", "--sync", id},
+          {"key", "--window", id, "r"},
+          {"mousemove", "--window", id, "500", "300", "mousedown", "1"},
+          {"mousemove", "--window", id, "600", "400", "mouseup", "1"}}) {
+        testing::runProgram("/usr/bin/xdotool", args);
+        QTest::qWait(200);
+    }
+}
+
+// A window process that doesn't answer (it hangs, or was stopped) is named in a notice and ended,
+// told to (SIGTERM) and then killed, so that neither an open nor a quit waits on it for good.
+TEST_F(WindowProcessTest, AProcessThatDoesntAnswerIsToldOfAndEnded) {
+    // A stand-in that never reads what the program says and shrugs off SIGTERM.
+    const std::filesystem::path deaf = dir_ / "deaf-window-process";
+    std::ofstream(deaf) << "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n";
+    std::filesystem::permissions(deaf, std::filesystem::perms::owner_all);
+    quorvant_window_host_t host{};
+    host.toast = [](void*, const char* message) { toasts().push_back(message); };
+    const std::map<std::string, std::string> keepsakes;
+    WindowProcesses processes(QString::fromStdString(deaf.string()), host, keepsakes);
+
+    // An open it never handles.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(processes.open(kAppScannerModule, "scanner", {}, {}));
+    const long long scanner = processes.processId(kAppScannerModule);
+    ASSERT_GT(scanner, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts().empty(); }, 20000));
+    EXPECT_GE(clock.elapsed(), WindowProcesses::kPatienceMs);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"The scanner isn\u2019t answering."});
+    EXPECT_EQ(processes.processId(kAppScannerModule), 0);
+    EXPECT_TRUE(goneWithin(scanner, 10000));
+
+    // A quit it never answers: it ends all the same.
+    toasts().clear();
+    ASSERT_TRUE(processes.open(kAppCalendarModule, "calendar", {}, {}));
+    const long long calendar = processes.processId(kAppCalendarModule);
+    std::optional<bool> allClosed;
+    processes.closeAsking([&](bool all) { allClosed = all; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allClosed.has_value(); }, 20000));
+    EXPECT_EQ(allClosed, true);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"The calendar isn\u2019t answering."});
+    EXPECT_TRUE(goneWithin(calendar, 10000));
+
+    // The real window process, stopped while it shows a window, doesn't hold up a quit either.
+    toasts().clear();
+    WindowModules& modules = WindowModules::shared();
+    ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(letterPdf(dir_))}), nullptr);
+    ASSERT_NE(shown(kAppPdfeditModule), 0u);
+    const long long editor = processOf(kAppPdfeditModule);
+    ::kill(static_cast<pid_t>(editor), SIGSTOP);
+    allClosed.reset();
+    modules.closeAsking([&](bool all) { allClosed = all; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allClosed.has_value(); }, 20000));
+    EXPECT_EQ(allClosed, true);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"The PDF editor isn\u2019t answering."});
+    EXPECT_TRUE(goneWithin(editor, 10000));
+}
+
+// A question waiting on the person is no hang: the process answers meanwhile, however long the
+// person takes. A second quit stops waiting at once, and drops nothing unasked: the process goes on
+// asking on its own, and ends once the person has answered.
+TEST_F(WindowProcessTest, AQuestionWaitingOnThePersonIsNoHangAndASecondQuitLeavesItAsking) {
+    WindowModules& modules = WindowModules::shared();
+    ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(letterPdf(dir_))}), nullptr);
+    const xcb_window_t editor = shown(kAppPdfeditModule);
+    ASSERT_NE(editor, 0u);
+    const long long pid = processOf(kAppPdfeditModule);
+    drawABox(editor);
+    std::optional<bool> allClosed;
+    modules.closeAsking([&](bool all) { allClosed = all; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowsOf(pid).size() == 2; }, 30000));
+    QTest::qWait(WindowProcesses::kPatienceMs + 2000);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_FALSE(allClosed.has_value());
+    EXPECT_EQ(processOf(kAppPdfeditModule), pid);
+
+    modules.letGo();
+    EXPECT_EQ(processOf(kAppPdfeditModule), 0);
+    QTest::qWait(1500);
+    EXPECT_FALSE(allClosed.has_value());
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);
+    ASSERT_EQ(screen_.windowsOf(pid).size(), 2u);
+    // The person cancels: the window stays with its box, in a process that no program waits on.
+    screen_.close(screen_.windowsOf(pid).back());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowsOf(pid).size() == 1; }, 10000));
+    QTest::qWait(500);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);
+    EXPECT_EQ(screen_.windowOf(pid), editor);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 }  // namespace

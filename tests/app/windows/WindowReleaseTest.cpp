@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -38,6 +39,7 @@
 
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
+#include "app/design/ColorScheme.hpp"
 #include "app/design/Controls.hpp"
 #include "app/scanner/ScannerModel.hpp"
 #include "app/shelf/InkWidgets.hpp"
@@ -450,7 +452,7 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorIsFreedAndOpensAgain) {
         EXPECT_TRUE(mapped(file));
         ASSERT_TRUE(QTest::qWaitFor([&] { return newWindow(before) != nullptr; }, 20000));
         QPointer<QWidget> window = newWindow(before);
-        EXPECT_EQ(window->windowTitle(), "photo.jpg");
+        EXPECT_EQ(window->windowTitle(), "photo.jpg[*]");
         if (round == 1) saveScreen(window, "annotate-opened-again.png");
 
         // Saved as a JPEG through libvips, by the save dialog.
@@ -665,6 +667,153 @@ TEST(WindowReleaseTest, TheClosedRecorderEndsItsRecordingFirst) {
         gone(window);
         for (const char* driver : drivers) EXPECT_FALSE(mapped(driver)) << driver;
     }
+}
+
+// The changes a person makes in a window, through its widgets: an arrow dragged across the
+// annotation editor's picture, a box drawn on the PDF editor's page.
+void changeAnnotation(QWidget* window) {
+    QWidget* canvas = window->childAt(window->rect().center());
+    ASSERT_TRUE(canvas);
+    const QPoint from = canvas->rect().center() - QPoint(60, 30);
+    const QPoint to = canvas->rect().center() + QPoint(60, 30);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, (from + to) / 2);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+}
+
+void changePdf(QWidget* window) {
+    QWidget* page = window->childAt(window->rect().center());
+    ASSERT_TRUE(page);
+    QTest::keyClick(page, Qt::Key_R);
+    const QPoint from = page->rect().center() - QPoint(80, 40);
+    const QPoint to = page->rect().center() + QPoint(80, 40);
+    QTest::mousePress(page, Qt::LeftButton, {}, from);
+    QTest::mouseMove(page, (from + to) / 2);
+    QTest::mouseMove(page, to);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, to);
+}
+
+// Answers the next question with its button `answer`, choosing `copy` in the save dialog after
+// "Save as…"; what it asked goes to `asked`, and its picture to `screenshot` when one is named.
+void answerQuestion(std::vector<QString>& asked, const QString& answer,
+                    const std::filesystem::path& copy, const char* screenshot = nullptr) {
+    whenDialog([&asked, answer, copy, screenshot](QWidget* question) {
+        auto* box = qobject_cast<QMessageBox*>(question);
+        ASSERT_TRUE(box);
+        asked.push_back(box->text());
+        if (screenshot) saveScreen(box, screenshot);
+        if (answer == QString::fromUtf8("Save as\u2026")) saveAsInTheDialog(copy);
+        QAbstractButton* button = buttonNamed(box, answer);
+        ASSERT_TRUE(button) << answer.toStdString();
+        button->click();
+    });
+}
+
+// A window with unsaved work asks "Save changes to a copy?" whether its own close button closes it
+// or a quit does, its title marked unsaved until then: "Save as…" writes a copy another program
+// reads and lets the window go, "Discard" lets it go with nothing written, "Cancel" keeps it (and
+// a quit with it). The annotation editor and the PDF editor alike; with both changed, a quit asks
+// about each in turn.
+TEST(WindowReleaseTest, UnsavedWorkAsksBeforeItsWindowGoes) {
+    quorvant::testing::ensureApp();
+    const quorvant::testing::ScratchDir home;
+    const quorvant::testing::ScopedEnv user("HOME", home.path().string());
+    const std::filesystem::path picture = home.path() / "shot.png";
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(230, 230, 230));
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+    const std::filesystem::path pdf = home.path() / "menu.pdf";
+    writeTextPdf(pdf);
+    WindowModules& modules = modulesWithNotices();
+
+    struct Kind {
+        const char* module;
+        std::filesystem::path file;
+        void (*change)(QWidget*);
+        // How another program checks a copy: its command with the file's name appended.
+        const char* check;
+        const char* suffix;
+    };
+    const Kind kinds[] = {
+        {kAppAnnotateModule, picture, changeAnnotation, "vipsheader -f width ", ".png"},
+        {kAppPdfeditModule, pdf, changePdf, "qpdf --check ", ".pdf"},
+    };
+    const QString saveAs = QString::fromUtf8("Save as\u2026");
+    const QString discard = QStringLiteral("Discard"), cancel = QStringLiteral("Cancel");
+    // Opens a window of `kind` and changes what it shows.
+    const auto changedWindow = [&](const Kind& kind) -> QPointer<QWidget> {
+        const std::set<QWidget*> before = visibleWindows();
+        if (!modules.open(kind.module, "editor", {}, {Path(kind.file.string())})) return nullptr;
+        QTest::qWaitFor([&] { return newWindow(before) != nullptr; }, 20000);
+        QPointer<QWidget> window = newWindow(before);
+        if (!window) return nullptr;
+        QTest::qWait(200);
+        EXPECT_FALSE(window->isWindowModified());
+        kind.change(window);
+        EXPECT_TRUE(window->isWindowModified());
+        return window;
+    };
+    int round = 0;
+    for (const Kind& kind : kinds) {
+        for (const bool quit : {false, true}) {
+            for (const QString& answer : {saveAs, discard, cancel}) {
+                SCOPED_TRACE(std::string(kind.module) + (quit ? " quit " : " close ") +
+                             answer.toStdString());
+                const std::filesystem::path copy =
+                    home.path() / ("copy-" + std::to_string(++round) + kind.suffix);
+                QPointer<QWidget> window = changedWindow(kind);
+                ASSERT_TRUE(window);
+                // The annotation editor's question, light and dark, as the person sees it.
+                const bool dark = kind.module == kAppAnnotateModule && quit && answer == cancel;
+                const char* screenshot = kind.module != kAppAnnotateModule || answer != cancel
+                                             ? nullptr
+                                         : dark ? "annotate-asks-dark.png"
+                                                : "annotate-asks-light.png";
+                if (dark) design::ColorScheme::apply(design::Appearance::dark);
+                std::vector<QString> asked;
+                answerQuestion(asked, answer, copy, screenshot);
+                std::optional<bool> allClosed;
+                if (quit) {
+                    modules.closeAsking([&](bool all) { allClosed = all; });
+                } else {
+                    window->close();
+                }
+                design::ColorScheme::apply(design::Appearance::light);
+                EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("Save changes to a copy?")});
+                if (quit) EXPECT_EQ(allClosed, answer != cancel);
+                if (answer == cancel) {
+                    // Kept as it was, its work still unsaved; let go with nothing written.
+                    ASSERT_TRUE(window);
+                    EXPECT_TRUE(window->isVisible());
+                    EXPECT_TRUE(window->isWindowModified());
+                    answerQuestion(asked, discard, copy);
+                    window->close();
+                }
+                EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 20000));
+                EXPECT_EQ(std::filesystem::exists(copy), answer == saveAs);
+                if (answer == saveAs)
+                    EXPECT_TRUE(output(std::string(kind.check) + "'" + copy.string() + "'"));
+                EXPECT_TRUE(released());
+            }
+        }
+    }
+
+    // Both changed: a quit asks about each, one after the other, and a discard of both ends it.
+    QPointer<QWidget> annotation = changedWindow(kinds[0]);
+    QPointer<QWidget> document = changedWindow(kinds[1]);
+    ASSERT_TRUE(annotation && document);
+    std::vector<QString> asked;
+    whenDialog([&asked, discard](QWidget* question) {
+        asked.push_back(static_cast<QMessageBox*>(question)->text());
+        answerQuestion(asked, discard, {});
+        buttonNamed(question, discard)->click();
+    });
+    std::optional<bool> allClosed;
+    modules.closeAsking([&](bool all) { allClosed = all; });
+    EXPECT_EQ(allClosed, true);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return annotation.isNull() && document.isNull(); }, 20000));
 }
 
 }  // namespace
