@@ -128,7 +128,6 @@ run_mix() {
     check "$what keeps the centre as loud on the right" close_to "$right" "$left" 0.5
 }
 run_mix "audio stereo of 5.1" mix-stereo.m4a audio.channels -p ch=stereo -o "$work/out" "$work/film.m4a"
-run_mix "video compress of 5.1" mix-compress.mp4 video.compress -o "$work/out" "$work/film.mp4"
 
 check "audio mono of 5.1 runs" qrun run audio.channels -p ch=mono -o "$work/out" "$work/film.m4a"
 if out=$(made mix-mono.m4a); then
@@ -136,13 +135,18 @@ if out=$(made mix-mono.m4a); then
     check "audio mono of 5.1 keeps the centre" above "$(level "$out" 0)" -45
 fi
 
-# A cut of 5.1 encoded again keeps its six channels and its centre.
-check "trim of 5.1 runs" qrun run video.trim -p start=0:00.5 -o "$work/out" "$work/film.mp4"
-if out=$(made cut-film.mp4); then
-    check "trim of 5.1 keeps six channels" same "$(layout "$out" | cut -d, -f1)" 6
-    check "trim of 5.1 keeps the centre" close_to "$(level "$out" 2)" -21 1
-    check "trim of 5.1 keeps the front left silent" above -70 "$(level "$out" 0)"
-fi
+# Video exports encoding 5.1 again keep its six channels and its centre.
+run_surround() {
+    local what=$1 name=$2
+    shift 2
+    check "$what of 5.1 runs" qrun run "$@" -o "$work/out" "$work/film.mp4"
+    out=$(made "$name") || return
+    check "$what of 5.1 keeps six channels" same "$(layout "$out" | cut -d, -f1)" 6
+    check "$what of 5.1 keeps the centre" close_to "$(level "$out" 2)" -21 1
+    check "$what of 5.1 keeps the front left silent" above -70 "$(level "$out" 0)"
+}
+run_surround trim cut-film.mp4 video.trim -p start=0:00.5
+run_surround compress mix-compress.mp4 video.compress
 
 # --- frames of small and odd sizes -------------------------------------------------------------
 

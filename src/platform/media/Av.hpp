@@ -57,6 +57,10 @@ struct Probe {
     std::vector<std::pair<std::string, std::string>> tags;  // the container's tags in file order
 };
 
+// The refusal of an input that holds nothing to work on, such as a WAV of no samples or an MP4
+// of no streams: "“name” has no " + what + "." ("sound", "picture or sound").
+std::string nothingToPlay(const Path& file, const std::string& what);
+
 // Describes a file. Unreadable: ToolError.invalidInput naming the file and FFmpeg's reason.
 Probe probe(const Path& file);
 // The same from bytes in memory (read through a memory AVIO).
@@ -75,13 +79,12 @@ struct VideoEncode {
     std::string filters;
 };
 
+// Encoded sound keeps every channel in its layout where the encoder takes it (5.1 stays 5.1).
 struct AudioEncode {
     std::string encoder = "aac";
     std::int64_t bitRate = 128000;
     std::string filters;  // "atempo=2.0"; may be empty
     bool copyAac = true;  // copy an AAC stream as it is instead of encoding it again
-    // Every channel the encoder can take stays; otherwise more than two are mixed to stereo.
-    bool keepChannels = false;
 };
 
 struct Transcode {

@@ -298,7 +298,10 @@ Sound readSound(const Path& file, const std::stop_token& stop, int keepChannels)
         checkStop(stop);
         throw ToolError::unavailable(kUnreadable);
     }
-    return decode(input.get(), stop, keepChannels);
+    Sound sound = decode(input.get(), stop, keepChannels);
+    // A file of no samples would make outputs of no length or no stream.
+    if (sound.frames() == 0) throw ToolError::invalidInput(nothingToPlay(file, "sound"));
+    return sound;
 }
 
 Sound readSoundBytes(std::string_view bytes) {

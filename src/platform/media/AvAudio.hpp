@@ -40,7 +40,8 @@ Sound makeSound(int rate, int channels, std::int64_t frames);
 
 // The first audio stream of any file FFmpeg reads, decoded whole at its own rate and channel
 // count. A file without sound, or not a media file, is ToolError.unavailable "This file can’t be
-// exported with that setting."; a stop is Stopped. `keepChannels` above 0 holds only that many
+// exported with that setting."; one of no samples is ToolError.invalidInput "“name” has no
+// sound."; a stop is Stopped. `keepChannels` above 0 holds only that many
 // of the first channels, for callers that use no others.
 Sound readSound(const Path& file, const std::stop_token& stop = {}, int keepChannels = 0);
 // The same from bytes in memory.

@@ -152,6 +152,8 @@ struct FrameReader::Impl {
 
 FrameReader::FrameReader(const Path& file) : impl_(std::make_unique<Impl>()) {
     impl_->input = openInput(file, nullptr);
+    if (impl_->input->nb_streams == 0)
+        throw ToolError::invalidInput(nothingToPlay(file, "picture or sound"));
     impl_->stream = av_find_best_stream(impl_->input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (impl_->stream < 0) throw ToolError::invalidInput("No video track.");
     const AVStream* s = impl_->input->streams[impl_->stream];

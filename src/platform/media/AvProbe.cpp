@@ -13,6 +13,10 @@ namespace quorvant::av {
 
 using namespace detail;
 
+std::string nothingToPlay(const Path& file, const std::string& what) {
+    return "\u201c" + file.filename().string() + "\u201d has no " + what + ".";
+}
+
 namespace {
 
 std::string codecDisplayName(const AVCodecParameters* p) {

@@ -400,16 +400,14 @@ class Transcoder {
             if (best != d->sample_rate) best = 48000;
             rate = best;
         }
-        // More than two channels go down to stereo, through the resampler's standard matrix
-        // for the decoded layout: every container written here plays stereo. A cut keeps them
-        // where the encoder takes that many.
+        // Every channel stays where the encoder takes that many, so 5.1 stays 5.1 through any
+        // export; only an encoder that can't write the layout gets a mix through the
+        // resampler's standard matrix for the decoded layout.
         AVChannelLayout outLayout{};
         if (d->ch_layout.nb_channels <= 2)
             av_channel_layout_copy(&outLayout, &d->ch_layout);
-        else if (a.keepChannels)
-            outLayout = encoderLayout(codec, d->ch_layout);
         else
-            outLayout = AV_CHANNEL_LAYOUT_STEREO;
+            outLayout = encoderLayout(codec, d->ch_layout);
         char outName[128] = {};
         av_channel_layout_describe(&outLayout, outName, sizeof outName);
         std::string chain = a.filters;
@@ -650,6 +648,7 @@ class Transcoder {
                             ? laneOf_[static_cast<std::size_t>(packet->stream_index)]
                             : -1;
             if (index >= 0) {
+                fed_ = true;
                 Lane& lane = lanes_[static_cast<std::size_t>(index)];
                 if (lane.encode)
                     encodePacket(packet.get(), lane);
@@ -659,6 +658,8 @@ class Transcoder {
             av_packet_unref(packet.get());
             if (allDone()) break;
         }
+        // Streams of no packets (a WAV of no samples) would make a file of no length.
+        if (!fed_ && !lanes_.empty()) throw ToolError::invalidInput(nothing());
         for (auto& lane : lanes_) {
             if (!lane.encode) continue;
             avcodec_send_packet(lane.decoder.get(), nullptr);
@@ -670,6 +671,8 @@ class Transcoder {
             drainEncoder(lane);
         }
     }
+
+    std::string nothing() const { return nothingToPlay(job_.input, "picture or sound"); }
 
     bool allDone() const {
         if (lanes_.empty()) return true;
@@ -691,6 +694,7 @@ class Transcoder {
     bool encodeCut_ = false;  // copies asked for, but the cut is encoded again
     double halfFrame_ = 1.0 / 60;
     bool reported_ = false;
+    bool fed_ = false;  // a packet of a written stream was read
     std::chrono::steady_clock::time_point lastReport_;
 };
 

@@ -24,6 +24,8 @@ using av::Sound;
 using quorvant::testing::centreToneSource;
 using quorvant::testing::channelLevels;
 using quorvant::testing::makeClip;
+using quorvant::testing::makeEmptyWav;
+using quorvant::testing::probedChannels;
 using quorvant::testing::readClip;
 using quorvant::testing::ScratchDir;
 
@@ -658,6 +660,71 @@ TEST_F(AudioWorkTest, ChannelsKeepTheirSpeakers) {
     ASSERT_EQ(levels.size(), 6u);
     EXPECT_GT(levels[2], 0.05);
     EXPECT_LT(levels[0], 0.005);
+}
+
+TEST_F(AudioWorkTest, EveryEditKeepsSurroundSound) {
+    // 5.1 PCM with the tone in the centre alone; only "channels" asks for other speakers.
+    const Path surround = makeClip(in_ / "film.wav", {.seconds = 0.3,
+                                                      .video = false,
+                                                      .container = "wav",
+                                                      .audioSource = centreToneSource(0.3),
+                                                      .audioEncoder = "pcm_s16le"});
+    ASSERT_EQ(probedChannels(surround), "6,5.1");
+    struct Case {
+        std::string mode;
+        Params params;
+    };
+    const std::vector<Case> cases = {
+        {"convert", {{"format", "m4a"}}},
+        {"convert", {{"format", "flac"}}},
+        {"convert", {{"format", "alac"}}},
+        {"trim", {{"start", "0:00.1"}}},
+        {"fade", {{"fadeIn", "0.05"}, {"fadeOut", "0.05"}}},
+        {"normalize", {}},
+        {"volume", {{"gain", "-6"}}},
+        {"speed", {{"rate", "1.5"}}},
+        {"reverse", {}},
+        {"silence", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + " " + c.params["format"]);
+        const Path out = run("audio", c.mode, {surround}, c.params).files().at(0);
+        EXPECT_EQ(probedChannels(out).substr(0, 5), "6,5.1");
+        const auto levels = channelLevels(out);
+        ASSERT_EQ(levels.size(), 6u);
+        EXPECT_GT(levels[2], 0.01);
+        EXPECT_LT(levels[0], 0.005);
+    }
+    const Path joined = run("audio", "join", {surround, surround}).files().at(0);
+    EXPECT_EQ(probedChannels(joined).substr(0, 5), "6,5.1");
+}
+
+TEST_F(AudioWorkTest, SoundOfNoSamplesIsRefusedWithoutAFile) {
+    const Path empty = makeEmptyWav(in_ / "x.wav", 2);
+    const Path song = wav("song.wav", sine(44100, 2, 0.2));
+    struct Case {
+        std::string tool, mode;
+        std::vector<Path> files;
+    };
+    std::vector<Case> cases;
+    for (const char* mode : {"convert", "trim", "fade", "normalize", "volume", "speed", "reverse",
+                             "channels", "silence"})
+        cases.push_back({"audio", mode, {empty}});
+    cases.push_back({"audio", "join", {song, empty}});
+    cases.push_back({"audio", "join", {empty, song}});
+    cases.push_back({"audio", "fade", {song, empty}});
+    cases.push_back({"waveform", "wave", {empty}});
+    cases.push_back({"waveform", "other", {empty}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool + "." + c.mode);
+        try {
+            run(c.tool, c.mode, c.files);
+            ADD_FAILURE() << "accepted";
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+            EXPECT_STREQ(e.what(), "\u201cx.wav\u201d has no sound.");
+        }
+    }
 }
 
 TEST_F(AudioWorkTest, FadeReportsProgressPerFileAndNormalizeReachesThePeak) {

@@ -247,7 +247,6 @@ TEST(VideoPlanTest, ModesChooseEncodersNamesAndContainers) {
         EXPECT_EQ(job.videoEncode.encoder, c.encoder) << c.video;
         EXPECT_EQ(job.audioEncode.encoder, c.audioEncoder) << c.audio;
         EXPECT_EQ(job.audioEncode.bitRate, c.bitRate) << c.audio;
-        EXPECT_TRUE(job.audioEncode.keepChannels);
         EXPECT_FALSE(job.audioEncode.copyAac);
         if (!c.profile.empty()) {
             EXPECT_EQ(job.videoEncode.options.at("profile"), c.profile);

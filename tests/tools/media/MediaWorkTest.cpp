@@ -15,6 +15,9 @@ using quorvant::testing::centreToneSource;
 using quorvant::testing::channelLevels;
 using quorvant::testing::ClipShape;
 using quorvant::testing::makeClip;
+using quorvant::testing::makeEmptyVideo;
+using quorvant::testing::makeEmptyWav;
+using quorvant::testing::probedChannels;
 using quorvant::testing::readClip;
 using quorvant::testing::readOpening;
 using quorvant::testing::ScratchDir;
@@ -173,31 +176,70 @@ TEST_F(MediaWorkTest, TrimShowsThePictureAtTheStartWithItsSound) {
     EXPECT_THROW(run("video", "trim", {clip("sparse.mp4")}, {{"start", "0:15"}}), ToolError);
 }
 
-TEST_F(MediaWorkTest, SurroundSoundKeepsItsCentre) {
-    // AC-3 in 5.1, the tone in the centre alone: conversions mix it into both stereo channels.
+TEST_F(MediaWorkTest, SurroundSoundKeepsItsSpeakersInEveryMode) {
+    // AC-3 in 5.1, the tone in the centre alone: no mode changes the speakers, so every one that
+    // writes sound writes the six channels with the tone still in the centre.
     const Path surround =
-        makeClip(out_.path() / "surround.mp4", {.seconds = 2,
-                                                .width = 160,
-                                                .height = 120,
-                                                .audioSource = centreToneSource(2),
+        makeClip(out_.path() / "surround.mp4", {.seconds = 0.5,
+                                                .width = 64,
+                                                .height = 48,
+                                                .audioSource = centreToneSource(0.5),
                                                 .audioEncoder = "ac3"});
-    ASSERT_EQ(readClip(surround).audioLayout, "5.1(side)");
-    for (const char* mode : {"compress", "audio"}) {
-        SCOPED_TRACE(mode);
-        const Path out = run("video", mode, {surround}).files().at(0);
-        EXPECT_EQ(readClip(out).audioLayout, "stereo");
+    ASSERT_EQ(probedChannels(surround), "6,5.1(side)");
+    struct Case {
+        std::string mode;
+        Params params;
+    };
+    const std::vector<Case> cases = {
+        {"compress", {}},
+        {"convert", {}},
+        {"convert", {{"format", "mov"}}},
+        {"convert", {{"format", "prores"}}},
+        {"trim", {{"start", "0:00.2"}}},
+        {"crop", {{"ratio", "1:1"}}},
+        {"rotate", {{"rot", "90"}}},
+        {"speed", {{"factor", "2"}}},
+        {"speed", {{"factor", "0.5"}}},
+        {"audio", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + " " + c.params["format"] + c.params["factor"]);
+        const Path out = run("video", c.mode, {surround}, c.params).files().at(0);
+        EXPECT_EQ(probedChannels(out).substr(0, 5), "6,5.1");
         const auto levels = channelLevels(out);
-        ASSERT_EQ(levels.size(), 2u);
-        EXPECT_GT(levels[0], 0.01);
-        EXPECT_NEAR(levels[1], levels[0], 0.002);
+        ASSERT_EQ(levels.size(), 6u);
+        EXPECT_GT(levels[2], 0.05);
+        EXPECT_LT(levels[0], 0.005);
     }
-    // A cut encoded again keeps every channel.
-    const Path cut = run("video", "trim", {surround}, {{"start", "0:00.5"}}).files().at(0);
-    EXPECT_EQ(readClip(cut).audioLayout.substr(0, 3), "5.1");
-    const auto levels = channelLevels(cut);
-    ASSERT_EQ(levels.size(), 6u);
-    EXPECT_GT(levels[2], 0.05);
-    EXPECT_LT(levels[0], 0.001);
+    // Muting leaves no sound by design.
+    EXPECT_EQ(probedChannels(run("video", "mute", {surround}).files().at(0)), "");
+}
+
+TEST_F(MediaWorkTest, InputsOfNothingAreRefusedWithoutAFile) {
+    const Path empty = makeEmptyVideo(out_.path() / "blank.mp4");
+    const Path silent = makeEmptyWav(out_.path() / "quiet.wav");
+    struct Case {
+        std::string tool, mode;
+        Path file;
+    };
+    const std::vector<Case> cases = {
+        {"video", "compress", empty}, {"video", "convert", empty}, {"video", "trim", empty},
+        {"video", "crop", empty},     {"video", "rotate", empty},  {"video", "speed", empty},
+        {"video", "mute", empty},     {"video", "audio", empty},   {"video", "audio", silent},
+        {"frames", "gif", empty},     {"frames", "grid", empty},   {"frames", "poster", empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool + "." + c.mode + " " + c.file.filename().string());
+        try {
+            run(c.tool, c.mode, {c.file});
+            ADD_FAILURE() << "accepted";
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::invalidInput);
+            EXPECT_EQ(std::string(e.what()),
+                      "\u201c" + c.file.filename().string() + "\u201d has no picture or sound.");
+        }
+    }
+    EXPECT_EQ(outputNames(), (std::vector<std::string>{"blank.mp4", "quiet.wav"}));
 }
 
 TEST_F(MediaWorkTest, CropAndRotateFollowTheUprightPicture) {

@@ -1,8 +1,12 @@
 #include "TestClips.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
+
+#include "TestSupport.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -207,6 +211,36 @@ ClipFacts readClip(const Path& file) {
     av_packet_free(&p);
     avformat_close_input(&in);
     return facts;
+}
+
+Path makeEmptyWav(const Path& file, int channels) {
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const auto c = static_cast<std::uint32_t>(channels);
+    std::ofstream(file, std::ios::binary)
+        << "RIFF" << le(36, 4) << "WAVEfmt " << le(16, 4) << le(1, 2) << le(c, 2) << le(44100, 4)
+        << le(44100 * 2 * c, 4) << le(2 * c, 2) << le(16, 2) << "data" << le(0, 4);
+    return file;
+}
+
+Path makeEmptyVideo(const Path& file) {
+    const auto made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                     "testsrc=size=64x48:duration=0.2", "-frames:v",
+                                                     "0", "-c:v", "libx264", file.string()});
+    if (made.code != 0) throw std::runtime_error("ffmpeg failed: " + made.err);
+    return file;
+}
+
+std::string probedChannels(const Path& file) {
+    const auto probe = runProgram(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                             "stream=channels,channel_layout", "-of", "csv=p=0", file.string()});
+    std::string out = probe.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+    return out;
 }
 
 std::string centreToneSource(double seconds) {

@@ -32,6 +32,15 @@ struct ClipShape {
 // Writes the clip (H.264 or VP9 with a keyframe every second, AAC) and returns its path.
 Path makeClip(const Path& file, const ClipShape& shape = {});
 
+// A valid WAV of `channels` 16-bit channels at 44.1 kHz whose data chunk holds no bytes.
+Path makeEmptyWav(const Path& file, int channels = 1);
+// What FFmpeg writes into an MP4 from a picture source stopped before its first frame: a file
+// of no streams.
+Path makeEmptyVideo(const Path& file);
+
+// ffprobe's "channels,channel_layout" of a file's first sound stream; empty without one.
+std::string probedChannels(const Path& file);
+
 // A lavfi source of six channels in the 5.1 layout, silent but for a 1 kHz tone in the centre.
 std::string centreToneSource(double seconds);
 

@@ -78,7 +78,6 @@ void cutEncoders(av::Transcode& job, const av::Probe& probe) {
     }
     av::AudioEncode& a = job.audioEncode;
     a.copyAac = false;
-    a.keepChannels = true;
     const av::Stream* sound = firstOf(probe, av::Stream::Kind::audio);
     const std::string audioCodec = sound ? sound->codecName : std::string();
     if (audioCodec.rfind("pcm_", 0) == 0 || audioCodec == "alac") {

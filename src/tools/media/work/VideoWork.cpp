@@ -25,6 +25,8 @@ ToolResult performVideo(const ToolInput& input, const std::string& mode, const P
         const Path& file = files[i];
         context.checkCancelled();
         const av::Probe probe = av::probe(file);
+        if (probe.streams.empty())
+            throw ToolError::invalidInput(av::nothingToPlay(file, "picture or sound"));
         VideoPlan plan = planVideoExport(mode, params, file, probe);
 
         av::Transcode job = plan.job;
