@@ -145,6 +145,13 @@ const std::vector<ImageFormat>& all() {
          .reader = "heifload",
          .pages = true},
         {.identifier = "image/jxl", .title = "JPEG XL", .suffixes = {"jxl"}, .reader = "jxlload"},
+        // A drawing is taken as the picture it draws at its own size (one pixel a point), as
+        // every tool that accepts images accepts it. Read from its bytes alone, so the files it
+        // names are never opened.
+        {.identifier = "image/svg+xml",
+         .title = "SVG",
+         .suffixes = {"svg", "svgz"},
+         .reader = "svgload"},
     };
     return table;
 }

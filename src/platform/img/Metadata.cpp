@@ -842,11 +842,13 @@ bool Metadata::carry(const Path& from, const Path& to) {
         }
         return true;
     } catch (const Exiv2::Error& e) {
-        // A format that holds none of it (GIF, BMP, an icon) or that exiv2 cannot write.
+        // A format that holds none of it (GIF, BMP, an icon) or that exiv2 cannot write, and a
+        // source it cannot read (a drawing): nothing of it is there to carry.
         return e.code() == Exiv2::kerUnsupportedImageType ||
                e.code() == Exiv2::kerInvalidSettingForImage ||
                e.code() == Exiv2::kerWritingImageFormatUnsupported ||
-               e.code() == Exiv2::kerFileContainsUnknownImageType;
+               e.code() == Exiv2::kerFileContainsUnknownImageType ||
+               e.code() == Exiv2::kerMemoryContainsUnknownImageType;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {

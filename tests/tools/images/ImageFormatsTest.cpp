@@ -229,3 +229,44 @@ TEST(ImageFormats, SuffixesAndIdentifiersNameOneRowEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing is read as the picture it draws, at its own size, by every tool that accepts images;
+// a file named .svg that draws nothing is refused by name.
+TEST(ImageFormats, ADrawingIsTakenAsThePictureItDraws) {
+    ScratchDir in, out;
+    const Path drawing = in / "logo.svg";
+    std::ofstream(drawing) << "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'>"
+                              "<rect width='30' height='20' fill='red'/></svg>\n";
+    ToolContext context;
+    context.outputDirectory = out.path();
+    const ImageTransform transform;
+    const ImageConvert convert;
+    const ImageFilters filters;
+    const struct {
+        const Tool& tool;
+        std::string mode;
+        std::string identified;  // identify's format and size of what is written
+    } cases[] = {
+        {transform, "rounded", "PNG 30x20"},
+        {transform, "rotate", "PNG 20x30"},
+        {convert, "jpg", "JPEG 30x20"},  // its metadata kept, of which a drawing has none
+        {filters, "mono", "PNG 30x20"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = c.tool.perform(ToolInput::makeFiles({drawing}), c.mode, {}, context);
+        ASSERT_EQ(r.files().size(), 1u) << c.mode;
+        EXPECT_EQ(says("/usr/bin/identify", {"-format", "%m %wx%h\\n", r.files()[0].string()}),
+                  c.identified)
+            << c.mode;
+    }
+    const Path blank = in / "blank.svg";
+    std::ofstream(blank) << "not a drawing\n";
+    EXPECT_EQ(qt::errorMessage([&] {
+                  transform.perform(ToolInput::makeFiles({blank}), "rounded", {}, context);
+              }),
+              "blank.svg: Can\u2019t read \u201cblank.svg\u201d as an image.");
+}
+
+}  // namespace
