@@ -88,19 +88,17 @@ TEST(FileSplitter, SmallAndHugePartSizes) {
     EXPECT_EQ(errorMessage([&] { runTool(tool, {}, "join"); }), "Add a file.");
 }
 
-TEST(FileSplitter, FailedRunsLeaveNothingAndNeverOverwrite) {
+TEST(FileSplitter, RunsNeverOverwriteAndFailedJoinsLeaveNothing) {
     ScratchDir dir;
     FileSplitter tool;
     const Path big = dir.write("big", bytes(3 * MiB));
-    // A part of the second run's names exists: that run stops, the file is untouched, and the
-    // parts it wrote before are gone.
+    // One of the set's names is taken: the whole set moves on to the next free names, and the
+    // file already there is untouched.
     const Path taken = dir.write("big.part002", "mine");
-    EXPECT_EQ(errorMessage([&] {
-                  runTool(tool, {big}, "split", {{"mb", "1"}});
-              }),
-              "Couldn\u2019t write \u201cbig.part002\u201d: File exists.");
+    runTool(tool, {big}, "split", {{"mb", "1"}});
     EXPECT_EQ(readAll(taken), "mine");
-    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"big", "big.part002"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"big", "big.part002", "big 2.part001",
+                                                          "big 2.part002", "big 2.part003"}));
 
     // A join whose second part cannot be read writes nothing.
     const Path first = dir.write("j/movie.mp4.part001", "1");
