@@ -40,6 +40,15 @@ class PdfDocument {
     // The page's /Rotate as stored (inherited values included).
     int rotation(int index) const;
     void setRotation(int index, int degrees);
+    // Puts the document's own pages in `order` (indices): a page named twice stands twice, the
+    // second time with copies of its annotations and form fields; a page not named is removed.
+    // The outline, named destinations, links, form fields and page labels stay with the pages
+    // kept, each page keeping its label. Bookmarks and named destinations of a removed page are
+    // dropped (a bookmark with entries below it stays and opens nothing), as are form fields
+    // whose widgets were all on removed pages; whatever else named a removed page, a link say,
+    // points nowhere. False, with nothing changed, when `order` is empty or an index names no
+    // page. Throws ToolError.failed "Can’t read pages." when the page tree can't be changed.
+    bool arrangePages(const std::vector<int>& order);
     // Writes the document, unencrypted. Throws ToolError.failed "Couldn’t write name." with
     // `shownName`.
     void save(const Path& to, const std::string& shownName);
