@@ -88,7 +88,10 @@ struct PdfSheet {
 };
 // Writes the sheets as a new document, protected as `source` was opened (the same encryption,
 // passwords and permissions); `between` runs before each sheet (a cancellation check may throw
-// from it). Throws ToolError.failed "Couldn’t write name." with `shownName`.
+// from it). When each sheet shows just the page of its number, the sheets are the document's own
+// pages: its outline, named destinations, labels, links and form fields (moved with their page)
+// stay, and `source` is changed. Throws ToolError.failed "Couldn’t write name." with
+// `shownName`.
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
                const std::string& shownName, const std::function<void()>& between);
 

@@ -210,4 +210,22 @@ TEST_F(PdfKeepDocumentTest, OrganizingPagesKeepsTheDocument) {
     EXPECT_NE(facts(locked).find("facts failed"), std::string::npos);  // no longer opens without it
 }
 
+// Layouts that give each page a sheet of its own keep the document; the pages' turn goes into
+// their drawing, so only the turns differ.
+TEST_F(PdfKeepDocumentTest, LayingOutPageByPageKeepsTheDocument) {
+    const PDFLayout layout;
+    const auto unturned = [](const std::string& line) {
+        return line.substr(0, line.find("\"turns\""));
+    };
+    const std::string before = unturned(facts(rich_));
+    for (const std::string mode : {"resize", "margins", "autocrop"}) {
+        const Path out = one(layout, {rich_}, mode, {});
+        EXPECT_EQ(unturned(facts(out)), before) << mode;
+        EXPECT_TRUE(qt::qpdf("--check '" + out.string() + "'")) << mode;
+        EXPECT_NE(pageText(out, 2).find("Second page"), std::string::npos) << mode;
+    }
+    const Path locked = one(layout, {locked_}, "margins", {{"password", "user"}});
+    EXPECT_EQ(unturned(facts(locked, "user")), unturned(facts(locked_, "user")));
+}
+
 }  // namespace
