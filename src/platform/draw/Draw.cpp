@@ -112,10 +112,11 @@ void enterBox(cairo_t* cr, Canvas& canvas, double x, double y, double height) {
     cairo_scale(cr, 1, -1);
 }
 
-// Glyphs placed where the font puts them, not rounded to whole units: rounded, a line's width
-// no longer grows in step with its size, so a line measured at one size and set at another by
-// proportion comes out wider than it was fitted to (a few per cent at small sizes), and a PDF
-// reader, which places glyphs by the font's own widths, sees it wider still.
+// Glyphs placed where the font puts them, not rounded to whole units, for lines on pages another
+// layer makes (PDF overlays): rounded, a line's width no longer grows in step with its size, so a
+// line fitted at one size comes out wider at another, and a PDF reader, which places glyphs by
+// the font's own widths, sees it wider still. Bitmaps keep pango's rounding, which keeps glyphs
+// on whole pixels.
 void placeExactly(PangoLayout* layout) {
     pango_context_set_round_glyph_positions(pango_layout_get_context(layout), FALSE);
     pango_layout_context_changed(layout);
@@ -124,12 +125,12 @@ void placeExactly(PangoLayout* layout) {
 // One line of `text` in `face` at `size`, laid out for `cr`, and its measured size. The caller
 // holds the text lock and releases the layout.
 PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, const DrawFace& face,
-                        TextSize& measured) {
+                        TextSize& measured, bool exact = false) {
     // Pango warns on standard error (text that isn't UTF-8, a missing font); the tools speak for
     // themselves.
     glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    placeExactly(layout);
+    if (exact) placeExactly(layout);
     PangoFontDescription* font = pango_font_description_from_string("");
     pango_font_description_set_family(font, face.family.c_str());
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
@@ -255,7 +256,7 @@ TextSize lineOn(cairo_t* cr, const std::string& text, double x, double y, double
                 const DrawFace& face, const std::function<void(cairo_t*, PangoLayout*)>& draw) {
     std::lock_guard guard(textLock());
     TextSize measured;
-    PangoLayout* layout = lineLayout(cr, text, size, face, measured);
+    PangoLayout* layout = lineLayout(cr, text, size, face, measured, true);
     if (draw) {
         cairo_translate(cr, x, y + measured.height);
         cairo_scale(cr, 1, -1);
@@ -376,7 +377,6 @@ PangoLayout* paragraphLayout(cairo_t* cr, const std::string& text, double boxWid
                              double weight, bool centered) {
     glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    placeExactly(layout);
     PangoFontDescription* font = pango_font_description_from_string("sans-serif");
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
     pango_font_description_set_weight(font, pangoWeight(weight));

@@ -66,6 +66,15 @@ class PdfDocument {
     // The page's /Rotate as stored (inherited values included).
     int rotation(int index) const;
     void setRotation(int index, int degrees);
+    // Puts the document's own pages in `order` (indices): a page named twice stands twice, the
+    // second time with copies of its annotations and form fields; a page not named is removed.
+    // The outline, named destinations, links, form fields and page labels stay with the pages
+    // kept, each page keeping its label. Bookmarks and named destinations of a removed page are
+    // dropped (a bookmark with entries below it stays and opens nothing), as are form fields
+    // whose widgets were all on removed pages; whatever else named a removed page, a link say,
+    // points nowhere. False, with nothing changed, when `order` is empty or an index names no
+    // page. Throws ToolError.failed "Can’t read pages." when the page tree can't be changed.
+    bool arrangePages(const std::vector<int>& order);
     // Writes the document, unencrypted. Throws ToolError.failed "Couldn’t write name." with
     // `shownName`.
     void save(const Path& to, const std::string& shownName);
@@ -209,6 +218,15 @@ using PdfOverlay = std::function<void(_cairo* context, PdfSize size, int number,
 void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
                   const PdfOverlay& overlay, int onlyPage = 0,
                   const std::function<void()>& between = {});
+
+// Writes `doc` with each page's drawing replaced by its picture, `picture(index)`, whose `jpeg`
+// bytes (RGB) fill the page's visible area, upright as a viewer shows it. The document is kept as
+// it is otherwise: outline, named destinations, page labels, links, comments and protection stay.
+// Form fields become part of the picture, as they look, and leave the form. Throws what `picture`
+// throws (a cancellation, a page that can't be drawn), ToolError.failed "Can’t read pages." and
+// "Couldn’t write name." with `shownName`. `doc` is changed: it is not saved again.
+void pdfPaintPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
+                   const std::function<PdfPicture(int index)>& picture);
 
 // Where a text stands on a page, through poppler's search, opened after PdfDocument::open has
 // accepted the file and the password.

@@ -1,6 +1,7 @@
 #include "platform/pdf/PdfEdit.hpp"
 
 #include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -355,36 +356,6 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
     }
 }
 
-void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName) {
-    QPDF& protection = *source.impl()->qpdf;
-    if (!protection.isEncrypted()) return;
-    std::shared_ptr<QPDF> copy = pdfqpdf::newQpdf();
-    // Written beside the file, then put in its place.
-    Path protectedFile;
-    try {
-        copy->processFile(file.c_str());
-        protectedFile = temporary::name(file.parent_path());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        throw cannotWrite(shownName);
-    }
-    try {
-        pdfqpdf::write(*copy, protectedFile, shownName, {}, &protection);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(protectedFile, ignored);
-        throw;
-    }
-    std::error_code ec;
-    std::filesystem::rename(protectedFile, file, ec);
-    if (ec) {
-        const int err = ec.value();
-        std::filesystem::remove(protectedFile, ec);
-        throw ToolError::failed(withReason("Couldn\u2019t write " + shownName + ".", err));
-    }
-}
-
 namespace {
 
 // The bookmarks at the top of the outline. A damaged file may lead an item's /Next back to an
@@ -554,10 +525,90 @@ void pdfStripInformation(PdfDocument& doc) {
     if (root.isDictionary()) root.removeKey("/Metadata");
 }
 
+namespace {
+
+// Whether each sheet shows the page of its own number and nothing else.
+bool onePagePerSheet(const std::vector<PdfSheet>& sheets, std::size_t pages) {
+    if (sheets.size() != pages) return false;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (sheets[i].placed.size() != 1 || sheets[i].placed[0].page != static_cast<int>(i))
+            return false;
+    return true;
+}
+
+// Each page of the document becomes its sheet: its drawing, clipped to what a viewer showed, is
+// moved and scaled into place, and its annotations and form fields follow it. The document stays
+// itself, with its outline, names, labels and protection.
+void resizeInPlace(const PdfDocument& source, const std::vector<PdfSheet>& sheets,
+                   const std::function<void()>& between) {
+    QPDF& in = *source.impl()->qpdf;
+    if (!source.impl()->inheritedPushed) {
+        in.pushInheritedAttributesToPage();
+        source.impl()->inheritedPushed = true;
+    }
+    QPDFAcroFormDocumentHelper forms(in);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (between) between();
+        QPDFPageObjectHelper page = source.impl()->pages[i];
+        const PdfRect& to = sheets[i].placed[0].target;
+        const PdfSize size = pdfqpdf::visibleSize(page);
+        if (!(size.width > 0) || !(size.height > 0) || !(to.width > 0) || !(to.height > 0))
+            continue;
+        // The form a viewer would show, for its box and the turn it undoes; only the matrices
+        // are used, the page's drawing stays where it is.
+        QPDFObjectHandle form = page.getFormXObjectForPage(true);
+        const QPDFObjectHandle::Rectangle rect(to.x, to.y, to.x + to.width, to.y + to.height);
+        QPDFMatrix placed(page.getMatrixForFormXObjectPlacement(form, rect, false, true, true));
+        QPDFObjectHandle formMatrix = form.getDict().getKey("/Matrix");
+        if (formMatrix.isMatrix()) placed.concat(QPDFMatrix(formMatrix.getArrayAsMatrix()));
+        const QPDFObjectHandle::Rectangle box =
+            form.getDict().getKey("/BBox").getArrayAsRectangle();
+        page.addPageContents(
+            in.newStream("q " + placed.unparse() + " cm " + QUtil::double_to_string(box.llx) + " " +
+                         QUtil::double_to_string(box.lly) + " " +
+                         QUtil::double_to_string(box.urx - box.llx) + " " +
+                         QUtil::double_to_string(box.ury - box.lly) + " re W n\nq\n"),
+            true);
+        page.addPageContents(in.newStream("\nQ\nQ\n"), false);
+
+        QPDFObjectHandle object = page.getObjectHandle();
+        QPDFObjectHandle annots = object.getKey("/Annots");
+        if (annots.isArray() && annots.getArrayNItems() > 0) {
+            std::vector<QPDFObjectHandle> moved;
+            std::vector<QPDFObjectHandle> newFields;
+            std::set<QPDFObjGen> oldFields;
+            forms.transformAnnotations(annots, moved, newFields, oldFields, placed);
+            object.replaceKey("/Annots", QPDFObjectHandle::newArray(moved));
+            forms.removeFormFields(oldFields);
+            forms.addAndRenameFormFields(newFields);
+        }
+        for (const char* key : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox", "/Rotate"})
+            object.removeKey(key);
+        object.replaceKey("/MediaBox",
+                          QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(
+                              0, 0, sheets[i].size.width, sheets[i].size.height)));
+    }
+}
+
+}  // namespace
+
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
                const std::string& shownName, const std::function<void()>& between) {
     QPDF& in = *source.impl()->qpdf;
     pdfqpdf::checkContentSize(in);
+    if (onePagePerSheet(sheets, source.impl()->pages.size())) {
+        try {
+            resizeInPlace(source, sheets, between);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const ToolError&) {
+            throw;
+        } catch (const std::exception&) {
+            throw cannotWrite(shownName);
+        }
+        pdfqpdf::write(in, to, shownName, in.getPDFVersion(), &in);
+        return;
+    }
     std::vector<QPDFPageObjectHelper> pages = pdfqpdf::flattenedPages(in);
     std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
     out->emptyPDF();

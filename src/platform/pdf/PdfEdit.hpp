@@ -28,11 +28,6 @@ struct PdfPermissions {
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
                        const std::string& user, const std::string& owner, PdfPermissions allowed);
 
-// Protects `file`, a copy of `source` written by other means (pages redrawn, say), as `source`
-// is protected; nothing changes when `source` is open. Throws ToolError.failed "Couldn’t write
-// name." with `shownName`.
-void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName);
-
 // What an inspection reads from the document's structure.
 struct PdfStructure {
     // "1.7"; an extension level is not shown.
@@ -88,7 +83,10 @@ struct PdfSheet {
 };
 // Writes the sheets as a new document, protected as `source` was opened (the same encryption,
 // passwords and permissions); `between` runs before each sheet (a cancellation check may throw
-// from it). Throws ToolError.failed "Couldn’t write name." with `shownName`.
+// from it). When each sheet shows just the page of its number, the sheets are the document's own
+// pages: its outline, named destinations, labels, links and form fields (moved with their page)
+// stay, and `source` is changed. Throws ToolError.failed "Couldn’t write name." with
+// `shownName`.
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
                const std::string& shownName, const std::function<void()>& between);
 

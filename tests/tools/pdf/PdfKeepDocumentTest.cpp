@@ -33,6 +33,12 @@ std::string pageText(const Path& pdf, int number, const std::string& password = 
     return qt::runProgram("/usr/bin/pdftotext", args).out;
 }
 
+// The protection part of a line of facts.
+std::string protection(const std::string& line) {
+    const std::size_t at = line.find("\"protection\"");
+    return at == std::string::npos ? line : line.substr(at, line.find(']', at) - at);
+}
+
 class PdfKeepDocumentTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -135,12 +141,105 @@ TEST_F(PdfKeepDocumentTest, StampingAndSigningKeepEverythingElse) {
         EXPECT_EQ(facts(signedCopy), restricted) << mode;
     }
     // Laying pages out anew changes the pages, never the protection.
-    const auto protection = [](const std::string& line) {
-        const std::size_t at = line.find("\"protection\"");
-        return at == std::string::npos ? line : line.substr(at, line.find(']', at) - at);
-    };
     const Path laid = one(PDFLayout(), {locked_}, "nup", {{"password", "user"}});
     EXPECT_EQ(protection(facts(laid, "user")), protection(locked));
+}
+
+// Pages put in a new order, left out or named twice stay the document's own pages: bookmarks and
+// names follow them, each page keeps its label, and what opened a page left out is dropped.
+TEST_F(PdfKeepDocumentTest, OrganizingPagesKeepsTheDocument) {
+    const PDFPages pages;
+    const std::string fields = R"("fields": [["agree", "/Yes"], ["name", "u:Kept-fieldvalue"]])";
+    const std::string roman = R"({"index": 0, "label": {"/S": "/r", "/St": 1}})";
+    const std::string open = R"("needappearances": false, "outline": )";
+    const std::string links =
+        R"("links": [[1, "u:chapter", null], [1, null, "u:https://example.com/Kept-uri"]])";
+    const std::string rest = R"(, "protection": [false, 0, 0, "none"], "turns": )";
+    struct Case {
+        std::string mode;
+        Params params;
+        std::string facts;
+    };
+    const std::vector<Case> cases = {
+        {"reverse",
+         {},
+         "{" + fields +
+             R"(, "labels": [{"index": 0, "label": {"/P": "u:A-", "/S": "/D", "/St": 2}}, {"index": 1, "label": {"/P": "u:A-", "/S": "/D", "/St": 1}}, {"index": 2, "label": {"/S": "/r", "/St": 1}}], "links": [[3, "u:chapter", null], [3, null, "u:https://example.com/Kept-uri"]], "names": [["u:chapter", ["page", 2, "/Fit"]]], )" +
+             open +
+             R"([["Kept-bookmark", 3, []], ["Chapter", 2, [["Landscape", 1, []]]]], "pages": 3)" +
+             rest + "[0, 90, 0]}\n"},
+        // The chapter's page goes, with its name; the chapter stays for the entry below it.
+        {"delete",
+         {{"pages", "2"}},
+         "{" + fields + R"(, "labels": [)" + roman +
+             R"(, {"index": 1, "label": {"/P": "u:A-", "/S": "/D", "/St": 2}}], )" + links +
+             R"(, "names": [], )" + open +
+             R"([["Kept-bookmark", 1, []], ["Chapter", null, [["Landscape", 2, []]]]], "pages": 2)" +
+             rest + "[0, 0]}\n"},
+        {"extract",
+         {{"pages", "2-3"}},
+         R"({"fields": [], "labels": [{"index": 0, "label": {"/P": "u:A-", "/S": "/D", "/St": 1}}], "links": [], "names": [["u:chapter", ["page", 1, "/Fit"]]], )" +
+             open + R"([["Chapter", 1, [["Landscape", 2, []]]]], "pages": 2)" + rest +
+             "[90, 0]}\n"},
+    };
+    const std::string before = facts(rich_);
+    for (const Case& c : cases) {
+        const Path out = one(pages, {rich_}, c.mode, c.params);
+        EXPECT_EQ(facts(out), c.facts) << c.mode;
+        EXPECT_TRUE(qt::qpdf("--check '" + out.string() + "'")) << c.mode;
+    }
+    // A page named twice is a page of its own, its form fields copies beside the first's.
+    const Path twice = one(pages, {rich_}, "duplicate", {{"pages", "1"}});
+    const std::string doubled = facts(twice);
+    EXPECT_NE(doubled.find(R"("pages": 4)"), std::string::npos) << doubled;
+    EXPECT_NE(doubled.find(R"([["Kept-bookmark", 1, []], ["Chapter", 3, [["Landscape", 4, []]]]])"),
+              std::string::npos)
+        << doubled;
+    EXPECT_TRUE(qt::qpdf("--check '" + twice.string() + "'"));
+    // Each part of a split is the document cut down to its pages.
+    ToolContext context;
+    context.outputDirectory = out_.path();
+    ToolResult split = pages.perform(ToolInput::makeFiles({rich_}), "split", {}, context);
+    ASSERT_TRUE(split.failures.empty()) << split.failures.front();
+    const std::string third = facts(split.files().at(0) / "page-3.pdf");
+    EXPECT_NE(third.find(R"([["Chapter", null, [["Landscape", 1, []]]]])"), std::string::npos)
+        << third;
+    // A protected document comes out protected as it was.
+    const Path locked = one(pages, {locked_}, "reverse", {{"password", "user"}});
+    EXPECT_EQ(protection(facts(locked, "user")), protection(facts(locked_, "user")));
+    EXPECT_NE(facts(locked).find("facts failed"), std::string::npos);  // no longer opens without it
+}
+
+// Layouts that give each page a sheet of its own keep the document; the pages' turn goes into
+// their drawing, so only the turns differ.
+TEST_F(PdfKeepDocumentTest, LayingOutPageByPageKeepsTheDocument) {
+    const PDFLayout layout;
+    const auto unturned = [](const std::string& line) {
+        return line.substr(0, line.find("\"turns\""));
+    };
+    const std::string before = unturned(facts(rich_));
+    for (const std::string mode : {"resize", "margins", "autocrop"}) {
+        const Path out = one(layout, {rich_}, mode, {});
+        EXPECT_EQ(unturned(facts(out)), before) << mode;
+        EXPECT_TRUE(qt::qpdf("--check '" + out.string() + "'")) << mode;
+        EXPECT_NE(pageText(out, 2).find("Second page"), std::string::npos) << mode;
+    }
+    const Path locked = one(layout, {locked_}, "margins", {{"password", "user"}});
+    EXPECT_EQ(unturned(facts(locked, "user")), unturned(facts(locked_, "user")));
+}
+
+// Pages redrawn as pictures stay the document's pages: everything but the form, whose fields are
+// drawn into the pictures, stays.
+TEST_F(PdfKeepDocumentTest, PagesAsPicturesKeepTheDocument) {
+    const PDFCompress compress;
+    const auto formless = [](const std::string& line) {
+        return line.substr(line.find("\"labels\""));
+    };
+    const Path out = one(compress, {rich_}, "strong", {{"dpi", "36"}});
+    EXPECT_EQ(formless(facts(out)), formless(facts(rich_)));
+    EXPECT_TRUE(qt::qpdf("--check '" + out.string() + "'"));
+    const Path locked = one(compress, {locked_}, "strong", {{"dpi", "36"}, {"password", "user"}});
+    EXPECT_EQ(formless(facts(locked, "user")), formless(facts(locked_, "user")));
 }
 
 }  // namespace

@@ -104,11 +104,10 @@ Path split(const Path& file, PdfDocument& doc, const Params& params, const ToolC
             std::string name = base + ".pdf";
             for (int n = 2; used.count(name); ++n) name = base + " " + std::to_string(n) + ".pdf";
             used.insert(name);
-            PdfBuilder out;
-            out.keepProtectionOf(doc);
-            out.keepDestinations();
-            for (int i : group) out.appendPage(doc, i);
-            out.save(folder / name, name);
+            // Each part is the document itself with the other pages taken out.
+            PdfDocument part = PdfDocument::open(file, params["password"]);
+            if (!part.arrangePages(group)) nothingChosen(part.pageCount());
+            part.saveKeepingProtection(folder / name, name);
         }
     });
 }
@@ -155,12 +154,6 @@ Path organize(const Path& file, const std::string& mode, const Params& params,
             const std::int64_t turned = sum % 360;
             doc.setRotation(i, static_cast<int>(turned));
         }
-        std::vector<Path> written;
-        written.push_back(
-            pdfwork::writeNewFile(file, "rotated", "pdf", context, [&](const Path& t) {
-                doc.saveKeepingProtection(t, pdfwork::plannedName(file, "rotated", "pdf", context));
-            }));
-        return written.front();
     } else if (mode == "reverse") {
         for (int i = count - 1; i >= 0; --i) pages.push_back(i);
     } else if (mode == "duplicate") {
@@ -173,16 +166,13 @@ Path organize(const Path& file, const std::string& mode, const Params& params,
     } else {
         throw ToolError::unknownMode(mode);
     }
-    PdfBuilder out;
-    out.keepProtectionOf(doc);
-    out.keepDestinations();
-    for (int i : pages) {
-        context.checkCancelled();
-        out.appendPage(doc, i);
-    }
-    std::vector<Path> written;
-    saveAs(out, file, suffixOf(mode), context, written);
-    return written.front();
+    // The document's own pages are put in their new order, so its outline, names, labels, links,
+    // form and protection stay with them.
+    if (mode != "rotate" && !doc.arrangePages(pages)) nothingChosen(count);
+    const std::string suffix = suffixOf(mode);
+    return pdfwork::writeNewFile(file, suffix, "pdf", context, [&](const Path& temp) {
+        doc.saveKeepingProtection(temp, pdfwork::plannedName(file, suffix, "pdf", context));
+    });
 }
 
 ToolResult pages(const ToolInput& input, const std::string& mode, const Params& params,
