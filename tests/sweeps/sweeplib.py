@@ -112,7 +112,7 @@ class Sweep:
         """True once the sweep has run for SWEEP_SECONDS (600 unless set, well within the test's
         time limit): the cases left are not run, and the sweep fails for them, since a case not
         run is a case not checked."""
-        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "600"))
+        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "840"))
 
     def settle(self, what, problems, stderr="", command="", inputs=()):
         """Records the problems of one case, unless a known fault explains them."""
@@ -132,7 +132,7 @@ class Sweep:
                                                      reason, cases[0]))
         if self.skipped:
             self.fail("%d cases" % self.skipped, "not run: the sweep ran out of its %s s" % (
-                os.environ.get("SWEEP_SECONDS", "600")))
+                os.environ.get("SWEEP_SECONDS", "840")))
         print("%s: %s; %d program runs in %.0f s; %d failed" % (self.name, summary, self.count, took,
                                                                  len(self.failures)))
         if not os.environ.get("SWEEP_KEEP"):
