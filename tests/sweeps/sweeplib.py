@@ -109,7 +109,7 @@ class Sweep:
                 print("    stderr: " + line, flush=True)
 
     def out_of_time(self):
-        """True once the sweep has run for SWEEP_SECONDS (600 unless set, well within the test's
+        """True once the sweep has run for SWEEP_SECONDS (840 unless set, just within the test's
         time limit): the cases left are not run, and the sweep fails for them, since a case not
         run is a case not checked."""
         return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "840"))
