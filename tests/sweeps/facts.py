@@ -320,7 +320,8 @@ EXCEPTIONS = [
      "places several pages on each new sheet"),
     (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
     (r"pdfsign\..*", ("units",), "", "", "a picture given beside the PDF is the signature, not a page"),
-    (r"pdfmerge\.merge", ("bookmarks",), "", "", "its outline is one bookmark for each file merged, as declared"),
+    (r"pdfmerge\.merge", ("bookmarks", "pages", "page shapes", "labels"), "", "",
+     "adds the pages of every file given (page labels move with them), one bookmark a file, as declared"),
     (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
      "written as a sound file: a video's picture is left out"),
     (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
@@ -348,8 +349,11 @@ def allowed(command, fact, output, tags=frozenset()):
 def conservation_problems(command, inputs, outputs, tags=frozenset()):
     """What a run lost or changed that no row of EXCEPTIONS allows; and the facts compared."""
     problems, compared = [], 0
-    if len(inputs) == 1 and len(outputs) == 1 and kind_of(inputs[0]) == kind_of(outputs[0]):
-        before = facts_of(inputs[0])
+    # One file written from one input of its kind (beside others of other kinds, such as the
+    # picture a PDF is signed with): what that input held, it holds.
+    same_kind = [i for i in inputs if len(outputs) == 1 and kind_of(i) == kind_of(outputs[0])]
+    if len(same_kind) == 1:
+        before = facts_of(same_kind[0])
         after = facts_of(outputs[0])
         if before and after is None:
             return ["its judge can't read what it wrote"], 0
