@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # How soon a stop signal ends a long run of a light text or data tool: seconds from the signal
 # to the process's exit, for a signal sent a few seconds into the work, first on a quiet machine,
-# then with every core kept busy by spinning shells. A run should end within about two seconds
-# either way. Usage: bench/stop-latency.sh [BUILD]
+# then with every core kept busy by spinning shells; and runs stopped while they publish their
+# outputs on a disk whose flushes take a second each (a library in front of fsync plays a network
+# or USB disk). A run should end within about two seconds either way. The peer: coreutils' split
+# on the same slow disk, stopped the same way. Usage: bench/stop-latency.sh [BUILD]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_release
 need python3
@@ -44,6 +46,36 @@ with open(f"{work}/big.json", "w") as f:
                            for k in range(800_000)) + "]")
 PY
 
+# A disk whose flushes take a second each, each leaving a numbered mark in $SLOW_SYNC_MARKS.
+cc -shared -fPIC -o "$work/slow.so" "$top/tests/robustness/slow-sync.c"
+head -c $((11 << 20)) /dev/urandom >"$work/eleven.bin"
+
+# One run on the slow disk: the signal sent as flush number `mark` begins; seconds until the exit.
+publishing() {
+    local mark=$1
+    shift
+    rm -rf "$work/out" "$work/marks"
+    mkdir -p "$work/out" "$work/marks"
+    env --default-signal=INT LD_PRELOAD="$work/slow.so" SLOW_SYNC_MARKS="$work/marks" "$@" \
+        >/dev/null 2>"$work/stderr" &
+    local pid=$!
+    while [ ! -e "$work/marks/$mark" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
+    local start end status
+    start=$(date +%s.%N)
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+    end=$(date +%s.%N)
+    printf '%.2f s (exit %d, %d items left)\n' "$(echo "$end - $start" | bc)" "$status" \
+        "$(find "$work/out" -mindepth 1 | wc -l)"
+}
+
+publishing_cases() {
+    printf '  %-34s %s\n' "split 11 MB in 11 parts, flush 3" "$(publishing 3 "$q" run split -p mb=1 "$work/eleven.bin" -o "$work/out")"
+    printf '  %-34s %s\n' "archive.zip 11 MB, its flush" "$(publishing 1 "$q" run archive.zip "$work/eleven.bin" -o "$work/out")"
+    printf '  %-34s %s\n' "  split (coreutils) --filter sync" "$(publishing 3 split -b 1M --filter='cat > "$FILE" && python3 -c "import os,sys; fd=os.open(sys.argv[1], os.O_RDONLY); os.fsync(fd)" "$FILE"' "$work/eleven.bin" "$work/out/eleven.part")"
+}
+
 # One case: the run started, the signal sent `after` seconds in, seconds until the exit.
 latency() {
     local signal=$1 after=$2 input=$3
@@ -83,6 +115,8 @@ cases() {
     printf '  %-34s %s\n' "json.format 40 MB, TERM at 1 s" "$(latency TERM 1 "$work/big.json" json.format)"
 }
 
+echo "publishing on a disk with one-second flushes:"
+publishing_cases
 echo "quiet machine:"
 cases
 echo "every core busy:"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Peak memory of light tools over large inputs, as a multiple of the input's size (maximum
-# resident set from /usr/bin/time -v): Markdown to HTML of one 100 MB paragraph, and the profile
-# of a table of a million columns, with the peers' figures beside them (pandoc's HTML writer, and
-# Python's csv reader keeping nothing). Then PDFs whose bookmarks, page tree, name tree or form
+# resident set from /usr/bin/time -v): Markdown to HTML of one 150 MB paragraph and of 150 MB of
+# many blocks, and the profile of a table of a million columns, with the peers' figures beside
+# them (cmark-gfm and pandoc's HTML writers; Miller's summary and Python's csv reader keeping
+# nothing). The goal is at most four times the input. Then PDFs whose bookmarks, page tree, name tree or form
 # fields lead back to themselves, read by pdfinfo: seconds and peak memory.
 # Usage: bench/text-memory.sh [BUILD]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_release
-need python3 /usr/bin/time bc
+need python3 /usr/bin/time bc cmark-gfm mlr
 export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME"
 
@@ -16,7 +17,11 @@ import sys
 work = sys.argv[1]
 piece = "Some **bold** and _slanted_ text, `code`, ~~old~~ and [a link](https://example.org/x) here. "
 with open(f"{work}/one-line.md", "w") as f:
-    f.write(piece * (100_000_000 // len(piece)))
+    f.write(piece * (150_000_000 // len(piece)))
+# The same sentences as paragraphs under headings, with code blocks between.
+block = "## A heading\n\n" + piece * 8 + "\n\n```\nif (a < b) return;\n```\n\n"
+with open(f"{work}/blocks.md", "w") as f:
+    f.write(block * (150_000_000 // len(block)))
 # A million columns: names, then two rows of numbers, about 21 MB.
 with open(f"{work}/wide.csv", "w") as f:
     f.write(",".join("col%06d" % k for k in range(1_000_000)) + "\n")
@@ -39,7 +44,10 @@ peak() {
         "$(echo "$kb * 1024 / $bytes" | bc -l)" "$seconds"
 }
 
-printf '%-42s %s\n' "markdown.toHTML, 100 MB on one line" "$(peak "$work/one-line.md" "$q" run markdown.toHTML)"
+printf '%-42s %s\n' "markdown.toHTML, 150 MB on one line" "$(peak "$work/one-line.md" "$q" run markdown.toHTML)"
+printf '%-42s %s\n' "  cmark-gfm, 150 MB on one line" "$(peak "$work/one-line.md" cmark-gfm)"
+printf '%-42s %s\n' "markdown.toHTML, 150 MB of blocks" "$(peak "$work/blocks.md" "$q" run markdown.toHTML)"
+printf '%-42s %s\n' "  cmark-gfm, 150 MB of blocks" "$(peak "$work/blocks.md" cmark-gfm)"
 if command -v pandoc >/dev/null; then
     # pandoc takes minutes over the whole paragraph: its first 10 MB show its measure.
     head -c 10000000 "$work/one-line.md" >"$work/ten.md"
@@ -47,6 +55,7 @@ if command -v pandoc >/dev/null; then
 fi
 printf '%-42s %s\n' "csv.profile, 1,000,000 columns ($(($(stat -c %s "$work/wide.csv") / 1000000)) MB)" \
     "$(peak "$work/wide.csv" "$q" run csv.profile)"
+printf '%-42s %s\n' "  mlr --icsv --ojson summary" "$(peak "$work/wide.csv" mlr --icsv --ojson summary)"
 printf '%-42s %s\n' "  python3 csv reader" \
     "$(peak "$work/wide.csv" python3 -c 'import csv,sys; [len(r) for r in csv.reader(sys.stdin)]')"
 

@@ -7,7 +7,8 @@ programs, fuzz harnesses and benchmarks link the objects the program and its mod
 Prints each source compiled more than once with its targets; exits 1 when there is one. A check
 that matches nothing proves nothing, so it exits 1 too when no source under src/ was found at all (a
 wrong folder or an empty database), when a source's object file is not where a target's objects
-go (so its target can't be told), and when a source under src/ is compiled nowhere.
+go or outside the build folder (so its target can't be told), and when a source under src/ is
+compiled nowhere. Each fault is one line.
 """
 import collections
 import json
@@ -39,15 +40,19 @@ for entry in json.loads(commands.read_text(encoding="utf-8")):
         continue
     name = source.relative_to(root).as_posix()
     listed.add(name)
-    output = pathlib.Path(entry["directory"], object_file(entry)).resolve()
-    binary = output.relative_to(pathlib.Path(entry["directory"]).resolve()).as_posix()
+    folder = pathlib.Path(entry["directory"]).resolve()
+    output = pathlib.Path(folder, object_file(entry)).resolve()
+    if folder not in output.parents:
+        faults.append(f"{name}: its object file {output} is outside the build folder {folder}")
+        continue
+    binary = output.relative_to(folder).as_posix()
     match = object_path.match(binary)
     if not match:
         faults.append(f"{name}: its object file {binary} is in no target's folder")
         continue
     builds[name].append(match.group(2))
 
-if not builds:
+if not listed:
     print(f"no source under {src} in {commands}")
     sys.exit(1)
 for path in sorted(src.rglob("*.cpp")):

@@ -21,8 +21,8 @@ ALLOWED = {
     ("src/base/Temporary.cpp", "removeWhere(folder, false, stale)"): "tidying up others' leftovers",
     ("src/core/module/ToolModules.cpp", "stream_.sizeHint()"): "a size hint, only for reserving",
     ("src/core/module/ToolModules.cpp", "->report(fraction)"): "progress, only shown",
-    ("src/platform/media/RecordingModule.cpp", "delete static_cast<Capture*>"): "a C entry closing",
-    ("src/platform/media/RecordingModule.cpp", "SoundSink*>(sound);"): "a C entry closing",
+    ("src/platform/media/recording/RecordingModule.cpp", "delete static_cast<Capture*>"): "a C entry closing",
+    ("src/platform/media/recording/RecordingModule.cpp", "SoundSink*>(sound);"): "a C entry closing",
     ("src/platform/ocr/OcrModule.cpp", "setMsgSeverity"): "silencing a library's messages",
     ("src/platform/vision/VisionTable.cpp", "LOG_LEVEL_SILENT"): "silencing a library's messages",
     ("src/core/module/ModuleWork.cpp", "&freeResult};"): "a C entry: no table, and the module is unavailable",
@@ -49,7 +49,7 @@ ALLOWED = {
     ("src/app/windows/WindowModules.cpp", "revealInFiles"): "a C entry: the file manager isn't asked",
     ("src/app/windows/WindowModules.cpp", "failureMessage(e)"): "a C entry: the module says its own words",
     ("src/app/windows/WindowModules.cpp", "failed = true;"): "a C entry: the run is told as failed",
-    ("src/platform/regex/Regex.cpp", "Regex(compile(pattern, options))"): "noexcept: whether a pattern compiles",
+    ("src/platform/regex/icu/Regex.cpp", "Regex(compile(pattern, options))"): "noexcept: whether a pattern compiles",
     ("src/platform/regex/RegexForward.cpp", "Regex(compile(pattern, options))"): "noexcept: whether a pattern compiles",
 }
 

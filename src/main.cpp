@@ -23,6 +23,7 @@
 #include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
 #include "core/headless/Headless.hpp"
+#include "core/tool/ResultWriter.hpp"
 
 namespace {
 
@@ -112,6 +113,29 @@ class StdinTextStream : public quorvant::TextStream {
     quorvant::utf8::Validator validator_;
 };
 
+std::string resultWriteFailure(int error) {
+    return std::string("Couldn\u2019t write the result: ") + std::strerror(error) + ".";
+}
+
+// Standard output for a text result passed on as it is made; remembers whether anything went
+// and how it ended, for the line feed after it.
+class StdoutSink final : public quorvant::TextSink {
+  public:
+    void write(std::string_view piece) override {
+        if (piece.empty()) return;
+        if (const int error = writeAll(STDOUT_FILENO, piece); error != 0)
+            throw quorvant::ToolError::failed(resultWriteFailure(error));
+        wrote_ = true;
+        last_ = piece.back();
+    }
+    bool wrote() const { return wrote_; }
+    char last() const { return last_; }
+
+  private:
+    bool wrote_ = false;
+    char last_ = 0;
+};
+
 int runCommandLine(const std::vector<std::string>& args) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1 || startedClosed[STDIN_FILENO];
     // A stopped run unwinds like one stopped in the desktop program, and removes what it began.
@@ -124,20 +148,23 @@ int runCommandLine(const std::vector<std::string>& args) {
         if (terminal) return nullptr;
         return std::make_unique<StdinTextStream>(stop);
     };
-    auto result = quorvant::headless::main(args, {}, stdinStream, stop);
+    StdoutSink sink;
+    auto result = quorvant::headless::main(args, {}, stdinStream, stop, &sink);
     if (signals && signals->received() != 0) {
         quorvant::temporary::removeOwn();
         if (!result.err.empty()) say(result.err);
         return signals->exitCode();
     }
     if (!result.err.empty()) say(result.err);
-    if (!result.out.empty()) {
-        // The result is written as it is and the line feed after it, so that a large result is
-        // never copied to add one character.
+    // What the run passed on as it went came first; the rest of the result is written as it is,
+    // and the line feed after the whole, so that a large result is never copied to add one
+    // character. A run that failed after passing some of its result on ends where it was cut.
+    if (!result.out.empty() || (sink.wrote() && result.code == 0)) {
+        const char last = result.out.empty() ? sink.last() : result.out.back();
         int error = writeAll(STDOUT_FILENO, result.out);
-        if (error == 0 && result.out.back() != '\n') error = writeAll(STDOUT_FILENO, "\n");
+        if (error == 0 && last != '\n') error = writeAll(STDOUT_FILENO, "\n");
         if (error != 0) {
-            say(std::string("Couldn\u2019t write the result: ") + std::strerror(error) + ".");
+            say(resultWriteFailure(error));
             return 1;
         }
     }

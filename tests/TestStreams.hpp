@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextStream.hpp"
+#include "core/tool/ToolValues.hpp"
 
 namespace quorvant::test {
 
@@ -25,6 +27,31 @@ class PieceStream : public TextStream {
     std::string_view rest_;
     std::size_t piece_;
 };
+
+// Keeps what a text tool passes on as it makes its result, and how many pieces it came in.
+class CollectingSink : public TextSink {
+  public:
+    void write(std::string_view piece) override {
+        text.append(piece);
+        ++pieces;
+    }
+    std::string text;
+    int pieces = 0;
+};
+
+// A text tool's result for `text` where the front end takes it as it is made: what it passed
+// on, then what it returned; `passed` says how many pieces went before the end.
+template <typename Tool>
+std::string passedOn(const Tool& tool, const std::string& text, const std::string& mode,
+                     int& passed) {
+    CollectingSink sink;
+    const ToolResult result = [&] {
+        const textrun::SinkScope scope(&sink, &tool);
+        return tool.perform(ToolInput::makeText(text), mode, tool.defaultParams(), ToolContext{});
+    }();
+    passed = sink.pieces;
+    return sink.text + result.text();
+}
 
 // What a text tool gives for `text` read whole (or the error it throws), and read through
 // pieces of each of the given sizes.

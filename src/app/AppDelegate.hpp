@@ -128,16 +128,13 @@ class AppDelegate : public QObject {
     // The clipboard history's panel and monitor, made on first use (the history's key is read
     // from the keyring then).
     ClipboardPanelController& clipboardPanel();
-    // Whether the clipboard panel's global hot key is registered.
-    bool clipboardKeyRegistered() const { return clipboardKey_ != nullptr; }
     // The window-snapping keys held while window shortcuts are on.
     std::size_t windowKeyCount() const { return windowKeys_.size(); }
     // The text expander and folder actions, made at launch.
     Expander* expander() const { return expander_.get(); }
     FolderActions* folderActions() const { return folderActions_.get(); }
-    // The browser router and scroll reverser, made at launch.
+    // The browser router, made at launch.
     BrowserRouter* browserRouter() const { return router_.get(); }
-    ScrollReverser* scrollReverser() const { return reverser_.get(); }
     // The automation window on its Snippets tab; made on first use.
     void showAutomation();
     AutomationWindow* automationWindow() const { return automation_.get(); }

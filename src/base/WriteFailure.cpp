@@ -1,5 +1,6 @@
 #include "base/WriteFailure.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -46,6 +47,19 @@ int writeFailure(const Path& file, int seen) {
     }
     if (::access(folder.c_str(), W_OK) != 0) return errno;
     return 0;
+}
+
+std::string readFailure(const Path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!read) return std::strerror(err);
+    if (S_ISDIR(st.st_mode)) return "It\u2019s a folder";
+    if (!S_ISREG(st.st_mode)) return "It isn\u2019t a regular file";
+    return {};
 }
 
 }  // namespace quorvant

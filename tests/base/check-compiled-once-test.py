@@ -27,7 +27,11 @@ CASES = [
      1, ["no source under"]),
     ("objects where no target puts them",
      ["a.cpp"], [("a.cpp", "objects/a.cpp.o")],
-     1, ["no source under"]),
+     1, ["src/a.cpp: its object file objects/a.cpp.o is in no target's folder"]),
+    ("an object outside the build folder",
+     ["a.cpp", "b.cpp"],
+     [("a.cpp", "src/CMakeFiles/lib.dir/a.cpp.o"), ("b.cpp", "../elsewhere/b.cpp.o")],
+     1, ["src/b.cpp: its object file ", "elsewhere/b.cpp.o is outside the build folder "]),
     ("one object where no target puts it",
      ["a.cpp", "b.cpp"],
      [("a.cpp", "src/CMakeFiles/lib.dir/a.cpp.o"), ("b.cpp", "objects/b.cpp.o")],
@@ -62,6 +66,10 @@ failures = 0
 for name, sources, compilations, code, lines in CASES:
     got, report = run_case(sources, compilations)
     missing = [line for line in lines if line not in report]
+    # Every fault is one line of its own; a source that is found is never "no source".
+    if "Traceback" in report or (lines and "no source under" not in lines[0]
+                                 and "no source under" in report):
+        missing.append("a report without a traceback or a wrong \"no source under\"")
     if got != code or missing:
         failures += 1
         print(f"FAIL {name}: exit {got} (expected {code}), missing {missing}\n{report}")

@@ -63,9 +63,13 @@ TEST(RegistryTest, ToolsByCategoryKeepRegistryOrder) {
     for (ToolCategory c : allCategories()) {
         for (const Tool* t : ToolRegistry::tools(c)) EXPECT_EQ(t->category(), c);
     }
-    EXPECT_EQ(ids(ToolRegistry::tools(ToolCategory::media)),
-              (std::vector<std::string>{"recorder", "video", "frames", "audio", "mediainfo",
-                                        "waveform", "tones"}));
+    // The media tools keep the catalogue's order, whatever other tools come between them.
+    const std::vector<std::string> order = {"recorder",  "video",    "frames", "audio",
+                                            "mediainfo", "waveform", "tones"};
+    std::vector<std::string> listed;
+    for (const std::string& id : ids(ToolRegistry::tools(ToolCategory::media)))
+        if (std::find(order.begin(), order.end(), id) != order.end()) listed.push_back(id);
+    EXPECT_EQ(listed, order);
 }
 
 TEST(RegistryTest, ToolsAcceptingFiles) {

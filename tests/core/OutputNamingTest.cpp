@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <stop_token>
 #include <thread>
 
 #include "TestSupport.hpp"
 #include "core/tool/OutputNaming.hpp"
+#include "core/tool/RunOutputs.hpp"
 
 using namespace quorvant;
 using quorvant::testing::ScratchDir;
@@ -207,3 +210,84 @@ TEST(ToolContextTest, OutputNames) {
 }
 
 }  // namespace
+
+// Parts that belong together take the names of the first set whose every name is free, or none.
+TEST(OutputNamingTest, ASetTakesTheFirstWhollyFreeNames) {
+    ScratchDir dir;
+    // The first set's second name is taken by a file that isn't part of it.
+    dir.write("big.bin.part002", "someone else's");
+    const auto parts = [&](unsigned long counter) {
+        const std::string base =
+            counter < 2 ? "big.bin" : "big " + std::to_string(counter) + ".bin";
+        return std::vector<Path>{dir / (base + ".part001"), dir / (base + ".part002")};
+    };
+    const std::vector<Path> temps = {dir.write(".staged-1", "one"), dir.write(".staged-2", "two")};
+    const auto placed = OutputNaming::publishSet(temps, parts);
+    EXPECT_EQ(placed, parts(2));
+    EXPECT_EQ(
+        namesIn(dir.path()),
+        (std::vector<std::string>{"big 2.bin.part001", "big 2.bin.part002", "big.bin.part002"}));
+    std::ifstream in(dir / "big.bin.part002");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "someone else's");
+}
+
+// A run stopped while it publishes ends in Cancelled, whatever its work was doing, and takes back
+// what it had already published: the folder is left as it was.
+TEST(RunOutputsTest, AStoppedRunTakesBackWhatItPublished) {
+    struct Case {
+        const char* what;
+        // Runs in the stopped run after one output was published; `stop` asks it to stop.
+        std::function<ToolResult(const Path& folder, std::stop_source& stop)> then;
+    } cases[] = {
+        {"stopped before the next output is named",
+         [](const Path& folder, std::stop_source& stop) {
+             stop.request_stop();
+             const Path temp = folder / ".second";
+             std::ofstream(temp) << "second";
+             try {
+                 OutputNaming::placeNew(temp, folder / "b.txt", "out");
+             } catch (...) {
+                 // The caller's own temporary item stays for it to remove.
+                 EXPECT_TRUE(std::filesystem::exists(temp));
+                 std::filesystem::remove(temp);
+                 throw;
+             }
+             return ToolResult::makeText("");
+         }},
+        {"a write failure after the stop",
+         [](const Path&, std::stop_source& stop) -> ToolResult {
+             stop.request_stop();
+             throw ToolError::failed("Couldn\u2019t write b-out.txt.");
+         }},
+        {"stopped as the work ended",
+         [](const Path&, std::stop_source& stop) {
+             stop.request_stop();
+             return ToolResult::makeText("done");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const auto source = dir.write("a.txt", "source");
+        std::stop_source stop;
+        EXPECT_THROW(runoutputs::run(stop.get_token(),
+                                     [&] {
+                                         OutputNaming::writeNew(source, "out", {}, {}, "first");
+                                         EXPECT_TRUE(std::filesystem::exists(dir / "a-out.txt"));
+                                         return c.then(dir.path(), stop);
+                                     }),
+                     Cancelled);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.txt"});
+    }
+    // A run that isn't stopped keeps what it published, and a failure stays a failure.
+    ScratchDir dir;
+    const auto source = dir.write("a.txt", "source");
+    std::stop_source stop;
+    EXPECT_THROW(runoutputs::run(stop.get_token(),
+                                 [&]() -> ToolResult {
+                                     OutputNaming::writeNew(source, "out", {}, {}, "first");
+                                     throw ToolError::failed("The disk is full.");
+                                 }),
+                 ToolError);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a-out.txt", "a.txt"}));
+}

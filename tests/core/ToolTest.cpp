@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "TestSupport.hpp"
+#include "core/tool/DeclaredParams.hpp"
 #include "core/tool/Tool.hpp"
 
 using namespace quorvant;
@@ -98,6 +99,35 @@ TEST(ToolTest, NumberParametersAreBoundedByTheirDeclaration) {
     // Only declared number parameters have bounds to apply.
     EXPECT_THROW(tool.clampedInteger({}, "label"), std::logic_error);
     EXPECT_THROW(tool.raisedInteger({}, "missing"), std::logic_error);
+}
+
+TEST(ToolTest, ModesReadANumberAsTheDeclarationSays) {
+    // "size" is read in "big" and "small" only, from 1 to 50.
+    struct Sized : Tool {
+        Sized()
+            : Tool({.id = "sized",
+                    .title = "Sized",
+                    .modes = {{"big", "Big"}, {"small", "Small"}, {"plain", "Plain"}},
+                    .parameters = {ToolParameter::number(
+                        "size", "Size", 10, 1, 50, 1, std::set<std::string>{"big", "small"})}}) {}
+        ToolResult perform(const ToolInput&, const std::string&, const Params&,
+                           const ToolContext&) const override {
+            return ToolResult::makeText("");
+        }
+    } sized;
+    EXPECT_EQ(declared::checkedNumber(sized, {{"size", "1,5"}}, "big", "size"), 15);
+    EXPECT_EQ(declared::checkedNumber(sized, {{"size", "50"}}, "small", "size"), 50);
+    // A mode the parameter is not declared for doesn't read it, whatever it holds.
+    EXPECT_EQ(declared::checkedNumber(sized, {{"size", "1e300"}}, "plain", "size"), std::nullopt);
+    for (const char* value : {"0", "51", "-1", "1e300", "inf", "nan"})
+        EXPECT_EQ(quorvant::testing::errorMessage([&] {
+                      declared::checkedNumber(sized, {{"size", value}}, "big", "size");
+                  }),
+                  "Size must be a number from 1 to 50.")
+            << value;
+    EXPECT_TRUE(declared::readIn(sized, "size", "small"));
+    EXPECT_FALSE(declared::readIn(sized, "size", "plain"));
+    EXPECT_THROW(declared::readIn(sized, "missing", "big"), std::logic_error);
 }
 
 TEST(ToolTest, Categories) {

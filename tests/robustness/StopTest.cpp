@@ -232,6 +232,11 @@ TEST_F(StopTest, ASignalStopsTheRunAndLeavesTheFolderAsItWas) {
         ASSERT_TRUE(status) << "still running two minutes after the signal";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << errors(scratch / "stderr");
+        // A stop is said as such, never as a failure of what the work was doing when it came
+        // (a second signal ends the process at once, saying nothing).
+        if (!c.twice) {
+            EXPECT_EQ(errors(scratch / "stderr"), "Cancelled.\n");
+        }
         EXPECT_EQ(listing(out), before);
     }
 }
@@ -444,6 +449,26 @@ TEST(StandardInputTest, EndlessInputFailsWithASentenceAndASignalEndsAWaitingRead
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << errors(scratch / "stderr");
     }
+}
+
+// A replacement over a long text matched all along sees a stop between matches: the run ends with
+// the code a shell expects (the benchmark bench/stop-latency.sh times it).
+TEST(ReplacementStopTest, AStopEndsAReplacementMatchedAllAlong) {
+    ScratchDir scratch;
+    make(scratch.path(), "yes 'alpha beta alpha gamma alepha' | head -c 60000000 > lines.txt");
+    const int input = ::open((scratch / "lines.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    const pid_t pid = start({"run", "replace.regex", "-p", "find=a(l|e)pha", "-p", "replace=x"},
+                            scratch / "stderr", input);
+    ::close(input);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(catches(pid, SIGTERM)) << errors(scratch / "stderr");
+    std::this_thread::sleep_for(1500ms);
+    ::kill(pid, SIGTERM);
+    const auto status = waitFor(pid, 30s);
+    ASSERT_TRUE(status) << "still running half a minute after the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << errors(scratch / "stderr");
 }
 
 // A second signal ends the process at once, while its work may still be making an item under a

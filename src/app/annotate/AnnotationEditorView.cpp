@@ -25,6 +25,7 @@
 #include "app/design/Controls.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
+#include "platform/img/ImageFormats.hpp"
 #include "platform/img/Img.hpp"
 
 namespace quorvant::app::annotate {
@@ -47,6 +48,21 @@ double strokeUnit(QSizeF image) {
 }
 
 namespace {
+
+// The save dialog's choices, PNG and JPEG, each with its title and suffixes from the image layer's
+// table: "PNG (*.png);;JPEG (*.jpeg *.jpg …)".
+QString saveFilter() {
+    QStringList choices;
+    for (const char* identifier : {"image/png", "image/jpeg"}) {
+        const ImageFormat* f = imgformats::byIdentifier(identifier);
+        QStringList patterns;
+        for (const std::string& suffix : f->suffixes)
+            patterns << QStringLiteral("*.") + QString::fromStdString(suffix);
+        choices << QString::fromStdString(f->title) + QStringLiteral(" (") + patterns.join(' ') +
+                       QStringLiteral(")");
+    }
+    return choices.join(QStringLiteral(";;"));
+}
 
 // A tool's symbol, drawn in `ink` inside a 13-point square centred on `c`.
 void drawToolSymbol(QPainter& p, EditTool tool, QPointF c, const QColor& ink) {
@@ -628,8 +644,7 @@ void AnnotationEditorView::save() {
     } else {
         const QString start = folder + '/' + name;
         const QString path =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Save"), start,
-                                         QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg)"));
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save"), start, saveFilter());
         if (!path.isEmpty()) chosen = Path(path.toStdString());
     }
     if (!chosen) return;

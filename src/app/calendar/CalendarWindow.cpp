@@ -55,11 +55,6 @@ CalendarWindow::CalendarWindow(Defaults& defaults, CalendarWindowSinks sinks)
 
 CalendarWindow::~CalendarWindow() = default;
 
-void CalendarWindow::releaseWindow() {
-    view_ = nullptr;
-    window_.reset();
-}
-
 void CalendarWindow::show() {
     if (!window_) {
         // The model keeps the month and day shown for the next window.

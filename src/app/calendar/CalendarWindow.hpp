@@ -35,9 +35,6 @@ class CalendarWindow {
     QWidget* window() const { return window_.get(); }
     CalendarView* view() const { return view_; }
     void show();
-    // Frees the window (not the model); the next show() makes a new one. Not from inside a call
-    // of the window's.
-    void releaseWindow();
 
     // Called when the person closed the window.
     std::function<void()> onClosed;

@@ -45,7 +45,6 @@ class ClipboardMonitor {
     // Set by the panel right after it wrote a picked text: the next observed change (however
     // many changes it covers) is consumed without recording.
     bool ignoreNext = false;
-    std::int64_t lastCount() const { return lastCount_; }
 
   private:
     void schedule();

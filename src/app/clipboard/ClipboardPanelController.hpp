@@ -50,8 +50,6 @@ class ClipboardPanelController : public SearchPanelController {
     ClipboardModel& model() { return *model_; }
     ClipboardMonitor& monitor() { return *monitor_; }
     ClipboardView* view() const { return view_; }
-    // The window that was in front when the panel last showed.
-    std::optional<std::uint32_t> previousApp() const { return previousApp_; }
 
     void show() override;
     bool handleKey(QKeyEvent* key) override;

@@ -124,7 +124,6 @@ class RecorderModel : public QObject {
     void restore(const std::string& keepsake);
 
     CameraSession& camera();
-    bool hasCamera() const { return camera_ != nullptr; }
 
     // Called after every change of what the window shows.
     std::function<void()> onChange;

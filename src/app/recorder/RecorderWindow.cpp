@@ -403,11 +403,6 @@ RecorderWindow::~RecorderWindow() {
     window_.reset();
 }
 
-void RecorderWindow::releaseWindow() {
-    view_ = nullptr;
-    window_.reset();
-}
-
 void RecorderWindow::show(const QString& mode) {
     if (const auto parsed = parseRecordMode(mode.toStdString()); parsed && !model_->busy())
         model_->setMode(*parsed);

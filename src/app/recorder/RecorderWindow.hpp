@@ -103,9 +103,6 @@ class RecorderWindow {
     RecorderModel& model() { return *model_; }
     QWidget* window() const { return window_.get(); }
     RecorderView* view() const { return view_; }
-    // Frees the window (not the model); the next show() makes a new one. Not from inside a call
-    // of the window's.
-    void releaseWindow();
 
     // Called when the person closed the window, after the recording and camera were stopped.
     std::function<void()> onClosed;

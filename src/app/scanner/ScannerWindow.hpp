@@ -27,7 +27,6 @@ class ScannerView : public QWidget {
     // The window's parts, for tests.
     QWidget* searchingRow() const { return searching_; }
     QWidget* sourceRow() const { return sourceRow_; }
-    design::Picker* scannerPicker() const { return scannerPicker_; }
     design::Picker* picker(const QString& label) const;
     design::Progress* progress() const { return progress_; }
     design::Button* scanButton() const { return scanButton_; }

@@ -62,7 +62,6 @@ class FileSummary {
 class FileThumb : public QWidget {
   public:
     FileThumb(const std::filesystem::path& file, int size, QWidget* parent = nullptr);
-    bool hasPicture() const { return !image_.isNull(); }
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/WindowTitles.hpp"
 #include "app/design/Palette.hpp"
 #include "app/windows/WindowWire.hpp"
-#include "base/ModuleNames.hpp"
 
 namespace quorvant::app {
 
@@ -16,13 +16,11 @@ namespace {
 // The one set of window processes that follows the appearance.
 WindowProcesses* following = nullptr;
 
-// How the notice names the window of a module: "The PDF editor closed unexpectedly."
+// How the notice names the window of a module, as the window declares it (quorvant_add_window's
+// TITLE): "The PDF editor closed unexpectedly."
 std::string windowName(const std::string& module) {
-    if (module == kAppPdfeditModule) return "PDF editor";
-    if (module == kAppAnnotateModule) return "annotation editor";
-    if (module == kAppCalendarModule) return "calendar";
-    if (module == kAppRecorderModule) return "recorder";
-    if (module == kAppScannerModule) return "scanner";
+    for (const WindowTitle& w : kWindowTitles)
+        if (w.module == module) return std::string(w.title);
     return "window";
 }
 

@@ -300,7 +300,7 @@ std::optional<std::string> misspeltVerb(const std::string& argument) {
 }
 
 CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier& stdinSupplier,
-                       const StdinStream& stdinStream, std::stop_token stop) {
+                       const StdinStream& stdinStream, std::stop_token stop, TextSink* resultSink) {
     try {
         if (args.empty()) return {"", usage(), 64};
         const std::string& verb = args[0];
@@ -328,6 +328,7 @@ CommandLineResult main(const std::vector<std::string>& args, const StdinSupplier
         options.stdinSupplier = stdinSupplier;
         options.stdinStream = stdinStream;
         options.stop = std::move(stop);
+        options.resultSink = resultSink;
         RunResult r = run(request, options);
         CommandLineResult out;
         for (auto& notice : r.result.notices) lines.push_back(std::move(notice));

@@ -52,9 +52,10 @@ std::string failureText(const std::exception& error);
 // like none.
 std::optional<std::string> misspeltVerb(const std::string& argument);
 
-// The whole command line after the program name; never throws. `stop` stops a run part-way.
+// The whole command line after the program name; never throws. `stop` stops a run part-way;
+// `resultSink` takes a large text result as it is made (the result's `out` is then what is left).
 CommandLineResult main(const std::vector<std::string>& arguments,
                        const StdinSupplier& stdinSupplier = {}, const StdinStream& stdinStream = {},
-                       std::stop_token stop = {});
+                       std::stop_token stop = {}, TextSink* resultSink = nullptr);
 
 }  // namespace quorvant::headless

@@ -16,6 +16,8 @@
 #include "core/search/NearestName.hpp"
 #include "core/tool/ModesTakingOneFile.hpp"
 #include "core/tool/ModesWithoutInput.hpp"
+#include "core/tool/ResultWriter.hpp"
+#include "core/tool/RunOutputs.hpp"
 #include "core/util/Quote.hpp"
 
 namespace quorvant::headless {
@@ -189,7 +191,9 @@ RunResult run(const Resolved& resolved, Request request, const RunOptions& optio
     context.outputDirectory = request.outputDirectory;
     context.progress = options.progress;
     context.stop = options.stop;
-    ToolResult result = tool.perform(input, resolved.mode, params, context);
+    const textrun::SinkScope sinkScope(options.resultSink, &tool);
+    ToolResult result = runoutputs::run(
+        context.stop, [&] { return tool.perform(input, resolved.mode, params, context); });
     // Files are in it already; an image is written there next, by the front end.
     if (result.kind() != ToolResult::Kind::text) folder.keep();
     result.failures.insert(result.failures.begin(), leftOut.failures.begin(),

@@ -12,6 +12,10 @@
 #include "core/headless/Request.hpp"
 #include "core/tool/Tool.hpp"
 
+namespace quorvant {
+class TextSink;
+}
+
 namespace quorvant::headless {
 
 // Standard input as a stream, for a text tool given no text; null when there is none. Tools that
@@ -29,6 +33,9 @@ struct RunOptions {
     std::function<void(double)> progress;
     // Asks the run to stop; the tool then throws Cancelled.
     std::stop_token stop;
+    // Where a text tool whose result may be far larger than its input passes it on as it is made
+    // (core/tool/ResultWriter.hpp); the result then holds only what is left. None: whole.
+    TextSink* resultSink = nullptr;
 };
 
 struct Resolved {

@@ -21,7 +21,7 @@ extern "C" {
 
 /* Raised whenever the layout or the meaning of anything below changes; the program refuses a
  * module of another version. */
-#define QUORVANT_MODULE_ABI_VERSION 3u
+#define QUORVANT_MODULE_ABI_VERSION 4u
 
 #define QUORVANT_MODULE_TABLE_SYMBOL "quorvant_module_table"
 
@@ -118,6 +118,10 @@ typedef struct QuorvantResult {
     size_t failure_count;
     const QuorvantBytes* notices;
     size_t notice_count;
+    /* The names the run published (new outputs, never an input it changed), for the program to
+     * take back should the run it is part of be stopped later. */
+    const QuorvantBytes* published;
+    size_t published_count;
     void* module; /* the module's own, for `free_result` */
 } QuorvantResult;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/module/ModuleSeam.hpp"
+#include "core/tool/RunOutputs.hpp"
 
 namespace quorvant {
 
@@ -29,6 +30,8 @@ struct Held {
     std::vector<QuorvantBytes> files;
     std::vector<QuorvantBytes> failures;
     std::vector<QuorvantBytes> notices;
+    std::vector<Path> publishedPaths;
+    std::vector<QuorvantBytes> published;
     std::string message;
 };
 
@@ -135,12 +138,17 @@ void handOver(Held& held, QuorvantResult& out) {
     }
     list(result.failures, held.failures);
     list(result.notices, held.notices);
+    held.published.reserve(held.publishedPaths.size());
+    for (const Path& path : held.publishedPaths)
+        held.published.push_back(seam::bytes(path.native()));
     out.files = held.files.data();
     out.file_count = held.files.size();
     out.failures = held.failures.data();
     out.failure_count = held.failures.size();
     out.notices = held.notices.data();
     out.notice_count = held.notices.size();
+    out.published = held.published.data();
+    out.published_count = held.published.size();
     out.ended = QUORVANT_DONE;
 }
 
@@ -174,8 +182,15 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
             };
         }
         const StopWatch watch(request->stop, context);
-        held->result.emplace(
-            found->perform(input, std::string(seam::view(request->mode)), params, context));
+        // The module's own note of what the run publishes: a stop takes it back here, before
+        // the program hears that the run was cancelled.
+        held->result.emplace(runoutputs::run(
+            context.stop,
+            [&] {
+                return found->perform(input, std::string(seam::view(request->mode)), params,
+                                      context);
+            },
+            &held->publishedPaths));
         handOver(*held, *out);
     } catch (...) {
         QuorvantResult failed{};

@@ -8,6 +8,7 @@
 
 #include "base/ModuleLoader.hpp"
 #include "core/module/ModuleSeam.hpp"
+#include "core/tool/RunOutputs.hpp"
 
 namespace quorvant {
 
@@ -132,6 +133,9 @@ ToolResult resultOf(const QuorvantResult& done) {
     }();
     result.failures = texts(done.failures, done.failure_count);
     result.notices = texts(done.notices, done.notice_count);
+    // What the module published belongs to the run here too: a stop later in it takes it back.
+    for (std::size_t i = 0; i < done.published_count; ++i)
+        runoutputs::note(Path(std::string(seam::view(done.published[i]))));
     return result;
 }
 

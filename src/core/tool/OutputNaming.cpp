@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/RunStop.hpp"
 #include "base/Temporary.hpp"
+#include "core/tool/RunOutputs.hpp"
 
 namespace quorvant {
 
@@ -73,9 +76,15 @@ Path firstTaken(const Path& source, const std::string& suffix,
     }
 }
 
+// How much of a file is flushed at a time: a stop is seen between pieces, so flushing a large file
+// to a slow disk (a network or USB one) doesn't outlast it.
+constexpr off_t kSyncPiece = off_t{32} << 20;
+
 // Flushes a finished item to the disk: a file, or a folder with everything in it. 0, else the
-// error. A file system that can't flush (EINVAL) has nothing to flush.
+// error; ECANCELED when the run was asked to stop meanwhile. A file system that can't flush
+// (EINVAL) has nothing to flush.
 int syncItem(int fd, int depth) {
+    if (runstop::requested()) return ECANCELED;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno;
     if (S_ISDIR(st.st_mode) && depth < 16) {
@@ -100,11 +109,20 @@ int syncItem(int fd, int depth) {
         }
         ::closedir(dir);
         if (err != 0) return err;
-    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    } else if (S_ISREG(st.st_mode)) {
+        // The pieces are written out and waited for one by one (what fails here fails the
+        // flush below again, which says so).
+        for (off_t at = 0; st.st_size > kSyncPiece && at < st.st_size; at += kSyncPiece) {
+            if (runstop::requested()) return ECANCELED;
+            ::sync_file_range(
+                fd, at, kSyncPiece,
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
         return 0;
     }
     if (::fsync(fd) != 0 && errno != EINVAL) return errno;
-    return 0;
+    return runstop::requested() ? ECANCELED : 0;
 }
 
 int syncPath(const Path& item) {
@@ -118,6 +136,42 @@ int syncPath(const Path& item) {
 [[noreturn]] void cannotWrite(const Path& p, int err) {
     throw ToolError::failed("Couldn\u2019t write \u201c" + p.filename().string() +
                             "\u201d: " + std::strerror(err) + ".");
+}
+
+// Makes sure a finished item's content has reached the disk before any name shows it: after a
+// crash the output is there whole or not at all. A stop asked for meanwhile ends the run here.
+void flushFinished(const Path& temp, const Path& shownAs) {
+    const int err = syncPath(temp);
+    if (err == ECANCELED) throw Cancelled();
+    if (err != 0) cannotWrite(shownAs, err);
+}
+
+// Gives the item `temp` the name `c` unless something has it already (false then).
+bool takeName(const Path& temp, const Path& c) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the no-replace rename: a hard link is just as exclusive.
+        if (::link(temp.c_str(), c.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return true;
+        }
+    }
+    if (errno == EEXIST) return false;
+    cannotWrite(c, errno);
+}
+
+// The new name itself lives in the folder, which is flushed in turn; throws as the flush of the
+// item does. (A folder that can't be opened for reading, one others may only drop files into,
+// can't be flushed.)
+void flushFolderOf(const Path& placed) {
+    const Path into = placed.parent_path().empty() ? Path(".") : placed.parent_path();
+    const int dir = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int err = 0;
+    if (dir >= 0 && ::fsync(dir) != 0 && errno != EINVAL) err = errno;
+    if (dir >= 0) ::close(dir);
+    if (err != 0) cannotWrite(placed, err);
+    if (runstop::requested()) throw Cancelled();
 }
 
 }  // namespace
@@ -211,34 +265,62 @@ Path OutputNaming::placeNew(const Path& temp, const Path& source, const std::str
 
 Path OutputNaming::publish(const Path& temp, const Path& shownAs,
                            const std::function<Path(const Take& take)>& choose) {
-    // The content reaches the disk before the name does: after a crash the output is there
-    // whole or not at all.
-    if (const int err = syncPath(temp); err != 0) cannotWrite(shownAs, err);
-    const Path placed = choose([&](const Path& c) {
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno == EINVAL || errno == ENOSYS) {
-            // A file system without the no-replace rename: a hard link is just as exclusive.
-            if (::link(temp.c_str(), c.c_str()) == 0) {
-                ::unlink(temp.c_str());
-                return true;
-            }
-        }
-        if (errno == EEXIST) return false;
-        cannotWrite(c, errno);
-    });
-    // The new name itself lives in the folder. When the disk refuses it, the item goes back to
-    // its temporary name for the caller to remove, as after any other failure. (A folder that
-    // can't be opened for reading, one others may only drop files into, can't be flushed.)
-    const Path into = placed.parent_path().empty() ? Path(".") : placed.parent_path();
-    const int dir = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int err = 0;
-    if (dir >= 0 && ::fsync(dir) != 0 && errno != EINVAL) err = errno;
-    if (dir >= 0) ::close(dir);
-    if (err != 0) {
+    flushFinished(temp, shownAs);
+    const Path placed = choose([&](const Path& c) { return takeName(temp, c); });
+    // When the disk refuses the name, or a stop comes meanwhile, the item goes back to its
+    // temporary name for the caller to remove, as after any other failure.
+    try {
+        flushFolderOf(placed);
+    } catch (...) {
         ::rename(placed.c_str(), temp.c_str());
-        cannotWrite(placed, err);
+        throw;
     }
+    // Noted for the run, which takes it back should it be stopped before it ends.
+    runoutputs::note(placed);
+    return placed;
+}
+
+std::vector<Path> OutputNaming::publishSet(
+    const std::vector<Path>& temps,
+    const std::function<std::vector<Path>(unsigned long counter)>& names) {
+    if (temps.empty()) return {};
+    const std::vector<Path> first = names(1);
+    for (std::size_t i = 0; i < temps.size(); ++i) flushFinished(temps[i], first.at(i));
+    std::vector<Path> placed;
+    // Puts back what took its name, for the caller to remove or to name again.
+    auto putBack = [&] {
+        for (std::size_t i = placed.size(); i-- > 0;) ::rename(placed[i].c_str(), temps[i].c_str());
+        placed.clear();
+    };
+    for (unsigned long counter = 1; placed.size() < temps.size(); ++counter) {
+        const std::vector<Path> candidates = names(counter);
+        try {
+            for (std::size_t i = 0; i < temps.size(); ++i) {
+                if (!takeName(temps[i], candidates.at(i))) {
+                    putBack();
+                    break;
+                }
+                placed.push_back(candidates[i]);
+            }
+        } catch (...) {
+            putBack();
+            throw;
+        }
+    }
+    try {
+        // Each folder once: the set's names mostly share one.
+        std::vector<Path> folders;
+        for (const Path& p : placed) {
+            if (std::find(folders.begin(), folders.end(), p.parent_path()) != folders.end())
+                continue;
+            folders.push_back(p.parent_path());
+            flushFolderOf(p);
+        }
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    for (const Path& p : placed) runoutputs::note(p);
     return placed;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tool/ToolValues.hpp"
 
@@ -41,9 +42,20 @@ class OutputNaming {
     // `take` with each candidate in turn), then the folder's record of that name reaches the
     // disk. A write the disk refused late (a full disk, a quota, a network file system) fails
     // here, before any name shows it. Throws ToolError.failed "Couldn’t write “name”: reason."
-    // (`shownAs` until a name is taken); the temporary item then stays for the caller to remove.
+    // (`shownAs` until a name is taken), or Cancelled when the run on this thread is asked to
+    // stop meanwhile (base/RunStop.hpp: looked at between the pieces a large file is flushed in
+    // and before and after the name is taken); the temporary item then stays for the caller to
+    // remove. The name taken is noted for the run (core/tool/RunOutputs.hpp).
     static Path publish(const Path& temp, const Path& shownAs,
                         const std::function<Path(const Take& take)>& choose);
+
+    // Publishes finished temporary items that belong together (the parts of a file) as one: all
+    // of them take the names of the first set `names(counter)` (counter 1, 2, …; the names in
+    // the items' order) that is wholly free, or none is named. Flushed, failing and cancelled as
+    // `publish`; the items left for the caller to remove then keep their temporary names.
+    static std::vector<Path> publishSet(
+        const std::vector<Path>& temps,
+        const std::function<std::vector<Path>(unsigned long counter)>& names);
 
     // Publishes a finished temporary file or folder, made in the output folder, under the first
     // free name for an output of `source`, moving on to the next name when one is taken.

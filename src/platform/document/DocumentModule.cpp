@@ -12,13 +12,16 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QThreadPool>
 #include <QVariant>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -161,6 +164,112 @@ void keepPictures(QTextDocument& document, QSizeF fit) {
     }
 }
 
+// ---- Tables -----------------------------------------------------------------------------------
+//
+// Qt's rich text reads no <col> element, no table width from a style sheet, and a cell's padding
+// only in px: left as it lays them out, pandoc's tables (whose widths stand in <col>s) and every
+// table whose style sets its padding in other units are drawn as narrow as their words with
+// nothing between two cells, and text extraction reads two cells as one word ("ZEPHYR-427").
+
+// The least room on either side of a cell's text, in CSS px (3 pt): what one cell says never
+// joins the next.
+constexpr double kLeastCellPadding = 4;
+
+// The width a <col> element's attributes give its column: "style='width: 65%'", or a width
+// attribute in percent or px; variable without either.
+QTextLength columnWidth(const QString& attributes) {
+    static const QRegularExpression styled(
+        QStringLiteral(R"((?:^|[\s;"'])width\s*:\s*([0-9]*\.?[0-9]+)\s*(%|px)?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plain(
+        QStringLiteral(R"((?:^|\s)width\s*=\s*["']?([0-9]*\.?[0-9]+)\s*(%)?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpression* pattern : {&styled, &plain}) {
+        const QRegularExpressionMatch m = pattern->match(attributes);
+        if (!m.hasMatch()) continue;
+        const double value = m.captured(1).toDouble();
+        if (value <= 0) break;
+        return m.captured(2) == QLatin1String("%")
+                   ? QTextLength(QTextLength::PercentageLength, std::min(value, 100.0))
+                   : QTextLength(QTextLength::FixedLength, value);
+    }
+    return {};
+}
+
+// The widths each table's <col> elements give its columns (a col's span counted), tables in the
+// order they open; empty for a table without them.
+std::vector<QList<QTextLength>> columnWidths(const QString& html) {
+    static const QRegularExpression tag(QStringLiteral(R"(<(/?)(table|col)\b([^>]*)>)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression spanned(QStringLiteral(R"((?:^|\s)span\s*=\s*["']?([0-9]+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    std::vector<QList<QTextLength>> widths;
+    std::vector<std::size_t> open;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool closing = !m.capturedView(1).isEmpty();
+        if (m.capturedView(2).compare(QLatin1String("table"), Qt::CaseInsensitive) == 0) {
+            if (!closing) {
+                open.push_back(widths.size());
+                widths.emplace_back();
+            } else if (!open.empty()) {
+                open.pop_back();
+            }
+            continue;
+        }
+        if (closing || open.empty()) continue;
+        const QString attributes = m.captured(3);
+        const QRegularExpressionMatch span = spanned.match(attributes);
+        const int count = span.hasMatch() ? std::clamp(span.captured(1).toInt(), 1, 1000) : 1;
+        for (int k = 0; k < count; ++k) widths[open.back()].append(columnWidth(attributes));
+    }
+    return widths;
+}
+
+// Every table of the document laid out as its page asks: as wide as the text unless it says
+// otherwise (the built-in style sheet's rule), its columns as its <col>s give them (`widths`, the
+// tables in the order they open), and each cell with at least the least padding either side.
+void spaceTables(QTextDocument& document, const std::vector<QList<QTextLength>>& widths) {
+    std::vector<QTextTable*> tables;
+    const std::function<void(QTextFrame*)> collect = [&](QTextFrame* frame) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) tables.push_back(table);
+        for (QTextFrame* child : frame->childFrames()) collect(child);
+    };
+    collect(document.rootFrame());
+    // Tables the layout dropped would give the others the wrong columns.
+    const bool counted = tables.size() == widths.size();
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        QTextTable* table = tables[k];
+        QTextTableFormat format = table->format();
+        if (format.width().type() == QTextLength::VariableLength)
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        const QList<QTextLength> given = format.columnWidthConstraints();
+        const bool unset = std::all_of(given.begin(), given.end(), [](const QTextLength& l) {
+            return l.type() == QTextLength::VariableLength;
+        });
+        if (counted && unset && widths[k].size() == table->columns())
+            format.setColumnWidthConstraints(widths[k]);
+        table->setFormat(format);
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column) continue;  // spanned
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                const auto padding = [&](QTextFormat::Property side, double own) {
+                    return cellFormat.hasProperty(side) ? own : format.cellPadding();
+                };
+                const double left =
+                    padding(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding());
+                const double right =
+                    padding(QTextFormat::TableCellRightPadding, cellFormat.rightPadding());
+                if (left >= kLeastCellPadding && right >= kLeastCellPadding) continue;
+                cellFormat.setLeftPadding(std::max(left, kLeastCellPadding));
+                cellFormat.setRightPadding(std::max(right, kLeastCellPadding));
+                cell.setFormat(cellFormat);
+            }
+    }
+}
+
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 bool ensureApplication() {
@@ -202,7 +311,9 @@ void render(const std::string& page, double width, double height, double margin,
     QFont base = document.defaultFont();
     base.setHintingPreference(QFont::PreferNoHinting);
     document.setDefaultFont(base);
-    document.setHtml(QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
+    const QString html = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
+    document.setHtml(html);
+    spaceTables(document, columnWidths(html));
     // Pictures are measured in CSS pixels, 96 to the inch.
     keepPictures(document, QSizeF(area.width(), area.height()) / kScale * (96.0 / 72));
     document.setPageSize(QSizeF(std::max(area.width(), 1.0), std::max(area.height(), 1.0)));

@@ -112,6 +112,15 @@ void enterBox(cairo_t* cr, Canvas& canvas, double x, double y, double height) {
     cairo_scale(cr, 1, -1);
 }
 
+// Glyphs placed where the font puts them, not rounded to whole units: rounded, a line's width
+// no longer grows in step with its size, so a line measured at one size and set at another by
+// proportion comes out wider than it was fitted to (a few per cent at small sizes), and a PDF
+// reader, which places glyphs by the font's own widths, sees it wider still.
+void placeExactly(PangoLayout* layout) {
+    pango_context_set_round_glyph_positions(pango_layout_get_context(layout), FALSE);
+    pango_layout_context_changed(layout);
+}
+
 // One line of `text` in `face` at `size`, laid out for `cr`, and its measured size. The caller
 // holds the text lock and releases the layout.
 PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, const DrawFace& face,
@@ -120,6 +129,7 @@ PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, const
     // themselves.
     glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
+    placeExactly(layout);
     PangoFontDescription* font = pango_font_description_from_string("");
     pango_font_description_set_family(font, face.family.c_str());
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
@@ -259,6 +269,21 @@ TextSize lineOn(cairo_t* cr, const std::string& text, double x, double y, double
 
 }  // namespace
 
+double Draw::fittingSize(const std::function<double(double size)>& widthAt, double size,
+                         double width) {
+    const double whole = widthAt(size);
+    if (!(whole > width)) return size;
+    // Widths grow in step with the size, yet a face's own spacing at small sizes may not quite:
+    // each pass measures again and shrinks by what is still over.
+    double fitted = size * width / whole;
+    for (int pass = 0; pass < 4 && fitted > 0; ++pass) {
+        const double at = widthAt(fitted);
+        if (!(at > width)) return fitted;
+        fitted *= width / at * (pass == 0 ? 1 : 0.999);
+    }
+    return fitted;
+}
+
 TextSize Draw::measureOn(cairo_t* context, const std::string& text, double size, double weight) {
     return measureOn(context, text, size, DrawFace{"sans-serif", weight, false});
 }
@@ -351,6 +376,7 @@ PangoLayout* paragraphLayout(cairo_t* cr, const std::string& text, double boxWid
                              double weight, bool centered) {
     glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
+    placeExactly(layout);
     PangoFontDescription* font = pango_font_description_from_string("sans-serif");
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
     pango_font_description_set_weight(font, pangoWeight(weight));

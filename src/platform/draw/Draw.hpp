@@ -112,6 +112,11 @@ class Draw {
     static TextSize textOn(_cairo* context, const std::string& text, double x, double y,
                            double size, DrawColor color, const DrawFace& face);
 
+    // The largest size up to `size` at which a line is at most `width` wide, as `widthAt` measures
+    // it at a size (the faces drawn, fallback faces and shaping included); `size` when it fits.
+    static double fittingSize(const std::function<double(double size)>& widthAt, double size,
+                              double width);
+
     // The characters of `text` that no installed font can draw in `face` or in any font it falls
     // back to, each once, in the order they come; empty when the whole text can be drawn. Such a
     // character would be drawn as an empty box.

@@ -30,19 +30,24 @@ struct ImageFormat {
     std::string title;                  // as offered to people, "JPEG 2000"
     std::vector<std::string> suffixes;  // lower case, no dot; files are written with the first
     std::string choice;  // the suffix tools offer it under ("jpg"); empty: not offered
+    std::string hint;    // what the converter says of it, beside its mode
 
     // Reading: the libvips loader that reads it, and for a loader several formats share, the
     // bytes a file of this one starts with. Every other loader stays closed.
     std::string reader;
     std::string magic;
     bool pages = false;  // the reader reaches several images of one file, page by page
+    // Its several images are the pages of one document (a multi-page scan), not the frames of an
+    // animation or the sizes of one icon.
+    bool document = false;
 
     // Writing: the libvips operation that must exist for it to be written here.
     ImageWriter writer = ImageWriter::none;
     std::string saver;
-    bool quality = false;  // lossy: written at a chosen quality
-    bool opaque = false;   // holds no alpha: flattened onto white
-    bool compact = false;  // offered where files are made small (the compressor)
+    bool quality = false;   // lossy: written at a chosen quality
+    bool opaque = false;    // holds no alpha: flattened onto white
+    bool compact = false;   // offered where files are made small (the compressor)
+    bool pdfPages = false;  // offered where PDF pages are drawn as pictures (PDF to images)
 
     // What a copy written in it keeps.
     bool frames = false;    // every frame of an animation, each with its delay

@@ -644,6 +644,11 @@ bool Img::isAnimated(const ImageSource& source) {
     return source.count() > 1 && read && read->frames;
 }
 
+int Img::documentPages(const ImageSource& source) {
+    const ImageFormat* read = imgformats::readBy(source.header().loader, *source.header().bytes);
+    return read && read->document ? source.count() : 1;
+}
+
 bool Img::canAnimate(const ImageType& type) {
     const ImageFormat* f = imgformats::byIdentifier(type.identifier);
     return f && f->frames;

@@ -145,6 +145,10 @@ class Img {
                       bool quick = false);
     // Whether the source is an animation: a GIF, WebP or PNG of more than one frame.
     static bool isAnimated(const ImageSource& source);
+    // How many pages of a document the file holds: every image of a multi-page TIFF or of a HEIF
+    // file of several pictures; one for any other file, an animation's frames and an icon's
+    // sizes being one picture.
+    static int documentPages(const ImageSource& source);
     // Every frame of the source as `load` gives image 0, with each frame's delay and the loop
     // count. Same failures as `load`; all frames together must be within the pixel budget.
     static Animation loadAnimation(const ImageSource& source);

@@ -664,6 +664,16 @@ std::string moveToExtended(Exiv2::XmpData& xmp) {
     return rest;
 }
 
+// The rest of a JPEG's packet, kept in Extended XMP, joined to its main part: the whole packet
+// in one, without the pointer to a rest no longer apart.
+void joinExtended(Exiv2::XmpData& xmp, const std::string& extended) {
+    Exiv2::XmpData rest;
+    if (extended.empty() || Exiv2::XmpParser::decode(rest, extended) != 0) return;
+    for (const auto& md : rest) xmp.add(md);
+    auto pointer = xmp.findKey(Exiv2::XmpKey("Xmp.xmpNote.HasExtendedXMP"));
+    if (pointer != xmp.end()) xmp.erase(pointer);
+}
+
 }  // namespace
 
 bool Metadata::hasMetadata(const Path& path) {
@@ -812,14 +822,7 @@ bool Metadata::carry(const Path& from, const Path& to) {
         // packet that points to them; any other format holds the whole packet in one.
         const std::string extended = imgstrip::jpegExtendedXmp(bytes);
         const bool toJpeg = out->mimeType() == "image/jpeg";
-        if (!extended.empty() && !toJpeg) {
-            Exiv2::XmpData rest;
-            if (Exiv2::XmpParser::decode(rest, extended) == 0) {
-                for (const auto& md : rest) xmp.add(md);
-                auto pointer = xmp.findKey(Exiv2::XmpKey("Xmp.xmpNote.HasExtendedXMP"));
-                if (pointer != xmp.end()) xmp.erase(pointer);
-            }
-        }
+        if (!toJpeg) joinExtended(xmp, extended);
         if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
             xmp["Xmp.tiff.Orientation"] = "1";
         if (exif.empty() && xmp.empty() && in->iptcData().empty()) return true;
@@ -851,17 +854,31 @@ bool Metadata::carry(const Path& from, const Path& to) {
     }
 }
 
-Image Metadata::withXmpOf(const Path& from, const Image& image) {
+Image Metadata::withXmpOf(const Path& from, const Image& image, const ImageType& type) {
     const VImage& x = imgvips::unwrap(image);
-    if (x.get_typeof(VIPS_META_XMP_NAME) != 0) return image;
+    const bool hasXmp = x.get_typeof(VIPS_META_XMP_NAME) != 0;
     startExiv2();
     const ImageSource source = Img::source(from);
     const std::string& bytes = *source.header().bytes;
-    if (!isHeif(bytes)) return image;
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
     try {
-        readHeif(bytes, exif, xmp);
+        if (isHeif(bytes)) {
+            if (hasXmp) return image;
+            readHeif(bytes, exif, xmp);
+        } else {
+            // libvips reads a JPEG's main packet alone, with its pointer to a rest in Extended
+            // XMP that only a JPEG can hold (a JPEG written gets the segments as they were).
+            const std::string extended = imgstrip::jpegExtendedXmp(bytes);
+            if (!hasXmp || extended.empty() || type.identifier == "image/jpeg") return image;
+            std::size_t length = 0;
+            const void* packet = nullptr;
+            if (vips_image_get_blob(x.get_image(), VIPS_META_XMP_NAME, &packet, &length) != 0 ||
+                Exiv2::XmpParser::decode(
+                    xmp, std::string(static_cast<const char*>(packet), length)) != 0)
+                return image;
+            joinExtended(xmp, extended);
+        }
         if (xmp.empty()) return image;
         if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
             xmp["Xmp.tiff.Orientation"] = "1";
@@ -873,6 +890,7 @@ Image Metadata::withXmpOf(const Path& from, const Image& image) {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
+        vips_error_clear();
         return image;
     }
 }

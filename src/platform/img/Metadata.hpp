@@ -69,8 +69,10 @@ class Metadata {
     // could not be written.
     static bool carry(const Path& from, const Path& to);
     // The image with the XMP of the picture file `from` (orientation 1) for the image writer to
-    // carry, where the image came without it (libvips reads none from a HEIC).
-    static Image withXmpOf(const Path& from, const Image& image);
+    // carry into a file of `type`, where the image came without it (libvips reads none from a
+    // HEIC) or with a part of it (libvips reads a JPEG's main packet, not its Extended XMP, which
+    // a format other than JPEG holds in the one packet).
+    static Image withXmpOf(const Path& from, const Image& image, const ImageType& type);
     // Whether the file holds any EXIF (apart from the orientation), GPS, IPTC or XMP entry, or a
     // PNG text chunk.
     static bool hasMetadata(const Path& path);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "base/ToolError.hpp"
+#include "platform/language/PlaceNames.hpp"
 
 namespace quorvant::names {
 
@@ -108,6 +110,42 @@ bool capitalised(std::string_view s) {
     return (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F);
 }
 
+// Written without a small letter ("NASA", "ZEPHYR", "R2D2"): an acronym or a code, no name.
+bool shouted(std::string_view s) {
+    std::size_t capitals = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const std::size_t length = std::min<std::size_t>(s.size() - i, lead < 0xC0   ? 1
+                                                                       : lead < 0xE0 ? 2
+                                                                       : lead < 0xF0 ? 3
+                                                                                     : 4);
+        const std::string_view letter = s.substr(i, length);
+        const char32_t c = firstCodePoint(letter);
+        if (capitalised(letter))
+            ++capitals;
+        else if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0x24F && c != 0xF7) ||
+                 (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F))
+            return false;
+        i += length;
+    }
+    return capitals > 1;
+}
+
+// The word with its first letter small, for the Latin and Cyrillic capitals ("В" -> "в").
+std::string smallFirst(std::string_view s) {
+    if (s.empty()) return std::string(s);
+    const char32_t c = firstCodePoint(s);
+    std::string out(s);
+    if (c >= 'A' && c <= 'Z') {
+        out[0] = static_cast<char>(c - 'A' + 'a');
+    } else if (c >= 0x400 && c <= 0x42F && s.size() >= 2) {
+        const char32_t small = c >= 0x410 ? c + 0x20 : c + 0x50;
+        out[0] = static_cast<char>(0xC0 | (small >> 6));
+        out[1] = static_cast<char>(0x80 | (small & 0x3F));
+    }
+    return out;
+}
+
 bool tagged(const apertium::Unit& u, std::string_view tag) {
     if (u.parts.empty()) return false;
     const auto& tags = u.parts.front().tags;
@@ -171,6 +209,28 @@ bool nameLike(const apertium::Unit& u) {
     if (!u.known()) return true;
     const auto& tags = u.parts.front().tags;
     return !tags.empty() && (tags[0] == "np" || tags[0] == "n");
+}
+
+// A capitalised word the analyser doesn't know, written as a name is: "Wei", "Okonkwo", "Иван".
+// Common words ("The", "Then", "Meeting") are known to it wherever they stand.
+bool strange(const apertium::Unit& u) {
+    return capitalised(u.surface) && !u.known() && !shouted(u.surface);
+}
+
+// Words that stand before a place's name in each language whose names are found: "from
+// Rotterdam", "in Berlin", "из Москвы". Words that as often stand before a person (Spanish "a",
+// Russian "к", "от") are left out.
+bool beforePlace(const std::string& language, std::string_view surface) {
+    static const std::map<std::string, std::vector<std::string_view>> words = {
+        {"en", {"from", "to", "in", "at", "near", "via", "into"}},
+        {"es", {"de", "desde", "en", "hacia", "hasta"}},
+        {"ru", {"из", "в", "во", "до"}},
+        {"uk", {"з", "із", "зі", "в", "у", "до"}},
+    };
+    const auto found = words.find(language);
+    if (found == words.end()) return false;
+    const std::string word = smallFirst(surface);
+    return std::find(found->second.begin(), found->second.end(), word) != found->second.end();
 }
 
 // The units' surfaces, a space between two where the text had blanks ("Jean-Paul" stays whole).
@@ -319,11 +379,40 @@ void surnameMentions(const std::vector<apertium::Unit>& units, std::vector<Name>
     }
 }
 
+// The end of the longest place name GeoNames gives that starts at `i`: words on one line, each
+// free, the first capitalised. A name of one word counts where the analyser doesn't know it or
+// reads it as a proper noun that names nobody, or after a word that stands before places ("in
+// Nice"): elsewhere "Man", "Mobile" and "Mary" are no places.
+std::optional<std::size_t> listedPlace(const std::vector<apertium::Unit>& units, std::size_t i,
+                                       const std::function<bool(std::size_t)>& open,
+                                       const places::Names& names, bool afterPlaceWord) {
+    const apertium::Unit& u = units[i];
+    if (!capitalised(u.surface) || shouted(u.surface) || personal(u)) return std::nullopt;
+    std::optional<std::size_t> end;
+    for (std::size_t to = i + 1; to <= units.size() && to - i <= names.longest; ++to) {
+        if (!open(to - 1) || (to - 1 > i && units[to - 1].lineStart)) break;
+        if (places::known(names, joined(units, i, to))) end = to;
+    }
+    if (end && *end == i + 1 && u.known() && !isA(u, "np") && !afterPlaceWord) return std::nullopt;
+    // Before a given name, a surname or another unknown capitalised word, an unknown word starts a
+    // person's name, though some town bears it too.
+    const std::size_t next = i + 1;
+    if (end && *end == next && !u.known() && next < units.size() && open(next) &&
+        units[next].spaced && !units[next].lineStart &&
+        (personal(units[next]) || strange(units[next])))
+        return std::nullopt;
+    return end;
+}
+
 void add(std::vector<std::string>& group, const std::string& name) {
     if (std::find(group.begin(), group.end(), name) == group.end()) group.push_back(name);
 }
 
 }  // namespace
+
+bool readsNamesOf(const std::string& code) {
+    return code == "en" || code == "es" || code == "ru" || code == "uk";
+}
 
 std::vector<Segment> segments(const std::string& text) {
     std::vector<Segment> out;
@@ -401,7 +490,8 @@ std::optional<std::vector<std::vector<apertium::Unit>>> taggedSegments(
     return tagged;
 }
 
-std::vector<Name> find(const std::vector<apertium::Unit>& units) {
+std::vector<Name> find(const std::vector<apertium::Unit>& units, const std::string& language) {
+    const places::Names& placeNames = places::of(language);
     std::vector<Name> found;
     std::vector<bool> used(units.size(), false);
     // Organisations first: a run of capitalised words around an organisation word.
@@ -445,9 +535,22 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units) {
             for (std::size_t k = start; k < end; ++k) used[k] = true;
             found.push_back({Kind::person, start, end, joined(units, start, end)});
             i = end - 1;
-        } else if (tagged(u, "loc")) {
+        } else if (tagged(u, "loc") || tagged(u, "top")) {
             used[i] = true;
             found.push_back({Kind::place, from, from + 1, u.surface});
+        } else if (strange(u) && i + 1 < units.size() && open(i + 1) && !units[i + 1].lineStart &&
+                   units[i + 1].spaced && strange(units[i + 1])) {
+            // Two or more capitalised words no dictionary knows, side by side, are a person's
+            // name: "Wei Zhang", "Olusegun Okonkwo", "Иван Петров", at a sentence's start too.
+            std::size_t end = i + 1;
+            while (end < units.size() && open(end) && !units[end].lineStart && units[end].spaced &&
+                   strange(units[end]))
+                ++end;
+            const std::size_t start = personStart(units, from, open);
+            end = std::max(end, personEnd(units, end - 1, open));
+            for (std::size_t k = start; k < end; ++k) used[k] = true;
+            found.push_back({Kind::person, start, end, joined(units, start, end)});
+            i = end - 1;
         } else if (tagged(u, "al") || tagged(u, "org")) {
             used[i] = true;
             found.push_back({Kind::organization, from, from + 1, u.surface});
@@ -455,6 +558,24 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units) {
         titled.resize(found.size(), false);
     }
     surnameMentions(units, found, used, titled);
+    // Places the analyser doesn't tag come last, so a surname met again stays that person though
+    // a town bears it ("Ms. Nakamura called. Then Nakamura wrote.").
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (used[i]) continue;
+        const apertium::Unit& u = units[i];
+        const bool afterPlaceWord =
+            i > 0 && u.spaced && beforePlace(language, units[i - 1].surface);
+        std::optional<std::size_t> end = listedPlace(units, i, open, placeNames, afterPlaceWord);
+        // One unknown capitalised word after "from", "to", "in" is a place: "from Rotterdam",
+        // "из Москвы" (GeoNames has the name as it stands alone, "Москва").
+        if (!end && strange(u) && afterPlaceWord &&
+            !(i + 1 < units.size() && units[i + 1].spaced && capitalised(units[i + 1].surface)))
+            end = i + 1;
+        if (!end) continue;
+        for (std::size_t k = i; k < *end; ++k) used[k] = true;
+        found.push_back({Kind::place, i, *end, joined(units, i, *end)});
+        i = *end - 1;
+    }
     std::stable_sort(found.begin(), found.end(),
                      [](const Name& a, const Name& b) { return a.first < b.first; });
     return found;
@@ -474,7 +595,7 @@ Found group(const std::vector<Name>& names) {
 std::optional<std::vector<Span>> inText(const std::string& text, const RunProgram& run) {
     const std::string code = language::dominant(text).value_or("en");
     const std::optional<language::Analyser> analyser =
-        code == "en" || code == "es" ? language::analyser(code) : std::nullopt;
+        readsNamesOf(code) ? language::analyser(code) : std::nullopt;
     if (!analyser) return std::nullopt;
     const std::vector<Segment> parts = segments(text);
     const auto tagged = taggedSegments(parts, *analyser, run);
@@ -495,7 +616,7 @@ std::optional<std::vector<Span>> inText(const std::string& text, const RunProgra
                 at[u] = {offset + found, offset + found + surface.size()};
                 cursor = found + surface.size();
             }
-            for (const Name& n : find(units)) {
+            for (const Name& n : find(units, code)) {
                 std::optional<std::size_t> begin, end;
                 for (std::size_t u = n.first; u < n.end; ++u) {
                     if (!at[u]) continue;

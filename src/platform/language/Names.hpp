@@ -45,12 +45,20 @@ struct Name {
     std::string text;  // the units' surfaces joined by spaces
 };
 
-// The names among the tagger's units, in order of the text. A run of capitalised words that
-// holds a first name or surname the analyser knows makes one person, with the unknown words,
-// initials, hyphens and particles ("van", "de", "bin") inside it ("Luiz Inácio Lula da Silva");
-// a common word starting a sentence, a place before the name and the next line stay out of it.
-// Capitalised words joined to an organisation word make one organisation.
-std::vector<Name> find(const std::vector<apertium::Unit>& units);
+// The languages (two-letter codes) whose names are found: those with an analyser whose
+// dictionary tags proper nouns.
+bool readsNamesOf(const std::string& code);
+
+// The names among the tagger's units of a text in `language`, in order of the text. A run of
+// capitalised words that holds a first name or surname the analyser knows makes one person, with
+// the unknown words, initials, hyphens and particles ("van", "de", "bin") inside it ("Luiz Inácio
+// Lula da Silva"); a common word starting a sentence, a place before the name and the next line
+// stay out of it. Two or more capitalised words side by side that the analyser doesn't know make
+// a person too ("Wei Zhang", "Иван Петров"), wherever they stand. Places are those the analyser
+// tags, the towns and cities GeoNames names (PlaceNames.hpp), and one unknown capitalised word
+// after a word that stands before places ("from Rotterdam", "из Москвы"). Capitalised words joined
+// to an organisation word make one organisation.
+std::vector<Name> find(const std::vector<apertium::Unit>& units, const std::string& language);
 
 struct Found {
     std::vector<std::string> people, places, organizations;
@@ -66,8 +74,9 @@ struct Span {
     std::size_t end;
 };
 
-// The names of an English or Spanish text (English when its language can't be told) where they
-// stand in it. None when the text is in another language or the analyser isn't installed.
+// The names of a text in a language names are found in (English when its language can't be told)
+// where they stand in it. None when the text is in another language or the analyser isn't
+// installed.
 std::optional<std::vector<Span>> inText(const std::string& text, const RunProgram& run);
 
 }  // namespace quorvant::names

@@ -74,6 +74,15 @@ std::vector<Line> Engine::words(const Bitmap& page, int dpi) {
     return read(handle_, page, dpi, true);
 }
 
+std::string Engine::textLayer(const Bitmap& page, int dpi) {
+    const QuorvantOcrTable& t = module();
+    checkPage(page);
+    const QuorvantOcrPage p = view(page);
+    layer::Buffer words(t.header), message(t.header);
+    layer::check(t.pdf_read(handle_, &p, dpi, words.out(), message.out()), message);
+    return words.text();
+}
+
 ScriptDetector::~ScriptDetector() {
     if (handle_) module().close(handle_);
 }
@@ -96,8 +105,7 @@ std::optional<std::string> ScriptDetector::script(const Bitmap& page, int dpi) {
     return name.text();
 }
 
-PdfWriter::PdfWriter(Engine& engine, const Path& file, const std::string& title, bool textOnly)
-    : engine_(engine) {
+PdfWriter::PdfWriter(const Path& file, const std::string& title, bool textOnly) {
     const QuorvantOcrTable& t = module();
     const std::string name = file.string();
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".pdf") != 0)
@@ -114,12 +122,12 @@ PdfWriter::~PdfWriter() {
     module().pdf_free(handle_);
 }
 
-void PdfWriter::addPage(const Bitmap& page, int dpi) {
+void PdfWriter::addPage(const Bitmap& page, int dpi, const std::string& textLayer) {
     const QuorvantOcrTable& t = module();
     checkPage(page);
     const QuorvantOcrPage p = view(page);
     layer::Buffer message(t.header);
-    layer::check(t.pdf_add(handle_, engine_.handle_, &p, dpi, message.out()), message);
+    layer::check(t.pdf_add(handle_, &p, dpi, layer::span(textLayer), message.out()), message);
 }
 
 void PdfWriter::finish() {

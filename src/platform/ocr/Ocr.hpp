@@ -72,9 +72,11 @@ class Engine {
     // recognition fails.
     std::vector<Line> lines(const Bitmap& page, int dpi = 0);
     std::vector<Line> words(const Bitmap& page, int dpi = 0);
+    // The page at `dpi` recognised for a searchable PDF: the text layer PdfWriter::addPage lays
+    // over its picture. Throws ToolError.failed when recognition fails.
+    std::string textLayer(const Bitmap& page, int dpi);
 
   private:
-    friend class PdfWriter;
     void* handle_ = nullptr;
 };
 
@@ -99,23 +101,23 @@ class ScriptDetector {
 
 // A searchable-PDF writer, one page image at a time: each page becomes the picture with the
 // recognised text laid invisibly over it (or, with `textOnly`, the text alone), each word
-// stretched over its own ink.
+// stretched over its own ink. Pages are recognised apart (Engine::textLayer), on any thread, and
+// added in order.
 class PdfWriter {
   public:
     // Writes `file`, which must end in ".pdf". Throws ToolError.failed when it cannot be begun.
-    PdfWriter(Engine& engine, const Path& file, const std::string& title, bool textOnly);
+    PdfWriter(const Path& file, const std::string& title, bool textOnly);
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    // Recognises the page and adds it at `dpi`, in colour when the page has `rgb`. Throws
-    // ToolError.failed.
-    void addPage(const Bitmap& page, int dpi);
+    // Adds the page at `dpi`, in colour when the page has `rgb`, with the text layer an engine
+    // recognised on it at that resolution. Throws ToolError.failed.
+    void addPage(const Bitmap& page, int dpi, const std::string& textLayer);
     // Completes the file. Throws ToolError.failed.
     void finish();
 
   private:
-    Engine& engine_;
     void* handle_ = nullptr;
     bool finished_ = false;
 };

@@ -8,7 +8,7 @@
 extern "C" {
 #endif
 
-#define QUORVANT_OCR_ABI 1
+#define QUORVANT_OCR_ABI 2
 
 /* An 8-bit grey page, top row first, `width` bytes a row; `rgb` (3 bytes a pixel, the same
  * rows) is the colour picture a searchable PDF shows, NULL for a grey page. */
@@ -37,7 +37,12 @@ typedef struct QuorvantOcrTable {
     /* A searchable PDF written to `base` + ".pdf", in *writer, or a refusal. */
     int (*pdf_begin)(QuorvantBytes base, QuorvantBytes data_path, QuorvantBytes title,
                      int text_only, void** writer, QuorvantBuffer* message);
-    int (*pdf_add)(void* writer, void* engine, const QuorvantOcrPage* page, int dpi,
+    /* The page recognised by `engine` for a searchable PDF: its words as the text layer's
+     * operators in `words`, apart from any writer, so that pages are read on several threads. */
+    int (*pdf_read)(void* engine, const QuorvantOcrPage* page, int dpi, QuorvantBuffer* words,
+                    QuorvantBuffer* message);
+    /* Adds the page's picture with the text layer pdf_read made of it. */
+    int (*pdf_add)(void* writer, const QuorvantOcrPage* page, int dpi, QuorvantBytes words,
                    QuorvantBuffer* message);
     int (*pdf_end)(void* writer, QuorvantBuffer* message);
     void (*pdf_free)(void* writer);

@@ -1,6 +1,7 @@
 // The ocr module: tesseract and leptonica behind a few plain functions, with tesseract's own
 // messages sent nowhere. A module of its own, so the library loads only when text is recognised.
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 
 #include <unistd.h>
@@ -282,8 +283,9 @@ class SearchablePdf {
     // Why the file couldn't be made or written (errno); 0 while nothing failed there.
     int error() const { return error_; }
 
-    // The page recognised in `api`, its picture `shown` (grey or colour) at `dpi`.
-    bool addPage(tesseract::TessBaseAPI* api, Pix* shown, int dpi) {
+    // A page showing the picture `shown` (grey or colour) at `dpi`, with `layer`, the text
+    // operators textLayer made of the page's recognised words.
+    bool addPage(Pix* shown, int dpi, std::string_view layer) {
         if (!good()) return false;
         const double scale = 72.0 / dpi;
         const double width = pixGetWidth(shown) * scale, height = pixGetHeight(shown) * scale;
@@ -303,7 +305,9 @@ class SearchablePdf {
                    bytes);
             content += "q " + number(width) + " 0 0 " + number(height) + " 0 0 cm /Im0 Do Q\n";
         }
-        content += "BT\n3 Tr\n" + words(api, scale, height) + "ET\n";
+        content += "BT\n3 Tr\n";
+        content += layer;
+        content += "ET\n";
         const int contents = reserve();
         const std::string packed = deflated(content);
         if (packed.empty())
@@ -421,8 +425,11 @@ class SearchablePdf {
         if (program) stream(program, "/Length1 " + std::to_string(glyphs.size()), glyphs);
     }
 
-    // The page's words as text operators, in points from the bottom-left corner.
-    std::string words(tesseract::TessBaseAPI* api, double scale, double height) {
+  public:
+    // The words recognised in `api` as text operators, in points from the bottom-left corner of
+    // a page `height` points tall whose pixels are `scale` points each. Made apart from the file,
+    // so that pages are recognised on several threads and added in order.
+    static std::string textLayer(tesseract::TessBaseAPI* api, double scale, double height) {
         std::string out;
         std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
         if (!it) return out;
@@ -464,6 +471,7 @@ class SearchablePdf {
         return out;
     }
 
+  private:
     FILE* file_ = nullptr;
     bool good_ = true;
     int error_ = 0;
@@ -486,20 +494,31 @@ void* beginPdf(const char* base, const char* dataPath, const char* title, bool t
     return job.release();
 }
 
-bool addPdfPage(void* writer, void* engine, const Bitmap* page, int dpi, std::string* error) {
-    auto* job = static_cast<SearchablePdf*>(writer);
+// Recognises the page for the searchable PDF: its words as the text layer's operators.
+bool recognisePdfPage(void* engine, const Bitmap* page, int dpi, std::string* layer,
+                      std::string* error) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     PixPtr pix = toPix(*page);
-    // Text is read from the grey picture; the page shows the colour one when there is one.
-    PixPtr shown = !page->rgb ? nullptr : toColourPix(*page);
-    bool ok = pix != nullptr && (!page->rgb || shown != nullptr) && dpi > 0;
+    bool ok = pix != nullptr && dpi > 0;
     if (ok) {
         api->SetImage(pix.get());
         api->SetSourceResolution(dpi);
-        ok =
-            api->Recognize(nullptr) == 0 && job->addPage(api, shown ? shown.get() : pix.get(), dpi);
+        ok = api->Recognize(nullptr) == 0;
+        if (ok)
+            *layer =
+                SearchablePdf::textLayer(api, 72.0 / dpi, pixGetHeight(pix.get()) * (72.0 / dpi));
     }
     api->Clear();
+    if (!ok) *error = "Text recognition failed.";
+    return ok;
+}
+
+bool addPdfPage(void* writer, const Bitmap* page, int dpi, std::string_view layer,
+                std::string* error) {
+    auto* job = static_cast<SearchablePdf*>(writer);
+    // The page shows the colour picture when there is one, else the grey one.
+    PixPtr shown = !page->rgb ? toPix(*page) : toColourPix(*page);
+    const bool ok = shown != nullptr && dpi > 0 && job->addPage(shown.get(), dpi, layer);
     // A page the file couldn't take is a failed write, not a failed recognition.
     if (!ok)
         *error = job->error() != 0
@@ -525,13 +544,21 @@ using namespace quorvant;
 
 constexpr const char* kFailed = "Text recognition failed.";
 
-// Leptonica writes its errors to standard error; the tools speak for themselves.
+// Leptonica writes its errors to standard error; the tools speak for themselves. And tesseract
+// recognises with one thread: its OpenMP regions ask for four to ten threads each, whose waits
+// spin, so on a machine already busy they fight each other and every other program for the cores
+// (a three-page read took thirty times as long beside eight busy processes). Pages are spread
+// over the program's own workers instead. OpenMP keeps these settings for each thread, so every
+// entry that runs tesseract makes them on the thread it runs on: with dynamic adjustment on and
+// one thread asked for, a region's own request for more is bounded to that one.
 void quiet() noexcept {
     static std::once_flag once;
     try {
         std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
     } catch (...) {
     }
+    omp_set_dynamic(1);
+    omp_set_num_threads(1);
 }
 
 int openEntry(QuorvantBytes dataPath, QuorvantBytes languages, int accurate, void** engine,
@@ -599,13 +626,26 @@ int pdfBeginEntry(QuorvantBytes base, QuorvantBytes dataPath, QuorvantBytes titl
     });
 }
 
-int pdfAddEntry(void* writer, void* engine, const QuorvantOcrPage* page, int dpi,
+int pdfReadEntry(void* engine, const QuorvantOcrPage* page, int dpi, QuorvantBuffer* words,
+                 QuorvantBuffer* message) {
+    quiet();
+    return layer::guard(message, kFailed, [&] {
+        std::string error, found;
+        if (!recognisePdfPage(engine, page, dpi, &found, &error))
+            return layer::refuse(message, error);
+        layer::put(words, found);
+        return QUORVANT_STATUS_OK;
+    });
+}
+
+int pdfAddEntry(void* writer, const QuorvantOcrPage* page, int dpi, QuorvantBytes words,
                 QuorvantBuffer* message) {
     quiet();
     return layer::guard(message, kFailed, [&] {
         std::string error;
-        return addPdfPage(writer, engine, page, dpi, &error) ? QUORVANT_STATUS_OK
-                                                             : layer::refuse(message, error);
+        return addPdfPage(writer, page, dpi, layer::view(words), &error)
+                   ? QUORVANT_STATUS_OK
+                   : layer::refuse(message, error);
     });
 }
 
@@ -624,6 +664,7 @@ const QuorvantOcrTable kTable = {
     osdOpenEntry,
     osdScriptEntry,
     pdfBeginEntry,
+    pdfReadEntry,
     pdfAddEntry,
     pdfEndEntry,
     freePdf,

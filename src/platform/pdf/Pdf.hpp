@@ -12,8 +12,9 @@
 
 #include "base/Path.hpp"
 #include "base/ToolError.hpp"
+#include "base/WriteFailure.hpp"
 
-// cairo's drawing context, for overlays drawn on redrawn pages.
+// cairo's drawing context, for overlays drawn over pages.
 struct _cairo;
 
 namespace quorvant {
@@ -24,12 +25,37 @@ struct PdfSize {
     double height = 0;
 };
 
+// Every open of a PDF the user gave (qpdf's and poppler's alike) first refuses a file that can't
+// be read at all, with the system's reason, so that it is not reported as a damaged PDF:
+// ToolError.invalidInput "Couldn’t read “name”: Permission denied." (a folder, a FIFO, a missing
+// file likewise).
+inline void pdfCheckReadable(const Path& file) {
+    const std::string why = readFailure(file);
+    if (!why.empty())
+        throw ToolError::invalidInput("Couldn\u2019t read \u201c" + file.filename().string() +
+                                      "\u201d: " + why + ".");
+}
+
+// Far deeper than any page tree a writer makes (eight pages a node reach billions of pages in
+// eleven levels): a tree nested deeper is read as having no pages. qpdf walks the tree by
+// recursion and would run out of stack on one nested a hundred thousand levels deep, and every
+// reader of the file must agree on its pages.
+constexpr int kPdfDeepestPageTree = 1000;
+
+// A document in which no page can be found (a page tree without pages, one nested deeper than
+// can be read, a /Pages that isn't a tree) is refused where it is opened: a tool would otherwise
+// make an empty document, folder or text of it and call that success.
+inline ToolError pdfNoPages(const Path& file) {
+    return ToolError::invalidInput("\u201c" + file.filename().string() + "\u201d has no pages.");
+}
+
 // An opened PDF, unlocked when it was locked.
 class PdfDocument {
   public:
     // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when the file is no readable
-    // PDF, and "“name” is password protected. Enter its password." when it is locked and the
-    // password (tried only when not empty) does not open it.
+    // PDF, "“name” is password protected. Enter its password." when it is locked and the
+    // password (tried only when not empty) does not open it, what pdfCheckReadable throws, and
+    // pdfNoPages when it has no page to read.
     static PdfDocument open(const Path& file, const std::string& password);
 
     int pageCount() const;
@@ -140,7 +166,8 @@ std::optional<PdfPixelSize> pdfPixelSize(PdfSize visible, double dpi);
 // the password.
 class PdfRenderer {
   public:
-    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it.
+    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it,
+    // what pdfCheckReadable throws, and pdfNoPages when poppler finds no first page.
     static PdfRenderer open(const Path& file, const std::string& password);
     ~PdfRenderer();
     PdfRenderer(PdfRenderer&&) noexcept;
@@ -166,23 +193,29 @@ class PdfRenderer {
     std::unique_ptr<Impl> impl_;
 };
 
-// Draws over one redrawn page: cairo's context, the page size, the page number (from 1) and the
-// page count. Page coordinates: origin bottom-left, y upward, points.
+// Draws over one page: cairo's context, the page size, the page number (from 1) and the page
+// count. Page coordinates: origin at the bottom-left corner of the page as a viewer shows it
+// (its crop box, turned as /Rotate asks), y upward, points.
 using PdfOverlay = std::function<void(_cairo* context, PdfSize size, int number, int count)>;
 
-// Writes every page of `source` upright at its visible size into a new file, annotation
-// appearances (filled form fields, comments) flattened into the page first, with the overlay
-// drawn over each page. Text stays text. Throws ToolError.failed "Can’t read pages." and
-// "Couldn’t write name." with `shownName`. `between` (when given) runs before each page; a
-// cancellation check may throw from it.
-void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
-               const PdfOverlay& overlay, const std::function<void()>& between = {});
+// Writes `doc` with the overlay drawn over each of its pages (only over page `onlyPage`, from 1,
+// when that is not 0) at the page's visible size, upright as a viewer shows it. The document is
+// kept as it is: its outline, named destinations, page labels, links, form fields with their
+// values and comments stay, and a protected document stays protected as it was opened (the same
+// encryption, passwords and permissions). The mark is page content under the annotations. Throws
+// ToolError.failed "Can’t read pages." and "Couldn’t write name." with `shownName`. `between`
+// (when given) runs before each page drawn; a cancellation check may throw from it. `doc` is
+// changed: it is not saved again.
+void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
+                  const PdfOverlay& overlay, int onlyPage = 0,
+                  const std::function<void()>& between = {});
 
 // Where a text stands on a page, through poppler's search, opened after PdfDocument::open has
 // accepted the file and the password.
 class PdfTextSearch {
   public:
-    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it.
+    // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it,
+    // what pdfCheckReadable throws, and pdfNoPages when poppler finds no first page.
     static PdfTextSearch open(const Path& file, const std::string& password);
     ~PdfTextSearch();
     PdfTextSearch(PdfTextSearch&&) noexcept;

@@ -610,7 +610,8 @@ void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, c
             throw cannotWrite(shownName);
         }
     }
-    pdfqpdf::write(*out, to, shownName, in.getPDFVersion());
+    // The sheets are the same document laid out anew: protected as it was.
+    pdfqpdf::write(*out, to, shownName, in.getPDFVersion(), &in);
 }
 
 namespace {

@@ -86,8 +86,9 @@ struct PdfSheet {
     PdfSize size;
     std::vector<PdfPlacement> placed;
 };
-// Writes the sheets as a new document; `between` runs before each sheet (a cancellation check
-// may throw from it). Throws ToolError.failed "Couldn’t write name." with `shownName`.
+// Writes the sheets as a new document, protected as `source` was opened (the same encryption,
+// passwords and permissions); `between` runs before each sheet (a cancellation check may throw
+// from it). Throws ToolError.failed "Couldn’t write name." with `shownName`.
 void pdfImpose(const PdfDocument& source, const std::vector<PdfSheet>& sheets, const Path& to,
                const std::string& shownName, const std::function<void()>& between);
 

@@ -1,7 +1,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <algorithm>
+#include <cmath>
 
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
@@ -88,58 +92,85 @@ std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in) {
 
 }  // namespace pdfqpdf
 
-void pdfRedraw(const PdfDocument& source, const Path& to, const std::string& shownName,
-               const PdfOverlay& overlay, const std::function<void()>& between) {
-    QPDF& in = *source.impl()->qpdf;
-    pdfqpdf::checkContentSize(in);
-    std::vector<QPDFPageObjectHelper> pages = pdfqpdf::flattenedPages(in);
-    std::shared_ptr<QPDF> out = pdfqpdf::newQpdf();
-    out->emptyPDF();
+namespace {
+
+// The matrix that takes the upright page a viewer shows (origin at the bottom-left corner of the
+// visible area, y upward) to the page's own space: the crop box's corner, and the turn /Rotate
+// asks for undone.
+std::string uprightToPage(QPDFPageObjectHelper page) {
+    QPDFObjectHandle box = page.getCropBox(false, false);
+    QPDFObjectHandle::Rectangle r(0, 0, 0, 0);
+    if (box.isRectangle()) r = box.getArrayAsRectangle();
+    const double x0 = std::min(r.llx, r.urx), y0 = std::min(r.lly, r.ury);
+    const double w = std::fabs(r.urx - r.llx), h = std::fabs(r.ury - r.lly);
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    const long long turn = ((rotate.isInteger() ? rotate.getIntValue() : 0) % 360 + 360) % 360;
+    QPDFMatrix m(1, 0, 0, 1, x0, y0);
+    if (turn == 90) m = QPDFMatrix(0, 1, -1, 0, x0 + w, y0);
+    if (turn == 180) m = QPDFMatrix(-1, 0, 0, -1, x0 + w, y0 + h);
+    if (turn == 270) m = QPDFMatrix(0, -1, 1, 0, x0, y0 + h);
+    return m.unparse();
+}
+
+}  // namespace
+
+void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
+                  const PdfOverlay& overlay, int onlyPage, const std::function<void()>& between) {
+    QPDF& q = *doc.impl()->qpdf;
+    // Resources and boxes a page inherits from the page tree become its own, so that what is
+    // added to one page reaches no other.
+    if (!doc.impl()->inheritedPushed) {
+        q.pushInheritedAttributesToPage();
+        doc.impl()->inheritedPushed = true;
+    }
     // Overlay documents stay open until the output is written: qpdf copies their streams then.
     std::vector<std::shared_ptr<PdfDocument::Impl>> overlays;
-    const int count = static_cast<int>(pages.size());
+    std::string version = q.getPDFVersion();
+    const int count = doc.pageCount();
     for (int n = 1; n <= count; ++n) {
+        if (onlyPage > 0 && n != onlyPage) continue;
         if (between) between();
         try {
-            QPDFPageObjectHelper page = pages[n - 1];
-            const PdfSize size = pdfqpdf::visibleSize(page);
-            const QPDFObjectHandle::Rectangle rect(0, 0, size.width, size.height);
-            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-            QPDFObjectHandle target = out->makeIndirectObject(QPDFObjectHandle::newDictionary());
-            target.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-            target.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(rect));
-            target.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-            target.getKey("/Resources").replaceKey("/XObject", xobjects);
-            QPDFPageObjectHelper placed(target);
+            QPDFPageObjectHelper page = doc.impl()->pages[n - 1];
+            auto drawn = std::make_shared<PdfDocument::Impl>();
+            drawn->data = overlayPage(overlay, pdfqpdf::visibleSize(page), n, count);
+            drawn->qpdf = pdfqpdf::newQpdf();
+            drawn->qpdf->processMemoryFile("overlay", drawn->data.data(), drawn->data.size());
+            auto drawnPages = QPDFPageDocumentHelper(*drawn->qpdf).getAllPages();
+            if (drawnPages.empty()) continue;
+            version = std::max(version, drawn->qpdf->getPDFVersion());
+            QPDFObjectHandle form =
+                q.copyForeignObject(drawnPages.front().getFormXObjectForPage(false));
+            overlays.push_back(std::move(drawn));
 
-            QPDFObjectHandle form = out->copyForeignObject(page.getFormXObjectForPage(true));
-            xobjects.replaceKey("/Fx0", form);
-            std::string content = placed.placeFormXObject(form, "/Fx0", rect, false, true, true);
+            // The page gets resources of its own, pages that shared them keep theirs.
+            QPDFObjectHandle object = page.getObjectHandle();
+            QPDFObjectHandle resources = object.getKey("/Resources");
+            resources = resources.isDictionary() ? resources.shallowCopy()
+                                                 : QPDFObjectHandle::newDictionary();
+            QPDFObjectHandle xobjects = resources.getKey("/XObject");
+            xobjects = xobjects.isDictionary() ? xobjects.shallowCopy()
+                                               : QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+            object.replaceKey("/Resources", resources);
+            int suffix = 0;
+            const std::string name = resources.getUniqueResourceName("/Mark", suffix);
+            xobjects.replaceKey(name, form);
 
-            if (overlay) {
-                auto drawn = std::make_shared<PdfDocument::Impl>();
-                drawn->data = overlayPage(overlay, size, n, count);
-                drawn->qpdf = pdfqpdf::newQpdf();
-                drawn->qpdf->processMemoryFile("overlay", drawn->data.data(), drawn->data.size());
-                auto overlayPages = QPDFPageDocumentHelper(*drawn->qpdf).getAllPages();
-                if (!overlayPages.empty()) {
-                    QPDFObjectHandle top =
-                        out->copyForeignObject(overlayPages.front().getFormXObjectForPage(true));
-                    xobjects.replaceKey("/Fx1", top);
-                    content.push_back('\n');
-                    content.append(placed.placeFormXObject(top, "/Fx1", rect, false, true, true));
-                }
-                overlays.push_back(std::move(drawn));
-            }
-            target.replaceKey("/Contents", out->newStream(content));
-            QPDFPageDocumentHelper(*out).addPage(placed, false);
+            // The page's own drawing is closed in a saved state, so whatever state it leaves
+            // changes nothing of the mark drawn over it.
+            page.addPageContents(q.newStream("q\n"), true);
+            page.addPageContents(
+                q.newStream("\nQ\nq " + uprightToPage(page) + " cm " + name + " Do Q\n"), false);
         } catch (const std::bad_alloc&) {
             throw;
+        } catch (const ToolError&) {
+            throw;
         } catch (const std::exception&) {
-            // A page that cannot be drawn is left out, as drawing would leave it blank.
+            throw ToolError::failed("Can\u2019t read pages.");
         }
     }
-    pdfqpdf::write(*out, to, shownName, in.getPDFVersion());
+    pdfqpdf::write(q, to, shownName, version, &q);
 }
 
 }  // namespace quorvant

@@ -24,10 +24,7 @@ PdfRenderer::PdfRenderer(PdfRenderer&&) noexcept = default;
 
 PdfRenderer PdfRenderer::open(const Path& file, const std::string& password) {
     auto impl = std::make_unique<Impl>();
-    impl->doc = popplershared::load(file, password);
-    if (!impl->doc || impl->doc->is_locked())
-        throw ToolError::invalidInput("Can\u2019t open \u201c" + file.filename().string() +
-                                      "\u201d as a PDF.");
+    impl->doc = popplershared::open(file, password);
     return PdfRenderer(std::move(impl));
 }
 

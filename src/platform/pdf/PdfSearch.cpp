@@ -29,6 +29,7 @@ PdfTextSearch PdfTextSearch::open(const Path& file, const std::string& password)
     // One error callback serves both of poppler's interfaces.
     popplershared::start();
     glibquiet::silence();
+    pdfCheckReadable(file);
     auto impl = std::make_unique<Impl>();
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, &error);
@@ -40,6 +41,11 @@ PdfTextSearch PdfTextSearch::open(const Path& file, const std::string& password)
     if (!impl->doc)
         throw ToolError::invalidInput("Can\u2019t open \u201c" + file.filename().string() +
                                       "\u201d as a PDF.");
+    PopplerPage* first = poppler_document_get_n_pages(impl->doc) > 0
+                             ? poppler_document_get_page(impl->doc, 0)
+                             : nullptr;
+    if (!first) throw pdfNoPages(file);
+    g_object_unref(first);
     return PdfTextSearch(std::move(impl));
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/ResultLimit.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextRunStop.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
@@ -179,43 +180,65 @@ class ColumnProfile {
     std::vector<std::uint32_t> slots_;  // 1 + an entry's place, 0 for a free slot
 };
 
+// Fields one after another in one buffer, each found by where it ends: four bytes a field beside
+// its text, for a header or a few rows of a million fields.
+class FieldList {
+  public:
+    // Throws when the fields would pass what four bytes can tell (far past any text given).
+    void add(std::string_view field) {
+        if (field.size() > UINT32_MAX - bytes_.size())
+            throw ToolError::invalidInput("The table is too large to profile.");
+        bytes_.append(field);
+        ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t k) const {
+        const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
+        return std::string_view(bytes_).substr(begin, ends_[k] - begin);
+    }
+    std::size_t bytes() const { return bytes_.size() + ends_.size() * sizeof(std::uint32_t); }
+    void clear() {
+        std::string().swap(bytes_);
+        std::vector<std::uint32_t>().swap(ends_);
+    }
+
+  private:
+    std::string bytes_;
+    std::vector<std::uint32_t> ends_;
+};
+
 // The rows of a wide table, held while they are few: each column is then profiled on its own,
 // one after another, so that no column's profile waits beside a million others.
 class HeldRows {
   public:
     void add(const CSV::Fields& row) {
-        starts_.push_back(ends_.size());
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            bytes_.append(row[k]);
-            ends_.push_back(bytes_.size());
-        }
+        starts_.push_back(fields_.size());
+        for (std::size_t k = 0; k < row.size(); ++k) fields_.add(row[k]);
     }
-    std::size_t bytes() const { return bytes_.size() + ends_.size() * sizeof(std::size_t); }
+    std::size_t bytes() const { return fields_.bytes() + starts_.size() * sizeof(std::size_t); }
     std::size_t rows() const { return starts_.size(); }
     // The row's field k, empty where the row is shorter.
     std::string_view cell(std::size_t row, std::size_t k) const {
         const std::size_t first = starts_[row];
-        const std::size_t end = row + 1 < starts_.size() ? starts_[row + 1] : ends_.size();
-        if (first + k >= end) return {};
-        const std::size_t begin = first + k == 0 ? 0 : ends_[first + k - 1];
-        return std::string_view(bytes_).substr(begin, ends_[first + k] - begin);
+        const std::size_t end = row + 1 < starts_.size() ? starts_[row + 1] : fields_.size();
+        return first + k < end ? fields_[first + k] : std::string_view();
     }
     void clear() {
-        std::string().swap(bytes_);
-        std::vector<std::size_t>().swap(ends_);
+        fields_.clear();
         std::vector<std::size_t>().swap(starts_);
     }
 
   private:
-    std::string bytes_;
-    std::vector<std::size_t> ends_;    // where each field ends in bytes_
-    std::vector<std::size_t> starts_;  // each row's first field in ends_
+    FieldList fields_;
+    std::vector<std::size_t> starts_;  // each row's first field in fields_
 };
 
 // Read a row at a time: the table itself is never held, only what each column's line needs, or
 // the first rows of a table of many columns, which take less than a profile for each column.
-std::string profile(std::string_view text, char delimiter) {
-    CSV::Fields header;
+// With a sink, the result is passed on as it is made: a line for each of a million columns is
+// several times the table's size.
+std::string profile(std::string_view text, char delimiter, TextSink* sink) {
+    FieldList header;
     bool first = true;
     HeldRows held;
     // Rows are held while they take less than a profile for each column would (a few hundred
@@ -231,7 +254,7 @@ std::string profile(std::string_view text, char delimiter) {
     CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields& row) {
         if (first) {
             first = false;
-            for (std::size_t k = 0; k < row.size(); ++k) header.push(row[k]);
+            for (std::size_t k = 0; k < row.size(); ++k) header.add(row[k]);
             return;
         }
         uneven += row.size() != header.size();
@@ -271,20 +294,24 @@ std::string profile(std::string_view text, char delimiter) {
         for (std::size_t r = 0; r < held.rows(); ++r) column.add(held.cell(r, k), r, scratch);
         return column.line(rows);
     };
-    // Measured first, so that the result is written once into room of its exact size: grown a
-    // doubling at a time, a result far larger than the table would take half as much again.
-    std::size_t size = head.size();
-    for (std::size_t k = 0; k < header.size(); ++k) size += 2 + header[k].size() + line(k).size();
-    std::string out;
-    out.reserve(size);
-    out += head;
-    for (std::size_t k = 0; k < header.size(); ++k) {
-        out += '\n';
-        out += header[k];
-        out += '\n';
-        out += line(k);
+    // Held whole, it is measured first, so that it is written once into room of its exact size:
+    // grown a doubling at a time, a result far larger than the table would take half as much
+    // again.
+    textrun::ResultWriter out(sink);
+    if (!sink) {
+        std::size_t size = head.size();
+        for (std::size_t k = 0; k < header.size(); ++k)
+            size += 2 + header[k].size() + line(k).size();
+        out.reserve(size);
     }
-    return out;
+    out.append(head);
+    for (std::size_t k = 0; k < header.size(); ++k) {
+        out.push_back('\n');
+        out.append(header[k]);
+        out.push_back('\n');
+        out.append(line(k));
+    }
+    return std::move(out).finish();
 }
 
 }  // namespace
@@ -422,7 +449,7 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
                          const Params& params) const {
     const char delimiter = CSV::sniffDelimiter(text);
     if (mode == "dedupe") return dedupe(text, delimiter);
-    if (mode == "profile") return profile(text, delimiter);
+    if (mode == "profile") return profile(text, delimiter, textrun::resultSinkFor(*this));
     const Table rows = CSV::parse(text, delimiter);
     if (rows.empty()) return {};
     const Row& header = rows.front();

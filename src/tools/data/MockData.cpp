@@ -163,7 +163,7 @@ std::string sqlText(const Value& v) {
 MockData::MockData() : TextTool(makeDeclaration(), false) {}
 
 std::string MockData::run(const std::string&, const std::string& mode, const Params& params) const {
-    if (mode != "json" && mode != "csv" && mode != "sql") throw ToolError::unknownMode(mode);
+    if (!hasMode(mode)) throw ToolError::unknownMode(mode);
     const std::int64_t n = clampedInteger(params, "rows");
     std::vector<std::array<Value, 11>> records;
     records.reserve(static_cast<std::size_t>(n));

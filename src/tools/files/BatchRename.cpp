@@ -80,7 +80,9 @@ bool itemExists(const Path& p) {
 
 std::string renamePreview(std::string_view mode, const Params& p) {
     using namespace preview;
-    long long digits = std::clamp<long long>(p.integer("pad"), 1, 8);
+    // The digits within their declared range.
+    static const BatchRename tool;
+    const long long digits = tool.clampedInteger(p, "pad");
     std::string name = p["pattern"];
     name = replaceAll(name, "{name}", "IMG_2041");
     name = replaceAll(name, "{n}", guidenum::zeroPadded(p.integer("start"), digits));

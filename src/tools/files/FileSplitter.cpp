@@ -152,10 +152,6 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
     const std::string name = files::displayName(source);
     // An empty file has no parts, and leaves nothing behind, hidden or not.
     if (!hasData(in.get(), 0, source)) return ToolResult::makeFiles({});
-    // A part name already taken fails the run before anything is copied.
-    if (files::itemStatus(folder / FileSplitter::partName(name, 1)).exists)
-        files::fail("write", folder / FileSplitter::partName(name, 1), EEXIST);
-
     // The parts are written in a hidden folder and given their names together once all are
     // complete: a run that is stopped or killed part-way never leaves a short set of parts that
     // would join into a damaged file.
@@ -179,18 +175,22 @@ ToolResult split(const std::vector<Path>& inputs, const Params& params, const Pa
             std::min(static_cast<double>(k) * static_cast<double>(partSize) / total, 1.0));
     }
     context.checkCancelled();
-    Written published;
-    for (const std::string& partName : names) {
-        const Path destination = folder / partName;
-        OutputNaming::publish(staging.path() / partName, destination,
-                              [&](const OutputNaming::Take& take) {
-                                  if (!take(destination)) files::fail("write", destination, EEXIST);
-                                  return destination;
-                              });
-        published.paths.push_back(destination);
-    }
-    published.keep = true;
-    return ToolResult::makeFiles(published.paths);
+    // The parts take their names together, under the first name whose every part is free ("name",
+    // then "stem 2.ext", …), as any other output moves on to the next free name.
+    const Path stem = Path(name).stem();
+    const std::string extension = Path(name).extension().string();
+    std::vector<Path> staged;
+    for (const std::string& partName : names) staged.push_back(staging.path() / partName);
+    const std::vector<Path> published =
+        OutputNaming::publishSet(staged, [&](unsigned long counter) {
+            const std::string base =
+                counter < 2 ? name : stem.string() + " " + std::to_string(counter) + extension;
+            std::vector<Path> set;
+            for (std::size_t k = 1; k <= names.size(); ++k)
+                set.push_back(folder / FileSplitter::partName(base, k));
+            return set;
+        });
+    return ToolResult::makeFiles(published);
 }
 
 ToolResult joinParts(const std::vector<Path>& inputs, const Path& folder,

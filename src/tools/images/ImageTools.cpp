@@ -50,6 +50,14 @@ std::vector<ToolMode> writableModes(bool (*chosen)(const ImageFormat&)) {
     return kept;
 }
 
+// What the converter says of each format it offers, from the table.
+std::vector<ModeText> formatHints() {
+    std::vector<ModeText> hints;
+    for (const ImageFormat& f : imgformats::all())
+        if (!f.choice.empty() && !f.hint.empty()) hints.push_back({f.choice, f.hint});
+    return hints;
+}
+
 }  // namespace
 
 std::set<std::string> ImageFormats::writableTypes() {
@@ -90,30 +98,19 @@ std::string imgconvertPreview(std::string_view mode, const Params&) {
 }  // namespace
 
 ImageConvert::ImageConvert()
-    : ImageFileTool(
-          {.id = ImageConvert::kId,
-           .title = "Convert images",
-           .symbol = "arrow.triangle.2.circlepath",
-           .category = ToolCategory::images,
-           .summary = "PNG, JPEG, HEIC, WebP, TIFF, GIF, BMP and more. One file or "
-                      "hundreds.",
-           .keywords = {"heic to jpg", "png to jpg", "webp", "format", "batch convert",
-                        "image converter"},
-           .inputKind = imageFiles(),
-           .hints = {{"png", "Lossless. Best for screenshots, logos and anything with text."},
-                     {"jpg", "Lossy and universal. Best for photos."},
-                     {"heic",
-                      "About half the size of JPEG at the same quality. Apple devices open it "
-                      "everywhere."},
-                     {"webp", "Small files for websites. Supports transparency."},
-                     {"tiff", "Lossless and large. For print and archiving."},
-                     {"gif", "256 colors max. Use only for simple graphics."},
-                     {"bmp", "Uncompressed. Only for old software that needs it."},
-                     {"jp2", "JPEG 2000. Used in some archives and medical imaging."},
-                     {"ico", "Windows and favicon icon. Use Icon maker for a full favicon set."}},
-           .preview = imgconvertPreview,
-           .previewsResult = true,
-           .warnsWhenLarger = true}) {}
+    : ImageFileTool({.id = ImageConvert::kId,
+                     .title = "Convert images",
+                     .symbol = "arrow.triangle.2.circlepath",
+                     .category = ToolCategory::images,
+                     .summary = "PNG, JPEG, HEIC, WebP, TIFF, GIF, BMP and more. One file or "
+                                "hundreds.",
+                     .keywords = {"heic to jpg", "png to jpg", "webp", "format", "batch convert",
+                                  "image converter"},
+                     .inputKind = imageFiles(),
+                     .hints = formatHints(),
+                     .preview = imgconvertPreview,
+                     .previewsResult = true,
+                     .warnsWhenLarger = true}) {}
 
 std::vector<ToolMode> ImageConvert::modes() const {
     return writableModes([](const ImageFormat&) { return true; });

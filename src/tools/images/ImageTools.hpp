@@ -96,8 +96,8 @@ class ImageFilters : public ImageFileTool {
     ImageFilters();
     // The image with the mode's look, the same size; reads the parameters as given (no defaults
     // merged). Throws ToolError.unknownMode for a mode that is not one it declares, and
-    // ToolError.invalidInput for an amount outside 0–100 in the modes that use it. Part of the
-    // image module's work.
+    // ToolError.invalidInput for an amount outside its declared range in the modes it is declared
+    // for. Part of the image module's work.
     static Image apply(const std::string& mode, const Image& image, const Params& params);
 };
 

@@ -4,8 +4,8 @@
 
 namespace quorvant::entities {
 
-Found find(const std::vector<apertium::Unit>& units) {
-    return names::group(names::find(units));
+Found find(const std::vector<apertium::Unit>& units, const std::string& language) {
+    return names::group(names::find(units, language));
 }
 
 std::string report(const Found& found, const std::vector<std::string>& links) {

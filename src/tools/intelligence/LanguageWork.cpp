@@ -65,21 +65,22 @@ std::vector<languagereport::Word> analysedWords(const std::string& text) {
     return words;
 }
 
-// The names in an English or Spanish text, with its links and phone numbers.
+// The names in a text in a language they are found in, with its links and phone numbers.
 std::string entityReport(const std::string& text) {
     const std::string code = language::dominant(text).value_or("en");
     const std::optional<language::Analyser> analyser =
-        code == "en" || code == "es" ? language::analyser(code) : std::nullopt;
+        names::readsNamesOf(code) ? language::analyser(code) : std::nullopt;
     const auto tagged = analyser
                             ? names::taggedSegments(names::segments(text), *analyser, runApertium)
                             : std::nullopt;
     if (!tagged)
         throw ToolError::unavailable(
-            "Names, places and organizations are found in English and Spanish only.");
+            "Names, places and organizations are found in English, Spanish, Russian and "
+            "Ukrainian only.");
     std::vector<apertium::Unit> units;
     for (const auto& t : *tagged) units.insert(units.end(), t.begin(), t.end());
     return entities::report(
-        entities::find(units),
+        entities::find(units, code),
         Extractor::detect(text, DetectorType::link | DetectorType::phoneNumber));
 }
 

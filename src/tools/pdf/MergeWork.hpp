@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/tool/ToolValues.hpp"
 #include "platform/filetypes/FileType.hpp"
@@ -16,8 +17,9 @@ inline bool isPdfByName(const Path& file) {
     return FileType::forPath(file).conformsTo(FileType::pdf());
 }
 
-// An image file as the bytes of a one-page PDF, one point per pixel.
-using ImagePage = std::function<std::string(const Path&)>;
+// An image file as the bytes of one-page PDFs, one point per pixel: one for each page of a
+// multi-page scan, else one.
+using ImagePage = std::function<std::vector<std::string>(const Path&)>;
 
 // Every input's pages in order, with a bookmark per file unless "bookmarks" is "0", written as
 // "<first input>-merged.pdf". Files that are not PDFs go through `imagePage`; without one, every

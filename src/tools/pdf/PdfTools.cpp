@@ -7,6 +7,7 @@
 #include "core/guide/ParamTune.hpp"
 #include "core/module/ToolModules.hpp"
 #include "tools/pdf/MergeWork.hpp"
+#include "tools/pdf/PageFormats.hpp"
 
 namespace quorvant {
 
@@ -178,6 +179,14 @@ PDFPages::PDFPages()
 
 namespace {
 
+// The formats the table offers for PDF pages, each under its choice and title.
+std::vector<ToolMode> pageModes() {
+    std::vector<ToolMode> modes;
+    for (const ImageFormat& f : imgformats::all())
+        if (f.pdfPages) modes.push_back({f.choice, f.title});
+    return modes;
+}
+
 std::string pdf2imgPreview(std::string_view mode, const Params& p) {
     using namespace preview;
     return "slides.pdf (12 pages) → slides-pages/ (12 " + upper(mode) + " files at " +
@@ -195,7 +204,7 @@ PDFToImages::PDFToImages()
                               "embedded images.",
                    .keywords = {"pdf to png", "pdf to jpg", "render", "export pages",
                                 "extract images", "thumbnail"},
-                   .modes = {{"png", "PNG"}, {"jpg", "JPEG"}, {"heic", "HEIC"}, {"tiff", "TIFF"}},
+                   .modes = pageModes(),
                    .parameters = {P::number("dpi", "DPI", 150, 36, 1200, 1),
                                   P::text("pages", "Pages", "all", "all, 1-3, 5"), password()},
                    .inputKind = pdfType(),
@@ -209,7 +218,8 @@ Path PDFToImages::process(const Path& file, const std::string& mode, const Param
                           const ToolContext& context) const {
     // PNG and JPEG pages come from the page renderer's own module, which loads a fraction of the
     // PDF family's libraries; the other types need the image layer.
-    const bool light = mode == "png" || mode == "jpg" || mode == "jpeg";
+    const ImageFormat* written = pdfwork::pageFormat(mode);
+    const bool light = written && pdfwork::drawnByRenderer(*written);
     return processInModule(light ? kPdfrenderModule : kPdfModule, id(), file, mode, params,
                            context);
 }

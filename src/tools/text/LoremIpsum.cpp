@@ -103,8 +103,7 @@ LoremIpsum::LoremIpsum() : TextTool(loremDeclaration(), false) {}
 
 std::string LoremIpsum::run(const std::string&, const std::string& mode,
                             const Params& params) const {
-    if (mode != "paragraphs" && mode != "sentences" && mode != "words")
-        throw ToolError::unknownMode(mode);
+    if (!hasMode(mode)) throw ToolError::unknownMode(mode);
     const auto count = static_cast<std::size_t>(clampedInteger(params, "count"));
     const bool classic = params.flag("classic");
     try {

@@ -9,6 +9,7 @@
 
 #include "base/ResultLimit.hpp"
 #include "base/Utf8.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextRunStop.hpp"
 #include "core/tool/ToolValues.hpp"
 #include "core/util/Whitespace.hpp"
@@ -58,11 +59,10 @@ bool isPatternSpace(char32_t c) {
     return c != 0x0B && c != 0x85 && unicode::isWhiteSpace(c);
 }
 
-// Calls f(index) for every "\x01<index>\x01" marker and copies everything else.
-template <typename F>
-std::string expandMarkers(std::string_view s, const std::vector<std::string>& spans, F f) {
-    std::string out;
-    out.reserve(s.size());
+// Calls f(index) for every "\x01<index>\x01" marker and copies everything else, into `out`
+// (a string, or a result passed on as it is made).
+template <typename Out, typename Spans, typename F>
+void expandMarkersInto(Out& out, std::string_view s, const Spans& spans, F f) {
     textrun::Pace pace(1 << 16);
     std::size_t i = 0;
     while (i < s.size()) {
@@ -82,14 +82,43 @@ std::string expandMarkers(std::string_view s, const std::vector<std::string>& sp
                 continue;
             }
         }
-        out.push_back(s[i]);
-        ++i;
+        // The run up to the next marker at once.
+        const std::size_t next = std::min(s.find('\x01', i + 1), s.size());
+        out.append(s.substr(i, next - i));
+        i = next;
     }
+}
+
+template <typename Spans, typename F>
+std::string expandMarkers(std::string_view s, const Spans& spans, F f) {
+    std::string out;
+    out.reserve(s.size());
+    expandMarkersInto(out, s, spans, f);
     return out;
 }
 
+// Code span contents, unescaped, one after another in one buffer: a paragraph of a million spans
+// holds them without a string each.
+class SpanTexts {
+  public:
+    void push_back(std::string_view text) {
+        bytes_.append(text);
+        ends_.push_back(bytes_.size());
+    }
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
+
+  private:
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+};
+
 struct InlineState {
-    std::vector<std::string> spans;  // code span contents, unescaped
+    SpanTexts spans;
 
     // An attribute value: a code span inside it stands for what was written, and a quotation
     // mark cannot end the value early.
@@ -126,7 +155,7 @@ bool isScriptAddress(std::string_view value, bool imageSource) {
 // patterns "!\[([^\]]*)\]\(([^)\s]+)\)" and "\[([^\]]+)\]\(([^)\s]+)\)", but the next "]" and
 // the end of each target are each found once, so long runs of brackets stay linear.
 template <typename Make>
-std::string replaceBracketed(const std::string& s, bool image, Make make) {
+std::string replaceBracketed(std::string s, bool image, Make make) {
     std::string out;
     std::size_t copied = 0;
     std::size_t i = 0;
@@ -167,6 +196,8 @@ std::string replaceBracketed(const std::string& s, bool image, Make make) {
             i = open + 1;
             continue;
         }
+        // Room for what the replacements add, so that a long text is not copied as it grows.
+        if (copied == 0) out.reserve(s.size() + s.size() / 4);
         out.append(s, copied, open - copied);
         out.append(make(std::string_view(s).substr(textStart, close - textStart),
                         std::string_view(s).substr(target, stop - target)));
@@ -320,8 +351,10 @@ void forEachCodeSpan(std::string_view s, F f) {
     }
 }
 
-// `text` added to `out` with &, < and > written as HTML's entities.
-void escapeInto(std::string& out, std::string_view text) {
+// `text` added to `out` (a string, or a result passed on as it is made) with &, < and > written
+// as HTML's entities.
+template <typename Out>
+void escapeInto(Out& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
             case '&':
@@ -340,7 +373,8 @@ void escapeInto(std::string& out, std::string_view text) {
 }
 
 // Markdown::escape of the text added to `out`, a piece at a time so that a stop is seen.
-void appendEscaped(std::string& out, std::string_view text) {
+template <typename Out>
+void appendEscaped(Out& out, std::string_view text) {
     constexpr std::size_t kPiece = 1 << 20;
     for (std::size_t at = 0; at < text.size(); at += kPiece) {
         textrun::checkStopped();
@@ -369,10 +403,11 @@ std::string Markdown::escape(std::string_view text) {
 
 namespace {
 
-// Inline HTML of a text read where it is; a copy the caller `owned` is let go once read, so that a
-// long paragraph is not held once more while the passes copy it. Each pass reads the text once and
-// copies it only when it changes something; a stopped run ends within any of them.
-std::string inlineHtmlOf(std::string_view input, std::string* owned = nullptr) {
+// Inline HTML of a text read where it is, but for its code spans, which stand as markers in
+// `state.spans`'s order until they are written out. A copy the caller `owned` is let go once
+// read, so that a long paragraph is not held once more while the passes copy it. Each pass reads
+// the text once and copies it only when it changes something; a stopped run ends within any.
+std::string inlinePasses(std::string_view input, InlineState& state, std::string* owned) {
     static constexpr std::string_view tags[6] = {"<strong>", "</strong>", "<em>",
                                                  "</em>",    "<del>",     "</del>"};
     // Read where it is, unless it holds NUL or U+0001.
@@ -382,7 +417,6 @@ std::string inlineHtmlOf(std::string_view input, std::string* owned = nullptr) {
         cleaned = withoutDelimiters(std::string(input));
         text = cleaned;
     }
-    InlineState state;
     std::string s;
     s.reserve(text.size() + text.size() / 8);
     std::size_t pos = 0;
@@ -391,7 +425,7 @@ std::string inlineHtmlOf(std::string_view input, std::string* owned = nullptr) {
         s.push_back('\x01');
         s.append(std::to_string(state.spans.size()));
         s.push_back('\x01');
-        state.spans.emplace_back(text.substr(begin + 1, end - begin - 2));
+        state.spans.push_back(text.substr(begin + 1, end - begin - 2));
         pos = end;
     });
     appendEscaped(s, std::string_view(text).substr(pos));
@@ -400,23 +434,38 @@ std::string inlineHtmlOf(std::string_view input, std::string* owned = nullptr) {
     if (owned) std::string().swap(*owned);
 
     textrun::checkStopped();
-    s = replaceBracketed(s, true, [&](std::string_view alt, std::string_view src) {
+    s = replaceBracketed(std::move(s), true, [&](std::string_view alt, std::string_view src) {
         if (isScriptAddress(src, true)) return std::string(alt);
         return "<img src=\"" + state.attribute(src) + "\" alt=\"" + state.attribute(alt) + "\">";
     });
     textrun::checkStopped();
-    s = replaceBracketed(s, false, [&](std::string_view label, std::string_view href) {
+    s = replaceBracketed(std::move(s), false, [&](std::string_view label, std::string_view href) {
         if (isScriptAddress(href, false)) return std::string(label);
         return "<a href=\"" + state.attribute(href) + "\">" + std::string(label) + "</a>";
     });
     textrun::checkStopped();
     replaceEmphasis(s, tags);
     textrun::checkStopped();
+    return s;
+}
 
+std::string codeOf(const InlineState& state, std::size_t i) {
+    return "<code>" + Markdown::escape(state.spans[i]) + "</code>";
+}
+
+std::string inlineHtmlOf(std::string_view input, std::string* owned = nullptr) {
+    InlineState state;
+    std::string s = inlinePasses(input, state, owned);
     if (state.spans.empty()) return s;
-    return expandMarkers(s, state.spans, [&](std::size_t i) {
-        return "<code>" + Markdown::escape(state.spans[i]) + "</code>";
-    });
+    return expandMarkers(s, state.spans, [&](std::size_t i) { return codeOf(state, i); });
+}
+
+// The same written into `out` as the last pass goes, never held whole once more.
+void inlineHtmlInto(textrun::ResultWriter& out, std::string_view input,
+                    std::string* owned = nullptr) {
+    InlineState state;
+    const std::string s = inlinePasses(input, state, owned);
+    expandMarkersInto(out, s, state.spans, [&](std::size_t i) { return codeOf(state, i); });
 }
 
 }  // namespace
@@ -460,10 +509,11 @@ std::string Markdown::inlineText(std::string_view input) {
     });
     appendText(std::string_view(text).substr(pos));
     std::string().swap(text);
-    s = replaceBracketed(s, true,
+    s = replaceBracketed(std::move(s), true,
                          [](std::string_view alt, std::string_view) { return std::string(alt); });
-    s = replaceBracketed(
-        s, false, [](std::string_view label, std::string_view) { return std::string(label); });
+    s = replaceBracketed(std::move(s), false, [](std::string_view label, std::string_view) {
+        return std::string(label);
+    });
     // Without a "<" the pattern finds nothing, and a well-formed text stays as it is.
     if (s.find('<') != std::string::npos || !utf8::isValid(s)) replacePattern(s, autolink, "$1");
     replaceEmphasis(s, none);
@@ -472,6 +522,12 @@ std::string Markdown::inlineText(std::string_view input) {
 }
 
 std::string Markdown::html(std::string_view markdown) {
+    textrun::ResultWriter out(nullptr);
+    writeHtml(markdown, out);
+    return std::move(out).finish();
+}
+
+void Markdown::writeHtml(std::string_view markdown, textrun::ResultWriter& out) {
     static const regex::Regex headingPattern(R"(^#{1,6}\s)");
     static const regex::Regex rulePattern(R"(^(-{3,}|\*{3,}|_{3,})$)");
     static const regex::Regex listPattern(R"(^([-*+]|\d+[.)])\s+)");
@@ -479,7 +535,16 @@ std::string Markdown::html(std::string_view markdown) {
     regex::Regex::Searcher rule(rulePattern);
     regex::Regex::Searcher listItem(listPattern);
 
-    std::vector<std::string> blocks;
+    // Blocks are written as they end, one line feed between two.
+    bool anyBlock = false;
+    auto open = [&] {
+        if (anyBlock) out.push_back('\n');
+        anyBlock = true;
+    };
+    auto emit = [&](std::string_view block) {
+        open();
+        out.append(block);
+    };
     // Lines are kept where they are in the text until their block is written.
     std::vector<std::string_view> para;
     std::vector<std::string_view> code;
@@ -490,31 +555,30 @@ std::string Markdown::html(std::string_view markdown) {
         if (para.empty()) return;
         // One line is read where it is; the joined text of several is let go as the paragraph
         // is rendered: a long one would otherwise be held twice more while every pass copies it.
-        std::string html;
+        open();
+        out.append("<p>");
         if (para.size() == 1) {
-            html = inlineHtmlOf(para.front());
+            inlineHtmlInto(out, para.front());
         } else {
             std::string text = joined(para, " ");
-            html = inlineHtmlOf(text, &text);
+            inlineHtmlInto(out, text, &text);
         }
         para.clear();
-        html.insert(0, "<p>");
-        html.append("</p>");
-        blocks.push_back(std::move(html));
+        out.append("</p>");
     };
     auto closeList = [&] {
         if (openList.empty()) return;
-        blocks.push_back("</" + openList + ">");
+        emit("</" + openList + ">");
         openList.clear();
     };
     auto appendCode = [&] {
-        std::string html = "<pre><code>";
+        open();
+        out.append("<pre><code>");
         for (std::size_t i = 0; i < code.size(); ++i) {
-            if (i) html.push_back('\n');
-            appendEscaped(html, code[i]);
+            if (i) out.push_back('\n');
+            appendEscaped(out, code[i]);
         }
-        html.append("</code></pre>");
-        blocks.push_back(std::move(html));
+        out.append("</code></pre>");
         code.clear();
     };
     // Only lines that begin with one of the markers' first characters can match; the rest are
@@ -568,22 +632,21 @@ std::string Markdown::html(std::string_view markdown) {
                 std::size_t level = 0;
                 while (level < t.size() && t[level] == '#') ++level;
                 std::string content = inlineHtml(t.substr(m->groups[0].end));
-                blocks.push_back("<h" + std::to_string(level) + ">" + content + "</h" +
-                                 std::to_string(level) + ">");
+                emit("<h" + std::to_string(level) + ">" + content + "</h" + std::to_string(level) +
+                     ">");
                 continue;
             }
         }
         if (mayMatch(t, "-*_") && search(rule, t)) {
             flushPara();
             closeList();
-            blocks.emplace_back("<hr>");
+            emit("<hr>");
             continue;
         }
         if (t.front() == '>') {
             flushPara();
             closeList();
-            blocks.push_back("<blockquote>" + inlineHtml(whitespace::trim(t.substr(1))) +
-                             "</blockquote>");
+            emit("<blockquote>" + inlineHtml(whitespace::trim(t.substr(1))) + "</blockquote>");
             continue;
         }
         if (mayMatch(t, "-*+0")) {
@@ -593,7 +656,7 @@ std::string Markdown::html(std::string_view markdown) {
                 std::string kind = (marker == "-" || marker == "*" || marker == "+") ? "ul" : "ol";
                 if (openList != kind) {
                     closeList();
-                    blocks.push_back("<" + kind + ">");
+                    emit("<" + kind + ">");
                     openList = kind;
                 }
                 std::string_view item = t.substr(m->groups[0].end);
@@ -606,7 +669,7 @@ std::string Markdown::html(std::string_view markdown) {
                     box = "<input type=\"checkbox\" checked disabled> ";
                     item.remove_prefix(4);
                 }
-                blocks.push_back("<li>" + box + inlineHtml(item) + "</li>");
+                emit("<li>" + box + inlineHtml(item) + "</li>");
                 continue;
             }
         }
@@ -616,8 +679,6 @@ std::string Markdown::html(std::string_view markdown) {
     if (inCode) appendCode();
     flushPara();
     closeList();
-    if (blocks.size() == 1) return std::move(blocks.front());
-    return joined(blocks, "\n");
 }
 
 }  // namespace quorvant

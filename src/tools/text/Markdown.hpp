@@ -7,9 +7,15 @@
 
 namespace quorvant {
 
+namespace textrun {
+class ResultWriter;
+}
+
 struct Markdown {
     // The HTML fragment of a whole document, its blocks separated by one line feed.
     static std::string html(std::string_view markdown);
+    // The same written into `out` block by block, as each ends.
+    static void writeHtml(std::string_view markdown, textrun::ResultWriter& out);
     // The HTML of one block's text: escaping, code spans, images, links, strong, emphasis and
     // struck-through text.
     static std::string inlineHtml(std::string_view text);

@@ -1,6 +1,7 @@
 // The Markdown tool's five conversions over the shared renderer, extractor and slug tool.
 #include "tools/text/MarkdownTool.hpp"
 
+#include "core/tool/ResultWriter.hpp"
 #include "core/util/Whitespace.hpp"
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -102,7 +103,13 @@ MarkdownTool::MarkdownTool() : TextTool(markdownDeclaration()) {}
 
 std::string MarkdownTool::run(const std::string& text, const std::string& mode,
                               const Params&) const {
-    if (mode == "toHTML") return Markdown::html(text);
+    if (mode == "toHTML") {
+        // Passed on as it is made where the front end takes it so: HTML is longer than its
+        // Markdown, and a large document's would otherwise be held whole beside it.
+        textrun::ResultWriter out(textrun::resultSinkFor(*this));
+        Markdown::writeHtml(text, out);
+        return std::move(out).finish();
+    }
     if (mode == "stripHTML") return stripHTML(text);
     if (mode == "toc") return tableOfContents(text);
     if (mode == "links") {

@@ -1,6 +1,7 @@
 // Redaction: finders in a fixed order, findings merged into disjoint ranges (the earlier
 // finding keeps its label), then replaced from the last to the first. Names come from the
-// language layer's finder over the installed Apertium analysers, run as programs of their own.
+// language layer's finder over the installed Apertium analysers, run as programs of their own, and
+// the place names GeoNames gives.
 #include "tools/text/Redactor.hpp"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestStreams.hpp"
 #include "tools/data/CSVTool.hpp"
 
 using namespace quorvant;
@@ -220,6 +221,31 @@ TEST(CSVToolTest, ReportsErrors) {
 
 TEST(CSVToolTest, KeepsRowsAfterAStrayQuote) {
     EXPECT_EQ(run("h1,h2\n\"x,y\n1,2", "trim"), "h1,h2\n\"x,y\n1,2\"");
+}
+
+// The profile of a table of very many columns is passed on as it is made where the front end
+// takes it so, and reads exactly as the whole profile.
+TEST(CSVToolTest, AWideProfilePassedOnReadsTheSame) {
+    constexpr int kColumns = 60000;
+    std::string expected = "2 rows × 60000 columns · delimiter “,”\n";
+    std::string names, first, second;
+    for (int k = 0; k < kColumns; ++k) {
+        const std::string sep = k ? "," : "";
+        const int v = k % 100;
+        names += sep + "c" + std::to_string(k);
+        first += sep + std::to_string(v);
+        second += sep + (k % 2 ? "x" : std::to_string(v + 2));
+        expected += "\nc" + std::to_string(k) + "\n  filled 2/2 · unique 2 · ";
+        expected += k % 2 ? "text · most common “" + std::to_string(v) + "” ×1"
+                          : "number · min " + std::to_string(v) + " · max " +
+                                std::to_string(v + 2) + " · mean " + std::to_string(v + 1) +
+                                " · median " + std::to_string(v + 1);
+    }
+    const std::string table = names + "\n" + first + "\n" + second + "\n";
+    int passed = 0;
+    EXPECT_EQ(test::passedOn(CSVTool(), table, "profile", passed), expected);
+    EXPECT_GE(passed, 2);
+    EXPECT_EQ(run(table, "profile"), expected);
 }
 
 }  // namespace

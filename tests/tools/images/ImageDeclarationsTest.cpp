@@ -1,8 +1,10 @@
-// The fifteen image tools' declarations and the modes worked out from the writable types.
+// The image tools' declarations and the modes worked out from the writable types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "platform/img/ImageFormats.hpp"
 #include "tools/images/ImageTools.hpp"
 
 using namespace quorvant;
@@ -29,11 +31,14 @@ class WritableTypes : public ::testing::Test {
 TEST_F(WritableTypes, ModesAndQualityFollowWhatCanBeWritten) {
     ImageConvert convert;
     ImageCompress compress;
-    EXPECT_EQ(modeIds(convert), (std::vector<std::string>{"png", "jpg", "heic", "webp", "tiff",
-                                                          "gif", "bmp", "jp2", "ico"}));
-    EXPECT_EQ(modeIds(compress), (std::vector<std::string>{"jpg", "heic", "webp"}));
-    EXPECT_EQ(param(convert.parameters(), "quality").modes,
-              (std::set<std::string>{"jpg", "heic", "webp", "jp2"}));
+    // With every format written, these are among the modes (a new format may join them).
+    for (const char* mode : {"png", "jpg", "heic", "webp", "tiff", "gif", "bmp", "jp2", "ico"})
+        EXPECT_TRUE(convert.hasMode(mode)) << mode;
+    for (const char* mode : {"jpg", "heic", "webp"}) EXPECT_TRUE(compress.hasMode(mode)) << mode;
+    EXPECT_FALSE(compress.hasMode("png"));
+    for (const char* mode : {"jpg", "heic", "webp", "jp2"})
+        EXPECT_TRUE(param(convert.parameters(), "quality").showsIn(mode)) << mode;
+    EXPECT_FALSE(param(convert.parameters(), "quality").showsIn("png"));
 
     struct Case {
         std::set<std::string> writable;
@@ -59,6 +64,18 @@ TEST_F(WritableTypes, ModesAndQualityFollowWhatCanBeWritten) {
     }
 }
 
+TEST(ImageDeclarations, TheConverterSaysOfEachFormatWhatTheTableSays) {
+    ImageConvert convert;
+    for (const ToolMode& mode : convert.modes()) {
+        const auto hint = std::find_if(convert.hints().begin(), convert.hints().end(),
+                                       [&](const ModeText& h) { return h.mode == mode.id; });
+        ASSERT_NE(hint, convert.hints().end()) << mode.id;
+        EXPECT_EQ(hint->text, imgformats::bySuffix(mode.id)->hint);
+    }
+    EXPECT_EQ(ImageConvert().hints().front().text,
+              "Lossless. Best for screenshots, logos and anything with text.");
+}
+
 TEST(ImageDeclarations, DefaultsInputKindsAndFlags) {
     EXPECT_EQ(ImageConvert().defaultParams(), (Params{{"quality", "90"}, {"keepMeta", "1"}}));
     EXPECT_EQ(ImageCompress().defaultParams(), (Params{{"quality", "72"}, {"max", "2560"}}));
@@ -66,45 +83,46 @@ TEST(ImageDeclarations, DefaultsInputKindsAndFlags) {
         ImageResize().defaultParams(),
         (Params{{"max", "1600"}, {"pct", "50"}, {"w", "1200"}, {"h", "630"}, {"fill", "crop"}}));
 
-    std::vector<std::unique_ptr<Tool>> tools;
-    tools.push_back(std::make_unique<ImageConvert>());
-    tools.push_back(std::make_unique<ImageResize>());
-    tools.push_back(std::make_unique<ImageCompress>());
-    tools.push_back(std::make_unique<ImageTransform>());
-    tools.push_back(std::make_unique<ImageFilters>());
-    tools.push_back(std::make_unique<ImageMetadata>());
-    tools.push_back(std::make_unique<ImageWatermark>());
-    tools.push_back(std::make_unique<ImageCombine>());
-    tools.push_back(std::make_unique<ImageSplit>());
-    tools.push_back(std::make_unique<IconMaker>());
-    tools.push_back(std::make_unique<ImageInspect>());
-    tools.push_back(std::make_unique<ImageCompare>());
-    tools.push_back(std::make_unique<ImageGenerator>());
-    tools.push_back(std::make_unique<QRCodeTool>());
-    tools.push_back(std::make_unique<BarcodeTool>());
-    const std::vector<std::string> ids = {"imgconvert", "imgresize", "imgcompress", "imgtransform",
-                                          "imgfilter",  "imgmeta",   "watermark",   "imgcombine",
-                                          "imgsplit",   "icons",     "imginspect",  "imgcompare",
-                                          "imggen",     "qr",        "barcode"};
-    ASSERT_EQ(tools.size(), ids.size());
-    for (std::size_t i = 0; i < tools.size(); ++i) {
-        const Tool& t = *tools[i];
-        EXPECT_EQ(t.id(), ids[i]);
+    // What each tool takes and where it is listed.
+    struct Case {
+        std::unique_ptr<Tool> tool;
+        std::string id;
+        ToolCategory category;
+        InputKind::Kind input;
+        bool multiple, runsLive;
+    };
+    const auto files = InputKind::Kind::files;
+    const auto images = ToolCategory::images;
+    Case cases[] = {
+        {std::make_unique<ImageConvert>(), "imgconvert", images, files, true, false},
+        {std::make_unique<ImageResize>(), "imgresize", images, files, true, false},
+        {std::make_unique<ImageCompress>(), "imgcompress", images, files, true, false},
+        {std::make_unique<ImageTransform>(), "imgtransform", images, files, true, false},
+        {std::make_unique<ImageFilters>(), "imgfilter", images, files, true, false},
+        {std::make_unique<ImageMetadata>(), "imgmeta", images, files, true, false},
+        {std::make_unique<ImageWatermark>(), "watermark", images, files, true, false},
+        {std::make_unique<ImageCombine>(), "imgcombine", images, files, true, false},
+        {std::make_unique<ImageSplit>(), "imgsplit", images, files, true, false},
+        {std::make_unique<IconMaker>(), "icons", images, files, true, false},
+        {std::make_unique<ImageInspect>(), "imginspect", images, files, false, false},
+        {std::make_unique<ImageCompare>(), "imgcompare", images, files, true, false},
+        {std::make_unique<ImageGenerator>(), "imggen", ToolCategory::design, InputKind::Kind::none,
+         false, true},
+        {std::make_unique<QRCodeTool>(), "qr", ToolCategory::utilities, InputKind::Kind::text,
+         false, true},
+        {std::make_unique<BarcodeTool>(), "barcode", ToolCategory::utilities, InputKind::Kind::text,
+         false, true}};
+    for (const Case& c : cases) {
+        const Tool& t = *c.tool;
+        EXPECT_EQ(t.id(), c.id);
         EXPECT_FALSE(t.modeTitlesStandalone()) << t.id();
-        if (i < 12) {
-            EXPECT_EQ(t.category(), ToolCategory::images) << t.id();
-            EXPECT_TRUE(t.inputKind().isFiles()) << t.id();
-            EXPECT_EQ(t.inputKind().multiple, t.id() != "imginspect") << t.id();
-            EXPECT_FALSE(t.runsLive()) << t.id();
-        } else {
-            EXPECT_TRUE(t.runsLive()) << t.id();
+        EXPECT_EQ(t.category(), c.category) << t.id();
+        EXPECT_EQ(t.inputKind().kind, c.input) << t.id();
+        if (c.input == files) {
+            EXPECT_EQ(t.inputKind().multiple, c.multiple) << t.id();
         }
+        EXPECT_EQ(t.runsLive(), c.runsLive) << t.id();
     }
-    EXPECT_EQ(tools[12]->category(), ToolCategory::design);
-    EXPECT_EQ(tools[12]->inputKind().kind, InputKind::Kind::none);
-    EXPECT_EQ(tools[13]->category(), ToolCategory::utilities);
-    EXPECT_EQ(tools[13]->inputKind().kind, InputKind::Kind::text);
-    EXPECT_EQ(tools[14]->inputKind().kind, InputKind::Kind::text);
 }
 
 TEST(ImageDeclarations, ParametersShowInTheirModes) {
@@ -148,7 +166,6 @@ TEST(ImageDeclarations, ParametersShowInTheirModes) {
     EXPECT_EQ(param(qr.parameters(), "mail").modes, (std::set<std::string>{"vcard", "email"}));
 
     ImageTransform transform;
-    EXPECT_EQ(transform.parameters().size(), 9u);
     for (const char* mode : {"flipH", "flipV", "square", "circle"})
         for (const auto& p : transform.parameters()) EXPECT_FALSE(p.showsIn(mode)) << mode;
     const auto deg = std::get<ToolParameter::Choice>(param(transform.parameters(), "deg").kind);

@@ -12,6 +12,7 @@
 #include "ImageFixtures.hpp"
 #include "TestSupport.hpp"
 #include "core/json/Json.hpp"
+#include "core/tool/DeclaredParams.hpp"
 #include "platform/img/Img.hpp"
 #include "tools/images/ImageTools.hpp"
 
@@ -144,16 +145,26 @@ TEST_F(ImageEffectsTest, PosterizeLevelsFollowTheAmount) {
     }
 }
 
-TEST_F(ImageEffectsTest, AmountOutsideItsRangeIsRefusedWhereItSizesTheEffect) {
-    const Path file = fixture("p.png", photo(32, 24));
+TEST_F(ImageEffectsTest, EveryModeDeclaredWithTheAmountReadsAndChecksIt) {
+    // Large enough for the smallest pixel, dot and cell sizes to grow with the amount.
+    const Path file = fixture("p.png", photo(240, 180));
     ImageFilters filters;
-    for (const char* mode : {"blur", "pixelate", "crystal", "halftone", "sepia"})
-        for (const char* amount : {"101", "-1", "1e300", "inf", "nan"})
-            EXPECT_EQ(failure(filters, file, mode, {{"amount", amount}}),
-                      "p.png: Amount must be a number from 0 to 100.")
-                << mode << " " << amount;
-    // Modes that never read it do not care.
-    EXPECT_EQ(qt::open(run(filters, file, "mono", {{"amount", "1e300"}}).string()).width(), 32);
+    for (const ToolMode& mode : filters.modes()) {
+        if (declared::readIn(filters, "amount", mode.id)) {
+            EXPECT_NE(bytes(run(filters, file, mode.id, {{"amount", "0"}})),
+                      bytes(run(filters, file, mode.id, {{"amount", "100"}})))
+                << mode.id;
+            for (const char* value : {"101", "-1", "1e300", "inf", "nan"})
+                EXPECT_EQ(failure(filters, file, mode.id, {{"amount", value}}),
+                          "p.png: Amount must be a number from 0 to 100.")
+                    << mode.id << " " << value;
+        } else {
+            // Modes that never read it do not care.
+            EXPECT_EQ(qt::open(run(filters, file, mode.id, {{"amount", "1e300"}}).string()).width(),
+                      240)
+                << mode.id;
+        }
+    }
     // Unknown modes fail first, from the static entry too.
     EXPECT_EQ(qt::errorMessage([&] { ImageFilters::apply("glow", Img::load(file), {}); }),
               "Unknown mode \u201cglow\u201d.");
@@ -256,6 +267,28 @@ TEST_F(ImageEffectsTest, WatermarkDrawsNothingWhereThereIsNoText) {
         EXPECT_EQ(failure(watermark, file, "caption", {{"size", size}}),
                   "w.png: Size must be a number up to 100.")
             << size;
+}
+
+TEST_F(ImageEffectsTest, MemeTextIsNeverWiderThanTheRoomBetweenItsMargins) {
+    ImageWatermark watermark;
+    // 400 × 300 at size 10: a base font size of 30, margins of 24, 352 pixels between them.
+    const Path grey = fixture("wide.png", qt::solid(400, 300, {128, 128, 128}));
+    for (const char* text : {"A line far too long for one picture to hold", "Wafflestaff AVA WAV",
+                             "Zoë Ω 李小龙 meets everyone at the door"}) {
+        VImage meme = qt::open(
+            run(watermark, grey, "meme", {{"top", text}, {"bottom", ""}, {"size", "10"}}).string());
+        // The white fill of the letters, columns of the top band that hold any.
+        VImage band = meme.extract_area(0, 0, 400, 150).extract_band(0) > 200;
+        VImage rows;
+        VImage columns = band.project(&rows);
+        int lo = 400, hi = -1;
+        for (int x = 0; x < 400; ++x)
+            if (columns(x, 0)[0] > 0) lo = std::min(lo, x), hi = std::max(hi, x);
+        EXPECT_GE(lo, 24 - 1) << text;
+        EXPECT_LE(hi + 1, 400 - 24 + 1) << text;
+        // Shrunk to fit, not far below it.
+        EXPECT_GE(hi + 1 - lo, 352 * 0.95) << text;
+    }
 }
 
 TEST_F(ImageEffectsTest, SplitCutsAGridOfTilesInReadingOrder) {

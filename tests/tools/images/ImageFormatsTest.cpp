@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "ImageFixtures.hpp"
@@ -97,6 +98,22 @@ TEST(ImageFormats, EverySuffixWritesItsFormatAndACopyKeepsWhatItsRowSays) {
         0);
     ASSERT_EQ(says("/usr/bin/exiftool", {"-s3", "-ICC_Profile:ProfileDescription", photo.string()}),
               "sRGB");
+    // The same with an XMP packet too large for one JPEG segment: exiftool writes the rest as
+    // Extended XMP.
+    const Path large = dir / "large.jpg";
+    std::filesystem::copy_file(photo, large);
+    std::string note;
+    while (note.size() < 80000) note += "A long note kept whole. ";
+    std::ofstream(dir / "note.txt") << note;
+    ASSERT_EQ(
+        qt::runProgram("/usr/bin/exiftool",
+                       {"-q", "-overwrite_original",
+                        "-XMP-dc:Description<=" + (dir / "note.txt").string(), large.string()})
+            .code,
+        0);
+    ASSERT_FALSE(says("/usr/bin/exiftool", {"-s3", "-XMP:HasExtendedXMP", large.string()}).empty());
+    ASSERT_EQ(says("/usr/bin/exiftool", {"-s3", "-XMP-dc:Description", large.string()}).size(),
+              note.size() - 1);
     const Image faithful = Img::loadFaithful(Img::source(deepFile));
     const Animation frames = threeFrames();
     ImageConvert convert;
@@ -154,6 +171,17 @@ TEST(ImageFormats, EverySuffixWritesItsFormatAndACopyKeepsWhatItsRowSays) {
                   f.metadata ? "Ann Author" : "");
         EXPECT_EQ(says("/usr/bin/exiftool", {"-s3", "-XMP-dc:Creator", copy.string()}),
                   f.metadata ? "Ann Author" : "");
+        // A packet that went on in Extended XMP is kept whole, the rest of the metadata with it.
+        const Path whole =
+            convert.perform(ToolInput::makeFiles({large}), f.choice, {{"keepMeta", "1"}}, context)
+                .files()
+                .at(0);
+        EXPECT_EQ(says("/usr/bin/exiftool", {"-s3", "-EXIF:Artist", whole.string()}),
+                  f.metadata ? "Ann Author" : "");
+        EXPECT_EQ(says("/usr/bin/exiftool", {"-s3", "-XMP-dc:Creator", whole.string()}),
+                  f.metadata ? "Ann Author" : "");
+        EXPECT_EQ(says("/usr/bin/exiftool", {"-s3", "-XMP-dc:Description", whole.string()}).size(),
+                  f.metadata ? note.size() - 1 : 0);
     }
 }
 

@@ -408,8 +408,8 @@ TEST(Draw, IndexedPngKeepsEachColourAtTheFewestBits) {
 
 }  // namespace
 
-// fontconfig keeps its caches until the process ends and x265 keeps one table for good; those
-// are not our leaks.
+// fontconfig keeps its caches until the process ends, x265 keeps one table for good and exiv2
+// its table of the XMP namespaces met while reading pictures; those are not our leaks.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libx265.so\n";
+    return "leak:libfontconfig.so\nleak:libx265.so\nleak:Exiv2::XmpProperties::registerNs\n";
 }

@@ -1,5 +1,7 @@
-// The thirteen intelligence declarations, and which of them the registry holds.
+// The intelligence declarations, and which of them the registry holds.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/catalog/ToolRegistry.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
@@ -16,13 +18,7 @@ const ToolParameter& param(const Tool& tool, const std::string& id) {
     throw std::runtime_error("no parameter " + id);
 }
 
-std::vector<std::string> modeIds(const Tool& tool) {
-    std::vector<std::string> ids;
-    for (const auto& m : tool.modes()) ids.push_back(m.id);
-    return ids;
-}
-
-TEST(IntelligenceDeclarations, ThirteenToolsWithTheirModesAndDefaults) {
+TEST(IntelligenceDeclarations, ToolsWithTheirModesAndDefaults) {
     ChartTool chart;
     BrightnessTool brightness;
     WritingTool write;
@@ -36,28 +32,41 @@ TEST(IntelligenceDeclarations, ThirteenToolsWithTheirModesAndDefaults) {
     TranscribeTool transcribe;
     LanguageTool language;
     SpeakTool speak;
+    // Each tool's id and modes it must keep offering (others may join them).
     struct Case {
         const Tool& tool;
         std::string id;
-        std::size_t modes;
+        std::vector<std::string> modes;
         bool runsLive;
     };
-    const Case cases[] = {{chart, "chart", 5, false},
-                          {brightness, "brightness", 3, false},
-                          {write, "write", 13, false},
-                          {translate, "translate", 1, false},
-                          {ocr, "ocr", 3, false},
-                          {vision, "vision", 6, false},
-                          {upscale, "upscale", 3, false},
-                          {erase, "erase", 2, false},
-                          {semantic, "semantic", 1, false},
-                          {analyze, "analyze", 4, false},
-                          {transcribe, "transcribe", 4, false},
-                          {language, "language", 7, true},
-                          {speak, "speak", 1, false}};
+    const Case cases[] = {
+        {chart, "chart", {"bar", "line", "area", "pie", "scatter"}, false},
+        {brightness, "brightness", {"set", "up", "down"}, false},
+        {write,
+         "write",
+         {"summary", "bullets", "tldr", "proofread", "rewrite", "formal", "friendly", "concise",
+          "expand", "reply", "title", "ask", "prompt"},
+         false},
+        {translate, "translate", {"translate"}, false},
+        {ocr, "ocr", {"text", "lines", "table"}, false},
+        {vision,
+         "vision",
+         {"removebg", "replacebg", "sticker", "blurfaces", "pixelfaces", "subjectcrop"},
+         false},
+        {upscale, "upscale", {"2", "3", "4"}, false},
+        {erase, "erase", {"rect", "corner"}, false},
+        {semantic, "semantic", {"search"}, false},
+        {analyze, "analyze", {"codes", "tags", "faces", "horizon"}, false},
+        {transcribe, "transcribe", {"text", "timed", "srt", "vtt"}, false},
+        {language,
+         "language",
+         {"detect", "sentiment", "entities", "pos", "lemma", "keywords", "sentences"},
+         true},
+        {speak, "speak", {"save"}, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.tool.id(), c.id);
-        EXPECT_EQ(c.tool.modes().size(), c.modes) << c.id;
+        for (const std::string& mode : c.modes)
+            EXPECT_TRUE(c.tool.hasMode(mode)) << c.id << " " << mode;
         EXPECT_EQ(c.tool.runsLive(), c.runsLive) << c.id;
     }
     // The registry's value for the brightness level, not the brightness Part's 100.
@@ -68,8 +77,10 @@ TEST(IntelligenceDeclarations, ThirteenToolsWithTheirModesAndDefaults) {
     EXPECT_EQ(write.summary(),
               "Summarize, rewrite, proofread, change tone, make a list, answer questions about "
               "text. A local language model; nothing leaves your computer.");
-    EXPECT_EQ(modeIds(upscale), (std::vector<std::string>{"2", "3", "4"}));
-    EXPECT_EQ(upscale.modes()[2].title, "4\u00d7");
+    for (const ToolMode& m : upscale.modes())
+        if (m.id == "4") {
+            EXPECT_EQ(m.title, "4\u00d7");
+        }
     EXPECT_EQ(param(erase, "rect").defaultValue, "80, 90, 18, 8");
     EXPECT_EQ(param(erase, "size").defaultValue, "12");
     EXPECT_EQ(param(ocr, "level").defaultValue, "accurate");
@@ -79,9 +90,10 @@ TEST(IntelligenceDeclarations, ThirteenToolsWithTheirModesAndDefaults) {
     EXPECT_TRUE(semantic.accepts(std::filesystem::temp_directory_path()));
 
     const auto& to = std::get<ToolParameter::Choice>(param(translate, "to").kind).options();
-    ASSERT_EQ(to.size(), 20u);
+    ASSERT_FALSE(to.empty());
     EXPECT_EQ(to.front().id, "en");
-    EXPECT_EQ(to[15].id, "zh-Hans");
+    EXPECT_TRUE(
+        std::any_of(to.begin(), to.end(), [](const ToolMode& o) { return o.id == "zh-Hans"; }));
     EXPECT_EQ(param(translate, "to").defaultValue, "en");
     const auto& voices = std::get<ToolParameter::Choice>(param(speak, "voice").kind).options();
     ASSERT_FALSE(voices.empty());

@@ -1,5 +1,5 @@
 // Names of people, places and organisations through the language tool, with the installed
-// Apertium analysers tagging real sentences in English and Spanish.
+// Apertium analysers tagging real sentences in English, Spanish and Russian.
 #include <gtest/gtest.h>
 
 #include "IntelligenceFixtures.hpp"
@@ -44,7 +44,8 @@ TEST(Entities, NamesPlacesAndOrganizationsFromRealSentences) {
         {"The weather is nice today.", "No entities found."},
     });
     EXPECT_EQ(errorMessage([&] { entitiesOf("Das ist ein kleiner Test mit Berlin und Hamburg."); }),
-              "Names, places and organizations are found in English and Spanish only.");
+              "Names, places and organizations are found in English, Spanish, Russian and "
+              "Ukrainian only.");
 }
 
 TEST(Entities, FirstNamesAndSurnamesJoinOnlyWhenSideBySide) {
@@ -120,5 +121,24 @@ TEST(Entities, TitlesAndSurnamesStandingAlone) {
          "People\n  Anil Deshpande\n  Nakamura\n  Ada Lovelace"},
         {"Ms. Nakamura called twice. Then Nakamura wrote.", "People\n  Nakamura"},
         {"Maria wrote to Maria Garcia.", "People\n  Maria\n  Maria Garcia"},
+    });
+}
+
+// The same finder as the redactor's: names no dictionary knows at a sentence's start, second in a
+// list and in Cyrillic letters, places after the words that stand before them, and none among the
+// capitalised common words starting sentences.
+TEST(Entities, NamesNoDictionaryKnowsAndPlacesAfterTheirWords) {
+    expectReports({
+        {"Olusegun Okonkwo and Wei Zhang joined.", "People\n  Olusegun Okonkwo\n  Wei Zhang"},
+        {"Wei Zhang joined the meeting.", "People\n  Wei Zhang"},
+        {"I flew from Rotterdam to Paris and then to Berlin.",
+         "Places\n  Rotterdam\n  Paris\n  Berlin"},
+        {"The meeting ended. Then everyone left. Meeting notes follow.", "No entities found."},
+        {"\u041f\u0440\u0438\u0435\u0445\u0430\u043b \u0418\u0432\u0430\u043d "
+         "\u041f\u0435\u0442\u0440\u043e\u0432 \u0438\u0437 \u041c\u043e\u0441\u043a\u0432\u044b.",
+         "People\n  \u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432\n\nPlaces\n  "
+         "\u041c\u043e\u0441\u043a\u0432\u044b"},
+        {"Ayer Wei Zhang viaj\u00f3 desde Rotterdam hasta Madrid.",
+         "People\n  Wei Zhang\n\nPlaces\n  Rotterdam\n  Madrid"},
     });
 }

@@ -514,9 +514,10 @@ TEST(OcrEngine, WordsWithBoxesAndASearchablePdfForOtherTools) {
     EXPECT_GT(words[0].y, 0.3);
     EXPECT_LT(words[0].y + words[0].height, 0.8);
     {
-        ocr::PdfWriter writer(engine, dir / "searchable.pdf", "Scan", false);
-        writer.addPage(page, 200);
-        writer.addPage(page, 200);
+        ocr::PdfWriter writer(dir / "searchable.pdf", "Scan", false);
+        const std::string layer = engine.textLayer(page, 200);
+        writer.addPage(page, 200, layer);
+        writer.addPage(page, 200, layer);
         writer.finish();
     }
     const std::vector<std::string> texts = pageTexts(dir / "searchable.pdf");
@@ -542,9 +543,9 @@ TEST(OcrEngine, ColourPagesKeepTheirColourInTheSearchablePdf) {
     }
     ocr::Engine engine("eng", true);
     {
-        ocr::PdfWriter writer(engine, dir / "colour.pdf", "Scan", false);
-        writer.addPage(colour, 200);
-        writer.addPage(grey, 200);
+        ocr::PdfWriter writer(dir / "colour.pdf", "Scan", false);
+        writer.addPage(colour, 200, engine.textLayer(colour, 200));
+        writer.addPage(grey, 200, engine.textLayer(grey, 200));
         writer.finish();
     }
     const std::vector<std::string> texts = pageTexts(dir / "colour.pdf");

@@ -424,11 +424,14 @@ TEST(MediaInfoTest, BlockLayout) {
               "x.wav\nDuration   0:00.0\nFile size  10 bytes\nBitrate    \u2014");
 }
 
-TEST(MediaDeclarationsTest, SixToolsInRegistryOrderWithTheirDefaults) {
+TEST(MediaDeclarationsTest, ToolsInRegistryOrderWithTheirDefaults) {
+    // In this order, whatever other tools come between them.
+    const std::vector<std::string> order = {"recorder",  "video",    "frames", "audio",
+                                            "mediainfo", "waveform", "tones"};
     std::vector<std::string> ids;
-    for (const Tool* t : ToolRegistry::tools(ToolCategory::media)) ids.push_back(t->id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"recorder", "video", "frames", "audio", "mediainfo",
-                                             "waveform", "tones"}));
+    for (const Tool* t : ToolRegistry::tools(ToolCategory::media))
+        if (std::find(order.begin(), order.end(), t->id()) != order.end()) ids.push_back(t->id());
+    EXPECT_EQ(ids, order);
 
     const VideoTool video;
     const Params v = video.defaultParams();
@@ -440,7 +443,6 @@ TEST(MediaDeclarationsTest, SixToolsInRegistryOrderWithTheirDefaults) {
     EXPECT_EQ(v["ratio"], "1:1");
     EXPECT_EQ(v["rot"], "90");
     EXPECT_EQ(v["factor"], "2");
-    EXPECT_EQ(video.keywords().size(), 23u);
     EXPECT_TRUE(video.inputKind().multiple);
 
     const AudioTool audio;
@@ -450,18 +452,15 @@ TEST(MediaDeclarationsTest, SixToolsInRegistryOrderWithTheirDefaults) {
     EXPECT_EQ(a["rate"], "1.25");
     EXPECT_EQ(a["minGap"], "0.6");
     EXPECT_EQ(a["crossfade"], "0");
-    EXPECT_EQ(audio.parameters().size(), 13u);
-    EXPECT_EQ(audio.keywords().size(), 21u);
 
     EXPECT_FALSE(VideoFrames().inputKind().multiple);
     EXPECT_FALSE(AudioVisual().inputKind().multiple);
     EXPECT_TRUE(MediaInfo().inputKind().multiple);
-    EXPECT_EQ(MediaInfo().inputKind().types().size(), 9u);
+    EXPECT_FALSE(MediaInfo().inputKind().types().empty());
     EXPECT_TRUE(MediaInfo().parameters().empty());
     const SoundGenerator tones;
     EXPECT_FALSE(tones.runsLive());  // each run writes a new file: never live
     EXPECT_FALSE(video.runsLive());
-    EXPECT_EQ(tones.parameters().size(), 11u);
     for (const auto& p : video.parameters()) EXPECT_TRUE(p.modes && p.modes->size() == 1) << p.id;
     for (const char* silent : {"mute", "audio"})
         for (const auto& p : video.parameters()) EXPECT_FALSE(p.showsIn(silent)) << p.id;

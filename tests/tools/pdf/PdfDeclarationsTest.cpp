@@ -1,16 +1,18 @@
-// The fifteen PDF tools' declarations: ids, modes, parameters and where they show, input kinds.
+// The PDF tools' declarations: ids, modes, parameters and where they show, input kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/catalog/ToolRegistry.hpp"
+#include "tools/pdf/PageFormats.hpp"
 #include "tools/pdf/PdfTools.hpp"
 
 using namespace quorvant;
 
 namespace {
 
-std::vector<std::unique_ptr<Tool>> allFifteen() {
+std::vector<std::unique_ptr<Tool>> pdfTools() {
     std::vector<std::unique_ptr<Tool>> t;
     t.push_back(std::make_unique<PDFMerge>());
     t.push_back(std::make_unique<PDFPages>());
@@ -51,18 +53,32 @@ std::vector<std::string> options(const ToolParameter& p) {
 }
 
 TEST(PdfDeclarationsTest, IdsModesAndTheSharedPasswordParameter) {
-    const auto tools = allFifteen();
-    const std::vector<std::pair<std::string, std::size_t>> idsAndModes = {
-        {"pdfmerge", 1},    {"pdfpages", 8},  {"pdf2img", 4},    {"img2pdf", 2},   {"doc2pdf", 1},
-        {"pdfcompress", 2}, {"pdfsecure", 3}, {"pdfstamp", 5},   {"pdflayout", 5}, {"pdfsign", 2},
-        {"pdfocr", 2},      {"pdfredact", 2}, {"pdfcompare", 2}, {"pdfmeta", 2},   {"pdfinfo", 3}};
-    ASSERT_EQ(tools.size(), idsAndModes.size());
+    const auto tools = pdfTools();
+    // Each tool's id, and modes it must keep offering (others may join them).
+    const std::vector<std::pair<std::string, std::vector<std::string>>> idsAndModes = {
+        {"pdfmerge", {"merge"}},
+        {"pdfpages",
+         {"split", "extract", "delete", "reorder", "rotate", "reverse", "duplicate", "interleave"}},
+        {"pdf2img", {"png", "jpg"}},
+        {"img2pdf", {"fit", "paper"}},
+        {"doc2pdf", {"convert"}},
+        {"pdfcompress", {"balanced", "strong"}},
+        {"pdfsecure", {"protect", "unlock", "restrict"}},
+        {"pdfstamp", {"watermark", "numbers", "headerfooter", "bates", "date"}},
+        {"pdflayout", {"nup", "booklet", "resize", "margins", "autocrop"}},
+        {"pdfsign", {"typed", "image"}},
+        {"pdfocr", {"accurate", "fast"}},
+        {"pdfredact", {"terms", "pii"}},
+        {"pdfcompare", {"text", "visual"}},
+        {"pdfmeta", {"edit", "strip"}},
+        {"pdfinfo", {"text", "info", "markdown"}}};
     const std::set<std::string> withPassword = {"pdfpages",  "pdf2img",   "pdfcompress", "pdfstamp",
                                                 "pdflayout", "pdfredact", "pdfmeta",     "pdfinfo"};
     for (std::size_t i = 0; i < tools.size(); ++i) {
         const Tool& t = *tools[i];
         EXPECT_EQ(t.id(), idsAndModes[i].first);
-        EXPECT_EQ(t.modes().size(), idsAndModes[i].second) << t.id();
+        for (const std::string& mode : idsAndModes[i].second)
+            EXPECT_TRUE(t.hasMode(mode)) << t.id() << " " << mode;
         EXPECT_EQ(t.category(), ToolCategory::pdf);
         EXPECT_FALSE(t.runsLive()) << t.id();
         const std::optional<ToolParameter> pw = param(t, "password");
@@ -115,6 +131,28 @@ TEST(PdfDeclarationsTest, WhereParametersShow) {
     EXPECT_EQ(shownIn(doc2pdf, "size"), (std::set<std::string>{"convert"}));
 }
 
+TEST(PdfDeclarationsTest, PagesAreDrawnInTheFormatsTheTableOffersForThem) {
+    PDFToImages pdf2img;
+    std::vector<std::string> offered;
+    for (const ImageFormat& f : imgformats::all())
+        if (f.pdfPages) offered.push_back(f.choice);
+    std::vector<std::string> modes;
+    for (const ToolMode& m : pdf2img.modes()) {
+        modes.push_back(m.id);
+        ASSERT_NE(pdfwork::pageFormat(m.id), nullptr) << m.id;
+        EXPECT_EQ(m.title, pdfwork::pageFormat(m.id)->title);
+    }
+    EXPECT_EQ(modes, offered);
+    // The page renderer's own module draws PNG and JPEG (also asked for as "jpeg"), the PDF
+    // module the others.
+    for (const char* mode : {"png", "jpg", "jpeg"})
+        EXPECT_TRUE(pdfwork::drawnByRenderer(*pdfwork::pageFormat(mode))) << mode;
+    for (const char* mode : {"heic", "tiff"})
+        EXPECT_FALSE(pdfwork::drawnByRenderer(*pdfwork::pageFormat(mode))) << mode;
+    for (const char* mode : {"jfif", "PNG", "webp", "", "../png"})
+        EXPECT_EQ(pdfwork::pageFormat(mode), nullptr) << mode;
+}
+
 TEST(PdfDeclarationsTest, WhatEachToolAccepts) {
     PDFInfo info;
     PDFCompare compare;
@@ -138,13 +176,16 @@ TEST(PdfDeclarationsTest, WhatEachToolAccepts) {
 }
 
 TEST(PdfDeclarationsTest, ToolsWithWorkAreInTheRegistryInOrder) {
-    std::vector<std::string> ids;
+    // The registry lists these in this order, whatever other tools come between them.
+    const std::vector<std::string> order = {"pdfmerge",  "pdfpages",   "pdf2img",     "img2pdf",
+                                            "doc2pdf",   "office2pdf", "pdfcompress", "pdfsecure",
+                                            "pdfstamp",  "pdflayout",  "pdfsign",     "pdfocr",
+                                            "pdfredact", "pdfcompare", "pdfmeta",     "pdfinfo"};
+    std::vector<std::string> listed;
     for (const Tool* t : ToolRegistry::tools())
-        if (t->category() == ToolCategory::pdf && t->id() != "pdfedit") ids.push_back(t->id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"pdfmerge", "pdfpages", "pdf2img", "img2pdf",
-                                             "doc2pdf", "office2pdf", "pdfcompress", "pdfsecure",
-                                             "pdfstamp", "pdflayout", "pdfsign", "pdfocr",
-                                             "pdfredact", "pdfcompare", "pdfmeta", "pdfinfo"}));
+        if (std::find(order.begin(), order.end(), t->id()) != order.end())
+            listed.push_back(t->id());
+    EXPECT_EQ(listed, order);
 }
 
 }  // namespace

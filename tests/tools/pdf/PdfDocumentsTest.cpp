@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "PdfFixtures.hpp"
@@ -50,6 +51,30 @@ std::vector<Listed> pictures(const Path& pdf) {
         for (int i = 0; i < 7; ++i) row >> skip;  // color comp bpc enc interp object id
         row >> picture.ppi;
         found.push_back(picture);
+    }
+    return found;
+}
+
+// A word pdftotext finds on a page, with its box in points.
+struct Word {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The words of the first page as `pdftotext -bbox` reads them, in its order.
+std::vector<Word> words(const Path& pdf) {
+    std::istringstream in(
+        commandOutput("pdftotext -bbox -f 1 -l 1 '" + pdf.string() + "' - 2>/dev/null"));
+    std::vector<Word> found;
+    for (std::string line; std::getline(in, line);) {
+        Word w;
+        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">",
+                        &w.left, &w.top, &w.right, &w.bottom) != 4)
+            continue;
+        const std::size_t open = line.find('>'), close = line.rfind("</word>");
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        w.text = line.substr(open + 1, close - open - 1);
+        found.push_back(w);
     }
     return found;
 }
@@ -270,6 +295,29 @@ TEST_F(PdfDocumentsTest, RtfSurrogatePairsWithoutAFallbackJoin) {
     }
 }
 
+// The halves of a surrogate pair join across what sets how text reads without being text (a
+// change of \uc, a font, a group), and each \uN skips as many fallback characters as the \uc in
+// force says, a \'hh, a control word or a whole group counting one. (Characters past U+FFFF are
+// not read back from the PDF: "AB" shows the pair joined and its fallback skipped.)
+TEST_F(PdfDocumentsTest, RtfFallbacksAreSkippedWhateverStandsBetweenThePairsHalves) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"A\\uc0 \\u55357\\uc1 \\u56832\\'3fB", "AB|"},
+        {"A\\uc2 \\u-10179\\'3f\\'3f\\uc1 \\u-8704\\'3fB", "AB|"},
+        {"A\\u55357?\\loch\\f0\\hich\\f0 \\u56832?B", "AB|"},
+        {"A{\\uc0 \\u55357}\\u56832?B", "AB|"},
+        {"\\uc2 \\u252\\'81\\'40ber", "\u00fcber|"},
+        {"\\uc1 \\u8212\\emdash x", "\u2014x|"},
+        {"\\uc1 \\u233{\\'3f}t\\u233?", "\u00e9t\u00e9|"},
+    };
+    int n = 0;
+    for (const auto& [body, text] : cases) {
+        const Path file =
+            in_.write("fallback" + std::to_string(++n) + ".rtf",
+                      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\pard " + body + "\\par}");
+        EXPECT_EQ(squeezed(one(file, {{"numbers", "0"}})), text) << body;
+    }
+}
+
 // Every field shows its result: a hyperlink's text however its instruction is written (LibreOffice
 // writes no group around it, Word splits it into groups with form data and switches), and any
 // other field's result, nested fields too. A field without a result shows nothing.
@@ -370,6 +418,102 @@ TEST_F(PdfDocumentsTest, PicturesAreKeptWithinTheTextWidth) {
         for (const Listed& picture : listed)
             EXPECT_LE(picture.width * 72.0 / picture.ppi, textWidth + 1) << file.filename();
     }
+}
+
+// ---- Documents LibreOffice writes
+// ----------------------------------------------------------------
+
+// A table whose cells hold no room of their own, and a line of emoji and CJK text.
+const char* const kOfficePage =
+    "<html><head><meta charset=\"utf-8\"></head><body><p>Stock</p>"
+    "<table border=\"1\"><tr><td>Item</td><td>Qty</td><td>Price</td></tr>"
+    "<tr><td>Gadgets ZEPHYR-42</td><td>7</td><td>19.99</td></tr></table>"
+    "<p>Smile \U0001F600 party \U0001F389 rocket \U0001F680 \u4e2d\u6587 \u5b57 end</p>"
+    "</body></html>";
+
+// The page saved by LibreOffice as a Word, an OpenDocument and an RTF file, once for the tests
+// that read them: LibreOffice takes seconds to start.
+class LibreOfficeDocumentsTest : public PdfDocumentsTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (!Shell::find("soffice")) return;
+        made_ = new qt::ScratchDir;
+        const Path page = made_->write("made.html", kOfficePage);
+        const std::string profile = "file://" + (made_->path() / "profile").string();
+        for (const char* format : {"docx:MS Word 2007 XML", "odt", "rtf"})
+            std::system(("soffice --headless --norestore -env:UserInstallation=" + profile +
+                         " --infilter='HTML (StarWriter)' --convert-to '" + format +
+                         "' --outdir '" + made_->path().string() + "' '" + page.string() +
+                         "' >/dev/null 2>&1")
+                            .c_str());
+    }
+    static void TearDownTestSuite() {
+        delete made_;
+        made_ = nullptr;
+    }
+    void SetUp() override {
+        if (!made_) GTEST_SKIP() << "LibreOffice Writer is not installed";
+    }
+    static Path made(const std::string& extension) {
+        const Path file = made_->path() / ("made." + extension);
+        EXPECT_TRUE(fs::exists(file)) << file;
+        return file;
+    }
+    static inline qt::ScratchDir* made_ = nullptr;
+};
+
+// The words of the table stand apart, each within its column: the text of one cell never joins
+// the next ("ZEPHYR-427", "QtyPrice"), in every document that draws a table, whatever padding its
+// own style gives the cells (none, or in units the layout doesn't read) and whatever widths its
+// columns ask for.
+TEST_F(LibreOfficeDocumentsTest, TableCellsStayApart) {
+    const std::string table =
+        "<table><tr><td>Item</td><td>Qty</td><td>Price</td></tr><tr><td>Gadgets ZEPHYR-42</td>"
+        "<td>7</td><td>19.99</td></tr></table>";
+    const Path plain = in_.write("plain.html", table);
+    const Path styled = in_.write("styled.html", "<style>td { padding: 0.2em 0; }</style>" + table);
+    const Path columns =
+        in_.write("columns.html",
+                  "<table><colgroup><col style=\"width: 30%\"><col style=\"width: 10%\">"
+                  "<col span=\"1\"></colgroup>" +
+                      table.substr(7));
+    for (const Path& file : {made("docx"), made("odt"), made("rtf"), plain, styled, columns}) {
+        const std::vector<Word> found = words(one(file, {{"numbers", "0"}}));
+        std::map<std::string, Word> at;
+        for (const Word& w : found) at[w.text] = w;
+        for (const char* text : {"Item", "Qty", "Price", "Gadgets", "ZEPHYR-42", "7", "19.99"})
+            ASSERT_EQ(at.count(text), 1u) << file.filename() << ": " << text;
+        // Left-aligned cells: a column's words start together, and end before the next one's.
+        const std::vector<std::pair<std::string, std::string>> columnsOf = {
+            {"Item", "Gadgets"}, {"Qty", "7"}, {"Price", "19.99"}};
+        for (const auto& [head, cell] : columnsOf)
+            EXPECT_NEAR(at[head].left, at[cell].left, 0.5) << file.filename() << ": " << cell;
+        for (const auto& [before, after] :
+             std::vector<std::pair<std::string, std::string>>{{"ZEPHYR-42", "7"},
+                                                              {"ZEPHYR-42", "Qty"},
+                                                              {"Item", "Qty"},
+                                                              {"Qty", "Price"},
+                                                              {"7", "19.99"},
+                                                              {"7", "Price"}})
+            EXPECT_GE(at[after].left - at[before].right, 4.0)
+                << file.filename() << ": " << before << " | " << after;
+    }
+}
+
+// LibreOffice writes a character past U+FFFF as "\uc0 \u55357\uc1 \u56832\'3f": the halves are
+// one character, neither a replacement character nor the fallback shows, and the text after it is
+// all there.
+TEST_F(LibreOfficeDocumentsTest, RtfEmojiAreOneCharacterEach) {
+    const std::vector<std::string> pages = qt::pageTexts(one(made("rtf"), {{"numbers", "0"}}));
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string& text = pages[0];
+    EXPECT_EQ(text.find("\uFFFD"), std::string::npos) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+    std::string squeezed = text.substr(text.find("Smile"));
+    squeezed.erase(std::remove_if(squeezed.begin(), squeezed.end(),
+                                  [](unsigned char c) { return std::isspace(c); }),
+                   squeezed.end());
+    EXPECT_EQ(squeezed, "Smilepartyrocket\u4e2d\u6587\u5b57end") << text;
 }
 
 }  // namespace

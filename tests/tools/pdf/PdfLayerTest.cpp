@@ -1,5 +1,6 @@
 // The document layer: opening locked and unlocked files, page sizes, rendering, copying and
-// redrawing.
+// marking pages.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "PdfFixtures.hpp"
+#include "PdfTextFixtures.hpp"
 #include "TestSupport.hpp"
 #include "platform/pdf/Pdf.hpp"
 
@@ -111,29 +113,59 @@ Path withNote(const Path& source, const Path& to) {
     return to;
 }
 
-TEST_F(PdfLayerTest, RedrawKeepsTextAnnotationsAndTurnsPagesUpright) {
-    PdfDocument doc = PdfDocument::open(qt::makePdf(dir_ / "two.pdf", 2), "");
-    doc.setRotation(1, 90);
-    doc.save(dir_ / "mixed.pdf", "mixed.pdf");
-    const Path noted = withNote(dir_ / "mixed.pdf", dir_ / "noted.pdf");
+TEST_F(PdfLayerTest, MarksLandUprightOnTurnedAndCroppedPagesAndKeepTheRest) {
+    // Page k is turned by 90 × (k − 1) degrees; the last one also shows only part of its media.
+    PdfDocument doc = PdfDocument::open(qt::makePdf(dir_ / "four.pdf", 4), "");
+    for (int i = 1; i < 4; ++i) doc.setRotation(i, 90 * i);
+    doc.save(dir_ / "turned.pdf", "turned.pdf");
+    const Path noted = withNote(dir_ / "turned.pdf", dir_ / "noted.pdf");
+    {
+        QPDF q;
+        q.processFile(noted.c_str());
+        QPDFPageDocumentHelper(q).getAllPages().at(3).getObjectHandle().replaceKey(
+            "/CropBox", QPDFObjectHandle::parse("[100 200 500 700]"));
+        const Path cropped = dir_ / "cropped.pdf";
+        QPDFWriter w(q, cropped.c_str());
+        w.write();
+    }
 
+    // A red block at the bottom-left corner of the page as a viewer shows it, 60 × 20 points.
     std::vector<std::pair<int, int>> calls;
-    pdfRedraw(PdfDocument::open(noted, ""), dir_ / "redrawn.pdf", "redrawn.pdf",
-              [&](_cairo*, PdfSize, int number, int count) { calls.emplace_back(number, count); });
-    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    pdfMarkPages(PdfDocument::open(dir_ / "cropped.pdf", ""), dir_ / "marked.pdf", "marked.pdf",
+                 [&](_cairo* cr, PdfSize, int number, int count) {
+                     calls.emplace_back(number, count);
+                     cairo_set_source_rgb(cr, 1, 0, 0);
+                     cairo_rectangle(cr, 0, 0, 60, 20);
+                     cairo_fill(cr);
+                 });
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_TRUE(qt::qpdf("--check '" + (dir_ / "marked.pdf").string() + "'"));
 
-    PdfDocument out = PdfDocument::open(dir_ / "redrawn.pdf", "");
-    ASSERT_EQ(out.pageCount(), 2);
-    // Upright, at the visible size of the source page.
-    EXPECT_EQ(out.rotation(1), 0);
-    EXPECT_NEAR(out.pageSize(1).width, 792, 0.01);
-    EXPECT_NEAR(out.pageSize(1).height, 612, 0.01);
-    // Text stays text, and the comment's appearance is now part of the page.
-    const std::vector<std::string> texts = qt::pageTexts(dir_ / "redrawn.pdf");
-    EXPECT_NE(texts[0].find("P1"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find("NOTE-TEXT"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[1].find("P2"), std::string::npos) << texts[1];
-    EXPECT_TRUE(qt::qpdf("--check '" + (dir_ / "redrawn.pdf").string() + "'"));
+    PdfDocument out = PdfDocument::open(dir_ / "marked.pdf", "");
+    ASSERT_EQ(out.pageCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        // The page keeps its turn and its text, and the mark is where the viewer's corner is.
+        EXPECT_EQ(out.rotation(i), 90 * i);
+        const PdfPicture page = qt::renderPage(dir_ / "marked.pdf", i);
+        ASSERT_GT(page.width, 80) << i;
+        const int bottom = page.height;
+        EXPECT_GT(qt::countNear(page, 2, bottom - 18, 58, bottom - 2, {255, 0, 0}, 30), 50 * 14)
+            << "page " << i + 1;
+        EXPECT_EQ(qt::countNear(page, 64, bottom - 18, 120, bottom - 2, {255, 0, 0}, 30), 0)
+            << "page " << i + 1;
+        EXPECT_EQ(qt::countNear(page, 2, bottom - 44, 58, bottom - 24, {255, 0, 0}, 30), 0)
+            << "page " << i + 1;
+    }
+    EXPECT_NEAR(out.pageSize(3).width, 500, 0.01);
+    EXPECT_NEAR(out.pageSize(3).height, 400, 0.01);
+    // The comment stays a comment.
+    QPDF q;
+    q.processFile((dir_ / "marked.pdf").c_str());
+    QPDFObjectHandle annots =
+        QPDFPageDocumentHelper(q).getAllPages().at(0).getObjectHandle().getKey("/Annots");
+    ASSERT_TRUE(annots.isArray());
+    EXPECT_EQ(annots.getArrayItem(0).getKey("/Subtype").getName(), "/FreeText");
+    EXPECT_EQ(qt::pageTexts(dir_ / "marked.pdf").at(2).rfind("P3", 0), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "PdfFixtures.hpp"
 #include "PdfTextFixtures.hpp"
@@ -16,6 +17,26 @@ using namespace quorvant;
 namespace qt = quorvant::testing;
 
 namespace {
+
+// The left and right edges of all words pdftotext finds on page 1 between `bottom` and `top`
+// (points from the page's top edge), as its -bbox output gives them.
+std::pair<double, double> wordsSpan(const Path& pdf, double top, double bottom) {
+    const qt::ProgramRun run =
+        qt::runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+    double lo = 1e9, hi = -1e9;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("<word ") == std::string::npos) continue;
+        auto field = [&](const std::string& name) {
+            const std::size_t at = line.find(name + "=\"");
+            return std::stod(line.substr(at + name.size() + 2));
+        };
+        if (field("yMin") < top || field("yMax") > bottom) continue;
+        lo = std::min(lo, field("xMin"));
+        hi = std::max(hi, field("xMax"));
+    }
+    return {lo, hi};
+}
 
 class PdfSignTest : public ::testing::Test {
   protected:
@@ -113,6 +134,25 @@ TEST_F(PdfSignTest, TypedNameFitsTheWidthInAHandwritingFont) {
     const std::string text = qt::pageTexts(out).at(0);
     EXPECT_NE(text.find("Bartholomew"), std::string::npos);
     EXPECT_NE(text.find("20"), std::string::npos) << text;
+}
+
+TEST_F(PdfSignTest, TypedNameIsNeverWiderThanItsWidth) {
+    const Path doc = qt::makePdf(in_ / "doc.pdf", 1);
+    // Names of one face, of fallback faces for other scripts, and with ligatures and kerning.
+    for (const std::string name : {"Ada Lovelace", "Zoë Ω 李小龙 Ada", "AVA Wafflestaff"})
+        for (const double width : {40.0, 60.0, 100.0}) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%g", width);
+            const Path out = one({doc}, "typed",
+                                 {{"name", name}, {"width", text}, {"pos", "bl"}, {"date", "0"}});
+            // The name stands above the line, 62 points over the bottom of a 792-point page.
+            const auto [lo, hi] = wordsSpan(out, 792 - 140, 792 - 62);
+            EXPECT_GE(lo, 48 - 0.01) << name << " at " << width;
+            EXPECT_LE(hi - lo, width + 0.01) << name << " at " << width;
+            // A name longer than the block fills it, not far less.
+            EXPECT_GE(hi - lo, width * 0.97) << name << " at " << width;
+            std::filesystem::remove(out);
+        }
 }
 
 TEST_F(PdfSignTest, RefusalsWriteNothing) {

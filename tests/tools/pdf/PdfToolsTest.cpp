@@ -496,6 +496,41 @@ TEST_F(PdfToolsTest, ImagesToPdfFitsPagesOrPlacesThemOnPaper) {
     EXPECT_FALSE(red(420, 564));
 }
 
+// The page count qpdf reads.
+int npages(const Path& pdf) {
+    return std::atoi(qt::runProgram("/usr/bin/qpdf", {"--show-npages", pdf.string()}).out.c_str());
+}
+
+TEST_F(PdfToolsTest, EveryPageOfAScanBecomesAPage) {
+    // A three-page TIFF, an animation of three frames (one picture) and a single picture.
+    const Path scan = in_ / "scan.tif";
+    const Path animation = in_ / "moving.gif";
+    ASSERT_EQ(qt::runProgram("/usr/bin/convert",
+                             {"-size", "40x30", "xc:red", "xc:green", "xc:blue", scan.string()})
+                  .code,
+              0);
+    ASSERT_EQ(qt::runProgram("/usr/bin/convert", {"-delay", "10", "-size", "40x30", "xc:red",
+                                                  "xc:green", "xc:blue", animation.string()})
+                  .code,
+              0);
+    const Path photo = picture("photo.png", 30, 20, {200, 0, 0});
+    ImagesToPDF images;
+    for (const char* mode : {"fit", "paper"})
+        EXPECT_EQ(npages(one(images, {photo, scan, animation}, mode)), 5) << mode;
+    // The pages in their order: red, green, blue.
+    const Path fitted = one(images, {scan}, "fit");
+    EXPECT_EQ(npages(fitted), 3);
+    PdfRenderer r = PdfRenderer::open(fitted, "");
+    for (int i = 0; i < 3; ++i) {
+        std::optional<PdfPicture> shown = r.render(i, 72);
+        ASSERT_TRUE(shown);
+        const std::uint8_t* mid = shown->rgba.data() + (std::size_t(7) * shown->width + 10) * 4;
+        EXPECT_GT(mid[i == 0 ? 0 : i == 1 ? 1 : 2], 100) << "page " << i + 1;
+    }
+    // Merging takes every page of a scan as well.
+    EXPECT_EQ(npages(one(PDFMerge(), {pdf("a.pdf", 2), scan, animation}, "merge")), 6);
+}
+
 TEST_F(PdfToolsTest, ImagesToPdfEmbedsJpegOverWhite) {
     const Path clear = picture("clear.png", 30, 20, {255, 0, 0, 0});
     ImagesToPDF tool;

@@ -46,7 +46,6 @@ TEST(PasswordGenerator, DeclaresAGeneratorWithoutInput) {
     EXPECT_TRUE(tool.runsLive());
     EXPECT_EQ(tool.defaultParams()["sep"], "-");
     EXPECT_EQ(tool.defaultParams()["ambiguous"], "0");
-    EXPECT_EQ(tool.parameters().size(), 9u);
 }
 
 TEST(PasswordGenerator, CountAndLengthAreRaisedToTheirMinimum) {

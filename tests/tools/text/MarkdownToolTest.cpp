@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CaseTable.hpp"
+#include "TestStreams.hpp"
 #include "tools/text/MarkdownTool.hpp"
 
 using namespace quorvant;
@@ -62,5 +63,36 @@ TEST(MarkdownToolTest, OwnPatternsNeverAskForASimplerPattern) {
         FAIL() << "finished";
     } catch (const ToolError& e) {
         EXPECT_STREQ(e.what(), "The text took too long to search. Try a shorter text.");
+    }
+}
+
+// A large result is passed on as it is made where the front end takes it so, and reads exactly as
+// the whole result: many blocks, and one paragraph of megabytes with a code span in every
+// sentence.
+TEST(MarkdownToolTest, HTMLPassedOnAsItIsMadeReadsTheSame) {
+    const std::string sentence =
+        "Some **bold** and _slanted_ text, `code`, ~~old~~ and [a link](https://example.org/x) "
+        "here.";
+    const std::string html =
+        "Some <strong>bold</strong> and <em>slanted</em> text, <code>code</code>, <del>old</del> "
+        "and <a href=\"https://example.org/x\">a link</a> here.";
+    constexpr int kCount = 40000;  // about 4 MB
+    std::string paragraph, paragraphHtml = "<p>", blocks, blocksHtml;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        paragraph += (i ? " " : "") + sentence;
+        paragraphHtml += (i ? " " : "") + html;
+        blocks += "## Part " + n + "\n" + sentence + "\n\n```\na < b\n```\n";
+        blocksHtml += (i ? "\n<h2>Part " : "<h2>Part ") + n + "</h2>\n<p>" + html +
+                      "</p>\n<pre><code>a &lt; b</code></pre>";
+    }
+    paragraphHtml += "</p>";
+    MarkdownTool tool;
+    for (const auto& [input, expected] :
+         {std::pair{paragraph, paragraphHtml}, std::pair{blocks, blocksHtml}}) {
+        int passed = 0;
+        EXPECT_EQ(test::passedOn(tool, input, "toHTML", passed), expected);
+        EXPECT_GE(passed, 2);
+        EXPECT_EQ(tool.run(input, "toHTML"), expected);
     }
 }

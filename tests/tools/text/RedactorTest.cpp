@@ -59,8 +59,9 @@ TEST(RedactorTest, Blocks) {
     EXPECT_EQ(tool.run("4111111111111111", "block", cardsOnly), blocks(16));
 }
 
-// People, places and organisations found by the installed Apertium analysers, in English and
-// Spanish, beside the other finders; a text in another language keeps its names.
+// People, places and organisations found by the installed Apertium analysers, in English,
+// Spanish, Russian and Ukrainian, beside the other finders; a text in another language keeps its
+// names.
 TEST(RedactorTest, NamesPlacesAndOrganizations) {
     struct Case {
         std::string input;
@@ -95,6 +96,35 @@ TEST(RedactorTest, NamesPlacesAndOrganizations) {
     Params noNames = tool.defaultParams();
     noNames.set("names", "0");
     EXPECT_EQ(tool.run("Maria Garcia called.", "label", noNames), "Maria Garcia called.");
+}
+
+// Names no dictionary knows, side by side, at a sentence's start or second in a list, in Latin
+// and Cyrillic letters; places after "from", "to", "in" (and their Spanish, Russian and Ukrainian
+// words) or named by GeoNames; and the capitalised common words that start sentences left alone.
+TEST(RedactorTest, NamesAnywhereInASentenceAndPlacesAfterTheirWords) {
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"Olusegun Okonkwo and Wei Zhang joined.", "[NAME] and [NAME] joined."},
+        {"Wei Zhang joined the meeting.", "[NAME] joined the meeting."},
+        {"I flew from Rotterdam to Paris and then to Berlin.",
+         "I flew from [PLACE] to [PLACE] and then to [PLACE]."},
+        {"The meeting ended. Then everyone left. Meeting notes follow.",
+         "The meeting ended. Then everyone left. Meeting notes follow."},
+        {"Order the Gadgets ZEPHYR-42 from NASA today.",
+         "Order the Gadgets ZEPHYR-42 from NASA today."},
+        {"Rotterdam is a large port.", "[PLACE] is a large port."},
+        {"Приехал Иван Петров из Москвы.", "Приехал [NAME] из [PLACE]."},
+        {"Приїхав Іван Петренко з Києва.", "Приїхав [NAME] з [PLACE]."},
+        {"Ayer Wei Zhang viajó desde Rotterdam hasta Madrid.",
+         "Ayer [NAME] viajó desde [PLACE] hasta [PLACE]."},
+    };
+    Redactor tool;
+    forEachCase(cases, &Case::input, [&](const Case& c) {
+        EXPECT_EQ(tool.run(c.input, "label", tool.defaultParams()), c.output);
+    });
 }
 
 // Whole addresses, postcode and town included, in the four languages; and the near-misses a

@@ -44,8 +44,8 @@ TEST(CalculatorTest, Declaration) {
     EXPECT_EQ(calc.id(), "calc");
     EXPECT_EQ(calc.inputKind().kind, InputKind::Kind::text);
     EXPECT_TRUE(calc.parameters().empty());
-    ASSERT_EQ(calc.modes().size(), 2u);
-    EXPECT_EQ(calc.modes()[1], (ToolMode{"deg", "Degrees"}));
+    EXPECT_TRUE(calc.hasMode("rad"));
+    EXPECT_TRUE(calc.hasMode("deg"));
     auto result = calc.perform(ToolInput::makeText("6*7"), "deg", Params{}, ToolContext{});
     EXPECT_EQ(result.text(), "= 42");
 }

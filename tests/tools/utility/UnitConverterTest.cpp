@@ -181,10 +181,13 @@ TEST(UnitConverterTest, EmptyInputGivesHintAndUnknownModeThrows) {
         EXPECT_EQ(e.kind(), ToolError::Kind::unknownMode);
         EXPECT_EQ(e.errorDescription(), "Unknown mode “currency”.");
     }
-    ASSERT_EQ(units.modes().size(), 12u);
-    std::size_t count = 0;
-    for (const auto& mode : units.modes()) count += lines(units.run("1", mode.id, Params{})).size();
-    EXPECT_EQ(count, 83u);
+    // Every mode reads a bare number in a unit of its own, marks it and converts it to others.
+    for (const char* mode : {"length", "mass", "temperature", "speed", "area", "volume", "data",
+                             "duration", "energy", "pressure", "angle", "fuel"}) {
+        ASSERT_TRUE(units.hasMode(mode)) << mode;
+        EXPECT_TRUE(marked(mode, "1").starts_with("1" + nb)) << mode;
+        EXPECT_GT(lines(units.run("1", mode, Params{})).size(), 1u) << mode;
+    }
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
     const std::int64_t w = params.integer("w"), h = params.integer("h");
     if (w < 1 || h < 1) throw ToolError::invalidInput("Width and height must be 1 or more.");
     imagework::checkCanvas(w, h);
-    const std::int64_t P = std::max<std::int64_t>(params.integer("scale"), 2);
+    const std::int64_t P = tool.raisedInteger(params, "scale");
     if (mode == "noise") return noise(w, h, P, context);
     // Only the mesh needs libvips (its blur): the image module draws it, so every other picture
     // stays in this small module.

@@ -121,8 +121,8 @@ Path writeOutput(const Image& image, const Path& source, const std::string& suff
     return placeFile(
         source, suffix, extension, context, [&](const Path& temp, const std::string& planned) {
             writeFrom(source, context, [&] {
-                Img::write(keepMetadata ? Metadata::withXmpOf(source, image) : image, temp, type,
-                           quality, keepMetadata, context.stop, planned, quick);
+                Img::write(keepMetadata ? Metadata::withXmpOf(source, image, type) : image, temp,
+                           type, quality, keepMetadata, context.stop, planned, quick);
             });
             if (keepMetadata) carryMetadata(source, temp, planned);
         });

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/tool/DeclaredParams.hpp"
 #include "platform/img/Effects.hpp"
 #include "tools/design/RGB.hpp"
 #include "tools/images/ImageTools.hpp"
@@ -73,25 +74,6 @@ const std::map<std::string, Step>& steps() {
     return byMode;
 }
 
-// The modes whose `amount` sizes or weights their effect.
-bool usesAmount(Step s) {
-    switch (s) {
-        case Step::sepia:
-        case Step::posterize:
-        case Step::threshold:
-        case Step::blur:
-        case Step::sharpen:
-        case Step::vignette:
-        case Step::pixelate:
-        case Step::halftone:
-        case Step::crystal:
-        case Step::grain:
-            return true;
-        default:
-            return false;
-    }
-}
-
 EffectColor colorOr(const std::string& text, EffectColor fallback) {
     std::optional<RGB> parsed = RGB::parse(text);
     if (!parsed) return fallback;
@@ -125,11 +107,10 @@ Image ImageFilters::apply(const std::string& mode, const Image& image, const Par
     auto found = steps().find(mode);
     if (found == steps().end()) throw ToolError::unknownMode(mode);
     const Step step = found->second;
-    const double amount = params.number("amount");
-    // The amount sizes blur, pixel, cell and dot kernels: past 100 % they grow without end.
-    if (usesAmount(step) && !(amount >= 0 && amount <= 100))
-        throw ToolError::invalidInput("Amount must be a number from 0 to 100.");
-    const double a = usesAmount(step) ? amount / 100 : 0;
+    // The amount sizes blur, pixel, cell and dot kernels: past the declared 100 % they would grow
+    // without end. The modes that read it are those the declaration shows it in.
+    static const ImageFilters tool;
+    const double a = declared::checkedNumber(tool, params, mode, "amount").value_or(0) / 100;
     const double L = std::max(image.width(), image.height());
     switch (step) {
         case Step::mono:

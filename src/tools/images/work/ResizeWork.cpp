@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/module/ModuleWork.hpp"
+#include "tools/images/ImageTools.hpp"
 #include "tools/images/ImageWork.hpp"
 
 namespace quorvant {
@@ -38,8 +39,9 @@ Drawing plan(const std::string& mode, const Params& params, double W, double H) 
         d.height = std::max<std::int64_t>(d.height, 1);
         return d;
     }
-    d.width = std::max<std::int64_t>(params.integer("w"), 1);
-    d.height = std::max<std::int64_t>(params.integer("h"), 1);
+    static const ImageResize tool;
+    d.width = tool.raisedInteger(params, "w");
+    d.height = tool.raisedInteger(params, "h");
     const std::string& fill = params["fill"];
     const double w = static_cast<double>(d.width), h = static_cast<double>(d.height);
     if (fill == "stretch") return d;

@@ -12,8 +12,6 @@ namespace quorvant {
 
 namespace {
 
-constexpr std::int64_t kMostCuts = 20;
-
 std::string counted(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -63,10 +61,17 @@ Path splitGrid(const Path& file, const std::string& suffix, const Params& params
                const ToolContext& context) {
     Image image = Img::load(file);
     const std::int64_t W = image.width(), H = image.height();
-    const std::int64_t rows = std::max<std::int64_t>(params.integer("rows"), 1);
-    const std::int64_t cols = std::max<std::int64_t>(params.integer("cols"), 1);
-    if (rows > kMostCuts || cols > kMostCuts)
-        throw ToolError::invalidInput("An image can be cut into at most 20 rows and 20 columns.");
+    // At least one row and column, and at most the declared numbers of them.
+    static const ImageSplit tool;
+    const std::int64_t rows = tool.raisedInteger(params, "rows");
+    const std::int64_t cols = tool.raisedInteger(params, "cols");
+    const auto most = [&](const char* id) {
+        return static_cast<std::int64_t>(tool.numberRange(id).max);
+    };
+    if (rows > most("rows") || cols > most("cols"))
+        throw ToolError::invalidInput("An image can be cut into at most " +
+                                      std::to_string(most("rows")) + " rows and " +
+                                      std::to_string(most("cols")) + " columns.");
     // A tile of no pixels cannot be cut: an empty folder would look like success.
     if (W < cols || H < rows)
         throw ToolError::invalidInput("A " + std::to_string(W) + " \u00d7 " + std::to_string(H) +

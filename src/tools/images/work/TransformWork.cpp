@@ -36,8 +36,11 @@ std::optional<Image> transformed(const Image& image, const std::string& mode,
         return Img::clipRounded(*square, static_cast<double>(s) / 2);
     }
     if (mode == "rounded") {
-        // Past half the shorter side a corner cannot be drawn: the radius stays within 0–50 %.
-        const double pct = std::clamp(imagework::number(params, "radius"), 0.0, 50.0);
+        // Past half the shorter side a corner cannot be drawn: the radius stays within its
+        // declared 0–50 %.
+        static const ImageTransform tool;
+        const auto& range = tool.numberRange("radius");
+        const double pct = std::clamp(imagework::number(params, "radius"), range.min, range.max);
         return Img::clipRounded(image, pct * static_cast<double>(std::min(W, H)) / 100);
     }
     if (mode == "border") {

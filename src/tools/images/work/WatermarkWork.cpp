@@ -112,13 +112,15 @@ void memeText(Canvas& canvas, const std::string& text, bool top, double fs) {
     const std::string upper = unicode::toUpper(text);
     const double W = canvas.width(), H = canvas.height();
     const double m = 0.8 * fs;
-    const TextSize box = Draw::text(canvas, upper, 0, 0, 2 * fs, {}, kMeme, true);
-    const double k = std::min(1.0, (W - 2 * m) / std::max(box.width, 1.0));
+    // A line wider than the image between its side margins is set smaller until it fits.
+    const double fk = Draw::fittingSize(
+        [&](double at) { return Draw::text(canvas, upper, 0, 0, at, {}, kMeme, true).width; },
+        2 * fs, W - 2 * m);
     // An image narrower than the two margins leaves no room: nothing is drawn.
-    if (!(k > 0)) return;
-    const double fk = 2 * fs * k;
-    const double x = (W - box.width * k) / 2;
-    const double y = top ? H - box.height * k - m : m;
+    if (!(fk > 0) || !(W - 2 * m > 0)) return;
+    const TextSize box = Draw::text(canvas, upper, 0, 0, fk, {}, kMeme, true);
+    const double x = (W - box.width) / 2;
+    const double y = top ? H - box.height - m : m;
     Draw::textOutline(canvas, upper, x, y, fk, DrawColor{0, 0, 0, 1}, kMeme, 0.12 * fk);
     Draw::text(canvas, upper, x, y, fk, DrawColor{1, 1, 1, 1}, kMeme, false);
 }

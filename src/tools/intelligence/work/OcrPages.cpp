@@ -1,5 +1,5 @@
-// The page pictures text recognition reads: an image file's first image, or each page of a PDF
-// rendered over white, one at a time.
+// The page pictures text recognition reads: an image file's picture (each page of a multi-page
+// scan), or each page of a PDF rendered over white, one at a time.
 #include "tools/intelligence/OcrPages.hpp"
 
 #include <algorithm>
@@ -27,15 +27,30 @@ bool isPdf(const Path& file) {
     return type && type->conformsTo(FileType::pdf());
 }
 
-void forEachPage(const Path& file, const ToolContext& context,
-                 const std::function<void(ocr::Bitmap&&, int)>& page, const PageOptions& options) {
+void forEachBatch(const Path& file, const ToolContext& context,
+                  const std::function<std::size_t()>& batch,
+                  const std::function<void(std::vector<ocr::Bitmap>&&, int)>& pages,
+                  const PageOptions& options, const std::function<void(double)>& done) {
+    std::vector<ocr::Bitmap> pending;
     if (!isPdf(file)) {
-        Image image = Img::load(file);
-        std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
-        if (!rgba)
-            throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
-                                          "\u201d.");
-        page(bitmap(image.width(), image.height(), *rgba, options.colour), 0);
+        // Every page of a multi-page scan is read, in batches as a PDF's pages are.
+        const ImageSource source = Img::source(file);
+        const int count = Img::documentPages(source);
+        std::size_t wanted = 0;
+        for (int index = 0; index < count; ++index) {
+            context.checkCancelled();
+            if (pending.empty()) wanted = std::max<std::size_t>(1, batch());
+            Image image = Img::load(source, {}, index);
+            std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+            if (!rgba)
+                throw ToolError::invalidInput("Can\u2019t decode \u201c" +
+                                              file.filename().string() + "\u201d.");
+            pending.push_back(bitmap(image.width(), image.height(), *rgba, options.colour));
+            if (pending.size() < wanted && index + 1 < count) continue;
+            pages(std::move(pending), 0);
+            pending.clear();
+            if (done) done(static_cast<double>(index + 1) / count);
+        }
         return;
     }
     const double dpi = options.dpi;
@@ -44,9 +59,11 @@ void forEachPage(const Path& file, const ToolContext& context,
     PdfRenderer renderer = PdfRenderer::open(file, "");
     // A page poppler counts but can't draw fails the file below, as a page left out would shift
     // every later page's text; a count poppler doesn't reach fails here.
-    const int pages = std::max(pdfPagesToRead(walked, renderer.pageCount()), renderer.pageCount());
-    for (int index = 0; index < pages; ++index) {
+    const int count = std::max(pdfPagesToRead(walked, renderer.pageCount()), renderer.pageCount());
+    std::size_t wanted = 0;
+    for (int index = 0; index < count; ++index) {
         context.checkCancelled();
+        if (pending.empty()) wanted = std::max<std::size_t>(1, batch());
         const std::string number = std::to_string(index + 1);
         // A page left out would shift every later page's text: the file fails instead.
         std::optional<PdfSize> size = renderer.pageSize(index);
@@ -62,10 +79,21 @@ void forEachPage(const Path& file, const ToolContext& context,
         if (!picture || picture->width <= 0 || picture->height <= 0 ||
             picture->rgba.size() != static_cast<std::size_t>(picture->width) * picture->height * 4)
             throw ToolError::failed("Page " + number + " can\u2019t be rendered.");
-        ocr::Bitmap b = bitmap(picture->width, picture->height, picture->rgba, options.colour);
+        pending.push_back(bitmap(picture->width, picture->height, picture->rgba, options.colour));
         picture.reset();
-        page(std::move(b), options.dpi);
+        if (pending.size() < wanted && index + 1 < count) continue;
+        pages(std::move(pending), options.dpi);
+        pending.clear();
+        if (done) done(static_cast<double>(index + 1) / count);
     }
+}
+
+void forEachPage(const Path& file, const ToolContext& context,
+                 const std::function<void(ocr::Bitmap&&, int)>& page, const PageOptions& options) {
+    forEachBatch(
+        file, context, [] { return std::size_t{1}; },
+        [&](std::vector<ocr::Bitmap>&& pages, int dpi) { page(std::move(pages.front()), dpi); },
+        options);
 }
 
 }  // namespace quorvant::ocrpages

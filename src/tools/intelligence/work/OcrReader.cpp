@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/util/InOrder.hpp"
 #include "platform/language/Language.hpp"
 
 namespace quorvant {
@@ -43,10 +44,20 @@ void OcrReader::nextFile() {
     if (automatic_) settled_.reset();
 }
 
+std::vector<ocr::Engine*> OcrReader::engines(const std::string& languages, std::size_t count) {
+    std::vector<std::unique_ptr<ocr::Engine>>& made = engines_[languages];
+    while (made.size() < count) made.push_back(std::make_unique<ocr::Engine>(languages, accurate_));
+    std::vector<ocr::Engine*> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back(made[i].get());
+    return out;
+}
+
 ocr::Engine& OcrReader::engine(const std::string& languages) {
-    std::unique_ptr<ocr::Engine>& engine = engines_[languages];
-    if (!engine) engine = std::make_unique<ocr::Engine>(languages, accurate_);
-    return *engine;
+    return *engines(languages, 1).front();
+}
+
+std::size_t OcrReader::batchSize() const {
+    return settled_ ? threadsFor(kMostReaders, kMostReaders) : 1;
 }
 
 OcrReader::Detected OcrReader::detect(const ocr::Bitmap& page, int dpi) {
@@ -86,6 +97,33 @@ std::string OcrReader::languages(const ocr::Bitmap& page, int dpi) {
         settled_ = found.settled ? found.languages : base_;
     }
     return *settled_;
+}
+
+std::vector<std::vector<ocr::Line>> OcrReader::readPages(const std::vector<ocr::Bitmap>& pages,
+                                                         int dpi,
+                                                         const std::function<void()>& before) {
+    std::vector<std::vector<ocr::Line>> out;
+    while (out.size() < pages.size() && !settled_) {
+        before();
+        out.push_back(lines(pages[out.size()], dpi));
+    }
+    const std::size_t first = out.size();
+    if (first == pages.size()) return out;
+    const std::vector<ocr::Engine*> readers = engines(*settled_, pages.size() - first);
+    // Each page has an engine of its own: there are as many as pages.
+    for (auto& found : inOrder<std::vector<ocr::Line>>(
+             readers.size(), readers.size(),
+             [&](std::size_t i) { return readers[i]->lines(pages[first + i], dpi); }, before))
+        out.push_back(std::move(found));
+    return out;
+}
+
+std::vector<std::string> OcrReader::textLayers(const std::vector<ocr::Bitmap>& pages, int dpi,
+                                               const std::function<void()>& before) {
+    const std::vector<ocr::Engine*> readers = engines(settled_.value_or(base_), pages.size());
+    return inOrder<std::string>(
+        pages.size(), pages.size(),
+        [&](std::size_t i) { return readers[i]->textLayer(pages[i], dpi); }, before);
 }
 
 }  // namespace quorvant

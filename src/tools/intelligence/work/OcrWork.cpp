@@ -1,6 +1,6 @@
-// Text recognition's work: each file turned into page pictures one at a time (a PDF page is
-// rendered, read and dropped before the next), read in the languages asked for or detected on the
-// file's first page with text, and the pages' texts joined.
+// Text recognition's work: each file turned into page pictures a few at a time (a PDF's pages are
+// rendered, read side by side and dropped before the next), read in the languages asked for or
+// detected on the file's first page with text, and the pages' texts joined.
 #include <cmath>
 
 #include "core/module/ModuleWork.hpp"
@@ -38,17 +38,22 @@ ToolResult recognizeFiles(const ToolInput& input, const std::string& mode, const
         reader.nextFile();
         std::string fileText;
         bool first = true;
-        ocrpages::forEachPage(files[i], context, [&](ocr::Bitmap&& page, int dpi) {
-            context.checkCancelled();
-            if (!first) fileText += "\n\n";
-            first = false;
-            fileText += pageText(mode, toolLines(reader.lines(page, dpi)));
-        });
+        const double share = 1.0 / static_cast<double>(files.size());
+        ocrpages::forEachBatch(
+            files[i], context, [&] { return reader.batchSize(); },
+            [&](std::vector<ocr::Bitmap>&& pages, int dpi) {
+                for (const auto& found :
+                     reader.readPages(pages, dpi, [&] { context.checkCancelled(); })) {
+                    if (!first) fileText += "\n\n";
+                    first = false;
+                    fileText += pageText(mode, toolLines(found));
+                }
+            },
+            {}, [&](double done) { context.report((static_cast<double>(i) + done) * share); });
         if (files.size() >= 2)
             fileText = "\u2014 " + files[i].filename().string() + "\n" + fileText;
         if (i) joined += "\n\n";
         joined += fileText;
-        context.report(static_cast<double>(i + 1) / static_cast<double>(files.size()));
     }
     return ToolResult::makeText(joined.empty() ? "No text found." : joined);
 }

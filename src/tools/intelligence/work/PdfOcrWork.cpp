@@ -1,5 +1,6 @@
 // Searchable PDFs (the PDF family's "pdfocr"): each page of a scan, or a photographed page, is
-// rendered in colour, read by the ocr layer and added by its PDF writer one page at a time, into
+// rendered in colour, read by the ocr layer (a few pages side by side) and added by its PDF writer
+// one page at a time, in order, into
 // a temporary file in the output folder that gets the output's free name only when every page is
 // done. A failed or cancelled file leaves nothing behind.
 #include <fcntl.h>
@@ -73,25 +74,22 @@ ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const
     OcrReader reader(OCRTool::languageCodes(params["langs"]), !fast);
     const Path folder = OutputNaming::folderFor(file, context.outputDirectory);
     TemporaryPdf temp(folder);
-    std::optional<ocr::PdfWriter> writer;
-    // The writer reads every page in the languages of the first (detected on it when left open).
-    auto begin = [&](const std::string& languages) {
-        if (writer) return;
-        writer.emplace(reader.engine(languages), temp.path(), file.stem().string(), false);
-    };
-    ocrpages::forEachPage(file, context,
-                          [&](ocr::Bitmap&& page, int pageDpi) {
-                              context.checkCancelled();
-                              const int shownDpi = pageDpi > 0 ? pageDpi : kImageDpi;
-                              if (!writer) begin(reader.languages(page, shownDpi));
-                              writer->addPage(page, shownDpi);
-                          },
-                          {.dpi = dpi, .colour = true});
+    ocr::PdfWriter writer(temp.path(), file.stem().string(), false);
+    const auto check = [&] { context.checkCancelled(); };
+    // Every page is read in the languages of the first (detected on it when left open), the
+    // pages after it side by side.
+    ocrpages::forEachBatch(
+        file, context, [&] { return reader.batchSize(); },
+        [&](std::vector<ocr::Bitmap>&& pages, int pageDpi) {
+            const int shownDpi = pageDpi > 0 ? pageDpi : kImageDpi;
+            reader.languages(pages.front(), shownDpi);
+            const std::vector<std::string> layers = reader.textLayers(pages, shownDpi, check);
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                writer.addPage(pages[i], shownDpi, layers[i]);
+        },
+        {.dpi = dpi, .colour = true}, [&](double done) { context.report(done); });
     context.checkCancelled();
-    // A PDF without pages still gives a (pageless) PDF.
-    begin(reader.fallback());
-    writer->finish();
-    writer.reset();
+    writer.finish();
     context.checkCancelled();
     Path written = OutputNaming::placeNew(temp.path(), file, "searchable", "pdf", folder);
     temp.placed();

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <set>
 
 #include "core/module/ModuleWork.hpp"
+#include "core/tool/DeclaredParams.hpp"
 #include "platform/vision/Subject.hpp"
 #include "platform/vision/Vision.hpp"
 #include "tools/design/RGB.hpp"
@@ -237,12 +237,18 @@ std::vector<std::uint8_t> sticker(const Pixels& S, int pad, int t, int& CW, int&
     return canvas;
 }
 
+// The declaration says which modes there are and which of them read each parameter.
+const VisionImageTool& visionTool() {
+    static const VisionImageTool tool;
+    return tool;
+}
+
 // The subject modes: every result is a PNG written from the photo's pixels and the subject mask.
 ToolResult subjectImage(const Path& file, const std::string& mode, const Params& params,
                         const ToolContext& context) {
     const double padding = params.number("padding");
     // Negative padding would cut into the subject; past 200 % the canvas only grows emptier.
-    if ((mode == "sticker" || mode == "subjectcrop") && !(padding >= 0 && padding <= 200))
+    if (declared::readIn(visionTool(), "padding", mode) && !(padding >= 0 && padding <= 200))
         throw ToolError::invalidInput("Padding must be between 0 and 200.");
     const Image image = Img::load(file);
     Pixels cut = pixelsOf(image, file);
@@ -318,14 +324,13 @@ ToolResult subjectImage(const Path& file, const std::string& mode, const Params&
 
 ToolResult smartImage(const ToolInput& input, const std::string& mode, const Params& params,
                       const ToolContext& context) {
-    static const std::set<std::string> subjectModes = {"removebg", "replacebg", "sticker",
-                                                       "subjectcrop"};
     // The mode becomes part of the file name: only the declared ones are taken.
-    if (mode != "blurfaces" && mode != "pixelfaces" && !subjectModes.count(mode))
-        throw ToolError::unknownMode(mode);
+    if (!visionTool().hasMode(mode)) throw ToolError::unknownMode(mode);
     if (input.kind() != ToolInput::Kind::files || input.files().size() != 1)
         throw ToolError::invalidInput("Add one image file.");
-    if (subjectModes.count(mode)) return subjectImage(input.files().front(), mode, params, context);
+    // The face modes are the ones that read a strength; the others work from the subject.
+    if (!declared::readIn(visionTool(), "strength", mode))
+        return subjectImage(input.files().front(), mode, params, context);
     const double strength = params.number("strength");
     // Negative strengths would shrink the cells; past 400 the blur reaches beyond the face.
     if (!(strength >= 0 && strength <= 400))

@@ -34,7 +34,8 @@ Image smoothed(const Image& image, double denoise) {
 ToolResult upscaleImages(const ToolInput& input, const std::string& mode, const Params& params,
                          const ToolContext& context) {
     // The mode becomes part of the file name: only the declared factors are taken.
-    if (mode != "2" && mode != "3" && mode != "4") throw ToolError::unknownMode(mode);
+    static const UpscaleTool tool;
+    if (!tool.hasMode(mode)) throw ToolError::unknownMode(mode);
     if (input.kind() != ToolInput::Kind::files || input.files().size() != 1)
         throw ToolError::invalidInput("Add one image file.");
     const double f = std::stod(mode);

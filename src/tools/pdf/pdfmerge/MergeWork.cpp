@@ -26,7 +26,7 @@ ToolResult mergeFiles(const ToolInput& input, const Params& params, const ToolCo
                 out.appendPage(doc, p);
             }
         } else {
-            out.appendDocumentData(imagePage(file));
+            for (std::string& page : imagePage(file)) out.appendDocumentData(std::move(page));
         }
         if (bookmarks && out.pageCount() > start) out.addBookmark(file.stem().string(), start);
         context.report(static_cast<double>(i + 1) / count);

@@ -3,6 +3,7 @@
 // rows at a time.
 #include "core/module/ModuleWork.hpp"
 #include "platform/pdf/PdfRaster.hpp"
+#include "tools/pdf/PageFormats.hpp"
 #include "tools/pdf/PageImages.hpp"
 #include "tools/pdf/PdfUtil.hpp"
 #include "tools/pdf/PdfWork.hpp"
@@ -14,8 +15,10 @@ namespace {
 ToolResult toImages(const ToolInput& input, const std::string& mode, const Params& params,
                     const ToolContext& context) {
     const Path& file = pdfwork::onePdf(input);
-    if (mode != "png" && mode != "jpg" && mode != "jpeg") throw ToolError::unknownMode(mode);
-    const PdfRasterFormat format = mode == "png" ? PdfRasterFormat::png : PdfRasterFormat::jpeg;
+    const ImageFormat* written = pdfwork::pageFormat(mode);
+    if (!written || !pdfwork::drawnByRenderer(*written)) throw ToolError::unknownMode(mode);
+    const PdfRasterFormat format =
+        written->writer == ImageWriter::png ? PdfRasterFormat::png : PdfRasterFormat::jpeg;
     PdfRaster raster = PdfRaster::open(file, params["password"]);
     // No qpdf here to walk the page tree: a document poppler gives no page of (it does so when the
     // claimed page count is absurd) fails rather than leaving an empty folder.

@@ -1,5 +1,6 @@
 // PDF to images in the formats of the image layer (pages rendered by poppler, written by libvips)
-// and images to PDF (each image re-encoded as JPEG and embedded as it is on a page of its own).
+// and images to PDF (each image, each page of a multi-page scan, re-encoded as JPEG and embedded
+// as it is on a page of its own).
 #include <algorithm>
 #include <cmath>
 
@@ -69,6 +70,29 @@ Placement placement(const std::string& mode, const Params& params, PdfSize point
     return {page, {margin + (cw - w) / 2, margin + (ch - h) / 2, w, h}};
 }
 
+// Image `index` of the file over white, as a JPEG of `quality` where it can be one.
+PdfPicture pagePicture(const ImageSource& source, int index, double quality) {
+    Image image = Img::load(source, {}, index);
+    if (std::optional<Image> flat = Img::flatten(image, Rgba{255, 255, 255, 255})) image = *flat;
+    PdfPicture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    // A picture past the page layer's largest side is drawn from scaled pixels, so its JPEG would
+    // go unused.
+    if (picture.width <= PdfImagePages::kLargestSide &&
+        picture.height <= PdfImagePages::kLargestSide)
+        picture.jpeg = Img::jpegData(image, quality);
+    // Without a JPEG the pixels themselves go into the page.
+    if (picture.jpeg.empty()) {
+        std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+        if (!rgba)
+            throw ToolError::invalidInput("Can\u2019t decode \u201c" +
+                                          source.path().filename().string() + "\u201d.");
+        picture.rgba = std::move(*rgba);
+    }
+    return picture;
+}
+
 ToolResult fromImages(const ToolInput& input, const std::string& mode, const Params& params,
                       const ToolContext& context) {
     const auto& files = input.files();
@@ -82,30 +106,19 @@ ToolResult fromImages(const ToolInput& input, const std::string& mode, const Par
                     withReason("Can\u2019t create PDF.", writeFailure(temp, errno)));
             for (std::size_t i = 0; i < files.size(); ++i) {
                 context.checkCancelled();
-                Image image = Img::load(files[i]);
-                if (std::optional<Image> flat = Img::flatten(image, Rgba{255, 255, 255, 255}))
-                    image = *flat;
-                PdfPicture picture;
-                picture.width = image.width();
-                picture.height = image.height();
-                // A picture past the page layer's largest side is drawn from scaled pixels, so
-                // its JPEG would go unused.
-                if (picture.width <= PdfImagePages::kLargestSide &&
-                    picture.height <= PdfImagePages::kLargestSide)
-                    picture.jpeg = Img::jpegData(image, quality);
-                // Without a JPEG the pixels themselves go into the page.
-                if (picture.jpeg.empty()) {
-                    std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
-                    if (!rgba)
-                        throw ToolError::invalidInput("Can\u2019t decode \u201c" +
-                                                      files[i].filename().string() + "\u201d.");
-                    picture.rgba = std::move(*rgba);
+                const ImageSource source = Img::source(files[i]);
+                // Every page of a multi-page scan becomes a page.
+                const int pages = Img::documentPages(source);
+                for (int index = 0; index < pages; ++index) {
+                    context.checkCancelled();
+                    const PdfPicture picture = pagePicture(source, index, quality);
+                    const PdfSize points{picture.width * 72.0 / 150, picture.height * 72.0 / 150};
+                    const Placement where =
+                        placement(mode, params, points, picture.width, picture.height);
+                    pdf->addPage(where.page, where.place, picture);
+                    context.report((static_cast<double>(i) + (index + 1.0) / pages) /
+                                   static_cast<double>(files.size()));
                 }
-                const PdfSize points{picture.width * 72.0 / 150, picture.height * 72.0 / 150};
-                const Placement where =
-                    placement(mode, params, points, picture.width, picture.height);
-                pdf->addPage(where.page, where.place, picture);
-                context.report(static_cast<double>(i + 1) / static_cast<double>(files.size()));
             }
             if (!pdf->finish())
                 throw ToolError::failed(withReason(

@@ -9,20 +9,26 @@ namespace quorvant {
 
 namespace {
 
-// An image as a one-page PDF as many points as it has pixels.
-std::string imagePage(const Path& file) {
-    Image image = Img::load(file);
-    std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
-    if (!rgba)
-        throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
-                                      "\u201d.");
-    PdfPicture picture{image.width(), image.height(), std::move(*rgba), {}};
-    return PdfImagePages::onePage(picture);
+// Each page of an image file (one, unless it is a multi-page scan) as a one-page PDF as many
+// points as it has pixels.
+std::vector<std::string> imagePages(const Path& file) {
+    const ImageSource source = Img::source(file);
+    std::vector<std::string> pages;
+    for (int index = 0; index < Img::documentPages(source); ++index) {
+        Image image = Img::load(source, {}, index);
+        std::optional<std::vector<std::uint8_t>> rgba = Img::premultipliedRgba(image);
+        if (!rgba)
+            throw ToolError::invalidInput("Can\u2019t decode \u201c" + file.filename().string() +
+                                          "\u201d.");
+        PdfPicture picture{image.width(), image.height(), std::move(*rgba), {}};
+        pages.push_back(PdfImagePages::onePage(picture));
+    }
+    return pages;
 }
 
 ToolResult merge(const ToolInput& input, const std::string&, const Params& params,
                  const ToolContext& context) {
-    return pdfwork::mergeFiles(input, params, context, imagePage);
+    return pdfwork::mergeFiles(input, params, context, imagePages);
 }
 
 }  // namespace

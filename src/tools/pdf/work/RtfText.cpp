@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -344,10 +345,11 @@ void appendText(std::string& out, std::string_view utf8) {
     }
 }
 
-// Past `count` fallback characters of a \uN from `at`: a character, a \'hh, a control symbol or
-// a control word count once each; line breaks not at all. A brace ends the fallback early, and so
-// does another \uN: it is never a stand-in for a character (the low half of a surrogate pair
-// whose high half has no fallback follows straight on).
+// Past `count` fallback characters of a \uN from `at`: a character, a \'hh, a control symbol, a
+// control word or a whole group count once each; line breaks not at all. The end of the group the
+// \uN stands in ends the fallback early, and so does another \uN: it is never a stand-in for a
+// character (the low half of a surrogate pair whose high half has no fallback follows straight
+// on).
 std::size_t pastFallback(std::string_view rtf, std::size_t at, long count) {
     std::size_t i = at;
     while (count > 0 && i < rtf.size()) {
@@ -356,12 +358,33 @@ std::size_t pastFallback(std::string_view rtf, std::size_t at, long count) {
             i = t.end;
             continue;
         }
-        if (t.kind == Kind::open || t.kind == Kind::close) break;
+        if (t.kind == Kind::close) break;
+        if (t.kind == Kind::open) {
+            i = pastGroup(rtf, i);
+            --count;
+            continue;
+        }
         if (t.kind == Kind::word && t.name == "u" && t.parameter) break;
         i = t.end;
         --count;
     }
     return std::min(i, rtf.size());
+}
+
+// Whether a token puts something in the text: a character, a control symbol, or a control word
+// that is a character or a break (\tab, \emdash, \par, \cell). Words that only set how the text
+// after them reads (\uc, a font, a style) and group braces put nothing there, so the low half of a
+// surrogate pair still joins the high half across them: LibreOffice writes a pair as
+// "\uc0 \u55357\uc1 \u56832\'3f", Word switches fonts between the halves.
+bool standsForText(const Token& t) {
+    if (t.kind == Kind::open || t.kind == Kind::close) return false;
+    if (t.kind != Kind::word) return true;
+    static constexpr std::string_view kTextWords[] = {
+        "bullet", "cell",      "chftn",     "column", "emdash",  "emspace",  "endash",  "enspace",
+        "lbr",    "ldblquote", "line",      "lquote", "ltrmark", "nestcell", "nestrow", "page",
+        "par",    "qmspace",   "rdblquote", "row",    "rquote",  "rtlmark",  "sect",    "softline",
+        "tab",    "zwbo",      "zwj",       "zwnbo",  "zwnj"};
+    return std::find(std::begin(kTextWords), std::end(kTextWords), t.name) != std::end(kTextWords);
 }
 
 // The state a group keeps: the fallback count of \uc and the font, which names the code page.
@@ -391,7 +414,7 @@ class CharacterWriter {
                 unicode(*t.parameter);
                 continue;
             }
-            if (!lineBreak(t)) lone();
+            if (!lineBreak(t) && standsForText(t)) lone();
             if (t.kind == Kind::open) outer_.push_back(state_);
             if (t.kind == Kind::close && !outer_.empty()) {
                 state_ = outer_.back();

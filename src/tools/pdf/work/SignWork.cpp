@@ -1,5 +1,5 @@
-// Sign PDF: every page redrawn as it is, and on the chosen one a signature block at the bottom: the
-// typed name in a handwriting font, or a signature picture, above a thin line, with the date.
+// Sign PDF: the document kept as it is, and on the chosen page a signature block at the bottom:
+// the typed name in a handwriting font, or a signature picture, above a thin line, with the date.
 #include <cairo.h>
 
 #include <algorithm>
@@ -89,10 +89,9 @@ void drawSignature(cairo_t* cr, PdfSize page, const Signature& s) {
         }
         cairo_surface_destroy(surface);
     } else if (!s.name.empty()) {
-        const TextSize line = Draw::measureOn(cr, s.name, kNameSize, s.face);
-        double size = kNameSize;
         // A name wider than the block is set smaller, so it spans at most the block.
-        if (line.width > w) size = w / line.width * kNameSize;
+        const double size = Draw::fittingSize(
+            [&](double at) { return Draw::measureOn(cr, s.name, at, s.face).width; }, kNameSize, w);
         if (size > 0 && std::isfinite(size)) {
             const TextSize fitted = Draw::measureOn(cr, s.name, size, s.face);
             Draw::textOn(cr, s.name, x, kNameBaseline - fitted.descent, size, kNameInk, s.face);
@@ -169,10 +168,10 @@ ToolResult sign(const ToolInput& input, const std::string& mode, const Params& p
     }
     context.checkCancelled();
     Path written = pdfwork::writeNewFile(*pdf, "signed", "pdf", context, [&](const Path& temp) {
-        pdfRedraw(doc, temp, pdfwork::plannedName(*pdf, "signed", "pdf", context),
-                  [&](cairo_t* cr, PdfSize size, int number, int) {
-                      if (number == target) drawSignature(cr, size, signature);
-                  });
+        pdfMarkPages(
+            doc, temp, pdfwork::plannedName(*pdf, "signed", "pdf", context),
+            [&](cairo_t* cr, PdfSize size, int, int) { drawSignature(cr, size, signature); },
+            target, [&] { context.checkCancelled(); });
     });
     return ToolResult::makeFiles({written});
 }

@@ -1,5 +1,5 @@
 // Stamp PDF: a watermark, page numbers, header and footer, Bates numbers or the date over every
-// page of a redrawn copy.
+// page of a copy that keeps the rest of the document.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -191,9 +191,9 @@ ToolResult stamp(const ToolInput& input, const std::string& mode, const Params& 
     const std::string shown = pdfwork::plannedName(file, suffix, "pdf", context);
     return ToolResult::makeFiles(
         {pdfwork::writeNewFile(file, suffix, "pdf", context, [&](const Path& temp) {
-            pdfRedraw(
+            pdfMarkPages(
                 doc, temp, shown,
-                [&](_cairo* cr, PdfSize page, int n, int count) { s.draw(cr, page, n, count); },
+                [&](_cairo* cr, PdfSize page, int n, int count) { s.draw(cr, page, n, count); }, 0,
                 [&] { context.checkCancelled(); });
         })});
 }

@@ -34,6 +34,14 @@ const char* const timeOutMessage =
 // ICU strings are indexed by 32-bit offsets.
 constexpr std::size_t maxTextBytes = 0x7fffffff / 2;
 
+// Ends the work with kStopped when the run has been asked to stop.
+void checkStop() {
+    if (icustop::requested()) throw ToolError::failed(icustop::kStopped);
+}
+
+// How many bytes or units a conversion of a long text walks between two looks at a stop.
+constexpr std::int32_t kStopBlock = 1 << 20;
+
 // The UTF-16 form of the text. Malformed UTF-8 becomes U+FFFD per maximal subpart, the same
 // walk the offset mapper takes, so both agree on every offset.
 icu::UnicodeString toUtf16(std::string_view text) {
@@ -47,9 +55,14 @@ icu::UnicodeString toUtf16(std::string_view text) {
     if (!buffer) throw ToolError::failed("Not enough memory to search this text.");
     std::int32_t i = 0;
     std::int32_t n = 0;
-    while (i < length) {
+    // A block at a time, so that a stop is seen within a long text.
+    for (std::int32_t blockEnd = 0; i < length;) {
+        if (i >= blockEnd) {
+            if (blockEnd > 0) checkStop();
+            blockEnd = length - i > kStopBlock ? i + kStopBlock : length;
+        }
         // Runs of ASCII, the bulk of most texts, go eight bytes at a time.
-        while (i + 8 <= length) {
+        while (i + 8 <= blockEnd) {
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
             if (word & 0x8080808080808080u) break;
@@ -84,10 +97,14 @@ void appendUtf8(std::string& out, const UChar* units, std::int32_t length) {
     constexpr std::int32_t bufferSize = 4096;
     std::uint8_t buffer[bufferSize];
     std::int32_t n = 0;
-    for (std::int32_t i = 0; i < length;) {
+    for (std::int32_t i = 0, nextCheck = kStopBlock; i < length;) {
         if (n > bufferSize - 4) {
             out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
             n = 0;
+            if (i >= nextCheck) {
+                checkStop();
+                nextCheck = i + kStopBlock;
+            }
         }
         if (units[i] < 0x80) {
             buffer[n++] = static_cast<std::uint8_t>(units[i++]);
@@ -300,6 +317,22 @@ UBool U_CALLCONV onNextStart(const void* context, std::int64_t) {
     return true;
 }
 
+// Looks at the run's stop request once every so many turns of a loop over matches: where every
+// search finds a match at once, the search's own callbacks are seldom asked, and a replacement
+// over a long text matched all along would not see a stop until it ends.
+class StopPace {
+  public:
+    void check() {
+        if (--left_ != 0) return;
+        left_ = kEvery;
+        if (icustop::requested()) throw ToolError::failed(icustop::kStopped);
+    }
+
+  private:
+    static constexpr std::uint32_t kEvery = 1024;
+    std::uint32_t left_ = kEvery;
+};
+
 class Matcher {
   public:
     explicit Matcher(const Regex::Impl& impl)
@@ -469,7 +502,9 @@ void Regex::forEachMatch(std::string_view text, const std::function<bool(const M
     m.reset(subject);
     OffsetMapper mapper(text);
     OffsetScratch scratch;
+    StopPace pace;
     while (m.find()) {
+        pace.check();
         if (!onMatch(readMatch(*m, text, mapper, scratch, groupText))) break;
     }
 }
@@ -493,7 +528,9 @@ void Regex::forEachMatchFrom(const Subject& subject,
     OffsetMapper mapper(text);
     UnitMapper starts(text);
     OffsetScratch scratch;
+    StopPace pace;
     for (std::size_t from = 0; from <= text.size();) {
+        pace.check();
         const std::size_t at = nextStart(from);
         if (at == std::string_view::npos || at > text.size()) break;
         const UnitMapper::Scalar scalar = starts.scalarAt(at);
@@ -562,7 +599,9 @@ void checkResultSize(Matcher& m, const icu::UnicodeString& subject,
     if (literal <= 1 || literal * (static_cast<std::int64_t>(subject.length()) + 1) <= limit)
         return;
     std::int64_t matches = 0;
+    StopPace pace;
     while (m.find()) {
+        pace.check();
         if (++matches * literal > limit) throw tooLargeResult();
     }
     m.reset(subject);
@@ -614,7 +653,9 @@ void replaceLiteral(const Regex::Impl& impl, std::string_view text, std::string_
                    : std::string_view::npos;
     };
     std::size_t count = 0;
+    StopPace pace;
     for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + needle.size())) {
+        pace.check();
         ++count;
         if (!all) break;
     }
@@ -643,6 +684,7 @@ void replaceLiteral(const Regex::Impl& impl, std::string_view text, std::string_
     char* out = room(kept + count * expansion.size());
     std::size_t copied = 0;
     for (std::size_t at = next(0), done = 0; done < count; at = next(at + needle.size()), ++done) {
+        pace.check();
         copyOut(out, text.substr(copied, at - copied));
         copyOut(out, expansion);
         copied = at + needle.size();
@@ -668,7 +710,9 @@ std::string replaceByEngine(const Regex::Impl& impl, std::string_view text,
     const bool plain = templ.indexOf(u'$') < 0 && templ.indexOf(u'\\') < 0;
     const std::string plainText = plain ? toUtf8(templ) : std::string();
     icu::UnicodeString filled;  // the text before one match and its replacement
+    StopPace pace;
     while (m.find()) {
+        pace.check();
         UErrorCode status = U_ZERO_ERROR;
         if (plain) {
             const std::int32_t start = m->start(status);

@@ -1,9 +1,11 @@
 #include "platform/pdf/PdfRaster.hpp"
 
+#include <Object.h>
 #include <PDFDoc.h>
 #include <Page.h>
 #include <SplashOutputDev.h>
 #include <Stream.h>
+#include <XRef.h>
 #include <goo/GooString.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -286,6 +288,33 @@ class PageCost {
     std::set<std::pair<int, int>> seen_;
 };
 
+// Whether the page tree goes deeper than kPdfDeepestPageTree, as every other reader of the file
+// finds. Looked at without recursion; a node met again (a loop) is not followed.
+bool tooDeep(PDFDoc& doc) {
+    XRef* xref = doc.getXRef();
+    Object root = xref->getCatalog();
+    if (!root.isDict()) return false;
+    std::vector<std::pair<Object, int>> todo;
+    todo.emplace_back(root.dictLookupNF("Pages").copy(), 0);
+    std::set<Ref> seen;
+    while (!todo.empty()) {
+        Object node = std::move(todo.back().first);
+        const int depth = todo.back().second;
+        todo.pop_back();
+        if (node.isRef()) {
+            if (!seen.insert(node.getRef()).second) continue;
+            node = node.fetch(xref);
+        }
+        if (!node.isDict()) continue;
+        Object kids = node.dictLookup("Kids");
+        if (!kids.isArray()) continue;
+        if (depth >= kPdfDeepestPageTree) return true;
+        for (int i = 0; i < kids.arrayGetLength(); ++i)
+            todo.emplace_back(kids.arrayGetNF(i).copy(), depth + 1);
+    }
+    return false;
+}
+
 bool stopAsked(void* stop) {
     return static_cast<const std::stop_token*>(stop)->stop_requested();
 }
@@ -304,19 +333,14 @@ PdfRaster::PdfRaster(PdfRaster&&) noexcept = default;
 
 PdfRaster PdfRaster::open(const Path& file, const std::string& password) {
     auto impl = std::make_unique<Impl>();
-    impl->doc = popplershared::load(file, password);
+    impl->doc = popplershared::open(file, password);
     const std::string name = file.filename().string();
-    if (!impl->doc)
-        throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
-    // poppler keeps a file it could not decrypt open, locked.
-    if (impl->doc->is_locked())
-        throw ToolError::invalidInput("\u201c" + name +
-                                      "\u201d is password protected. Enter its password.");
     std::optional<GooString> key;
     if (!password.empty()) key.emplace(password);
     impl->core = std::make_unique<PDFDoc>(std::make_unique<GooString>(file.c_str()), key, key);
     if (!impl->core->isOk())
         throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
+    if (tooDeep(*impl->core)) throw pdfNoPages(file);
     return PdfRaster(std::move(impl));
 }
 
@@ -336,10 +360,20 @@ void start() {
     fontconfig::settle();
 }
 
-std::unique_ptr<poppler::document> load(const Path& file, const std::string& password) {
+std::unique_ptr<poppler::document> open(const Path& file, const std::string& password) {
+    pdfCheckReadable(file);
     start();
-    return std::unique_ptr<poppler::document>(
+    std::unique_ptr<poppler::document> doc(
         poppler::document::load_from_file(file.string(), password, password));
+    const std::string name = file.filename().string();
+    if (!doc) throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
+    // poppler keeps a file it could not decrypt open, locked.
+    if (doc->is_locked())
+        throw ToolError::invalidInput("\u201c" + name +
+                                      "\u201d is password protected. Enter its password.");
+    if (doc->pages() <= 0 || !std::unique_ptr<poppler::page>(doc->create_page(0)))
+        throw pdfNoPages(file);
+    return doc;
 }
 
 std::optional<PdfSize> pageSize(const poppler::document& doc, int index) {

@@ -1,0 +1,101 @@
+#include "core/tool/RunOutputs.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/RunStop.hpp"
+
+namespace quorvant::runoutputs {
+
+namespace {
+
+// An output as it was published: its name and the item that took it, so that an item someone put
+// under that name since is never mistaken for it.
+struct Placed {
+    Path path;
+    dev_t device;
+    ino_t inode;
+};
+
+class Record {
+  public:
+    Record() : outer_(std::exchange(current(), this)) {}
+    ~Record() {
+        current() = outer_;
+        if (outer_)
+            for (Placed& p : placed_) outer_->placed_.push_back(std::move(p));
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+    static Record*& current() {
+        thread_local Record* record = nullptr;
+        return record;
+    }
+
+    std::vector<Path> paths() const {
+        std::vector<Path> out;
+        for (const Placed& p : placed_) out.push_back(p.path);
+        return out;
+    }
+
+    void add(const Path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) placed_.push_back({path, st.st_dev, st.st_ino});
+    }
+
+    // Removes what was published, the latest first, where the name still holds it.
+    void takeBack() noexcept {
+        for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+            struct stat st {};
+            if (::lstat(it->path.c_str(), &st) != 0 || st.st_dev != it->device ||
+                st.st_ino != it->inode)
+                continue;
+            std::error_code ec;
+            std::filesystem::remove_all(it->path, ec);
+        }
+        placed_.clear();
+    }
+
+  private:
+    Record* outer_;
+    std::vector<Placed> placed_;
+};
+
+}  // namespace
+
+void note(const Path& placed) {
+    if (Record* record = Record::current()) record->add(placed);
+}
+
+ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform,
+               std::vector<Path>* published) {
+    const runstop::Scope stopScope(stop);
+    Record record;
+    try {
+        ToolResult result = perform();
+        // A stop that came as the work ended is honoured all the same: no result, nothing left.
+        if (stop.stop_requested()) {
+            record.takeBack();
+            throw Cancelled();
+        }
+        if (published) *published = record.paths();
+        return result;
+    } catch (const Cancelled&) {
+        record.takeBack();
+        throw;
+    } catch (const std::exception&) {
+        // A stop often reaches the work as a failure of what it was doing (a library's write
+        // cut short says it couldn't write): a stopped run is cancelled, never a failure.
+        if (!stop.stop_requested()) throw;
+        record.takeBack();
+        throw Cancelled();
+    }
+}
+
+}  // namespace quorvant::runoutputs

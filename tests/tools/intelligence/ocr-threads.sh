@@ -1,0 +1,81 @@
+#!/bin/bash
+# Text recognition keeps tesseract to one thread whatever the environment says: a run of `ocr` and
+# of `pdfocr` on a three-page PDF, without OMP_THREAD_LIMIT, never has more threads than the same
+# run with OMP_THREAD_LIMIT=1 (the pages read side by side on the run's own threads are in both),
+# and reads the pages in their order.
+# Usage: ocr-threads.sh QUORVANT
+set -u
+export PYTHONPATH="$(cd "$(dirname "$0")/../.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
+q=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
+mkdir -p "$HOME" "$work/out"
+
+# Three pages, each with its own words in large type.
+python3 - <<'PY' || exit 1
+import rawpdf
+words = [b"Alpha harbour", b"Bravo meadow", b"Charlie summit"]
+objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"",
+           b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+kids = []
+for w in words:
+    content = b"BT /F1 36 Tf 40 200 Td (" + w + b") Tj ET"
+    objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
+    objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents %d 0 R "
+                   b"/Resources << /Font << /F1 3 0 R >> >> >>" % len(objects))
+    kids.append(b"%d 0 R" % len(objects))
+objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count 3 >>"
+rawpdf.write("three.pdf", objects)
+PY
+
+# Runs quorvant with the arguments in the background, its environment changed by `env` with the
+# first argument, and prints the most threads it had at once.
+most_threads() {
+    local setting=$1
+    shift
+    # shellcheck disable=SC2086
+    env $setting "$q" run "$@" -o "$work/out" >"$work/stdout" 2>"$work/stderr" </dev/null &
+    local pid=$! most=0 now
+    while kill -0 $pid 2>/dev/null; do
+        now=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
+        [ "$now" -gt "$most" ] && most=$now
+        sleep 0.02
+    done
+    wait $pid || { echo "FAIL $*: $(cat "$work/stderr")" >&2; return 1; }
+    echo "$most"
+}
+
+failures=0
+for run in "ocr.text three.pdf" "pdfocr.fast -p dpi=72 three.pdf"; do
+    read -ra args <<<"$run"
+    rm -rf "$work/out"/*
+    limited=$(most_threads OMP_THREAD_LIMIT=1 "${args[@]}") || { failures=$((failures + 1)); continue; }
+    cp "$work/stdout" "$work/limited.txt"
+    rm -rf "$work/out"/*
+    free=$(most_threads "-u OMP_THREAD_LIMIT" "${args[@]}") || { failures=$((failures + 1)); continue; }
+    if [ "$free" -gt "$limited" ]; then
+        echo "FAIL $run: $free threads without a limit, $limited with OMP_THREAD_LIMIT=1"
+        failures=$((failures + 1))
+    fi
+    if [ "${args[0]}" = ocr.text ]; then
+        # The pages' words in page order, the same in both runs.
+        if ! tr -s ' \n' '  ' <"$work/stdout" | grep -q "Alpha harbour.*Bravo meadow.*Charlie summit" ||
+            ! cmp -s "$work/stdout" "$work/limited.txt"; then
+            echo "FAIL $run: pages not read in order:"
+            sed 's/^/    /' "$work/stdout"
+            failures=$((failures + 1))
+        fi
+    else
+        pdftotext "$work/out/three-searchable.pdf" - | tr -s ' \n\f' '   ' >"$work/searchable.txt"
+        grep -q "Alpha harbour.*Bravo meadow.*Charlie summit" "$work/searchable.txt" || {
+            echo "FAIL $run: pages not read in order: $(cat "$work/searchable.txt")"
+            failures=$((failures + 1))
+        }
+    fi
+    echo "$run: $free threads without a limit, $limited with one"
+done
+
+[ $failures -eq 0 ]
