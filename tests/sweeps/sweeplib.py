@@ -399,6 +399,8 @@ KNOWN = [
      "a sound of no samples is taken, and a file with no sound written, rather than refused"),
     ("conservation", r"ocr\..*", r"multipage\.tif", r"nothing written and nothing said",
      "finds no text on pages without any, and neither writes anything nor says so"),
+    ("conservation", r"split\.split", r"no-bytes", r"nothing written and nothing said",
+     "a file of no bytes gives success with nothing written and nothing said"),
     ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
      "a 1×1 picture of a palette can't be written as JPEG or WebP"),
     ("tools", r"imgtransform\.(circle|square)|imgfilter\.adjust", r"adobergb", r"^profile:",
