@@ -9,7 +9,8 @@ The promises: imgmeta strip keeps no metadata; conversion with keepMeta off, com
 tool that redraws a picture write none; a PDF written from pictures keeps none of theirs; pdfmeta
 strip keeps no Info or XMP; pdfcompress strong keeps nothing but page pictures; pdfredact leaves
 nothing of a page it flattened (its text, notes, links and form fields); PDF pages made pictures
-carry none of the document's.
+carry none of the document's. The other way round, a conversion told to keep metadata keeps the
+XMP of a picture whose description spans Extended XMP segments, in every format that holds XMP.
 
 Every marker carries its file's number, so every output is searched for the markers of every
 input, whichever it came from. Every mode runs every time, over every marked picture at once or
@@ -17,8 +18,10 @@ every marked PDF at once. A mode that checked no slot, wrote nothing to look int
 the search can't read fails; so does a corpus whose files miss a slot their format has room for.
 
 Usage: canary_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
+import json
 import os
 import re
+import subprocess
 import sys
 
 # The helpers are imported from the source tree, which is left as it is.
@@ -60,6 +63,47 @@ PDF_RUNS = [
     ("pdf2img.png", {"dpi": "50"}, EVERY),
     ("pdf2img.jpg", {"dpi": "50"}, EVERY),
 ]
+
+
+# Conversions that keep metadata (keepMeta on) into every format with room for XMP: the XMP of the
+# picture whose description spans Extended XMP segments must come through whole.
+KEEP_FORMATS = ("jpg", "png", "webp", "tiff", "heic", "avif", "jp2", "jxl")
+
+
+def keep_runs(sweep, tools, only):
+    """Converts the Extended XMP picture with its metadata kept into every format that holds XMP;
+    exiftool, in one call over everything written, must read its creator and its whole description.
+    The number of conversions checked."""
+    source = next((f for f in sweep.files("canary") if os.path.basename(f) == "extended-xmp.jpg"), None)
+    if source is None:
+        sweep.fail("corpus", "holds no picture with Extended XMP")
+        return 0
+    number = next(e["marker"] for e in sweep.manifest["entries"] if e["name"].endswith("extended-xmp.jpg"))
+    convert = next(t for t in tools if t["id"] == "imgconvert")
+    commands = ["imgconvert." + m["id"] for m in convert["modes"] if m["id"] in KEEP_FORMATS]
+    commands = [c for c in commands if only.fullmatch(c)]
+    runs = sweeplib.parallel(sweep, commands, lambda c: (c,) + sweep.run(c, [source], {"keepMeta": "1"}))
+    written = {}
+    for run in [r for r in runs if r]:
+        command, code, stdout, stderr, out = run
+        files = sweeplib.written_files(stdout, out)
+        if code != 0 or len(files) != 1 or sweeplib.sanitizer_report(stderr):
+            sweep.settle(command + " keeping metadata", ["wrote no one picture (exit %s)" % code], stderr,
+                         command, [source])
+        else:
+            written[files[0]] = command
+    text = subprocess.run(["exiftool", "-j", "-q", "-m", "-XMP-dc:Description", "-XMP-dc:Creator"] +
+                          sorted(written), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    read = {os.path.abspath(r["SourceFile"]): r for r in json.loads(text or b"[]")}
+    for path, command in sorted(written.items()):
+        record = read.get(os.path.abspath(path), {})
+        problems = []
+        if str(record.get("Creator", "")) != markers.mark("XmpCreator", number):
+            problems.append("kept no XMP creator in %s" % os.path.basename(path))
+        if not str(record.get("Description", "")).endswith(markers.mark("ExtendedXmp", number)):
+            problems.append("kept no whole XMP description (it spans Extended XMP) in %s" % os.path.basename(path))
+        sweep.settle(command + " keeping metadata", problems, "", command, [source])
+    return len(written)
 
 
 def slots_of(path, work):
@@ -156,7 +200,9 @@ def main():
         len(images), sum(len(planted[f][1]) for f in images), len(pdfs),
         sum(len(planted[f][1]) for f in pdfs), len(jobs)))
     checked = sum(c or 0 for c in sweeplib.parallel(sweep, jobs, lambda j: sweep_run(sweep, j)))
-    return sweep.finish("%d marker slots looked for in what %d tool modes wrote" % (checked, len(jobs)))
+    kept = keep_runs(sweep, sweep.catalogue(), only)
+    return sweep.finish("%d marker slots looked for in what %d tool modes wrote; Extended XMP kept "
+                        "through %d conversions" % (checked, len(jobs), kept))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The helpers are imported from the source tree, which is left as it is.
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
+import facts  # noqa: E402
 import markers  # noqa: E402
 import pdfmake  # noqa: E402
 
@@ -35,7 +36,7 @@ LCMS_ICC = "/usr/share/color/icc"
 
 def stamp():
     h = hashlib.sha256()
-    for name in ("corpus.py", "markers.py", "pdfmake.py"):
+    for name in ("corpus.py", "markers.py", "pdfmake.py", "facts.py"):
         with open(os.path.join(HERE, name), "rb") as f:
             h.update(f.read())
     return h.hexdigest()
@@ -108,7 +109,8 @@ def pictures(c):
                 continue
             how = (lambda out, b=base: run("convert", b, out)) if ext in ("bmp", "ico") else vips_copy(base)
             tiny = {"tiny"} if (w, h, ext) == (1, 1, "png") else set()
-            c.make("img/size-%dx%d.%s" % (w, h, ext), how, {"image", "size"} | tiny)
+            one = {"one-pixel"} if (w, h) == (1, 1) else set()
+            c.make("img/size-%dx%d.%s" % (w, h, ext), how, {"image", "size"} | tiny | one)
     # Transparency, in the formats that keep it.
     alpha = c.tmp("alpha.png")
     run("convert", "-size", "40x30", "xc:none", "-fill", "#ff000080", "-draw", "circle 20,15 20,2", alpha)
@@ -170,13 +172,15 @@ def pictures(c):
             run("exiftool", "-q", "-q", "-overwrite_original", "-Orientation#=6", out)),
             {"image", "orientation"})
 
-    # Real files installed packages ship.
+    # Real files installed packages ship; what is odd about them, as a tag.
+    odd = {"multipage_rgb.tif": {"float64"}, "truncated.jpg": {"damaged"}}
     for name in ("foo3x5x4indexed.png", "palette_color.png", "multipage.tif", "multipage_rgb.tif",
                  "truncated.jpg", "no_time_for_that_tiny.gif", "chessboard_GRAY_U16B.tif",
                  "rocket.jpg", "horse.png"):
         src = os.path.join(SKIMAGE, name)
         if os.path.exists(src):
-            c.make("img/real-" + name, lambda out, s=src: shutil.copyfile(s, out), {"image", "real"})
+            c.make("img/real-" + name, lambda out, s=src: shutil.copyfile(s, out),
+                   {"image", "real"} | odd.get(name, set()))
 
 
 def profiles():
@@ -399,6 +403,12 @@ def main():
         for part in [pool.submit(p, c) for p in (pictures, pdfs, media, documents, canaries)]:
             part.result()
     c.entries.sort(key=lambda e: e["name"])
+    # What the judges count in each file, counted once here rather than by every sweep.
+    paths = [os.path.join(folder, e["name"]) for e in c.entries]
+    facts.prefetch(paths)
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for e, counted in zip(c.entries, pool.map(facts.facts_of, paths)):
+            e["facts"] = counted
     shutil.rmtree(os.path.join(folder, "work"), ignore_errors=True)
     with open(os.path.join(folder, "manifest.json"), "w") as f:
         json.dump({"entries": c.entries, "missing": c.missing}, f, indent=1)

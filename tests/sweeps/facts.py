@@ -54,13 +54,50 @@ def _vips_fields(path):
     return fields
 
 
+# Profile names exiftool read, by (path, stamp): exiftool starts slowly, so it reads every picture
+# a run wrote in one call (prefetch) rather than one call a picture.
+_PROFILE_NAMES = {}
+
+
+def _stamp(path):
+    st = os.stat(path)
+    return st.st_mtime_ns, st.st_size, st.st_ino
+
+
+def _pictures_in(paths):
+    for p in paths:
+        if os.path.isdir(p):
+            yield from _pictures_in(os.path.join(p, n) for n in sorted(os.listdir(p)))
+        elif kind_of(p) == "picture" and os.path.exists(p) and os.path.getsize(p):
+            yield p
+
+
+def prefetch(paths):
+    """Reads the profile names of every picture among paths (and in folders among them) in one
+    exiftool call."""
+    todo = [p for p in _pictures_in(paths) if (p, _stamp(p)) not in _PROFILE_NAMES]
+    if not todo:
+        return
+    text = _out(["exiftool", "-j", "-q", "-m", "-ICC_Profile:ProfileDescription"] + todo)
+    try:
+        found = {os.path.abspath(r.get("SourceFile", "")): r for r in json.loads(text or "[]")}
+    except ValueError:
+        found = {}
+    for p in todo:
+        record = found.get(os.path.abspath(p))
+        if record is not None:
+            _PROFILE_NAMES[(p, _stamp(p))] = str(record.get("ProfileDescription", "unnamed"))
+
+
 def _profile(path, fields):
     """The colour profile's family: a profile of sRGB under any maker's name, and none (which
     means sRGB), are the same profile."""
     if "icc-profile-data" not in fields:
         return "sRGB"
-    name = json.loads(_out(["exiftool", "-j", "-ICC_Profile:ProfileDescription", path]) or "[{}]")[0]
-    name = str(name.get("ProfileDescription", "unnamed"))
+    key = (path, _stamp(path))
+    if key not in _PROFILE_NAMES:
+        prefetch([path])
+    name = _PROFILE_NAMES.get(key, "unnamed")
     return "sRGB" if "srgb" in name.lower().replace(" ", "") else name
 
 
@@ -198,12 +235,25 @@ FACTS_OF = {"pdf": pdf_facts, "picture": image_facts, "media": media_facts, "arc
 @functools.lru_cache(maxsize=4096)
 def _facts_of(path, kind, stamp):
     how = FACTS_OF.get(kind)
-    return how(path) if how else {}
+    found = how(path) if how else {}
+    # As JSON keeps them (lists for tuples), so that facts counted now compare equal to facts the
+    # corpus counted once and stored.
+    return json.loads(json.dumps(found))
+
+
+# The facts of the corpus's files, counted once when the corpus was made: by path.
+_STORED = {}
+
+
+def preload(stored):
+    _STORED.update(stored)
 
 
 def facts_of(path):
     """The facts of a file, counted once however many judges ask (a file written again under the
-    same name is counted again)."""
+    same name is counted again; a corpus file's are those the corpus stored)."""
+    if path in _STORED:
+        return _STORED[path]
     try:
         st = os.stat(path)
     except OSError:
@@ -320,7 +370,8 @@ EXCEPTIONS = [
      "places several pages on each new sheet"),
     (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
     (r"pdfsign\..*", ("units",), "", "", "a picture given beside the PDF is the signature, not a page"),
-    (r"pdfmerge\.merge", ("bookmarks",), "", "", "its outline is one bookmark for each file merged, as declared"),
+    (r"pdfmerge\.merge", ("bookmarks", "pages", "page shapes", "labels"), "", "",
+     "adds the pages of every file given (page labels move with them), one bookmark a file, as declared"),
     (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
      "written as a sound file: a video's picture is left out"),
     (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
@@ -333,6 +384,12 @@ EXCEPTIONS = [
     (r"pdfcompress\.strong", PDF_DOCUMENT, "", "", "keeps nothing but a picture of each page, by its promise"),
     (r"pdfredact\..*", ("links", "form fields"), "", "",
      "a page with a redaction is flattened, its links and fields with it"),
+    (r"pdfredact\..*", ("bookmarks", "destinations"), "", "",
+     "bookmark titles and destination names are text that may hold a redacted term, and they go "
+     "with the redaction rather than keep it"),
+    (r"img2pdf\..*|pdfmerge\.merge|pdfocr\..*", ("units",), "", "animated",
+     "an animation is one picture: its first frame makes its page (each page of a multi-page file "
+     "makes a page)"),
 ]
 
 
@@ -348,8 +405,11 @@ def allowed(command, fact, output, tags=frozenset()):
 def conservation_problems(command, inputs, outputs, tags=frozenset()):
     """What a run lost or changed that no row of EXCEPTIONS allows; and the facts compared."""
     problems, compared = [], 0
-    if len(inputs) == 1 and len(outputs) == 1 and kind_of(inputs[0]) == kind_of(outputs[0]):
-        before = facts_of(inputs[0])
+    # One file written from one input of its kind (beside others of other kinds, such as the
+    # picture a PDF is signed with): what that input held, it holds.
+    same_kind = [i for i in inputs if len(outputs) == 1 and kind_of(i) == kind_of(outputs[0])]
+    if len(same_kind) == 1:
+        before = facts_of(same_kind[0])
         after = facts_of(outputs[0])
         if before and after is None:
             return ["its judge can't read what it wrote"], 0

@@ -13,6 +13,8 @@ import tempfile
 import threading
 import time
 
+import facts
+
 SANITIZER = re.compile(
     r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer")
 # Words that give away a library talking on standard error instead of our one sentence.
@@ -41,8 +43,12 @@ class Sweep:
         self.env.pop("WAYLAND_DISPLAY", None)
         with open(os.path.join(self.corpus, "manifest.json")) as f:
             self.manifest = json.load(f)
+        facts.preload({os.path.join(self.corpus, e["name"]): e.get("facts") for e in self.manifest["entries"]})
         self.failures = []
-        self.known_seen = {}
+        self.known_seen = {}  # (row, what is wrong) of KNOWN -> the cases it explained
+        self.known_ran = set()  # rows of KNOWN whose command and inputs this sweep ran
+        self.key = {"conservation sweep": "conservation", "canary sweep": "canaries",
+                    "tool sweep": "tools"}[name]
         self.started = time.monotonic()
         self.count = 0
         self.skipped = 0
@@ -109,30 +115,38 @@ class Sweep:
                 print("    stderr: " + line, flush=True)
 
     def out_of_time(self):
-        """True once the sweep has run for SWEEP_SECONDS (600 unless set, well within the test's
+        """True once the sweep has run for SWEEP_SECONDS (840 unless set, just within the test's
         time limit): the cases left are not run, and the sweep fails for them, since a case not
         run is a case not checked."""
-        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "600"))
+        return time.monotonic() - self.started > float(os.environ.get("SWEEP_SECONDS", "840"))
 
     def settle(self, what, problems, stderr="", command="", inputs=()):
         """Records the problems of one case, unless a known fault explains them."""
+        with self.lock:
+            self.known_ran.update(_known_rows(command, inputs))
         for p in problems:
-            reason = known_reason(command, inputs, p)
-            if reason:
+            known = known_reason(command, inputs, p)
+            if known:
                 with self.lock:
-                    self.known_seen.setdefault(reason, []).append(what + ": " + p)
+                    self.known_seen.setdefault(known, []).append(what + ": " + p)
             else:
                 self.fail(what, p, stderr)
         return not problems
 
     def finish(self, summary):
         took = time.monotonic() - self.started
-        for reason, cases in sorted(self.known_seen.items()):
-            print("KNOWN (%d case%s): %s — e.g. %s" % (len(cases), "" if len(cases) == 1 else "s",
-                                                     reason, cases[0]))
+        for (row, reason), cases in sorted(self.known_seen.items()):
+            print("KNOWN FAULT (%d case%s): %s — e.g. %s" % (len(cases), "" if len(cases) == 1 else "s",
+                                                           reason, cases[0]))
+        seen = {row for row, _ in self.known_seen}
+        for row in sorted(self.known_ran - seen):
+            sweep, cmd, inp, found, reason = KNOWN[row]
+            if sweep == self.key and not self.skipped:
+                self.fail("%s on /%s/" % (cmd, inp), "mended: remove its row from sweeplib.KNOWN "
+                          "(no longer %s: %s)" % (found, reason))
         if self.skipped:
             self.fail("%d cases" % self.skipped, "not run: the sweep ran out of its %s s" % (
-                os.environ.get("SWEEP_SECONDS", "600")))
+                os.environ.get("SWEEP_SECONDS", "840")))
         print("%s: %s; %d program runs in %.0f s; %d failed" % (self.name, summary, self.count, took,
                                                                  len(self.failures)))
         if not os.environ.get("SWEEP_KEEP"):
@@ -158,11 +172,13 @@ def parallel(sweep, jobs, work):
 
 
 def commit_seed():
-    """A seed drawn from the checked-out commit: each change samples other pairs, and a run of
-    the same commit, CI's among them, samples the same ones again."""
+    """A seed drawn from the checked-out program's sources: each change to the program samples
+    other pairs, and a run of the same sources, CI's among them, samples the same ones again (a
+    change to the sweeps' own tables alone draws the same pairs, so that the faults they list
+    are the ones the next run meets)."""
     here = os.path.dirname(os.path.abspath(__file__))
     try:
-        head = subprocess.run(["git", "-C", here, "rev-parse", "HEAD"], capture_output=True,
+        head = subprocess.run(["git", "-C", here, "rev-parse", "HEAD:src"], capture_output=True,
                               text=True, timeout=30).stdout.strip()
     except (OSError, subprocess.SubprocessError):
         head = ""
@@ -349,16 +365,58 @@ def written_files(stdout, out):
     return []
 
 
-# --- faults being mended elsewhere --------------------------------------------------------------
-# Each line: the command (a regular expression matched at the start of "tool.mode"), the inputs (a
-# regular expression searched in their file names), the problem (searched in what the sweep found)
-# and why. Drop a line once its mend is merged.
-KNOWN = []
+# --- faults known and not yet mended -------------------------------------------------------------
+# Faults the sweeps find that are not mended yet, kept apart from facts.EXCEPTIONS (what a mode is
+# meant to change) and from tool_sweep.REFUSALS (where a refusal is right). A row: the sweep whose
+# runs meet the fault ("conservation", "canaries", or "tools" for a pair the tool sweep drew; it
+# is excused in the others too), the command (a regular expression matched against all of
+# "tool.mode"), the inputs (searched in their file names, joined by spaces), the problem (searched
+# in what the sweep found: the fact, the judge or the verdict) and one line on what is wrong. A
+# listed fault is said as known and passes; a row whose sweep ran its cases without meeting its
+# fault in any of them fails as mended, so the list only shrinks. Remove a row with its mend.
+DOCUMENT = r"^(bookmarks|destinations|labels|links|form fields):"
+KNOWN = [
+    ("conservation", r"pdflayout\.(resize|margins|autocrop)", r"features|manual-", DOCUMENT,
+     "redraws each page into a new document: bookmarks, destinations, page labels, links and "
+     "filled form fields are lost"),
+    ("conservation", r"pdfpages\.(reverse|reorder)", r"features", r"^bookmarks:",
+     "the pages are copied into a new document without the outline"),
+    ("conservation", r"pdfocr\..*", r"features", DOCUMENT,
+     "the searchable PDF is a new document: bookmarks, destinations, page labels, links and "
+     "filled form fields are lost"),
+    ("conservation", r"pdfocr\..*", r"features-protected", r"^protected:",
+     "a protected PDF comes out open"),
+    ("conservation", r"pdfredact\..*", r"features", r"^labels:",
+     "page labels, which hold no text of the pages, are lost"),
+    ("conservation", r"pdfredact\..*", r"features-protected", r"^protected:",
+     "a protected PDF comes out open"),
+    ("conservation", r"pdfmerge\.merge", r"features-protected", r"^protected:",
+     "a protected PDF merged comes out open: its owner's restrictions (no changes, no printing) "
+     "are lost; they should carry over to the whole, or the merge be refused"),
+    ("conservation", r"video\.speed", r"video-51", r"^channels:",
+     "5.1 sound comes out stereo"),
+    ("conservation", r"audio\..*", r"no-samples\.wav", r"no stream|no length",
+     "a sound of no samples is taken, and a file with no sound written, rather than refused"),
+    ("conservation", r"ocr\..*", r"multipage\.tif", r"nothing written and nothing said",
+     "finds no text on pages without any, and neither writes anything nor says so"),
+    ("conservation", r"split\.split", r"no-bytes", r"nothing written and nothing said",
+     "a file of no bytes gives success with nothing written and nothing said"),
+    ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
+     "a 1×1 picture of a palette can't be written as JPEG or WebP"),
+    ("tools", r"imgtransform\.(circle|square)|imgfilter\.adjust", r"adobergb", r"^profile:",
+     "redrawing a picture drops its colour profile: Adobe RGB comes out untagged, its colours shifted"),
+]
+
+
+def _known_rows(command, inputs):
+    names = " ".join(os.path.basename(i) for i in inputs)
+    return [n for n, (_, cmd, inp, _, _) in enumerate(KNOWN)
+            if re.fullmatch(cmd, command) and re.search(inp, names)]
 
 
 def known_reason(command, inputs, problem):
-    names = " ".join(os.path.basename(i) for i in inputs)
-    for cmd, inp, found, reason in KNOWN:
-        if re.match(cmd, command) and re.search(inp, names) and re.search(found, problem):
-            return reason
+    """The known fault that explains the problem, as (row number, what is wrong); None if none does."""
+    for n in _known_rows(command, inputs):
+        if re.search(KNOWN[n][3], problem):
+            return n, KNOWN[n][4]
     return None

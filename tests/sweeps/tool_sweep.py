@@ -23,6 +23,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 
 # The helpers are imported from the source tree, which is left as it is.
 sys.dont_write_bytecode = True
@@ -44,6 +45,10 @@ NEEDED = {
 }
 # Commands whose work is to move or rename their inputs.
 MOVES_INPUTS = {"rename.apply", "duplicates.trash"}
+# Tools that read the text of pictures and write it as text.
+READS_TEXT = {"ocr"}
+# Commands that write their inputs' bytes one after another, whatever they hold.
+JOINS_BYTES = {"split.join"}
 
 # Where a refusal is the right answer: the command (a regular expression matched against all of
 # "tool.mode"), an input's tag (see corpus.py; several split by "|"; "alone" for a run over one input, "" for any) and
@@ -67,7 +72,14 @@ REFUSALS = [
                                            "rather than write the picture unchanged"),
     (r"pdfedit\.open", "", "the PDF editor is a window of the desktop program; the command line "
                           "says so in a sentence"),
-    (r"imgsplit\.grid", "tiny", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
+    (r"img.*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*|analyze\..*|pdfsign\..*|ocr\..*",
+     "float64", "a picture of 64-bit floating-point samples, which the image library does not read; "
+                "the sentence says it can't be read as an image"),
+    (r"vision\.(removebg|sticker|replacebg|subjectcrop)", "",
+     "the corpus's gradients, plain colours and shapes show no subject, and it says it found none "
+     "rather than write the picture unchanged"),
+    (r".*", "damaged", "a picture cut short is refused rather than read in part"),
+    (r"imgsplit\.grid", "one-pixel", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
     (r"watermark\..*", "pages", "a mark is drawn on one picture or an animation: a multi-page file is "
                                 "refused rather than cut to its first page"),
 ]
@@ -136,6 +148,19 @@ def representatives(sweep, tool):
     """The richest input of each kind the tool accepts (the corpus tags them "rich"); a tool
     that accepts none of them gets the largest file it accepts."""
     rich = [f for f in tool["accepts"] if "rich" in sweep.tags(f)]
+    if len({facts.kind_of(f) for f in rich}) >= 4:
+        # A tool that takes a file of any kind does the same work whatever the kind: the rich
+        # document, text, PDF and archive stand for them all (pictures and media have their own
+        # tools, each run over them).
+        rich = [f for f in rich if sweep.tags(f) & {"office", "text", "pdf", "archive"}
+                and not sweep.tags(f) & {"encrypted", "sheet"}]
+    if tool["id"] in READS_TEXT:
+        # Reading text loads its model afresh for every run: one rich input of each kind (the
+        # pages first), since what it writes is text, which has no facts to keep.
+        kinds = {}
+        for f in sorted(rich, key=lambda f: ("pages" not in sweep.tags(f), "encrypted" in sweep.tags(f), f)):
+            kinds.setdefault(facts.kind_of(f), f)
+        rich = sorted(kinds.values())
     if rich:
         return rich
     plain = [f for f in tool["accepts"] if not sweep.tags(f) & {"nothing", "tiny", "locked"}]
@@ -177,6 +202,18 @@ def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
             problems.append("succeeded with nothing written and nothing said")
         if written and EXTRACTS.fullmatch(command) and not any(sweep.tags(i) & {"archive", "office"} for i in inputs):
             problems.append("took files out of something that is not an archive")
+        if command in JOINS_BYTES:
+            # Whatever the parts were, the joined file is their bytes one after another, in the
+            # order of their names; no format judge has a say.
+            def data(path):
+                with open(path, "rb") as f:
+                    return f.read()
+            wanted = {b"".join(data(i) for i in order)
+                      for order in (inputs, sorted(inputs, key=os.path.basename))}
+            if len(written) != 1 or data(written[0]) not in wanted:
+                problems.append("wrote something other than its inputs' bytes one after another")
+            return problems, len(written)
+        facts.prefetch(written)
         for f in written:
             if command in MOVES_INPUTS:
                 # The input itself under its new name or place: whatever it held, it holds.
@@ -278,14 +315,21 @@ def split_by_input(copies, code, stdout, stderr, out):
     return parts
 
 
+COMBINES = set()
+
+
 def check_mode(sweep, tools, job):
     """Every input of a mode: first in one run, judged input by input when the tool treats them
     one by one; else each alone, and two of them together for a tool that takes several."""
     command, tool, inputs = job
     results = []
-    if len(inputs) > 1:
+    # A tool that made one thing of all its inputs in one mode does so in the others: they are run
+    # one by one at once.
+    if len(inputs) > 1 and tool not in COMBINES:
         copies, code, stdout, stderr, out, problems = run_staged(sweep, tools, command, tool, inputs)
         parts = None if problems else split_by_input(copies, code, stdout, stderr, out)
+        if parts is None and not problems:
+            COMBINES.add(tool)
         if problems:
             sweep.settle("%s on %d inputs at once" % (command, len(inputs)), problems, stderr, command, inputs)
         if parts is not None:
@@ -313,7 +357,16 @@ def check_mode(sweep, tools, job):
 def run_pairs(sweep, tools, pairs, work=check):
     """Runs the jobs side by side; (cases judged, written, refused, facts compared)."""
     by_id = {t["id"]: t for t in tools}
-    results = [r for rs in sweeplib.parallel(sweep, pairs, lambda p: work(sweep, by_id, p)) if rs for r in rs]
+    took = []
+
+    def timed(pair):
+        began = time.monotonic()
+        done = work(sweep, by_id, pair)
+        took.append((time.monotonic() - began, pair[0], len(pair[2])))
+        return done
+    results = [r for rs in sweeplib.parallel(sweep, pairs, timed) if rs for r in rs]
+    # Where the time went, for keeping the sweep within its budget.
+    print("slowest: " + ", ".join("%s (%d inputs) %.0f s" % (c, n, t) for t, c, n in sorted(took)[::-1][:12]))
     written = sum(1 for code, _ in results if code == 0)
     refused = sum(1 for code, _ in results if code == 1)
     return len(results), written, refused, sum(c for _, c in results)
