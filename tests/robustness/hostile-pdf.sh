@@ -70,11 +70,22 @@ refused "256 megapixels" pdf2img.jpg picture.pdf
 refused "256 MB of drawing instructions" pdf2img.png bomb.pdf
 # Placing pages on new ones unpacks their drawing instructions whole: far more than the file
 # holds is refused before anything is unpacked into memory.
-refused "decompression bomb" pdfstamp.watermark bomb.pdf
-refused "decompression bomb" pdfstamp.numbers bomb.pdf
 refused "decompression bomb" pdflayout.nup bomb.pdf
 refused "decompression bomb" pdflayout.booklet bomb.pdf
-refused "decompression bomb" pdfsign.typed bomb.pdf
+
+# A mark added to a document's own pages leaves their drawing instructions packed as they came:
+# the run ends promptly, in bounded memory, and the page's stream is carried over unread.
+for mode in pdfstamp.watermark pdfstamp.numbers pdfsign.typed; do
+    rm -rf "$work/out"/* "$work/out"/.[!.]* 2>/dev/null
+    if out=$(timeout -s KILL 120 "$q" run "$mode" bomb.pdf -o "$work/out" 2>"$work/stderr" </dev/null) &&
+        [ "$(qpdf --show-npages "$out" 2>/dev/null)" = 1 ]; then
+        echo "ok   $mode bomb.pdf: marked without unpacking the page"
+    else
+        echo "FAIL $mode bomb.pdf:"
+        sed 's/^/    /' "$work/stderr" | head -5
+        failures=$((failures + 1))
+    fi
+done
 
 # A stop signal while the slow page is being drawn: the run ends within seconds with 128 + 15
 # and leaves nothing behind.

@@ -376,11 +376,6 @@ def written_files(stdout, out):
 # fault in any of them fails as mended, so the list only shrinks. Remove a row with its mend.
 DOCUMENT = r"^(bookmarks|destinations|labels|links|form fields):"
 KNOWN = [
-    ("conservation", r"pdflayout\.(resize|margins|autocrop)", r"features|manual-", DOCUMENT,
-     "redraws each page into a new document: bookmarks, destinations, page labels, links and "
-     "filled form fields are lost"),
-    ("conservation", r"pdfpages\.(reverse|reorder)", r"features", r"^bookmarks:",
-     "the pages are copied into a new document without the outline"),
     ("conservation", r"pdfocr\..*", r"features", DOCUMENT,
      "the searchable PDF is a new document: bookmarks, destinations, page labels, links and "
      "filled form fields are lost"),
@@ -393,14 +388,6 @@ KNOWN = [
     ("conservation", r"pdfmerge\.merge", r"features-protected", r"^protected:",
      "a protected PDF merged comes out open: its owner's restrictions (no changes, no printing) "
      "are lost; they should carry over to the whole, or the merge be refused"),
-    ("conservation", r"video\.speed", r"video-51", r"^channels:",
-     "5.1 sound comes out stereo"),
-    ("conservation", r"audio\..*", r"no-samples\.wav", r"no stream|no length",
-     "a sound of no samples is taken, and a file with no sound written, rather than refused"),
-    ("conservation", r"ocr\..*", r"multipage\.tif", r"nothing written and nothing said",
-     "finds no text on pages without any, and neither writes anything nor says so"),
-    ("conservation", r"split\.split", r"no-bytes", r"nothing written and nothing said",
-     "a file of no bytes gives success with nothing written and nothing said"),
     ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
      "a 1×1 picture of a palette can't be written as JPEG or WebP"),
     ("tools", r"imgtransform\.(circle|square)|imgfilter\.adjust", r"adobergb", r"^profile:",

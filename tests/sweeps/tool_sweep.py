@@ -193,12 +193,26 @@ def all_pairs(tools, rng):
     return pairs
 
 
+# Runs that rightly succeed with nothing to show, each with its reason.
+QUIET_SUCCESSES = [
+    (r"ocr\..*", r"multipage\.tif",
+     "pages without text give their empty texts joined by blank lines, as recognition promises"),
+    (r"split\.split", r"no-bytes",
+     "a file of no bytes has no parts: splitting it gives an empty list of parts"),
+]
+
+
+def quiet_success(command, inputs):
+    names = " ".join(os.path.basename(i) for i in inputs)
+    return any(re.fullmatch(cmd, command) and re.search(inp, names) for cmd, inp, _ in QUIET_SUCCESSES)
+
+
 def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
     """What is wrong with how one run over `inputs` ended; and the facts compared."""
     problems, compared = [], 0
     if code == 0:
         # Blanks are text too (the ASCII art of a white picture); line ends alone are not.
-        if not written and not stdout.strip("\r\n"):
+        if not written and not stdout.strip("\r\n") and not quiet_success(command, inputs):
             problems.append("succeeded with nothing written and nothing said")
         if written and EXTRACTS.fullmatch(command) and not any(sweep.tags(i) & {"archive", "office"} for i in inputs):
             problems.append("took files out of something that is not an archive")

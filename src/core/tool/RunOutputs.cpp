@@ -78,12 +78,9 @@ ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform,
     const runstop::Scope stopScope(stop);
     Record record;
     try {
+        // Work that finished stands, even when a stop came as it ended: a stop is honoured where
+        // the work or the publisher looks at it, and a desktop batch lets the file in flight land.
         ToolResult result = perform();
-        // A stop that came as the work ended is honoured all the same: no result, nothing left.
-        if (stop.stop_requested()) {
-            record.takeBack();
-            throw Cancelled();
-        }
         if (published) *published = record.paths();
         return result;
     } catch (const Cancelled&) {

@@ -41,10 +41,9 @@ PdfTextSearch PdfTextSearch::open(const Path& file, const std::string& password)
     if (!impl->doc)
         throw ToolError::invalidInput("Can\u2019t open \u201c" + file.filename().string() +
                                       "\u201d as a PDF.");
-    PopplerPage* first = poppler_document_get_n_pages(impl->doc) > 0
-                             ? poppler_document_get_page(impl->doc, 0)
-                             : nullptr;
-    if (!first) throw pdfNoPages(file);
+    if (poppler_document_get_n_pages(impl->doc) <= 0) throw pdfNoPages(file);
+    PopplerPage* first = poppler_document_get_page(impl->doc, 0);
+    if (!first) throw pdfPageUnopened(0);
     g_object_unref(first);
     return PdfTextSearch(std::move(impl));
 }

@@ -244,7 +244,8 @@ TEST_F(OcrToolTest, FilesAndPagesAreJoinedWithHeaders) {
     context.progress = [&](double f) { progress.push_back(f); };
     EXPECT_EQ(ocr({image, pdf}, "text", {}, context),
               "\u2014 note.png\nHello there\n\n\u2014 two.pdf\nPage 1\n\nPage 2");
-    EXPECT_EQ(progress, (std::vector<double>{0.5, 1.0}));
+    // Progress moves with every page read: half at the end of the picture, then the PDF's pages.
+    EXPECT_EQ(progress, (std::vector<double>{0.5, 0.75, 1.0}));
     EXPECT_EQ(ocr({pdf}), "Page 1\n\nPage 2");
 
     const Path blank = writeBytes(dir_ / "blank.png", textPage({}, 300, 200));

@@ -41,8 +41,9 @@ TEST_F(PdfLayerTest, OpensLockedFilesOnlyWithTheirPassword) {
     std::ofstream(notPdf) << "just some words";
     EXPECT_EQ(qt::errorMessage([&] { PdfDocument::open(notPdf, ""); }),
               "Can\u2019t open \u201cnotes.pdf\u201d as a PDF.");
+    // A file that isn't there says so, rather than being taken for a damaged PDF.
     EXPECT_EQ(qt::errorMessage([&] { PdfDocument::open(dir_ / "missing.pdf", ""); }),
-              "Can\u2019t open \u201cmissing.pdf\u201d as a PDF.");
+              "Couldn\u2019t read \u201cmissing.pdf\u201d: No such file or directory.");
 }
 
 TEST_F(PdfLayerTest, RendersAtTheVisibleSizeTimesTheResolution) {

@@ -175,7 +175,8 @@ TEST_F(PdfRasterTest, OpensAndFailsWithTheDocumentLayersWords) {
         {locked, "wrong", lockedMessage},
         {locked, "s3cret", "(no error)"},
         {notPdf, "", "Can\u2019t open \u201cnotes.pdf\u201d as a PDF."},
-        {dir_ / "missing.pdf", "", "Can\u2019t open \u201cmissing.pdf\u201d as a PDF."},
+        {dir_ / "missing.pdf", "",
+         "Couldn\u2019t read \u201cmissing.pdf\u201d: No such file or directory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string() + " with \"" + c.password + "\"");

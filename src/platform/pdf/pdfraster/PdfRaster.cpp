@@ -371,8 +371,10 @@ std::unique_ptr<poppler::document> open(const Path& file, const std::string& pas
     if (doc->is_locked())
         throw ToolError::invalidInput("\u201c" + name +
                                       "\u201d is password protected. Enter its password.");
-    if (doc->pages() <= 0 || !std::unique_ptr<poppler::page>(doc->create_page(0)))
-        throw pdfNoPages(file);
+    if (doc->pages() <= 0) throw pdfNoPages(file);
+    // A count poppler believes but whose first page it can't make (a count that lies by billions)
+    // is a page that can't be read, not a document without pages.
+    if (!std::unique_ptr<poppler::page>(doc->create_page(0))) throw pdfPageUnopened(0);
     return doc;
 }
 
