@@ -259,11 +259,6 @@ TEST(RunOutputsTest, AStoppedRunTakesBackWhatItPublished) {
              stop.request_stop();
              throw ToolError::failed("Couldn\u2019t write b-out.txt.");
          }},
-        {"stopped as the work ended",
-         [](const Path&, std::stop_source& stop) {
-             stop.request_stop();
-             return ToolResult::makeText("done");
-         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,6 +273,19 @@ TEST(RunOutputsTest, AStoppedRunTakesBackWhatItPublished) {
                                      }),
                      Cancelled);
         EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.txt"});
+    }
+    // Work that finished stands though a stop came as it ended: a desktop batch's file in flight
+    // lands.
+    {
+        ScratchDir dir;
+        const auto source = dir.write("a.txt", "source");
+        std::stop_source stop;
+        runoutputs::run(stop.get_token(), [&] {
+            OutputNaming::writeNew(source, "out", {}, {}, "first");
+            stop.request_stop();
+            return ToolResult::makeText("done");
+        });
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a-out.txt", "a.txt"}));
     }
     // A run that isn't stopped keeps what it published, and a failure stays a failure.
     ScratchDir dir;
