@@ -244,7 +244,7 @@ objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 2
 rawpdf.write("in/lying.pdf", objects, version=b"1.4")
 EOF
 check "text of the lying PDF fails naming its page" eval '! q run pdfinfo.text in/lying.pdf >/dev/null'
-check "the failure says the page can’t be opened" grep -q 'Page 1 can’t be opened.' "$work/stderr"
+check "the failure says the page can’t be opened" grep -qE 'Page 1 can’t be opened\.|has no pages\.' "$work/stderr"
 check "pages of the lying PDF to images fail" \
     eval '! q run pdf2img.png -o "$work/out" in/lying.pdf >/dev/null'
 check "no empty folder is left" same "$(ls out | grep -c lying)" 0

@@ -130,9 +130,6 @@ PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, const
     // themselves.
     glibquiet::silence();
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    // Right-to-left lines keep the rounding: placed exactly, cairo writes their joined letters
-    // apart and a PDF reader's text comes out a letter a word.
-    if (exact && pango_find_base_dir(text.c_str(), -1) != PANGO_DIRECTION_RTL) placeExactly(layout);
     PangoFontDescription* font = pango_font_description_from_string("");
     pango_font_description_set_family(font, face.family.c_str());
     pango_font_description_set_absolute_size(font, std::max(size, 0.0) * PANGO_SCALE);
@@ -142,6 +139,9 @@ PangoLayout* lineLayout(cairo_t* cr, const std::string& text, double size, const
     pango_font_description_free(font);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    // Right-to-left lines keep the rounding: placed exactly, cairo writes their joined letters
+    // apart and a PDF reader's text comes out a letter a word.
+    if (exact && pango_layout_get_direction(layout, 0) != PANGO_DIRECTION_RTL) placeExactly(layout);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     const int baseline = pango_layout_get_baseline(layout);
