@@ -219,15 +219,6 @@ void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& sho
                   const PdfOverlay& overlay, int onlyPage = 0,
                   const std::function<void()>& between = {});
 
-// Writes `doc` with each page's drawing replaced by its picture, `picture(index)`, whose `jpeg`
-// bytes (RGB) fill the page's visible area, upright as a viewer shows it. The document is kept as
-// it is otherwise: outline, named destinations, page labels, links, comments and protection stay.
-// Form fields become part of the picture, as they look, and leave the form. Throws what `picture`
-// throws (a cancellation, a page that can't be drawn), ToolError.failed "Can’t read pages." and
-// "Couldn’t write name." with `shownName`. `doc` is changed: it is not saved again.
-void pdfPaintPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
-                   const std::function<PdfPicture(int index)>& picture);
-
 // Where a text stands on a page, through poppler's search, opened after PdfDocument::open has
 // accepted the file and the password.
 class PdfTextSearch {

@@ -356,6 +356,36 @@ void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string
     }
 }
 
+void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName) {
+    QPDF& protection = *source.impl()->qpdf;
+    if (!protection.isEncrypted()) return;
+    std::shared_ptr<QPDF> copy = pdfqpdf::newQpdf();
+    // Written beside the file, then put in its place.
+    Path protectedFile;
+    try {
+        copy->processFile(file.c_str());
+        protectedFile = temporary::name(file.parent_path());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        throw cannotWrite(shownName);
+    }
+    try {
+        pdfqpdf::write(*copy, protectedFile, shownName, {}, &protection);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(protectedFile, ignored);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::rename(protectedFile, file, ec);
+    if (ec) {
+        const int err = ec.value();
+        std::filesystem::remove(protectedFile, ec);
+        throw ToolError::failed(withReason("Couldn\u2019t write " + shownName + ".", err));
+    }
+}
+
 namespace {
 
 // The bookmarks at the top of the outline. A damaged file may lead an item's /Next back to an

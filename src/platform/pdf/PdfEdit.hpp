@@ -28,6 +28,11 @@ struct PdfPermissions {
 void pdfWriteEncrypted(const PdfDocument& doc, const Path& to, const std::string& shownName,
                        const std::string& user, const std::string& owner, PdfPermissions allowed);
 
+// Protects `file`, a copy of `source` written by other means (pages redrawn, say), as `source`
+// is protected; nothing changes when `source` is open. Throws ToolError.failed "Couldn’t write
+// name." with `shownName`.
+void pdfProtectLike(const PdfDocument& source, const Path& file, const std::string& shownName);
+
 // What an inspection reads from the document's structure.
 struct PdfStructure {
     // "1.7"; an extension level is not shown.

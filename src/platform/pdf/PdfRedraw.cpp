@@ -97,7 +97,7 @@ namespace {
 // The matrix that takes the upright page a viewer shows (origin at the bottom-left corner of the
 // visible area, y upward) to the page's own space: the crop box's corner, and the turn /Rotate
 // asks for undone.
-QPDFMatrix uprightToPage(QPDFPageObjectHelper page) {
+std::string uprightToPage(QPDFPageObjectHelper page) {
     QPDFObjectHandle box = page.getCropBox(false, false);
     QPDFObjectHandle::Rectangle r(0, 0, 0, 0);
     if (box.isRectangle()) r = box.getArrayAsRectangle();
@@ -109,7 +109,7 @@ QPDFMatrix uprightToPage(QPDFPageObjectHelper page) {
     if (turn == 90) m = QPDFMatrix(0, 1, -1, 0, x0 + w, y0);
     if (turn == 180) m = QPDFMatrix(-1, 0, 0, -1, x0 + w, y0 + h);
     if (turn == 270) m = QPDFMatrix(0, -1, 1, 0, x0, y0 + h);
-    return m;
+    return m.unparse();
 }
 
 }  // namespace
@@ -161,8 +161,7 @@ void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& sho
             // changes nothing of the mark drawn over it.
             page.addPageContents(q.newStream("q\n"), true);
             page.addPageContents(
-                q.newStream("\nQ\nq " + uprightToPage(page).unparse() + " cm " + name + " Do Q\n"),
-                false);
+                q.newStream("\nQ\nq " + uprightToPage(page) + " cm " + name + " Do Q\n"), false);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const ToolError&) {
@@ -172,63 +171,6 @@ void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& sho
         }
     }
     pdfqpdf::write(q, to, shownName, version, &q);
-}
-
-void pdfPaintPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
-                   const std::function<PdfPicture(int index)>& picture) {
-    QPDF& q = *doc.impl()->qpdf;
-    if (!doc.impl()->inheritedPushed) {
-        q.pushInheritedAttributesToPage();
-        doc.impl()->inheritedPushed = true;
-    }
-    const int count = doc.pageCount();
-    for (int n = 0; n < count; ++n) {
-        // Made first: a picture that can't be made throws before the page is touched.
-        const PdfPicture drawn = picture(n);
-        try {
-            QPDFPageObjectHelper page = doc.impl()->pages[n];
-            const PdfSize size = pdfqpdf::visibleSize(page);
-            QPDFObjectHandle image = q.newStream();
-            image.replaceStreamData(
-                std::string(reinterpret_cast<const char*>(drawn.jpeg.data()), drawn.jpeg.size()),
-                QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-            QPDFObjectHandle dict = image.getDict();
-            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(drawn.width));
-            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(drawn.height));
-            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-            xobjects.replaceKey("/Page", image);
-            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-            resources.replaceKey("/XObject", xobjects);
-            QPDFObjectHandle object = page.getObjectHandle();
-            object.replaceKey("/Resources", resources);
-            // The picture fills the area a viewer shows, upright as it shows it.
-            QPDFMatrix place = uprightToPage(page);
-            place.concat(QPDFMatrix(size.width, 0, 0, size.height, 0, 0));
-            object.replaceKey("/Contents",
-                              q.newStream("q " + place.unparse() + " cm /Page Do Q\n"));
-            // Form fields are in the picture as they look: a live field over its own picture
-            // would show both once filled in anew. Other annotations stay.
-            QPDFObjectHandle annots = object.getKey("/Annots");
-            if (annots.isArray()) {
-                std::vector<QPDFObjectHandle> kept;
-                for (QPDFObjectHandle annot : annots.aitems())
-                    if (!(annot.isDictionary() &&
-                          annot.getKey("/Subtype").isNameAndEquals("/Widget")))
-                        kept.push_back(annot);
-                object.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
-            }
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception&) {
-            throw ToolError::failed("Can\u2019t read pages.");
-        }
-    }
-    q.getRoot().removeKey("/AcroForm");
-    pdfqpdf::write(q, to, shownName, q.getPDFVersion(), &q);
 }
 
 }  // namespace quorvant

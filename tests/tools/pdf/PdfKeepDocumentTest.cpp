@@ -228,18 +228,4 @@ TEST_F(PdfKeepDocumentTest, LayingOutPageByPageKeepsTheDocument) {
     EXPECT_EQ(unturned(facts(locked, "user")), unturned(facts(locked_, "user")));
 }
 
-// Pages redrawn as pictures stay the document's pages: everything but the form, whose fields are
-// drawn into the pictures, stays.
-TEST_F(PdfKeepDocumentTest, PagesAsPicturesKeepTheDocument) {
-    const PDFCompress compress;
-    const auto formless = [](const std::string& line) {
-        return line.substr(line.find("\"labels\""));
-    };
-    const Path out = one(compress, {rich_}, "strong", {{"dpi", "36"}});
-    EXPECT_EQ(formless(facts(out)), formless(facts(rich_)));
-    EXPECT_TRUE(qt::qpdf("--check '" + out.string() + "'"));
-    const Path locked = one(compress, {locked_}, "strong", {{"dpi", "36"}, {"password", "user"}});
-    EXPECT_EQ(formless(facts(locked, "user")), formless(facts(locked_, "user")));
-}
-
 }  // namespace

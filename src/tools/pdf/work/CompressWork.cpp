@@ -57,10 +57,8 @@ void checkBudget(const PdfDocument& doc, double dpi) {
     for (int i = 0; i < doc.pageCount(); ++i) pdfwork::checkPageFits(i, doc.pageSize(i), dpi);
 }
 
-// Every page as one JPEG picture, put in the document's own pages so that its outline, names,
-// labels, links and protection stay (form fields are drawn into the pictures). A page that cannot
-// be rendered or encoded fails the file, naming the page: leaving it out would shorten the document
-// unnoticed.
+// Every page as one JPEG picture. A page that cannot be rendered or encoded fails the file,
+// naming the page: leaving it out would shorten the document unnoticed.
 void rasterize(const Path& file, const PdfDocument& doc, const Params& params, const Path& to,
                const ToolContext& context) {
     const double dpi = pdfwork::number(params, "dpi");
@@ -68,7 +66,10 @@ void rasterize(const Path& file, const PdfDocument& doc, const Params& params, c
     checkBudget(doc, dpi);
     PdfRenderer renderer = PdfRenderer::open(file, params["password"]);
     const int count = pdfPagesToRead(doc.pageCount(), renderer.pageCount());
-    pdfPaintPages(doc, to, pdfwork::plannedName(file, "compressed", "pdf", context), [&](int i) {
+    std::unique_ptr<PdfImagePages> out = PdfImagePages::create(to);
+    if (!out)
+        throw ToolError::failed(withReason("Can\u2019t create PDF.", writeFailure(to, errno)));
+    for (int i = 0; i < count; ++i) {
         context.checkCancelled();
         const std::string page = "Page " + std::to_string(i + 1);
         std::optional<PdfPicture> picture = renderer.render(i, dpi);
@@ -80,9 +81,14 @@ void rasterize(const Path& file, const PdfDocument& doc, const Params& params, c
             Img::jpegData(Img::fromRgba(picture->width, picture->height, picture->rgba), quality);
         picture.reset();
         if (jpeg.jpeg.empty()) throw ToolError::failed(page + " couldn\u2019t be re-encoded.");
+        const PdfSize size = doc.pageSize(i);
+        out->addPage(size, {0, 0, size.width, size.height}, jpeg);
         context.report(static_cast<double>(i + 1) / count);
-        return jpeg;
-    });
+    }
+    if (!out->finish())
+        throw ToolError::failed(withReason(
+            "Couldn\u2019t write " + pdfwork::plannedName(file, "compressed", "pdf", context) + ".",
+            writeFailure(to, errno)));
 }
 
 ToolResult compress(const ToolInput& input, const std::string& mode, const Params& params,
@@ -109,9 +115,9 @@ ToolResult compress(const ToolInput& input, const std::string& mode, const Param
             // The name tells the user when re-saving brought nothing.
             if (sizeOf(temp) >= sizeOf(file)) suffix = "already-optimized";
         } else {
-            // Written protected as the document was: the pictures of its pages are as private
-            // as its text.
             rasterize(file, doc, params, temp, context);
+            // The pictures of a protected document's pages are as private as its text.
+            pdfProtectLike(doc, temp, pdfwork::plannedName(file, suffix, "pdf", context));
         }
         context.checkCancelled();
         return ToolResult::makeFiles({OutputNaming::placeNew(temp, file, suffix, "pdf", folder)});
