@@ -388,6 +388,8 @@ KNOWN = [
     ("conservation", r"pdfmerge\.merge", r"features-protected", r"^protected:",
      "a protected PDF merged comes out open: its owner's restrictions (no changes, no printing) "
      "are lost; they should carry over to the whole, or the merge be refused"),
+    ("tools", r"pdfocr\..*", r"\.jp2", r"^pages and frames:",
+     "a JPEG 2000 the judge reads as two pictures comes out one page"),
     ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
      "a 1×1 picture of a palette can't be written as JPEG or WebP"),
     ("tools", r"imgtransform\.(circle|square)|imgfilter\.adjust", r"adobergb", r"^profile:",

@@ -78,9 +78,14 @@ ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform,
     const runstop::Scope stopScope(stop);
     Record record;
     try {
-        // Work that finished stands, even when a stop came as it ended: a stop is honoured where
-        // the work or the publisher looks at it, and a desktop batch lets the file in flight land.
         ToolResult result = perform();
+        // A stop that reached the work as a file it couldn't finish cancels the run, and nothing
+        // is left. Work that finished whole stands though a stop came as it ended: a desktop
+        // batch lets the file in flight land.
+        if (stop.stop_requested() && !result.failures.empty()) {
+            record.takeBack();
+            throw Cancelled();
+        }
         if (published) *published = record.paths();
         return result;
     } catch (const Cancelled&) {
