@@ -141,7 +141,9 @@ class Sweep:
         seen = {row for row, _ in self.known_seen}
         for row in sorted(self.known_ran - seen):
             sweep, cmd, inp, found, reason = KNOWN[row]
-            if sweep == self.key and not self.skipped:
+            # The random sample draws a row's cases by chance, so only the sweeps that run every
+            # case can tell that a fault is gone.
+            if sweep == self.key and sweep != "tools" and not self.skipped:
                 self.fail("%s on /%s/" % (cmd, inp), "mended: remove its row from sweeplib.KNOWN "
                           "(no longer %s: %s)" % (found, reason))
         if self.skipped:
@@ -390,9 +392,11 @@ KNOWN = [
      "are lost; they should carry over to the whole, or the merge be refused"),
     ("tools", r"pdfocr\..*", r"\.jp2", r"^pages and frames:",
      "a JPEG 2000 the judge reads as two pictures comes out one page"),
+    ("tools", r"imgconvert\..*", r"\.jxl", r"^profile:",
+     "a JPEG XL's profile, which exiftool can't name, comes out as sRGB"),
     ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
      "a 1×1 picture of a palette can't be written as JPEG or WebP"),
-    ("tools", r"imgtransform\.(circle|square)|imgfilter\.adjust", r"adobergb", r"^profile:",
+    ("tools", r"img(transform|filter)\..*", r"adobergb|\.jxl", r"^profile:",
      "redrawing a picture drops its colour profile: Adobe RGB comes out untagged, its colours shifted"),
 ]
 
