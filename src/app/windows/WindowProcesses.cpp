@@ -37,6 +37,8 @@ QByteArray appearanceLine(int appearance) {
 // lost to a process that is going.
 struct WindowProcesses::Running {
     std::string module;
+    // Which start of this set of processes it was.
+    long long started = 0;
     std::unique_ptr<QProcess> process;
     QByteArray heard;
     long long opensSent = 0;
@@ -87,6 +89,7 @@ void WindowProcesses::appearanceChanged(int appearance) {
 WindowProcesses::Running* WindowProcesses::start(const std::string& module) {
     auto running = std::make_unique<Running>();
     running->module = module;
+    running->started = ++started_;
     running->process = std::make_unique<QProcess>();
     QProcess* process = running->process.get();
     process->setProgram(program_);
@@ -101,10 +104,9 @@ WindowProcesses::Running* WindowProcesses::start(const std::string& module) {
                      [this, r] { heard(*r); });
     QObject::connect(process, &QProcess::finished, process, [this, r] {
         heard(*r);
-        // Not from inside the process's own signal: it is deleted once that has returned.
-        QTimer::singleShot(0, [r] {
-            if (following) following->ended(r);
-        });
+        // Not from inside the process's own signal: it is deleted once that has returned. Told
+        // by its number: by then it may have been freed, and a process afresh in its place.
+        QTimer::singleShot(0, watching_.get(), [this, started = r->started] { ended(started); });
     });
     process->write(appearanceLine(design::Palette::current() == design::Appearance::dark ? 1 : 0));
     for (const auto& [name, text] : kept_)
@@ -175,8 +177,9 @@ void WindowProcesses::lookAtWaiting() {
     for (auto& [module, running] : running_) {
         if (!waitingOn(*running)) continue;
         waiting = true;
+        const int patience = running->pingsAnswered == 0 ? kStartingMs : kPatienceMs;
         if (running->pingsAnswered < running->pingsSent &&
-            running->unanswered.hasExpired(kPatienceMs)) {
+            running->unanswered.hasExpired(patience)) {
             silent.push_back(running.get());
         } else if (running->pingsAnswered == running->pingsSent) {
             ping(*running);
@@ -235,18 +238,20 @@ void WindowProcesses::heard(Running& running) {
     }
 }
 
-void WindowProcesses::ended(const Running* running) {
-    // Compared, never read: closeAll() may have freed it meanwhile. Gone before it answered, it
-    // holds nothing more.
-    if (running == asked_) answered(true);
+void WindowProcesses::ended(long long started) {
+    const auto isIt = [started](const std::unique_ptr<Running>& r) {
+        return r->started == started;
+    };
+    // Gone before it answered, it holds nothing more.
+    if (asked_ && asked_->started == started) answered(true);
     for (auto& [module, r] : running_) {
-        if (r.get() == running) {
+        if (isIt(r)) {
             endedUnasked(*r);
             break;
         }
     }
-    std::erase_if(running_, [running](const auto& entry) { return entry.second.get() == running; });
-    std::erase_if(ending_, [running](const auto& r) { return r.get() == running; });
+    std::erase_if(running_, [&](const auto& entry) { return isIt(entry.second); });
+    std::erase_if(ending_, isIt);
 }
 
 void WindowProcesses::endedUnasked(Running& running) {
@@ -265,8 +270,7 @@ void WindowProcesses::endedUnasked(Running& running) {
         open.again = true;
         send(gone->module, std::move(open));
     }
-    // Kept with those ending until the event loop tells its end (ended()): freed before, its
-    // address could be a new process's that the late news would take for this one.
+    // Kept with those ending until the event loop tells its end (ended()).
     ending_.push_back(std::move(gone));
 }
 

@@ -57,8 +57,11 @@ class WindowProcesses {
     // for a while is ended. The quit under way is never told its answer.
     void letGo();
 
-    // How long a process may take to answer, and how often it is asked while one waits on it.
+    // How long a process may take to answer, and how often it is asked while one waits on it. A
+    // process just started has longer for its first answer: on a busy machine, loading its
+    // libraries and showing its first window can take more than a few seconds.
     static constexpr int kPatienceMs = 5000;
+    static constexpr int kStartingMs = 30000;
     static constexpr int kAskEveryMs = 1000;
     // How long a process told to end (SIGTERM) has before it is killed.
     static constexpr int kEndingMs = 1500;
@@ -89,7 +92,7 @@ class WindowProcesses {
     void lookAtWaiting();
     // A process that didn't answer in time: said, and ended.
     void notAnswering(Running& process);
-    void ended(const Running* process);
+    void ended(long long started);
     // Asks the next process of `asking_`, or tells `whenAsked_`.
     void askNext();
     void answered(bool allClosed);
@@ -107,6 +110,8 @@ class WindowProcesses {
     long long question_ = 0;
     std::function<void(bool)> whenAsked_;
     std::unique_ptr<QTimer> watching_;
+    // Numbers the processes started, so that the news of one's end is never taken for another's.
+    long long started_ = 0;
 };
 
 }  // namespace quorvant::app

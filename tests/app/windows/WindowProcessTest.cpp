@@ -215,7 +215,9 @@ class WindowProcessTest : public ::testing::Test {
         xcb_window_t window = 0;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return processOf(module) && (window = screen_.windowOf(processOf(module))); },
-            60000));
+            60000))
+            << "process " << processOf(module)
+            << ", notices: " << ::testing::PrintToString(toasts());
         return window;
     }
 
@@ -576,9 +578,13 @@ void drawABox(xcb_window_t editor) {
 // A window process that doesn't answer (it hangs, or was stopped) is named in a notice and ended,
 // told to (SIGTERM) and then killed, so that neither an open nor a quit waits on it for good.
 TEST_F(WindowProcessTest, AProcessThatDoesntAnswerIsToldOfAndEnded) {
-    // A stand-in that never reads what the program says and shrugs off SIGTERM.
+    // A stand-in that answers the first ping, then never reads what the program says again and
+    // shrugs off SIGTERM.
     const std::filesystem::path deaf = dir_ / "deaf-window-process";
-    std::ofstream(deaf) << "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n";
+    std::ofstream(deaf) << "#!/bin/sh\ntrap '' TERM\n"
+                           "while IFS= read -r line; do case \"$line\" in ping*) "
+                           "printf 'pong\\t1\\n'; break;; esac; done\n"
+                           "while :; do sleep 1; done\n";
     std::filesystem::permissions(deaf, std::filesystem::perms::owner_all);
     quorvant_window_host_t host{};
     host.toast = [](void*, const char* message) { toasts().push_back(message); };
@@ -621,6 +627,34 @@ TEST_F(WindowProcessTest, AProcessThatDoesntAnswerIsToldOfAndEnded) {
     EXPECT_EQ(allClosed, true);
     EXPECT_EQ(toasts(), std::vector<std::string>{"The PDF editor isn\u2019t answering."});
     EXPECT_TRUE(goneWithin(editor, 10000));
+}
+
+// A process slow to start, as on a busy machine, isn't taken for one that hangs: its first answer
+// may take longer than the few seconds a running one has.
+TEST_F(WindowProcessTest, AProcessSlowToStartIsWaitedFor) {
+    const std::filesystem::path slow = dir_ / "slow-window-process";
+    std::ofstream(slow) << "#!/bin/sh\nsleep " << WindowProcesses::kPatienceMs / 1000 + 3
+                        << "\n"
+                           "while IFS= read -r line; do set -- $line; case \"$1\" in\n"
+                           "  ping) printf 'pong\\t%s\\n' \"$2\";;\n"
+                           "  open) printf 'opened\\t%s\\n' \"$2\";;\n"
+                           "  close) exit 0;;\n"
+                           "esac; done\n";
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    quorvant_window_host_t host{};
+    host.toast = [](void*, const char* message) { toasts().push_back(message); };
+    const std::map<std::string, std::string> keepsakes;
+    WindowProcesses processes(QString::fromStdString(slow.string()), host, keepsakes);
+
+    ASSERT_TRUE(processes.open(kAppScannerModule, "scanner", {}, {}));
+    const long long scanner = processes.processId(kAppScannerModule);
+    ASSERT_GT(scanner, 0);
+    QTest::qWait(WindowProcesses::kPatienceMs + 5000);
+    EXPECT_EQ(toasts(), std::vector<std::string>{});
+    EXPECT_EQ(processes.processId(kAppScannerModule), scanner);
+    // Told to close once it answers, it ends as any other does.
+    processes.closeAll();
+    EXPECT_TRUE(goneWithin(scanner, 10000));
 }
 
 // A question waiting on the person is no hang: the process answers meanwhile, however long the
