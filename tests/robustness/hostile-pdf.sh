@@ -5,20 +5,11 @@
 # promptly with one sentence (or an output), and a stop signal during the drawing ends the run
 # at once. The time limits are generous: they only tell a prompt end from minutes of work.
 # Usage: hostile-pdf.sh QUORVANT
-set -u
-# The tests' Python helpers (rawpdf), left uncompiled in the tree.
-export PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
-q=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
+. "$(dirname "$0")/../scratch-home.sh"
 # What is judged here is how a hostile file is refused, not leaks, which the unit and walk suites
 # look for; LeakSanitizer's own tracer can crash at exit ("Tracer caught signal 11", a fault of the
 # sanitizer runtime), so leak checking is off for these runs, as in full-disk-pdf.sh.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-mkdir -p "$HOME" "$work/out"
-cd "$work" || exit 1
 
 python3 - <<'PY'
 import zlib

@@ -6,15 +6,8 @@
 #    system's reason, not as a damaged PDF.
 # Each run exits 1 with that one sentence on standard error and writes nothing.
 # Usage: pdf-inputs.sh QUORVANT
-set -u
-export PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
-q=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
-mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$work/out" "$work/in"
+. "$(dirname "$0")/../scratch-home.sh"
+mkdir -p "$work/in"
 cd "$work/in" || exit 1
 
 python3 - <<'PY' || exit 1

@@ -1,14 +1,7 @@
 #!/bin/bash
 # Failing runs of the real program say one sentence of ours on standard error and nothing else:
 # no library's warnings, criticals or connection notes. Usage: quiet-failures.sh QUORVANT
-set -u
-q=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
-mkdir -p "$HOME" "$work/out"
-cd "$work" || exit 1
+. "$(dirname "$0")/../scratch-home.sh"
 
 python3 - <<'PY'
 import struct, zlib

@@ -5,15 +5,8 @@
 # 143, says "Cancelled." and nothing else, and leaves its output folder as it was before it
 # started, outputs it had already named included.
 # Usage: stop-while-publishing.sh QUORVANT
-set -u
-q=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
-mkdir -p "$HOME"
-cd "$work" || exit 1
+. "$here/../scratch-home.sh"
 
 cc -shared -fPIC -o slow.so "$here/slow-sync.c" || exit 1
 preload="$work/slow.so"

@@ -464,6 +464,24 @@ TEST_F(WindowProcessTest, AStopSignalEndsAWindowProcessAsCloseDoes) {
     }
 }
 
+// Whether the process `pid` has gone (and was reaped), within `ms`.
+bool goneWithin(long long pid, int ms) {
+    return QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, ms);
+}
+
+// Draws a box on the PDF editor's page as a person would: the rectangle tool, then a drag.
+void drawABox(xcb_window_t editor) {
+    const std::string id = std::to_string(editor);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"windowfocus", "--sync", id},
+          {"key", "--window", id, "r"},
+          {"mousemove", "--window", id, "500", "300", "mousedown", "1"},
+          {"mousemove", "--window", id, "600", "400", "mouseup", "1"}}) {
+        testing::runProgram("/usr/bin/xdotool", args);
+        QTest::qWait(200);
+    }
+}
+
 // Asked to quit, a window process closes its windows as the person would: one with unsaved changes
 // comes forward with its question, and a cancel keeps it open and says so.
 TEST_F(WindowProcessTest, AQuitAsksAboutUnsavedChangesInTheProcess) {
@@ -474,15 +492,7 @@ TEST_F(WindowProcessTest, AQuitAsksAboutUnsavedChangesInTheProcess) {
 
     // A box drawn on the page: the quit brings the question forward, and closing the question
     // as a window manager does is a cancel, which keeps the window.
-    const std::string id = std::to_string(editor);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"windowfocus", "--sync", id},
-          {"key", "--window", id, "r"},
-          {"mousemove", "--window", id, "500", "300", "mousedown", "1"},
-          {"mousemove", "--window", id, "600", "400", "mouseup", "1"}}) {
-        testing::runProgram("/usr/bin/xdotool", args);
-        QTest::qWait(200);
-    }
+    drawABox(editor);
     child.say({"quit", "6"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen_.windowsOf(child.pid()).size() == 2; }, 30000));
     if (screen_.windowsOf(child.pid()).size() == 2) {
@@ -555,24 +565,6 @@ TEST_F(WindowProcessTest, AWindowProcessThatCantStartIsNamedInANotice) {
     EXPECT_FALSE(processes.open(kAppScannerModule, "scanner", {}, {}));
     EXPECT_EQ(processes.processId(kAppScannerModule), 0);
     EXPECT_EQ(toasts(), std::vector<std::string>{"The scanner couldn\u2019t be opened."});
-}
-
-// Whether the process `pid` has gone (and was reaped), within `ms`.
-bool goneWithin(long long pid, int ms) {
-    return QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, ms);
-}
-
-// Draws a box on the PDF editor's page as a person would: the rectangle tool, then a drag.
-void drawABox(xcb_window_t editor) {
-    const std::string id = std::to_string(editor);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"windowfocus", "--sync", id},
-          {"key", "--window", id, "r"},
-          {"mousemove", "--window", id, "500", "300", "mousedown", "1"},
-          {"mousemove", "--window", id, "600", "400", "mouseup", "1"}}) {
-        testing::runProgram("/usr/bin/xdotool", args);
-        QTest::qWait(200);
-    }
 }
 
 // A window process that doesn't answer (it hangs, or was stopped) is named in a notice and ended,

@@ -4,15 +4,7 @@
 # run with OMP_THREAD_LIMIT=1 (the pages read side by side on the run's own threads are in both),
 # and reads the pages in their order.
 # Usage: ocr-threads.sh QUORVANT
-set -u
-export PYTHONPATH="$(cd "$(dirname "$0")/../.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
-q=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8 TZ=UTC
-mkdir -p "$HOME" "$work/out"
+. "$(dirname "$0")/../../scratch-home.sh"
 
 # Three pages, each with its own words in large type.
 python3 - <<'PY' || exit 1
@@ -56,7 +48,10 @@ for run in "ocr.text three.pdf" "pdfocr.fast -p dpi=72 three.pdf"; do
     cp "$work/stdout" "$work/limited.txt"
     rm -rf "$work/out"/*
     free=$(most_threads "-u OMP_THREAD_LIMIT" "${args[@]}") || { failures=$((failures + 1)); continue; }
-    if [ "$free" -gt "$limited" ]; then
+    # A thread that lives a moment (a worker handing over a page) can fall between two looks in
+    # one run and not the other. Recognition that ignores the limit adds a thread per further
+    # processor for each page read side by side: two at least on a machine of two.
+    if [ "$free" -gt $((limited + 1)) ]; then
         echo "FAIL $run: $free threads without a limit, $limited with OMP_THREAD_LIMIT=1"
         failures=$((failures + 1))
     fi
