@@ -38,18 +38,16 @@ icu::Locale displayLocale(std::string_view localeId) {
     return icu::Locale(id.c_str());
 }
 
-}  // namespace
-
-std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
-                                         std::string_view localeId) {
+// `x` with the precision given, halves rounded to even and digits grouped as the locale does.
+std::optional<std::string> formatted(double x, const icu::number::Precision& precision,
+                                     std::string_view localeId) {
     using namespace icu::number;
-    int digits = std::clamp(maxFractionDigits, 0, 15);
     UErrorCode status = U_ZERO_ERROR;
-    auto formatter = NumberFormatter::withLocale(displayLocale(localeId))
-                         .precision(Precision::minMaxFraction(0, digits))
-                         .roundingMode(UNUM_ROUND_HALFEVEN)
-                         .grouping(UNUM_GROUPING_AUTO);
-    FormattedNumber formatted = formatter.formatDouble(x, status);
+    FormattedNumber formatted = NumberFormatter::withLocale(displayLocale(localeId))
+                                    .precision(precision)
+                                    .roundingMode(UNUM_ROUND_HALFEVEN)
+                                    .grouping(UNUM_GROUPING_AUTO)
+                                    .formatDouble(x, status);
     if (U_FAILURE(status)) return std::nullopt;
     std::string out;
     formatted.toString(status).toUTF8String(out);
@@ -57,20 +55,18 @@ std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
     return out;
 }
 
+}  // namespace
+
+std::optional<std::string> formatDecimal(double x, int maxFractionDigits,
+                                         std::string_view localeId) {
+    return formatted(
+        x, icu::number::Precision::minMaxFraction(0, std::clamp(maxFractionDigits, 0, 15)),
+        localeId);
+}
+
 std::optional<std::string> formatFixed(double x, int fractionDigits, std::string_view localeId) {
-    using namespace icu::number;
-    int digits = std::clamp(fractionDigits, 0, 15);
-    UErrorCode status = U_ZERO_ERROR;
-    auto formatter = NumberFormatter::withLocale(displayLocale(localeId))
-                         .precision(Precision::fixedFraction(digits))
-                         .roundingMode(UNUM_ROUND_HALFEVEN)
-                         .grouping(UNUM_GROUPING_AUTO);
-    FormattedNumber formatted = formatter.formatDouble(x, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string out;
-    formatted.toString(status).toUTF8String(out);
-    if (U_FAILURE(status) || out.empty()) return std::nullopt;
-    return out;
+    return formatted(x, icu::number::Precision::fixedFraction(std::clamp(fractionDigits, 0, 15)),
+                     localeId);
 }
 
 double roundCurrency(double x, std::string_view code, std::string_view localeId) {
