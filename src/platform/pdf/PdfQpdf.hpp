@@ -46,6 +46,10 @@ void checkContentSize(QPDF& q);
 // Protects what `w` writes as `source` is protected: the same encryption, passwords and
 // permissions, with the key the password unlocked; an open source gives an open copy.
 void keepProtection(QPDFWriter& w, QPDF& source);
+// PdfDocument::arrangePages on a document qpdf has open: `pages` are its pages, and become them in
+// the new order; `inheritedPushed` says whether the attributes a page inherits were made its own.
+bool arrangePages(QPDF& q, std::vector<QPDFPageObjectHelper>& pages, bool& inheritedPushed,
+                  const std::vector<int>& order);
 // Called while handling what a write into `to` threw: "Couldn’t write <shownName>." as
 // ToolError.failed, with the system's reason when there is one.
 ToolError writeFailed(const std::string& shownName, const Path& to);

@@ -1287,6 +1287,83 @@ TEST(PdfEditPages, SavedCopyKeepsOrderRotationAndAnnotations) {
     EXPECT_FALSE(e.model->dirty());
 }
 
+// Pages deleted and moved in the editor take what points at them along, as the page tools do:
+// each page keeps its label, a bookmark of a deleted page goes (and the page with it, rather than
+// stay in the file for the bookmark), those of the pages kept still open them.
+TEST(PdfEditPages, SavedCopyKeepsLabelsAndBookmarksWithTheirPages) {
+    // 1 catalogue, 2 page tree, 3 outline, 4 font, 5–7 contents, 8–10 pages, 11–13 bookmarks.
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageLabels << /Nums [0 << /S /r >>] >> >>",
+        "<< /Type /Pages /Kids [8 0 R 9 0 R 10 0 R] /Count 3 >>",
+        "<< /Type /Outlines /First 11 0 R /Last 13 0 R /Count 3 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (const char* word : {"Alpha", "Bravo", "Charlie"}) {
+        const QByteArray text = QByteArray("BT /F1 24 Tf 72 700 Td (") + word + ") Tj ET";
+        objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
+                          "\nendstream");
+    }
+    for (int i = 0; i < 3; ++i)
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+            "/Font << /F1 4 0 R >> >> /Contents " +
+            QByteArray::number(5 + i) + " 0 R >>");
+    const char* titles[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i)
+        objects.push_back(QByteArray("<< /Title (") + titles[i] + ") /Parent 3 0 R /Dest [" +
+                          QByteArray::number(8 + i) + " 0 R /Fit]" +
+                          (i > 0 ? " /Prev " + QByteArray::number(10 + i) + " 0 R" : "") +
+                          (i < 2 ? " /Next " + QByteArray::number(12 + i) + " 0 R" : "") + " >>");
+    PdfInFolder files("labelled.pdf", quorvant::testing::pdfOf(objects));
+    Editor e(files.file);
+    ASSERT_TRUE(e.window);
+    ASSERT_EQ(e.model->pageCount(), 3);
+    // Page ii deleted, then page i moved after page iii.
+    e.model->goToPage(2);
+    e.model->deletePages();
+    e.model->goToPage(1);
+    e.model->move(1);
+    ASSERT_EQ(e.model->pageCount(), 2);
+
+    const QString copy = files.dir.filePath(QStringLiteral("labelled-edited.pdf"));
+    e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
+    e.window->content()->saveButton()->click();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    int code = -1;
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), copy}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(run(QStringLiteral("pdftotext"), {copy, QStringLiteral("-")}).simplified(),
+              QStringLiteral("Charlie Alpha"));
+    const QJsonObject json =
+        QJsonDocument::fromJson(
+            run(QStringLiteral("qpdf"),
+                {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"),
+                 QStringLiteral("--json-key=outlines"), QStringLiteral("--json-key=qpdf"), copy})
+                .toUtf8())
+            .object();
+    // The label each page shows, as its style and number.
+    std::vector<QString> labels;
+    for (const QJsonValue& p : json.value(QStringLiteral("pages")).toArray()) {
+        const QJsonObject label = p.toObject().value(QStringLiteral("label")).toObject();
+        labels.push_back(label.value(QStringLiteral("/S")).toString() +
+                         QString::number(label.value(QStringLiteral("/St")).toInt(1)));
+    }
+    EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("/r3"), QStringLiteral("/r1")}));
+    std::vector<std::pair<QString, int>> outline;
+    for (const QJsonValue& o : json.value(QStringLiteral("outlines")).toArray())
+        outline.emplace_back(o.toObject().value(QStringLiteral("title")).toString(),
+                             o.toObject().value(QStringLiteral("destpageposfrom1")).toInt());
+    EXPECT_EQ(outline, (std::vector<std::pair<QString, int>>{{QStringLiteral("One"), 2},
+                                                             {QStringLiteral("Three"), 1}}));
+    int pagesInFile = 0;
+    for (const QJsonValue& o : json.value(QStringLiteral("qpdf")).toArray().at(1).toObject())
+        pagesInFile += o.toObject()
+                           .value(QStringLiteral("value"))
+                           .toObject()
+                           .value(QStringLiteral("/Type"))
+                           .toString() == QStringLiteral("/Page");
+    EXPECT_EQ(pagesInFile, 2);
+}
+
 // The find bar as a new user meets it: Ctrl+F, typing, Return, Ctrl+G, Escape, then keys for the
 // document again.
 TEST(PdfEditFind, TheFindBar) {

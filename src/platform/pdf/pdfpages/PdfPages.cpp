@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 
+#include "platform/pdf/PdfQpdf.hpp"
+
 namespace quorvant::pdf {
 
 namespace {
@@ -63,42 +65,40 @@ std::optional<std::string> rotatePages(const std::string& bytes, const std::stri
     });
 }
 
+// Puts the document's pages in the order `orderOf` gives for their number (none: the change
+// can't be made): what the document holds besides its pages (its outline, named destinations,
+// labels, links and form fields) stays with the pages kept.
+std::optional<std::string> arranged(const std::string& bytes, const std::string& password,
+                                    const std::function<std::vector<int>(int count)>& orderOf) {
+    return edit(bytes, password, [&](QPDF& q, QPDFPageDocumentHelper&, auto& all) {
+        const std::vector<int> order = orderOf(static_cast<int>(all.size()));
+        // The attributes pages inherit were made their own when the document was read.
+        bool inheritedPushed = true;
+        return !order.empty() && pdfqpdf::arrangePages(q, all, inheritedPushed, order);
+    });
+}
+
 std::optional<std::string> removePages(const std::string& bytes, const std::string& password,
                                        const std::vector<int>& pages) {
     const std::set<int> unique(pages.begin(), pages.end());
-    return edit(bytes, password, [&](QPDF&, QPDFPageDocumentHelper& helper, auto& all) {
-        if (unique.empty() || unique.size() >= all.size()) return false;
-        for (int index : unique) {
-            if (!inRange(all, index)) return false;
-        }
-        // From the last to the first, so the earlier numbers still hold.
-        for (auto it = unique.rbegin(); it != unique.rend(); ++it)
-            helper.removePage(all[static_cast<std::size_t>(*it)]);
-        return true;
+    return arranged(bytes, password, [&](int count) {
+        std::vector<int> kept;
+        if (unique.empty() || static_cast<int>(unique.size()) >= count) return kept;
+        if (*unique.begin() < 0 || *unique.rbegin() >= count) return kept;
+        for (int index = 0; index < count; ++index)
+            if (!unique.count(index)) kept.push_back(index);
+        return kept;
     });
 }
 
 std::optional<std::string> swapPages(const std::string& bytes, const std::string& password, int a,
                                      int b) {
-    return edit(bytes, password, [&](QPDF&, QPDFPageDocumentHelper& helper, auto& all) {
-        if (!inRange(all, a) || !inRange(all, b)) return false;
-        if (a == b) return true;
-        const int lo = std::min(a, b), hi = std::max(a, b);
-        QPDFPageObjectHelper first = all[static_cast<std::size_t>(lo)];
-        QPDFPageObjectHelper second = all[static_cast<std::size_t>(hi)];
-        // The later page goes right before the earlier one; for neighbours that is the whole
-        // exchange, otherwise the earlier page then goes where the later one stood.
-        helper.removePage(second);
-        helper.addPageAt(second, true, first);
-        if (hi > lo + 1) {
-            helper.removePage(first);
-            if (hi + 1 < static_cast<int>(all.size())) {
-                helper.addPageAt(first, true, all[static_cast<std::size_t>(hi + 1)]);
-            } else {
-                helper.addPage(first, false);
-            }
-        }
-        return true;
+    return arranged(bytes, password, [&](int count) {
+        std::vector<int> order;
+        if (a < 0 || b < 0 || a >= count || b >= count) return order;
+        for (int index = 0; index < count; ++index) order.push_back(index);
+        std::swap(order[static_cast<std::size_t>(a)], order[static_cast<std::size_t>(b)]);
+        return order;
     });
 }
 

@@ -127,17 +127,17 @@ std::set<QPDFObjGen> fieldsOn(QPDFAcroFormDocumentHelper& forms,
 
 }  // namespace
 
-bool PdfDocument::arrangePages(const std::vector<int>& order) {
-    QPDF& q = *impl_->qpdf;
-    const std::vector<QPDFPageObjectHelper> before = impl_->pages;
+bool pdfqpdf::arrangePages(QPDF& q, std::vector<QPDFPageObjectHelper>& pages, bool& inheritedPushed,
+                           const std::vector<int>& order) {
+    const std::vector<QPDFPageObjectHelper> before = pages;
     if (order.empty()) return false;
     for (int index : order)
         if (index < 0 || index >= static_cast<int>(before.size())) return false;
     try {
         QPDFPageDocumentHelper helper(q);
-        if (!impl_->inheritedPushed) {
+        if (!inheritedPushed) {
             helper.pushInheritedAttributesToPage();
-            impl_->inheritedPushed = true;
+            inheritedPushed = true;
         }
         // Each page keeps the label it had; neighbours that still count on share one entry.
         QPDFPageLabelDocumentHelper labels(q);
@@ -195,13 +195,17 @@ bool PdfDocument::arrangePages(const std::vector<int>& order) {
             tree.replaceKey("/Nums", QPDFObjectHandle::newArray(nums));
             q.getRoot().replaceKey("/PageLabels", q.makeIndirectObject(tree));
         }
-        impl_->pages = helper.getAllPages();
+        pages = helper.getAllPages();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
         throw ToolError::failed("Can\u2019t read pages.");
     }
     return true;
+}
+
+bool PdfDocument::arrangePages(const std::vector<int>& order) {
+    return pdfqpdf::arrangePages(*impl_->qpdf, impl_->pages, impl_->inheritedPushed, order);
 }
 
 }  // namespace quorvant
