@@ -1,10 +1,10 @@
 // Redact PDF: pages that hold a match become pictures with black boxes over each line of it, so
 // none of their text survives; other pages are copied as they are into a new document that
 // takes nothing else of the input (information, metadata, outline, attachments, scripts) but its
-// page labels, which hold no text of the pages, and its protection. A match in what a page's
-// annotations hold (a filled form field, a comment) flattens the page too, and a match only in
-// the information, metadata, bookmark titles or a page label's prefix, which the copy leaves
-// behind, is still a match.
+// page labels, which hold no text of the pages, and the restrictions of a document that opens
+// without a password. A match in what a page's annotations hold (a filled form field, a comment)
+// flattens the page too, and a match only in the information, metadata, bookmark titles or a
+// page label's prefix, which the copy leaves behind, is still a match.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -272,8 +272,9 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
     PdfBuilder out;
     // Each page of the copy stands for the input's page of the same number.
     if (!labelsHold) out.keepPageLabelsOf(doc);
-    // The copy of a protected document is as protected, with its passwords and restrictions.
-    out.keepProtectionOf(doc);
+    // A document anyone may open keeps its owner's restrictions (no printing, no changes) in the
+    // copy; one that needed its password comes out carrying none, ready to be shared.
+    if (password.empty()) out.keepProtectionOf(doc);
     for (int i = 0; i < pages; ++i) {
         context.checkCancelled();
         const std::string page = std::to_string(i + 1);
