@@ -105,6 +105,17 @@ awk -F'\t' 'NR > 1 && $1 == 5 && $12 != "" {
 mkdir "$work/scanned"
 searchable=$(q run pdfocr -p dpi=150 -o "$work/scanned" "$work/scan.pdf")
 check "the searchable scan passes qpdf --check" eval 'qpdf --check "$searchable" >/dev/null 2>&1'
+# A scan restricted by its owner (no printing, no changes) stays restricted when made searchable.
+qpdf --encrypt "" owner 256 --modify=none --print=none -- "$work/scan.pdf" "$work/restricted.pdf"
+restricted=$(q run pdfocr.fast -p dpi=150 -o "$work/scanned" "$work/restricted.pdf")
+check "the searchable restricted scan passes qpdf --check" \
+    eval 'qpdf --check "$restricted" >/dev/null 2>&1'
+check "the searchable restricted scan keeps its owner's restrictions" same "$(
+    qpdf --json=2 --json-key=encrypt "$restricted" | python3 -c '
+import json, sys
+e = json.load(sys.stdin)["encrypt"]
+print(e["encrypted"], e["capabilities"]["printhigh"], e["capabilities"]["modify"])')" \
+    "True False False"
 
 # Words of the text layer whose ends are more than a point from their ink, as poppler's
 # pdftotext -bbox places them.

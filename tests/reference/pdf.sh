@@ -466,6 +466,61 @@ plain=$(q run pdfmerge -o "$work/out" in/contract.pdf in/card.pdf)
 check "a merge without labels adds none" \
     same "$(qpdf --json=2 --json-key=pagelabels "$plain" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["pagelabels"]))')" 0
 
+# ---- New documents made of a PDF keep its page labels and its protection
+
+# Three pages labelled i, ii, A-1, one with a term and one with an e-mail address, and the same
+# restricted by its owner alone: it opens without a password, but printing and changes are
+# forbidden. A second restriction allows printing, to tell which protection a merge keeps.
+python3 - <<'PY'
+import rawpdf
+lines = ["Our plan", "Write to jane@example.com", "Nothing here"]
+def text_stream(line):
+    content = b"BT /F1 14 Tf 40 740 Td (%s) Tj ET" % line.encode()
+    return b"<</Length %d>> stream\n%s\nendstream" % (len(content), content)
+rawpdf.write("in/labelled.raw", [
+    b"<</Type/Catalog/Pages 2 0 R/PageLabels<</Nums[0<</S/r>>2<</S/D/P(A-)>>]>>>>",
+    b"<</Type/Pages/Kids[4 0 R 6 0 R 8 0 R]/Count 3>>",
+    b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+] + [part for k, line in enumerate(lines) for part in (
+    b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>"
+    b"/Contents %d 0 R>>" % (5 + 2 * k), text_stream(line))])
+PY
+qpdf in/labelled.raw in/labelled.pdf 2>/dev/null
+rm in/labelled.raw
+qpdf --encrypt "" owner 256 --modify=none --print=none -- in/labelled.pdf in/restricted.pdf
+qpdf --encrypt "" other 256 --modify=none -- in/contract.pdf in/printable.pdf
+# The protection as qpdf reads it without a password: "open", or the revision and whether
+# printing and changes are allowed.
+protection() {
+    qpdf --json=2 --json-key=encrypt "$1" | python3 -c '
+import json, sys
+e = json.load(sys.stdin)["encrypt"]
+c = e["capabilities"]
+print("R%d print:%s modify:%s" % (e["parameters"]["R"], c["printhigh"], c["modify"])
+      if e["encrypted"] else "open")'
+}
+declare -A protections=([open]=open [restricted]="R6 print:False modify:False"
+                        [printable]="R6 print:True modify:False")
+# A command, its inputs, the labels and the protection its output has ("-": no labels judged).
+while IFS='|' read -r command inputs want_labels want_protection; do
+    # shellcheck disable=SC2086
+    out=$(q run $command -o "$work/out" $inputs)
+    what="$command of $inputs"
+    check "$what passes qpdf --check" clean "$out"
+    [ "$want_labels" != - ] && check "$what keeps the page labels" same "$(labels "$out")" "$want_labels"
+    check "$what keeps the protection" same "$(protection "$out")" "${protections[$want_protection]}"
+done <<'CASES'
+pdfredact.terms -p terms=plan|in/labelled.pdf|i ii A-1|open
+pdfredact.terms -p terms=plan|in/restricted.pdf|i ii A-1|restricted
+pdfredact.pii|in/restricted.pdf|i ii A-1|restricted
+pdfredact.terms -p terms=a-|in/restricted.pdf|1 2 3|restricted
+pdfmerge|in/restricted.pdf in/contract.pdf|i ii A-1 4 5 6|restricted
+pdfmerge|in/contract.pdf in/restricted.pdf|1 2 3 i ii A-1|restricted
+pdfmerge|in/contract.pdf in/printable.pdf in/restricted.pdf|-|printable
+pdfmerge|in/contract.pdf in/card.pdf|-|open
+pdfcompare.visual|in/contract.pdf in/restricted.pdf|-|restricted
+CASES
+
 # ---- Filled form values without appearances show after stamping, signing and layout
 
 # A text field "Zürich" and a combo box "Green", neither drawn; without NeedAppearances, and with

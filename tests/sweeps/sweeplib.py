@@ -381,15 +381,6 @@ KNOWN = [
     ("conservation", r"pdfocr\..*", r"features", DOCUMENT,
      "the searchable PDF is a new document: bookmarks, destinations, page labels, links and "
      "filled form fields are lost"),
-    ("conservation", r"pdfocr\..*", r"features-protected", r"^protected:",
-     "a protected PDF comes out open"),
-    ("conservation", r"pdfredact\..*", r"features", r"^labels:",
-     "page labels, which hold no text of the pages, are lost"),
-    ("conservation", r"pdfredact\..*", r"features-protected", r"^protected:",
-     "a protected PDF comes out open"),
-    ("conservation", r"pdfmerge\.merge", r"features-protected", r"^protected:",
-     "a protected PDF merged comes out open: its owner's restrictions (no changes, no printing) "
-     "are lost; they should carry over to the whole, or the merge be refused"),
     ("tools", r"pdfocr\..*", r"\.jp2", r"^pages and frames:",
      "a JPEG 2000 the judge reads as two pictures comes out one page"),
     ("tools", r"imgconvert\..*", r"\.jxl", r"^profile:",

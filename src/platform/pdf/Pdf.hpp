@@ -106,8 +106,13 @@ class PdfBuilder {
     // Appends every page of a PDF held in memory (one made by PdfImagePages, say).
     void appendDocumentData(std::string bytes);
     // The copy is protected as `source` is (see PdfDocument::saveKeepingProtection); without
-    // this call it is written open.
+    // this call it is written open. Called for several sources, the first protected one gives
+    // its protection: a copy of a protected document is never written open.
     void keepProtectionOf(const PdfDocument& source);
+    // The copy's pages are labelled as `source`'s pages, one for one: for a copy whose page k
+    // stands for the source's page k, drawn anew or not. Labels the source holds damaged leave
+    // the copy without labels.
+    void keepPageLabelsOf(const PdfDocument& source);
     // The sources' named destinations and page labels go with their pages, and links that name
     // a page point at its copy. A destination follows its page (the first copy, for a page
     // copied twice) and is dropped when its page was left out, where a link naming that page

@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfHiddenText.hpp"
 
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -208,6 +210,23 @@ std::vector<std::string> pdfDocumentTexts(const PdfDocument& doc, bool complete)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
+    }
+    return texts;
+}
+
+std::vector<std::string> pdfPageLabelTexts(const PdfDocument& doc) {
+    std::vector<std::string> texts;
+    try {
+        QPDFPageLabelDocumentHelper labels(*doc.impl()->qpdf);
+        if (!labels.hasPageLabels() || doc.pageCount() == 0) return texts;
+        std::vector<QPDFObjectHandle> nums;
+        labels.getLabelsForPageRange(0, doc.pageCount() - 1, 0, nums);
+        for (QPDFObjectHandle& entry : nums)
+            if (entry.isDictionary()) addText(texts, entry.getKey("/P"));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Labels qpdf cannot read are not carried into a copy either.
     }
     return texts;
 }

@@ -25,6 +25,10 @@ std::vector<PdfAnnotationText> pdfAnnotationTexts(const PdfDocument& doc, int in
 // information and the values of the XMP metadata too (which also hold identifiers and times).
 std::vector<std::string> pdfDocumentTexts(const PdfDocument& doc, bool complete);
 
+// The prefixes of the document's page labels ("A-" of "A-1"), which a copy that keeps the
+// labels carries along.
+std::vector<std::string> pdfPageLabelTexts(const PdfDocument& doc);
+
 // Whether `text` holds `needle`, letter case ignored unless `matchCase`.
 bool pdfTextHolds(const std::string& text, const std::string& needle, bool matchCase);
 

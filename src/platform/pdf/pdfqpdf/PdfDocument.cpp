@@ -326,6 +326,9 @@ struct PdfBuilder::Impl {
     bool needAppearances = false;
     // The document whose protection the copy takes; none leaves it open.
     std::shared_ptr<PdfDocument::Impl> protectedLike;
+    // The document whose page labels the copy's pages take, page for page; none leaves them to
+    // keepDestinations.
+    std::shared_ptr<PdfDocument::Impl> labelledLike;
     // Each page of the copy: its source and the source page's index.
     struct Placed {
         std::shared_ptr<PdfDocument::Impl> source;
@@ -374,6 +377,21 @@ struct PdfBuilder::Impl {
             nums.push_back(
                 QPDFObjectHandle::parse("<< /S /D /St " + std::to_string(at + 1) + " >>"));
         }
+        setPageLabels(nums);
+    }
+
+    // The labels of `labelledLike`'s pages on the copy's pages with the same numbers.
+    void takePageLabels() {
+        QPDFPageLabelDocumentHelper labels(*labelledLike->qpdf);
+        const long long last = std::min<long long>(pages, labelledLike->pages.size()) - 1;
+        if (!labels.hasPageLabels() || last < 0) return;
+        std::vector<QPDFObjectHandle> nums;
+        labels.getLabelsForPageRange(0, last, 0, nums);
+        setPageLabels(nums);
+    }
+
+    // `nums` (page index, label dictionary, …) as the copy's page labels.
+    void setPageLabels(const std::vector<QPDFObjectHandle>& nums) {
         QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
         tree.replaceKey("/Nums", QPDFObjectHandle::newArray(nums));
         out->getRoot().replaceKey("/PageLabels", out->makeIndirectObject(tree));
@@ -596,7 +614,11 @@ void PdfBuilder::appendDocumentData(std::string bytes) {
 }
 
 void PdfBuilder::keepProtectionOf(const PdfDocument& source) {
-    impl_->protectedLike = source.impl();
+    if (!impl_->protectedLike && source.isProtected()) impl_->protectedLike = source.impl();
+}
+
+void PdfBuilder::keepPageLabelsOf(const PdfDocument& source) {
+    impl_->labelledLike = source.impl();
 }
 
 void PdfBuilder::keepDestinations() {
@@ -618,8 +640,13 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
             throw;
         } catch (const std::exception&) {
         }
+    }
+    if (impl_->keepDestinations || impl_->labelledLike) {
         try {
-            impl_->carryPageLabels();
+            if (impl_->labelledLike)
+                impl_->takePageLabels();
+            else
+                impl_->carryPageLabels();
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception&) {

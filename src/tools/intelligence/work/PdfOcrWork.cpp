@@ -16,6 +16,8 @@
 #include "core/module/ModuleWork.hpp"
 #include "core/tool/OutputNaming.hpp"
 #include "platform/ocr/Ocr.hpp"
+#include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PdfEdit.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/OcrPages.hpp"
 #include "tools/intelligence/OcrReader.hpp"
@@ -90,6 +92,11 @@ ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const
         {.dpi = dpi, .colour = true}, [&](double done) { context.report(done); });
     context.checkCancelled();
     writer.finish();
+    // The searchable copy of a protected PDF is as protected: the pictures of its pages are as
+    // private as its text, and its owner's restrictions hold for them.
+    if (ocrpages::isPdf(file))
+        pdfProtectLike(PdfDocument::open(file, ""), temp.path(),
+                       OutputNaming::url(file, "searchable", "pdf", folder).filename().string());
     context.checkCancelled();
     Path written = OutputNaming::placeNew(temp.path(), file, "searchable", "pdf", folder);
     temp.placed();

@@ -21,6 +21,11 @@ ToolResult mergeFiles(const ToolInput& input, const Params& params, const ToolCo
         // Without a maker of image pages, the caller has already found every file a PDF.
         if (!imagePage || isPdfByName(file)) {
             PdfDocument doc = PdfDocument::open(file, "");
+            // The owner's restrictions (no changes, no printing) hold for the pages wherever they
+            // go, so the whole takes them: merging must be no way round them. One file gets one
+            // protection, so when files are protected differently the first protected file's
+            // encryption, passwords and permissions stand for all.
+            out.keepProtectionOf(doc);
             for (int p = 0; p < doc.pageCount(); ++p) {
                 context.checkCancelled();
                 out.appendPage(doc, p);

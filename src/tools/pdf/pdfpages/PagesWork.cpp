@@ -37,7 +37,8 @@ Path interleave(const std::vector<Path>& files, const Params& params, const Tool
     const bool reversed = params.flag("backReversed");
     PdfBuilder out;
     // One copy, one protection: the fronts' when they have one, else the backs'.
-    out.keepProtectionOf(fronts.isProtected() || !backs.isProtected() ? fronts : backs);
+    out.keepProtectionOf(fronts);
+    out.keepProtectionOf(backs);
     out.keepDestinations();
     for (int k = 0; k < std::max(f, b); ++k) {
         context.checkCancelled();

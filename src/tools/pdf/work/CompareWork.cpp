@@ -7,6 +7,7 @@
 #include "core/module/ModuleWork.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PdfEdit.hpp"
 #include "tools/pdf/PdfWork.hpp"
 #include "tools/text/SharedText.hpp"
 
@@ -97,12 +98,12 @@ ToolResult compare(const ToolInput& input, const std::string& mode, const Params
     const auto& files = input.files();
     if (files.size() != 2)
         throw ToolError::invalidInput("Add exactly two PDFs: original, then revised.");
-    const int walkedA = PdfDocument::open(files[0], "").pageCount();
-    const int walkedB = PdfDocument::open(files[1], "").pageCount();
+    const PdfDocument docA = PdfDocument::open(files[0], "");
+    const PdfDocument docB = PdfDocument::open(files[1], "");
     PdfRenderer a = PdfRenderer::open(files[0], "");
     PdfRenderer b = PdfRenderer::open(files[1], "");
-    const int pagesA = pdfPagesToRead(walkedA, a.pageCount());
-    const int pagesB = pdfPagesToRead(walkedB, b.pageCount());
+    const int pagesA = pdfPagesToRead(docA.pageCount(), a.pageCount());
+    const int pagesB = pdfPagesToRead(docB.pageCount(), b.pageCount());
 
     if (mode == "text") {
         const std::string original = wholeText(a, pagesA, context);
@@ -143,6 +144,10 @@ ToolResult compare(const ToolInput& input, const std::string& mode, const Params
                     withReason("Couldn\u2019t write " +
                                    pdfwork::plannedName(files[0], "compare", "pdf", context) + ".",
                                writeFailure(temp, errno)));
+            // The pictures show the pages, as private as their text: the comparison is protected
+            // as the first protected document is.
+            pdfProtectLike(docA.isProtected() ? docA : docB, temp,
+                           pdfwork::plannedName(files[0], "compare", "pdf", context));
         });
     return ToolResult::makeFiles({written});
 }

@@ -1,9 +1,10 @@
 // Redact PDF: pages that hold a match become pictures with black boxes over each line of it, so
 // none of their text survives; other pages are copied as they are into a new document that
-// takes nothing else of the input (information, metadata, outline, attachments, scripts). A
-// match in what a page's annotations hold (a filled form field, a comment) flattens the page too,
-// and a match only in the information, metadata or bookmark titles, which the copy leaves
-// behind anyway, is still a match.
+// takes nothing else of the input (information, metadata, outline, attachments, scripts) but its
+// page labels, which hold no text of the pages, and the restrictions of a document that opens
+// without a password. A match in what a page's annotations hold (a filled form field, a comment)
+// flattens the page too, and a match only in the information, metadata, bookmark titles or a
+// page label's prefix, which the copy leaves behind, is still a match.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,7 @@ std::vector<std::string> sensitive(const PdfDocument& doc, const PdfRenderer& re
             for (const std::string& held : annotation.texts) text += held + '\n';
     }
     for (const std::string& held : pdfDocumentTexts(doc, false)) text += held + '\n';
+    for (const std::string& held : pdfPageLabelTexts(doc)) text += held + '\n';
     std::vector<std::string> out;
     for (std::string& s :
          sharedtext::regexMatches("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}", text))
@@ -253,8 +255,11 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
             for (PdfRect r : search.find(i, needle, matchCase)) boxes[i].push_back(grown(r));
         annotationMatches(doc, renderer, i, needles, matchCase, boxes);
     }
-    // The copy takes none of the information, metadata or bookmarks: a match there is gone too.
-    if (boxes.empty() && !holdsAny(pdfDocumentTexts(doc, mode == "terms"), needles, matchCase))
+    // The copy takes none of the information, metadata or bookmarks, nor page labels whose
+    // prefix holds a match: a match there is gone too.
+    const bool labelsHold = holdsAny(pdfPageLabelTexts(doc), needles, matchCase);
+    if (boxes.empty() && !labelsHold &&
+        !holdsAny(pdfDocumentTexts(doc, mode == "terms"), needles, matchCase))
         throw ToolError::invalidInput("No matches found.");
 
     const double dpi = pdfwork::number(params, "dpi");
@@ -265,6 +270,11 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
         pdfwork::checkPageFits(index, renderer.pageSize(index), dpi);
 
     PdfBuilder out;
+    // Each page of the copy stands for the input's page of the same number.
+    if (!labelsHold) out.keepPageLabelsOf(doc);
+    // A document anyone may open keeps its owner's restrictions (no printing, no changes) in the
+    // copy; one that needed its password comes out carrying none, ready to be shared.
+    if (password.empty()) out.keepProtectionOf(doc);
     for (int i = 0; i < pages; ++i) {
         context.checkCancelled();
         const std::string page = std::to_string(i + 1);
