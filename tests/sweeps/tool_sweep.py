@@ -72,7 +72,8 @@ REFUSALS = [
                                            "rather than write the picture unchanged"),
     (r"pdfedit\.open", "", "the PDF editor is a window of the desktop program; the command line "
                           "says so in a sentence"),
-    (r"img.*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*|analyze\..*|pdfsign\..*|ocr\..*",
+    (r"img.*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*|analyze\..*|pdfsign\..*|"
+     r"(pdf)?ocr\..*|pdfmerge\..*",
      "float64", "a picture of 64-bit floating-point samples, which the image library does not read; "
                 "the sentence says it can't be read as an image"),
     (r"vision\.(removebg|sticker|replacebg|subjectcrop)", "",

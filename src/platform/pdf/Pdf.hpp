@@ -189,9 +189,9 @@ class PdfRenderer {
     std::optional<PdfPicture> render(int index, double dpi) const;
     // The page's text in reading order.
     std::string text(int index) const;
-    // The box of every word the page holds as text, shown or invisible (a searchable scan's), in
-    // the upright page's space (from its bottom-left corner, y upward). Text in annotations
-    // (form fields, comments) is not the page's.
+    // The box of every word the page draws as text, shown or invisible (a searchable scan's),
+    // what its annotations draw (filled form fields) included, in the upright page's space (from
+    // its bottom-left corner, y upward).
     std::vector<PdfRect> textBoxes(int index) const;
     // Every occurrence of `needle` the page draws, what its annotations draw (filled form fields,
     // comments) included: a rectangle per occurrence, in the upright page's space (from its

@@ -17,9 +17,9 @@ struct PageOptions {
     int dpi = 200;
     // Whether each page carries its colour (ocr::Bitmap::rgb) beside the grey picture.
     bool colour = false;
-    // Whether a PDF page's picture has the words the page already holds as text painted over in
+    // Whether a PDF page's picture has the words the page already draws as text painted over in
     // white, so that what is read is only what is not text yet (a scan under a typed header, a
-    // searchable scan read again).
+    // filled form field, a searchable scan read again).
     bool blankText = false;
 };
 
