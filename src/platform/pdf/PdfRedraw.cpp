@@ -151,8 +151,11 @@ void layOver(const PdfDocument& doc, const Path& to, const std::string& shownNam
             if (bbox.isRectangle()) {
                 const auto r = bbox.getArrayAsRectangle();
                 const double w = r.urx - r.llx, h = r.ury - r.lly;
+                // Within a thousandth of a point (what a PDF writer rounds to) it fits already.
+                const auto apart = [](double a, double b) { return std::fabs(a - b) > 1e-3; };
                 if (w > 0 && h > 0 &&
-                    (r.llx != 0 || r.lly != 0 || w != visible.width || h != visible.height)) {
+                    (apart(r.llx, 0) || apart(r.lly, 0) || apart(w, visible.width) ||
+                     apart(h, visible.height))) {
                     const double sx = visible.width / w, sy = visible.height / h;
                     stretch = QPDFMatrix(sx, 0, 0, sy, -r.llx * sx, -r.lly * sy).unparse() + " cm ";
                 }
