@@ -113,6 +113,11 @@ def image_facts(path):
         # libvips reads an animated PNG's first frame only; FFmpeg counts them all.
         pages = int(_out(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path]) or 0)
+    if fields.get("vips-loader") == "jp2kload":
+        # libvips gives a JPEG 2000's resolution levels (the picture at half size, a quarter …)
+        # as its pages; ImageMagick counts the pictures it holds.
+        counted = (_out(["identify", "-format", "%n\n", path]) or "").split()
+        pages = int(counted[0]) if counted else pages
     if pages > 1 and fields.get("page-height"):
         height = int(fields["page-height"])
     orientation = int(fields.get("orientation", 1))

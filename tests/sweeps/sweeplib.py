@@ -376,13 +376,7 @@ def written_files(stdout, out):
 # in what the sweep found: the fact, the judge or the verdict) and one line on what is wrong. A
 # listed fault is said as known and passes; a row whose sweep ran its cases without meeting its
 # fault in any of them fails as mended, so the list only shrinks. Remove a row with its mend.
-DOCUMENT = r"^(bookmarks|destinations|labels|links|form fields):"
 KNOWN = [
-    ("conservation", r"pdfocr\..*", r"features", DOCUMENT,
-     "the searchable PDF is a new document: bookmarks, destinations, page labels, links and "
-     "filled form fields are lost"),
-    ("tools", r"pdfocr\..*", r"\.jp2", r"^pages and frames:",
-     "a JPEG 2000 the judge reads as two pictures comes out one page"),
     ("tools", r"imgconvert\..*", r"\.jxl", r"^profile:",
      "a JPEG XL's profile, which exiftool can't name, comes out as sRGB"),
     ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",

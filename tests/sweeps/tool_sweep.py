@@ -72,13 +72,16 @@ REFUSALS = [
                                            "rather than write the picture unchanged"),
     (r"pdfedit\.open", "", "the PDF editor is a window of the desktop program; the command line "
                           "says so in a sentence"),
-    (r"img.*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*|analyze\..*|pdfsign\..*|ocr\..*",
+    (r"img.*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*|analyze\..*|pdfsign\..*|"
+     r"(pdf)?ocr\..*|pdfmerge\..*",
      "float64", "a picture of 64-bit floating-point samples, which the image library does not read; "
                 "the sentence says it can't be read as an image"),
     (r"vision\.(removebg|sticker|replacebg|subjectcrop)", "",
      "the corpus's gradients, plain colours and shapes show no subject, and it says it found none "
      "rather than write the picture unchanged"),
     (r".*", "damaged", "a picture cut short is refused rather than read in part"),
+    (r"(pdfmerge|pdfocr|pdfsign|pdfcompare|ocr)\..*", "locked",
+     "takes no password: a PDF locked with one ends the run with the password message"),
     (r"imgsplit\.grid", "one-pixel", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
     (r"watermark\..*", "pages", "a mark is drawn on one picture or an animation: a multi-page file is "
                                 "refused rather than cut to its first page"),

@@ -194,6 +194,10 @@ class PdfRenderer {
     std::optional<PdfPicture> render(int index, double dpi) const;
     // The page's text in reading order.
     std::string text(int index) const;
+    // The box of every word the page draws as text, shown or invisible (a searchable scan's),
+    // what its annotations draw (filled form fields) included, in the upright page's space (from
+    // its bottom-left corner, y upward).
+    std::vector<PdfRect> textBoxes(int index) const;
     // Every occurrence of `needle` the page draws, what its annotations draw (filled form fields,
     // comments) included: a rectangle per occurrence, in the upright page's space (from its
     // bottom-left corner, y upward). Case is ignored unless `matchCase`. An occurrence that wraps
@@ -223,6 +227,16 @@ using PdfOverlay = std::function<void(_cairo* context, PdfSize size, int number,
 void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
                   const PdfOverlay& overlay, int onlyPage = 0,
                   const std::function<void()>& between = {});
+
+// Writes `doc` with page n of `layers` (a PDF of as many pages, a text layer say) laid over its
+// page n, stretched over the page's visible area, upright as a viewer shows it. The document is
+// kept as pdfMarkPages keeps it, protection included. Throws what PdfDocument::open throws for
+// `layers`, ToolError.failed "Can’t read pages." (`layers` with another number of pages among
+// them) and "Couldn’t write name." with `shownName`. `between`
+// (when given) runs before each page; a cancellation check may throw from it. `doc` is changed:
+// it is not saved again.
+void pdfLayPages(const PdfDocument& doc, const Path& layers, const Path& to,
+                 const std::string& shownName, const std::function<void()>& between = {});
 
 // Where a text stands on a page, through poppler's search, opened after PdfDocument::open has
 // accepted the file and the password.

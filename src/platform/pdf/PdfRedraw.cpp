@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
@@ -114,8 +115,16 @@ std::string uprightToPage(QPDFPageObjectHelper page) {
 
 }  // namespace
 
-void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
-                  const PdfOverlay& overlay, int onlyPage, const std::function<void()>& between) {
+namespace {
+
+// Writes `doc` with a page of another document laid over each of its pages (over page
+// `onlyPage`, from 1, alone when that is not 0): `overlayFor(n, visible size)` gives the page for
+// page n, none to leave it as it is. The overlay is stretched from its own box over the page's
+// visible area, upright, as page content over the page's own and under its annotations; the
+// document's outline, destinations, labels, links, form fields and protection stay as they are.
+void layOver(const PdfDocument& doc, const Path& to, const std::string& shownName, int onlyPage,
+             const std::function<void()>& between,
+             const std::function<std::optional<QPDFPageObjectHelper>(int, PdfSize)>& overlayFor) {
     QPDF& q = *doc.impl()->qpdf;
     // Resources and boxes a page inherits from the page tree become its own, so that what is
     // added to one page reaches no other.
@@ -123,8 +132,6 @@ void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& sho
         q.pushInheritedAttributesToPage();
         doc.impl()->inheritedPushed = true;
     }
-    // Overlay documents stay open until the output is written: qpdf copies their streams then.
-    std::vector<std::shared_ptr<PdfDocument::Impl>> overlays;
     std::string version = q.getPDFVersion();
     const int count = doc.pageCount();
     for (int n = 1; n <= count; ++n) {
@@ -132,16 +139,27 @@ void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& sho
         if (between) between();
         try {
             QPDFPageObjectHelper page = doc.impl()->pages[n - 1];
-            auto drawn = std::make_shared<PdfDocument::Impl>();
-            drawn->data = overlayPage(overlay, pdfqpdf::visibleSize(page), n, count);
-            drawn->qpdf = pdfqpdf::newQpdf();
-            drawn->qpdf->processMemoryFile("overlay", drawn->data.data(), drawn->data.size());
-            auto drawnPages = QPDFPageDocumentHelper(*drawn->qpdf).getAllPages();
-            if (drawnPages.empty()) continue;
-            version = std::max(version, drawn->qpdf->getPDFVersion());
-            QPDFObjectHandle form =
-                q.copyForeignObject(drawnPages.front().getFormXObjectForPage(false));
-            overlays.push_back(std::move(drawn));
+            const PdfSize visible = pdfqpdf::visibleSize(page);
+            std::optional<QPDFPageObjectHelper> over = overlayFor(n, visible);
+            if (!over) continue;
+            if (QPDF* from = over->getObjectHandle().getOwningQPDF())
+                version = std::max(version, from->getPDFVersion());
+            QPDFObjectHandle form = q.copyForeignObject(over->getFormXObjectForPage(false));
+            // The overlay's own box, taken to the visible area.
+            QPDFObjectHandle bbox = form.getDict().getKey("/BBox");
+            std::string stretch;
+            if (bbox.isRectangle()) {
+                const auto r = bbox.getArrayAsRectangle();
+                const double w = r.urx - r.llx, h = r.ury - r.lly;
+                // Within a thousandth of a point (what a PDF writer rounds to) it fits already.
+                const auto apart = [](double a, double b) { return std::fabs(a - b) > 1e-3; };
+                if (w > 0 && h > 0 &&
+                    (apart(r.llx, 0) || apart(r.lly, 0) || apart(w, visible.width) ||
+                     apart(h, visible.height))) {
+                    const double sx = visible.width / w, sy = visible.height / h;
+                    stretch = QPDFMatrix(sx, 0, 0, sy, -r.llx * sx, -r.lly * sy).unparse() + " cm ";
+                }
+            }
 
             // The page gets resources of its own, pages that shared them keep theirs.
             QPDFObjectHandle object = page.getObjectHandle();
@@ -158,10 +176,11 @@ void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& sho
             xobjects.replaceKey(name, form);
 
             // The page's own drawing is closed in a saved state, so whatever state it leaves
-            // changes nothing of the mark drawn over it.
+            // changes nothing of the overlay drawn over it.
             page.addPageContents(q.newStream("q\n"), true);
             page.addPageContents(
-                q.newStream("\nQ\nq " + uprightToPage(page) + " cm " + name + " Do Q\n"), false);
+                q.newStream("\nQ\nq " + uprightToPage(page) + " cm " + stretch + name + " Do Q\n"),
+                false);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const ToolError&) {
@@ -171,6 +190,36 @@ void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& sho
         }
     }
     pdfqpdf::write(q, to, shownName, version, &q);
+}
+
+}  // namespace
+
+void pdfMarkPages(const PdfDocument& doc, const Path& to, const std::string& shownName,
+                  const PdfOverlay& overlay, int onlyPage, const std::function<void()>& between) {
+    // Overlay documents stay open until the output is written: qpdf copies their streams then.
+    std::vector<std::shared_ptr<PdfDocument::Impl>> overlays;
+    const int count = doc.pageCount();
+    layOver(doc, to, shownName, onlyPage, between,
+            [&](int n, PdfSize size) -> std::optional<QPDFPageObjectHelper> {
+                auto drawn = std::make_shared<PdfDocument::Impl>();
+                drawn->data = overlayPage(overlay, size, n, count);
+                drawn->qpdf = pdfqpdf::newQpdf();
+                drawn->qpdf->processMemoryFile("overlay", drawn->data.data(), drawn->data.size());
+                auto drawnPages = QPDFPageDocumentHelper(*drawn->qpdf).getAllPages();
+                overlays.push_back(std::move(drawn));
+                if (drawnPages.empty()) return std::nullopt;
+                return drawnPages.front();
+            });
+}
+
+void pdfLayPages(const PdfDocument& doc, const Path& layers, const Path& to,
+                 const std::string& shownName, const std::function<void()>& between) {
+    const PdfDocument over = PdfDocument::open(layers, "");
+    if (over.pageCount() != doc.pageCount()) throw ToolError::failed("Can\u2019t read pages.");
+    layOver(doc, to, shownName, 0, between,
+            [&](int n, PdfSize) -> std::optional<QPDFPageObjectHelper> {
+                return over.impl()->pages[n - 1];
+            });
 }
 
 }  // namespace quorvant

@@ -88,6 +88,20 @@ std::string PdfRenderer::text(int index) const {
     return std::string(utf8.begin(), utf8.end());
 }
 
+std::vector<PdfRect> PdfRenderer::textBoxes(int index) const {
+    std::vector<PdfRect> boxes;
+    std::optional<PdfSize> size = pageSize(index);
+    if (!size) return boxes;
+    std::unique_ptr<poppler::page> page(impl_->doc->create_page(index));
+    if (!page) return boxes;
+    for (const poppler::text_box& word : page->text_list()) {
+        // poppler measures from the upright page's top-left corner.
+        const poppler::rectf r = word.bbox();
+        boxes.push_back({r.x(), size->height - (r.y() + r.height()), r.width(), r.height()});
+    }
+    return boxes;
+}
+
 std::vector<PdfRect> PdfRenderer::find(int index, const std::string& needle, bool matchCase) const {
     std::vector<PdfRect> boxes;
     std::optional<PdfSize> size = pageSize(index);

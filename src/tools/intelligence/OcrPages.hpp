@@ -17,6 +17,10 @@ struct PageOptions {
     int dpi = 200;
     // Whether each page carries its colour (ocr::Bitmap::rgb) beside the grey picture.
     bool colour = false;
+    // Whether a PDF page's picture has the words the page already draws as text painted over in
+    // white, so that what is read is only what is not text yet (a scan under a typed header, a
+    // filled form field, a searchable scan read again).
+    bool blankText = false;
 };
 
 // Whether the file's extension names a PDF type; other files are read as images.

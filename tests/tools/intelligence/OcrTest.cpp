@@ -485,6 +485,83 @@ TEST_F(PdfOcrTest, BadSettingsAndBadPagesLeaveNothingBehind) {
     EXPECT_EQ(folder(), (std::vector<std::string>{"broken.pdf", "scan.pdf"}));
 }
 
+// What qpdf's JSON shows of a PDF (pages, turns, labels, bookmarks, named destinations, links,
+// form fields with their values, protection) as one line.
+std::string documentFacts(const Path& pdf) {
+    const ProgramRun run =
+        runProgram("/usr/bin/python3", {QUORVANT_PDF_FACTS, "facts", pdf.string()});
+    return run.code == 0 ? run.out : "facts failed: " + run.err;
+}
+
+// How often `needle` stands in `text`.
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+// The text pdftotext reads from each of the first `count` pages.
+std::vector<std::string> extracted(const Path& pdf, int count) {
+    std::vector<std::string> texts;
+    for (int n = 1; n <= count; ++n) {
+        const std::string at = std::to_string(n);
+        texts.push_back(
+            runProgram("/usr/bin/pdftotext", {"-f", at, "-l", at, pdf.string(), "-"}).out);
+    }
+    return texts;
+}
+
+// Page `number` (from 1) drawn by pdftoppm in grey at 50 dpi, as PGM bytes.
+std::string drawnPage(const Path& pdf, int number) {
+    const std::string n = std::to_string(number);
+    return runProgram("/usr/bin/pdftoppm", {"-gray", "-r", "50", "-f", n, "-l", n, pdf.string()})
+        .out;
+}
+
+TEST_F(PdfOcrTest, APdfKeepsItsDocumentAndGainsTextWhereItHadNone) {
+    // Three pages of text, the second turned a quarter, the third landscape, with bookmarks, a
+    // named destination, labels, links and filled fields; then a scanned page; then protection
+    // that only restricts.
+    const Path rich = dir_ / "rich.pdf";
+    ASSERT_EQ(runProgram("/usr/bin/python3", {QUORVANT_PDF_FACTS, "rich", rich.string()}).code, 0);
+    const Path scan = scannedPdf(dir_ / "scan.pdf", {"Invoice number 4711"});
+    const Path both = dir_ / "both.pdf";
+    ASSERT_TRUE(qpdf("'" + rich.string() + "' --pages . '" + scan.string() + "' -- '" +
+                     both.string() + "'"));
+    const Path restricted = dir_ / "restricted.pdf";
+    ASSERT_TRUE(qpdf("--encrypt '' owner 256 --print=low --modify=none -- '" + both.string() +
+                     "' '" + restricted.string() + "'"));
+    const std::string before = documentFacts(restricted);
+    ASSERT_NE(before.find("Kept-bookmark"), std::string::npos) << before;
+    ASSERT_NE(before.find("Kept-fieldvalue"), std::string::npos) << before;
+    ASSERT_NE(before.find("[true, -"), std::string::npos) << before;
+
+    const Path out = searchable(restricted, "fast");
+    EXPECT_EQ(out, dir_ / "restricted-searchable.pdf");
+    EXPECT_EQ(documentFacts(out), before);
+    EXPECT_TRUE(qpdf("--check '" + out.string() + "'"));
+    const std::vector<std::string> texts = extracted(out, 4);
+    // The pages' own text stands once: what was text already is not read again.
+    const std::vector<std::string> was = extracted(restricted, 4);
+    for (const char* line :
+         {"First page", "Hello Kept-page", "Second page, turned", "Third page, landscape"}) {
+        const std::string all = texts[0] + texts[1] + texts[2];
+        EXPECT_EQ(occurrences(all, line), 1u) << line << ":\n" << all;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(words(texts[i]), words(was[i])) << "page " << i + 1;
+    // The scan's words are found once, where it had none.
+    EXPECT_EQ(words(was[3]), "");
+    EXPECT_EQ(words(texts[3]), "Invoice number 4711");
+    // The text is invisible and nothing else is drawn: every page looks as it did.
+    for (int n = 1; n <= 4; ++n) {
+        const std::string a = drawnPage(restricted, n), b = drawnPage(out, n);
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << "page " << n << " looks different";
+    }
+}
+
 TEST_F(OcrToolTest, AnUnrenderablePageFailsTheFileNamingIt) {
     const Path broken = pdfWithAMissingPage(dir_ / "broken.pdf");
     EXPECT_EQ(errorMessage([&] { ocr({broken}); }), "Page 2 can\u2019t be rendered.");

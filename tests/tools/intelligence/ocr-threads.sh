@@ -1,8 +1,8 @@
 #!/bin/bash
-# Text recognition keeps tesseract to one thread whatever the environment says: a run of `ocr` and
-# of `pdfocr` on a three-page PDF, without OMP_THREAD_LIMIT, never has more threads than the same
-# run with OMP_THREAD_LIMIT=1 (the pages read side by side on the run's own threads are in both),
-# and reads the pages in their order.
+# Text recognition keeps tesseract to one thread whatever the environment says: a run of `ocr` on a
+# three-page PDF, and of `pdfocr` on its pages as pictures, without OMP_THREAD_LIMIT, never has
+# more threads than the same run with OMP_THREAD_LIMIT=1 (the pages read side by side on the
+# run's own threads are in both), and reads the pages in their order.
 # Usage: ocr-threads.sh QUORVANT
 . "$(dirname "$0")/../../scratch-home.sh"
 
@@ -22,6 +22,9 @@ for w in words:
 objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count 3 >>"
 rawpdf.write("three.pdf", objects)
 PY
+# The same pages as pictures, for the searchable PDF, which reads only what is not text yet.
+pdftoppm -r 72 -png three.pdf page && "$q" run img2pdf page-1.png page-2.png page-3.png -o "$work" \
+    >/dev/null && mv page-1-images.pdf scans.pdf || exit 1
 
 # Runs quorvant with the arguments in the background, its environment changed by `env` with the
 # first argument, and prints the most threads it had at once.
@@ -41,7 +44,7 @@ most_threads() {
 }
 
 failures=0
-for run in "ocr.text three.pdf" "pdfocr.fast -p dpi=72 three.pdf"; do
+for run in "ocr.text three.pdf" "pdfocr.fast -p dpi=72 scans.pdf"; do
     read -ra args <<<"$run"
     rm -rf "$work/out"/*
     limited=$(most_threads OMP_THREAD_LIMIT=1 "${args[@]}") || { failures=$((failures + 1)); continue; }
@@ -64,7 +67,7 @@ for run in "ocr.text three.pdf" "pdfocr.fast -p dpi=72 three.pdf"; do
             failures=$((failures + 1))
         fi
     else
-        pdftotext "$work/out/three-searchable.pdf" - | tr -s ' \n\f' '   ' >"$work/searchable.txt"
+        pdftotext "$work/out/scans-searchable.pdf" - | tr -s ' \n\f' '   ' >"$work/searchable.txt"
         grep -q "Alpha harbour.*Bravo meadow.*Charlie summit" "$work/searchable.txt" || {
             echo "FAIL $run: pages not read in order: $(cat "$work/searchable.txt")"
             failures=$((failures + 1))

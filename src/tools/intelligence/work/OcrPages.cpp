@@ -18,6 +18,30 @@ ocr::Bitmap bitmap(int width, int height, const std::vector<std::uint8_t>& premu
     return b;
 }
 
+// Paints the words `page` holds as text white in its picture at `dpi`, with a margin of a fifth
+// of their height for the ink a font draws past its box.
+void blankText(PdfPicture& picture, const PdfRenderer& renderer, int page, double dpi) {
+    const std::optional<PdfSize> size = renderer.pageSize(page);
+    if (!size) return;
+    const double scale = dpi / 72;
+    for (const PdfRect& box : renderer.textBoxes(page)) {
+        if (!(box.width > 0 && box.height > 0)) continue;
+        const double margin = box.height / 5;
+        // In pixels, the rows counted from the page's top.
+        const auto pixel = [&](double points, int limit) {
+            return static_cast<int>(std::clamp(points * scale, 0.0, static_cast<double>(limit)));
+        };
+        const int left = pixel(box.x - margin, picture.width);
+        const int right = pixel(box.x + box.width + margin, picture.width);
+        const int top = pixel(size->height - box.y - box.height - margin, picture.height);
+        const int bottom = pixel(size->height - box.y + margin, picture.height);
+        for (int y = top; y < bottom; ++y)
+            std::fill_n(
+                picture.rgba.begin() + (static_cast<std::ptrdiff_t>(y) * picture.width + left) * 4,
+                static_cast<std::ptrdiff_t>(right - left) * 4, std::uint8_t{255});
+    }
+}
+
 }  // namespace
 
 bool isPdf(const Path& file) {
@@ -79,6 +103,7 @@ void forEachBatch(const Path& file, const ToolContext& context,
         if (!picture || picture->width <= 0 || picture->height <= 0 ||
             picture->rgba.size() != static_cast<std::size_t>(picture->width) * picture->height * 4)
             throw ToolError::failed("Page " + number + " can\u2019t be rendered.");
+        if (options.blankText) blankText(*picture, renderer, index, dpi);
         pending.push_back(bitmap(picture->width, picture->height, picture->rgba, options.colour));
         picture.reset();
         if (pending.size() < wanted && index + 1 < count) continue;

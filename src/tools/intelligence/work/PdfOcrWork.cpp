@@ -1,8 +1,12 @@
 // Searchable PDFs (the PDF family's "pdfocr"): each page of a scan, or a photographed page, is
-// rendered in colour, read by the ocr layer (a few pages side by side) and added by its PDF writer
-// one page at a time, in order, into
-// a temporary file in the output folder that gets the output's free name only when every page is
-// done. A failed or cancelled file leaves nothing behind.
+// rendered, read by the ocr layer (a few pages side by side) and added by its PDF writer one page
+// at a time, in order, into a temporary file in the output folder that gets the output's free name
+// only when every page is done. A failed or cancelled file leaves nothing behind.
+//
+// A PDF stays the document it was: the writer makes a page of invisible text for each of its
+// pages, and each is laid over its own page, which keeps its content, bookmarks, names, labels,
+// links, form fields and protection. What a page already holds as text is not read again.
+// Pictures become a new document of their pictures, each with its text over it.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/Temporary.hpp"
 #include "base/WriteFailure.hpp"
@@ -17,7 +22,6 @@
 #include "core/tool/OutputNaming.hpp"
 #include "platform/ocr/Ocr.hpp"
 #include "platform/pdf/Pdf.hpp"
-#include "platform/pdf/PdfEdit.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
 #include "tools/intelligence/OcrPages.hpp"
 #include "tools/intelligence/OcrReader.hpp"
@@ -75,8 +79,15 @@ ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const
     // Languages are checked before any page is rendered or any file begun.
     OcrReader reader(OCRTool::languageCodes(params["langs"]), !fast);
     const Path folder = OutputNaming::folderFor(file, context.outputDirectory);
+    const bool pdf = ocrpages::isPdf(file);
+    // A locked file fails here, before any page is read.
+    std::optional<PdfDocument> document;
+    if (pdf) document = PdfDocument::open(file, "");
     TemporaryPdf temp(folder);
-    ocr::PdfWriter writer(temp.path(), file.stem().string(), false);
+    // A PDF's text layers are written apart, then laid over its pages into `temp`.
+    std::optional<TemporaryPdf> textPages;
+    if (pdf) textPages.emplace(folder);
+    ocr::PdfWriter writer(pdf ? textPages->path() : temp.path(), file.stem().string(), pdf);
     const auto check = [&] { context.checkCancelled(); };
     // Every page is read in the languages of the first (detected on it when left open), the
     // pages after it side by side.
@@ -89,15 +100,14 @@ ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const
             for (std::size_t i = 0; i < pages.size(); ++i)
                 writer.addPage(pages[i], shownDpi, layers[i]);
         },
-        {.dpi = dpi, .colour = true}, [&](double done) { context.report(done); });
+        {.dpi = dpi, .colour = !pdf, .blankText = pdf}, [&](double done) { context.report(done); });
     context.checkCancelled();
     writer.finish();
-    // The searchable copy of a protected PDF is as protected: the pictures of its pages are as
-    // private as its text, and its owner's restrictions hold for them.
-    if (ocrpages::isPdf(file))
-        pdfProtectLike(PdfDocument::open(file, ""), temp.path(),
-                       OutputNaming::url(file, "searchable", "pdf", folder).filename().string());
     context.checkCancelled();
+    if (pdf)
+        pdfLayPages(*document, textPages->path(), temp.path(),
+                    OutputNaming::url(file, "searchable", "pdf", folder).filename().string(),
+                    check);
     Path written = OutputNaming::placeNew(temp.path(), file, "searchable", "pdf", folder);
     temp.placed();
     return ToolResult::makeFiles({written});
