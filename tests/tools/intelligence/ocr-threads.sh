@@ -27,35 +27,42 @@ pdftoppm -r 72 -png three.pdf page && "$q" run img2pdf page-1.png page-2.png pag
     >/dev/null && mv page-1-images.pdf scans.pdf || exit 1
 
 # Runs quorvant with the arguments in the background, its environment changed by `env` with the
-# first argument, and prints the most threads it had at once.
-most_threads() {
+# first argument, and prints the most threads it held over five looks in a row, a look every
+# 20 ms. The recogniser's own threads, once started, stay for the rest of the run; a thread that
+# lives a moment (a worker handing over a page) is seen in a look or two and not counted.
+held_threads() {
     local setting=$1
     shift
     # shellcheck disable=SC2086
     env $setting "$q" run "$@" -o "$work/out" >"$work/stdout" 2>"$work/stderr" </dev/null &
-    local pid=$! most=0 now
+    local pid=$! looks=()
     while kill -0 $pid 2>/dev/null; do
-        now=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
-        [ "$now" -gt "$most" ] && most=$now
+        looks+=("$(ls "/proc/$pid/task" 2>/dev/null | wc -l)")
         sleep 0.02
     done
     wait $pid || { echo "FAIL $*: $(cat "$work/stderr")" >&2; return 1; }
-    echo "$most"
+    printf '%s\n' "${looks[@]}" | awk '{ v[NR] = $1 }
+        END { most = 0
+              for (i = 1; i + 4 <= NR; ++i) {
+                  low = v[i]
+                  for (k = 1; k < 5; ++k) if (v[i + k] < low) low = v[i + k]
+                  if (low > most) most = low
+              }
+              print most }'
 }
 
 failures=0
 for run in "ocr.text three.pdf" "pdfocr.fast -p dpi=72 scans.pdf"; do
     read -ra args <<<"$run"
     rm -rf "$work/out"/*
-    limited=$(most_threads OMP_THREAD_LIMIT=1 "${args[@]}") || { failures=$((failures + 1)); continue; }
+    limited=$(held_threads OMP_THREAD_LIMIT=1 "${args[@]}") || { failures=$((failures + 1)); continue; }
     cp "$work/stdout" "$work/limited.txt"
     rm -rf "$work/out"/*
-    free=$(most_threads "-u OMP_THREAD_LIMIT" "${args[@]}") || { failures=$((failures + 1)); continue; }
-    # A thread that lives a moment (a worker handing over a page) can fall between two looks in
-    # one run and not the other. Recognition that ignores the limit adds a thread per further
-    # processor for each page read side by side: two at least on a machine of two.
+    free=$(held_threads "-u OMP_THREAD_LIMIT" "${args[@]}") || { failures=$((failures + 1)); continue; }
+    # Recognition that ignores the limit adds a thread per further processor for each page read
+    # side by side: two at least on a machine of two.
     if [ "$free" -gt $((limited + 1)) ]; then
-        echo "FAIL $run: $free threads without a limit, $limited with OMP_THREAD_LIMIT=1"
+        echo "FAIL $run: $free threads held without a limit, $limited with OMP_THREAD_LIMIT=1"
         failures=$((failures + 1))
     fi
     if [ "${args[0]}" = ocr.text ]; then
