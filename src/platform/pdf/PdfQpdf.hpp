@@ -34,6 +34,10 @@ std::shared_ptr<QPDF> newQpdf();
 std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in);
 // The crop box, its sides swapped for a page turned by 90 or 270.
 PdfSize visibleSize(QPDFPageObjectHelper page);
+// The matrix that takes the upright page a viewer shows (origin at the bottom-left corner of the
+// visible area, y upward) to the page's own space: the crop box's corner, and the turn /Rotate
+// asks for undone. What is drawn for the page as shown goes in through it.
+std::string uprightToPage(QPDFPageObjectHelper page);
 // Runs `w` into the file `to` with every write, the flush, fsync and the close checked: a full
 // disk or a failing device throws std::system_error instead of leaving a cut file behind, which
 // qpdf's own file output would not report.

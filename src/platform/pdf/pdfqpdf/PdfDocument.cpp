@@ -2,6 +2,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
@@ -47,6 +48,21 @@ PdfSize visibleSize(QPDFPageObjectHelper page) {
     const long long degrees = rotate.isInteger() ? rotate.getIntValue() : 0;
     if (degrees % 180 != 0) std::swap(size.width, size.height);
     return size;
+}
+
+std::string uprightToPage(QPDFPageObjectHelper page) {
+    QPDFObjectHandle box = page.getCropBox(false, false);
+    QPDFObjectHandle::Rectangle r(0, 0, 0, 0);
+    if (box.isRectangle()) r = box.getArrayAsRectangle();
+    const double x0 = std::min(r.llx, r.urx), y0 = std::min(r.lly, r.ury);
+    const double w = std::fabs(r.urx - r.llx), h = std::fabs(r.ury - r.lly);
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    const long long turn = ((rotate.isInteger() ? rotate.getIntValue() : 0) % 360 + 360) % 360;
+    QPDFMatrix m(1, 0, 0, 1, x0, y0);
+    if (turn == 90) m = QPDFMatrix(0, 1, -1, 0, x0 + w, y0);
+    if (turn == 180) m = QPDFMatrix(-1, 0, 0, -1, x0 + w, y0 + h);
+    if (turn == 270) m = QPDFMatrix(0, -1, 1, 0, x0, y0 + h);
+    return m.unparse();
 }
 
 void keepProtection(QPDFWriter& w, QPDF& source) {
