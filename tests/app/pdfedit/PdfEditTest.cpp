@@ -1378,7 +1378,8 @@ TEST(PdfEditPages, SavedCopyKeepsLabelsAndBookmarksWithTheirPages) {
 // restrictions; one that needs its password to open still does.
 TEST(PdfEditPages, SignedCopyKeepsWhatTheDocumentHolds) {
     // 1 catalogue, 2 page tree, 3 outline, 4 font, 5 and 7 contents, 6 and 8 pages (the second
-    // turned), 9 and 10 bookmarks (the second by the name "second"), 11 a link to "second".
+    // turned, its crop box partly off the media box), 9 and 10 bookmarks (the second by the name
+    // "second"), 11 a link to "second".
     std::vector<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageLabels << /Nums [0 << /S /r >> 1 << "
         "/S /D /P (A-) >>] >> /Names << /Dests << /Names [(second) [8 0 R /Fit]] >> >> >>",
@@ -1393,7 +1394,8 @@ TEST(PdfEditPages, SignedCopyKeepsWhatTheDocumentHolds) {
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
             ">> >> /Contents " +
             QByteArray::number(objects.size()) + " 0 R" +
-            (objects.size() == 5 ? QByteArray(" /Annots [11 0 R]") : QByteArray(" /Rotate 90")) +
+            (objects.size() == 5 ? QByteArray(" /Annots [11 0 R]")
+                                 : QByteArray(" /Rotate 90 /CropBox [20 -30 600 760]")) +
             " >>");
     }
     objects.push_back("<< /Title (One) /Parent 3 0 R /Dest [6 0 R /Fit] /Next 10 0 R >>");
@@ -1517,12 +1519,12 @@ TEST(PdfEditPages, SignedCopyKeepsWhatTheDocumentHolds) {
                   QStringLiteral("Alpha Bravo"));
         const QString prefix = files.dir.filePath(QLatin1String(c.name) + QStringLiteral("-page"));
         run(QStringLiteral("pdftoppm"),
-            upw + QStringList{QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                              copy, prefix});
+            upw + QStringList{QStringLiteral("-cropbox"), QStringLiteral("-r"),
+                              QStringLiteral("72"), QStringLiteral("-png"), copy, prefix});
         const QImage first(prefix + QStringLiteral("-1.png"));
         const QImage second(prefix + QStringLiteral("-2.png"));
         ASSERT_EQ(first.size(), QSize(612, 792));
-        ASSERT_EQ(second.size(), QSize(792, 612));
+        ASSERT_EQ(second.size(), QSize(760, 580));
         QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
         first.save(QStringLiteral(QUORVANT_SCREENS_DIR "/pdfedit-signed-copy-") +
                    QLatin1String(c.name) + QStringLiteral(".png"));
@@ -1544,8 +1546,9 @@ TEST(PdfEditPages, SignedCopyKeepsWhatTheDocumentHolds) {
         // The turned page, which holds no annotation, looks as it did.
         const QString before = files.dir.filePath(QLatin1String(c.name) + QStringLiteral("-was"));
         run(QStringLiteral("pdftoppm"),
-            upw + QStringList{QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                              QStringLiteral("-f"), QStringLiteral("2"), file, before});
+            upw + QStringList{QStringLiteral("-cropbox"), QStringLiteral("-r"),
+                              QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                              QStringLiteral("2"), file, before});
         const QImage was(before + QStringLiteral("-2.png"));
         const auto darkBounds = [&](const QImage& image) {
             QRect bounds;
