@@ -1,7 +1,7 @@
 // Changes to the pages of a PDF held in memory, for the PDF editor: turning, removing, swapping
 // and inserting blank pages, and the pages' drawing replaced by their flattened drawing. Each takes
-// the document's bytes and gives new bytes; the pages keep their content and annotations, and an
-// encrypted document stays encrypted.
+// the document's bytes and gives new bytes, and an encrypted document stays encrypted; the page
+// changes keep each page's content and annotations.
 #pragma once
 
 #include <optional>
