@@ -563,8 +563,14 @@ bool PdfEditorModel::save() {
     const auto chosen = prompts_.savePath(view_->dialogParent(), suggested);
     if (!chosen || chosen->isEmpty()) return false;
     std::optional<std::string> bytes = doc_->savedWithChanges();
-    if (bytes && doc_->holdsImageStamp())
-        bytes = pdf::flattenPdf(*bytes, doc_->password().toStdString());
+    if (bytes && doc_->holdsImageStamp()) {
+        // A signed copy is flattened: every annotation drawn into its page. The drawing goes into
+        // the document's own pages, so that its outline, destinations, labels, links and
+        // protection stay.
+        const std::string password = doc_->password().toStdString();
+        const std::optional<std::string> drawing = pdf::flattenPdf(*bytes, password);
+        bytes = drawing ? pdf::takePageDrawings(*bytes, password, *drawing) : std::nullopt;
+    }
     if (!bytes || !writeCopy(*chosen, *bytes)) {
         prompts_.toast(QStringLiteral("Couldn\u2019t save the PDF."));
         return false;

@@ -1,5 +1,6 @@
 // Flattening: every page of a PDF drawn, with its annotations and form fields, into a new PDF.
-// Vectors stay vectors; a rotated page comes out in its displayed orientation.
+// Vectors stay vectors; a rotated page comes out in its displayed orientation. The new document
+// holds the drawing only: takePageDrawings (PdfPages.hpp) puts it into the original's pages.
 #pragma once
 
 #include <optional>

@@ -3,8 +3,6 @@
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <new>
 #include <set>
 
@@ -81,12 +79,10 @@ std::vector<std::string> xmlValues(const std::string& xml) {
 std::optional<PdfRect> uprightRect(QPDFObjectHandle annot, QPDFPageObjectHelper page,
                                    int rotation) {
     QPDFObjectHandle rect = annot.getKey("/Rect");
-    QPDFObjectHandle crop = page.getCropBox(false);
-    if (!rect.isRectangle() || !crop.isRectangle()) return std::nullopt;
+    if (!rect.isRectangle()) return std::nullopt;
     const QPDFObjectHandle::Rectangle r = rect.getArrayAsRectangle();
-    const QPDFObjectHandle::Rectangle c = crop.getArrayAsRectangle();
-    const double cx = std::min(c.llx, c.urx), cy = std::min(c.lly, c.ury);
-    const double w = std::abs(c.urx - c.llx), h = std::abs(c.ury - c.lly);
+    const QPDFObjectHandle::Rectangle c = pdfqpdf::visibleBox(page);
+    const double cx = c.llx, cy = c.lly, w = c.urx - c.llx, h = c.ury - c.lly;
     const double x0 = std::min(r.llx, r.urx) - cx, x1 = std::max(r.llx, r.urx) - cx;
     const double y0 = std::min(r.lly, r.ury) - cy, y1 = std::max(r.lly, r.ury) - cy;
     switch (((rotation % 360) + 360) % 360) {

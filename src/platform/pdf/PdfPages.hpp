@@ -1,6 +1,7 @@
 // Changes to the pages of a PDF held in memory, for the PDF editor: turning, removing, swapping
-// and inserting blank pages. Each takes the document's bytes and gives new bytes; the pages keep
-// their content and annotations, and an encrypted document stays encrypted.
+// and inserting blank pages, and the pages' drawing replaced by their flattened drawing. Each takes
+// the document's bytes and gives new bytes, and an encrypted document stays encrypted; the page
+// changes keep each page's content and annotations.
 #pragma once
 
 #include <optional>
@@ -24,5 +25,15 @@ std::optional<std::string> swapPages(const std::string& bytes, const std::string
 // An empty page with the media box of page `after`, inserted right after it.
 std::optional<std::string> insertBlankPage(const std::string& bytes, const std::string& password,
                                            int after);
+
+// The pages of `bytes` drawn as the pages of `drawing` instead, page for page: `drawing` is the
+// same document drawn anew with its annotations (flattenPdf), each page at its visible size and
+// upright. Each page's own drawing gives way to its drawn page, and the annotations drawn into it
+// leave it: all but links, which draw nothing and stay clickable. The form goes with its widgets,
+// and the tags of the drawing that is gone go too. What the document holds besides (its outline,
+// named destinations, page labels, links, the boxes and turn of each page) stays, and so does
+// its encryption. Nothing as well when `drawing` has another number of pages.
+std::optional<std::string> takePageDrawings(const std::string& bytes, const std::string& password,
+                                            const std::string& drawing);
 
 }  // namespace quorvant::pdf

@@ -32,8 +32,15 @@ std::shared_ptr<QPDF> newQpdf();
 // appearances made where missing): they live in annotations, which a page drawn or placed
 // elsewhere would leave behind. Throws ToolError.failed "Can’t read pages.".
 std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in);
-// The crop box, its sides swapped for a page turned by 90 or 270.
+// The area a viewer shows of the page, in the page's own space: its crop box (the media box when
+// it has none) where it lies on the media box, corners ordered, as poppler takes it.
+QPDFObjectHandle::Rectangle visibleBox(QPDFPageObjectHelper page);
+// The visible box's size, its sides swapped for a page turned by 90 or 270.
 PdfSize visibleSize(QPDFPageObjectHelper page);
+// The matrix that takes the upright page a viewer shows (origin at the bottom-left corner of the
+// visible area, y upward) to the page's own space: the visible box's corner, and the turn /Rotate
+// asks for undone. What is drawn for the page as shown goes in through it.
+std::string uprightToPage(QPDFPageObjectHelper page);
 // Runs `w` into the file `to` with every write, the flush, fsync and the close checked: a full
 // disk or a failing device throws std::system_error instead of leaving a cut file behind, which
 // qpdf's own file output would not report.

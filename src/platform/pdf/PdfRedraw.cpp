@@ -1,7 +1,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
-#include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
@@ -95,28 +94,6 @@ std::vector<QPDFPageObjectHelper> flattenedPages(QPDF& in) {
 
 namespace {
 
-// The matrix that takes the upright page a viewer shows (origin at the bottom-left corner of the
-// visible area, y upward) to the page's own space: the crop box's corner, and the turn /Rotate
-// asks for undone.
-std::string uprightToPage(QPDFPageObjectHelper page) {
-    QPDFObjectHandle box = page.getCropBox(false, false);
-    QPDFObjectHandle::Rectangle r(0, 0, 0, 0);
-    if (box.isRectangle()) r = box.getArrayAsRectangle();
-    const double x0 = std::min(r.llx, r.urx), y0 = std::min(r.lly, r.ury);
-    const double w = std::fabs(r.urx - r.llx), h = std::fabs(r.ury - r.lly);
-    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-    const long long turn = ((rotate.isInteger() ? rotate.getIntValue() : 0) % 360 + 360) % 360;
-    QPDFMatrix m(1, 0, 0, 1, x0, y0);
-    if (turn == 90) m = QPDFMatrix(0, 1, -1, 0, x0 + w, y0);
-    if (turn == 180) m = QPDFMatrix(-1, 0, 0, -1, x0 + w, y0 + h);
-    if (turn == 270) m = QPDFMatrix(0, -1, 1, 0, x0, y0 + h);
-    return m.unparse();
-}
-
-}  // namespace
-
-namespace {
-
 // Writes `doc` with a page of another document laid over each of its pages (over page
 // `onlyPage`, from 1, alone when that is not 0): `overlayFor(n, visible size)` gives the page for
 // page n, none to leave it as it is. The overlay is stretched from its own box over the page's
@@ -178,9 +155,9 @@ void layOver(const PdfDocument& doc, const Path& to, const std::string& shownNam
             // The page's own drawing is closed in a saved state, so whatever state it leaves
             // changes nothing of the overlay drawn over it.
             page.addPageContents(q.newStream("q\n"), true);
-            page.addPageContents(
-                q.newStream("\nQ\nq " + uprightToPage(page) + " cm " + stretch + name + " Do Q\n"),
-                false);
+            page.addPageContents(q.newStream("\nQ\nq " + pdfqpdf::uprightToPage(page) + " cm " +
+                                             stretch + name + " Do Q\n"),
+                                 false);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const ToolError&) {

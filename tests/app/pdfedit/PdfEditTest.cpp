@@ -265,9 +265,12 @@ QString unwritableFolder(const Files& files) {
     return folder;
 }
 
-// A window on report.pdf with the save dialog answered by `saveTo`.
+// A window on report.pdf with the save dialog answered by `saveTo` and the password asked for,
+// if any, by `pw`.
 struct Editor {
-    explicit Editor(const QString& file, std::function<std::optional<QString>()> saveTo = {}) {
+    explicit Editor(const QString& file, std::function<std::optional<QString>()> saveTo = {},
+                    std::optional<QString> pw = {})
+        : password(std::move(pw)) {
         PdfEditorWindows::Prompts prompts;
         prompts.editor.savePath = [this](QWidget*, const QString& suggested) {
             suggestions.push_back(suggested);
@@ -812,7 +815,8 @@ TEST(PdfEditWindows, EditAndSaveCopies) {
     QDir().mkpath(screens);
     e.window->grab().save(screens + QStringLiteral("/pdfedit-annotations.png"));
 
-    // With a signature the copy is flattened: no annotations, the turned page's size swapped.
+    // With a signature the copy is flattened: no annotations; the turned page keeps its turn,
+    // its drawing put in upright as shown.
     const QString flat = files.dir.filePath(QStringLiteral("report-edited 2.pdf"));
     e.saveAnswer = [&]() -> std::optional<QString> { return flat; };
     ASSERT_TRUE(e.model->save());
@@ -824,8 +828,12 @@ TEST(PdfEditWindows, EditAndSaveCopies) {
     ASSERT_EQ(flattened->numPages(), 3);
     EXPECT_EQ(flattened->page(0)->pageSizeF(), QSizeF(612, 792));
     EXPECT_EQ(flattened->page(2)->pageSizeF(), QSizeF(792, 612));
-    EXPECT_EQ(flattened->page(2)->orientation(), Poppler::Page::Portrait);
+    EXPECT_EQ(flattened->page(2)->orientation(), Poppler::Page::Landscape);
     EXPECT_TRUE(flattened->page(0)->text(QRectF()).contains(QLatin1String("Line one")));
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
+                     QStringLiteral("3"), flat, QStringLiteral("-")})
+                    .contains(QLatin1String("Line one of the third page")));
     // The text box and the field's value are part of the page drawing now.
     const QString flatText = flattened->page(0)->text(QRectF());
     EXPECT_TRUE(flatText.contains(QLatin1String("Hi"))) << flatText.toStdString();
@@ -1362,6 +1370,200 @@ TEST(PdfEditPages, SavedCopyKeepsLabelsAndBookmarksWithTheirPages) {
                            .value(QStringLiteral("/Type"))
                            .toString() == QStringLiteral("/Page");
     EXPECT_EQ(pagesInFile, 2);
+}
+
+// A signed copy is flattened into the document's own pages: the highlight and the signature are
+// part of each page's drawing and leave its annotations, while the outline, the named destination,
+// the page labels, the link and the protection stay. A document anyone may open keeps its owner's
+// restrictions; one that needs its password to open still does.
+TEST(PdfEditPages, SignedCopyKeepsWhatTheDocumentHolds) {
+    // 1 catalogue, 2 page tree, 3 outline, 4 font, 5 and 7 contents, 6 and 8 pages (the second
+    // turned, its crop box partly off the media box), 9 and 10 bookmarks (the second by the name
+    // "second"), 11 a link to "second".
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageLabels << /Nums [0 << /S /r >> 1 << "
+        "/S /D /P (A-) >>] >> /Names << /Dests << /Names [(second) [8 0 R /Fit]] >> >> >>",
+        "<< /Type /Pages /Kids [6 0 R 8 0 R] /Count 2 >>",
+        "<< /Type /Outlines /First 9 0 R /Last 10 0 R /Count 2 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (const char* word : {"Alpha", "Bravo"}) {
+        const QByteArray text = QByteArray("BT /F1 24 Tf 72 700 Td (") + word + ") Tj ET";
+        objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
+                          "\nendstream");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+            ">> >> /Contents " +
+            QByteArray::number(objects.size()) + " 0 R" +
+            (objects.size() == 5 ? QByteArray(" /Annots [11 0 R]")
+                                 : QByteArray(" /Rotate 90 /CropBox [20 -30 600 760]")) +
+            " >>");
+    }
+    objects.push_back("<< /Title (One) /Parent 3 0 R /Dest [6 0 R /Fit] /Next 10 0 R >>");
+    objects.push_back("<< /Title (Two) /Parent 3 0 R /Dest (second) /Prev 9 0 R >>");
+    objects.push_back(
+        "<< /Type /Annot /Subtype /Link /Rect [72 600 200 630] /Border [0 0 0] /Dest (second) >>");
+    PdfInFolder files("plain.pdf", quorvant::testing::pdfOf(objects));
+
+    struct Case {
+        const char* name;
+        QString userPassword;
+    };
+    for (const Case& c :
+         {Case{"restricted", QString()}, Case{"locked", QStringLiteral("secret")}}) {
+        SCOPED_TRACE(c.name);
+        const QString file = files.dir.filePath(QLatin1String(c.name) + QStringLiteral(".pdf"));
+        int code = -1;
+        run(QStringLiteral("qpdf"),
+            {QStringLiteral("--encrypt"), c.userPassword, QStringLiteral("owner"),
+             QStringLiteral("256"), QStringLiteral("--modify=none"), QStringLiteral("--print=none"),
+             QStringLiteral("--"), files.file, file},
+            &code);
+        ASSERT_EQ(code, 0);
+        QFile opened(file);
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+        const QByteArray original = opened.readAll();
+
+        Editor e(file, {}, c.userPassword.isEmpty() ? std::nullopt : std::optional(c.userPassword));
+        ASSERT_TRUE(e.window);
+        e.window->show();
+        waitUntil([&] { return e.view->renderedAll(); });
+        QWidget* s = e.surface();
+        e.view->setFocus();
+        letter(e.view, 'h');
+        drag(s, e.at(0, {74, 708}), e.at(0, {136, 708}));
+        ASSERT_EQ(e.count(0, QStringLiteral("Highlight")), 1);
+        answerAlert({{{20, 100}, {120, 40}, {220, 100}}}, QStringLiteral("Use"));
+        letter(e.view, 's');
+        ASSERT_FALSE(e.view->signature().isNull());
+        click(s, e.at(0, {300, 400}));
+        const auto stamp = e.last(0, QStringLiteral("Stamp"));
+        ASSERT_TRUE(stamp);
+
+        const QString copy =
+            files.dir.filePath(QLatin1String(c.name) + QStringLiteral("-signed.pdf"));
+        e.saveAnswer = [&]() -> std::optional<QString> { return copy; };
+        ASSERT_TRUE(e.model->save());
+        e.model->setDirty(false);
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), original) << "the opened file is never touched";
+
+        QStringList password;
+        if (!c.userPassword.isEmpty()) {
+            run(QStringLiteral("qpdf"), {QStringLiteral("--check"), copy}, &code);
+            EXPECT_NE(code, 0) << "opens without its password";
+            password = {QStringLiteral("--password=") + c.userPassword};
+        }
+        run(QStringLiteral("qpdf"), password + QStringList{QStringLiteral("--check"), copy}, &code);
+        EXPECT_EQ(code, 0);
+        const QJsonObject json =
+            QJsonDocument::fromJson(run(QStringLiteral("qpdf"),
+                                        password + QStringList{QStringLiteral("--json=2"), copy})
+                                        .toUtf8())
+                .object();
+        const QJsonObject encrypt = json.value(QStringLiteral("encrypt")).toObject();
+        EXPECT_TRUE(encrypt.value(QStringLiteral("encrypted")).toBool());
+        const QJsonObject may = encrypt.value(QStringLiteral("capabilities")).toObject();
+        EXPECT_FALSE(may.value(QStringLiteral("modify")).toBool(true));
+        EXPECT_FALSE(may.value(QStringLiteral("printlow")).toBool(true));
+        std::vector<std::pair<QString, int>> outline;
+        for (const QJsonValue& o : json.value(QStringLiteral("outlines")).toArray())
+            outline.emplace_back(o.toObject().value(QStringLiteral("title")).toString(),
+                                 o.toObject().value(QStringLiteral("destpageposfrom1")).toInt());
+        EXPECT_EQ(outline, (std::vector<std::pair<QString, int>>{{QStringLiteral("One"), 1},
+                                                                 {QStringLiteral("Two"), 2}}));
+        std::vector<QString> labels;
+        for (const QJsonValue& p : json.value(QStringLiteral("pages")).toArray()) {
+            const QJsonObject label = p.toObject().value(QStringLiteral("label")).toObject();
+            labels.push_back(label.value(QStringLiteral("/P")).toString() +
+                             label.value(QStringLiteral("/S")).toString());
+        }
+        EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("/r"), QStringLiteral("u:A-/D")}));
+        // Each page's annotations by type, and its turn: the link stays, nothing drawn does.
+        const QJsonObject objectsIn = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+        const auto value = [&](const QString& ref) {
+            return objectsIn.value(QStringLiteral("obj:") + ref)
+                .toObject()
+                .value(QStringLiteral("value"))
+                .toObject();
+        };
+        std::vector<QStringList> annotations;
+        std::vector<int> turns;
+        for (const QJsonValue& p : json.value(QStringLiteral("pages")).toArray()) {
+            const QJsonObject page = value(p.toObject().value(QStringLiteral("object")).toString());
+            QStringList types;
+            for (const QJsonValue& a : page.value(QStringLiteral("/Annots")).toArray()) {
+                const QJsonObject annot = value(a.toString());
+                types << annot.value(QStringLiteral("/Subtype")).toString();
+                if (annot.value(QStringLiteral("/Subtype")).toString() == QStringLiteral("/Link")) {
+                    EXPECT_EQ(annot.value(QStringLiteral("/Dest")).toString(),
+                              QStringLiteral("u:second"));
+                }
+            }
+            annotations.push_back(types);
+            turns.push_back(page.value(QStringLiteral("/Rotate")).toInt());
+        }
+        EXPECT_EQ(annotations, (std::vector<QStringList>{{QStringLiteral("/Link")}, {}}));
+        EXPECT_EQ(turns, (std::vector<int>{0, 90}));
+        EXPECT_FALSE(json.value(QStringLiteral("acroform"))
+                         .toObject()
+                         .value(QStringLiteral("hasacroform"))
+                         .toBool());
+
+        // The drawing: the words where they were, the highlight's yellow behind "Alpha", the
+        // signature's strokes where it was placed, the turned page upright.
+        const QStringList upw =
+            c.userPassword.isEmpty() ? QStringList() : QStringList{"-upw", c.userPassword};
+        EXPECT_EQ(run(QStringLiteral("pdftotext"), upw + QStringList{copy, QStringLiteral("-")})
+                      .simplified(),
+                  QStringLiteral("Alpha Bravo"));
+        const QString prefix = files.dir.filePath(QLatin1String(c.name) + QStringLiteral("-page"));
+        run(QStringLiteral("pdftoppm"),
+            upw + QStringList{QStringLiteral("-cropbox"), QStringLiteral("-r"),
+                              QStringLiteral("72"), QStringLiteral("-png"), copy, prefix});
+        const QImage first(prefix + QStringLiteral("-1.png"));
+        const QImage second(prefix + QStringLiteral("-2.png"));
+        ASSERT_EQ(first.size(), QSize(612, 792));
+        ASSERT_EQ(second.size(), QSize(760, 580));
+        QDir().mkpath(QStringLiteral(QUORVANT_SCREENS_DIR));
+        first.save(QStringLiteral(QUORVANT_SCREENS_DIR "/pdfedit-signed-copy-") +
+                   QLatin1String(c.name) + QStringLiteral(".png"));
+        // Pixels in a rectangle of page points (y upward) that `is` accepts.
+        const auto pixels = [](const QImage& image, QRectF area, auto is) {
+            int n = 0;
+            for (int y = int(image.height() - area.bottom()); y < image.height() - area.top(); ++y)
+                for (int x = int(area.left()); x < area.right(); ++x)
+                    n += is(QColor(image.pixel(x, y))) ? 1 : 0;
+            return n;
+        };
+        const auto yellow = [](QColor p) {
+            return p.red() > 200 && p.green() > 200 && p.blue() < 150;
+        };
+        const auto dark = [](QColor p) { return p.lightness() < 128; };
+        EXPECT_GT(pixels(first, {74, 696, 60, 20}, yellow), 200);
+        EXPECT_GT(pixels(first, stamp->bounds, dark), 50);
+        EXPECT_EQ(pixels(first, {400, 100, 150, 150}, dark), 0);
+        // The turned page, which holds no annotation, looks as it did.
+        const QString before = files.dir.filePath(QLatin1String(c.name) + QStringLiteral("-was"));
+        run(QStringLiteral("pdftoppm"),
+            upw + QStringList{QStringLiteral("-cropbox"), QStringLiteral("-r"),
+                              QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                              QStringLiteral("2"), file, before});
+        const QImage was(before + QStringLiteral("-2.png"));
+        const auto darkBounds = [&](const QImage& image) {
+            QRect bounds;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (dark(QColor(image.pixel(x, y)))) bounds |= QRect(x, y, 1, 1);
+            return bounds;
+        };
+        const QRect drawn = darkBounds(second), shown = darkBounds(was);
+        ASSERT_TRUE(shown.isValid());
+        EXPECT_GT(shown.height(), shown.width()) << "the words run down the turned page";
+        for (int side : {drawn.left() - shown.left(), drawn.top() - shown.top(),
+                         drawn.right() - shown.right(), drawn.bottom() - shown.bottom()})
+            EXPECT_LE(std::abs(side), 1);
+    }
 }
 
 // The find bar as a new user meets it: Ctrl+F, typing, Return, Ctrl+G, Escape, then keys for the

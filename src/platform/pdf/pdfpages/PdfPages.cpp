@@ -23,7 +23,7 @@ using Change =
 // Reads the bytes, applies the change and writes the result to memory. The writer keeps the
 // input's encryption, so a locked document is not unlocked by an edit of its pages.
 std::optional<std::string> edit(const std::string& bytes, const std::string& password,
-                                const Change& change) {
+                                const Change& change, const std::string& minimumVersion = {}) {
     try {
         QPDF q;
         q.setSuppressWarnings(true);
@@ -36,6 +36,7 @@ std::optional<std::string> edit(const std::string& bytes, const std::string& pas
         std::vector<QPDFPageObjectHelper> pages = helper.getAllPages();
         if (!change(q, helper, pages)) return std::nullopt;
         QPDFWriter w(q);
+        if (!minimumVersion.empty()) w.setMinimumPDFVersion(minimumVersion);
         w.setOutputMemory();
         w.write();
         auto buffer = w.getBufferSharedPointer();
@@ -117,6 +118,63 @@ std::optional<std::string> insertBlankPage(const std::string& bytes, const std::
         helper.addPageAt(QPDFPageObjectHelper(q.makeIndirectObject(page)), false, ref);
         return true;
     });
+}
+
+std::optional<std::string> takePageDrawings(const std::string& bytes, const std::string& password,
+                                            const std::string& drawing) {
+    // qpdf reads the drawing's streams while the result is written, so it stays open until then.
+    const std::shared_ptr<QPDF> drawn = pdfqpdf::newQpdf();
+    std::vector<QPDFPageObjectHelper> drawnPages;
+    try {
+        drawn->processMemoryFile("drawing", drawing.data(), drawing.size());
+        drawnPages = QPDFPageDocumentHelper(*drawn).getAllPages();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return edit(
+        bytes, password,
+        [&](QPDF& q, QPDFPageDocumentHelper&, auto& all) {
+            if (all.size() != drawnPages.size()) return false;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                QPDFObjectHandle page = all[i].getObjectHandle();
+                QPDFObjectHandle form =
+                    q.copyForeignObject(drawnPages[i].getFormXObjectForPage(false));
+                // The page's own resources and contents are no longer drawn: they go, and are
+                // not written out unless something else still uses them.
+                QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+                xobjects.replaceKey("/Drawing", form);
+                QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+                resources.replaceKey("/XObject", xobjects);
+                page.replaceKey("/Resources", resources);
+                page.replaceKey("/Contents", q.newStream("q " + pdfqpdf::uprightToPage(all[i]) +
+                                                         " cm /Drawing Do Q\n"));
+                // A thumbnail of the old drawing, and the drawing's tags, no longer fit.
+                page.removeKey("/Thumb");
+                page.removeKey("/StructParents");
+                QPDFObjectHandle annots = page.getKey("/Annots");
+                std::vector<QPDFObjectHandle> links;
+                if (annots.isArray())
+                    for (QPDFObjectHandle annot : annots.aitems())
+                        if (annot.isDictionary() &&
+                            annot.getKey("/Subtype").isNameAndEquals("/Link")) {
+                            annot.removeKey("/StructParent");
+                            links.push_back(annot);
+                        }
+                if (links.empty())
+                    page.removeKey("/Annots");
+                else
+                    page.replaceKey("/Annots", QPDFObjectHandle::newArray(links));
+            }
+            // The form's widgets are drawn into the pages; the tags named the content that was.
+            QPDFObjectHandle root = q.getRoot();
+            root.removeKey("/AcroForm");
+            root.removeKey("/StructTreeRoot");
+            root.removeKey("/MarkInfo");
+            return true;
+        },
+        drawn->getPDFVersion());
 }
 
 }  // namespace quorvant::pdf

@@ -2,6 +2,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
@@ -36,17 +37,50 @@ std::shared_ptr<QPDF> newQpdf() {
     return q;
 }
 
-PdfSize visibleSize(QPDFPageObjectHelper page) {
-    QPDFObjectHandle box = page.getCropBox(false, false);
-    PdfSize size;
-    if (box.isRectangle()) {
-        auto r = box.getArrayAsRectangle();
-        size = {std::fabs(r.urx - r.llx), std::fabs(r.ury - r.lly)};
+QPDFObjectHandle::Rectangle visibleBox(QPDFPageObjectHelper page) {
+    const auto corners = [](QPDFObjectHandle box) {
+        const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+        return QPDFObjectHandle::Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury),
+                                           std::max(r.llx, r.urx), std::max(r.lly, r.ury));
+    };
+    QPDFObjectHandle crop = page.getCropBox(false, false);
+    QPDFObjectHandle media = page.getMediaBox(false);
+    QPDFObjectHandle::Rectangle r(0, 0, 0, 0);
+    if (crop.isRectangle()) r = corners(crop);
+    // Shown is the part of the crop box that lies on the media box, as poppler (which draws the
+    // pages here) takes it: a crop box wider or taller than the media box gives way to it on
+    // that side first.
+    if (crop.isRectangle() && media.isRectangle()) {
+        const QPDFObjectHandle::Rectangle m = corners(media);
+        if (r.urx - r.llx > m.urx - m.llx) r.llx = m.llx, r.urx = m.urx;
+        if (r.ury - r.lly > m.ury - m.lly) r.lly = m.lly, r.ury = m.ury;
+        r = QPDFObjectHandle::Rectangle(std::max(r.llx, m.llx), std::max(r.lly, m.lly),
+                                        std::min(r.urx, m.urx), std::min(r.ury, m.ury));
+        if (r.urx < r.llx) r.urx = r.llx;
+        if (r.ury < r.lly) r.ury = r.lly;
     }
+    return r;
+}
+
+PdfSize visibleSize(QPDFPageObjectHelper page) {
+    const QPDFObjectHandle::Rectangle r = visibleBox(page);
+    PdfSize size{r.urx - r.llx, r.ury - r.lly};
     QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
     const long long degrees = rotate.isInteger() ? rotate.getIntValue() : 0;
     if (degrees % 180 != 0) std::swap(size.width, size.height);
     return size;
+}
+
+std::string uprightToPage(QPDFPageObjectHelper page) {
+    const QPDFObjectHandle::Rectangle r = visibleBox(page);
+    const double x0 = r.llx, y0 = r.lly, w = r.urx - r.llx, h = r.ury - r.lly;
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    const long long turn = ((rotate.isInteger() ? rotate.getIntValue() : 0) % 360 + 360) % 360;
+    QPDFMatrix m(1, 0, 0, 1, x0, y0);
+    if (turn == 90) m = QPDFMatrix(0, 1, -1, 0, x0 + w, y0);
+    if (turn == 180) m = QPDFMatrix(-1, 0, 0, -1, x0 + w, y0 + h);
+    if (turn == 270) m = QPDFMatrix(0, -1, 1, 0, x0, y0 + h);
+    return m.unparse();
 }
 
 void keepProtection(QPDFWriter& w, QPDF& source) {
