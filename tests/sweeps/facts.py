@@ -363,6 +363,8 @@ EXCEPTIONS = [
     (r".*", ("depth",), r"\.(jpe?g|webp|gif|bmp|ico|heic|heif)$", "",
      "the written format holds 8 bits a channel (HEIC as libheif's 8-bit encoder writes it)"),
     (r".*", ("profile",), r"\.(gif|bmp|ico)$", "", "the written format holds no colour profile"),
+    (r".*", ("profile",), "", "cmyk",
+     "a CMYK picture is worked on and written in RGB: it comes out in sRGB, tagged so"),
     # Image tools that decode the first picture of a file, as their declarations say (image 0),
     # where no mend extended them to every frame.
     (r"imgconvert\.(gif|webp|tiff)", PICTURES, "", "pages",

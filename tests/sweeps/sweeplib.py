@@ -392,12 +392,8 @@ KNOWN = [
      "are lost; they should carry over to the whole, or the merge be refused"),
     ("tools", r"pdfocr\..*", r"\.jp2", r"^pages and frames:",
      "a JPEG 2000 the judge reads as two pictures comes out one page"),
-    ("tools", r"imgconvert\..*", r"\.jxl", r"^profile:",
-     "a JPEG XL's profile, which exiftool can't name, comes out as sRGB"),
     ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
      "a 1×1 picture of a palette can't be written as JPEG or WebP"),
-    ("tools", r"img(transform|filter)\..*", r"adobergb|\.jxl", r"^profile:",
-     "redrawing a picture drops its colour profile: Adobe RGB comes out untagged, its colours shifted"),
 ]
 
 

@@ -655,7 +655,7 @@ void dropJpegMetadata(const Path& file) {
     std::ofstream to(file, std::ios::binary | std::ios::trunc);
     to.write(clean->data(), static_cast<std::streamsize>(clean->size()));
     to.close();
-    if (!to) throw VError("Couldn't write the file again");
+    if (!to) throw VError("not written again");
 }
 
 // Saves `x` (one image, or frames stacked with their page height) as `format`. A writer of the
