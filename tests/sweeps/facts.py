@@ -109,8 +109,9 @@ def _profile_read_by_vips(path):
 
 
 # libjxl's name of a profile it made from a code stream's colours: colour space, white point,
-# primaries, intent, transfer. Primaries and transfer of sRGB are sRGB, under any intent.
-_JXL_SRGB = re.compile(r"RGB_D65_SRG_\w+_SRG")
+# primaries (none for grey), intent, transfer. Primaries and transfer of sRGB are sRGB under any
+# intent, and a grey of sRGB's white and transfer is sRGB's grey.
+_JXL_SRGB = re.compile(r"(RGB_D65_SRG|Gra_D65)_\w+_SRG")
 
 
 def _profile(path, fields):
