@@ -364,6 +364,8 @@ EXCEPTIONS = [
     (r".*", ("depth",), r"\.(jpe?g|webp|gif|bmp|ico|heic|heif)$", "",
      "the written format holds 8 bits a channel (HEIC as libheif's 8-bit encoder writes it)"),
     (r".*", ("profile",), r"\.(gif|bmp|ico)$", "", "the written format holds no colour profile"),
+    (r".*", ("profile",), r"\.(jp2|j2k)$", "",
+     "libvips 8.14 writes JPEG 2000 without a colour profile: it is written in sRGB"),
     (r".*", ("profile",), "", "cmyk",
      "a CMYK picture is worked on and written in RGB: it comes out in sRGB, tagged so"),
     # Image tools that decode the first picture of a file, as their declarations say (image 0),
