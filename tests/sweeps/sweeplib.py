@@ -392,8 +392,6 @@ KNOWN = [
      "are lost; they should carry over to the whole, or the merge be refused"),
     ("tools", r"pdfocr\..*", r"\.jp2", r"^pages and frames:",
      "a JPEG 2000 the judge reads as two pictures comes out one page"),
-    ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
-     "a 1×1 picture of a palette can't be written as JPEG or WebP"),
 ]
 
 
