@@ -29,11 +29,15 @@ with open(f"{work}/wide.csv", "w") as f:
         f.write(",".join(str((k * 7 + r) % 100000) for k in range(1_000_000)) + "\n")
 PY
 
-# Peak resident memory (kB) and seconds of one command reading `input` on standard input.
+# Peak resident memory (kB) and seconds of one command reading `input` on standard input; a
+# command still running after five minutes (cmark-gfm over the one long paragraph) is stopped,
+# and its figures so far are given as such.
 peak() {
     local input=$1
     shift
-    /usr/bin/time -v "$@" <"$input" >/dev/null 2>"$work/time" || true
+    local stopped=""
+    /usr/bin/time -v timeout 300 "$@" <"$input" >/dev/null 2>"$work/time" || true
+    grep -q "exited with non-zero status 124" "$work/time" && stopped="  (stopped after 300 s)"
     local kb seconds
     kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
     [ -n "$kb" ] || { echo "failed: $(tail -1 "$work/time")"; return; }
@@ -41,7 +45,7 @@ peak() {
     local bytes
     bytes=$(stat -c %s "$input")
     printf '%8.1f MB  %5.1f× input  %s\n' "$(echo "$kb / 1024" | bc -l)" \
-        "$(echo "$kb * 1024 / $bytes" | bc -l)" "$seconds"
+        "$(echo "$kb * 1024 / $bytes" | bc -l)" "$seconds$stopped"
 }
 
 printf '%-42s %s\n' "markdown.toHTML, 150 MB on one line" "$(peak "$work/one-line.md" "$q" run markdown.toHTML)"

@@ -3,11 +3,13 @@
 # page labels, bookmarks, named destinations, links, form fields with their values and
 # protection of PDFs; the entries of archives), what a written file must hold whatever its format
 # says, and the one table of what a mode may change.
+import base64
 import functools
 import json
 import os
 import re
 import subprocess
+import tempfile
 
 IMAGE = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tif", ".tiff", ".webp", ".heic", ".heif",
          ".avif", ".jp2", ".j2k", ".jxl"}
@@ -89,6 +91,29 @@ def prefetch(paths):
             _PROFILE_NAMES[(p, _stamp(p))] = str(record.get("ProfileDescription", "unnamed"))
 
 
+def _profile_read_by_vips(path):
+    """The description of the profile vipsheader reads, for a file where exiftool finds none: a JPEG
+    XL's colours are told in its code stream, which libjxl turns into a profile. None when there
+    is none to read."""
+    text = _out(["vipsheader", "-f", "icc-profile-data", path])
+    if not text:
+        return None
+    try:
+        icc = base64.b64decode(text)
+    except ValueError:
+        return None
+    with tempfile.NamedTemporaryFile(suffix=".icc") as f:
+        f.write(icc)
+        f.flush()
+        return _out(["exiftool", "-s3", "-ProfileDescription", f.name]) or None
+
+
+# libjxl's name of a profile it made from a code stream's colours: colour space, white point,
+# primaries (none for grey), intent, transfer. Primaries and transfer of sRGB are sRGB under any
+# intent, and a grey of sRGB's white and transfer is sRGB's grey.
+_JXL_SRGB = re.compile(r"(RGB_D65_SRG|Gra_D65)_\w+_SRG")
+
+
 def _profile(path, fields):
     """The colour profile's family: a profile of sRGB under any maker's name, and none (which
     means sRGB), are the same profile."""
@@ -98,7 +123,9 @@ def _profile(path, fields):
     if key not in _PROFILE_NAMES:
         prefetch([path])
     name = _PROFILE_NAMES.get(key, "unnamed")
-    return "sRGB" if "srgb" in name.lower().replace(" ", "") else name
+    if name == "unnamed":
+        name = _profile_read_by_vips(path) or name
+    return "sRGB" if "srgb" in name.lower().replace(" ", "") or _JXL_SRGB.fullmatch(name) else name
 
 
 def image_facts(path):
@@ -342,6 +369,10 @@ EXCEPTIONS = [
     (r".*", ("depth",), r"\.(jpe?g|webp|gif|bmp|ico|heic|heif)$", "",
      "the written format holds 8 bits a channel (HEIC as libheif's 8-bit encoder writes it)"),
     (r".*", ("profile",), r"\.(gif|bmp|ico)$", "", "the written format holds no colour profile"),
+    (r".*", ("profile",), r"\.(jp2|j2k)$", "",
+     "libvips 8.14 writes JPEG 2000 without a colour profile: it is written in sRGB"),
+    (r".*", ("profile",), "", "cmyk",
+     "a CMYK picture is worked on and written in RGB: it comes out in sRGB, tagged so"),
     # Image tools that decode the first picture of a file, as their declarations say (image 0),
     # where no mend extended them to every frame.
     (r"imgconvert\.(gif|webp|tiff)", PICTURES, "", "pages",

@@ -377,12 +377,6 @@ def written_files(stdout, out):
 # listed fault is said as known and passes; a row whose sweep ran its cases without meeting its
 # fault in any of them fails as mended, so the list only shrinks. Remove a row with its mend.
 KNOWN = [
-    ("tools", r"imgconvert\..*", r"\.jxl", r"^profile:",
-     "a JPEG XL's profile, which exiftool can't name, comes out as sRGB"),
-    ("tools", r"imgconvert\.(jpg|webp)", r"size-1x1\.(gif|ico)", r"Couldn’t write",
-     "a 1×1 picture of a palette can't be written as JPEG or WebP"),
-    ("tools", r"img(transform|filter)\..*", r"adobergb|\.jxl", r"^profile:",
-     "redrawing a picture drops its colour profile: Adobe RGB comes out untagged, its colours shifted"),
 ]
 
 

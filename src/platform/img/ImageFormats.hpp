@@ -52,7 +52,7 @@ struct ImageFormat {
     // What a copy written in it keeps.
     bool frames = false;    // every frame of an animation, each with its delay
     bool deep = false;      // 16 bits a sample
-    bool profile = false;   // the colour profile, when metadata is kept
+    bool profile = false;   // the colour profile (else it is written in sRGB)
     bool metadata = false;  // EXIF and XMP, when asked to keep them
 };
 

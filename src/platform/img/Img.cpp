@@ -1,6 +1,7 @@
 #include "platform/img/Img.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/img/Apng.hpp"
 #include "platform/img/ImageFormats.hpp"
 #include "platform/img/ImgVips.hpp"
+#include "platform/img/MetaStrip.hpp"
 #include "platform/img/PngGray.hpp"
 
 #include <vips/VRegion8.h>
@@ -149,18 +151,27 @@ VImage header(const ImageSource& source, int index) {
     return imgvips::open(source, options);
 }
 
+// The colour profile an image carries, empty when none.
+std::string iccOf(const VImage& x) {
+    if (x.get_typeof(VIPS_META_ICC_NAME) == 0) return {};
+    std::size_t length = 0;
+    const void* data = x.get_blob(VIPS_META_ICC_NAME, &length);
+    return std::string(static_cast<const char*>(data), length);
+}
+
+// Whether a profile describes RGB pixels (its header's colour space), so that pixels worked on in
+// RGB can be written in its colours.
+bool rgbProfile(std::string_view icc) {
+    return icc.size() >= 128 && icc.substr(16, 4) == "RGB ";
+}
+
 // 8-bit sRGB with 3 bands, or 4 with alpha, whatever the file held (grey, 16-bit, CMYK, a
-// profile of its own).
-VImage normalised(VImage x) {
-    if (x.get_typeof("icc-profile-data") != 0) {
-        try {
-            x = x.icc_transform(
-                "srgb",
-                VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE));
-        } catch (const VError&) {
-            vips_error_clear();  // a broken profile: the pixels are taken as they are
-        }
-    }
+// profile of its own), without a profile. With `keepRgb`, RGB pixels of an RGB profile stay as
+// they are, the profile with them: a copy in another format keeps the picture's own colours
+// rather than the part of them sRGB holds.
+VImage normalised(VImage x, bool keepRgb = false) {
+    const bool ownColours = keepRgb && rgbProfile(iccOf(x)) && (x.bands() == 3 || x.bands() == 4);
+    if (!ownColours) x = imgvips::inSrgb(x);
     if (x.interpretation() != VIPS_INTERPRETATION_sRGB || x.format() != VIPS_FORMAT_UCHAR) {
         try {
             x = x.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -180,20 +191,12 @@ VImage normalised(VImage x) {
     return x.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-// `normalised`, but 16 bits a sample stay 16: grey stays one band (two with alpha), colour
-// becomes 16-bit RGB. Pictures of 8 bits, or of any other depth, are as `normalised` makes them.
+// `normalised` with `keepRgb`, but 16 bits a sample stay 16: grey stays one band (two with
+// alpha), colour becomes 16-bit RGB. Pictures of 8 bits, or of any other depth, are as
+// `normalised` makes them.
 VImage deepNormalised(VImage x) {
-    if (x.format() != VIPS_FORMAT_USHORT) return normalised(x);
-    if (x.get_typeof("icc-profile-data") != 0) {
-        try {
-            x = x.icc_transform("srgb", VImage::option()
-                                            ->set("embedded", true)
-                                            ->set("intent", VIPS_INTENT_RELATIVE)
-                                            ->set("depth", 16));
-        } catch (const VError&) {
-            vips_error_clear();
-        }
-    }
+    if (x.format() != VIPS_FORMAT_USHORT) return normalised(x, true);
+    if (x.bands() <= 2 || !rgbProfile(iccOf(x))) x = imgvips::inSrgb(x, 16);
     const bool grey = x.bands() <= 2;
     const VipsInterpretation kind = grey ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16;
     if (!grey && x.interpretation() != VIPS_INTERPRETATION_RGB16) {
@@ -250,6 +253,7 @@ ImageSource sourceOf(const Path& file, std::shared_ptr<const std::string> bytes)
             count = std::max(1, imgapng::frameCount(*header->bytes).value_or(1));
         header->first = {first.width(), first.height()};
         header->orientation = intField(first, VIPS_META_ORIENTATION, 1);
+        header->icc = iccOf(first);
         return ImageSource(file, count, header);
     } catch (const VError&) {
         vips_error_clear();
@@ -300,7 +304,7 @@ Image Img::loadStored(const ImageSource& source, int index) {
     try {
         auto options = strictRead();
         if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
-        return wrap(normalised(imgvips::open(source, options)));
+        return wrap(normalised(imgvips::open(source, options), true));
     } catch (const VError&) {
         vips_error_clear();
         throw cantDecode(file);
@@ -466,6 +470,87 @@ Image Img::loadScaled(const ImageSource& source, int width, int height) {
     }
 }
 
+namespace {
+
+// The image of sRGB pixels tagged with libvips' own sRGB profile.
+VImage withSrgbProfile(const VImage& x) {
+    VipsBlob* srgb = nullptr;
+    if (vips_profile_load("srgb", &srgb, nullptr) != 0 || !srgb) {
+        vips_error_clear();
+        return x;
+    }
+    VImage out = x.copy();
+    std::size_t length = 0;
+    const void* data = vips_blob_get(srgb, &length);
+    vips_image_set_blob_copy(out.get_image(), VIPS_META_ICC_NAME, data, length);
+    vips_area_unref(VIPS_AREA(srgb));
+    return out;
+}
+
+// The image turned from its colours (its own profile's, else sRGB) into those of `icc`, an RGB
+// profile, and tagged with it. libvips takes an output profile by file name alone: the profile
+// is handed over as an anonymous file in memory, read as the transform is built. Grey images,
+// and any the transform refuses, stay as they are; for a CMYK or grey profile the sRGB image is
+// tagged as sRGB.
+VImage intoProfile(const VImage& x, const std::string& icc) {
+    if (icc.empty() || iccOf(x) == icc || (x.bands() != 3 && x.bands() != 4)) return x;
+    // A CMYK or grey picture was turned into sRGB to be worked on, and stays so: tagged as such.
+    if (!rgbProfile(icc)) return x.get_typeof(VIPS_META_ICC_NAME) != 0 ? x : withSrgbProfile(x);
+    const int fd = ::memfd_create("quorvant-profile", MFD_CLOEXEC);
+    if (fd < 0) return x;
+    std::size_t done = 0;
+    while (done < icc.size()) {
+        const ssize_t n = ::write(fd, icc.data() + done, icc.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    VImage out = x;
+    if (done == icc.size()) {
+        const bool deep = x.format() == VIPS_FORMAT_USHORT;
+        const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        try {
+            out =
+                x.icc_transform(path.c_str(), VImage::option()
+                                                  ->set("embedded", true)
+                                                  ->set("input_profile", "srgb")
+                                                  ->set("intent", VIPS_INTENT_RELATIVE)
+                                                  ->set("depth", deep ? 16 : 8))
+                    .copy(VImage::option()->set("interpretation", deep ? VIPS_INTERPRETATION_RGB16
+                                                                       : VIPS_INTERPRETATION_sRGB));
+        } catch (const VError&) {
+            vips_error_clear();
+            out = x;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace
+
+ColourProfile Img::profileOf(const Path& source) {
+    try {
+        return {Img::source(source).header().icc};
+    } catch (const ToolError&) {
+        return {};  // no picture (a text drawn as one): its image is sRGB
+    }
+}
+
+Image Img::inProfile(const Image& image, const ColourProfile& profile) {
+    return wrap(intoProfile(unwrap(image), profile.icc));
+}
+
+Image Img::inProfileOf(const Path& source, const Image& image) {
+    return inProfile(image, profileOf(source));
+}
+
+Animation Img::inProfileOf(const Path& source, Animation animation) {
+    const ColourProfile profile = profileOf(source);
+    for (Image& frame : animation.frames) frame = inProfile(frame, profile);
+    return animation;
+}
+
 bool Img::canWrite(const std::string& identifier) {
     imgvips::start();
     const ImageFormat* f = imgformats::byIdentifier(identifier);
@@ -502,12 +587,11 @@ void Img::checkWritable(const ImageType& type) {
 namespace {
 
 // Whether a header field tells about the picture rather than its pixels: camera, place, people,
-// text, colour profile.
+// text. The colour profile is not one: it tells what colours the pixels are, and stays.
 bool metadataField(std::string_view name) {
     static const std::set<std::string_view> whole = {
-        VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_PHOTOSHOP_NAME,
-        VIPS_META_ICC_NAME, VIPS_META_EXIF_NAME, VIPS_META_IMAGEDESCRIPTION,
-        "gif-comment"};
+        VIPS_META_XMP_NAME,  VIPS_META_IPTC_NAME,        VIPS_META_PHOTOSHOP_NAME,
+        VIPS_META_EXIF_NAME, VIPS_META_IMAGEDESCRIPTION, "gif-comment"};
     return whole.count(name) > 0 || name.rfind("exif-", 0) == 0 ||
            name.rfind("png-comment-", 0) == 0;
 }
@@ -559,6 +643,21 @@ void dropWebpMetadata(const Path& file) {
     to.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
+// Drops the EXIF segment libvips 8.14's JPEG saver makes of its own (resolution, orientation)
+// whenever it is let write the colour profile: what is left is the profile and what the pixels
+// need. Throws VError when the file can't be written again.
+void dropJpegMetadata(const Path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::optional<std::string> clean = imgstrip::jpegWithoutMetadata(b, std::nullopt);
+    if (!clean || *clean == b) return;
+    std::ofstream to(file, std::ios::binary | std::ios::trunc);
+    to.write(clean->data(), static_cast<std::streamsize>(clean->size()));
+    to.close();
+    if (!to) throw VError("not written again");
+}
+
 // Saves `x` (one image, or frames stacked with their page height) as `format`. A writer of the
 // table without its case here stops the build.
 #pragma GCC diagnostic push
@@ -566,6 +665,8 @@ void dropWebpMetadata(const Path& file) {
 void save(VImage x, const Path& to, const ImageFormat& format, std::optional<double> quality,
           bool keepMetadata, std::stop_token stop, const std::string& shown, bool quick = false) {
     if (!format.deep) x = eightBit(x);
+    // A format that holds no profile holds sRGB, which an untagged picture is taken to be.
+    if (!format.profile) x = imgvips::inSrgb(x, x.format() == VIPS_FORMAT_USHORT ? 16 : 8);
     if (format.opaque && x.has_alpha())
         x = x.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
                 .cast(VIPS_FORMAT_UCHAR);
@@ -580,7 +681,12 @@ void save(VImage x, const Path& to, const ImageFormat& format, std::optional<dou
     std::stop_callback kill(stop, [watched] { vips_image_set_kill(watched, TRUE); });
     const std::string path = to.string() + (to.string().back() == ']' ? "[]" : "");
     try {
-        auto options = VImage::option()->set("strip", !keepMetadata);
+        // The savers' `strip` drops the colour profile too: it is used only when there is none to
+        // keep, and the metadata a saver adds of its own when let write one is dropped after
+        // (JPEG, WebP). libvips' HEIF saver then writes an EXIF block of resolution and
+        // orientation alone, which tells nothing of the picture's maker, place or subject.
+        const bool profiled = x.get_typeof(VIPS_META_ICC_NAME) != 0;
+        auto options = VImage::option()->set("strip", !keepMetadata && !profiled);
         switch (format.writer) {
             case ImageWriter::png:
                 if (quick) options->set("compression", 1);
@@ -588,6 +694,7 @@ void save(VImage x, const Path& to, const ImageFormat& format, std::optional<dou
                 break;
             case ImageWriter::jpeg:
                 x.jpegsave(path.c_str(), options->set("Q", q));
+                if (!keepMetadata && profiled) dropJpegMetadata(to);
                 break;
             case ImageWriter::heif:
                 x.heifsave(path.c_str(), options->set("Q", q)->set(
@@ -745,7 +852,8 @@ void Img::write(const Animation& animation, const Path& to, const ImageType& typ
     if (format.writer == ImageWriter::png) {
         // An animated PNG, written chunk by chunk around libvips' PNG encoder.
         std::vector<VImage> frames;
-        for (const auto& part : parts) frames.push_back(imgvips::withAlpha(part));
+        // Its frames are written without a profile, so in sRGB.
+        for (const auto& part : parts) frames.push_back(imgvips::withAlpha(imgvips::inSrgb(part)));
         std::string data;
         try {
             data = imgapng::encode(frames, delays, animation.loop);
@@ -770,8 +878,8 @@ std::vector<std::uint8_t> Img::pngData(const Image& image) {
 }
 
 std::vector<std::uint8_t> Img::jpegData(const Image& image, double quality) {
-    VImage x = unwrap(image);
-    if (x.has_alpha()) x = unwrap(*flatten(image, Rgba{255, 255, 255, 255}));
+    VImage x = imgvips::inSrgb(unwrap(image));
+    if (x.has_alpha()) x = unwrap(*flatten(wrap(x), Rgba{255, 255, 255, 255}));
     const double scaled = std::isnan(quality) ? 1 : std::clamp(quality * 100, 1.0, 100.0);
     void* data = nullptr;
     std::size_t size = 0;
@@ -952,7 +1060,8 @@ std::optional<std::vector<std::uint8_t>> Img::premultipliedRgba(const Image& ima
     const VImage& in = unwrap(image);
     if (!withinBudget(in.width(), in.height())) return std::nullopt;
     try {
-        VImage x = imgvips::withAlpha(in);
+        // Values read by others are sRGB values, whatever colours the image keeps.
+        const VImage x = imgvips::withAlpha(imgvips::inSrgb(in));
         // Rounded, as a drawing context stores premultiplied channels. An opaque 8-bit picture
         // is its own premultiplied form: the float pass over every pixel is skipped.
         VImage pre = !in.has_alpha() && in.format() == VIPS_FORMAT_UCHAR

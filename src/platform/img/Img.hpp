@@ -1,6 +1,7 @@
 // Reading, reshaping and writing raster images for every family that handles pictures, over
 // libvips. Images are 8-bit sRGB, upright, with an alpha band when the source had one; nothing
-// outside this layer sees a libvips type.
+// outside this layer sees a libvips type. Only `loadFaithful` and `loadStored` keep a picture's own
+// RGB colours with their profile; whatever reads pixel values gets them in sRGB all the same.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,11 @@ struct PixelSize {
     std::int64_t height = 0;
 };
 
+// The bytes of an ICC colour profile; empty for none.
+struct ColourProfile {
+    std::string icc;
+};
+
 // The frames of an animated picture, upright and of one size, and how they play.
 struct Animation {
     std::vector<Image> frames;
@@ -108,15 +114,18 @@ class Img {
     static Image load(const ImageSource& source, std::optional<int> maxPixel = {}, int index = 0);
     // Image 0 of the source as `load` gives it, but a picture of 16 bits a sample keeps them
     // (16-bit grey or RGB, with alpha when it has one), for a copy as faithful as its format
-    // allows: `write` keeps them in PNG, TIFF and JPEG 2000 and makes them 8 bits elsewhere.
+    // allows: `write` keeps them in PNG, TIFF and JPEG 2000 and makes them 8 bits elsewhere. RGB
+    // pixels of an RGB profile (Adobe RGB, Display P3) stay in its colours, the profile with them,
+    // rather than losing what sRGB can't hold.
     static Image loadFaithful(const ImageSource& source);
     // Image 0 of the source decoded straight to exactly `width` × `height` (upright), shrinking
     // while decoding where the format allows. Same failures as `load`.
     static Image loadScaled(const ImageSource& source, int width, int height);
     // The upright size of image 0, read from the header without decoding.
     static PixelSize uprightSize(const Path& file);
-    // Image `index` of the source as stored, without turning it upright, in 8-bit sRGB. Same
-    // failures as `load`.
+    // Image `index` of the source as stored, without turning it upright, in 8 bits a sample: in
+    // its own RGB colours with its own profile where it has an RGB one (each page of a file may
+    // have its own), else in sRGB. Same failures as `load`.
     static Image loadStored(const ImageSource& source, int index);
     // Decodes image `index` of the source in full and keeps nothing. Images are decoded only as
     // they are written, so a failed write may be a damaged input: this tells which. Throws as
@@ -132,7 +141,9 @@ class Img {
     static std::vector<std::uint8_t> grayOverWhite(const std::vector<std::uint8_t>& premultiplied);
 
     // Writes the image as `type`. `quality` 0…1 is for lossy formats (others ignore it); with
-    // `keepMetadata` the source's metadata travels along with orientation 1, else none does.
+    // `keepMetadata` the source's metadata travels along with orientation 1, else none does. The
+    // colour profile is no metadata: it tells what colours the pixels are and is written in every
+    // format that holds one; the others are written in sRGB.
     // JPEG and BMP are flattened onto white when the image has alpha. Throws
     // ToolError.unavailable "This computer can’t write X images." for a type that cannot be
     // written and ToolError.failed "Couldn’t write name." (name of `shownName`, else of `to`).
@@ -143,6 +154,20 @@ class Img {
                       std::optional<double> quality = {}, bool keepMetadata = false,
                       std::stop_token stop = {}, const std::string& shownName = {},
                       bool quick = false);
+    // The image in the colours of the source file's colour profile (its first image's), tagged
+    // with it, when that profile describes RGB: pixels worked on in sRGB go back into the
+    // picture's own colours, so a picture written from another keeps the profile it was read
+    // with. A source of a CMYK or grey profile gives the image in sRGB tagged as sRGB (its
+    // colours were turned into sRGB to be worked on); a source without a profile, a file that is
+    // no picture and a grey image leave the image as it is, in sRGB, which a picture without a
+    // profile is taken to be.
+    static Image inProfileOf(const Path& source, const Image& image);
+    // The same for every frame.
+    static Animation inProfileOf(const Path& source, Animation animation);
+    // The same for many images from one source, whose profile is read once: `profileOf` of the
+    // source handed to `inProfile` of each image.
+    static ColourProfile profileOf(const Path& source);
+    static Image inProfile(const Image& image, const ColourProfile& profile);
     // Whether the source is an animation: a GIF, WebP or PNG of more than one frame.
     static bool isAnimated(const ImageSource& source);
     // How many pages of a document the file holds: every image of a multi-page TIFF or of a HEIF

@@ -45,11 +45,26 @@ VImage withAlpha(const VImage& image) {
     return image.has_alpha() ? image : image.bandjoin_const({255});
 }
 
+VImage inSrgb(VImage x, int depth) {
+    if (x.get_typeof(VIPS_META_ICC_NAME) == 0) return x;
+    try {
+        x = x.icc_transform("srgb", VImage::option()
+                                        ->set("embedded", true)
+                                        ->set("intent", VIPS_INTENT_RELATIVE)
+                                        ->set("depth", depth));
+    } catch (const VError&) {
+        vips_error_clear();
+    }
+    x = x.copy();
+    vips_image_remove(x.get_image(), VIPS_META_ICC_NAME);
+    return x;
+}
+
 std::vector<std::uint8_t> png(const VImage& image) {
     try {
         void* data = nullptr;
         std::size_t size = 0;
-        image.write_to_buffer(".png", &data, &size, VImage::option()->set("strip", true));
+        inSrgb(image).write_to_buffer(".png", &data, &size, VImage::option()->set("strip", true));
         std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(data),
                                         static_cast<std::uint8_t*>(data) + size);
         g_free(data);

@@ -20,6 +20,8 @@ struct ImageSource::Header {
     // The first image's stored size and orientation, read once with the format.
     PixelSize first;
     int orientation = 1;
+    // The first image's colour profile, empty when it has none.
+    std::string icc;
 };
 
 namespace imgvips {
@@ -47,7 +49,12 @@ vips::VImage open(const ImageSource& source, vips::VOption* options);
 // The image with straight alpha as four bands (an opaque alpha added when it had none).
 vips::VImage withAlpha(const vips::VImage& image);
 
-// Shared by the ICO writer: the PNG encoding, empty on failure.
+// The pixels in sRGB, which an image without a profile is taken to be, and the profile dropped;
+// an image without one as it is. `depth` 16 keeps 16 bits a sample. A profile that can't be read
+// is dropped and the pixels are taken as they are.
+vips::VImage inSrgb(vips::VImage image, int depth = 8);
+
+// Shared by the ICO writer: the PNG encoding, in sRGB without a profile, empty on failure.
 std::vector<std::uint8_t> png(const vips::VImage& image);
 
 // Writes an ICO file of one PNG entry, the image fitted into 256 × 256. Throws vips::VError.

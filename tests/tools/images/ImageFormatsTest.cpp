@@ -270,3 +270,69 @@ TEST(ImageFormats, ADrawingIsTakenAsThePictureItDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture the metadata library can't read (GIF, an icon) converted with its metadata kept, as
+// the converter does by default: there is nothing to carry, and the picture is written in every
+// format, whatever its size, palette or alpha.
+TEST(ImageFormats, APictureWhoseMetadataCantBeReadIsConvertedIntoEveryFormat) {
+    qt::startVips();
+    ScratchDir in, out;
+    auto gradient = [](int w, int h) {
+        vips::VImage xy = vips::VImage::xyz(w, h);
+        return (xy[0] * 40 + xy[1] * 50).cast(VIPS_FORMAT_UCHAR);
+    };
+    auto colour = [&](int w, int h) {
+        vips::VImage g = gradient(w, h);
+        return vips::VImage::bandjoin({g, g * 0 + 200, g})
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    };
+    const struct {
+        std::string name;
+        vips::VImage image;
+    } sources[] = {
+        {"palette-1x1.gif", colour(1, 1)},
+        {"palette-1x5.gif", colour(1, 5)},
+        {"icon-5x1.ico", colour(5, 1)},
+        {"grey-alpha-1x1.png",
+         vips::VImage::bandjoin({gradient(1, 1), gradient(1, 1) + 100})
+             .cast(VIPS_FORMAT_UCHAR)
+             .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W))},
+    };
+    // Width and height as vipsheader reads them: "name: 5x1 uchar, …".
+    auto sizeOf = [](const Path& p) {
+        const std::string line = says("/usr/bin/vipsheader", {p.string()});
+        const std::size_t from = line.rfind(": ") + 2;
+        return line.substr(from, line.find(' ', from) - from);
+    };
+    ImageConvert convert;
+    ToolContext context;
+    context.outputDirectory = out.path();
+    for (const auto& s : sources) {
+        const Path file = in / s.name;
+        if (file.extension() == ".ico")
+            s.image.magicksave(file.c_str(), vips::VImage::option()->set("format", "ico"));
+        else
+            s.image.write_to_file(file.c_str());
+        const std::string size =
+            std::to_string(s.image.width()) + "x" + std::to_string(s.image.height());
+        ASSERT_EQ(sizeOf(file), size);
+        for (const ImageFormat& f : imgformats::all()) {
+            if (f.choice.empty()) continue;
+            SCOPED_TRACE(s.name + " to " + f.choice);
+            Path written;
+            ASSERT_EQ(qt::errorMessage([&] {
+                          written =
+                              convert.perform(ToolInput::makeFiles({file}), f.choice, {}, context)
+                                  .files()
+                                  .at(0);
+                      }),
+                      "(no error)");
+            EXPECT_EQ(sizeOf(written), size);
+        }
+    }
+}
+
+}  // namespace

@@ -121,7 +121,10 @@ Path writeOutput(const Image& image, const Path& source, const std::string& suff
     return placeFile(
         source, suffix, extension, context, [&](const Path& temp, const std::string& planned) {
             writeFrom(source, context, [&] {
-                Img::write(keepMetadata ? Metadata::withXmpOf(source, image, type) : image, temp,
+                // Every mode works in sRGB; what it writes is in the colours of the picture it
+                // was made from, tagged with that picture's profile.
+                const Image shown = Img::inProfileOf(source, image);
+                Img::write(keepMetadata ? Metadata::withXmpOf(source, shown, type) : shown, temp,
                            type, quality, keepMetadata, context.stop, planned, quick);
             });
             if (keepMetadata) carryMetadata(source, temp, planned);
@@ -132,13 +135,14 @@ Path writeOutput(const Animation& animation, const Path& source, const std::stri
                  const std::string& extension, const ImageType& type, std::optional<double> quality,
                  bool keepMetadata, const ToolContext& context) {
     Img::checkWritable(type);
-    return placeFile(
-        source, suffix, extension, context, [&](const Path& temp, const std::string& planned) {
-            writeFrom(source, context, [&] {
-                Img::write(animation, temp, type, quality, keepMetadata, context.stop, planned);
-            });
-            if (keepMetadata) carryMetadata(source, temp, planned);
-        });
+    return placeFile(source, suffix, extension, context,
+                     [&](const Path& temp, const std::string& planned) {
+                         writeFrom(source, context, [&] {
+                             Img::write(Img::inProfileOf(source, animation), temp, type, quality,
+                                        keepMetadata, context.stop, planned);
+                         });
+                         if (keepMetadata) carryMetadata(source, temp, planned);
+                     });
 }
 
 void checkFrames(std::size_t count, std::int64_t width, std::int64_t height) {

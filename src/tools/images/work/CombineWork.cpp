@@ -224,8 +224,9 @@ std::vector<Path> cells(const std::vector<Image>& images, const std::vector<Path
     ::fchmod(fd, 0644);
     ::close(fd);
     try {
-        Img::write(*sheet, temp, png, std::nullopt, false, context.stop,
-                   files.front().stem().string() + "-sprite.png");
+        // In the first picture's colours, as the sheets written by `writeOutput`.
+        Img::write(Img::inProfileOf(files.front(), *sheet), temp, png, std::nullopt, false,
+                   context.stop, files.front().stem().string() + "-sprite.png");
         context.checkCancelled();
         return placeSprite(temp, files.front(), folder, rules);
     } catch (...) {

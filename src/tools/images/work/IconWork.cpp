@@ -36,11 +36,14 @@ Image render(const Image& square, int n) {
     return scaled ? *scaled : square;
 }
 
-void writePng(const Image& image, const imagework::TemporaryFolder& folder, const std::string& name,
+// An icon's PNG keeps the picture's colour profile; its ICO and ICNS entries, which hold none,
+// are written in sRGB.
+void writePng(const Image& image, const ColourProfile& profile,
+              const imagework::TemporaryFolder& folder, const std::string& name,
               const ToolContext& context) {
     context.checkCancelled();
-    Img::write(image, folder.path() / name, Img::type("png"), std::nullopt, false, context.stop,
-               name);
+    Img::write(Img::inProfile(image, profile), folder.path() / name, Img::type("png"), std::nullopt,
+               false, context.stop, name);
 }
 
 Path favicons(const Path& file, const Image& square, const ToolContext& context) {
@@ -49,7 +52,9 @@ Path favicons(const Path& file, const Image& square, const ToolContext& context)
         {"favicon-48x48.png", 48},           {"apple-touch-icon.png", 180},
         {"android-chrome-192x192.png", 192}, {"android-chrome-512x512.png", 512}};
     imagework::TemporaryFolder folder(file, context);
-    for (const auto& [name, size] : pngs) writePng(render(square, size), folder, name, context);
+    const ColourProfile profile = Img::profileOf(file);
+    for (const auto& [name, size] : pngs)
+        writePng(render(square, size), profile, folder, name, context);
     // A favicon set without its ICO is not a favicon set: a failure fails the file.
     std::vector<std::uint8_t> ico =
         Img::icoData({render(square, 16), render(square, 32), render(square, 48)});
@@ -74,6 +79,7 @@ Path icns(const Path& file, const Image& square, const ToolContext& context) {
 
 Path appIconSet(const Path& file, const Image& square, const ToolContext& context) {
     imagework::TemporaryFolder folder(file, context);
+    const ColourProfile profile = Img::profileOf(file);
     Json::Array images;
     for (auto [size, scale] : std::vector<std::pair<int, int>>{{16, 1},
                                                                {16, 2},
@@ -87,13 +93,13 @@ Path appIconSet(const Path& file, const Image& square, const ToolContext& contex
                                                                {512, 2}}) {
         const std::string points = std::to_string(size) + "x" + std::to_string(size);
         const std::string name = "icon_" + points + (scale == 2 ? "@2x" : "") + ".png";
-        writePng(render(square, size * scale), folder, name, context);
+        writePng(render(square, size * scale), profile, folder, name, context);
         images.push_back(Json(Json::Object{{"idiom", "mac"},
                                            {"size", points},
                                            {"scale", std::to_string(scale) + "x"},
                                            {"filename", name}}));
     }
-    writePng(render(square, 1024), folder, "icon_1024.png", context);
+    writePng(render(square, 1024), profile, folder, "icon_1024.png", context);
     images.push_back(Json(Json::Object{{"idiom", "universal"},
                                        {"platform", "ios"},
                                        {"size", "1024x1024"},

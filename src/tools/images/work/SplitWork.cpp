@@ -27,7 +27,8 @@ Path splitFrames(const Path& file, const ToolContext& context) {
     int written = 0;
     // An animated PNG's frames are drawn one over another: they are read together, as they show.
     if (Img::mimeType(source) == "image/png" && Img::isAnimated(source)) {
-        const Animation animation = Img::loadAnimation(source);
+        // Each frame in the picture's own colours, as its pages below.
+        const Animation animation = Img::inProfileOf(file, Img::loadAnimation(source));
         for (std::size_t i = 0; i < animation.frames.size(); ++i) {
             context.checkCancelled();
             char name[32];
@@ -47,6 +48,7 @@ Path splitFrames(const Path& file, const ToolContext& context) {
         } catch (const ToolError&) {
             continue;  // a frame that cannot be decoded leaves its number out
         }
+        // Each page keeps its own colours and profile.
         writePng(Img::loadStored(source, i), folder.path() / name, context);
         ++written;
     }
@@ -78,6 +80,8 @@ Path splitGrid(const Path& file, const std::string& suffix, const Params& params
                                       " image is too small for " + counted(rows, "row", "rows") +
                                       " and " + counted(cols, "column", "columns") + ".");
     imagework::TemporaryFolder folder(file, context);
+    // The tiles are in the picture's own colours, with its profile.
+    const ColourProfile profile = Img::profileOf(file);
     // Every pixel lands in exactly one tile: where the size does not divide, the tiles differ by
     // one pixel at most, the wider ones spread along the row as the edges fall.
     auto edge = [](std::int64_t size, std::int64_t parts, std::int64_t i) {
@@ -91,7 +95,8 @@ Path splitGrid(const Path& file, const std::string& suffix, const Params& params
             std::optional<Image> tile = Img::crop(image, left, top, right - left, bottom - top);
             if (!tile) continue;
             const std::int64_t n = r * cols + c + 1;
-            writePng(*tile, folder.path() / ("tile-" + std::to_string(n) + ".png"), context);
+            writePng(Img::inProfile(*tile, profile),
+                     folder.path() / ("tile-" + std::to_string(n) + ".png"), context);
         }
     }
     return folder.place(suffix, std::string());
