@@ -173,8 +173,8 @@ def pictures(c):
             {"image", "orientation"})
 
     # Real files installed packages ship; what is odd about them, as a tag.
-    odd = {"multipage_rgb.tif": {"float64"}, "truncated.jpg": {"damaged"},
-           "no_time_for_that_tiny.gif": {"animated"}}
+    odd = {"multipage.tif": {"pages"}, "multipage_rgb.tif": {"float64", "pages"},
+           "truncated.jpg": {"damaged"}, "no_time_for_that_tiny.gif": {"animated"}}
     for name in ("foo3x5x4indexed.png", "palette_color.png", "multipage.tif", "multipage_rgb.tif",
                  "truncated.jpg", "no_time_for_that_tiny.gif", "chessboard_GRAY_U16B.tif",
                  "rocket.jpg", "horse.png"):

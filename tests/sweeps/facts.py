@@ -369,6 +369,7 @@ EXCEPTIONS = [
     (r".*", ("depth",), r"\.(jpe?g|webp|gif|bmp|ico|heic|heif)$", "",
      "the written format holds 8 bits a channel (HEIC as libheif's 8-bit encoder writes it)"),
     (r".*", ("profile",), r"\.(gif|bmp|ico)$", "", "the written format holds no colour profile"),
+    (r".*", ("size",), r"\.ico$", "", "an icon holds at most 256×256: a larger picture is scaled to fit"),
     (r".*", ("profile",), r"\.(jp2|j2k)$", "",
      "libvips 8.14 writes JPEG 2000 without a colour profile: it is written in sRGB"),
     (r".*", ("profile",), "", "cmyk",

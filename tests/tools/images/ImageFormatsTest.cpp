@@ -273,6 +273,44 @@ TEST(ImageFormats, ADrawingIsTakenAsThePictureItDraws) {
 
 namespace {
 
+// Trimming reads every pixel before it writes the picture: a picture in any format the table
+// writes is trimmed to what lies inside its border, JPEG 2000 too (its reader can't begin again,
+// and the write read it a second time).
+TEST(ImageFormats, APictureInEveryFormatIsTrimmedToWhatLiesInsideItsBorder) {
+    qt::startVips();
+    ScratchDir in, out;
+    // A dark 6×4 box with a white border of 3 pixels.
+    const vips::VImage box =
+        (vips::VImage::black(6, 4, vips::VImage::option()->set("bands", 3)) + 40)
+            .embed(3, 3, 12, 10,
+                   vips::VImage::option()
+                       ->set("extend", VIPS_EXTEND_BACKGROUND)
+                       ->set("background", std::vector<double>{255, 255, 255}))
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const ImageTransform transform;
+    ToolContext context;
+    context.outputDirectory = out.path();
+    for (const ImageFormat& f : imgformats::all()) {
+        if (f.choice.empty() || f.saver.empty() || f.choice == "ico" || f.choice == "icns")
+            continue;
+        SCOPED_TRACE(f.choice);
+        const Path file = in / ("boxed." + f.choice);
+        box.write_to_file(file.c_str());
+        Path written;
+        ASSERT_EQ(qt::errorMessage([&] {
+                      written = transform
+                                    .perform(ToolInput::makeFiles({file}), "trim",
+                                             {{"tolerance", "24"}}, context)
+                                    .files()
+                                    .at(0);
+                  }),
+                  "(no error)");
+        EXPECT_NE(says("/usr/bin/vipsheader", {written.string()}).find(": 6x4 "), std::string::npos)
+            << says("/usr/bin/vipsheader", {written.string()});
+    }
+}
+
 // A picture the metadata library can't read (GIF, an icon) converted with its metadata kept, as
 // the converter does by default: there is nothing to carry, and the picture is written in every
 // format, whatever its size, palette or alpha.

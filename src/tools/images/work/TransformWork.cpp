@@ -73,6 +73,9 @@ ToolResult transformImage(const ToolInput& input, const std::string& mode, const
                           const ToolContext& context) {
     const Path& file = imagework::oneFile(input);
     Image image = Img::load(file);
+    // Trimming reads every pixel to find the border, then writes the picture: decoded once into
+    // memory, it is never read from the file twice (JPEG 2000's reader can't begin again).
+    if (mode == "trim") image = Img::decoded(image, file);
     std::optional<Image> made = transformed(image, mode, params);
     if (!made) throw ToolError::failed("Couldn\u2019t transform the image.");
     // Transparent corners need a format that keeps them.
