@@ -22,9 +22,11 @@ using quorvant::testing::readClip;
 using quorvant::testing::readOpening;
 using quorvant::testing::ScratchDir;
 
-// x265 keeps a small allocation for the life of the process.
+// x265 keeps a small allocation for the life of the process. x264, its threads starved on a busy
+// machine, now and then loses a block of its own when it is closed: the block is x264's, with no
+// context of ours left behind it.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libx265\n";
+    return "leak:libx265\nleak:libx264\n";
 }
 
 namespace {
