@@ -35,7 +35,7 @@ for path in sources(src / "base"):
 # Platform headers more than one layer shares, and the layers that may include each: the ICU
 # module's table and its two sides serve the four layers whose ICU work it does; the GLib
 # silencer every layer whose library logs through GLib; fontconfig's settling every layer that
-# looks fonts up off the GUI thread.
+# looks fonts up off the GUI thread; the X connection of our own every layer that opens one.
 ICU_LAYERS = ("icu", "language", "locale", "regex", "unicode")
 SHARED_PLATFORM = {
     "platform/icu/IcuAbi.h": ICU_LAYERS,
@@ -44,6 +44,7 @@ SHARED_PLATFORM = {
     "platform/glib/GlibQuiet.hpp": ("browsers", "draw", "glib", "img", "keystore", "pdf",
                                     "settings"),
     "platform/fonts/FontConfig.hpp": ("draw", "pdf"),
+    "platform/xlib/OwnDisplay.hpp": ("input", "pointers"),
 }
 for header, layers in SHARED_PLATFORM.items():
     if not (src / header).exists():

@@ -29,10 +29,28 @@ need() {
 pids=()
 track() { pids+=("$1"); }
 
+# Whether a process of ours still runs (one that ended but is not yet waited for does not).
+running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" != Z ]; }
+
+# The last started ends first, so the program goes before the X server it draws on. A process
+# still running 30 s after it was asked to end has hung: it is killed and the script fails, naming
+# it, instead of waiting for good.
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    local status=$? i p until
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        p=${pids[i]}
+        kill "$p" 2>/dev/null || continue
+        until=$(($(now) + 30000))
+        while running "$p" && [ "$(now)" -lt $until ]; do sleep 0.05; done
+        if running "$p"; then
+            echo "FAIL: $(cat "/proc/$p/comm" 2>/dev/null) (pid $p) was still running 30 s after it was asked to end" >&2
+            kill -9 "$p" 2>/dev/null || true
+            status=1
+        fi
+    done
     wait 2>/dev/null || true
     rm -rf "$work"
+    exit "$status"
 }
 
 # Without resets when the last client goes: a reset drops a connection made meanwhile.

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/xlib/OwnDisplay.hpp"
+
 namespace quorvant::input {
 
 struct DragSelection::State {
@@ -21,7 +23,7 @@ struct DragSelection::State {
 
     ~State() {
         if (requestor) XDestroyWindow(display, requestor);
-        if (display) XCloseDisplay(display);
+        if (display) xlib::closeOwnDisplay(display);
     }
 
     // Counts the owner changes the server has reported by now.
@@ -93,7 +95,7 @@ struct DragSelection::State {
 
 std::unique_ptr<DragSelection> DragSelection::open() {
     auto state = std::make_unique<State>();
-    state->display = XOpenDisplay(nullptr);
+    state->display = xlib::openOwnDisplay();
     if (!state->display) return nullptr;
     int error = 0;
     if (!XFixesQueryExtension(state->display, &state->fixesEvent, &error)) return nullptr;

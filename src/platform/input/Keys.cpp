@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/input/Input.hpp"
+#include "platform/xlib/OwnDisplay.hpp"
 
 namespace quorvant::input {
 
@@ -26,10 +27,10 @@ std::deque<Posted> posted;  // under lock
 // The posting connection, opened on first use and kept.
 Display* display() {
     static Display* d = [] {
-        Display* opened = XOpenDisplay(nullptr);
+        Display* opened = xlib::openOwnDisplay();
         int event = 0, error = 0, major = 0, minor = 0;
         if (opened && !XTestQueryExtension(opened, &event, &error, &major, &minor)) {
-            XCloseDisplay(opened);
+            xlib::closeOwnDisplay(opened);
             opened = nullptr;
         }
         return opened;

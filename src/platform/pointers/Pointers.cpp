@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/xlib/OwnDisplay.hpp"
+
 namespace quorvant::pointers {
 
 namespace {
@@ -52,7 +54,7 @@ class XSession : public Session {
         XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
         XFlush(display_);
     }
-    ~XSession() override { XCloseDisplay(display_); }
+    ~XSession() override { xlib::closeOwnDisplay(display_); }
 
     std::vector<Device> devices() override {
         std::vector<Device> out;
@@ -180,13 +182,13 @@ class XSession : public Session {
 }  // namespace
 
 std::unique_ptr<Session> Session::open() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = xlib::openOwnDisplay();
     if (!display) return nullptr;
     int opcode = 0, event = 0, error = 0;
     int major = 2, minor = 0;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error) ||
         XIQueryVersion(display, &major, &minor) != Success) {
-        XCloseDisplay(display);
+        xlib::closeOwnDisplay(display);
         return nullptr;
     }
     return std::make_unique<XSession>(display, opcode);
