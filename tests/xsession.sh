@@ -30,7 +30,11 @@ pids=()
 track() { pids+=("$1"); }
 
 # Whether a process of ours still runs (one that ended but is not yet waited for does not).
-running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" != Z ]; }
+running() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
 
 # The last started ends first, so the program goes before the X server it draws on. A process
 # still running 30 s after it was asked to end has hung: it is killed and the script fails, naming
