@@ -15,10 +15,13 @@ namespace quorvant::document::emoji {
 // picture of it as tall as the text around it.
 void toPictures(QTextDocument& document);
 
-// One emoji drawn on a page: its text and its box in points from the page's bottom-left corner.
+// One emoji drawn on a page: its text, its box in points from the page's bottom-left corner, and
+// the baseline and size of the text around it, which its own text takes so a reader reads it in
+// its line.
 struct Placed {
     int page = 0;  // from 0
     double x = 0, y = 0, width = 0, height = 0;
+    double baseline = 0, size = 0;
     std::string text;
 };
 

@@ -149,7 +149,8 @@ std::vector<Placed> placed(QTextDocument& document, double area, double scale, d
                 const QTextLine line = lines->lineForTextPosition(at);
                 if (!line.isValid()) continue;
                 const double x = origin.x() + line.cursorToX(at);
-                const double top = origin.y() + line.y() + line.ascent() - height;
+                const double baseline = origin.y() + line.y() + line.ascent();
+                const double top = baseline - height;
                 const int page = static_cast<int>(std::floor((top + height / 2) / area));
                 if (page < 0) continue;
                 Placed p;
@@ -158,6 +159,9 @@ std::vector<Placed> placed(QTextDocument& document, double area, double scale, d
                 p.height = height / scale;
                 p.x = margin + x / scale;
                 p.y = pageHeight - (margin + (top - page * area) / scale) - p.height;
+                p.baseline = pageHeight - (margin + (baseline - page * area) / scale);
+                // The picture is 1.1 em square.
+                p.size = p.height / 1.1;
                 p.text = text;
                 out.push_back(std::move(p));
             }
@@ -248,11 +252,11 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
             continue;
         char byte[3];
         std::snprintf(byte, sizeof byte, "%02X", code->second);
-        // A glyph a unit wide and tall from 0.2 below its baseline: the text's box is the
-        // picture's.
+        // A glyph as wide as the picture, on the line's baseline at the line's size; the glyph is
+        // half a unit wide, as readers take a Type 3 glyph to be when they size its text.
         drawn[pages[static_cast<std::size_t>(p.page)]] +=
-            "/QvEmoji 1 Tf " + number(p.width) + " 0 0 " + number(p.height) + " " + number(p.x) +
-            " " + number(p.y + 0.2 * p.height) + " Tm <" + byte + "> Tj\n";
+            "/QvEmoji 1 Tf " + number(2 * p.width) + " 0 0 " + number(p.size) + " " + number(p.x) +
+            " " + number(p.baseline) + " Tm <" + byte + "> Tj\n";
     }
     if (drawn.empty()) return pdf;
 
@@ -267,7 +271,7 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
         return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
     };
     const int glyph = size++, toUnicode = size++, font = size++, before = size++;
-    object(glyph, stream("1000 0 0 -200 1000 800 d1"));
+    object(glyph, stream("500 0 0 -200 500 800 d1"));
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -280,12 +284,12 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
         std::snprintf(byte, sizeof byte, "%02X", code);
         cmap += std::string("<") + byte + "> <" + utf16Hex(text) + ">\n";
     }
-    for (std::size_t k = 0; k < codes.size(); ++k) widths += "1000 ";
+    for (std::size_t k = 0; k < codes.size(); ++k) widths += "500 ";
     cmap += "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     object(toUnicode, stream(cmap));
     object(
         font,
-        "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 1000 800] /FontMatrix [0.001 0 "
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 500 800] /FontMatrix [0.001 0 "
         "0 0.001 0 0] /CharProcs << /e " +
             std::to_string(glyph) + " 0 R >> /Encoding << /Type /Encoding /Differences [1" +
             [&] {

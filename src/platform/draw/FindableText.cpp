@@ -11,15 +11,17 @@ namespace quorvant::findable {
 
 namespace {
 
-// A face of one glyph a unit wide that draws nothing: its extents are given, so cairo keeps the
-// glyph (one with no ink would be dropped before it reached the page) and writes its text.
+// A face of one glyph half a unit wide that draws nothing: its extents are given, so cairo keeps
+// the glyph (one with no ink would be dropped before it reached the page) and writes its text.
+// Half a unit is what readers take a Type 3 glyph's width to be when they size its text, so the
+// text is read at the size of the line it stands in.
 cairo_status_t emptyGlyph(cairo_scaled_font_t*, unsigned long, cairo_t*,
                           cairo_text_extents_t* extents) {
     extents->x_bearing = 0;
     extents->y_bearing = -0.8;
-    extents->width = 1;
+    extents->width = 0.5;
     extents->height = 1;
-    extents->x_advance = 1;
+    extents->x_advance = 0.5;
     extents->y_advance = 0;
     return CAIRO_STATUS_SUCCESS;
 }
@@ -28,7 +30,7 @@ cairo_status_t emptyFace(cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t* e
     extents->ascent = 0.8;
     extents->descent = 0.2;
     extents->height = 1;
-    extents->max_x_advance = 1;
+    extents->max_x_advance = 0.5;
     extents->max_y_advance = 0;
     return CAIRO_STATUS_SUCCESS;
 }
@@ -83,11 +85,14 @@ void colourText(cairo_t* cr, PangoLayoutLine* line) {
                 const std::string piece(text + run->item->offset + cluster,
                                         static_cast<std::size_t>(end - cluster));
                 const double w = static_cast<double>(width) / PANGO_SCALE;
-                PangoRectangle logical;
-                pango_layout_line_get_extents(line, nullptr, &logical);
-                const double h = static_cast<double>(logical.height) / PANGO_SCALE;
+                // The text takes the size the line is set in, so a reader reads it in its line.
+                PangoFontDescription* described =
+                    pango_font_describe_with_absolute_size(run->item->analysis.font);
+                const double h =
+                    static_cast<double>(pango_font_description_get_size(described)) / PANGO_SCALE;
+                pango_font_description_free(described);
                 cairo_matrix_t size;
-                cairo_matrix_init_scale(&size, w, h > 0 ? h : w);
+                cairo_matrix_init_scale(&size, 2 * w, h > 0 ? h : w);
                 cairo_set_font_matrix(cr, &size);
                 cairo_glyph_t glyph{0, x, originY};
                 // A glyph per distinct first character: cairo maps each glyph to the text it first

@@ -564,12 +564,12 @@ TEST_F(PdfOcrTest, APdfKeepsItsDocumentAndGainsTextWhereItHadNone) {
     }
 }
 
-// A letter page of two lines set in DejaVu Sans at 80 pixels of a 200 dpi page: scanned (the
+// A half-letter page of two lines set in DejaVu Sans at 80 pixels of a 200 dpi page: scanned (the
 // lines rasterised and placed as a picture, upright on the page) or typed (the same lines as
 // text), then turned by /Rotate so a viewer shows it sideways or on its head.
 Path turnedLetter(const Path& path, bool scanned, int rotate) {
     const Path flat = path.parent_path() / ("flat-" + path.filename().string());
-    cairo_surface_t* pdf = cairo_pdf_surface_create(flat.c_str(), 612, 792);
+    cairo_surface_t* pdf = cairo_pdf_surface_create(flat.c_str(), 612, 396);
     cairo_t* cr = cairo_create(pdf);
     const auto lines = [](cairo_t* c) {
         cairo_set_source_rgb(c, 0, 0, 0);
@@ -582,7 +582,7 @@ Path turnedLetter(const Path& path, bool scanned, int rotate) {
     };
     cairo_scale(cr, 72.0 / 200, 72.0 / 200);
     if (scanned) {
-        cairo_surface_t* scan = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1700, 2200);
+        cairo_surface_t* scan = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1700, 1100);
         cairo_t* s = cairo_create(scan);
         cairo_set_source_rgb(s, 1, 1, 1);
         cairo_paint(s);
