@@ -110,43 +110,6 @@ void closeEngine(void* engine) {
     delete api;
 }
 
-bool readPage(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
-              std::string* error) {
-    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
-    api->SetImage(page->gray, page->width, page->height, 1, page->width);
-    if (dpi > 0) api->SetSourceResolution(dpi);
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
-        *error = "Text recognition failed.";
-        return false;
-    }
-    const auto level = words ? tesseract::RIL_WORD : tesseract::RIL_TEXTLINE;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    const double w = page->width, h = page->height;
-    if (it) {
-        do {
-            if (it->Empty(level)) continue;
-            std::unique_ptr<char[]> text(it->GetUTF8Text(level));
-            std::string s = trimmed(text.get());
-            if (s.empty()) continue;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
-            Line line;
-            line.text = std::move(s);
-            line.confidence = std::clamp(it->Confidence(level) / 100.0f, 0.0f, 1.0f);
-            // Tesseract measures from the top-left corner; lines are measured from the
-            // bottom-left.
-            line.x = left / w;
-            line.width = (right - left) / w;
-            line.y = 1.0 - bottom / h;
-            line.height = (bottom - top) / h;
-            out->push_back(std::move(line));
-        } while (it->Next(level));
-    }
-    api->Clear();
-    return true;
-}
-
 void* openDetector(const char* dataPath) {
     // Script detection is the legacy engine's work, with data of its own ("osd").
     auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -607,6 +570,72 @@ bool recognisePdfPage(void* engine, const Bitmap* page, int dpi, std::string* la
     api->Clear();
     if (!ok) *error = "Text recognition failed.";
     return ok;
+}
+
+// The page's lines (or words), read as its text stands: a page whose text stands on its side or
+// on its head is read turned upright when that reads better, and the boxes are those of the page
+// so turned, in which its lines follow each other as they are read.
+bool readPage(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
+              std::string* error) {
+    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
+    PixPtr pix = toPix(*page);
+    if (!pix) {
+        *error = "Text recognition failed.";
+        return false;
+    }
+    const auto read = [&](Pix* picture) {
+        api->SetImage(picture);
+        if (dpi > 0) api->SetSourceResolution(dpi);
+        return api->Recognize(nullptr) == 0;
+    };
+    const auto level = words ? tesseract::RIL_WORD : tesseract::RIL_TEXTLINE;
+    // The lines tesseract found in the picture it read, `w` × `h` pixels.
+    const auto collect = [&](double w, double h) {
+        std::vector<Line> found;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it) return found;
+        do {
+            if (it->Empty(level)) continue;
+            std::unique_ptr<char[]> text(it->GetUTF8Text(level));
+            std::string s = trimmed(text.get());
+            if (s.empty()) continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
+            Line line;
+            line.text = std::move(s);
+            line.confidence = std::clamp(it->Confidence(level) / 100.0f, 0.0f, 1.0f);
+            // Tesseract measures from the top-left corner; lines are measured from the
+            // bottom-left.
+            line.x = left / w;
+            line.width = (right - left) / w;
+            line.y = 1.0 - bottom / h;
+            line.height = (bottom - top) / h;
+            found.push_back(std::move(line));
+        } while (it->Next(level));
+        return found;
+    };
+    const int quarters = quarterTurns(api->GetDatapath(), pix.get(), dpi > 0 ? dpi : 300);
+    PixPtr upright(quarters ? pixRotateOrth(pix.get(), quarters) : nullptr);
+    double uprightScore = -1;
+    std::vector<Line> uprightLines;
+    if (upright && read(upright.get())) {
+        uprightScore = readingScore(api);
+        uprightLines = collect(pixGetWidth(upright.get()), pixGetHeight(upright.get()));
+        api->Clear();
+    }
+    if (!read(pix.get())) {
+        api->Clear();
+        *error = "Text recognition failed.";
+        return false;
+    }
+    // As for a searchable page: the turned reading wins unless the page as it stands reads
+    // clearly better.
+    if (uprightScore >= 0 && readingScore(api) <= 1.25 * uprightScore)
+        *out = std::move(uprightLines);
+    else
+        *out = collect(page->width, page->height);
+    api->Clear();
+    return true;
 }
 
 bool addPdfPage(void* writer, const Bitmap* page, int dpi, std::string_view layer,

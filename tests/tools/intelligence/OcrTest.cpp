@@ -657,6 +657,17 @@ TEST_F(PdfOcrTest, TurnedPagesAreReadAndLaidAsTheyAreShown) {
     }
 }
 
+// The text tool reads a page shown sideways or on its head as its text stands, in reading order.
+TEST_F(OcrToolTest, TurnedPagesAreReadAsTheirTextStands) {
+    for (int rotate : {90, 180, 270}) {
+        const Path scan =
+            turnedLetter(dir_ / ("scan" + std::to_string(rotate) + ".pdf"), true, rotate);
+        EXPECT_EQ(ocr({scan}, "text", {{"level", "fast"}}),
+                  "Order ZEPHYR description\nSecond line today")
+            << rotate;
+    }
+}
+
 TEST_F(OcrToolTest, AnUnrenderablePageFailsTheFileNamingIt) {
     const Path broken = pdfWithAMissingPage(dir_ / "broken.pdf");
     EXPECT_EQ(errorMessage([&] { ocr({broken}); }), "Page 2 can\u2019t be rendered.");
