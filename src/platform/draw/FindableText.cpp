@@ -4,6 +4,7 @@
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,13 @@ void colourText(cairo_t* cr, PangoLayoutLine* line) {
                 const std::string piece(text + run->item->offset + cluster,
                                         static_cast<std::size_t>(end - cluster));
                 const double w = static_cast<double>(width) / PANGO_SCALE;
-                // The text takes the size the line is set in, so a reader reads it in its line.
-                PangoFontDescription* described =
-                    pango_font_describe_with_absolute_size(run->item->analysis.font);
-                const double h =
-                    static_cast<double>(pango_font_description_get_size(described)) / PANGO_SCALE;
-                pango_font_description_free(described);
+                // The text takes the size cairo draws the run's glyphs at, the line's own, so a
+                // reader reads it in its line.
+                cairo_matrix_t drawnAt;
+                cairo_scaled_font_get_font_matrix(
+                    pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)),
+                    &drawnAt);
+                const double h = std::hypot(drawnAt.yx, drawnAt.yy);
                 cairo_matrix_t size;
                 cairo_matrix_init_scale(&size, 2 * w, h > 0 ? h : w);
                 cairo_set_font_matrix(cr, &size);

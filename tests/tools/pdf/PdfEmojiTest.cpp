@@ -4,6 +4,8 @@
 // renders are kept in the build folder's screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -76,8 +78,19 @@ void keepRender(const Path& pdf, const std::string& name) {
                     std::string(QUORVANT_SCREENS_DIR) + "/" + name});
 }
 
-// Both emoji are words of the page, each drawn in colour where it is found.
-void expectEmojiShownAndFound(const Path& pdf, const std::string& name) {
+// The first page's text with white space taken out.
+std::string squeezed(const Path& pdf) {
+    std::string text = qt::pageTexts(pdf).at(0);
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }),
+        text.end());
+    return text;
+}
+
+// Both emoji are words of the page, each drawn in colour where it is found, and read in their
+// line (`line`, white space taken out).
+void expectEmojiShownAndFound(const Path& pdf, const std::string& name, const std::string& line) {
+    EXPECT_NE(squeezed(pdf).find(line), std::string::npos) << name << ": " << squeezed(pdf);
     keepRender(pdf, name);
     const std::vector<Word> found = words(pdf);
     for (const std::string& emoji : {kSmile, kRocket}) {
@@ -108,7 +121,7 @@ TEST_F(PdfEmojiTest, DocumentsDrawEmojiAndKeepThemAsText) {
     ASSERT_TRUE(r.failures.empty()) << r.failures.front();
     const Path pdf = r.files().at(0);
     EXPECT_TRUE(qt::qpdf("--check '" + pdf.string() + "'"));
-    expectEmojiShownAndFound(pdf, "emoji-document");
+    expectEmojiShownAndFound(pdf, "emoji-document", "Launch" + kRocket + "today" + kSmile + "done");
     // The words around them are still there, each once.
     const std::string text = qt::pageTexts(pdf).at(0);
     for (const char* word : {"Launch", "today", "done", "Cell"})
@@ -124,7 +137,8 @@ TEST_F(PdfEmojiTest, StampsDrawEmojiAndKeepThemAsText) {
                          {{"header", "Launch " + kRocket + " | | Team " + kSmile}, {"footer", ""}}),
                      context());
     ASSERT_EQ(r.files().size(), 1u);
-    expectEmojiShownAndFound(r.files().at(0), "emoji-stamp");
+    expectEmojiShownAndFound(r.files().at(0), "emoji-stamp", "Launch" + kRocket);
+    EXPECT_NE(squeezed(r.files().at(0)).find("Team" + kSmile), std::string::npos);
 }
 
 TEST_F(PdfEmojiTest, SignaturesDrawEmojiAndKeepThemAsText) {
@@ -137,7 +151,7 @@ TEST_F(PdfEmojiTest, SignaturesDrawEmojiAndKeepThemAsText) {
                                                          {"date", "0"}}),
                                       context());
     ASSERT_EQ(r.files().size(), 1u);
-    expectEmojiShownAndFound(r.files().at(0), "emoji-signature");
+    expectEmojiShownAndFound(r.files().at(0), "emoji-signature", "Ana" + kSmile + kRocket);
 }
 
 }  // namespace
