@@ -28,6 +28,7 @@
 #include "base/LayerModule.hpp"
 #include "platform/document/Document.hpp"
 #include "platform/document/DocumentAbi.h"
+#include "platform/document/FindableEmoji.hpp"
 
 namespace quorvant::document {
 
@@ -316,12 +317,15 @@ void render(const std::string& page, double width, double height, double margin,
     spaceTables(document, columnWidths(html));
     // Pictures are measured in CSS pixels, 96 to the inch.
     keepPictures(document, QSizeF(area.width(), area.height()) / kScale * (96.0 / 72));
+    emoji::toPictures(document);
     document.setPageSize(QSizeF(std::max(area.width(), 1.0), std::max(area.height(), 1.0)));
     const int count = std::max(document.pageCount(), 1);
     if (count > maxPages) {
         out.failure = abi::Outcome::Failure::tooManyPages;
         return;
     }
+    const std::vector<emoji::Placed> emojiBoxes =
+        emoji::placed(document, area.height(), kScale, margin, height);
 
     QFont footerFont("Helvetica");
     footerFont.setPointSizeF(8);
@@ -356,7 +360,7 @@ void render(const std::string& page, double width, double height, double margin,
     // Large pictures are converted on Qt's shared worker threads; they are ended here rather
     // than left idling past the run (and the process's exit).
     QThreadPool::globalInstance()->waitForDone();
-    out.pdf.bytes = std::move(bytes);
+    out.pdf.bytes = emoji::withText(std::move(bytes), emojiBoxes);
     out.pdf.pages = count;
 }
 

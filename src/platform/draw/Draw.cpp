@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/draw/CanvasCairo.hpp"
+#include "platform/draw/FindableText.hpp"
 #include "platform/draw/PngWrite.hpp"
 #include "platform/fonts/FontConfig.hpp"
 #include "platform/glib/GlibQuiet.hpp"
@@ -314,6 +315,9 @@ TextSize Draw::textOn(cairo_t* context, const std::string& text, double x, doubl
         lineOn(context, text, x, y, size, face, [&](cairo_t* cr, PangoLayout* layout) {
             cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
             pango_cairo_show_layout(cr, layout);
+            // A PDF's emoji are pictures: their text is laid over them to be found.
+            cairo_move_to(cr, 0, 0);
+            findable::colourText(cr, layout);
         });
     cairo_restore(context);
     return measured;

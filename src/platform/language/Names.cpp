@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/ToolError.hpp"
+#include "platform/language/CommonWords.hpp"
 #include "platform/language/PlaceNames.hpp"
 
 namespace quorvant::names {
@@ -215,6 +216,72 @@ bool nameLike(const apertium::Unit& u) {
 // Common words ("The", "Then", "Meeting") are known to it wherever they stand.
 bool strange(const apertium::Unit& u) {
     return capitalised(u.surface) && !u.known() && !shouted(u.surface);
+}
+
+// Whether the unit starts a sentence: the text's first word, a line's, or the word after a full
+// stop, a question or exclamation mark, or a colon (the tagger's sentence ends).
+bool sentenceStart(const std::vector<apertium::Unit>& units, std::size_t i) {
+    if (i == 0 || units[i].lineStart) return true;
+    const apertium::Unit& before = units[i - 1];
+    if (before.known() && !before.parts.front().tags.empty() &&
+        before.parts.front().tags.front() == "sent")
+        return true;
+    return before.surface == "." || before.surface == "!" || before.surface == "?" ||
+           before.surface == "\u2026";
+}
+
+// The English names of the months and days, which the analyser may read as given names or
+// surnames ("March", "May", "August").
+bool calendarWord(std::string_view surface) {
+    static constexpr std::array kWords = {
+        "January",   "February",  "March",   "April",    "May",      "June",   "July",
+        "August",    "September", "October", "November", "December", "Monday", "Tuesday",
+        "Wednesday", "Thursday",  "Friday",  "Saturday", "Sunday"};
+    return std::any_of(kWords.begin(), kWords.end(), [&](const char* w) { return surface == w; });
+}
+
+// A word of an English person's name that says it is one whatever stands around it: a given name
+// that is no month or day, or a surname or unknown word that is no common word ("Garcia",
+// "Okonkwo"). "Brown", "Fox", "Apple" and "March" tell nothing on their own: the capital may be a
+// sentence's or a title's.
+bool tellsAName(const apertium::Unit& u) {
+    if (calendarWord(u.surface)) return false;
+    if (tagged(u, "ant")) return true;
+    return !commonwords::common(u.surface);
+}
+
+// A capitalised common word that stands in the sentence with a capital of its own, as in a
+// title's words ("The Quick Brown Fox"): no name, no sentence's first word, no month or day.
+bool titleWord(const std::vector<apertium::Unit>& units, std::size_t k) {
+    const apertium::Unit& u = units[k];
+    return capitalised(u.surface) && !shouted(u.surface) && u.known() && !isA(u, "np") &&
+           !sentenceStart(units, k) && !calendarWord(u.surface);
+}
+
+// Whether the English person's name of units [start, end) is rather common words that a capital
+// starts: none of its words tells a name (tellsAName), and each is a month or a day, or the name
+// starts a sentence, or a capitalised common word stands beside it ("Quick Brown Fox"). "in
+// March", "Apple pie", "The Quick Brown Fox" name nobody; "met Brown" and "John Smith" do.
+bool commonWordsOnly(const std::vector<apertium::Unit>& units, std::size_t start, std::size_t end) {
+    for (std::size_t k = start; k < end; ++k)
+        if (tellsAName(units[k])) return false;
+    const bool calendar =
+        std::all_of(units.begin() + static_cast<std::ptrdiff_t>(start),
+                    units.begin() + static_cast<std::ptrdiff_t>(end),
+                    [](const apertium::Unit& u) { return calendarWord(u.surface); });
+    const bool besideTitleWord =
+        (start > 0 && units[start].spaced && !units[start].lineStart &&
+         titleWord(units, start - 1)) ||
+        (end < units.size() && units[end].spaced && !units[end].lineStart && titleWord(units, end));
+    return calendar || sentenceStart(units, start) || besideTitleWord;
+}
+
+// Whether the unit reads as a verb ("signed", "wrote", "is").
+bool verb(const apertium::Unit& u) {
+    if (!u.known() || u.parts.front().tags.empty()) return false;
+    const std::string& tag = u.parts.front().tags.front();
+    return tag == "vblex" || tag == "vbser" || tag == "vbhaver" || tag == "vbmod" ||
+           tag == "vaux" || tag == "vbdo";
 }
 
 // Words that stand before a place's name in each language whose names are found: "from
@@ -532,6 +599,10 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units, const std::stri
             // "Emmanuel Macron", "Luiz Inácio Lula da Silva".
             const std::size_t start = personStart(units, from, open);
             const std::size_t end = personEnd(units, from, open);
+            if (language == "en" && commonWordsOnly(units, start, end)) {
+                i = end - 1;
+                continue;
+            }
             for (std::size_t k = start; k < end; ++k) used[k] = true;
             found.push_back({Kind::person, start, end, joined(units, start, end)});
             i = end - 1;
@@ -575,6 +646,18 @@ std::vector<Name> find(const std::vector<apertium::Unit>& units, const std::stri
         for (std::size_t k = i; k < *end; ++k) used[k] = true;
         found.push_back({Kind::place, i, *end, joined(units, i, *end)});
         i = *end - 1;
+    }
+    // One capitalised word no dictionary knows, starting a sentence whose verb follows it, is a
+    // person too: "Thandiwe signed the lease.", "Bartholomew wrote: …". (A common word the
+    // analyser lacks is in the word list; one a list holds only capitalised is a name.)
+    for (std::size_t i = 0; i + 1 < units.size(); ++i) {
+        const apertium::Unit& u = units[i];
+        if (used[i] || !strange(u) || !sentenceStart(units, i) || used[i + 1] ||
+            !units[i + 1].spaced || units[i + 1].lineStart || !verb(units[i + 1]))
+            continue;
+        if (language == "en" && commonwords::common(u.surface)) continue;
+        used[i] = true;
+        found.push_back({Kind::person, i, i + 1, u.surface});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Name& a, const Name& b) { return a.first < b.first; });

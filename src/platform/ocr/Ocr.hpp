@@ -25,7 +25,8 @@ struct Bitmap {
 };
 
 // One recognised line (or word): its text, a confidence 0…1, and its box in 0…1 of the page's
-// width and height with the origin at the bottom-left corner, y growing upward.
+// width and height with the origin at the bottom-left corner, y growing upward. A page whose text
+// stands on its side or on its head is measured turned so its text stands upright.
 struct Line {
     std::string text;
     float confidence = 0;

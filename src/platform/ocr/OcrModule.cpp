@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -107,43 +108,6 @@ void closeEngine(void* engine) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     if (api) api->End();
     delete api;
-}
-
-bool readPage(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
-              std::string* error) {
-    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
-    api->SetImage(page->gray, page->width, page->height, 1, page->width);
-    if (dpi > 0) api->SetSourceResolution(dpi);
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
-        *error = "Text recognition failed.";
-        return false;
-    }
-    const auto level = words ? tesseract::RIL_WORD : tesseract::RIL_TEXTLINE;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    const double w = page->width, h = page->height;
-    if (it) {
-        do {
-            if (it->Empty(level)) continue;
-            std::unique_ptr<char[]> text(it->GetUTF8Text(level));
-            std::string s = trimmed(text.get());
-            if (s.empty()) continue;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
-            Line line;
-            line.text = std::move(s);
-            line.confidence = std::clamp(it->Confidence(level) / 100.0f, 0.0f, 1.0f);
-            // Tesseract measures from the top-left corner; lines are measured from the
-            // bottom-left.
-            line.x = left / w;
-            line.width = (right - left) / w;
-            line.y = 1.0 - bottom / h;
-            line.height = (bottom - top) / h;
-            out->push_back(std::move(line));
-        } while (it->Next(level));
-    }
-    api->Clear();
-    return true;
 }
 
 void* openDetector(const char* dataPath) {
@@ -255,6 +219,15 @@ constexpr const char* kToUnicode =
 // A glyph's width in thousandths of the font size.
 constexpr double kGlyphWidth = 500;
 constexpr int kJpegQuality = 85;
+
+// The PDF matrix that applies `first`, then `second` (both a b c d e f).
+std::array<double, 6> then(const std::array<double, 6>& first,
+                           const std::array<double, 6>& second) {
+    const auto& [a, b, c, d, e, f] = first;
+    const auto& [p, q, r, t, u, v] = second;
+    return {a * p + b * r, a * q + b * t,     c * p + d * r,
+            c * q + d * t, e * p + f * r + u, e * q + f * t + v};
+}
 
 // A searchable PDF written one page at a time: each page is its picture with every recognised
 // word over it in invisible text. A word starts at its box's left edge and is stretched
@@ -429,7 +402,12 @@ class SearchablePdf {
     // The words recognised in `api` as text operators, in points from the bottom-left corner of
     // a page `height` points tall whose pixels are `scale` points each. Made apart from the file,
     // so that pages are recognised on several threads and added in order.
-    static std::string textLayer(tesseract::TessBaseAPI* api, double scale, double height) {
+    //
+    // `turn` carries the words from the picture tesseract read to the page: points of the page
+    // the picture was turned from (as a PDF matrix a b c d e f), the identity when it was read as
+    // it stands.
+    static std::string textLayer(tesseract::TessBaseAPI* api, double scale, double height,
+                                 const std::array<double, 6>& turn = {1, 0, 0, 1, 0, 0}) {
         std::string out;
         std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
         if (!it) return out;
@@ -463,10 +441,12 @@ class SearchablePdf {
             // A right-to-left word (Arabic, Hebrew) runs leftward from its box's right edge,
             // its characters in reading order.
             const bool leftward = it->WordDirection() == tesseract::DIR_RIGHT_TO_LEFT;
-            out += (leftward ? "-1 0 0 1 " + number(right * scale)
-                             : "1 0 0 1 " + number(left * scale)) +
-                   " " + number(height - lineBottom * scale) + " Tm " + number(stretch) +
-                   " Tz [ <" + hex + "> ] TJ\n";
+            const std::array<double, 6> at = {
+                leftward ? -1.0 : 1.0,      0, 0, 1, (leftward ? right : left) * scale,
+                height - lineBottom * scale};
+            std::string matrix;
+            for (double v : then(at, turn)) matrix += number(v) + " ";
+            out += matrix + "Tm " + number(stretch) + " Tz [ <" + hex + "> ] TJ\n";
         } while (it->Next(level));
         return out;
     }
@@ -494,23 +474,168 @@ void* beginPdf(const char* base, const char* dataPath, const char* title, bool t
     return job.release();
 }
 
-// Recognises the page for the searchable PDF: its words as the text layer's operators.
+// How many quarter turns clockwise stand the page's text upright, as tesseract's orientation
+// detection tells it (its own engine, made on first use on each thread); 0 when the page reads as
+// it stands, or its data (osd) is not installed, or the page holds too little text to tell.
+int quarterTurns(const char* dataPath, Pix* pix, int dpi) {
+    thread_local std::unique_ptr<tesseract::TessBaseAPI> detector;
+    thread_local bool tried = false;
+    if (!tried) {
+        tried = true;
+        detector.reset(static_cast<tesseract::TessBaseAPI*>(openDetector(dataPath)));
+    }
+    if (!detector) return 0;
+    detector->SetImage(pix);
+    detector->SetSourceResolution(dpi);
+    int degrees = 0;
+    float orientationConfidence = 0, scriptConfidence = 0;
+    const char* script = nullptr;
+    const bool told = detector->DetectOrientationScript(&degrees, &orientationConfidence, &script,
+                                                        &scriptConfidence);
+    detector->Clear();
+    if (!told) return 0;
+    // The text stands turned `degrees` clockwise: the quarter turns that make a whole turn of
+    // them stand it upright.
+    return ((4 - degrees / 90) % 4 + 4) % 4;
+}
+
+// How well tesseract read the page: each word's letters weighed by its confidence. A reading of
+// text standing on its side or on its head is mostly unsure.
+double readingScore(tesseract::TessBaseAPI* api) {
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    double score = 0;
+    if (!it) return score;
+    do {
+        if (it->Empty(tesseract::RIL_WORD)) continue;
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+        score += it->Confidence(tesseract::RIL_WORD) / 100.0 * std::strlen(text ? text.get() : "");
+    } while (it->Next(tesseract::RIL_WORD));
+    return score;
+}
+
+// The matrix that carries points of a page picture turned `quarters` quarter turns clockwise
+// (width × height points once turned) back to the page as it stands.
+std::array<double, 6> turnedBack(int quarters, double width, double height) {
+    switch (quarters) {
+        case 1:  // the page is `height` wide and `width` tall
+            return {0, 1, -1, 0, height, 0};
+        case 2:
+            return {-1, 0, 0, -1, width, height};
+        case 3:
+            return {0, -1, 1, 0, 0, width};
+        default:
+            return {1, 0, 0, 1, 0, 0};
+    }
+}
+
+// Recognises the page for the searchable PDF: its words as the text layer's operators, each laid
+// along its line as the page shows it. A page whose text stands on its side or on its head (a
+// scan placed upright on a page that /Rotate turns, or a photo taken sideways) is read turned
+// upright, when that reads better than the page as it stands.
 bool recognisePdfPage(void* engine, const Bitmap* page, int dpi, std::string* layer,
                       std::string* error) {
     auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
     PixPtr pix = toPix(*page);
     bool ok = pix != nullptr && dpi > 0;
-    if (ok) {
-        api->SetImage(pix.get());
+    const double scale = 72.0 / std::max(dpi, 1);
+    const auto read = [&](Pix* picture) {
+        api->SetImage(picture);
         api->SetSourceResolution(dpi);
-        ok = api->Recognize(nullptr) == 0;
-        if (ok)
-            *layer =
-                SearchablePdf::textLayer(api, 72.0 / dpi, pixGetHeight(pix.get()) * (72.0 / dpi));
+        return api->Recognize(nullptr) == 0;
+    };
+    if (ok) {
+        const int quarters = quarterTurns(api->GetDatapath(), pix.get(), dpi);
+        PixPtr upright(quarters ? pixRotateOrth(pix.get(), quarters) : nullptr);
+        double uprightScore = -1;
+        std::string uprightLayer;
+        if (upright && read(upright.get())) {
+            uprightScore = readingScore(api);
+            const double width = pixGetWidth(upright.get()) * scale;
+            const double height = pixGetHeight(upright.get()) * scale;
+            uprightLayer =
+                SearchablePdf::textLayer(api, scale, height, turnedBack(quarters, width, height));
+            api->Clear();
+        }
+        ok = read(pix.get());
+        if (ok) {
+            // Text on its side may read either way round (tesseract finds lines of upright
+            // letters standing on top of each other), so the turned reading wins unless the
+            // page as it stands reads clearly better.
+            if (uprightScore >= 0 && readingScore(api) <= 1.25 * uprightScore)
+                *layer = std::move(uprightLayer);
+            else
+                *layer = SearchablePdf::textLayer(api, scale, pixGetHeight(pix.get()) * scale);
+        }
     }
     api->Clear();
     if (!ok) *error = "Text recognition failed.";
     return ok;
+}
+
+// The page's lines (or words), read as its text stands: a page whose text stands on its side or
+// on its head is read turned upright when that reads better, and the boxes are those of the page
+// so turned, in which its lines follow each other as they are read.
+bool readPage(void* engine, const Bitmap* page, int dpi, bool words, std::vector<Line>* out,
+              std::string* error) {
+    auto* api = static_cast<tesseract::TessBaseAPI*>(engine);
+    PixPtr pix = toPix(*page);
+    if (!pix) {
+        *error = "Text recognition failed.";
+        return false;
+    }
+    const auto read = [&](Pix* picture) {
+        api->SetImage(picture);
+        if (dpi > 0) api->SetSourceResolution(dpi);
+        return api->Recognize(nullptr) == 0;
+    };
+    const auto level = words ? tesseract::RIL_WORD : tesseract::RIL_TEXTLINE;
+    // The lines tesseract found in the picture it read, `w` × `h` pixels.
+    const auto collect = [&](double w, double h) {
+        std::vector<Line> found;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it) return found;
+        do {
+            if (it->Empty(level)) continue;
+            std::unique_ptr<char[]> text(it->GetUTF8Text(level));
+            std::string s = trimmed(text.get());
+            if (s.empty()) continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
+            Line line;
+            line.text = std::move(s);
+            line.confidence = std::clamp(it->Confidence(level) / 100.0f, 0.0f, 1.0f);
+            // Tesseract measures from the top-left corner; lines are measured from the
+            // bottom-left.
+            line.x = left / w;
+            line.width = (right - left) / w;
+            line.y = 1.0 - bottom / h;
+            line.height = (bottom - top) / h;
+            found.push_back(std::move(line));
+        } while (it->Next(level));
+        return found;
+    };
+    const int quarters = quarterTurns(api->GetDatapath(), pix.get(), dpi > 0 ? dpi : 300);
+    PixPtr upright(quarters ? pixRotateOrth(pix.get(), quarters) : nullptr);
+    double uprightScore = -1;
+    std::vector<Line> uprightLines;
+    if (upright && read(upright.get())) {
+        uprightScore = readingScore(api);
+        uprightLines = collect(pixGetWidth(upright.get()), pixGetHeight(upright.get()));
+        api->Clear();
+    }
+    if (!read(pix.get())) {
+        api->Clear();
+        *error = "Text recognition failed.";
+        return false;
+    }
+    // As for a searchable page: the turned reading wins unless the page as it stands reads
+    // clearly better.
+    if (uprightScore >= 0 && readingScore(api) <= 1.25 * uprightScore)
+        *out = std::move(uprightLines);
+    else
+        *out = collect(page->width, page->height);
+    api->Clear();
+    return true;
 }
 
 bool addPdfPage(void* writer, const Bitmap* page, int dpi, std::string_view layer,

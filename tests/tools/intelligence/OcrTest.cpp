@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 #include "IntelligenceFixtures.hpp"
 #include "TestSupport.hpp"
@@ -559,6 +561,110 @@ TEST_F(PdfOcrTest, APdfKeepsItsDocumentAndGainsTextWhereItHadNone) {
         const std::string a = drawnPage(restricted, n), b = drawnPage(out, n);
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "page " << n << " looks different";
+    }
+}
+
+// A half-letter page of two lines set in DejaVu Sans at 80 pixels of a 200 dpi page: scanned (the
+// lines rasterised and placed as a picture, upright on the page) or typed (the same lines as
+// text), then turned by /Rotate so a viewer shows it sideways or on its head.
+Path turnedLetter(const Path& path, bool scanned, int rotate) {
+    const Path flat = path.parent_path() / ("flat-" + path.filename().string());
+    cairo_surface_t* pdf = cairo_pdf_surface_create(flat.c_str(), 612, 396);
+    cairo_t* cr = cairo_create(pdf);
+    const auto lines = [](cairo_t* c) {
+        cairo_set_source_rgb(c, 0, 0, 0);
+        cairo_select_font_face(c, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(c, 80);
+        cairo_move_to(c, 150, 300);
+        cairo_show_text(c, "Order ZEPHYR description");
+        cairo_move_to(c, 150, 500);
+        cairo_show_text(c, "Second line today");
+    };
+    cairo_scale(cr, 72.0 / 200, 72.0 / 200);
+    if (scanned) {
+        cairo_surface_t* scan = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1700, 1100);
+        cairo_t* s = cairo_create(scan);
+        cairo_set_source_rgb(s, 1, 1, 1);
+        cairo_paint(s);
+        lines(s);
+        cairo_destroy(s);
+        cairo_set_source_surface(cr, scan, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_destroy(scan);
+    } else {
+        lines(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(pdf);
+    EXPECT_TRUE(qpdf("'" + flat.string() + "' --rotate=+" + std::to_string(rotate) + ":1 -- '" +
+                     path.string() + "'"));
+    return path;
+}
+
+// A word pdftotext finds on the first page, with its box in points as the page shows it.
+struct BoxedWord {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::map<std::string, BoxedWord> boxedWords(const Path& pdf) {
+    const std::string out =
+        runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"}).out;
+    std::map<std::string, BoxedWord> found;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        BoxedWord w;
+        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">",
+                        &w.left, &w.top, &w.right, &w.bottom) != 4)
+            continue;
+        const std::size_t open = line.find('>'), close = line.rfind("</word>");
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        w.text = line.substr(open + 1, close - open - 1);
+        found[w.text] = w;
+    }
+    return found;
+}
+
+// A scan shown sideways or on its head is read the way its text stands, and each word is laid
+// along its line as the page shows it: a text extractor finds the words whole ("ZEPHYR", not
+// "Z E P H Y R"), each one box over the same word typed on a page turned alike.
+TEST_F(PdfOcrTest, TurnedPagesAreReadAndLaidAsTheyAreShown) {
+    for (int rotate : {90, 180, 270}) {
+        const std::string turn = std::to_string(rotate);
+        const Path scan = turnedLetter(dir_ / ("scan" + turn + ".pdf"), true, rotate);
+        const Path typed = turnedLetter(dir_ / ("typed" + turn + ".pdf"), false, rotate);
+        const Path out = searchable(scan, "fast");
+        const std::string text = words(pageTexts(out).at(0));
+        EXPECT_NE(text.find("ZEPHYR"), std::string::npos) << rotate << ": " << text;
+        EXPECT_NE(text.find("description"), std::string::npos) << rotate << ": " << text;
+        const std::map<std::string, BoxedWord> read = boxedWords(out);
+        const std::map<std::string, BoxedWord> expected = boxedWords(typed);
+        for (const char* word : {"Order", "ZEPHYR", "description", "Second", "today"}) {
+            ASSERT_EQ(expected.count(word), 1u) << word;
+            ASSERT_EQ(read.count(word), 1u) << rotate << ": " << word << " in " << text;
+            const BoxedWord& r = read.at(word);
+            const BoxedWord& e = expected.at(word);
+            // Each box's middle lies within the other.
+            const double rx = (r.left + r.right) / 2, ry = (r.top + r.bottom) / 2;
+            const double ex = (e.left + e.right) / 2, ey = (e.top + e.bottom) / 2;
+            EXPECT_TRUE(rx > e.left && rx < e.right && ry > e.top && ry < e.bottom)
+                << rotate << ": " << word << " read at " << r.left << "," << r.top << " " << r.right
+                << "," << r.bottom << ", typed at " << e.left << "," << e.top << " " << e.right
+                << "," << e.bottom;
+            EXPECT_TRUE(ex > r.left && ex < r.right && ey > r.top && ey < r.bottom)
+                << rotate << ": " << word;
+        }
+    }
+}
+
+// The text tool reads a page shown sideways or on its head as its text stands, in reading order.
+TEST_F(OcrToolTest, TurnedPagesAreReadAsTheirTextStands) {
+    for (int rotate : {90, 180, 270}) {
+        const Path scan =
+            turnedLetter(dir_ / ("scan" + std::to_string(rotate) + ".pdf"), true, rotate);
+        EXPECT_EQ(ocr({scan}, "text", {{"level", "fast"}}),
+                  "Order ZEPHYR description\nSecond line today")
+            << rotate;
     }
 }
 

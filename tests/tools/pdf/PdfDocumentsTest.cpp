@@ -274,10 +274,9 @@ TEST_F(PdfDocumentsTest, RtfUnicodeEscapesKeepTheTextAfterThem) {
         EXPECT_EQ(pages[0], text) << rtf;
     }
     // A surrogate pair is one character: neither half shows as a replacement character, no
-    // fallback shows, nothing after it is lost. (The PDF writer maps no text to characters past
-    // U+FFFF, so the picture of the character itself is not read back.)
+    // fallback shows, nothing after it is lost, and the character itself is read back.
     const Path pair = in_.write("pair.rtf", "{\\rtf1\\ansi A\\u-10179?\\u-8704?B}");
-    EXPECT_EQ(squeezed(one(pair, {{"numbers", "0"}})), "AB|");
+    EXPECT_EQ(squeezed(one(pair, {{"numbers", "0"}})), "A\U0001F600B|");
     const Path made = pandoc("\u00dcn\u00efc\u00f8d\u00e9 text\n", "made.rtf");
     EXPECT_EQ(qt::pageTexts(one(made, {{"numbers", "0"}})).at(0),
               "\u00dcn\u00efc\u00f8d\u00e9 text");
@@ -290,21 +289,20 @@ TEST_F(PdfDocumentsTest, RtfSurrogatePairsWithoutAFallbackJoin) {
          {"{\\rtf1\\ansi A\\u55357 \\u56522?B}", "{\\rtf1\\ansi A\\u-10179 \\u-9014?B}",
           "{\\rtf1\\ansi\\uc2 A\\u55357 \\u56522??B}"}) {
         const Path file = in_.write("pair.rtf", rtf);
-        EXPECT_EQ(squeezed(one(file, {{"numbers", "0"}})), "AB|") << rtf;
+        EXPECT_EQ(squeezed(one(file, {{"numbers", "0"}})), "A\U0001F4CAB|") << rtf;
         fs::remove(out_ / "pair-pdf.pdf");
     }
 }
 
 // The halves of a surrogate pair join across what sets how text reads without being text (a
 // change of \uc, a font, a group), and each \uN skips as many fallback characters as the \uc in
-// force says, a \'hh, a control word or a whole group counting one. (Characters past U+FFFF are
-// not read back from the PDF: "AB" shows the pair joined and its fallback skipped.)
+// force says, a \'hh, a control word or a whole group counting one.
 TEST_F(PdfDocumentsTest, RtfFallbacksAreSkippedWhateverStandsBetweenThePairsHalves) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"A\\uc0 \\u55357\\uc1 \\u56832\\'3fB", "AB|"},
-        {"A\\uc2 \\u-10179\\'3f\\'3f\\uc1 \\u-8704\\'3fB", "AB|"},
-        {"A\\u55357?\\loch\\f0\\hich\\f0 \\u56832?B", "AB|"},
-        {"A{\\uc0 \\u55357}\\u56832?B", "AB|"},
+        {"A\\uc0 \\u55357\\uc1 \\u56832\\'3fB", "A\U0001F600B|"},
+        {"A\\uc2 \\u-10179\\'3f\\'3f\\uc1 \\u-8704\\'3fB", "A\U0001F600B|"},
+        {"A\\u55357?\\loch\\f0\\hich\\f0 \\u56832?B", "A\U0001F600B|"},
+        {"A{\\uc0 \\u55357}\\u56832?B", "A\U0001F600B|"},
         {"\\uc2 \\u252\\'81\\'40ber", "\u00fcber|"},
         {"\\uc1 \\u8212\\emdash x", "\u2014x|"},
         {"\\uc1 \\u233{\\'3f}t\\u233?", "\u00e9t\u00e9|"},
@@ -501,8 +499,8 @@ TEST_F(LibreOfficeDocumentsTest, TableCellsStayApart) {
 }
 
 // LibreOffice writes a character past U+FFFF as "\uc0 \u55357\uc1 \u56832\'3f": the halves are
-// one character, neither a replacement character nor the fallback shows, and the text after it is
-// all there.
+// one character, neither a replacement character nor the fallback shows, the character itself is
+// read back, and the text after it is all there.
 TEST_F(LibreOfficeDocumentsTest, RtfEmojiAreOneCharacterEach) {
     const std::vector<std::string> pages = qt::pageTexts(one(made("rtf"), {{"numbers", "0"}}));
     ASSERT_EQ(pages.size(), 1u);
@@ -513,7 +511,8 @@ TEST_F(LibreOfficeDocumentsTest, RtfEmojiAreOneCharacterEach) {
     squeezed.erase(std::remove_if(squeezed.begin(), squeezed.end(),
                                   [](unsigned char c) { return std::isspace(c); }),
                    squeezed.end());
-    EXPECT_EQ(squeezed, "Smilepartyrocket\u4e2d\u6587\u5b57end") << text;
+    EXPECT_EQ(squeezed, "Smile\U0001F600party\U0001F389rocket\U0001F680\u4e2d\u6587\u5b57end")
+        << text;
 }
 
 }  // namespace

@@ -127,6 +127,33 @@ TEST(RedactorTest, NamesAnywhereInASentenceAndPlacesAfterTheirWords) {
     });
 }
 
+// One name no dictionary knows starting a sentence is a person's; months, days and capitalised
+// common words (a sentence's first, or a title's) name nobody, while the same words in a name
+// with a given name, after a title or alone in a sentence's middle still do.
+TEST(RedactorTest, SingleNamesAndCapitalisedCommonWords) {
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"Thandiwe signed the lease yesterday.", "[NAME] signed the lease yesterday."},
+        {"Bartholomew wrote: the lease is signed.", "[NAME] wrote: the lease is signed."},
+        {"We met. Thandiwe signed it.", "We met. [NAME] signed it."},
+        {"We met in March and again on Monday.", "We met in March and again on Monday."},
+        {"It opens in May and closes in August.", "It opens in May and closes in August."},
+        {"The Quick Brown Fox jumps over the lazy dog.",
+         "The Quick Brown Fox jumps over the lazy dog."},
+        {"Apple pie is good.", "Apple pie is good."},
+        {"Will Smith met Mr. Brown in Paris.", "[NAME] met Mr. [NAME] in [PLACE]."},
+        {"Yesterday I met Brown at the station.", "Yesterday I met [NAME] at the station."},
+        {"April Garcia called in April.", "[NAME] called in April."},
+    };
+    Redactor tool;
+    forEachCase(cases, &Case::input, [&](const Case& c) {
+        EXPECT_EQ(tool.run(c.input, "label", tool.defaultParams()), c.output);
+    });
+}
+
 // Whole addresses, postcode and town included, in the four languages; and the near-misses a
 // street word or a number alone must not turn into an address.
 TEST(RedactorTest, PostalAddresses) {

@@ -10,6 +10,7 @@
 
 #include "base/ToolError.hpp"
 #include "base/Utf8.hpp"
+#include "platform/draw/FindableText.hpp"
 #include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant {
@@ -133,6 +134,9 @@ double SheetPdf::text(std::string_view text, double x, double top, double boxWid
     impl_->setColor(color);
     cairo_move_to(impl_->cr, x, top);
     pango_cairo_show_layout(impl_->cr, l.get());
+    // Emoji are drawn as pictures: their text is laid over them to be found.
+    cairo_move_to(impl_->cr, x, top);
+    findable::colourText(impl_->cr, l.get());
     return Impl::heightOf(l.get());
 }
 
@@ -161,6 +165,9 @@ double SheetPdf::flowingText(std::string_view text, double x, double top, double
         cairo_move_to(impl_->cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
                       top + baseline - shift);
         pango_cairo_show_layout_line(impl_->cr, pango_layout_iter_get_line_readonly(iter));
+        cairo_move_to(impl_->cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                      top + baseline - shift);
+        findable::colourText(impl_->cr, pango_layout_iter_get_line_readonly(iter));
         end = top + lineBottom - shift;
     } while (pango_layout_iter_next_line(iter));
     return end;
