@@ -24,7 +24,13 @@ class QuestionsInFront : public QObject {
             return false;
         // Not setWindowFlags, which would make the window anew while it is being shown.
         dialog->overrideWindowFlags(dialog->windowFlags() | Qt::WindowStaysOnTopHint);
-        if (QWindow* window = dialog->windowHandle()) window->setFlags(dialog->windowFlags());
+        if (QWindow* window = dialog->windowHandle()) {
+            window->setFlags(dialog->windowFlags());
+            // Tied to one window, a window manager may keep it in that window's place, under
+            // another process's window kept on top (openbox does): tied to the whole program
+            // instead, it is raised as a window of its own.
+            window->setTransientParent(nullptr);
+        }
         return false;
     }
 };

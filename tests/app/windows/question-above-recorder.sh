@@ -62,7 +62,8 @@ question_window() {
 }
 within 20000 question_window >/dev/null || fail "no question showed"
 question=$(question_window)
-sleep 0.5
+# Time for it to be drawn.
+sleep 2
 
 # Bottom to top, as the window manager stacks them.
 position() {
