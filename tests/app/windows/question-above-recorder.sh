@@ -10,7 +10,7 @@ screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$screens"
 . "$here/../../xsession.sh"
-need Xvfb openbox xdotool xprop xwd wmctrl python3
+need Xvfb openbox xdotool xprop xwd xwininfo wmctrl python3
 start_session 1280x800
 start_wm
 python3 -c '
@@ -73,8 +73,13 @@ position() {
         [ "$((id))" = "$1" ] && { echo "$n"; return 0; }
     done
 }
-xwd -silent -root >"$work/question.xwd"
-python3 "$here/../xwd-to-png.py" "$screens/question-above-recorder.png" <"$work/question.xwd"
+# The question dumped on its own too and laid over the screen where it shows: a root dump leaves a
+# window of another depth undefined.
+xwd -silent -root >"$work/screen.xwd"
+xwd -silent -id "$question" >"$work/question.xwd"
+eval "$(xwininfo -id "$question" | awk '/Absolute upper-left X/ {print "qx=" $NF} /Absolute upper-left Y/ {print "qy=" $NF}')"
+python3 "$here/../xwd-to-png.py" "$screens/question-above-recorder.png" \
+    "$work/question.xwd" "$qx" "$qy" <"$work/screen.xwd"
 at_question=$(position "$((question))")
 at_recorder=$(position "$((recorder))")
 [ -n "$at_question" ] && [ -n "$at_recorder" ] || fail "the window manager doesn't list both windows"
