@@ -17,6 +17,7 @@
 #include "app/AppDelegate.hpp"
 #include "app/AppTable.h"
 #include "app/DBusSession.hpp"
+#include "app/QuestionsInFront.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/design/ColorScheme.hpp"
 #include "app/windows/WindowModules.hpp"
@@ -93,6 +94,8 @@ int runDesktopProgram(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvant"));
     QApplication::setDesktopFileName(QStringLiteral("quorvant"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // In the program and in every window process alike.
+    app::keepQuestionsInFront();
 
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();

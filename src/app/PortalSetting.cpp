@@ -63,9 +63,14 @@ void PortalSetting::follow(const QString& owner) {
     if (!owner_.isEmpty())
         bus.disconnect(owner_, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                        SLOT(settingChanged(QString, QString, QDBusVariant)));
-    owner_ = owner;
-    bus.connect(owner_, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Qt refuses to connect a slot whose parameter types it doesn't know by name, and it learns
+    // QDBusVariant's only from a reply that carries one: the first portal to appear after the
+    // start is followed before any has.
+    qRegisterMetaType<QDBusVariant>();
+    const bool connected = bus.connect(owner, kPath, kInterface, QStringLiteral("SettingChanged"),
+                                       this, SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Refused, none is followed, and the next owner is tried afresh.
+    owner_ = connected ? owner : QString();
 }
 
 QDBusMessage PortalSetting::readCall() const {

@@ -509,7 +509,12 @@ AnnotationEditorView::AnnotationEditorView(EditorModel& model, EditorViewSinks s
         };
     }
     if (!sinks_.toast) sinks_.toast = [](const QString& message) { Toast::show(message); };
-    if (!sinks_.closePrompt) sinks_.closePrompt = windowkit::askSaveChanges;
+    if (!sinks_.closePrompt) {
+        // A screen capture has no file it came from.
+        sinks_.closePrompt = [this](QWidget* parent) {
+            return windowkit::askSaveChanges(parent, model_.sourceURL().has_value());
+        };
+    }
     setMinimumSize(900, 420);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

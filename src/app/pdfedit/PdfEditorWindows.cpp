@@ -116,7 +116,11 @@ PdfEditorWindows::PdfEditorWindows(Prompts prompts) : prompts_(std::move(prompts
         };
     }
     if (!prompts_.password) prompts_.password = askPassword;
-    if (!prompts_.closePrompt) prompts_.closePrompt = windowkit::askSaveChanges;
+    if (!prompts_.closePrompt) {
+        prompts_.closePrompt = [](QWidget* parent) {
+            return windowkit::askSaveChanges(parent, true);
+        };
+    }
     EditorPrompts& editor = prompts_.editor;
     if (!editor.savePath) {
         editor.savePath = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {

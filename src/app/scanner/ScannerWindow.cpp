@@ -273,6 +273,8 @@ void ScannerWindow::show() {
             model_->stop();
             if (onClosed) onClosed();
         });
+        // Without it the window manager would name it after the program.
+        window_->setWindowTitle(QStringLiteral("Scanner"));
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -8,13 +8,13 @@
 
 namespace quorvant::app::windowkit {
 
-CloseChoice askSaveChanges(QWidget* parent) {
+CloseChoice askSaveChanges(QWidget* parent, bool fromAFile) {
     QMessageBox box(parent);
     // In the program's own typeface, as every other text of the windows.
     box.setFont(design::Typeface::font(design::Face::regular, 13));
     box.setWindowModality(Qt::ApplicationModal);
     box.setText(QStringLiteral("Save changes to a copy?"));
-    box.setInformativeText(QStringLiteral("The original file is never changed."));
+    if (fromAFile) box.setInformativeText(QStringLiteral("The original file is never changed."));
     QPushButton* save = box.addButton(QStringLiteral("Save as\u2026"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

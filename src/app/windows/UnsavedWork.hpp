@@ -12,8 +12,9 @@ namespace quorvant::app::windowkit {
 enum class CloseChoice { saveAs, discard, cancel };
 
 // Asks "Save changes to a copy?" over `parent`, modal for the whole program: "Save as…" (the
-// default), "Discard" or "Cancel"; a question closed without an answer is a cancel.
-CloseChoice askSaveChanges(QWidget* parent);
+// default), "Discard" or "Cancel"; a question closed without an answer is a cancel. Work opened
+// from a file adds that the file is never changed; work that has none (a screen capture) doesn't.
+CloseChoice askSaveChanges(QWidget* parent, bool fromAFile);
 
 // Whether `window`, whose work is `unsaved` or not, may close: one with unsaved work asks through
 // `ask`; "Save as…" runs `save`, which answers whether a copy was written (a cancelled or failed

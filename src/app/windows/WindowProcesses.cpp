@@ -48,6 +48,8 @@ struct WindowProcesses::Running {
     long long pingsSent = 0;
     long long pingsAnswered = 0;
     QElapsedTimer unanswered;
+    // Told to end for not answering: it has had its SIGTERM and is killed shortly.
+    bool silenced = false;
 };
 
 namespace {
@@ -66,6 +68,7 @@ WindowProcesses::WindowProcesses(QString program, const quorvant_window_host_t& 
     : program_(std::move(program)),
       host_(host),
       kept_(kept),
+      lastNotice_(std::make_unique<QElapsedTimer>()),
       watching_(std::make_unique<QTimer>()) {
     following = this;
     watching_->setInterval(kAskEveryMs);
@@ -198,8 +201,10 @@ void WindowProcesses::notAnswering(Running& running) {
         const std::string sentence = "The " + windowName(gone->module) + " isn\u2019t answering.";
         host_.toast(host_.context, sentence.c_str());
     }
+    lastNotice_->start();
     // What it had not opened isn't sent again: it may be what it hangs on. Its end is told as of
     // one told to end.
+    gone->silenced = true;
     endProcess(*gone->process);
     const bool wasAsked = gone.get() == asked_;
     ending_.push_back(std::move(gone));
@@ -252,6 +257,7 @@ void WindowProcesses::ended(long long started) {
     }
     std::erase_if(running_, [&](const auto& entry) { return isIt(entry.second); });
     std::erase_if(ending_, isIt);
+    finishQuit();
 }
 
 void WindowProcesses::endedUnasked(Running& running) {
@@ -312,10 +318,39 @@ void WindowProcesses::answered(bool allClosed) {
         return;
     }
     asking_.clear();
+    if (allClosed && whenAsked_) {
+        finishing_ = true;
+        finishQuit();
+        return;
+    }
     // Told last: what it does may start another quit.
     const std::function<void(bool)> done = std::move(whenAsked_);
     whenAsked_ = nullptr;
     if (done) done(allClosed);
+}
+
+bool WindowProcesses::silentStillRunning() const {
+    return std::any_of(ending_.begin(), ending_.end(), [](const std::unique_ptr<Running>& r) {
+        return r->silenced && r->process->state() != QProcess::NotRunning;
+    });
+}
+
+void WindowProcesses::finishQuit() {
+    if (!finishing_ || !whenAsked_) return;
+    // Its end comes within moments (it is killed should SIGTERM not do), and looks again.
+    if (silentStillRunning()) return;
+    // The program that ends takes its notice with it: it stays a moment, time to read which window
+    // it was.
+    if (lastNotice_->isValid() && !lastNotice_->hasExpired(kEndingMs)) {
+        QTimer::singleShot(static_cast<int>(kEndingMs - lastNotice_->elapsed()), watching_.get(),
+                           [this] { finishQuit(); });
+        return;
+    }
+    finishing_ = false;
+    // Told last: what it does may start another quit.
+    const std::function<void(bool)> done = std::move(whenAsked_);
+    whenAsked_ = nullptr;
+    if (done) done(true);
 }
 
 void WindowProcesses::letGo() {
@@ -324,6 +359,7 @@ void WindowProcesses::letGo() {
     const Running* asked = asked_;
     asked_ = nullptr;
     whenAsked_ = nullptr;
+    finishing_ = false;
     // Kept for the life of the program: a QProcess that goes ends its process.
     static auto* leftAlone = new std::vector<QProcess*>();
     for (auto& [module, running] : running_) {
@@ -350,6 +386,7 @@ void WindowProcesses::closeAll() {
     asking_.clear();
     asked_ = nullptr;
     whenAsked_ = nullptr;
+    finishing_ = false;
     for (auto& [module, running] : running_) {
         running->process->write(wire::line({"close"}));
         running->process->closeWriteChannel();
@@ -361,6 +398,8 @@ void WindowProcesses::closeAll() {
     const QDeadlineTimer closing(5000);
     for (auto& running : ending_) {
         QProcess& process = *running->process;
+        // One that didn't answer has had its SIGTERM: nothing is waited for from it.
+        if (running->silenced) process.kill();
         // What it kept on the way out arrives before it ends.
         if (!process.waitForFinished(static_cast<int>(closing.remainingTime()))) {
             process.terminate();

@@ -10,7 +10,9 @@
 // While the program waits on a process (an open not yet handled, a quit not yet answered), it asks
 // every second whether the process still answers; one that hasn't within a few seconds is named in
 // a notice ("The scanner isn’t answering.") and ended, so that neither a window nor Quit waits on
-// it for good. A question waiting on the person is no hang: the process answers meanwhile.
+// it for good. A question waiting on the person is no hang: the process answers meanwhile. A quit
+// that met one is told its answer only once that process has gone, and not before its notice had
+// a moment on screen: the program that ends then leaves nothing to wait for.
 #pragma once
 
 #include <QString>
@@ -23,6 +25,7 @@
 #include "app/windows/WindowTable.h"
 #include "base/Path.hpp"
 
+class QElapsedTimer;
 class QProcess;
 class QTimer;
 
@@ -49,7 +52,8 @@ class WindowProcesses {
     void closeAll();
     // Asks each window process in turn to close its windows as the person would ("quit"), the
     // next once the one before said all of its closed; `done` is told whether all did, false as
-    // soon as one kept a window open. A process that ends meanwhile counts as closed.
+    // soon as one kept a window open. A process that ends meanwhile counts as closed, and one
+    // that doesn't answer is named, ended and waited for until it has gone.
     void closeAsking(std::function<void(bool allClosed)> done);
     // Stops waiting at once, for a second Quit while the first still waits: a process that
     // answers is asked to close its windows as the person would, on its own, and left to do so
@@ -96,6 +100,11 @@ class WindowProcesses {
     // Asks the next process of `asking_`, or tells `whenAsked_`.
     void askNext();
     void answered(bool allClosed);
+    // Tells `whenAsked_` that all closed once every process ended for not answering has gone and
+    // the last notice of one had its moment; until then looks again as each ends.
+    void finishQuit();
+    // Whether a process ended for not answering still runs.
+    bool silentStillRunning() const;
 
     QString program_;
     const quorvant_window_host_t& host_;
@@ -109,6 +118,10 @@ class WindowProcesses {
     const Running* asked_ = nullptr;
     long long question_ = 0;
     std::function<void(bool)> whenAsked_;
+    // All asked have closed, and the quit waits for those ended for not answering.
+    bool finishing_ = false;
+    // Since the last notice of a process that didn't answer.
+    std::unique_ptr<QElapsedTimer> lastNotice_;
     std::unique_ptr<QTimer> watching_;
     // Numbers the processes started, so that the news of one's end is never taken for another's.
     long long started_ = 0;

@@ -67,10 +67,16 @@ inline Display* openOwnDisplay() {
 
 inline void closeOwnDisplay(Display* display) {
     if (!display) return;
+    // Still ours while it closes: a server that goes meanwhile must not end the process from this
+    // thread. The close gives the address back, and a connection another thread opens at that
+    // moment may get it and count itself in before the entry below leaves; so exactly one entry
+    // leaves, and the new connection's stays.
     XCloseDisplay(display);
     detail::Owned& o = detail::owned();
     std::lock_guard guard(o.lock);
-    std::erase(o.displays, display);
+    if (const auto it = std::find(o.displays.begin(), o.displays.end(), display);
+        it != o.displays.end())
+        o.displays.erase(it);
 }
 
 }  // namespace quorvant::xlib

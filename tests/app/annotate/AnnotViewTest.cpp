@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <fstream>
 
@@ -284,6 +287,49 @@ TEST(AnnotViewTest, AScreenshotIsSavedFromTheHomeFolder) {
     QTest::mouseClick(e.view()->saveButton(), Qt::LeftButton);
     std::filesystem::current_path(before);
     EXPECT_EQ(e.proposedFolder, QString::fromStdString(home.path().string()));
+}
+
+// The question before unsaved marks go says that the original file is never changed only where
+// there is one: a screen capture has none.
+TEST(AnnotViewTest, TheQuestionSpeaksOfAnOriginalFileOnlyWhereThereIsOne) {
+    Editor e;
+    const Path file = pngFile(e.dir, "shot.png", 400, 300);
+    struct Case {
+        const char* name;
+        bool fromAFile;
+        QString informative;
+    };
+    for (const Case& c :
+         {Case{"opened from a file", true, QStringLiteral("The original file is never changed.")},
+          Case{"screen capture", false, QString()}}) {
+        if (c.fromAFile) {
+            e.open(file);
+        } else {
+            e.windows->open(gradientImage(400, 300), std::nullopt);
+        }
+        ASSERT_EQ(e.windows->windows().size(), 1u) << c.name;
+        e.drag({50, 50}, {200, 150});
+        ASSERT_TRUE(e.model().unsaved()) << c.name;
+        // The question is answered "Discard" once it shows.
+        QString text, informative;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            answer.stop();
+            text = box->text();
+            informative = box->informativeText();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("Discard")) button->click();
+        });
+        answer.start();
+        e.window()->close();
+        answer.stop();
+        EXPECT_EQ(text, QStringLiteral("Save changes to a copy?")) << c.name;
+        EXPECT_EQ(informative, c.informative) << c.name;
+        EXPECT_TRUE(e.windows->windows().empty()) << c.name;
+    }
 }
 
 TEST(AnnotViewTest, SaveWritesTheChosenTypeAndSaysWhenItCannot) {

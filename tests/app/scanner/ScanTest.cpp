@@ -327,6 +327,8 @@ class NoScannerFixture : public ScannerFixture {
 TEST_F(NoScannerFixture, SaysSoAfterSixSecondsWithoutAScanButton) {
     ScannerWindow window(sinks(), [](const std::vector<Path>&) {});
     window.show();
+    // Named for itself in the window manager's lists, not after the program.
+    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Scanner"));
     discover(window.model());
     EXPECT_TRUE(window.model().scanners().empty());
     EXPECT_EQ(window.view()->statusText(), QStringLiteral("Looking for scanners\u2026"));

@@ -14,9 +14,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -32,6 +36,8 @@
 #include "AppTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "VirtualDisplay.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/Toast.hpp"
 #include "app/design/ColorScheme.hpp"
 #include "app/design/Palette.hpp"
 #include "app/windows/WindowModules.hpp"
@@ -139,6 +145,19 @@ class Screen {
         std::vector<xcb_window_t> windows;
         for (const auto& [area, w] : found) windows.push_back(w);
         return windows;
+    }
+
+    // The title `window` gives the window manager (_NET_WM_NAME).
+    std::string title(xcb_window_t window) {
+        auto* p = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256),
+            nullptr);
+        std::string name;
+        if (p)
+            name.assign(static_cast<const char*>(xcb_get_property_value(p)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(p)));
+        free(p);
+        return name;
     }
 
     // Asks `window` to close, as a window manager does for its close button.
@@ -300,16 +319,24 @@ testing::ScopedEnv saneFolder(const ScratchDir& folder, const char* backends) {
     return testing::ScopedEnv("SANE_CONFIG_DIR", folder.path().string());
 }
 
+// Each names itself to the window manager, rather than after the program.
 TEST_F(WindowProcessTest, WindowsKeepWhatTheyShowedWithTheProgram) {
     const testing::ScopedEnv sane = saneFolder(dir_, "");
-    for (const auto& [module, name] :
-         {std::pair{kAppCalendarModule, "calendar"}, std::pair{kAppRecorderModule, "recorder"},
-          std::pair{kAppScannerModule, "scanner"}}) {
+    struct Case {
+        const char* module;
+        const char* name;
+        const char* title;
+    };
+    for (const auto& [module, name, title] :
+         {Case{kAppCalendarModule, "calendar", "Calendar and world clock"},
+          Case{kAppRecorderModule, "recorder", "Recorder"},
+          Case{kAppScannerModule, "scanner", "Scanner"}}) {
         SCOPED_TRACE(module);
         kept().clear();
         ASSERT_NE(WindowModules::shared().open(module, name), nullptr);
         const xcb_window_t window = shown(module);
         ASSERT_NE(window, 0u);
+        EXPECT_EQ(screen_.title(window), title);
         screen_.close(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return processOf(module) == 0; }, 30000));
         ASSERT_EQ(kept().size(), 1u);
@@ -619,6 +646,99 @@ TEST_F(WindowProcessTest, AProcessThatDoesntAnswerIsToldOfAndEnded) {
     EXPECT_EQ(allClosed, true);
     EXPECT_EQ(toasts(), std::vector<std::string>{"The PDF editor isn\u2019t answering."});
     EXPECT_TRUE(goneWithin(editor, 10000));
+}
+
+// Quit from the tray while a window process doesn't answer (it was stopped): within a few seconds a
+// notice names its window and stays on screen while the tray icon does, the program ends only once
+// that process has gone, with nothing left to wait for as it goes, and the other windows went with
+// it. A second Quit, once the notice shows, ends everything at once.
+TEST_F(WindowProcessTest, AQuitThatMeetsAWindowNotAnsweringNamesItAndLeavesNothing) {
+    const std::filesystem::path home = dir_ / "home";
+    std::filesystem::create_directories(home / ".config");
+    const testing::ScopedEnv user("HOME", home.string());
+    const testing::ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").string());
+    const testing::ScopedEnv data("XDG_DATA_HOME", (home / ".local/share").string());
+    const QString notice = QStringLiteral("The calendar isn\u2019t answering.");
+    for (const bool quitAgain : {false, true}) {
+        SCOPED_TRACE(quitAgain ? "quit twice" : "quit once");
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->launch();
+        WindowModules& modules = WindowModules::shared();
+        ASSERT_NE(modules.open(kAppCalendarModule, "calendar"), nullptr);
+        ASSERT_NE(modules.open(kAppRecorderModule, "recorder"), nullptr);
+        ASSERT_NE(shown(kAppCalendarModule), 0u);
+        ASSERT_NE(shown(kAppRecorderModule), 0u);
+        const long long calendar = processOf(kAppCalendarModule);
+        const long long recorder = processOf(kAppRecorderModule);
+        QTest::qWait(500);
+        ::kill(static_cast<pid_t>(calendar), SIGSTOP);
+
+        // What the person sees, every 50 ms until the program's event loop ends.
+        QElapsedTimer clock;
+        qint64 noticeAt = -1, secondQuitAt = -1;
+        bool iconThroughout = true;
+        QTimer look;
+        look.setInterval(50);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (noticeAt < 0 && Toast::message() == notice && Toast::panel()->isVisible()) {
+                noticeAt = clock.elapsed();
+                // The screen with the notice where it shows: a translucent window is drawn in by
+                // itself, as a grab of the screen leaves it undefined.
+                QWidget* toast = Toast::panel();
+                QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+                QPainter(&shot).drawPixmap(toast->pos(), toast->grab());
+                QDir().mkpath(QUORVANT_SCREENS_DIR);
+                shot.save(QStringLiteral(QUORVANT_SCREENS_DIR "/quit-not-answering-notice.png"));
+            }
+            if (!delegate->statusItem() || !delegate->statusItem()->isVisible())
+                iconThroughout = false;
+            if (quitAgain && noticeAt >= 0 && secondQuitAt < 0 &&
+                clock.elapsed() >= noticeAt + 200) {
+                secondQuitAt = clock.elapsed();
+                delegate->perform("terminate");
+            }
+        });
+        look.start();
+        QTimer::singleShot(0, [&] {
+            clock.start();
+            delegate->perform("terminate");
+        });
+        // Should the program never end by itself.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::quit(); });
+        giveUp.start(60000);
+        QApplication::exec();
+        const qint64 endedAt = clock.elapsed();
+        look.stop();
+        giveUp.stop();
+        const bool calendarGoneAtEnd = ::kill(static_cast<pid_t>(calendar), 0) != 0;
+        QElapsedTimer going;
+        going.start();
+        delegate.reset();
+        const qint64 goingMs = going.elapsed();
+        const bool calendarGoneAfter = ::kill(static_cast<pid_t>(calendar), 0) != 0;
+        ::kill(static_cast<pid_t>(calendar), SIGKILL);
+
+        ASSERT_GE(noticeAt, 0) << "no notice named the calendar";
+        EXPECT_LE(noticeAt, WindowProcesses::kPatienceMs + 3000);
+        EXPECT_TRUE(iconThroughout);
+        // Without waiting on the process that didn't answer (its SIGTERM, then SIGKILL, 6.5 s).
+        EXPECT_LT(goingMs, 3000) << "the program waited on its way out";
+        EXPECT_TRUE(calendarGoneAfter);
+        if (quitAgain) {
+            EXPECT_LT(endedAt - secondQuitAt, 500) << "the second Quit did not end it at once";
+        } else {
+            EXPECT_TRUE(calendarGoneAtEnd) << "the program ended before the calendar's process";
+            EXPECT_GE(endedAt - noticeAt, 1000) << "the notice had no time on screen";
+        }
+        // After a second Quit the recorder, left to close on its own, is not looked at here.
+        if (!quitAgain) EXPECT_TRUE(goneWithin(recorder, 10000));
+    }
+    // The notices of the other tests go to their list again.
+    quorvant_window_host_t host{};
+    host.toast = [](void*, const char* message) { toasts().push_back(message); };
+    WindowModules::shared().setHost(host);
 }
 
 // A process slow to start, as on a busy machine, isn't taken for one that hangs: its first answer
