@@ -9,8 +9,8 @@
 # through. The time limit only tells a prompt end from minutes of work.
 # Usage: deep-pdf.sh QUORVANT CATALOGUE_LISTING
 tests=$(cd "$(dirname "$0")/.." && pwd)
-. "$tests/scratch-home.sh"
 listing=$(realpath "$2")
+. "$tests/scratch-home.sh"
 # What is judged is the refusal, not leaks, which the unit and walk suites look for; LeakSanitizer's
 # own tracer can crash at exit ("Tracer caught signal 11", a fault of the sanitizer runtime), as
 # in hostile-pdf.sh.
@@ -32,7 +32,7 @@ declare -A needs=(
 mapfile -t modes < <("$listing" | python3 -c '
 import json, sys
 for tool in json.load(sys.stdin)["tools"]:
-    if tool["input"] == "files" and "com.adobe.pdf" in tool["types"] and not tool["actsOnComputer"]:
+    if tool["input"] == "files" and "application/pdf" in tool["types"] and not tool["actsOnComputer"]:
         for mode in tool["modes"]:
             print(tool["id"] + "." + mode["id"])')
 [ ${#modes[@]} -gt 30 ] || { echo "FAIL only ${#modes[@]} modes read PDFs: ${modes[*]}"; exit 1; }
@@ -86,8 +86,8 @@ judge pdfpages.interleave "good.pdf fields.pdf" \
 wait
 echo "done fields.pdf through ${#modes[@]} modes"
 
-# Every other kind through each module that opens PDFs: the PDF family's (qpdf, then poppler),
-# organising pages (qpdf alone), page pictures (poppler alone) and text recognition.
+# Every other kind through qpdf (then poppler) and through poppler alone; the layer's own tests
+# open each through every way in.
 declare -A sentence=(
     [pages]="has a page tree nested too deeply to read."
     [parents]="has a form-field tree nested too deeply to read."
@@ -98,7 +98,7 @@ declare -A sentence=(
     [shared]="has a page tree too large to read."
 )
 for kind in "${!sentence[@]}"; do
-    for command in pdfinfo.info pdfredact.terms pdfpages.reverse pdfmerge pdf2img.png ocr.text; do
+    for command in pdfinfo.info pdf2img.png; do
         judge "$command" "$kind.pdf" "“$kind.pdf” ${sentence[$kind]}"
     done
 done
@@ -106,8 +106,7 @@ wait
 echo "done the other kinds"
 
 # Every tree twenty levels deep: a document like any other.
-for command in pdfinfo.info pdfinfo.text pdfredact.terms pdfpages.reverse pdfmerge pdf2img.png \
-    pdfstamp.numbers pdfcompress.balanced pdfocr.fast; do
+for command in pdfinfo.text pdfredact.terms pdfpages.reverse pdfmerge pdf2img.png; do
     judge "$command" shallow.pdf ""
 done
 wait

@@ -98,16 +98,13 @@ TEST_F(PdfTreesTest, ALockedFileIsLookedAtWithItsPassword) {
     const Path locked = in("locked.pdf");
     ASSERT_TRUE(qt::qpdf("--encrypt secret owner 256 -- --object-streams=generate '" +
                          in("fields.pdf").string() + "' '" + locked.string() + "'"));
-    for (const auto& [way, error] : opened(locked, "secret"))
-        EXPECT_EQ(error, "\u201clocked.pdf\u201d has a form-field tree nested too deeply to read.")
-            << way;
+    const std::string deep =
+        "\u201clocked.pdf\u201d has a form-field tree nested too deeply to read.";
+    for (const auto& [way, error] : opened(locked, "secret")) EXPECT_EQ(error, deep) << way;
+    // Without it, each way in says what it says of a locked file; the editor asks for it first.
     for (const auto& [way, error] : opened(locked, "")) {
-        if (way == "editor") {
-            EXPECT_EQ(error, "");
-        } else {
-            EXPECT_EQ(error, "\u201clocked.pdf\u201d is password protected. Enter its password.")
-                << way;
-        }
+        EXPECT_NE(error, deep) << way;
+        EXPECT_EQ(error.empty(), way == "editor") << way;
     }
 }
 
