@@ -5,8 +5,9 @@
 # minutes, when a page's annotations are read or a page is copied. Every mode of every tool that
 # reads PDFs (as the catalogue lists them) refuses the deep form at once: exit 1, the one sentence
 # naming the tree (the file's name once), nothing written. Each other kind is refused alike
-# through each module that opens PDFs. A document with every tree twenty levels deep goes
-# through. The time limit only tells a prompt end from minutes of work.
+# through qpdf and through poppler alone (the layer's tests open each every way). A document with
+# every tree twenty levels deep goes through. The time limit only tells a prompt end from minutes
+# of work.
 # Usage: deep-pdf.sh QUORVANT CATALOGUE_LISTING
 tests=$(cd "$(dirname "$0")/.." && pwd)
 listing=$(realpath "$2")
