@@ -25,13 +25,20 @@ class CopyTool : public EachFileTool {
 
     mutable std::vector<std::string> seenTags;
     mutable std::function<void()> hook;
+    std::string named;
 
     Path process(const Path& file, const std::string&, const Params& params,
                  const ToolContext& ctx) const override {
         seenTags.push_back(params["tag"] + "/" + params["extra"]);
         if (hook) hook();
-        if (file.filename().string().find("bad") != std::string::npos) {
+        const std::string name = file.filename().string();
+        if (name.find("bad") != std::string::npos) {
             throw ToolError::failed("Couldn\u2019t write out.png.");
+        }
+        // A sentence that names a file: this one, or the one the hook names.
+        if (name.find("named") != std::string::npos) {
+            throw ToolError::invalidInput("\u201c" + (named.empty() ? name : named) +
+                                          "\u201d has no pages.");
         }
         return OutputNaming::writeNew(file, "copy", {}, ctx.outputDirectory, "data");
     }
@@ -87,6 +94,32 @@ TEST(EachFileToolTest, AllFailThrowsTheFirstFailure) {
     } catch (const ToolError& e) {
         EXPECT_EQ(e.kind(), ToolError::Kind::failed);
         EXPECT_STREQ(e.what(), "bad1.txt: Couldn\u2019t write out.png.");
+    }
+}
+
+// A failure whose sentence names its file already says it once; one naming another file, or none,
+// is told after the file's name.
+TEST(EachFileToolTest, AFailureNamingItsFileNamesItOnce) {
+    ScratchDir dir;
+    const struct {
+        std::string file, named, failure;
+    } cases[] = {
+        {"named.pdf", "", "\u201cnamed.pdf\u201d has no pages."},
+        {"named.pdf", "other.pdf", "named.pdf: \u201cother.pdf\u201d has no pages."},
+        {"bad.pdf", "", "bad.pdf: Couldn\u2019t write out.png."},
+    };
+    for (const auto& c : cases) {
+        CopyTool tool;
+        tool.named = c.named;
+        const auto r = tool.perform(ToolInput::makeFiles({dir.write("a.txt"), dir.write(c.file)}),
+                                    "go", {}, {});
+        EXPECT_EQ(r.failures, std::vector<std::string>{c.failure}) << c.file;
+        try {
+            tool.perform(ToolInput::makeFiles({dir.write(c.file)}), "go", {}, {});
+            ADD_FAILURE() << c.file;
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.what(), c.failure);
+        }
     }
 }
 

@@ -373,7 +373,7 @@ for entry in "imgfilter.blur amount=60" "imgconvert.jpg quality=90"; do
         code=$?
         check "$tool fails an input swapped for a $swap during the run and writes the others" \
             same "$code $(cat "$work/stderr") $(ls "$out" | wc -l)" \
-            "1 last.png: Couldn’t read “last.png”: It isn’t a regular file. 3"
+            "1 Couldn’t read “last.png”: It isn’t a regular file. 3"
     done
 done
 rm -f last.png
@@ -438,7 +438,7 @@ rm -rf "$out"
 q run imgsplit.frames flipped-gif.gif -o "$out" >/dev/null
 check "imgsplit.frames of a damaged GIF fails and leaves no folder" \
     same "$? $(cat "$work/stderr") $(ls -A "$out" 2>/dev/null)" \
-    "1 flipped-gif.gif: Couldn’t read any frame of “flipped-gif.gif”. "
+    "1 Couldn’t read any frame of “flipped-gif.gif”. "
 
 # --- a wide blur stays libvips' Gaussian -----------------------------------------------------
 

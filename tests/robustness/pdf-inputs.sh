@@ -1,10 +1,12 @@
 #!/bin/bash
 # PDFs that can't be read as documents, given to every mode that reads a PDF:
-#  - a PDF in which no page can be found (a page tree without pages, one nested deeper than can be
-#    read): refused with "“name” has no pages.", never an empty document, folder or text;
+#  - a PDF in which no page can be found (a page tree without pages): refused with "“name” has no
+#    pages.", never an empty document, folder or text;
+#  - a page tree nested deeper than can be read: refused as that, although its page is there;
 #  - an input that can't be read at all (a file the user may not read, a FIFO): refused with the
 #    system's reason, not as a damaged PDF.
-# Each run exits 1 with that one sentence on standard error and writes nothing.
+# Each run exits 1 with that one sentence on standard error, the file named once, and writes
+# nothing.
 # Usage: pdf-inputs.sh QUORVANT
 . "$(dirname "$0")/../scratch-home.sh"
 mkdir -p "$work/in"
@@ -34,7 +36,7 @@ PY
 vips black sig.png 40 20 || exit 1
 
 # Runs quorvant with the arguments and judges it: status 1, exactly `expected` on standard error
-# (after the name of the file `pdf`, which the tools that work file by file put first) and nothing
+# (which names the file: the tools that work file by file put no second name before it) and nothing
 # in its own output folder. A failure is told in a file of its own under $work/failed. Runs go
 # four at a time.
 run=0
@@ -49,7 +51,7 @@ judge() {
         status=$?
         left=$(find "$out" -mindepth 1 | wc -l)
         said=$(cat "$log.stderr")
-        if [ $status -ne 1 ] || [ "${said#"$pdf: "}" != "$expected" ] || [ "$left" -ne 0 ]; then
+        if [ $status -ne 1 ] || [ "$said" != "$expected" ] || [ "$left" -ne 0 ]; then
             {
                 echo "FAIL ${*:2} (status $status, $left written): expected “$expected”"
                 sed 's/^/    /' "$log.stderr" | head -5
@@ -105,10 +107,10 @@ each() {
 }
 
 as=()
-for pdf in nopages.pdf deep.pdf; do
-    each modes "$pdf" "“$pdf” has no pages."
-    echo "done $pdf"
-done
+each modes nopages.pdf "“nopages.pdf” has no pages."
+echo "done nopages.pdf"
+each modes deep.pdf "“deep.pdf” has a page tree nested too deeply to read."
+echo "done deep.pdf"
 
 # A FIFO would hold a reader up for good: it is refused at once. (A folder, a missing file and a
 # link to nothing never reach a tool: the command line refuses them first.)

@@ -6,10 +6,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
 
 #include "app/pdfedit/DocumentText.hpp"
+#include "platform/pdf/PdfPages.hpp"
 
 namespace quorvant::app::pdfedit {
 
@@ -65,24 +67,40 @@ QString typeName(const Poppler::Annotation& a) {
     }
 }
 
+// The sentence refusing the document in `bytes` before poppler reads it (PdfPages.hpp).
+std::optional<QString> treesRefusal(const QByteArray& bytes, const QString& password,
+                                    const QString& name) {
+    const auto why = pdf::treesRefusal(std::string(bytes.constData(), bytes.size()),
+                                       password.toStdString(), name.toStdString());
+    if (!why) return std::nullopt;
+    return QString::fromStdString(*why);
+}
+
 }  // namespace
 
 Mark::Mark() = default;
 Mark::~Mark() = default;
 
-std::unique_ptr<EditDocument> EditDocument::load(const QString& file) {
+std::unique_ptr<EditDocument> EditDocument::load(const QString& file, QString* refusal) {
     // Read whole, so that the readers of the text see the very bytes the pages come from, even
     // when the file is written over while the window is open.
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return nullptr;
     QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError) return nullptr;
+    const QString name = QFileInfo(file).fileName();
+    // Before poppler builds anything of it (a locked file is looked at again once unlocked).
+    if (const auto why = treesRefusal(data, {}, name)) {
+        if (refusal) *refusal = *why;
+        return nullptr;
+    }
     preparePoppler();
     auto doc = Poppler::Document::loadFromData(data);
     if (!doc) return nullptr;
     std::unique_ptr<EditDocument> result(new EditDocument);
     result->doc_ = std::move(doc);
     result->data_ = std::move(data);
+    result->name_ = name;
     result->doc_->setRenderHint(Poppler::Document::Antialiasing);
     result->doc_->setRenderHint(Poppler::Document::TextAntialiasing);
     if (!result->doc_->isLocked()) result->unlock({});
@@ -105,7 +123,15 @@ bool EditDocument::isLocked() const {
 
 bool EditDocument::unlock(const QString& password) {
     std::lock_guard guard(lock_);
-    if (doc_->isLocked() && doc_->unlock(password.toUtf8(), password.toUtf8())) return false;
+    refusal_.clear();
+    if (doc_->isLocked()) {
+        // What the password opens is looked at before poppler reads any of it.
+        if (const auto why = treesRefusal(data_, password, name_)) {
+            refusal_ = *why;
+            return false;
+        }
+        if (doc_->unlock(password.toUtf8(), password.toUtf8())) return false;
+    }
     if (doc_->isLocked()) return false;
     password_ = password;
     readPages();
@@ -113,6 +139,11 @@ bool EditDocument::unlock(const QString& password) {
     std::lock_guard textGuard(textLock_);
     text_ = std::move(text);
     return true;
+}
+
+QString EditDocument::refusal() const {
+    std::lock_guard guard(lock_);
+    return refusal_;
 }
 
 EditDocument::PageSizes EditDocument::pageSizes() const {

@@ -61,13 +61,18 @@ struct TextWord {
 
 class EditDocument {
   public:
-    // Nothing when the file is not a PDF poppler can read.
-    static std::unique_ptr<EditDocument> load(const QString& file);
+    // Nothing when the file is not a PDF poppler can read, and nothing either, with the sentence
+    // that says why in `refusal`, when poppler can't be let read it: a tree of it is too deep or
+    // too large to follow ("“name” has a form-field tree nested too deeply to read.").
+    static std::unique_ptr<EditDocument> load(const QString& file, QString* refusal = nullptr);
     ~EditDocument();
 
     bool isLocked() const;
-    // False when the password does not open it.
+    // False when the password does not open it, or when the document it opens is refused as
+    // `load` refuses one (`refusal()` then says why).
     bool unlock(const QString& password);
+    // Why the last `unlock` refused what the password opened; empty when it didn't.
+    QString refusal() const;
 
     // The pages as they are now: their displayed sizes in points (rotation applied), one per
     // page. A change of pages gives a new list; one already handed out stays as it was. Never
@@ -136,6 +141,8 @@ class EditDocument {
     std::vector<std::optional<std::vector<std::shared_ptr<Mark>>>> marks_;
     std::vector<std::vector<std::unique_ptr<Poppler::FormField>>> fields_;
     QString password_;
+    QString name_;  // the file's name, for a refusal
+    QString refusal_;
     QByteArray data_;  // the bytes poppler reads from, and every reader of the text with it
     // The sizes published by `readPages`, under a lock of their own that no render holds.
     mutable std::mutex sizesLock_;

@@ -148,14 +148,21 @@ void PdfEditorWindows::choose() {
 }
 
 PdfEditorWindow* PdfEditorWindows::open(const QString& file) {
-    std::shared_ptr<EditDocument> doc = EditDocument::load(file);
+    QString refusal;
+    std::shared_ptr<EditDocument> doc = EditDocument::load(file, &refusal);
     if (!doc) {
-        prompts_.editor.toast(QStringLiteral("Couldn\u2019t open ") + QFileInfo(file).fileName());
+        prompts_.editor.toast(refusal.isEmpty() ? QStringLiteral("Couldn\u2019t open ") +
+                                                      QFileInfo(file).fileName()
+                                                : refusal);
         return nullptr;
     }
     if (doc->isLocked()) {
         const auto password = prompts_.password(nullptr);
-        if (!password || !doc->unlock(*password)) return nullptr;
+        if (!password) return nullptr;
+        if (!doc->unlock(*password)) {
+            if (!doc->refusal().isEmpty()) prompts_.editor.toast(doc->refusal());
+            return nullptr;
+        }
     }
     auto* window = new PdfEditorWindow(
         QFileInfo(file).absoluteFilePath(), doc, prompts_.editor,

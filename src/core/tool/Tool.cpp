@@ -8,6 +8,7 @@
 #include "core/tool/OutputNaming.hpp"
 #include "core/tool/Prompt.hpp"
 #include "core/tool/TextRunStop.hpp"
+#include "core/util/Quote.hpp"
 
 namespace quorvant {
 
@@ -216,6 +217,20 @@ ToolResult TextTool::perform(const ToolInput& input, const std::string& mode, co
                                 : ToolResult::makeText(std::move(text));
 }
 
+namespace {
+
+// A file's failure as a batch reports it: the file's name, ": " and what went wrong, unless that
+// names the file already ("“a.pdf” has no pages."), which then says it once.
+std::string failureOf(const Path& file, const std::string& message) {
+    const std::string name = file.filename().string();
+    if (message.find("\u201c" + name + "\u201d") != std::string::npos ||
+        message.find(quote::input(name)) != std::string::npos)
+        return message;
+    return name + ": " + message;
+}
+
+}  // namespace
+
 ToolResult performEachFile(const ToolInput& input, const ToolContext& context,
                            const std::function<Path(const Path&, const ToolContext&)>& process) {
     const auto& files = input.files();
@@ -243,7 +258,7 @@ ToolResult performEachFile(const ToolInput& input, const ToolContext& context,
                 const auto* error = dynamic_cast<const ToolError*>(&e);
                 firstIsBuildFault = error && error->kind() == ToolError::Kind::buildFault;
             }
-            failures.push_back(files[i].filename().string() + ": " + e.what());
+            failures.push_back(failureOf(files[i], e.what()));
         }
         context.report(static_cast<double>(i + 1) / n);
     }

@@ -36,15 +36,10 @@ inline void pdfCheckReadable(const Path& file) {
                                       "\u201d: " + why + ".");
 }
 
-// Far deeper than any page tree a writer makes (eight pages a node reach billions of pages in
-// eleven levels): a tree nested deeper is read as having no pages. qpdf walks the tree by
-// recursion and would run out of stack on one nested a hundred thousand levels deep, and every
-// reader of the file must agree on its pages.
-constexpr int kPdfDeepestPageTree = 1000;
-
-// A document in which no page can be found (a page tree without pages, one nested deeper than
-// can be read, a /Pages that isn't a tree) is refused where it is opened: a tool would otherwise
-// make an empty document, folder or text of it and call that success.
+// A document in which no page can be found (a page tree without pages, a /Pages that isn't a
+// tree) is refused where it is opened: a tool would otherwise make an empty document, folder or
+// text of it and call that success. A page tree nested too deeply to read is refused before, for
+// that reason (PdfTrees.hpp).
 inline ToolError pdfNoPages(const Path& file) {
     return ToolError::invalidInput("\u201c" + file.filename().string() + "\u201d has no pages.");
 }
@@ -54,8 +49,10 @@ class PdfDocument {
   public:
     // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when the file is no readable
     // PDF, "“name” is password protected. Enter its password." when it is locked and the
-    // password (tried only when not empty) does not open it, what pdfCheckReadable throws, and
-    // pdfNoPages when it has no page to read.
+    // password (tried only when not empty) does not open it, what pdfCheckReadable throws, a
+    // sentence naming a tree too deep or too large to follow (pages, form fields, bookmarks, name
+    // and number trees, the structure tree: "“name” has a form-field tree nested too deeply to
+    // read."), and pdfNoPages when it has no page to read.
     static PdfDocument open(const Path& file, const std::string& password);
 
     int pageCount() const;
@@ -181,7 +178,8 @@ std::optional<PdfPixelSize> pdfPixelSize(PdfSize visible, double dpi);
 class PdfRenderer {
   public:
     // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it,
-    // what pdfCheckReadable throws, and pdfNoPages when poppler finds no first page.
+    // what pdfCheckReadable throws, the refusal of a tree too deep or too large to follow (as
+    // PdfDocument::open), and pdfNoPages when poppler finds no first page.
     static PdfRenderer open(const Path& file, const std::string& password);
     ~PdfRenderer();
     PdfRenderer(PdfRenderer&&) noexcept;
@@ -243,7 +241,8 @@ void pdfLayPages(const PdfDocument& doc, const Path& layers, const Path& to,
 class PdfTextSearch {
   public:
     // Throws ToolError.invalidInput "Can’t open “name” as a PDF." when poppler cannot read it,
-    // what pdfCheckReadable throws, and pdfNoPages when poppler finds no first page.
+    // what pdfCheckReadable throws, the refusal of a tree too deep or too large to follow (as
+    // PdfDocument::open), and pdfNoPages when poppler finds no first page.
     static PdfTextSearch open(const Path& file, const std::string& password);
     ~PdfTextSearch();
     PdfTextSearch(PdfTextSearch&&) noexcept;

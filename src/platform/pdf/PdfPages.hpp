@@ -1,7 +1,8 @@
 // Changes to the pages of a PDF held in memory, for the PDF editor: turning, removing, swapping
 // and inserting blank pages, and the pages' drawing replaced by their flattened drawing. Each takes
 // the document's bytes and gives new bytes, and an encrypted document stays encrypted; the page
-// changes keep each page's content and annotations.
+// changes keep each page's content and annotations. Before poppler reads a document, whether its
+// trees can be followed at all.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace quorvant::pdf {
+
+// The sentence that refuses the document in `bytes`, opened with `password`, when a tree poppler
+// or qpdf would follow by recursion is too deep or too large ("“name” has a form-field tree
+// nested too deeply to read.", PdfTrees.hpp): looked at before poppler reads the document. None
+// for a document that can be read, and for one qpdf can't open (whose reader says why).
+std::optional<std::string> treesRefusal(const std::string& bytes, const std::string& password,
+                                        const std::string& name);
 
 // Pages are counted from 0. Each gives nothing when qpdf cannot read `bytes` (or the password
 // does not open them), when a page number is out of range, or when writing fails.

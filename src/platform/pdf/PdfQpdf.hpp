@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/pdf/Pdf.hpp"
+#include "platform/pdf/PdfTrees.hpp"
 
 namespace quorvant {
 
@@ -28,6 +29,9 @@ struct PdfDocument::Impl {
 namespace pdfqpdf {
 
 std::shared_ptr<QPDF> newQpdf();
+// The first tree of the document too deep or too large to follow (PdfTrees.hpp), looked at before
+// anything walks its pages or its form: every document from outside goes through it once opened.
+std::optional<pdftrees::Fault> treeFault(QPDF& q);
 // The document's pages with filled form fields and comments made page content first (their
 // appearances made where missing): they live in annotations, which a page drawn or placed
 // elsewhere would leave behind. Throws ToolError.failed "Can’t read pages.".

@@ -21,7 +21,8 @@ class PdfRaster {
   public:
     // Throws ToolError.invalidInput "“name” is password protected. Enter its password." for a
     // locked file the password does not open, "Can’t open “name” as a PDF." for anything else
-    // poppler cannot read.
+    // poppler cannot read, and the refusal of a tree too deep or too large to follow, before
+    // poppler reads the pages (as popplershared::open).
     static PdfRaster open(const Path& file, const std::string& password);
     ~PdfRaster();
     PdfRaster(PdfRaster&&) noexcept;

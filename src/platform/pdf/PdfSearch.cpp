@@ -29,7 +29,7 @@ PdfTextSearch PdfTextSearch::open(const Path& file, const std::string& password)
     // One error callback serves both of poppler's interfaces.
     popplershared::start();
     glibquiet::silence();
-    pdfCheckReadable(file);
+    popplershared::checkTrees(file, password);
     auto impl = std::make_unique<Impl>();
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, &error);

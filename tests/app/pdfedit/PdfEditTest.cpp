@@ -597,6 +597,47 @@ TEST(PdfEditWindows, LockedPdfOpensWithItsPasswordOnly) {
     EXPECT_EQ(Toast::message(), QStringLiteral("Couldn\u2019t open scan.pdf"));
 }
 
+// A form nested ten thousand levels deep (deeppdf.py) opens no window: at once, before poppler
+// builds the form, a toast says why; a locked one once its password opens it. A document with
+// every tree twenty levels deep opens.
+TEST(PdfEditWindows, AFormNestedTooDeeplyIsRefusedAtOnce) {
+    Files files;
+    int code = -1;
+    run(QStringLiteral("python3"),
+        {QStringLiteral(QUORVANT_TESTS_DIR "/deeppdf.py"), files.dir.path()}, &code);
+    ASSERT_EQ(code, 0);
+    const QString deep = files.dir.filePath(QStringLiteral("fields.pdf"));
+    const QString locked = files.dir.filePath(QStringLiteral("locked-fields.pdf"));
+    // Its fields packed in encrypted object streams: nothing of them shows without the password.
+    run(QStringLiteral("qpdf"),
+        {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+         QStringLiteral("256"), QStringLiteral("--"), QStringLiteral("--object-streams=generate"),
+         deep, locked},
+        &code);
+    ASSERT_EQ(code, 0);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Editor e(deep);
+        EXPECT_FALSE(e.window);
+        EXPECT_EQ(Toast::message(),
+                  QStringLiteral("\u201cfields.pdf\u201d has a form-field tree nested too deeply "
+                                 "to read."));
+    }
+    {
+        Editor e(locked, {}, QStringLiteral("secret"));
+        EXPECT_FALSE(e.window);
+        EXPECT_EQ(Toast::message(),
+                  QStringLiteral("\u201clocked-fields.pdf\u201d has a form-field tree nested too "
+                                 "deeply to read."));
+    }
+    // Only a hang is caught here: the look costs milliseconds, poppler's form minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    Editor e(files.dir.filePath(QStringLiteral("shallow.pdf")));
+    ASSERT_TRUE(e.window);
+    EXPECT_EQ(e.model->pageCount(), 1);
+    EXPECT_EQ(e.count(0, QStringLiteral("Widget")), 1);
+}
+
 TEST(PdfEditSignature, PadPictureAndAlert) {
     quorvant::testing::ensureApp();
     SignaturePad pad;

@@ -266,7 +266,7 @@ TEST(ImageFormats, ADrawingIsTakenAsThePictureItDraws) {
     EXPECT_EQ(qt::errorMessage([&] {
                   transform.perform(ToolInput::makeFiles({blank}), "rounded", {}, context);
               }),
-              "blank.svg: Can\u2019t read \u201cblank.svg\u201d as an image.");
+              "Can\u2019t read \u201cblank.svg\u201d as an image.");
 }
 
 }  // namespace

@@ -369,9 +369,10 @@ TEST_F(ImageToolsTest, ThroughTheCommandLine) {
     EXPECT_EQ(first.out, out + "/a-converted.webp\n" + out + "/b-converted.webp\n");
     qt::ProgramRun again = run({"run", "imgconvert.webp", a, notImage, "-o", out});
     EXPECT_EQ(again.out, out + "/a-converted 2.webp\n");
-    EXPECT_NE(again.err.find("c.png: Can\u2019t read \u201cc.png\u201d as an image."),
-              std::string::npos)
+    // The sentence names the file: it is named once.
+    EXPECT_NE(again.err.find("Can\u2019t read \u201cc.png\u201d as an image."), std::string::npos)
         << again.err;
+    EXPECT_EQ(again.err.find("c.png: "), std::string::npos) << again.err;
     qt::ProgramRun fitted = run({"run", "imgresize.fit", "-p", "max=800", a, "-o", out});
     EXPECT_EQ(fitted.out, out + "/a-800x600.jpeg\n") << fitted.err;
 }

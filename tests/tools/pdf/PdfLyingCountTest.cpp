@@ -108,12 +108,11 @@ TEST(PdfLyingCount, EveryToolReadsTheRealPageOrFailsNamingIt) {
             error = e.what();
         }
         if (error != "(no error)") {
-            // A tool that works file by file names the file first. A reader that believes the
-            // count and then finds no page at all says the file has none to read.
+            // A tool that works file by file names the file first, once. A reader that believes
+            // the count and then finds no page at all says the file has none to read.
             EXPECT_TRUE(error == "Page 1 can\u2019t be opened." ||
                         error == "lying.pdf: Page 1 can\u2019t be opened." ||
-                        error == "\u201clying.pdf\u201d has no pages." ||
-                        error == "lying.pdf: \u201clying.pdf\u201d has no pages.")
+                        error == "\u201clying.pdf\u201d has no pages.")
                 << error;
             EXPECT_TRUE(fs::is_empty(out.path()));
         }

@@ -216,7 +216,7 @@ TEST_F(PdfRedactTest, LockedTurnedInputGivesAnUprightUnlockedOutputWithNothingEl
     ASSERT_TRUE(qt::qpdf("--rotate=+90:1 '" + plain.string() + "' '" + turned.string() + "'"));
     const Path locked = qt::lockPdf(turned, in_ / "locked.pdf", "pw");
     EXPECT_EQ(failure(locked, "terms", {{"terms", "Jane"}}),
-              "locked.pdf: \u201clocked.pdf\u201d is password protected. Enter its password.");
+              "\u201clocked.pdf\u201d is password protected. Enter its password.");
     const Path out = one({locked}, "terms", {{"terms", "Jane"}, {"password", "pw"}});
     PdfDocument doc = PdfDocument::open(out, "");
     EXPECT_NEAR(doc.pageSize(0).width, 792, 1);

@@ -434,7 +434,7 @@ TEST_F(PdfToolsTest, PagesToImagesRefusesBeforeWritingAnything) {
     for (const auto& [params, message] : cases)
         EXPECT_EQ(failure(tool, {report}, "png", params), message);
     EXPECT_EQ(failure(tool, {locked}, "png"),
-              "locked.pdf: \u201clocked.pdf\u201d is password protected. Enter its password.");
+              "\u201clocked.pdf\u201d is password protected. Enter its password.");
     EXPECT_TRUE(names(out_.path()).empty());
 }
 

@@ -29,6 +29,7 @@ std::optional<std::string> edit(const std::string& bytes, const std::string& pas
         q.setSuppressWarnings(true);
         q.processMemoryFile("document", bytes.data(), bytes.size(),
                             password.empty() ? nullptr : password.c_str());
+        if (pdfqpdf::treeFault(q)) return std::nullopt;
         QPDFPageDocumentHelper helper(q);
         // Attributes a page inherits from the page tree become its own, so that moving a page
         // within the tree keeps its media box, resources and rotation.
@@ -53,6 +54,24 @@ bool inRange(const std::vector<QPDFPageObjectHelper>& pages, int index) {
 }
 
 }  // namespace
+
+std::optional<std::string> treesRefusal(const std::string& bytes, const std::string& password,
+                                        const std::string& name) {
+    std::optional<pdftrees::Fault> fault;
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("document", bytes.data(), bytes.size(),
+                            password.empty() ? nullptr : password.c_str());
+        fault = pdfqpdf::treeFault(q);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!fault) return std::nullopt;
+    return pdftrees::refusal(name, *fault).what();
+}
 
 std::optional<std::string> rotatePages(const std::string& bytes, const std::string& password,
                                        const std::vector<int>& pages, int degrees) {

@@ -203,24 +203,6 @@ std::string cannotOpen(const Path& file) {
     return "Can\u2019t open \u201c" + file.filename().string() + "\u201d as a PDF.";
 }
 
-// Whether the page tree goes deeper than kPdfDeepestPageTree. Looked at without recursion; a
-// node met again (a loop) is left to qpdf, which skips it.
-bool tooDeep(QPDF& q) {
-    std::vector<std::pair<QPDFObjectHandle, int>> todo{{q.getRoot().getKey("/Pages"), 0}};
-    std::set<QPDFObjGen> seen;
-    while (!todo.empty()) {
-        auto [node, depth] = todo.back();
-        todo.pop_back();
-        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
-            continue;
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        if (!kids.isArray()) continue;
-        if (depth >= kPdfDeepestPageTree) return true;
-        for (QPDFObjectHandle kid : kids.aitems()) todo.emplace_back(kid, depth + 1);
-    }
-    return false;
-}
-
 }  // namespace
 
 PdfDocument PdfDocument::open(const Path& file, const std::string& password) {
@@ -230,7 +212,8 @@ PdfDocument PdfDocument::open(const Path& file, const std::string& password) {
     try {
         // A locked file is tried with the password only when one is given.
         impl->qpdf->processFile(file.c_str(), password.empty() ? nullptr : password.c_str());
-        if (tooDeep(*impl->qpdf)) throw pdfNoPages(file);
+        if (const auto fault = pdfqpdf::treeFault(*impl->qpdf))
+            throw pdftrees::refusal(file.filename().string(), *fault);
         impl->pages = QPDFPageDocumentHelper(*impl->qpdf).getAllPages();
         if (impl->pages.empty()) throw pdfNoPages(file);
         // The pages walked are the pages there are: a /Count claiming others would go into every

@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfRaster.hpp"
 
+#include <Error.h>
+#include <GlobalParams.h>
 #include <Object.h>
 #include <PDFDoc.h>
 #include <Page.h>
@@ -288,31 +290,20 @@ class PageCost {
     std::set<std::pair<int, int>> seen_;
 };
 
-// Whether the page tree goes deeper than kPdfDeepestPageTree, as every other reader of the file
-// finds. Looked at without recursion; a node met again (a loop) is not followed.
-bool tooDeep(PDFDoc& doc) {
-    XRef* xref = doc.getXRef();
-    Object root = xref->getCatalog();
-    if (!root.isDict()) return false;
-    std::vector<std::pair<Object, int>> todo;
-    todo.emplace_back(root.dictLookupNF("Pages").copy(), 0);
-    std::set<Ref> seen;
-    while (!todo.empty()) {
-        Object node = std::move(todo.back().first);
-        const int depth = todo.back().second;
-        todo.pop_back();
-        if (node.isRef()) {
-            if (!seen.insert(node.getRef()).second) continue;
-            node = node.fetch(xref);
-        }
-        if (!node.isDict()) continue;
-        Object kids = node.dictLookup("Kids");
-        if (!kids.isArray()) continue;
-        if (depth >= kPdfDeepestPageTree) return true;
-        for (int i = 0; i < kids.arrayGetLength(); ++i)
-            todo.emplace_back(kids.arrayGetNF(i).copy(), depth + 1);
-    }
-    return false;
+// poppler's own reports, while a document of its own is open for a look at its trees.
+void quietCore(ErrorCategory, Goffset, const char*) {}
+
+// The file as poppler's own document, refused when one of its trees is too deep or too large;
+// none when poppler can't open it. Called while a GlobalParamsIniter holds poppler's settings,
+// which its documents read, as each of poppler's interfaces holds them for its own documents.
+std::unique_ptr<PDFDoc> coreChecked(const Path& file, const std::string& password) {
+    std::optional<GooString> key;
+    if (!password.empty()) key.emplace(password);
+    auto core = std::make_unique<PDFDoc>(std::make_unique<GooString>(file.c_str()), key, key);
+    if (!core->isOk()) return nullptr;
+    if (const auto fault = popplershared::treeFault(*core))
+        throw pdftrees::refusal(file.filename().string(), *fault);
+    return core;
 }
 
 bool stopAsked(void* stop) {
@@ -333,14 +324,7 @@ PdfRaster::PdfRaster(PdfRaster&&) noexcept = default;
 
 PdfRaster PdfRaster::open(const Path& file, const std::string& password) {
     auto impl = std::make_unique<Impl>();
-    impl->doc = popplershared::open(file, password);
-    const std::string name = file.filename().string();
-    std::optional<GooString> key;
-    if (!password.empty()) key.emplace(password);
-    impl->core = std::make_unique<PDFDoc>(std::make_unique<GooString>(file.c_str()), key, key);
-    if (!impl->core->isOk())
-        throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
-    if (tooDeep(*impl->core)) throw pdfNoPages(file);
+    impl->doc = popplershared::open(file, password, &impl->core);
     return PdfRaster(std::move(impl));
 }
 
@@ -360,9 +344,12 @@ void start() {
     fontconfig::settle();
 }
 
-std::unique_ptr<poppler::document> open(const Path& file, const std::string& password) {
+std::unique_ptr<poppler::document> open(const Path& file, const std::string& password,
+                                        std::unique_ptr<PDFDoc>* core) {
     pdfCheckReadable(file);
     start();
+    const GlobalParamsIniter params(quietCore);
+    std::unique_ptr<PDFDoc> checked = coreChecked(file, password);
     std::unique_ptr<poppler::document> doc(
         poppler::document::load_from_file(file.string(), password, password));
     const std::string name = file.filename().string();
@@ -375,7 +362,20 @@ std::unique_ptr<poppler::document> open(const Path& file, const std::string& pas
     // A count poppler believes but whose first page it can't make (a count that lies by billions)
     // is a page that can't be read, not a document without pages.
     if (!std::unique_ptr<poppler::page>(doc->create_page(0))) throw pdfPageUnopened(0);
+    // Kept past `params`: the document just loaded holds poppler's settings now.
+    if (core) {
+        if (!checked)
+            throw ToolError::invalidInput("Can\u2019t open \u201c" + name + "\u201d as a PDF.");
+        *core = std::move(checked);
+    }
     return doc;
+}
+
+void checkTrees(const Path& file, const std::string& password) {
+    pdfCheckReadable(file);
+    start();
+    const GlobalParamsIniter params(quietCore);
+    coreChecked(file, password);
 }
 
 std::optional<PdfSize> pageSize(const poppler::document& doc, int index) {
