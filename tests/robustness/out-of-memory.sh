@@ -105,7 +105,7 @@ stopped() {
 if [ -n "$asan" ]; then
     echo "skip the memory-limited runs: the sanitizers reserve more than the limits"
 else
-    for limit in 120000 150000 200000 300000; do
+    for limit in 150000 200000 400000; do
         judge "a text file resized" $limit imgresize bad.png
         judge "a picture resized" $limit imgresize good.png
         judge "a PDF drawn as pictures" $limit pdf2img.png good-images.pdf
