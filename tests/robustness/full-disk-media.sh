@@ -12,10 +12,10 @@ cd "$work" || exit 1
 small_disk 32
 
 # Noise compresses badly, so every output below is far larger than the room there is.
-ffmpeg -v error -f lavfi -i "testsrc2=size=640x360:rate=10:duration=6,noise=alls=100:allf=t" \
-    -f lavfi -i "anoisesrc=duration=6" -c:v libx264 -preset ultrafast -qp 0 -c:a aac \
+ffmpeg -v error -f lavfi -i "testsrc2=size=320x180:rate=10:duration=2,noise=alls=100:allf=t" \
+    -f lavfi -i "anoisesrc=duration=2" -c:v libx264 -preset ultrafast -qp 0 -c:a aac -b:a 256k \
     -shortest movie.mp4 || exit 1
-ffmpeg -v error -f lavfi -i "anoisesrc=duration=3:sample_rate=48000" -ac 2 noise.wav || exit 1
+ffmpeg -v error -f lavfi -i "anoisesrc=duration=1:sample_rate=48000" -ac 2 noise.wav || exit 1
 
 failures=0
 full() {
@@ -42,12 +42,12 @@ full() {
 }
 
 full 'movie-clip\.gif' frames.gif movie.mp4
-full 'movie-thumbnails\.jpg' frames.grid -p width=640 movie.mp4
+full 'movie-thumbnails\.jpg' frames.grid -p width=320 movie.mp4
 full 'movie-frame\.png' frames.poster movie.mp4
 full 'movie-frames/frame-[0-9]+\.png' frames.frames movie.mp4
 full 'movie-[a-z]+\.mov' video.convert -p format=mov movie.mp4
 full 'movie-[a-z]+\.m4a' video.audio movie.mp4
 full 'noise-[a-z]+\.wav' audio.convert -p format=wav noise.wav
-full 'noise-waveform\.png' waveform.wave -p w=2000 -p h=1000 noise.wav
+full 'noise-spectrogram\.png' waveform.spectrum noise.wav
 
 [ $failures -eq 0 ]
