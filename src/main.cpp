@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/links/LaunchHandOff.hpp"
 #include "base/ModuleLoader.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/PublishedItems.hpp"
 #include "base/StopSignals.hpp"
 #include "base/Temporary.hpp"
 #include "base/Utf8.hpp"
@@ -60,6 +62,10 @@ void say(const std::string& line) {
     writeAll(STDERR_FILENO, line);
     writeAll(STDERR_FILENO, "\n");
 }
+
+// How long a run's work has to come back once asked to stop, and what the run then says.
+constexpr int kStopGrace = 1000;
+const char* const kCancelled = "Cancelled.\n";
 
 const char* const kNotText = "Standard input isn\u2019t UTF-8 text.";
 
@@ -140,8 +146,14 @@ int runCommandLine(const std::vector<std::string>& args) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1 || startedClosed[STDIN_FILENO];
     // A stopped run unwinds like one stopped in the desktop program, and removes what it began.
     // Only a run has work to stop: listing and help start no watcher.
+    // Work held inside a library never looks at the request: a second after it the run ends
+    // itself, what it had begun and published removed, as a second signal ends it at once.
     std::optional<quorvant::StopSignals> signals;
-    if (!args.empty() && args.front() == "run") signals.emplace();
+    if (!args.empty() && args.front() == "run") {
+        quorvant::published::arm();
+        signals.emplace(
+            quorvant::StopSignals::Ending{std::chrono::milliseconds(kStopGrace), kCancelled});
+    }
     const std::stop_token stop = signals ? signals->token() : std::stop_token();
     quorvant::headless::StdinStream stdinStream =
         [terminal, stop]() -> std::unique_ptr<quorvant::TextStream> {
@@ -150,9 +162,10 @@ int runCommandLine(const std::vector<std::string>& args) {
     };
     StdoutSink sink;
     auto result = quorvant::headless::main(args, {}, stdinStream, stop, &sink);
+    if (signals) signals->workReturned();
     if (signals && signals->received() != 0) {
         quorvant::temporary::removeOwn();
-        if (!result.err.empty()) say(result.err);
+        if (!result.err.empty() && signals->claimLastWord()) say(result.err);
         return signals->exitCode();
     }
     if (!result.err.empty()) say(result.err);

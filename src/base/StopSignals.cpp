@@ -2,17 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
+#include "base/PublishedItems.hpp"
 #include "base/Temporary.hpp"
 
 namespace quorvant {
@@ -106,9 +110,49 @@ void holdOtherThreadsStill() {
     }
 }
 
-// The watcher thread: turns the bytes the handler writes into a stop request, then into the
-// forced exit. It allocates nothing itself, so a run that gets no signal costs no more than its
-// start; it is never joined, and the process ends with it blocked in read.
+// How the living StopSignals wants the process ended, read by the threads below without a lock.
+std::atomic<long long> graceMs{-1};
+std::atomic<long long> deadline{0};
+std::atomic<const char*> farewell{nullptr};
+std::atomic<bool> workBack{false};
+std::atomic<bool> lastWordTaken{false};
+std::atomic<bool> ending{false};
+// Wakes the ender when the first signal has set its deadline.
+int enderPipe[2] = {-1, -1};
+
+// Ends the process for signal `number` without waiting for the work any longer, nothing of ours
+// left behind. The work may be stuck anywhere, a lock of the C library's allocator or of its
+// streams held: the other threads are held still first (nothing more is made then), and what
+// follows allocates nothing and takes no lock, only system calls on names kept beforehand. Once
+// only: a second caller waits to be held still with the rest.
+[[noreturn]] void endNow(int number) {
+    if (ending.exchange(true))
+        for (;;) ::pause();
+    holdOtherThreadsStill();
+    temporary::removeOwnPlainly();
+    if (!workBack.load()) published::removePlainly();
+    const char* line = farewell.load();
+    if (line && !lastWordTaken.exchange(true)) {
+        for (std::size_t left = std::strlen(line); left > 0;) {
+            const ssize_t n = ::write(STDERR_FILENO, line, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            line += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    ::_exit(128 + number);
+}
+
+long long nowMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// The watcher thread: turns the bytes the handler writes into a stop request, and a second
+// signal into the forced end. It allocates nothing itself, so a run that gets no signal costs no
+// more than its start; it is never joined, and the process ends with it blocked in read.
 void* watch(void*) {
     for (;;) {
         unsigned char byte = 0;
@@ -117,6 +161,11 @@ void* watch(void*) {
         if (n <= 0) return nullptr;
         int expected = 0;
         if (firstSignal.compare_exchange_strong(expected, byte)) {
+            // The ender keeps the time: the stop callbacks run here, and one may wait on the
+            // work itself.
+            deadline = nowMs() + std::max(0LL, graceMs.load());
+            const char wake = 1;
+            [[maybe_unused]] const ssize_t woke = ::write(enderPipe[1], &wake, 1);
             std::stop_source source{std::nostopstate};
             {
                 std::lock_guard guard(watched().lock);
@@ -125,41 +174,74 @@ void* watch(void*) {
             source.request_stop();
             continue;
         }
-        // Asked twice: no more waiting for the work, but nothing of ours stays behind. The work
-        // may still be making an item under a name it was given before: after the removal its
-        // threads are held still and what they made meanwhile goes too.
-        temporary::removeOwn();
-        holdOtherThreadsStill();
-        temporary::removeOwnPlainly();
-        ::_exit(128 + byte);
+        // Asked twice: no more waiting for the work.
+        endNow(byte);
     }
 }
 
-// The pipe and the watcher, made once per process. False when either couldn't be made.
+// The ender thread: once a signal came, ends the process when the grace runs out and the process
+// is still there: the work never came back, or its end is held up (a library's own clean-up at
+// exit). Blocked in poll, and never joined, like the watcher.
+void* endAfterGrace(void*) {
+    for (;;) {
+        int timeout = -1;
+        if (firstSignal.load() != 0 && graceMs.load() >= 0)
+            timeout = static_cast<int>(std::clamp(deadline.load() - nowMs(), 0LL, 60'000LL));
+        pollfd ready{enderPipe[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, timeout);
+        if (polled < 0 && errno != EINTR) return nullptr;
+        if (polled > 0) {
+            char byte = 0;
+            if (::read(enderPipe[0], &byte, 1) == 0) return nullptr;
+            continue;
+        }
+        const int number = firstSignal.load();
+        if (polled == 0 && number != 0 && graceMs.load() >= 0 && nowMs() >= deadline.load())
+            endNow(number);
+    }
+}
+
+bool startThread(void* (*body)(void*)) {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // Little of the address space: a process short of memory still gets both threads.
+    ::pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_t thread;
+    const bool started = ::pthread_create(&thread, &attributes, body, nullptr) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return started;
+}
+
+// The pipes and the two threads, made once per process. False when the watcher couldn't be made.
 bool startWatcher() {
     Watched& w = watched();
     const pid_t self = ::getpid();
     if (w.process == self) return true;
-    // A child made by fork would share its parent's pipe: it reads one of its own, and leaves the
-    // inherited one open for the same reason the pipe is never closed.
-    int fresh[2];
+    // A child made by fork would share its parent's pipes: it reads ones of its own, and leaves
+    // the inherited ones open for the same reason the pipes are never closed.
+    int fresh[2], ender[2];
     if (::pipe2(fresh, O_CLOEXEC) != 0) return false;
+    if (::pipe2(ender, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     ::fcntl(fresh[1], F_SETFL, ::fcntl(fresh[1], F_GETFL) | O_NONBLOCK);
     wakePipe[0] = fresh[0];
     wakePipe[1] = fresh[1];
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) != 0) return false;
-    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool started = ::pthread_create(&thread, &attributes, watch, nullptr) == 0;
-    ::pthread_attr_destroy(&attributes);
-    if (started) w.process = self;
-    return started;
+    enderPipe[0] = ender[0];
+    enderPipe[1] = ender[1];
+    if (!startThread(watch)) return false;
+    // Without the ender only a second signal ends work that never comes back.
+    startThread(endAfterGrace);
+    w.process = self;
+    return true;
 }
 
 }  // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(Ending ending) {
+    graceMs = ending.grace ? std::max<long long>(0, ending.grace->count()) : -1;
+    farewell = ending.farewell;
+    workBack = false;
+    lastWordTaken = false;
     firstSignal = 0;
     {
         std::lock_guard guard(watched().lock);
@@ -186,6 +268,14 @@ StopSignals::~StopSignals() {
     }
     std::lock_guard guard(watched().lock);
     watched().source = std::stop_source(std::nostopstate);
+}
+
+void StopSignals::workReturned() {
+    workBack = true;
+}
+
+bool StopSignals::claimLastWord() {
+    return !lastWordTaken.exchange(true);
 }
 
 int StopSignals::received() const {

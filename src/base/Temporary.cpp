@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -224,22 +225,49 @@ std::string folderKey(const Path& folder) {
     return (ec ? folder : absolute).lexically_normal().string();
 }
 
+// A folder noted for the last removal, its absolute path kept where a forced end reads it
+// without allocating or locking: a list that only ever grows, never freed.
+struct PlainFolder {
+    const char* path;
+    PlainFolder* next;
+};
+
 // The folders this process made temporary names in, each swept once. Once closed, no more
-// names are given out, and the folders are held open for a last removal that allocates nothing.
+// names are given out. Each folder and the process's own prefix are also kept in plain form
+// from the moment they are noted, for a last removal that allocates nothing and takes no lock.
 struct Used {
     std::mutex lock;
     std::set<std::string> folders;
     bool closed = false;
-    static constexpr std::size_t kHeld = 64;
-    int held[kHeld];
-    std::atomic<std::size_t> heldCount{0};
+    std::atomic<PlainFolder*> plain{nullptr};
     char prefix[96] = {};
-    std::size_t prefixLength = 0;
+    std::atomic<std::size_t> prefixLength{0};
+    std::atomic<pid_t> prefixOf{0};
 };
 
 Used& used() {
     static Used* instance = new Used;  // never destroyed: a forced exit may still read it
     return *instance;
+}
+
+// This process's prefix in plain form, set anew in a child made by fork. Under the lock.
+void notePrefix(Used& u) {
+    const Self& s = self();
+    if (u.prefixOf.load() == s.pid) return;
+    u.prefixLength.store(0, std::memory_order_release);
+    u.prefixOf.store(s.pid);
+    if (!s.start) return;
+    const std::string prefix = ownPrefix();
+    if (prefix.size() >= sizeof u.prefix) return;
+    std::memcpy(u.prefix, prefix.data(), prefix.size());
+    u.prefixLength.store(prefix.size(), std::memory_order_release);
+}
+
+void notePlainly(Used& u, const std::string& key) {
+    char* copy = ::strdup(key.c_str());
+    if (!copy) throw std::bad_alloc();
+    auto* node = new PlainFolder{copy, u.plain.load(std::memory_order_relaxed)};
+    u.plain.store(node, std::memory_order_release);
 }
 
 [[noreturn]] void refuseClosed() {
@@ -250,38 +278,29 @@ Used& used() {
 void noteFolder(const Path& folder) {
     const std::string key = folderKey(folder);
     {
-        std::lock_guard guard(used().lock);
+        Used& u = used();
+        std::lock_guard guard(u.lock);
         // Checked with the folder noted under one lock: a removal either sees the folder or
         // this call refuses.
-        if (used().closed) refuseClosed();
-        if (!used().folders.insert(key).second) return;
+        if (u.closed) refuseClosed();
+        notePrefix(u);
+        if (!u.folders.insert(key).second) return;
+        try {
+            notePlainly(u, key);
+        } catch (...) {
+            u.folders.erase(key);
+            throw;
+        }
     }
     // Outside the lock: a big leftover takes a while, and a forced exit must not wait for it.
     removeStale(folder);
 }
 
-// Closes the names for good and holds the used folders open. Once only.
+// Closes the names for good. Once only.
 void close() noexcept {
-    try {
-        Used& u = used();
-        std::lock_guard guard(u.lock);
-        if (u.closed) return;
-        u.closed = true;
-        const Self& s = self();
-        if (!s.start) return;
-        const std::string prefix = ownPrefix();
-        if (prefix.size() >= sizeof u.prefix) return;
-        std::memcpy(u.prefix, prefix.data(), prefix.size());
-        u.prefixLength = prefix.size();
-        std::size_t count = 0;
-        for (const auto& folder : u.folders) {
-            if (count == Used::kHeld) break;
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) u.held[count++] = fd;
-        }
-        u.heldCount.store(count, std::memory_order_release);
-    } catch (...) {
-    }
+    Used& u = used();
+    std::lock_guard guard(u.lock);
+    u.closed = true;
 }
 
 // The names in a folder, read with the system call alone: no allocation, no lock.
@@ -370,14 +389,17 @@ void removeOwn() noexcept {
 
 void removeOwnPlainly() noexcept {
     Used& u = used();
-    const std::size_t count = u.heldCount.load(std::memory_order_acquire);
+    const std::size_t prefixLength = u.prefixLength.load(std::memory_order_acquire);
+    // Without a prefix of its own every name would match: nothing is removed.
+    if (prefixLength == 0 || u.prefixOf.load() != ::getpid()) return;
     const uid_t owner = ::geteuid();
-    for (std::size_t i = 0; i < count; ++i) {
-        const int fd = u.held[i];
+    for (const PlainFolder* f = u.plain.load(std::memory_order_acquire); f; f = f->next) {
+        const int fd = ::open(f->path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
         for (int pass = 0; pass < 64; ++pass) {
             bool any = false;
             eachEntry(fd, [&](const char* name) {
-                if (std::strncmp(name, u.prefix, u.prefixLength) != 0) return;
+                if (std::strncmp(name, u.prefix, prefixLength) != 0) return;
                 struct stat st {};
                 if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != owner)
                     return;
@@ -386,7 +408,12 @@ void removeOwnPlainly() noexcept {
             });
             if (!any) break;
         }
+        ::close(fd);
     }
+}
+
+void removePlainly(const char* path) noexcept {
+    removeItemPlainly(AT_FDCWD, path, 0);
 }
 
 std::size_t removeStale(const Path& folder) noexcept {

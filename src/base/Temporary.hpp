@@ -37,10 +37,15 @@ Path holdingName(const Path& folder);
 // chance to clean up.
 void removeOwn() noexcept;
 
-// After removeOwn, once no other thread of the process runs any more: removes again what was made
-// meanwhile under names given out before. Allocates nothing and takes no lock, so a thread
-// stopped while holding one can't hold this up.
+// Removes what this process has under its temporary names in the folders it used, for a forced
+// end while other threads are held still (after removeOwn, what was made meanwhile under names
+// given out before). Allocates nothing and takes no lock, so a thread stopped while holding one
+// (inside a library's allocation, say) can't hold this up.
 void removeOwnPlainly() noexcept;
+
+// Removes `path`, a folder with everything in it, never through a link; as removeOwnPlainly,
+// without allocating or locking.
+void removePlainly(const char* path) noexcept;
 
 // Removes the stale items in `folder`: ours by name and owner, made by a process that has since
 // ended (its id is free, or taken by a process that started at another time). Folders go with

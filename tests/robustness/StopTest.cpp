@@ -232,11 +232,9 @@ TEST_F(StopTest, ASignalStopsTheRunAndLeavesTheFolderAsItWas) {
         ASSERT_TRUE(status) << "still running two minutes after the signal";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << errors(scratch / "stderr");
-        // A stop is said as such, never as a failure of what the work was doing when it came
-        // (a second signal ends the process at once, saying nothing).
-        if (!c.twice) {
-            EXPECT_EQ(errors(scratch / "stderr"), "Cancelled.\n");
-        }
+        // A stop is said as such, never as a failure of what the work was doing when it came,
+        // and once, however the run ended (a second signal ends the process at once).
+        EXPECT_EQ(errors(scratch / "stderr"), "Cancelled.\n");
         EXPECT_EQ(listing(out), before);
     }
 }

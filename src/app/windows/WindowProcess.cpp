@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
 #include <set>
 #include <stop_token>
 #include <vector>
@@ -26,6 +27,9 @@
 namespace quorvant::app {
 
 namespace {
+
+// How long a stopped window process's close may take, in seconds, before the process ends itself.
+constexpr int kCloseGrace = 5;
 
 struct Process {
     std::string module;
@@ -189,8 +193,10 @@ int runWindowProcess(const std::string& module) {
     modules.onReleased = checkIdle;
 
     // Stopped by a signal, the process ends as "close" ends it, its windows closed and what they
-    // kept said to the program; a second signal ends it at once.
-    StopSignals stopSignals;
+    // kept said to the program; a second signal ends it at once, and so does a close that hasn't
+    // ended it within a few seconds (a window's work held inside a library, which the close waits
+    // for, or the process's own end held there).
+    StopSignals stopSignals(StopSignals::Ending{std::chrono::seconds(kCloseGrace), nullptr});
     std::stop_callback closeOnSignal(stopSignals.token(), [] {
         QMetaObject::invokeMethod(qApp, &ending, Qt::QueuedConnection);
     });

@@ -21,7 +21,7 @@ extern "C" {
 
 /* Raised whenever the layout or the meaning of anything below changes; the program refuses a
  * module of another version. */
-#define QUORVANT_MODULE_ABI_VERSION 4u
+#define QUORVANT_MODULE_ABI_VERSION 5u
 
 #define QUORVANT_MODULE_TABLE_SYMBOL "quorvant_module_table"
 
@@ -97,6 +97,11 @@ typedef struct QuorvantRequest {
     void* progress_program;
     /* NULL when the run can't be asked to stop. */
     const QuorvantStop* stop;
+    /* Called on the run's thread with each name the run publishes, as it takes it, so that the
+     * program can remove it should the process have to end while the run is stuck; NULL for no
+     * one listening. */
+    void (*published)(void* program, QuorvantBytes path);
+    void* published_program;
 } QuorvantRequest;
 
 typedef enum QuorvantResultKind {

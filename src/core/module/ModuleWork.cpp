@@ -190,7 +190,11 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
                 return found->perform(input, std::string(seam::view(request->mode)), params,
                                       context);
             },
-            &held->publishedPaths));
+            &held->publishedPaths,
+            [request](const Path& path) {
+                if (request->published)
+                    request->published(request->published_program, seam::bytes(path.native()));
+            }));
         handOver(*held, *out);
     } catch (...) {
         QuorvantResult failed{};

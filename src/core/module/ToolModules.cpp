@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ModuleLoader.hpp"
+#include "base/PublishedItems.hpp"
 #include "core/module/ModuleSeam.hpp"
 #include "core/tool/RunOutputs.hpp"
 
@@ -161,6 +162,19 @@ const QuorvantModuleTable& ToolModules::find(const std::string& family, const st
                                 quoted(toolId) + ".");
 }
 
+namespace {
+
+// A name the module's run has just published, noted for an end of the process that can't wait for
+// the run to come back (base/PublishedItems.hpp).
+void notePublished(void*, QuorvantBytes path) noexcept {
+    try {
+        published::note(Path(std::string(seam::view(path))));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 ToolResult ToolModules::perform(const std::string& family, const std::string& toolId,
                                 const ToolInput& input, const std::string& mode,
                                 const Params& params, const ToolContext& context) {
@@ -207,6 +221,7 @@ ToolResult ToolModules::perform(const std::string& family, const std::string& to
     }
     std::optional<StopBridge> stop;
     if (context.stop.stop_possible()) request.stop = stop.emplace(context.stop).get();
+    request.published = &notePublished;
 
     QuorvantResult done{};
     table.run(&request, &done);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/PublishedItems.hpp"
 #include "base/RunStop.hpp"
 
 namespace quorvant::runoutputs {
@@ -24,7 +25,7 @@ struct Placed {
 
 class Record {
   public:
-    Record() : outer_(std::exchange(current(), this)) {}
+    explicit Record(const Told* told) : outer_(std::exchange(current(), this)), told_(told) {}
     ~Record() {
         current() = outer_;
         if (outer_)
@@ -47,6 +48,15 @@ class Record {
     void add(const Path& path) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) placed_.push_back({path, st.st_dev, st.st_ino});
+        // Told at once, beside this note: should the process end while the work is stuck, this
+        // run's end never comes, and the forced end takes it back instead.
+        published::note(path);
+        for (const Record* r = this; r; r = r->outer_) {
+            if (r->told_ && *r->told_) {
+                (*r->told_)(path);
+                break;
+            }
+        }
     }
 
     // Removes what was published, the latest first, where the name still holds it.
@@ -64,6 +74,7 @@ class Record {
 
   private:
     Record* outer_;
+    const Told* told_;
     std::vector<Placed> placed_;
 };
 
@@ -74,9 +85,9 @@ void note(const Path& placed) {
 }
 
 ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform,
-               std::vector<Path>* published) {
+               std::vector<Path>* published, const Told& told) {
     const runstop::Scope stopScope(stop);
-    Record record;
+    Record record(&told);
     try {
         ToolResult result = perform();
         // A stop that reached the work as a file it couldn't finish cancels the run, and nothing

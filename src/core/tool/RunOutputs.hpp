@@ -19,8 +19,11 @@ void note(const Path& placed);
 // Cancelled, however its work ended (a result, a write a stop cut short, Cancelled itself), and
 // what it published is removed again first. A run inside another hands what it published on to
 // the outer one, which takes it back when it is stopped in turn. `published`, when given, gets the
-// names a run that ended well published (a module hands them to the program's run).
+// names a run that ended well published (a module hands them to the program's run); `told`, when
+// set, each name as it is published (a module tells the program at once, so that an end of the
+// process while its work is stuck takes it back: base/PublishedItems.hpp).
+using Told = std::function<void(const Path&)>;
 ToolResult run(std::stop_token stop, const std::function<ToolResult()>& perform,
-               std::vector<Path>* published = nullptr);
+               std::vector<Path>* published = nullptr, const Told& told = {});
 
 }  // namespace quorvant::runoutputs

@@ -113,21 +113,35 @@ bool cutShortPng(const ImageSource& source) {
     return cutShortPng(*source.header().bytes);
 }
 
-// The short name of the loader libvips would read the bytes with ("pngload"), refused unless it
-// reads one of the formats of the table (ImageFormats.hpp).
+// The first loader, in libvips' own order, of a format of the table (ImageFormats.hpp) that takes
+// `bytes`. Only those loaders are asked, and one that serves many formats (ImageMagick's) only
+// when the bytes begin as one of its rows says: asking it about anything else hands it bytes of
+// every kind it knows, and its fatal paths (out of memory) never return.
+void* tableLoaderOf(void* klass, void* data, void*) {
+    auto* load = static_cast<VipsForeignLoadClass*>(klass);
+    const std::string_view bytes = *static_cast<const std::string_view*>(data);
+    static constexpr std::string_view kBuffer = "_buffer";
+    const std::string_view nickname = VIPS_OBJECT_CLASS(klass)->nickname;
+    if (nickname.size() <= kBuffer.size() ||
+        nickname.substr(nickname.size() - kBuffer.size()) != kBuffer)
+        return nullptr;
+    if (VIPS_OPERATION_CLASS(klass)->flags & VIPS_OPERATION_BLOCKED) return nullptr;
+    if (!imgformats::readBy(nickname.substr(0, nickname.size() - kBuffer.size()), bytes))
+        return nullptr;
+    if (!load->is_a_buffer || !load->is_a_buffer(bytes.data(), bytes.size())) return nullptr;
+    return klass;
+}
+
+// The short name of the loader that reads the bytes ("pngload"), refused unless it reads one of
+// the formats of the table.
 std::string readerOf(const Path& file, std::string_view bytes) {
-    const char* found = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    void* found = vips_foreign_map("VipsForeignLoad", tableLoaderOf, &bytes, nullptr);
     if (!found) {
         vips_error_clear();
         throw cantRead(file);
     }
-    const char* nickname = vips_nickname_find(g_type_from_name(found));
-    std::string loader = nickname ? nickname : "";
-    static constexpr std::string_view kBuffer = "_buffer";
-    if (loader.size() > kBuffer.size() &&
-        loader.compare(loader.size() - kBuffer.size(), kBuffer.size(), kBuffer) == 0)
-        loader.resize(loader.size() - kBuffer.size());
-    if (!imgformats::readBy(loader, bytes)) throw cantRead(file);
+    std::string loader = VIPS_OBJECT_CLASS(found)->nickname;
+    loader.resize(loader.size() - std::string_view("_buffer").size());
     return loader;
 }
 

@@ -77,7 +77,13 @@ std::vector<std::uint8_t> png(const VImage& image) {
 
 VImage open(const ImageSource& source, vips::VOption* options) {
     const std::shared_ptr<const std::string>& bytes = source.header().bytes;
-    VImage x = VImage::new_from_buffer(bytes->data(), bytes->size(), "", options);
+    // Read by the loader the source was found to be read by (Img.cpp), never by whichever libvips
+    // would pick for the bytes itself.
+    VipsBlob* blob = vips_blob_new(nullptr, bytes->data(), bytes->size());
+    VImage x;
+    options = (options ? options : VImage::option())->set("buffer", blob)->set("out", &x);
+    vips_area_unref(VIPS_AREA(blob));
+    VImage::call((source.header().loader + "_buffer").c_str(), options);
     // The loader reads the bytes lazily, as pixels are asked for: they live as long as the image.
     g_object_set_data_full(
         G_OBJECT(x.get_image()), "quorvant-bytes", new std::shared_ptr<const std::string>(bytes),

@@ -90,6 +90,7 @@ struct AudioEncode {
 struct Transcode {
     Path input;
     Path output;            // written as given; the caller picks a fresh name
+    std::string shownName;  // what a failed write names: the name the person asked for
     std::string container;  // FFmpeg muxer: "mp4", "mov", "ipod"
     Take video = Take::drop;
     Take audio = Take::drop;
@@ -110,7 +111,8 @@ struct Transcode {
     std::stop_token stop;
 };
 
-// Runs one transcode. Failures are ToolError.failed with FFmpeg's reason; a stop is Stopped. A
+// Runs one transcode. Failures are ToolError.failed with FFmpeg's reason ("Couldn’t write
+// <shownName>: File too large."); a stop is Stopped. A
 // partial output file is left to the caller, which wrote to a temporary name.
 void transcode(const Transcode& job);
 
@@ -148,15 +150,18 @@ struct Label {
 };
 void drawLabels(Image& image, const std::vector<Label>& labels);
 
-// Picture files through FFmpeg's encoders. Each throws ToolError.failed on failure.
-void writePng(const Path& file, const Image& image);
-void writeJpeg(const Path& file, const Image& image, double quality);
+// Picture files through FFmpeg's encoders. Each throws ToolError.failed on failure, a write's
+// "Couldn’t write <shownName>: reason." (`file` is often a temporary name; `shownName` the one
+// the person asked for).
+void writePng(const Path& file, const std::string& shownName, const Image& image);
+void writeJpeg(const Path& file, const std::string& shownName, const Image& image, double quality);
 
 // An animated GIF made with a palette of its own frames (palettegen, paletteuse), repeating
 // endlessly. Frames are given one at a time; all must have the first frame's size.
 class GifWriter {
   public:
-    GifWriter(const Path& file, double delaySeconds);
+    // A write that fails names `shownName`, as writePng does.
+    GifWriter(const Path& file, const std::string& shownName, double delaySeconds);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;

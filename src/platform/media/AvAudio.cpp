@@ -330,6 +330,8 @@ struct SoundWriter::Impl {
     };
 
     std::stop_token stop;
+    // What a failed write says: the name the person asked for, else "the sound".
+    std::string writing = "Couldn\u2019t write the sound";
     std::unique_ptr<AVFormatContext, OutputCloser> output;
     Codec encoder;
     AVStream* stream = nullptr;
@@ -403,9 +405,9 @@ struct SoundWriter::Impl {
 
         rc = avio_open2(&output->pb, file.c_str(), AVIO_FLAG_WRITE, &output->interrupt_callback,
                         nullptr);
-        if (rc < 0) failOrStop("Couldn\u2019t write the sound", rc);
+        if (rc < 0) failOrStop(writing, rc);
         rc = avformat_write_header(output.get(), nullptr);
-        if (rc < 0) failOrStop("Couldn\u2019t write the sound", rc);
+        if (rc < 0) failOrStop(writing, rc);
 
         fixedSize = e->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
         if (fixedSize) frameSize = e->frame_size;
@@ -477,7 +479,7 @@ struct SoundWriter::Impl {
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(output.get(), packet.get());
-            if (rc < 0) failOrStop("Couldn\u2019t write the sound", rc);
+            if (rc < 0) failOrStop(writing, rc);
         }
     }
 
@@ -507,17 +509,18 @@ struct SoundWriter::Impl {
         pending.reset();
         send(nullptr);
         int rc = av_write_trailer(output.get());
-        if (rc < 0) failOrStop("Couldn\u2019t finish the sound", rc);
+        if (rc < 0) failOrStop(writing, rc);
         rc = avio_closep(&output->pb);
-        if (rc < 0) failOrStop("Couldn\u2019t finish the sound", rc);
+        if (rc < 0) failOrStop(writing, rc);
         finished = true;
     }
 };
 
 SoundWriter::SoundWriter(const Path& file, const std::string& format, int rate, int channels,
-                         std::stop_token stop, std::uint64_t layout)
+                         std::stop_token stop, std::uint64_t layout, const std::string& shownName)
     : impl_(std::make_unique<Impl>()) {
     impl_->stop = std::move(stop);
+    if (!shownName.empty()) impl_->writing = "Couldn\u2019t write " + shownName;
     impl_->open(file, format, rate, channels, layout);
 }
 
@@ -556,14 +559,14 @@ int encodableRate(const std::string& format, int rate, int channels) {
 }  // namespace
 
 void writeSound(const Sound& sound, const Path& file, const std::string& format,
-                std::stop_token stop) {
+                std::stop_token stop, const std::string& shownName) {
     // A rate the encoder lacks is resampled to its nearest one rather than refused.
     const int rate = encodableRate(format, sound.rate, sound.channelCount());
     std::optional<Sound> resampled;
     if (rate != sound.rate) resampled = resample(sound, rate, stop);
     const Sound& written = resampled ? *resampled : sound;
     SoundWriter writer(file, format, written.rate, written.channelCount(), std::move(stop),
-                       written.layout);
+                       written.layout, shownName);
     std::vector<const float*> planes;
     for (const auto& channel : written.channels) planes.push_back(channel.data());
     writer.write(planes.data(), written.frames());

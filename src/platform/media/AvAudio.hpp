@@ -56,9 +56,12 @@ std::string soundExtension(const std::string& format);
 // there. Blocks of any length may be given; nothing is complete before finish().
 class SoundWriter {
   public:
-    // `layout` as in Sound; it is written where the format's encoder takes it.
+    // `layout` as in Sound; it is written where the format's encoder takes it. A write that fails
+    // says "Couldn’t write <shownName>: reason." (`file` is often a temporary name), or "the
+    // sound" without one.
     SoundWriter(const Path& file, const std::string& format, int rate, int channels,
-                std::stop_token stop = {}, std::uint64_t layout = 0);
+                std::stop_token stop = {}, std::uint64_t layout = 0,
+                const std::string& shownName = {});
     ~SoundWriter();
     SoundWriter(const SoundWriter&) = delete;
     SoundWriter& operator=(const SoundWriter&) = delete;
@@ -75,7 +78,7 @@ class SoundWriter {
 // At a rate the format's encoder lacks (AAC past 96 kHz), the sound is resampled to the nearest
 // rate it takes.
 void writeSound(const Sound& sound, const Path& file, const std::string& format,
-                std::stop_token stop = {});
+                std::stop_token stop = {}, const std::string& shownName = {});
 
 // The sound at another sample rate (libswresample); the same sound when the rate is its own.
 Sound resample(const Sound& sound, int rate, const std::stop_token& stop = {});

@@ -22,12 +22,12 @@ using namespace detail;
 
 namespace {
 
-// `err`: an errno value, or FFmpeg's code for one (AVERROR(errno)); its reason is said.
-[[noreturn]] void cannotWrite(const Path& file, int err = 0) {
+// `err`: an errno value, or FFmpeg's code for one (AVERROR(errno)); its reason is said. `file`
+// is where it was written, often a temporary name; `shown` the name the person asked for.
+[[noreturn]] void cannotWrite(const Path& file, const std::string& shown, int err = 0) {
     if (err < 0) err = err > -4096 ? -err : 0;
     throw ToolError::failed(
-        withReason("Couldn\u2019t write \u201c" + file.filename().string() + "\u201d.",
-                   writeFailure(file, err)));
+        withReason("Couldn\u2019t write " + shown + ".", writeFailure(file, err)));
 }
 
 void checkImage(const Image& image) {
@@ -65,8 +65,8 @@ Frame frameOf(const Image& image, AVPixelFormat format) {
 }
 
 // Encodes one picture whose single packet is the whole file.
-void writeStill(const Path& file, const Image& image, AVCodecID id, AVPixelFormat format,
-                double quality) {
+void writeStill(const Path& file, const std::string& shown, const Image& image, AVCodecID id,
+                AVPixelFormat format, double quality) {
     silenceLog();
     checkImage(image);
     const AVCodec* codec = avcodec_find_encoder(id);
@@ -93,13 +93,13 @@ void writeStill(const Path& file, const Image& image, AVCodecID id, AVPixelForma
     avcodec_send_frame(enc.get(), nullptr);
     Packet packet = makePacket();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) cannotWrite(file, errno);
+    if (!out) cannotWrite(file, shown, errno);
     while ((rc = avcodec_receive_packet(enc.get(), packet.get())) == 0) {
         out.write(reinterpret_cast<const char*>(packet->data), packet->size);
         av_packet_unref(packet.get());
     }
     out.close();
-    if (!out) cannotWrite(file, errno);
+    if (!out) cannotWrite(file, shown, errno);
 }
 
 struct OutputCloser {
@@ -112,16 +112,17 @@ struct OutputCloser {
 
 }  // namespace
 
-void writePng(const Path& file, const Image& image) {
-    writeStill(file, image, AV_CODEC_ID_PNG, AV_PIX_FMT_RGBA, 0);
+void writePng(const Path& file, const std::string& shownName, const Image& image) {
+    writeStill(file, shownName, image, AV_CODEC_ID_PNG, AV_PIX_FMT_RGBA, 0);
 }
 
-void writeJpeg(const Path& file, const Image& image, double quality) {
-    writeStill(file, image, AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, quality);
+void writeJpeg(const Path& file, const std::string& shownName, const Image& image, double quality) {
+    writeStill(file, shownName, image, AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, quality);
 }
 
 struct GifWriter::Impl {
     Path file;
+    std::string shown;
     double delay = 0.1;
     int width = 0, height = 0;
     int64_t count = 0;
@@ -181,7 +182,7 @@ struct GifWriter::Impl {
         avcodec_parameters_from_context(stream->codecpar, encoder.get());
         stream->time_base = encoder->time_base;
         rc = avio_open2(&raw->pb, file.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-        if (rc < 0) cannotWrite(file, rc);
+        if (rc < 0) cannotWrite(file, shown, rc);
         AVDictionary* options = nullptr;
         av_dict_set(&options, "loop", "0", 0);
         rc = avformat_write_header(raw, &options);
@@ -196,7 +197,7 @@ struct GifWriter::Impl {
             packet->duration = ms(1) > 0 ? ms(1) : 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             int rc = av_interleaved_write_frame(output.get(), packet.get());
-            if (rc < 0) cannotWrite(file, rc);
+            if (rc < 0) cannotWrite(file, shown, rc);
         }
     }
 
@@ -214,9 +215,11 @@ struct GifWriter::Impl {
     }
 };
 
-GifWriter::GifWriter(const Path& file, double delaySeconds) : impl_(std::make_unique<Impl>()) {
+GifWriter::GifWriter(const Path& file, const std::string& shownName, double delaySeconds)
+    : impl_(std::make_unique<Impl>()) {
     silenceLog();
     impl_->file = file;
+    impl_->shown = shownName;
     impl_->delay = std::isfinite(delaySeconds) && delaySeconds > 0 ? delaySeconds : 0.1;
 }
 
@@ -248,9 +251,9 @@ void GifWriter::finish() {
     avcodec_send_frame(m.encoder.get(), nullptr);
     m.drainEncoder();
     rc = av_write_trailer(m.output.get());
-    if (rc < 0) cannotWrite(m.file, rc);
+    if (rc < 0) cannotWrite(m.file, m.shown, rc);
     rc = avio_closep(&m.output->pb);
-    if (rc < 0) cannotWrite(m.file, rc);
+    if (rc < 0) cannotWrite(m.file, m.shown, rc);
 }
 
 }  // namespace quorvant::av

@@ -126,19 +126,19 @@ class Transcoder {
 
         rc = avio_open2(&out_->pb, job_.output.c_str(), AVIO_FLAG_WRITE, &out_->interrupt_callback,
                         nullptr);
-        if (rc < 0) failOrStop("Couldn\u2019t write the export", rc);
+        if (rc < 0) failOrStop("Couldn\u2019t write " + job_.shownName, rc);
         AVDictionary* options = nullptr;
         av_dict_set(&options, "movflags", "+faststart", 0);
         rc = avformat_write_header(out_.get(), &options);
         av_dict_free(&options);
-        if (rc < 0) failOrStop("Couldn\u2019t write the export", rc);
+        if (rc < 0) failOrStop("Couldn\u2019t write " + job_.shownName, rc);
 
         seekToCut();
         pump();
         rc = av_write_trailer(out_.get());
-        if (rc < 0) failOrStop("Couldn\u2019t finish the export", rc);
+        if (rc < 0) failOrStop("Couldn\u2019t write " + job_.shownName, rc);
         rc = avio_closep(&out_->pb);
-        if (rc < 0) failOrStop("Couldn\u2019t finish the export", rc);
+        if (rc < 0) failOrStop("Couldn\u2019t write " + job_.shownName, rc);
     }
 
   private:
@@ -459,7 +459,7 @@ class Transcoder {
         packet->stream_index = lane.out->index;
         report(packet, lane.out);
         int rc = av_interleaved_write_frame(out_.get(), packet);
-        if (rc < 0) failOrStop("Couldn\u2019t write the export", rc);
+        if (rc < 0) failOrStop("Couldn\u2019t write " + job_.shownName, rc);
     }
 
     void copyPacket(AVPacket* packet, Lane& lane) {

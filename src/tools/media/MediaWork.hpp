@@ -33,6 +33,11 @@ class Scratch {
     bool placed_ = false;
 };
 
+// The name an output of `source` takes when placed as `Scratch::place` places it, as things stand:
+// what a write that fails names, rather than the temporary name it was written under.
+std::string shownName(const Path& source, const std::string& suffix,
+                      std::optional<std::string> extension, const ToolContext& context);
+
 // A suffix taken from a parameter, safe as part of a file name: "/" and control characters
 // become "-".
 std::string safeSuffix(std::string_view text);

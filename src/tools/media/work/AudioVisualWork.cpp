@@ -37,10 +37,10 @@ ToolResult performAudioVisual(const ToolInput& input, const std::string& mode, c
                                    : audiopictures::spectrogram(first, width, height);
     sound = {};
     Scratch scratch(mediawork::outputFolder(file, context), Scratch::Kind::file);
-    av::writePng(scratch.path(), picture);
+    const std::string suffix = wave ? "waveform" : "spectrogram";
+    av::writePng(scratch.path(), mediawork::shownName(file, suffix, "png", context), picture);
     context.checkCancelled();
-    return ToolResult::makeFiles(
-        {scratch.place(file, wave ? "waveform" : "spectrogram", std::string("png"), context)});
+    return ToolResult::makeFiles({scratch.place(file, suffix, std::string("png"), context)});
 }
 
 }  // namespace

@@ -28,14 +28,15 @@ Sound readInput(const Path& file, const ToolContext& context) {
 Path writeOutput(const Sound& sound, const Path& source, const std::string& suffix,
                  const std::string& format, const ToolContext& context) {
     Scratch scratch(mediawork::outputFolder(source, context), Scratch::Kind::file);
+    const std::string extension = mediawork::safeSuffix(av::soundExtension(format));
     try {
-        av::writeSound(sound, scratch.path(), format, context.stop);
+        av::writeSound(sound, scratch.path(), format, context.stop,
+                       mediawork::shownName(source, suffix, extension, context));
     } catch (const av::Stopped&) {
         throw Cancelled();
     }
     context.checkCancelled();
-    return scratch.place(source, suffix, mediawork::safeSuffix(av::soundExtension(format)),
-                         context);
+    return scratch.place(source, suffix, extension, context);
 }
 
 Path speedPitch(const Path& file, const Params& params, const ToolContext& context) {

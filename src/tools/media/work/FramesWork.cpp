@@ -45,7 +45,7 @@ Path poster(av::FrameReader& reader, const Path& file, const Params& params,
     const double at = clampTime(Media::seconds(params["at"]).value_or(0), reader.duration());
     const av::Image frame = reader.frameAt(at);
     Scratch scratch(mediawork::outputFolder(file, context), Scratch::Kind::file);
-    av::writePng(scratch.path(), frame);
+    av::writePng(scratch.path(), mediawork::shownName(file, "frame", "png", context), frame);
     context.checkCancelled();
     return scratch.place(file, "frame", "png", context);
 }
@@ -97,7 +97,8 @@ Path grid(av::FrameReader& reader, const Path& file, const Params& params,
     }
     av::drawLabels(canvas, labels);
     Scratch scratch(mediawork::outputFolder(file, context), Scratch::Kind::file);
-    av::writeJpeg(scratch.path(), canvas, kJpegQuality);
+    av::writeJpeg(scratch.path(), mediawork::shownName(file, "thumbnails", "jpg", context), canvas,
+                  kJpegQuality);
     context.checkCancelled();
     return scratch.place(file, "thumbnails", "jpg", context);
 }
@@ -113,7 +114,8 @@ Path range(av::FrameReader& reader, const Path& file, const std::string& mode, c
         const int w = widthLimit(params.number("width"));
         reader.setMaxSize(w, w > 0 && w < 250'000 ? 4 * w : 0);
         Scratch scratch(folder, Scratch::Kind::file);
-        av::GifWriter writer(scratch.path(), 1 / fps);
+        av::GifWriter writer(scratch.path(), mediawork::shownName(file, "clip", "gif", context),
+                             1 / fps);
         for (std::size_t k = 0; k < times.size(); ++k) {
             context.checkCancelled();
             const av::Image frame = reader.frameAt(clampTime(times[k], reader.duration()));
@@ -130,12 +132,13 @@ Path range(av::FrameReader& reader, const Path& file, const std::string& mode, c
         return scratch.place(file, "clip", "gif", context);
     }
     Scratch scratch(folder, Scratch::Kind::folder);
+    const std::string shown = mediawork::shownName(file, "frames", std::string(), context);
     for (std::size_t k = 0; k < times.size(); ++k) {
         context.checkCancelled();
         const av::Image frame = reader.frameAt(clampTime(times[k], reader.duration()));
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04zu.png", k + 1);
-        av::writePng(scratch.path() / name, frame);
+        av::writePng(scratch.path() / name, shown + "/" + name, frame);
         context.report(static_cast<double>(k + 1) / n);
     }
     return scratch.place(file, "frames", std::string(), context);

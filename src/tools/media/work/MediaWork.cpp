@@ -54,6 +54,13 @@ Path Scratch::place(const Path& source, const std::string& suffix,
     return placed;
 }
 
+std::string shownName(const Path& source, const std::string& suffix,
+                      std::optional<std::string> extension, const ToolContext& context) {
+    return OutputNaming::url(source, suffix, std::move(extension), context.outputDirectory)
+        .filename()
+        .string();
+}
+
 std::string safeSuffix(std::string_view text) {
     std::string out;
     for (char c : text) {

@@ -29,8 +29,11 @@ ToolResult performSoundGenerator(const ToolInput&, const std::string& mode, cons
     constexpr int kBlock = 65536;
     std::vector<float> left(kBlock), right(kBlock);
     const float* planes[] = {left.data(), right.data()};
+    // Named after the mode; a mode id is no path.
+    const Path source = folder / (mediawork::safeSuffix(mode) + ".wav");
     try {
-        av::SoundWriter writer(scratch.path(), "wav", SoundSynth::kRate, 2, context.stop);
+        av::SoundWriter writer(scratch.path(), "wav", SoundSynth::kRate, 2, context.stop, 0,
+                               mediawork::shownName(source, "quorvant", "wav", context));
         const std::int64_t total = synth.frames();
         for (std::int64_t done = 0; done < total;) {
             context.checkCancelled();
@@ -45,8 +48,6 @@ ToolResult performSoundGenerator(const ToolInput&, const std::string& mode, cons
         throw Cancelled();
     }
     context.checkCancelled();
-    // Named after the mode; a mode id is no path.
-    const Path source = folder / (mediawork::safeSuffix(mode) + ".wav");
     return ToolResult::makeFiles({scratch.place(source, "quorvant", std::string("wav"), context)});
 }
 

@@ -38,6 +38,7 @@ ToolResult performVideo(const ToolInput& input, const std::string& mode, const P
         }
         Scratch scratch(mediawork::outputFolder(file, context), Scratch::Kind::file);
         job.output = scratch.path();
+        job.shownName = mediawork::shownName(file, plan.suffix, plan.extension, context);
         try {
             av::transcode(job);
         } catch (const av::Stopped&) {
