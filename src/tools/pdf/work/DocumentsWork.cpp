@@ -23,6 +23,7 @@
 #include "platform/shell/LibreOffice.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/webarchive/WebArchive.hpp"
+#include "tools/pdf/DocumentTables.hpp"
 #include "tools/pdf/PdfUtil.hpp"
 #include "tools/pdf/PdfWork.hpp"
 #include "tools/pdf/RtfText.hpp"
@@ -389,9 +390,13 @@ std::string pandocHtml(const Path& file, const std::string& format, const Path& 
     checkSize(file);
     TempFolder work;
     Path input = std::filesystem::absolute(file);
+    // The tables as the file draws them, laid over pandoc's.
+    std::vector<tables::Table> drawn;
     if (format == "rtf") {
         input = work.path() / "document.rtf";
-        writeFile(input, rtf::forPandoc(readBytes(file)));
+        const std::string plain = rtf::forPandoc(readBytes(file));
+        drawn = rtf::tables(plain);
+        writeFile(input, plain);
     } else if (format == "odt") {
         if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
             bool changed = false;
@@ -400,17 +405,29 @@ std::string pandocHtml(const Path& file, const std::string& format, const Path& 
                     std::string mended = withHeaderRows(bytes);
                     changed = mended != bytes;
                     bytes = std::move(mended);
+                    drawn = tables::fromOpenDocument(bytes);
                 }
             if (changed && writeZip(work.path() / "document.odt", *entries))
                 input = work.path() / "document.odt";
         }
+    } else if (format == "docx") {
+        if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
+            std::string document, styles;
+            for (const auto& [name, bytes] : *entries) {
+                if (name == "word/document.xml") document = bytes;
+                if (name == "word/styles.xml") styles = bytes;
+            }
+            drawn = tables::fromWord(document, styles);
+        }
     }
     const Path media = work.path() / "media";
     // An absolute path: a name that starts with "-" stays a file name.
-    const std::string html = runProgram(kPandoc,
-                                        {"--sandbox", "-f", format, "-t", "html",
-                                         "--extract-media=" + media.string(), "--", input.string()},
-                                        "pandoc", shown, context);
+    const std::string html =
+        tables::applied(runProgram(kPandoc,
+                                   {"--sandbox", "-f", format, "-t", "html",
+                                    "--extract-media=" + media.string(), "--", input.string()},
+                                   "pandoc", shown, context),
+                        drawn);
     return embedPictures(html, media, media);
 }
 
