@@ -8,15 +8,39 @@ mkdir made out
 # ---- The source -------------------------------------------------------------------------------
 # A footnote; a table of columns 3, 7 and 5 cm wide, lined on every side, whose second row's first
 # cell spans two columns; a table whose first cell spans two rows; a heading (numbered by the
-# outline, which shows no number) straight after a table; a picture placed on the page beside a
-# paragraph (a shape in RTF).
+# outline, which shows no number) straight after a table; a picture and a text box placed on the
+# page beside a paragraph (shapes in RTF).
 red=$(python3 -c '
 import base64, struct, zlib
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 rows = b"".join(b"\0" + bytes((220, 30, 30)) * 60 for _ in range(40))
-print(base64.b64encode(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 60, 40, 8, 2, 0, 0, 0))
-                       + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")).decode())')
+head = struct.pack(">IIBBBBB", 60, 40, 8, 2, 0, 0, 0)
+print(base64.b64encode(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(rows))
+                       + chunk(b"IEND", b"")).decode())')
+# cell TEXT [ATTRIBUTES]: a lined table cell; row CELL…: a table row; column NAME WIDTH: a column
+# style; frame NAME ATTRIBUTES CONTENT: a shape placed beside its paragraph.
+cell() {
+    printf '<table:table-cell table:style-name="L"%s><text:p>%s</text:p></table:table-cell>' \
+        "${2:-}" "$1"
+}
+covered='<table:covered-table-cell/>'
+row() { printf '<table:table-row>%s</table:table-row>\n' "$*"; }
+column() {
+    printf '<style:style style:name="%s" style:family="table-column">' "$1"
+    printf '<style:table-column-properties style:column-width="%s"/></style:style>\n' "$2"
+}
+columns='<table:table-column table:style-name="A"/><table:table-column table:style-name="B"/>
+<table:table-column table:style-name="C"/>'
+frame() {
+    printf '<draw:frame draw:name="%s" text:anchor-type="paragraph" %s>%s</draw:frame>' "$1" "$2" "$3"
+}
+picture=$(frame Float 'svg:width="3cm" svg:height="2cm"' \
+    "<draw:image><office:binary-data>$red</office:binary-data></draw:image>")
+box=$(frame Box 'svg:x="10cm" svg:width="4cm" svg:height="1.5cm"' \
+    '<draw:text-box><text:p>Boxed words</text:p></draw:text-box>')
+note='<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation>
+<text:note-body><text:p>Footnote words here.</text:p></text:note-body></text:note>'
 cat >made/page.fodt <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -28,27 +52,27 @@ cat >made/page.fodt <<EOF
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
 <office:automatic-styles>
- <style:style style:name="T" style:family="table"><style:table-properties style:width="15cm" table:align="left"/></style:style>
- <style:style style:name="T.A" style:family="table-column"><style:table-column-properties style:column-width="3cm"/></style:style>
- <style:style style:name="T.B" style:family="table-column"><style:table-column-properties style:column-width="7cm"/></style:style>
- <style:style style:name="T.C" style:family="table-column"><style:table-column-properties style:column-width="5cm"/></style:style>
- <style:style style:name="L" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
+<style:style style:name="T" style:family="table">
+<style:table-properties style:width="15cm" table:align="left"/></style:style>
+$(column A 3cm)
+$(column B 7cm)
+$(column C 5cm)
+<style:style style:name="L" style:family="table-cell">
+<style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
 </office:automatic-styles>
 <office:body><office:text>
-<text:p>Body text<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>Footnote words here.</text:p></text:note-body></text:note> end.</text:p>
-<table:table table:name="Prices" table:style-name="T">
- <table:table-column table:style-name="T.A"/><table:table-column table:style-name="T.B"/><table:table-column table:style-name="T.C"/>
- <table:table-row><table:table-cell table:style-name="L"><text:p>AAA</text:p></table:table-cell><table:table-cell table:style-name="L"><text:p>BBB</text:p></table:table-cell><table:table-cell table:style-name="L"><text:p>CCC</text:p></table:table-cell></table:table-row>
- <table:table-row><table:table-cell table:style-name="L" table:number-columns-spanned="2"><text:p>Merged</text:p></table:table-cell><table:covered-table-cell/><table:table-cell table:style-name="L"><text:p>PRICE</text:p></table:table-cell></table:table-row>
+<text:p>Body text$note end.</text:p>
+<table:table table:name="Prices" table:style-name="T">$columns
+$(row "$(cell AAA)" "$(cell BBB)" "$(cell CCC)")
+$(row "$(cell Merged ' table:number-columns-spanned="2"')" "$covered" "$(cell PRICE)")
 </table:table>
 <text:p>Between tables.</text:p>
-<table:table table:name="Tall" table:style-name="T">
- <table:table-column table:style-name="T.A"/><table:table-column table:style-name="T.B"/><table:table-column table:style-name="T.C"/>
- <table:table-row><table:table-cell table:style-name="L" table:number-rows-spanned="2"><text:p>TALL</text:p></table:table-cell><table:table-cell table:style-name="L"><text:p>UPPER</text:p></table:table-cell><table:table-cell table:style-name="L"><text:p>RIGHTUP</text:p></table:table-cell></table:table-row>
- <table:table-row><table:covered-table-cell/><table:table-cell table:style-name="L"><text:p>LOWER</text:p></table:table-cell><table:table-cell table:style-name="L"><text:p>RIGHTLOW</text:p></table:table-cell></table:table-row>
+<table:table table:name="Tall" table:style-name="T">$columns
+$(row "$(cell TALL ' table:number-rows-spanned="2"')" "$(cell UPPER)" "$(cell RIGHTUP)")
+$(row "$covered" "$(cell LOWER)" "$(cell RIGHTLOW)")
 </table:table>
 <text:h text:outline-level="1">Heading After</text:h>
-<text:p><draw:frame draw:name="Float" text:anchor-type="paragraph" svg:width="3cm" svg:height="2cm"><draw:image><office:binary-data>$red</office:binary-data></draw:image></draw:frame>Closing words.</text:p>
+<text:p>$picture$box Closing words.</text:p>
 </office:text></office:body></office:document>
 EOF
 profile=$(mktemp -d)
@@ -65,11 +89,17 @@ names=(RTF OpenDocument Word)
 # A PDF's text in reading order, white space squeezed to single spaces.
 text() { pdftotext "$1" - | tr -d '\f' | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
-# ---- Footnotes --------------------------------------------------------------------------------
+# ---- Text ---------------------------------------------------------------------------------------
 for k in 0 1 2; do
     t=$(text "${pdfs[$k]}")
-    check "${names[$k]}: the footnote's mark stays after its word" grep -q 'Body text1 end\.' <<<"$t"
-    check "${names[$k]}: the footnote's text is in the PDF" grep -q 'Footnote words here\.' <<<"$t"
+    check "${names[$k]}: the footnote's mark stays after its word" \
+        grep -q 'Body text1 end\.' <<<"$t"
+    check "${names[$k]}: the footnote's text is in the PDF" \
+        grep -q 'Footnote words here\.' <<<"$t"
+    check "${names[$k]}: the words after the picture and the text box stay" \
+        grep -q 'Closing words\.' <<<"$t"
+    check "${names[$k]}: the text box's words are in the PDF, once" \
+        same "$(grep -o 'Boxed words' <<<"$t")" "Boxed words"
 done
 
 # ---- Tables, headings and pictures ------------------------------------------------------------
@@ -117,20 +147,27 @@ print("marked", int(any(pixel(x, y) < 160 for x in range(max(0, x0), x1) for y i
 EOF
 }
 fact() { awk -v k="$1" -v w="$2" '$1 == k && $2 == w { print $3 }' <<<"$3"; }
+# beside A B TOLERANCE: near, for two numbers that are there (a word missing is no match).
+beside() { [ -n "$1" ] && [ -n "$2" ] && near "$@"; }
+# shown PDF: each picture's pixels, with how many times it is drawn ("1×60x40").
+shown() {
+    pdfimages -list "$1" | awk '$3 == "image" { print $4 "x" $5 }' | sort | uniq -c |
+        awk '{ print $1 "×" $2 }'
+}
 for k in 0 1 2; do
     ours=$(layout "${pdfs[$k]}")
     name=${names[$k]}
     check "$name: every word of the tables is on the first page" \
         absent "$(grep missing <<<"$ours")"
     check "$name: the cell after a cell spanning two columns stands in the third column" \
-        near "$(fact column PRICE "$ours")" "$(fact column CCC "$ours")" 1
+        beside "$(fact column PRICE "$ours")" "$(fact column CCC "$ours")" 1
     check "$name: the cells beside a cell spanning two rows keep their columns" \
-        near "$(fact column LOWER "$ours")" "$(fact column UPPER "$ours")" 1
+        beside "$(fact column LOWER "$ours")" "$(fact column UPPER "$ours")" 1
     check "$name: … in both columns" \
-        near "$(fact column RIGHTLOW "$ours")" "$(fact column RIGHTUP "$ours")" 1
+        beside "$(fact column RIGHTLOW "$ours")" "$(fact column RIGHTUP "$ours")" 1
     # The first column is 3 cm of the first two's 10.
     check "$name: the columns are as wide as the file makes them" \
-        near "$(fact share first "$ours")" 0.3 0.03
+        beside "$(fact share first "$ours")" 0.3 0.03
     check "$name: the cells' sides are lined, not only their tops and bottoms" \
         same "$(awk '$1 == "lined" { print $2 }' <<<"$ours")" 1
     check "$name: the heading after a table stands below it, at the text's left edge" \
@@ -139,7 +176,7 @@ for k in 0 1 2; do
         same "$(awk '$1 == "marked" { print $2 }' <<<"$ours")" 0
     check "$name: … nor one in its text" absent "$(text "${pdfs[$k]}" | grep -o '•')"
     check "$name: the picture placed beside a paragraph is in the PDF, once" \
-        same "$(pdfimages -list "${pdfs[$k]}" | awk '$3 == "image" { print $4 "x" $5 }' | sort | uniq -c | awk '{ print $1 "×" $2 }')" "1×60x40"
+        same "$(shown "${pdfs[$k]}")" "1×60x40"
 done
 
 # The pages a person would look at: the footnote and the tables as each document is drawn.
