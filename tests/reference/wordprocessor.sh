@@ -72,7 +72,7 @@ $(row "$(cell TALL ' table:number-rows-spanned="2"')" "$(cell UPPER)" "$(cell RI
 $(row "$covered" "$(cell LOWER)" "$(cell RIGHTLOW)")
 </table:table>
 <text:h text:outline-level="1">Heading After</text:h>
-<text:p>$picture$box Closing words.</text:p>
+<text:p>$picture${box}Closing words.</text:p>
 </office:text></office:body></office:document>
 EOF
 profile=$(mktemp -d)
