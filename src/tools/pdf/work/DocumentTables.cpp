@@ -439,11 +439,12 @@ std::vector<HtmlTable> htmlTables(std::string_view html) {
                 if (closing && colgroupAt) t.colgroup = std::make_pair(*colgroupAt, end + 1);
             } else if (nameAt(lower, at, "tr") && !closing) {
                 t.rows.emplace_back();
+                cellOpen.back().reset();
             } else if ((nameAt(lower, at, "td") || nameAt(lower, at, "th")) && !t.rows.empty()) {
                 if (!closing) {
                     t.rows.back().push_back({i, end + 1, end + 1});
                     cellOpen.back() = t.rows.back().size() - 1;
-                } else if (cellOpen.back()) {
+                } else if (cellOpen.back() && *cellOpen.back() < t.rows.back().size()) {
                     t.rows.back()[*cellOpen.back()].end = end + 1;
                     cellOpen.back().reset();
                 }
@@ -575,11 +576,15 @@ std::string applied(std::string_view html, const std::vector<Table>& tables) {
                 }
                 const Cell& g = given[c];
                 const std::string style = lined ? sidesStyle(g.sides) : "";
-                if (g.columns <= 1 && g.rows <= 1 && style.empty()) continue;
+                // No span past the table's columns, when they are known, or past its last row.
+                const int columns = t.columns.empty()
+                                        ? g.columns
+                                        : std::min(g.columns, static_cast<int>(t.columns.size()));
+                const int rows = std::min(g.rows, static_cast<int>(h.rows.size() - r));
+                if (columns <= 1 && rows <= 1 && style.empty()) continue;
                 edits[cell.begin] = {
-                    cell.tagEnd,
-                    cellTag(html.substr(cell.begin, cell.tagEnd - cell.begin),
-                            g.columns > 1 ? g.columns : 0, g.rows > 1 ? g.rows : 0, style)};
+                    cell.tagEnd, cellTag(html.substr(cell.begin, cell.tagEnd - cell.begin),
+                                         columns > 1 ? columns : 0, rows > 1 ? rows : 0, style)};
             }
         }
     }

@@ -1070,7 +1070,7 @@ tables::Table rowsTable(const std::vector<RowDefinition>& rows) {
             if (d.vmergeFirst) tall[from] = {r, c};
             if (d.vmerged && !cell.covered) {
                 const auto above = tall.find(from);
-                if (above != tall.end()) {
+                if (above != tall.end() && above->second.first < table.rows.size()) {
                     cell.covered = true;
                     tables::Cell& first =
                         table.rows[above->second.first].cells[above->second.second];
