@@ -14,7 +14,7 @@ namespace quorvant::document {
 StyledText html(std::string_view body, std::string_view css) {
     StyledText text;
     text.page = "<html><head><meta charset=\"utf-8\"><style>\n";
-    // A cell's padding in px: the layout reads it in no other unit.
+    // A cell's padding and its lines' widths in px: the layout reads them in no other unit.
     text.page +=
         "body { font-family: -apple-system, Helvetica, sans-serif; font-size: 11pt; "
         "line-height: 1.45; color: #171717; }\n"
@@ -24,7 +24,7 @@ StyledText html(std::string_view body, std::string_view css) {
         "font-size: 9.5pt; }\n"
         "pre { background: #f5f5f5; padding: 8pt; } blockquote { color: #555; margin-left: "
         "12pt; }\n"
-        "table { border-collapse: collapse; width: 100%; } td, th { border-bottom: 0.5pt solid "
+        "table { border-collapse: collapse; width: 100%; } td, th { border-bottom: 1px solid "
         "#ddd; padding: 5px 8px; text-align: left; }\n"
         "th { font-weight: 600; } .muted { color: #666; } .right { text-align: right; }\n";
     text.page += css;

@@ -7,6 +7,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tools/pdf/DocumentTables.hpp"
 
 namespace quorvant::rtf {
 
@@ -15,5 +18,9 @@ namespace quorvant::rtf {
 // text (a hyperlink's inside a link pandoc knows), the stylesheet's entries each under its own
 // number and no style based on itself.
 std::string forPandoc(std::string_view rtf);
+
+// The tables of RTF as forPandoc writes it, in the order pandoc writes them; none when they
+// can't be told apart as pandoc tells them (tables inside tables).
+std::vector<tables::Table> tables(std::string_view rtf);
 
 }  // namespace quorvant::rtf

@@ -23,6 +23,7 @@
 #include "platform/shell/LibreOffice.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/webarchive/WebArchive.hpp"
+#include "tools/pdf/DocumentTables.hpp"
 #include "tools/pdf/PdfUtil.hpp"
 #include "tools/pdf/PdfWork.hpp"
 #include "tools/pdf/RtfText.hpp"
@@ -380,6 +381,138 @@ std::string withHeaderRows(const std::string& content) {
     return out;
 }
 
+// The name of the XML tag that opens at `at` ('<'), and whether it closes an element ("</…>") or
+// is empty ("<…/>"); `end` is past it.
+struct XmlTag {
+    std::string_view name;
+    bool closing = false, empty = false;
+    std::size_t end = 0;
+};
+
+std::optional<XmlTag> xmlTagAt(std::string_view xml, std::size_t at) {
+    const std::size_t end = xml.find('>', at);
+    if (end == std::string_view::npos) return std::nullopt;
+    XmlTag tag;
+    tag.end = end + 1;
+    std::size_t from = at + 1;
+    if (from < end && xml[from] == '/') tag.closing = true, ++from;
+    tag.empty = xml[end - 1] == '/';
+    std::size_t to = from;
+    while (to < end && !std::isspace(static_cast<unsigned char>(xml[to])) && xml[to] != '/') ++to;
+    tag.name = xml.substr(from, to - from);
+    return tag;
+}
+
+// Past the element that opens at `at`: its matching end tag.
+std::size_t pastElement(std::string_view xml, std::size_t at) {
+    const std::optional<XmlTag> first = xmlTagAt(xml, at);
+    if (!first) return xml.size();
+    if (first->empty) return first->end;
+    int depth = 0;
+    for (std::size_t i = at; i != std::string_view::npos && i < xml.size(); i = xml.find('<', i)) {
+        const std::optional<XmlTag> tag = xmlTagAt(xml, i);
+        if (!tag) break;
+        if (tag->name == first->name && !tag->empty) depth += tag->closing ? -1 : 1;
+        i = tag->end;
+        if (depth == 0) return i;
+    }
+    return xml.size();
+}
+
+// The XML of a word-processing file with the text of each text box (`box`, inside a shape
+// `wrappers` name, the outermost of which goes) standing as paragraphs of their own after the
+// paragraph (`paragraphs`) that holds the shape: pandoc leaves text boxes out, and with them words
+// the document shows.
+std::string withTextBoxesAfter(std::string_view xml,
+                               const std::vector<std::string_view>& paragraphs,
+                               std::string_view box,
+                               const std::vector<std::string_view>& wrappers) {
+    const auto named = [](const std::vector<std::string_view>& names, std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    std::string out;
+    std::string pending;            // text boxes waiting for the end of their paragraph
+    std::vector<std::size_t> open;  // the shapes open inside the paragraph, where they start
+    int depth = 0;
+    std::size_t done = 0;
+    bool changed = false;
+    for (std::size_t i = xml.find('<'); i != std::string_view::npos; i = xml.find('<', i)) {
+        const std::optional<XmlTag> tag = xmlTagAt(xml, i);
+        if (!tag) break;
+        if (named(paragraphs, tag->name) && !tag->empty) {
+            depth += tag->closing ? -1 : 1;
+            if (tag->closing && depth == 0 && !pending.empty()) {
+                out.append(xml.substr(done, tag->end - done));
+                out += pending;
+                pending.clear();
+                done = tag->end;
+            }
+        } else if (named(wrappers, tag->name) && !tag->empty) {
+            if (!tag->closing) open.push_back(i);
+            if (tag->closing && !open.empty()) open.pop_back();
+        } else if (tag->name == box && !tag->closing && !tag->empty && !open.empty()) {
+            const std::size_t shape = open.front();
+            const std::size_t shapeEnd = pastElement(xml, shape);
+            const std::size_t boxEnd = pastElement(xml, i);
+            const std::size_t close = xml.rfind('<', boxEnd - 1);
+            const std::string_view text =
+                close > tag->end ? xml.substr(tag->end, close - tag->end) : std::string_view();
+            out.append(xml.substr(done, shape - done));
+            if (depth > 0)
+                pending.append(text);
+            else
+                out.append(text);
+            done = shapeEnd;
+            open.clear();
+            changed = true;
+            i = shapeEnd;
+            continue;
+        }
+        i = tag->end;
+    }
+    if (!changed) return std::string(xml);
+    out.append(xml.substr(done));
+    return out + pending;
+}
+
+// A Word document whose drawings each end their run: pandoc drops the text that follows a drawing
+// inside one run (LibreOffice writes a picture and the words after it so). The rest of the run
+// goes on in a run of its own, with the same character properties.
+std::string withDrawingsEndingRuns(std::string_view xml) {
+    std::string out;
+    std::size_t done = 0;
+    std::string_view properties;  // the <w:rPr> of the run being read
+    for (std::size_t i = xml.find('<'); i != std::string_view::npos; i = xml.find('<', i)) {
+        const std::optional<XmlTag> tag = xmlTagAt(xml, i);
+        if (!tag) break;
+        if (tag->name == "w:r" && !tag->closing) properties = {};
+        if (tag->name == "w:rPr" && !tag->closing && properties.empty()) {
+            const std::size_t end = pastElement(xml, i);
+            properties = xml.substr(i, end - i);
+            i = end;
+            continue;
+        }
+        if (tag->name == "w:drawing" && !tag->closing && !tag->empty) {
+            const std::size_t end = pastElement(xml, i);
+            // Only inside a run, with more of the run after it.
+            const std::optional<XmlTag> next =
+                end < xml.size() && xml[end] == '<' ? xmlTagAt(xml, end) : std::nullopt;
+            if (next && !next->closing && next->name.substr(0, 2) == "w:") {
+                out.append(xml.substr(done, end - done));
+                out += "</w:r><w:r>";
+                out.append(properties);
+                done = end;
+            }
+            i = end;
+            continue;
+        }
+        i = tag->end;
+    }
+    if (done == 0) return std::string(xml);
+    out.append(xml.substr(done));
+    return out;
+}
+
 // ---- Converter programs -----------------------------------------------------------------------
 
 // A word-processing file as HTML through pandoc, which reads no other file (sandbox); the
@@ -389,28 +522,57 @@ std::string pandocHtml(const Path& file, const std::string& format, const Path& 
     checkSize(file);
     TempFolder work;
     Path input = std::filesystem::absolute(file);
+    // The tables as the file draws them, laid over pandoc's.
+    std::vector<tables::Table> drawn;
     if (format == "rtf") {
         input = work.path() / "document.rtf";
-        writeFile(input, rtf::forPandoc(readBytes(file)));
+        const std::string plain = rtf::forPandoc(readBytes(file));
+        drawn = rtf::tables(plain);
+        writeFile(input, plain);
     } else if (format == "odt") {
         if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
             bool changed = false;
             for (auto& [name, bytes] : *entries)
                 if (name == "content.xml") {
-                    std::string mended = withHeaderRows(bytes);
+                    std::string mended =
+                        withTextBoxesAfter(withHeaderRows(bytes), {"text:p", "text:h"},
+                                           "draw:text-box", {"draw:frame"});
                     changed = mended != bytes;
                     bytes = std::move(mended);
+                    drawn = tables::fromOpenDocument(bytes);
                 }
             if (changed && writeZip(work.path() / "document.odt", *entries))
                 input = work.path() / "document.odt";
         }
+    } else if (format == "docx") {
+        if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
+            bool changed = false;
+            std::string styles;
+            for (auto& [name, bytes] : *entries) {
+                if (name == "word/styles.xml") styles = bytes;
+                if (name != "word/document.xml") continue;
+                // A shape is written twice, for readers that know drawings and for those that
+                // don't (mc:Choice, mc:Fallback); the whole of it goes.
+                std::string mended = withDrawingsEndingRuns(
+                    withTextBoxesAfter(bytes, {"w:p"}, "w:txbxContent",
+                                       {"mc:AlternateContent", "w:drawing", "w:pict"}));
+                changed = mended != bytes;
+                bytes = std::move(mended);
+            }
+            for (const auto& [name, bytes] : *entries)
+                if (name == "word/document.xml") drawn = tables::fromWord(bytes, styles);
+            if (changed && writeZip(work.path() / "document.docx", *entries))
+                input = work.path() / "document.docx";
+        }
     }
     const Path media = work.path() / "media";
     // An absolute path: a name that starts with "-" stays a file name.
-    const std::string html = runProgram(kPandoc,
-                                        {"--sandbox", "-f", format, "-t", "html",
-                                         "--extract-media=" + media.string(), "--", input.string()},
-                                        "pandoc", shown, context);
+    const std::string html =
+        tables::applied(runProgram(kPandoc,
+                                   {"--sandbox", "-f", format, "-t", "html",
+                                    "--extract-media=" + media.string(), "--", input.string()},
+                                   "pandoc", shown, context),
+                        drawn);
     return embedPictures(html, media, media);
 }
 

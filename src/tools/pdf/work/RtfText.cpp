@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
+#include "tools/pdf/DocumentTables.hpp"
 
 namespace quorvant::rtf {
 
@@ -155,12 +158,125 @@ std::string replacingGroups(std::string_view rtf, Takes takes, Replace replace) 
     return out;
 }
 
-// ---- Pictures ---------------------------------------------------------------------------------
+// ---- Pictures, shapes and notes -----------------------------------------------------------------
+
+// The groups inside [at, end) that open with the control word `name` (starred or not), each as
+// the range of its braces, outermost first, in the order they open.
+std::vector<std::pair<std::size_t, std::size_t>> groupsNamed(std::string_view rtf, std::size_t at,
+                                                             std::size_t end,
+                                                             std::string_view name) {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t i = at; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        if (t.kind == Kind::open) {
+            const std::optional<Token> w = groupWord(rtf, i);
+            if (w && w->name == name) {
+                const std::size_t close = std::min(end, pastGroup(rtf, i));
+                found.emplace_back(i, close);
+                i = close;
+                continue;
+            }
+        }
+        i = t.end;
+    }
+    return found;
+}
+
+// The first group inside [at, end), at any depth, that opens with `name`.
+std::optional<std::pair<std::size_t, std::size_t>> firstGroupNamed(std::string_view rtf,
+                                                                   std::size_t at, std::size_t end,
+                                                                   std::string_view name) {
+    for (std::size_t i = at; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind != Kind::open) continue;
+        const std::optional<Token> w = groupWord(rtf, t.begin);
+        if (w && w->name == name)
+            return std::make_pair(t.begin, std::min(end, pastGroup(rtf, t.begin)));
+    }
+    return std::nullopt;
+}
+
+// A shape's group as what it shows: its picture (the "pib" property, which holds a \pict) and
+// the text of its text box (\shptxt), each as a plain group; the shape as it is when it holds
+// neither (its \shprslt then stands for it, as readers that know no shapes read it).
+std::optional<std::string> shapeShown(std::string_view rtf, std::size_t at, std::size_t end) {
+    std::string shown;
+    for (const auto& [p, pEnd] : groupsNamed(rtf, at + 1, end, "shpinst")) {
+        // Its properties: {\sp{\sn name}{\sv value}}, the picture's value a {\pict} group.
+        for (std::size_t i = p + 1; i < pEnd;) {
+            const std::optional<std::pair<std::size_t, std::size_t>> property =
+                firstGroupNamed(rtf, i, pEnd, "sp");
+            if (!property) break;
+            i = property->second;
+            const auto name = firstGroupNamed(rtf, property->first + 1, property->second, "sn");
+            if (!name) continue;
+            std::string_view word = rtf.substr(name->first, name->second - name->first);
+            if (word.find("pib") == std::string_view::npos) continue;
+            const auto value = firstGroupNamed(rtf, name->second, property->second, "sv");
+            if (!value) continue;
+            if (const auto picture = firstGroupNamed(rtf, value->first + 1, value->second, "pict"))
+                shown.append(rtf.substr(picture->first, picture->second - picture->first));
+        }
+        if (const auto text = firstGroupNamed(rtf, p + 1, pEnd, "shptxt")) {
+            const std::optional<Token> w = groupWord(rtf, text->first);
+            shown += '{';
+            shown.append(rtf.substr(w->end, text->second - w->end));
+        }
+    }
+    if (shown.empty()) return std::nullopt;
+    return shown;
+}
+
+// A \pict group with its size goals (\picwgoal, \pichgoal) scaled as its \picscalex and
+// \picscaley ask: pandoc reads the goals alone, and LibreOffice writes a picture drawn larger or
+// smaller than its own size through the scales.
+std::string scaledPicture(std::string_view rtf, std::size_t at, std::size_t end) {
+    std::optional<long> scaleX, scaleY;
+    int depth = 0;
+    for (std::size_t i = at; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (depth != 1 || t.kind != Kind::word || !t.parameter || *t.parameter <= 0) continue;
+        if (t.name == "picscalex") scaleX = std::min(*t.parameter, 10000L);
+        if (t.name == "picscaley") scaleY = std::min(*t.parameter, 10000L);
+    }
+    std::string out;
+    depth = 0;
+    for (std::size_t i = at; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (depth == 1 && t.kind == Kind::word && t.parameter) {
+            const std::optional<long> scale = t.name == "picwgoal"   ? scaleX
+                                              : t.name == "pichgoal" ? scaleY
+                                                                     : std::nullopt;
+            if (scale) {
+                out +=
+                    "\\" + std::string(t.name) + std::to_string(*t.parameter * *scale / 100) + " ";
+                continue;
+            }
+            if (t.name == "picscalex" || t.name == "picscaley") {
+                // Its delimiter stays, for the word or the data after it.
+                if (rtf[t.end - 1] == ' ') out += ' ';
+                continue;
+            }
+        }
+        out.append(rtf.substr(t.begin, t.end - t.begin));
+    }
+    return out;
+}
 
 // Word and LibreOffice keep a picture as {\*\shppict{\pict …}}, followed by {\nonshppict …}, a
 // copy (often a metafile) for readers that know no shapes. pandoc skips every starred group it
 // doesn't know, the picture with it: here the picture's group becomes a plain one that pandoc
-// reads, and the copy is left out so the picture is shown once.
+// reads, and the copy is left out so the picture is shown once. A picture or text box placed on
+// the page is a shape whose picture and text stand among its properties (\shpinst, starred): they
+// are taken out to where the shape stands. LibreOffice stars its footnotes ({\*\footnote …}),
+// which pandoc would skip too.
 std::string shapePictures(std::string_view rtf) {
     std::string out;
     out.reserve(rtf.size());
@@ -172,13 +288,129 @@ std::string shapePictures(std::string_view rtf) {
                 i = pastGroup(rtf, i);
                 continue;
             }
+            if (w && w->name == "pict") {
+                const std::size_t end = pastGroup(rtf, i);
+                out += scaledPicture(rtf, i, end);
+                i = end;
+                continue;
+            }
+            if (w && w->name == "shp") {
+                const std::size_t end = pastGroup(rtf, i);
+                if (const std::optional<std::string> shown = shapeShown(rtf, i, end)) {
+                    out += shapePictures(*shown);
+                    i = end;
+                    continue;
+                }
+            }
             out += '{';
+            if (w && starred && w->name == "footnote") {
+                i = w->begin;
+                continue;
+            }
             i = w && starred && w->name == "shppict" ? w->end : i + 1;
             continue;
         }
         const Token t = tokenAt(rtf, i);
         out.append(rtf.substr(t.begin, t.end - t.begin));
         i = t.end;
+    }
+    return out;
+}
+
+// ---- Lists ------------------------------------------------------------------------------------
+
+// The levels of each list (\lsN) that show no number (\levelnfc255): LibreOffice numbers its
+// headings through a list whose levels are all of that kind when they show none.
+std::map<long, std::vector<bool>> unnumberedLevels(std::string_view rtf) {
+    std::map<long, std::vector<bool>> byList;  // by \listid
+    if (const auto table = firstGroupNamed(rtf, 0, rtf.size(), "listtable"))
+        for (const auto& [l, lEnd] : groupsNamed(rtf, table->first + 1, table->second, "list")) {
+            std::vector<bool> levels;
+            for (const auto& [v, vEnd] : groupsNamed(rtf, l + 1, lEnd, "listlevel")) {
+                bool none = false;
+                for (std::size_t i = v; i < vEnd;) {
+                    const Token t = tokenAt(rtf, i);
+                    i = t.end;
+                    if (t.kind == Kind::word && (t.name == "levelnfc" || t.name == "levelnfcn") &&
+                        t.parameter)
+                        none = *t.parameter == 255;
+                }
+                levels.push_back(none);
+            }
+            // The list's own \listid stands outside its levels.
+            int depth = 0;
+            for (std::size_t i = l; i < lEnd;) {
+                const Token t = tokenAt(rtf, i);
+                i = t.end;
+                if (t.kind == Kind::open) ++depth;
+                if (t.kind == Kind::close) --depth;
+                if (depth == 1 && t.kind == Kind::word && t.name == "listid" && t.parameter)
+                    byList[*t.parameter] = levels;
+            }
+        }
+    std::map<long, std::vector<bool>> out;
+    if (const auto table = firstGroupNamed(rtf, 0, rtf.size(), "listoverridetable"))
+        for (const auto& [o, oEnd] :
+             groupsNamed(rtf, table->first + 1, table->second, "listoverride")) {
+            std::optional<long> list, number;
+            for (std::size_t i = o; i < oEnd;) {
+                const Token t = tokenAt(rtf, i);
+                i = t.end;
+                if (t.kind == Kind::word && t.name == "listid" && t.parameter) list = t.parameter;
+                if (t.kind == Kind::word && t.name == "ls" && t.parameter) number = t.parameter;
+            }
+            if (list && number && byList.count(*list)) out[*number] = byList[*list];
+        }
+    return out;
+}
+
+// Paragraphs of a list level that shows no number read as plain paragraphs: pandoc would set each
+// in a bulleted list, whatever the level's kind.
+std::string withoutUnnumberedLists(std::string_view rtf) {
+    const std::map<long, std::vector<bool>> none = unnumberedLevels(rtf);
+    if (none.empty()) return std::string(rtf);
+    // The level a paragraph's \ilvl names, written before or after its \ls (0 without one).
+    const auto levelAround = [&](std::size_t at, std::optional<long> before) {
+        if (before) return *before;
+        for (std::size_t i = at; i < rtf.size();) {
+            const Token t = tokenAt(rtf, i);
+            i = t.end;
+            if (t.kind == Kind::word && t.name == "ilvl" && t.parameter) return *t.parameter;
+            if (t.kind == Kind::text && !lineBreak(t)) break;
+            if (t.kind == Kind::word && (t.name == "par" || t.name == "pard")) break;
+        }
+        return 0L;
+    };
+    std::string out;
+    out.reserve(rtf.size());
+    std::optional<long> level;
+    for (std::size_t i = 0; i < rtf.size();) {
+        if (rtf[i] == '{') {
+            const std::optional<Token> w = groupWord(rtf, i);
+            if (w && (w->name == "listoverridetable" || w->name == "listtable")) {
+                const std::size_t end = pastGroup(rtf, i);
+                out.append(rtf.substr(i, end - i));
+                i = end;
+                continue;
+            }
+        }
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::word && t.name == "pard") level.reset();
+        if (t.kind == Kind::word && t.name == "ilvl" && t.parameter) level = t.parameter;
+        if (t.kind == Kind::word && t.name == "ls" && t.parameter) {
+            const auto list = none.find(*t.parameter);
+            if (list != none.end()) {
+                const long l = levelAround(i, level);
+                if (l >= 0 && static_cast<std::size_t>(l) < list->second.size() &&
+                    list->second[static_cast<std::size_t>(l)]) {
+                    // An empty group keeps the words around apart and puts nothing in the text.
+                    out += "{}";
+                    continue;
+                }
+            }
+        }
+        out.append(rtf.substr(t.begin, t.end - t.begin));
     }
     return out;
 }
@@ -743,10 +975,218 @@ std::string plainFields(std::string_view rtf, int depth) {
         [&](std::size_t at, std::size_t end) { return plainField(rtf, at, end, depth); });
 }
 
+// ---- Tables -----------------------------------------------------------------------------------
+
+// The colours of the document's \colortbl as CSS colours, the automatic one (the first) black.
+std::vector<std::string> colours(std::string_view rtf) {
+    std::vector<std::string> out;
+    const auto table = firstGroupNamed(rtf, 0, rtf.size(), "colortbl");
+    if (!table) return out;
+    long red = 0, green = 0, blue = 0;
+    for (std::size_t i = table->first + 1; i < table->second;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::word && t.parameter) {
+            const long v = std::clamp(*t.parameter, 0L, 255L);
+            if (t.name == "red") red = v;
+            if (t.name == "green") green = v;
+            if (t.name == "blue") blue = v;
+        } else if (t.kind == Kind::text && t.byte == ';') {
+            char text[8];
+            std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", red, green, blue);
+            out.emplace_back(text);
+            red = green = blue = 0;
+        }
+    }
+    return out;
+}
+
+// A cell as a row's definition gives it: where it ends (\cellx, in twips), how it joins its
+// neighbours and its lines.
+struct CellDefinition {
+    long right = 0;
+    bool mergeFirst = false, merged = false;    // \clmgf, \clmrg
+    bool vmergeFirst = false, vmerged = false;  // \clvmgf, \clvmrg
+    std::array<std::optional<tables::Side>, 4> sides;
+};
+
+struct RowDefinition {
+    long left = 0;  // \trleft
+    std::vector<CellDefinition> cells;
+    // The row's own lines (\trbrdr…): its four sides, then between rows and between cells.
+    std::array<std::optional<tables::Side>, 6> sides;
+};
+
+// The table a run of rows makes: one column for each place a cell of any row ends, each cell
+// spanning the columns between its edges.
+tables::Table rowsTable(const std::vector<RowDefinition>& rows) {
+    std::vector<long> edges;
+    for (const RowDefinition& row : rows) {
+        edges.push_back(row.left);
+        for (const CellDefinition& cell : row.cells) edges.push_back(cell.right);
+    }
+    std::sort(edges.begin(), edges.end());
+    // Edges closer than a point are one.
+    std::vector<long> grid;
+    for (long e : edges)
+        if (grid.empty() || e - grid.back() > 20) grid.push_back(e);
+    const auto place = [&](long at) {
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < grid.size(); ++k)
+            if (std::labs(grid[k] - at) < std::labs(grid[best] - at)) best = k;
+        return best;
+    };
+    tables::Table table;
+    for (std::size_t k = 1; k < grid.size(); ++k)
+        table.columns.push_back(static_cast<double>(grid[k] - grid[k - 1]));
+    // The cell that starts at each column and spans rows below it, as (row, cell).
+    std::map<std::size_t, std::pair<std::size_t, std::size_t>> tall;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RowDefinition& row = rows[r];
+        tables::Row out;
+        std::size_t from = place(row.left);
+        std::optional<std::size_t> head;  // the cell later ones merge into
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const CellDefinition& d = row.cells[c];
+            const std::size_t to = std::max(from, place(d.right));
+            tables::Cell cell;
+            cell.columns = static_cast<int>(std::max<std::size_t>(1, to - from));
+            cell.rows = 1;
+            cell.sides = d.sides;
+            const auto fill = [&](std::size_t side, const std::optional<tables::Side>& value) {
+                if (!cell.sides[side]) cell.sides[side] = value;
+            };
+            fill(tables::top, row.sides[0]);
+            fill(tables::bottom, row.sides[2]);
+            fill(tables::left, c == 0 ? row.sides[3] : row.sides[5]);
+            fill(tables::right, c + 1 == row.cells.size() ? row.sides[1] : row.sides[5]);
+            if (d.merged && head) {
+                cell.covered = true;
+                out.cells[*head].columns += cell.columns;
+                out.cells[*head].sides[tables::right] = cell.sides[tables::right];
+            } else {
+                head = c;
+            }
+            if (d.vmergeFirst) tall[from] = {r, c};
+            if (d.vmerged && !cell.covered) {
+                const auto above = tall.find(from);
+                if (above != tall.end() && above->second.first < table.rows.size()) {
+                    cell.covered = true;
+                    tables::Cell& first =
+                        table.rows[above->second.first].cells[above->second.second];
+                    ++first.rows;
+                    first.sides[tables::bottom] = cell.sides[tables::bottom];
+                }
+            } else if (!d.vmergeFirst) {
+                tall.erase(from);
+            }
+            out.cells.push_back(cell);
+            from = to;
+        }
+        table.rows.push_back(std::move(out));
+    }
+    return table;
+}
+
 }  // namespace
 
+std::vector<tables::Table> tables(std::string_view rtf) {
+    const std::vector<std::string> palette = colours(rtf);
+    std::vector<tables::Table> out;
+    std::vector<RowDefinition> run;  // the rows of the table being read
+    RowDefinition row;
+    CellDefinition cell;
+    std::optional<tables::Side>* side = nullptr;  // the line the border words describe
+    bool afterRow = false;
+    const auto close = [&] {
+        if (!run.empty()) out.push_back(rowsTable(run));
+        run.clear();
+    };
+    for (std::size_t i = 0; i < rtf.size();) {
+        const Token t = tokenAt(rtf, i);
+        if (t.kind == Kind::open) {
+            // pandoc reads no starred group, and lays notes out after the text.
+            bool starred = false;
+            const std::optional<Token> w = groupWord(rtf, i, &starred);
+            if ((w && starred) || (w && w->name == "footnote")) {
+                i = pastGroup(rtf, i);
+                continue;
+            }
+        }
+        i = t.end;
+        if (t.kind != Kind::word) continue;
+        const std::string_view n = t.name;
+        // Tables inside tables are read some other way by pandoc: none is laid over.
+        if (n == "nestrow" || n == "nestcell" || (n == "itap" && t.parameter && *t.parameter > 1))
+            return {};
+        if (n == "trowd") {
+            row = RowDefinition{};
+            cell = CellDefinition{};
+            side = nullptr;
+            afterRow = false;
+        } else if (n == "intbl") {
+            afterRow = false;
+        } else if (n == "trleft" && t.parameter) {
+            row.left = *t.parameter;
+        } else if (n.substr(0, 6) == "clbrdr" && n.size() == 7) {
+            static const std::string_view order = "trbl";
+            const std::size_t k = order.find(n[6]);
+            side = k == std::string_view::npos ? nullptr : &cell.sides[k];
+            if (side) *side = tables::Side{};
+        } else if (n.substr(0, 6) == "trbrdr" && n.size() == 7) {
+            static const std::string_view order = "trblhv";
+            const std::size_t k = order.find(n[6]);
+            side = k == std::string_view::npos ? nullptr : &row.sides[k];
+            if (side) *side = tables::Side{};
+        } else if (n == "brdrt" || n == "brdrb" || n == "brdrl" || n == "brdrr") {
+            side = nullptr;  // a paragraph's own lines
+        } else if (side && n.substr(0, 4) == "brdr" && *side) {
+            tables::Side& s = **side;
+            if (n == "brdrw" && t.parameter) {
+                if (s.style != "none") s.points = static_cast<double>(*t.parameter) / 20;
+            } else if (n == "brdrcf" && t.parameter) {
+                if (*t.parameter >= 0 && static_cast<std::size_t>(*t.parameter) < palette.size())
+                    s.color = palette[static_cast<std::size_t>(*t.parameter)];
+            } else if (n == "brdrnone" || n == "brdrnil" || n == "brdrtbl") {
+                s.style = "none";
+                s.points = 0;
+            } else if (n != "brdrw" && n != "brdrcf" && n != "brdrsp" && n != "brdrbtw" &&
+                       n != "brdrbar") {
+                s.style = n == "brdrdb"                              ? "double"
+                          : n.find("dot") != std::string_view::npos  ? "dotted"
+                          : n.find("dash") != std::string_view::npos ? "dashed"
+                                                                     : "solid";
+                if (s.points <= 0) s.points = 0.5;
+            }
+        } else if (n == "clmgf") {
+            cell.mergeFirst = true;
+        } else if (n == "clmrg") {
+            cell.merged = true;
+        } else if (n == "clvmgf") {
+            cell.vmergeFirst = true;
+        } else if (n == "clvmrg") {
+            cell.vmerged = true;
+        } else if (n == "cellx" && t.parameter) {
+            cell.right = *t.parameter;
+            row.cells.push_back(cell);
+            cell = CellDefinition{};
+            side = nullptr;
+        } else if (n == "row") {
+            if (!row.cells.empty()) run.push_back(row);
+            afterRow = true;
+        } else if ((n == "par" || n == "sect" || n == "page") && afterRow) {
+            close();
+            afterRow = false;
+        }
+    }
+    close();
+    return out;
+}
+
+namespace {}  // namespace
+
 std::string forPandoc(std::string_view rtf) {
-    const std::string pictures = shapePictures(rtf);
+    const std::string pictures = withoutUnnumberedLists(shapePictures(rtf));
     const std::string characters = CharacterWriter(pictures).run();
     return plainFields(plainStyles(characters), 0);
 }
