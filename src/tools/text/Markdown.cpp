@@ -116,6 +116,10 @@ std::string expandMarkers(std::string_view s, const Spans& spans, F f) {
 // holds them without a string each.
 class SpanTexts {
   public:
+    void reserve(std::size_t count, std::size_t bytes) {
+        ends_.reserve(count);
+        bytes_.reserve(bytes);
+    }
     void push_back(std::string_view text) {
         bytes_.append(text);
         ends_.push_back(bytes_.size());
@@ -481,13 +485,16 @@ std::string inlinePasses(std::string_view input, InlineState& state, std::string
         return n;
     };
     std::size_t spans = 0;
+    std::size_t spanBytes = 0;
     forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
         size += escapedSize(text.substr(pos, begin - pos)) + 2 + std::to_string(spans++).size();
+        spanBytes += end - begin - 2;
         pos = end;
     });
     size += escapedSize(text.substr(pos));
     std::string s;
     s.reserve(size);
+    state.spans.reserve(spans, spanBytes);
     pos = 0;
     forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
         appendEscaped(s, std::string_view(text).substr(pos, begin - pos));

@@ -212,5 +212,6 @@ TEST(JSONExtrasTest, ALongDocumentReadsAsTheWhole) {
     EXPECT_EQ(run(many + "{}]", "validate"), "Valid JSON · array of 20001 · 20001 leaf values");
     const std::string tree = run(many + "{}]", "tree");
     EXPECT_EQ(tree.substr(0, 20), "[20001]\n├─ 0: 0\n");
-    EXPECT_EQ(tree.substr(tree.size() - 12), "\n└─ 20000 {0}");
+    const std::string last = "\n└─ 20000 {0}";
+    EXPECT_EQ(tree.substr(tree.size() - last.size()), last);
 }
