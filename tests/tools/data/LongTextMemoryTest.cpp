@@ -1,6 +1,6 @@
 // What the JSON tools and the Markdown renderer hold while they work through a long text, counted
 // by allocation functions of this program's own: at most three times the text beside the text
-// itself, whatever its shape. And a long tree view sees a stop as it is written.
+// itself, whatever its shape. And a long tree view and a long YAML document see a stop.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -16,6 +16,7 @@
 #include "core/tool/ToolValues.hpp"
 #include "tools/data/JSONExtras.hpp"
 #include "tools/data/JSONTool.hpp"
+#include "tools/data/YAMLTool.hpp"
 #include "tools/text/MarkdownTool.hpp"
 
 namespace {
@@ -153,6 +154,17 @@ TEST(LongTextMemoryTest, ALongTreeSeesAStopAsItIsWritten) {
     EXPECT_THROW(runWith(sink, tool, text, "tree"), Cancelled);
     // The first piece goes (as what had gathered and what came with it), the next one doesn't.
     EXPECT_LE(sink.pieces, 2);
+}
+
+// A long YAML document read into JSON sees a stop as it reads its lines and builds its value.
+TEST(LongTextMemoryTest, LongYamlSeesAStop) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "- id: " + std::to_string(i) + "\n  name: user\n  tags:\n    - a\n";
+    std::stop_source source;
+    source.request_stop();
+    const textrun::Scope stop(source.get_token());
+    EXPECT_THROW(YAMLTool().run(text, "toJSON", Params{}), Cancelled);
 }
 
 }  // namespace
