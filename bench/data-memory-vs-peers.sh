@@ -8,7 +8,7 @@
 # seconds), beside jq doing the like work.
 # Usage: bench/data-memory-vs-peers.sh [build folder] [size in MB]   (defaults: build/release, 200)
 # With BASELINE set to another quorvant program (an earlier build), each of our lines is measured
-# with it too, for a before-and-after figure.
+# with it too, for a before-and-after figure; with MODES_ONLY=1 only the modes are measured.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_release
 need jq python3 sort
@@ -21,18 +21,21 @@ python3 - "$work" "$megabytes" <<'PY'
 import json, random, sys
 random.seed(2026)
 work, size = sys.argv[1], int(sys.argv[2]) << 20
-with open(work + "/records.json", "w", encoding="utf-8") as f:
-    f.write("[")
-    n = i = 0
-    while n < size:
-        rec = json.dumps({"id": i, "name": "user %d" % random.randrange(100000),
-                          "score": random.randrange(10000) / 7, "active": i % 2 == 0,
-                          "tags": ["a/b", "é"], "address": {"city": "Oslo", "zip": None}},
-                         ensure_ascii=False, separators=(",", ":"))
-        f.write(("," if i else "") + rec)
-        n += len(rec) + 1
-        i += 1
-    f.write("]")
+# The same at three quarters of the size, whose tree view stays within the results' 512 MB.
+for name, limit in (("records.json", size), ("records-3q.json", size * 3 // 4)):
+    random.seed(2026)
+    with open(work + "/" + name, "w", encoding="utf-8") as f:
+        f.write("[")
+        n = i = 0
+        while n < limit:
+            rec = json.dumps({"id": i, "name": "user %d" % random.randrange(100000),
+                              "score": random.randrange(10000) / 7, "active": i % 2 == 0,
+                              "tags": ["a/b", "é"], "address": {"city": "Oslo", "zip": None}},
+                             ensure_ascii=False, separators=(",", ":"))
+            f.write(("," if i else "") + rec)
+            n += len(rec) + 1
+            i += 1
+        f.write("]")
 # Flat records for the JSON → CSV conversion.
 with open(work + "/flat.json", "w", encoding="utf-8") as f:
     f.write("[")
@@ -140,6 +143,7 @@ ours() {
     [ -z "${BASELINE:-}" ] || peak "  (baseline)" "$2" "$BASELINE" run "$3"
 }
 
+if [ -z "${MODES_ONLY:-}" ]; then
 echo "peak memory on ${megabytes} MB inputs"
 ours "jsonx.flatten" "$work/records.json" jsonx.flatten
 peak "  jq paths (peer)" "$work/records.json" jq '[paths(scalars)] | length'
@@ -155,6 +159,7 @@ peak "  sort -u (peer)" "$work/people.csv" sort -u
 peak "  python3 csv dedupe (peer)" "$work/people.csv" python3 -c "$py_dedupe"
 ours "csv.profile" "$work/people.csv" csv.profile
 peak "  python3 csv profile (peer)" "$work/people.csv" python3 -c "$py_profile"
+fi
 
 # Every mode, with its stop latency; jq's figures beside the JSON ones.
 echo
@@ -162,6 +167,7 @@ echo "every mode on ${megabytes} MB: input, peak, × input, seconds from a TERM 
 modes() {
     local p=$1
     tool_row "jsonx.tree" "$work/records.json" "$p" jsonx.tree
+    tool_row "jsonx.tree (3/4 of the size)" "$work/records-3q.json" "$p" jsonx.tree
     tool_row "jsonx.flatten" "$work/records.json" "$p" jsonx.flatten
     tool_row "jsonx.validate" "$work/records.json" "$p" jsonx.validate
     tool_row "jsonx.query *.name" "$work/records.json" "$p" jsonx.query -p 'path=*.name'

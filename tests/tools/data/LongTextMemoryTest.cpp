@@ -16,6 +16,8 @@
 #include "core/tool/ToolValues.hpp"
 #include "tools/data/JSONExtras.hpp"
 #include "tools/data/JSONTool.hpp"
+#include "tools/data/StatisticsTool.hpp"
+#include "tools/data/Stats.hpp"
 #include "tools/data/YAMLTool.hpp"
 #include "tools/text/MarkdownTool.hpp"
 
@@ -48,6 +50,31 @@ void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
+    return operator new(n, tag);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     operator delete(p);
 }
 
@@ -165,6 +192,19 @@ TEST(LongTextMemoryTest, LongYamlSeesAStop) {
     source.request_stop();
     const textrun::Scope stop(source.get_token());
     EXPECT_THROW(YAMLTool().run(text, "toJSON", Params{}), Cancelled);
+}
+
+// The summary of a long list of numbers sees a stop as it reads them and as it orders them.
+TEST(LongTextMemoryTest, LongStatisticsSeeAStop) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += std::to_string(i % 997) + "\n";
+    std::stop_source source;
+    source.request_stop();
+    const textrun::Scope stop(source.get_token());
+    EXPECT_THROW(StatisticsTool().run(text, "summary", Params{}), Cancelled);
+    std::vector<double> values;
+    for (int i = 0; i < 200000; ++i) values.push_back((i * 7919) % 100003);
+    EXPECT_THROW(Stats{std::move(values)}, Cancelled);
 }
 
 }  // namespace
