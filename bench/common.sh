@@ -107,3 +107,55 @@ editor_documents() {
     [ -s "$work/notes.pdf" ] || { echo "qpdf didn't write the PDF" >&2; exit 1; }
     vips black "$work/shot.png" 1200 800 --bands 3
 }
+
+# ---- Peak memory and stop latency of one run of a text or data tool.
+
+# peak_kb INPUT COMMAND…: the peak resident size in kB of COMMAND reading INPUT on standard input,
+# then a space and its exit status; a run still going after five minutes is stopped (status 124).
+peak_kb() {
+    local input=$1
+    shift
+    local status=0
+    /usr/bin/time -f %M -o "$work/peak" timeout 300 "$@" <"$input" >/dev/null 2>"$work/peak-stderr" ||
+        status=$?
+    echo "$(tail -1 "$work/peak") $status"
+}
+
+# stop_seconds AFTER INPUT COMMAND…: seconds from a TERM sent AFTER seconds into the run of COMMAND
+# to its exit, or "done" when it ended before.
+stop_seconds() {
+    local after=$1 input=$2
+    shift 2
+    # INT and TERM as usual: a script's background jobs would have INT ignored.
+    env --default-signal=INT,TERM "$@" <"$input" >/dev/null 2>/dev/null &
+    local pid=$! start end
+    sleep "$after"
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid" 2>/dev/null || true
+        echo done
+        return
+    fi
+    start=$(date +%s.%N)
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f s", b - a}'
+}
+
+# tool_row LABEL INPUT PROGRAM TOOL [ARGUMENTS…]: one line for `PROGRAM run TOOL`: the input's
+# size, the peak memory and its multiple of the input (a run that failed or was stopped marked
+# so), then the stop latency of a TERM sent STOP_AFTER (3 by default) seconds in.
+tool_row() {
+    local label=$1 input=$2 program=$3
+    shift 3
+    local bytes figures kb status stop note=""
+    bytes=$(stat -c %s "$input")
+    figures=$(peak_kb "$input" "$program" run "$@")
+    kb=${figures% *}
+    status=${figures#* }
+    [ "$status" = 0 ] || note="  (exit $status: $(head -c 80 "$work/peak-stderr" | tr '\n' ' '))"
+    stop=$(stop_seconds "${STOP_AFTER:-3}" "$input" "$program" run "$@")
+    awk -v l="$label" -v kb="$kb" -v s="$bytes" -v stop="$stop" -v note="$note" 'BEGIN {
+        printf "%-36s %6.0f MB %7.0f MB %5.1f×  stop %s%s\n", l, s / 1048576, kb / 1024,
+            kb * 1024 / s, stop, note }'
+}

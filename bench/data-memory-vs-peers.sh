@@ -3,9 +3,12 @@
 # the same input: jq for the JSON tools, sort -u for removing duplicate rows, Python's csv and json
 # modules for the CSV tools. Each figure is the peak resident size /usr/bin/time -v reports, with
 # its ratio to the input's size; the aim is at most 4× the input for our tools.
+# Then every mode of the JSON, YAML, CSV and statistics tools on inputs of that size, with the
+# peak memory and how soon a TERM sent three seconds in ends the run (the aim: within two
+# seconds), beside jq doing the like work.
 # Usage: bench/data-memory-vs-peers.sh [build folder] [size in MB]   (defaults: build/release, 200)
 # With BASELINE set to another quorvant program (an earlier build), each of our lines is measured
-# with it too, for a before-and-after figure.
+# with it too, for a before-and-after figure; with MODES_ONLY=1 only the modes are measured.
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_release
 need jq python3 sort
@@ -18,18 +21,21 @@ python3 - "$work" "$megabytes" <<'PY'
 import json, random, sys
 random.seed(2026)
 work, size = sys.argv[1], int(sys.argv[2]) << 20
-with open(work + "/records.json", "w", encoding="utf-8") as f:
-    f.write("[")
-    n = i = 0
-    while n < size:
-        rec = json.dumps({"id": i, "name": "user %d" % random.randrange(100000),
-                          "score": random.randrange(10000) / 7, "active": i % 2 == 0,
-                          "tags": ["a/b", "é"], "address": {"city": "Oslo", "zip": None}},
-                         ensure_ascii=False, separators=(",", ":"))
-        f.write(("," if i else "") + rec)
-        n += len(rec) + 1
-        i += 1
-    f.write("]")
+# The same at three quarters of the size, whose tree view stays within the results' 512 MB.
+for name, limit in (("records.json", size), ("records-3q.json", size * 3 // 4)):
+    random.seed(2026)
+    with open(work + "/" + name, "w", encoding="utf-8") as f:
+        f.write("[")
+        n = i = 0
+        while n < limit:
+            rec = json.dumps({"id": i, "name": "user %d" % random.randrange(100000),
+                              "score": random.randrange(10000) / 7, "active": i % 2 == 0,
+                              "tags": ["a/b", "é"], "address": {"city": "Oslo", "zip": None}},
+                             ensure_ascii=False, separators=(",", ":"))
+            f.write(("," if i else "") + rec)
+            n += len(rec) + 1
+            i += 1
+        f.write("]")
 # Flat records for the JSON → CSV conversion.
 with open(work + "/flat.json", "w", encoding="utf-8") as f:
     f.write("[")
@@ -43,6 +49,33 @@ with open(work + "/flat.json", "w", encoding="utf-8") as f:
         n += len(rec) + 1
         i += 1
     f.write("]")
+# A flattened document, one object of path keys, for unflatten.
+with open(work + "/paths.json", "w", encoding="utf-8") as f:
+    f.write("{")
+    n = i = 0
+    while n < size:
+        rec = '"u%d.name":"user %d","u%d.tags[0]":"a","u%d.address.city":"Oslo"' % (i, i % 977, i, i)
+        f.write(("," if i else "") + rec)
+        n += len(rec) + 1
+        i += 1
+    f.write("}")
+# The records as YAML, a list of mappings.
+with open(work + "/records.yaml", "w", encoding="utf-8") as f:
+    n = i = 0
+    while n < size:
+        rec = "- id: %d\n  name: user %d\n  active: %s\n  tags:\n    - a/b\n    - é\n  address:\n    city: Oslo\n" % (
+            i, i % 977, "true" if i % 2 else "false")
+        f.write(rec)
+        n += len(rec)
+        i += 1
+# Numbers for the statistics, one a line.
+with open(work + "/numbers.txt", "w", encoding="utf-8") as f:
+    n = i = 0
+    while n < size:
+        line = "%d.%d\n" % (random.randrange(100000), i % 10)
+        f.write(line)
+        n += len(line)
+        i += 1
 with open(work + "/people.csv", "w", encoding="utf-8") as f:
     f.write("id,name,city,score,joined\n")
     n = i = 0
@@ -110,6 +143,7 @@ ours() {
     [ -z "${BASELINE:-}" ] || peak "  (baseline)" "$2" "$BASELINE" run "$3"
 }
 
+if [ -z "${MODES_ONLY:-}" ]; then
 echo "peak memory on ${megabytes} MB inputs"
 ours "jsonx.flatten" "$work/records.json" jsonx.flatten
 peak "  jq paths (peer)" "$work/records.json" jq '[paths(scalars)] | length'
@@ -125,3 +159,55 @@ peak "  sort -u (peer)" "$work/people.csv" sort -u
 peak "  python3 csv dedupe (peer)" "$work/people.csv" python3 -c "$py_dedupe"
 ours "csv.profile" "$work/people.csv" csv.profile
 peak "  python3 csv profile (peer)" "$work/people.csv" python3 -c "$py_profile"
+fi
+
+# Every mode, with its stop latency; jq's figures beside the JSON ones.
+echo
+echo "every mode on ${megabytes} MB: input, peak, × input, seconds from a TERM 3 s in to the exit"
+modes() {
+    local p=$1
+    tool_row "jsonx.tree" "$work/records.json" "$p" jsonx.tree
+    tool_row "jsonx.tree (3/4 of the size)" "$work/records-3q.json" "$p" jsonx.tree
+    tool_row "jsonx.flatten" "$work/records.json" "$p" jsonx.flatten
+    tool_row "jsonx.validate" "$work/records.json" "$p" jsonx.validate
+    tool_row "jsonx.query *.name" "$work/records.json" "$p" jsonx.query -p 'path=*.name'
+    tool_row "jsonx.query \$ (all of it)" "$work/records.json" "$p" jsonx.query -p 'path=$'
+    tool_row "jsonx.diff (with [])" "$work/records.json" "$p" jsonx.diff -p 'other=[]'
+    tool_row "jsonx.unflatten" "$work/paths.json" "$p" jsonx.unflatten
+    tool_row "json.format" "$work/records.json" "$p" json.format
+    tool_row "json.minify" "$work/records.json" "$p" json.minify
+    tool_row "json.sort" "$work/records.json" "$p" json.sort
+    tool_row "jsontypes.ts" "$work/records.json" "$p" jsontypes.ts
+    tool_row "yaml.toYAML" "$work/records.json" "$p" yaml.toYAML
+    tool_row "yaml.toJSON" "$work/records.yaml" "$p" yaml.toJSON
+    tool_row "csvjson.toJSON" "$work/people.csv" "$p" csvjson.toJSON
+    tool_row "csvjson.toCSV" "$work/flat.json" "$p" csvjson.toCSV
+    tool_row "csvjson.toTSV" "$work/people.csv" "$p" csvjson.toTSV
+    tool_row "csvjson.toMarkdown" "$work/people.csv" "$p" csvjson.toMarkdown
+    tool_row "csvjson.toSQL" "$work/people.csv" "$p" csvjson.toSQL
+    tool_row "csv.profile" "$work/people.csv" "$p" csv.profile
+    tool_row "csv.dedupe" "$work/people.csv" "$p" csv.dedupe
+    tool_row "csv.sort name" "$work/people.csv" "$p" csv.sort -p column=name
+    tool_row "csv.filter Oslo" "$work/people.csv" "$p" csv.filter -p column=city -p contains=Oslo
+    tool_row "csv.columns name,score" "$work/people.csv" "$p" csv.columns -p pick=name,score
+    tool_row "csv.trim" "$work/people.csv" "$p" csv.trim
+    tool_row "csv.empty" "$work/people.csv" "$p" csv.empty
+    tool_row "stats.summary" "$work/numbers.txt" "$p" stats.summary
+}
+modes "$q"
+if [ -n "${BASELINE:-}" ]; then
+    echo "baseline $BASELINE:"
+    modes "$BASELINE"
+fi
+jq_row() {
+    local label=$1
+    shift
+    local figures
+    figures=$(peak_kb "$work/records.json" jq "$@")
+    awk -v l="$label" -v kb="${figures% *}" -v s="$(stat -c %s "$work/records.json")" \
+        'BEGIN { printf "%-36s %6.0f MB %7.0f MB %5.1f×\n", l, s / 1048576, kb / 1024, kb * 1024 / s }'
+}
+jq_row "  jq . (peer)" .
+jq_row "  jq -S . (peer)" -S .
+jq_row "  jq '.[].name' (peer)" '.[].name'
+jq_row "  jq paths (peer)" '[paths] | length'

@@ -8,10 +8,13 @@
 #include <optional>
 
 #include "base/ResultLimit.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextPieces.hpp"
+#include "core/tool/TextRunStop.hpp"
 #include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 #include "tools/data/JsonElements.hpp"
+#include "tools/data/JsonPieces.hpp"
 
 namespace quorvant {
 
@@ -164,23 +167,40 @@ class Placer {
     std::size_t padding_ = 0;
 };
 
+// The lines of a tree view, one line feed between two, written as they are made.
+class TreeLines {
+  public:
+    explicit TreeLines(textrun::ResultWriter& out) : out_(out) {}
+    void add(std::string_view line) {
+        pace_.check();
+        if (!first_) out_.push_back('\n');
+        first_ = false;
+        out_.append(line);
+    }
+
+  private:
+    textrun::ResultWriter& out_;
+    textrun::Pace pace_{1 << 12};
+    bool first_ = true;
+};
+
 void walk(const Json& value, const std::string& label, const std::string& prefix, bool last,
-          bool root, std::vector<std::string>& lines) {
+          bool root, TreeLines& lines) {
     const std::string connector = root ? "" : last ? "└─ " : "├─ ";
     const std::string head = prefix + connector + label + (label.empty() ? "" : " ");
     const std::string childPrefix = root ? prefix : prefix + (last ? "   " : "│  ");
     if (const auto* members = value.object()) {
-        lines.push_back(head + "{" + std::to_string(members->size()) + "}");
+        lines.add(head + "{" + std::to_string(members->size()) + "}");
         const auto order = sortedMembers(*members);
         for (std::size_t i = 0; i < order.size(); ++i)
             walk(order[i]->second, order[i]->first, childPrefix, i + 1 == order.size(), false,
                  lines);
     } else if (const auto* items = value.array()) {
-        lines.push_back(head + "[" + std::to_string(items->size()) + "]");
+        lines.add(head + "[" + std::to_string(items->size()) + "]");
         for (std::size_t i = 0; i < items->size(); ++i)
             walk((*items)[i], std::to_string(i), childPrefix, i + 1 == items->size(), false, lines);
     } else {
-        lines.push_back(prefix + connector + label + ": " + JSONExtras::dump(value, false));
+        lines.add(prefix + connector + label + ": " + JSONExtras::dump(value, false));
     }
 }
 
@@ -483,6 +503,139 @@ std::optional<std::string> flattenByElement(std::string_view text) {
     return lines.take();
 }
 
+// The views of a long document read a piece at a time (tools/data/JsonPieces.hpp), the same as
+// those of the whole document.
+using jsonpieces::readsWhole;
+using jsonpieces::readWhole;
+
+// addTreeBytes of the value the text reads as.
+void addTreeBytesOf(std::string_view text, std::uint64_t depth, std::uint64_t label,
+                    std::uint64_t& total) {
+    if (total > kMaxPathBytes) return;
+    if (readsWhole(text)) return addTreeBytes(readWhole(text), depth, label, total);
+    total += 5 * depth + label + 16;
+    std::size_t index = 0;
+    jsonelements::forEach(text, [&](std::string_view element) {
+        addTreeBytesOf(element, depth + 1, digitCount(index++), total);
+    });
+    jsonelements::forEachMember(text, [&](std::string_view key, std::string_view value) {
+        addTreeBytesOf(value, depth + 1, jsonpieces::keyOf(key).size(), total);
+    });
+}
+
+// walk of the value the text reads as.
+void walkText(std::string_view text, const std::string& label, const std::string& prefix, bool last,
+              bool root, TreeLines& lines) {
+    if (readsWhole(text)) return walk(readWhole(text), label, prefix, last, root, lines);
+    const std::string head = prefix +
+                             (root   ? ""
+                              : last ? "└─ "
+                                     : "├─ ") +
+                             label + (label.empty() ? "" : " ");
+    const std::string childPrefix = root ? prefix : prefix + (last ? "   " : "│  ");
+    if (text.front() == '[') {
+        const std::size_t count = jsonpieces::itemCount(text);
+        lines.add(head + "[" + std::to_string(count) + "]");
+        std::size_t index = 0;
+        jsonelements::forEach(text, [&](std::string_view element) {
+            walkText(element, std::to_string(index), childPrefix, index + 1 == count, false, lines);
+            ++index;
+        });
+        return;
+    }
+    const auto object = jsonpieces::sortedObject(text);
+    lines.add(head + "{" + std::to_string(object.members.size()) + "}");
+    for (std::size_t i = 0; i < object.members.size(); ++i) {
+        const auto& member = object.members[i];
+        walkText(object.value(member), jsonpieces::keyOf(object.writtenKey(member)), childPrefix,
+                 i + 1 == object.members.size(), false, lines);
+    }
+}
+
+// countLeaves of the value the text reads as.
+std::size_t countLeavesOf(std::string_view text) {
+    if (readsWhole(text)) return countLeaves(readWhole(text));
+    std::size_t count = 0;
+    jsonelements::forEach(text, [&](std::string_view element) { count += countLeavesOf(element); });
+    jsonelements::forEachMember(
+        text, [&](std::string_view, std::string_view value) { count += countLeavesOf(value); });
+    return count;
+}
+
+// JSONExtras::query over compact text: f(value) for every match, in the same order.
+template <typename F>
+void queryText(std::string_view value, const std::vector<std::string>& tokens, std::size_t at,
+               F& f) {
+    if (at == tokens.size()) return f(value);
+    const char kind = value.front();
+    if (kind != '[' && kind != '{') return;
+    const std::string& token = tokens[at];
+    if (token == "*") {
+        if (kind == '[') {
+            jsonelements::forEach(
+                value, [&](std::string_view item) { queryText(item, tokens, at + 1, f); });
+        } else {
+            const auto object = jsonpieces::sortedObject(value);
+            for (const auto& member : object.members)
+                queryText(object.value(member), tokens, at + 1, f);
+        }
+        return;
+    }
+    if (kind == '[') {
+        const auto n = integerToken(token);
+        if (!n) return;
+        const auto count = static_cast<std::int64_t>(jsonpieces::itemCount(value));
+        const std::int64_t index = *n < 0 ? *n + count : *n;
+        if (index < 0 || index >= count) return;
+        std::int64_t i = 0;
+        jsonelements::forEach(value, [&](std::string_view item) {
+            if (i++ == index) queryText(item, tokens, at + 1, f);
+        });
+        return;
+    }
+    jsonelements::forEachMember(value, [&](std::string_view key, std::string_view member) {
+        if (jsonpieces::keyOf(key) == token) queryText(member, tokens, at + 1, f);
+    });
+}
+// The query's result from compact text, as run gives it from the whole document: the one match,
+// or an array of all of them, laid out with sorted keys. The matches are found once to count and
+// measure them and once to write them.
+std::string queryPieces(std::string_view json, const std::vector<std::string>& tokens,
+                        TextSink* sink) {
+    std::size_t count = 0;
+    std::uint64_t units = 1;
+    auto measure = [&](std::string_view value) {
+        ++count;
+        jsonpieces::addIndentUnits(value, 1, kMaxLayoutBytes, units);
+    };
+    queryText(json, tokens, 0, measure);
+    if (count == 0) return "No match.";
+    if (count == 1) {
+        units = 0;
+        auto measureOne = [&](std::string_view value) {
+            jsonpieces::addIndentUnits(value, 0, kMaxLayoutBytes, units);
+        };
+        queryText(json, tokens, 0, measureOne);
+    }
+    if (units > kMaxLayoutBytes)
+        throw ToolError::invalidInput("The result would be larger than 512 MB.");
+    Json::WriteOptions options;
+    options.pretty = true;
+    options.sortedKeys = true;
+    options.nonFiniteWords = true;
+    textrun::ResultWriter out(sink);
+    bool first = true;
+    auto write = [&](std::string_view value) {
+        if (count == 1) return jsonpieces::writeSorted(value, 0, options, out);
+        out.append(first ? "[\n  " : ",\n  ");
+        first = false;
+        jsonpieces::writeSorted(value, 1, options, out);
+    };
+    queryText(json, tokens, 0, write);
+    if (count > 1) out.append("\n]");
+    return std::move(out).finish();
+}
+
 }  // namespace
 
 std::string JSONExtras::run(const std::string& text, const std::string& mode,
@@ -490,6 +643,27 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
     if (isBlankText(text)) return {};
     if (mode == "flatten") {
         if (auto lines = flattenByElement(text)) return std::move(*lines);
+    }
+    if (mode == "tree" || mode == "validate" || mode == "query") {
+        if (const auto json = jsonpieces::compactText(text, true)) {
+            if (mode == "validate") {
+                const bool object = json->front() == '{';
+                return "Valid JSON · " + std::string(object ? "object with " : "array of ") +
+                       std::to_string(jsonpieces::itemCount(*json)) + (object ? " keys" : "") +
+                       " · " + std::to_string(countLeavesOf(*json)) + " leaf values";
+            }
+            if (mode == "query")
+                return queryPieces(*json, pathTokens(params.string("path")),
+                                   textrun::resultSinkFor(*this));
+            std::uint64_t treeBytes = 0;
+            addTreeBytesOf(*json, 0, 0, treeBytes);
+            if (treeBytes > kMaxPathBytes)
+                throw ToolError::invalidInput("The tree would be larger than 512 MB.");
+            textrun::ResultWriter out(textrun::resultSinkFor(*this));
+            TreeLines lines(out);
+            walkText(*json, "", "", true, true, lines);
+            return std::move(out).finish();
+        }
     }
     const Json document = load(text);
 
@@ -534,9 +708,10 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
         addTreeBytes(document, 0, 0, treeBytes);
         if (treeBytes > kMaxPathBytes)
             throw ToolError::invalidInput("The tree would be larger than 512 MB.");
-        std::vector<std::string> lines;
+        textrun::ResultWriter out(textrun::resultSinkFor(*this));
+        TreeLines lines(out);
         walk(document, "", "", true, true, lines);
-        return joined(lines, "\n");
+        return std::move(out).finish();
     }
     if (mode == "diff") {
         const std::string& otherText = params.string("other");

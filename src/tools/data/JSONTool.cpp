@@ -1,8 +1,10 @@
 #include "tools/data/JSONTool.hpp"
 
 #include "core/json/Json.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "core/util/Whitespace.hpp"
 #include "tools/data/JSONExtras.hpp"
+#include "tools/data/JsonPieces.hpp"
 
 namespace quorvant {
 
@@ -34,6 +36,21 @@ std::string JSONTool::run(const std::string& text, const std::string& mode, cons
         options.tightColon = true;
         if (auto out = Json::rewrite(text, true, options, JSONExtras::kMaxLayoutBytes))
             return std::move(*out);
+    }
+    // Sorting a long document takes its members a piece at a time, only one short value built at
+    // once; a number without a JSON form, a fault or a repeated key take the way below.
+    if (mode == "sort") {
+        if (const auto json = jsonpieces::compactText(text, false)) {
+            std::uint64_t units = 0;
+            jsonpieces::addIndentUnits(*json, 0, JSONExtras::kMaxLayoutBytes, units);
+            if (units > JSONExtras::kMaxLayoutBytes)
+                throw ToolError::invalidInput("The result would be larger than 512 MB.");
+            Json::WriteOptions options;
+            options.tightColon = true;
+            textrun::ResultWriter out(textrun::resultSinkFor(*this));
+            jsonpieces::writeSorted(*json, 0, options, out);
+            return std::move(out).finish();
+        }
     }
     Json::ParseError error;
     const auto value = Json::parseJson5(text, &error);

@@ -1,22 +1,28 @@
-// The elements of a large JSON array one at a time, for tools that need only one element built
-// at once: the whole document as a tree takes many times the size of its text.
+// The elements of a large JSON array or the members of a large object one at a time, for tools
+// that need only one of them built at once: the whole document as a tree takes many times the
+// size of its text.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "core/tool/TextRunStop.hpp"
+
 namespace quorvant::jsonelements {
 
-// Calls `each` with the text of every element of `json`, compact JSON (as Json::rewrite writes
-// it: no white space, no comments, strings in double quotes) whose value is an array. False,
-// having called nothing, for any other value and for an empty array.
+// Calls `each` with the text of every item of `json`, compact JSON (as Json::rewrite writes
+// it: no white space, no comments, strings in double quotes) whose value opens with `open`.
+// False, having called nothing, for any other value and for an empty one.
 template <typename Each>
-bool forEach(std::string_view json, Each each) {
-    if (json.size() < 3 || json.front() != '[' || json.back() != ']') return false;
+bool forEachItem(std::string_view json, char open, Each each) {
+    if (json.size() < 3 || json.front() != open || json.back() != (open == '[' ? ']' : '}'))
+        return false;
     std::size_t begin = 1;
     std::size_t depth = 0;
     bool inString = false;
+    textrun::Pace pace(1 << 20);
     for (std::size_t i = 1; i < json.size(); ++i) {
+        pace.check();
         const char c = json[i];
         if (inString) {
             if (c == '\\') {
@@ -38,6 +44,23 @@ bool forEach(std::string_view json, Each each) {
         }
     }
     return true;
+}
+
+// The elements of an array, as forEachItem.
+template <typename Each>
+bool forEach(std::string_view json, Each each) {
+    return forEachItem(json, '[', each);
+}
+
+// The members of an object, as forEachItem: `each` takes the key as written (in its double
+// quotes, escapes and all) and the value's text.
+template <typename Each>
+bool forEachMember(std::string_view json, Each each) {
+    return forEachItem(json, '{', [&](std::string_view member) {
+        std::size_t end = 1;
+        while (end < member.size() && member[end] != '"') end += member[end] == '\\' ? 2 : 1;
+        each(member.substr(0, end + 1), member.substr(end + 2));
+    });
 }
 
 }  // namespace quorvant::jsonelements

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/tool/TextRunStop.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "platform/unicode/Unicode.hpp"
@@ -82,7 +83,9 @@ std::vector<double> StatisticsTool::numbers(std::string_view text) {
     }
     std::vector<double> found;
     std::size_t i = 0;
+    textrun::Pace pace(1 << 12);
     while (i < s.size()) {
+        pace.check();
         if (std::size_t length = numberLength(s, i)) {
             // Digits of other scripts match the pattern but are no number here.
             if (auto value = number::parseDouble(std::string_view(s).substr(i, length)))

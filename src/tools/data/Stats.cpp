@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/tool/TextRunStop.hpp"
+
 namespace quorvant {
 
 Stats::Stats(std::vector<double> values) : values_(std::move(values)) {
-    // NaN has no place in an order; it goes last so that sorting stays well defined.
-    std::stable_sort(values_.begin(), values_.end(), [](double a, double b) {
+    // NaN has no place in an order; it goes last so that sorting stays well defined. A stopped
+    // run ends within a moment of millions of values.
+    textrun::Pace pace(1 << 16);
+    std::stable_sort(values_.begin(), values_.end(), [&pace](double a, double b) {
+        pace.check();
         if (std::isnan(a)) return false;
         if (std::isnan(b)) return true;
         return a < b;

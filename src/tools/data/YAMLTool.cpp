@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/tool/TextRunStop.hpp"
 #include "core/util/Number.hpp"
 #include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
@@ -185,6 +186,7 @@ class BlockReader {
         Json::Array items;
         while (pos < lines.size() && lines[pos].indent == indent &&
                startsWith(lines[pos].text, "-")) {
+            pace_.check();
             const std::string_view line = lines[pos].text;
             const std::string item(trimmed(line.substr(1)));
             refuseNodeProperties(item, pos + 1);
@@ -222,6 +224,7 @@ class BlockReader {
         Json::Object members;
         std::unordered_map<std::string, std::size_t> index;
         while (pos < lines.size() && lines[pos].indent == indent) {
+            pace_.check();
             const std::string_view text = lines[pos].text;
             const auto split = splitKey(text);
             if (!split)
@@ -270,6 +273,7 @@ class BlockReader {
     }
 
     std::size_t depth_ = 0;
+    textrun::Pace pace_{1 << 12};
 };
 
 bool isEmptyContainer(const Json& v) {
@@ -485,7 +489,11 @@ Json YAMLTool::parseScalar(std::string_view text) {
 Json YAMLTool::parse(std::string_view text) {
     std::vector<Line> lines;
     std::size_t start = 0;
+    // A stopped run ends within a moment of a long document, as it reads its lines and as it
+    // builds its value.
+    textrun::Pace pace(1 << 12);
     while (start <= text.size()) {
+        pace.check();
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view raw = text.substr(start, end - start);

@@ -59,14 +59,29 @@ bool isPatternSpace(char32_t c) {
     return c != 0x0B && c != 0x85 && unicode::isWhiteSpace(c);
 }
 
-// Calls f(index) for every "\x01<index>\x01" marker and copies everything else, into `out`
-// (a string, or a result passed on as it is made).
+// While a block is rendered, its strong, emphasis and struck-through tags stand as U+0001 and one
+// of these bytes, in the order open and close for each: two bytes rather than up to nine, so that
+// a paragraph marked up all along does not grow by half with every pass. Neither byte is a word
+// character nor a marker, just as the tags' own "<" and ">" are not.
+constexpr char kFirstTag = '\x02';
+constexpr std::string_view kTags[6] = {"<strong>", "</strong>", "<em>", "</em>", "<del>", "</del>"};
+constexpr std::string_view kTagMarkers[6] = {"\x01\x02", "\x01\x03", "\x01\x04",
+                                             "\x01\x05", "\x01\x06", "\x01\x07"};
+
+// Calls f(index) for every "\x01<index>\x01" marker, writes the tag of every tag marker and copies
+// everything else, into `out` (a string, or a result passed on as it is made).
 template <typename Out, typename Spans, typename F>
 void expandMarkersInto(Out& out, std::string_view s, const Spans& spans, F f) {
     textrun::Pace pace(1 << 16);
     std::size_t i = 0;
     while (i < s.size()) {
         pace.check();
+        if (s[i] == '\x01' && i + 1 < s.size() && s[i + 1] >= kFirstTag &&
+            s[i + 1] < kFirstTag + 6) {
+            out.append(kTags[s[i + 1] - kFirstTag]);
+            i += 2;
+            continue;
+        }
         if (s[i] == '\x01') {
             std::size_t j = i + 1;
             std::size_t index = 0;
@@ -101,6 +116,10 @@ std::string expandMarkers(std::string_view s, const Spans& spans, F f) {
 // holds them without a string each.
 class SpanTexts {
   public:
+    void reserve(std::size_t count, std::size_t bytes) {
+        ends_.reserve(count);
+        bytes_.reserve(bytes);
+    }
     void push_back(std::string_view text) {
         bytes_.append(text);
         ends_.push_back(bytes_.size());
@@ -151,13 +170,13 @@ bool isScriptAddress(std::string_view value, bool imageSource) {
     return false;
 }
 
-// "[text](target)", after "!" for images, replaced from left to right. Equivalent to the
-// patterns "!\[([^\]]*)\]\(([^)\s]+)\)" and "\[([^\]]+)\]\(([^)\s]+)\)", but the next "]" and
-// the end of each target are each found once, so long runs of brackets stay linear.
-template <typename Make>
-std::string replaceBracketed(std::string s, bool image, Make make) {
-    std::string out;
-    std::size_t copied = 0;
+// Calls f(open, textStart, close, target, stop) for every "[text](target)", after "!" for
+// images, from left to right: the text lies from textStart to close, the target from target to
+// stop. Equivalent to the patterns "!\[([^\]]*)\]\(([^)\s]+)\)" and "\[([^\]]+)\]\(([^)\s]+)\)",
+// but the next "]" and the end of each target are each found once, so long runs of brackets stay
+// linear.
+template <typename F>
+void forEachBracketed(const std::string& s, bool image, F f) {
     std::size_t i = 0;
     std::optional<std::size_t> closeAt;  // the next "]" at or after the last question
     std::optional<std::size_t> stopAt;   // the next ")" or space at or after the last question
@@ -196,14 +215,39 @@ std::string replaceBracketed(std::string s, bool image, Make make) {
             i = open + 1;
             continue;
         }
-        // Room for what the replacements add, so that a long text is not copied as it grows.
-        if (copied == 0) out.reserve(s.size() + s.size() / 4);
-        out.append(s, copied, open - copied);
-        out.append(make(std::string_view(s).substr(textStart, close - textStart),
-                        std::string_view(s).substr(target, stop - target)));
-        copied = i = stop + 1;
+        f(open, textStart, close, target, stop);
+        i = stop + 1;
     }
-    if (copied == 0) return s;
+}
+
+// Each "[text](target)", after "!" for images, replaced by make(text, target). The replacements
+// are made once to measure the result and once to write it, into a string made its exact size:
+// one that grew as it went would hold twice a long paragraph while it moved.
+template <typename Make>
+std::string replaceBracketed(std::string s, bool image, Make make) {
+    std::size_t size = s.size();
+    std::size_t count = 0;
+    forEachBracketed(s, image,
+                     [&](std::size_t open, std::size_t textStart, std::size_t close,
+                         std::size_t target, std::size_t stop) {
+                         const std::string made =
+                             make(std::string_view(s).substr(textStart, close - textStart),
+                                  std::string_view(s).substr(target, stop - target));
+                         size = size - (stop + 1 - open) + made.size();
+                         ++count;
+                     });
+    if (count == 0) return s;
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    forEachBracketed(s, image,
+                     [&](std::size_t open, std::size_t textStart, std::size_t close,
+                         std::size_t target, std::size_t stop) {
+                         out.append(s, copied, open - copied);
+                         out.append(make(std::string_view(s).substr(textStart, close - textStart),
+                                         std::string_view(s).substr(target, stop - target)));
+                         copied = stop + 1;
+                     });
     out.append(s, copied, std::string::npos);
     return out;
 }
@@ -258,18 +302,15 @@ struct MarkedSpan {
     std::string_view close;
 };
 
-// The text with every such span, leftmost first, its markers replaced; nothing when there is
-// none, or when the result would pass the results' size limit. The spans the patterns
-// "\*\*([^*]+)\*\*" and "(?<![*\w])\*([^*]+)\*(?![*\w])" (and their "_" and "~" forms) find, in one
-// pass that looks at each character about twice: the content holds no marker, so a span can only
-// close at the next one.
-std::optional<std::string> replaceMarked(const std::string& s, const MarkedSpan& span,
-                                         WordTest& word) {
+// Calls f(i, j) for every such span, leftmost first, its markers at i and j: the spans the
+// patterns "\*\*([^*]+)\*\*" and "(?<![*\w])\*([^*]+)\*(?![*\w])" (and their "_" and "~" forms)
+// find, in one pass that looks at each character about twice: the content holds no marker, so a
+// span can only close at the next one.
+template <typename F>
+void forEachMarked(const std::string& s, const MarkedSpan& span, WordTest& word, F f) {
     const std::size_t n = s.size();
     const std::size_t width = span.doubled ? 2 : 1;
     const char marker = span.marker;
-    std::string out;
-    std::size_t copied = 0;
     textrun::Pace pace(1024);
     for (std::size_t i = s.find(marker); i != std::string::npos;) {
         pace.check();
@@ -287,18 +328,37 @@ std::optional<std::string> replaceMarked(const std::string& s, const MarkedSpan&
             i = s.find(marker, i + 1);
             continue;
         }
-        if (copied == 0) out.reserve(n + n / 8);
+        f(i, j);
+        i = s.find(marker, j + width);
+    }
+}
+
+// The text with every such span its markers replaced; nothing when there is none, or when the
+// result would pass the results' size limit. The spans are found once to measure the result and
+// once to write it, into a string made its exact size: one that grew as it went would hold twice
+// a long paragraph while it moved.
+std::optional<std::string> replaceMarked(const std::string& s, const MarkedSpan& span,
+                                         WordTest& word) {
+    const std::size_t width = span.doubled ? 2 : 1;
+    const std::size_t markup = span.open.size() + span.close.size();
+    std::size_t size = s.size();
+    std::size_t count = 0;
+    forEachMarked(s, span, word, [&](std::size_t, std::size_t) {
+        size = size - 2 * width + markup;
+        ++count;
+    });
+    if (count == 0 || size > kMaxResultBytes) return std::nullopt;
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    forEachMarked(s, span, word, [&](std::size_t i, std::size_t j) {
         out.append(s, copied, i - copied);
         out.append(span.open);
         out.append(s, i + width, j - i - width);
         out.append(span.close);
         copied = j + width;
-        if (out.size() > kMaxResultBytes) return std::nullopt;
-        i = s.find(marker, copied);
-    }
-    if (copied == 0) return std::nullopt;
+    });
     out.append(s, copied, std::string::npos);
-    if (out.size() > kMaxResultBytes) return std::nullopt;
     return out;
 }
 
@@ -408,8 +468,6 @@ namespace {
 // read, so that a long paragraph is not held once more while the passes copy it. Each pass reads
 // the text once and copies it only when it changes something; a stopped run ends within any.
 std::string inlinePasses(std::string_view input, InlineState& state, std::string* owned) {
-    static constexpr std::string_view tags[6] = {"<strong>", "</strong>", "<em>",
-                                                 "</em>",    "<del>",     "</del>"};
     // Read where it is, unless it holds NUL or U+0001.
     std::string cleaned;
     std::string_view text = input;
@@ -417,9 +475,27 @@ std::string inlinePasses(std::string_view input, InlineState& state, std::string
         cleaned = withoutDelimiters(std::string(input));
         text = cleaned;
     }
-    std::string s;
-    s.reserve(text.size() + text.size() / 8);
+    // Made its exact size, measured first: a string that grew as it went would hold twice a long
+    // paragraph while it moved.
+    std::size_t size = 0;
     std::size_t pos = 0;
+    auto escapedSize = [](std::string_view piece) {
+        std::size_t n = piece.size();
+        for (char c : piece) n += c == '&' ? 4 : c == '<' || c == '>' ? 3 : 0;
+        return n;
+    };
+    std::size_t spans = 0;
+    std::size_t spanBytes = 0;
+    forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
+        size += escapedSize(text.substr(pos, begin - pos)) + 2 + std::to_string(spans++).size();
+        spanBytes += end - begin - 2;
+        pos = end;
+    });
+    size += escapedSize(text.substr(pos));
+    std::string s;
+    s.reserve(size);
+    state.spans.reserve(spans, spanBytes);
+    pos = 0;
     forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
         appendEscaped(s, std::string_view(text).substr(pos, begin - pos));
         s.push_back('\x01');
@@ -444,7 +520,7 @@ std::string inlinePasses(std::string_view input, InlineState& state, std::string
         return "<a href=\"" + state.attribute(href) + "\">" + std::string(label) + "</a>";
     });
     textrun::checkStopped();
-    replaceEmphasis(s, tags);
+    replaceEmphasis(s, kTagMarkers);
     textrun::checkStopped();
     return s;
 }
@@ -456,7 +532,7 @@ std::string codeOf(const InlineState& state, std::size_t i) {
 std::string inlineHtmlOf(std::string_view input, std::string* owned = nullptr) {
     InlineState state;
     std::string s = inlinePasses(input, state, owned);
-    if (state.spans.empty()) return s;
+    if (s.find('\x01') == std::string::npos) return s;
     return expandMarkers(s, state.spans, [&](std::size_t i) { return codeOf(state, i); });
 }
 

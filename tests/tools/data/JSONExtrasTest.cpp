@@ -173,3 +173,45 @@ TEST(JSONExtrasTest, DeepDocumentsAreBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), to), at += to.size();
+    return text;
+}
+
+}  // namespace
+
+// A long document is read a piece at a time: its tree and summary are those the whole document
+// read at once gives, which a short one with the same shape shows.
+TEST(JSONExtrasTest, ALongDocumentReadsAsTheWhole) {
+    const std::string filler(70000, 'x');
+    const char* shapes[] = {
+        // Keys that sort otherwise as written, escapes and all; JSON5 around them.
+        R"({"a#":1, /* note */ "a\"b":[2,{k:'v'}],'a!':3,"z":"FILL"})",
+        R"({"b":["FILL",{"c":1},[]],"a":[],"\u00e9":{"d":[true,null]}})",
+        R"([{"id":1,"s":"FILL"},[[["FILL"],2]],{"x":{"y":{"z":"FILL"}}},-0.5,1e10])",
+        R"([1,2,{"long":"FILL","n":12345678901234567890123}])",
+    };
+    for (const char* shape : shapes) {
+        const std::string longer = replaced(shape, "FILL", filler);
+        for (const char* mode : {"tree", "validate"})
+            EXPECT_EQ(run(longer, mode), replaced(run(shape, mode), "FILL", filler))
+                << mode << " " << shape;
+        for (const char* path :
+             {"$", "*", "*.*", "[1]", "[-1]", "b", "b[0]", "*.d[1]", "\u00e9", "a\"b", "[9]"})
+            EXPECT_EQ(run(longer, "query", {{"path", path}}),
+                      replaced(run(shape, "query", {{"path", path}}), "FILL", filler))
+                << path << " " << shape;
+    }
+    // The count of an array's elements and of a long object's members.
+    std::string many = "[";
+    for (int i = 0; i < 20000; ++i) many += std::to_string(i) + ",";
+    EXPECT_EQ(run(many + "{}]", "validate"), "Valid JSON · array of 20001 · 20001 leaf values");
+    const std::string tree = run(many + "{}]", "tree");
+    EXPECT_EQ(tree.substr(0, 20), "[20001]\n├─ 0: 0\n");
+    const std::string last = "\n└─ 20000 {0}";
+    EXPECT_EQ(tree.substr(tree.size() - last.size()), last);
+}

@@ -106,4 +106,21 @@ TEST(JSONToolTest, DeepLayoutIsBounded) {
               "The result would be larger than 512 MB.");
 }
 
+// A long document is sorted a piece at a time: the text is the one sorting it whole gives, as a
+// short one of the same shape shows; what sorting whole refuses is refused still.
+TEST(JSONToolTest, ALongDocumentSortsAsTheWhole) {
+    const std::string filler(70000, 'x');
+    const auto filled = [&](std::string text) {
+        for (std::size_t at = text.find("FILL"); at != std::string::npos; at = text.find("FILL"))
+            text.replace(at, 4, filler);
+        return text;
+    };
+    for (const char* shape :
+         {R"({"b":[{"z":1,"a":"FILL"},[]],"a\"q":{"y/z":null,"x":"FILL"},"a!":2})",
+          R"([{"k":"FILL","j":[1.5,-0,1e10]},"FILL",{}])"}) {
+        EXPECT_EQ(run(filled(shape), "sort"), filled(run(shape, "sort"))) << shape;
+    }
+    EXPECT_EQ(errorOf(filled(R"([NaN,"FILL"])"), "sort"), "JSON has no form for Infinity or NaN.");
+}
+
 }  // namespace
