@@ -2,6 +2,7 @@
 # from a failure in one sentence, judging written files with programs we did not write, sampling
 # with a printed seed, and the list of faults known to be mended elsewhere.
 import concurrent.futures
+import hashlib
 import json
 import os
 import random
@@ -174,17 +175,31 @@ def parallel(sweep, jobs, work):
 
 
 def commit_seed():
-    """A seed drawn from the checked-out program's sources: each change to the program samples
-    other pairs, and a run of the same sources, CI's among them, samples the same ones again (a
-    change to the sweeps' own tables alone draws the same pairs, so that the faults they list
-    are the ones the next run meets)."""
+    """A seed drawn from the program's sources as they are in the working tree: each change to
+    the program, committed or not, samples other pairs, and a run of the same sources, CI's among
+    them, samples the same ones again (a change to the sweeps' own tables alone draws the same
+    pairs, so that the faults they list are the ones the next run meets)."""
     here = os.path.dirname(os.path.abspath(__file__))
+
+    def git(where, *args):
+        return subprocess.run(["git", "-C", where] + list(args), capture_output=True,
+                              timeout=60).stdout
     try:
-        head = subprocess.run(["git", "-C", here, "rev-parse", "HEAD:src"], capture_output=True,
-                              text=True, timeout=30).stdout.strip()
+        tree = git(here, "rev-parse", "HEAD:src").strip()
+        top = git(here, "rev-parse", "--show-toplevel").decode().strip()
+        if not tree or not top:
+            return 1
+        h = hashlib.sha256(tree)
+        # What differs from the commit, and files git doesn't track yet, by their contents.
+        h.update(git(top, "diff", "HEAD", "--", "src"))
+        for name in sorted(git(top, "ls-files", "--others", "--exclude-standard", "-z", "--", "src").split(b"\0")):
+            if name:
+                h.update(name)
+                with open(os.path.join(top, name.decode()), "rb") as f:
+                    h.update(f.read())
     except (OSError, subprocess.SubprocessError):
-        head = ""
-    return int(head[:8], 16) % 10 ** 6 + 1 if head else 1
+        return 1
+    return int(h.hexdigest()[:8], 16) % 10 ** 6 + 1
 
 
 def seeded_random():
