@@ -524,7 +524,14 @@ EXCEPTIONS = [
      "decodes the first page of a multi-page file (animations are kept whole)"),
     (r"img(resize|transform|filter|combine|split)\..*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*",
      ("depth",), "", "", "draws on a canvas of 8 bits a channel, as the image tools' declaration says"),
+    (r".*", ("mean colour",), r"\.gif$", "alpha",
+     "GIF holds a pixel wholly transparent or wholly opaque: a half-transparent one becomes one of "
+     "them"),
     # What a mode's work is to change.
+    (r"imgfilter\..*|watermark\..*|vision\..*|erase\..*|imgcombine\..*", ("mean colour",), "", "",
+     "filters, marks, cut-outs and canvases change the colours by their promise"),
+    (r"imgtransform\.(square|circle|rounded|crop|trim|border)", ("mean colour",), "", "",
+     "cropping, clipping and bordering change which colours the picture holds"),
     (r"imgresize\..*|upscale\..*", SHAPE, "", "", "resizing changes the size (exact: to the size asked)"),
     (r"imgtransform\.(rotate|square|circle|crop|trim|border)", SHAPE, "", "",
      "turning, cropping and bordering change the size and shape"),
@@ -554,9 +561,10 @@ EXCEPTIONS = [
     (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
      "written as a sound file: a video's picture is left out"),
     (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
-    (r"audio\.channels", ("channels",), "", "", "changing the channels is its work (mono by default)"),
-    (r"video\.mute", ("streams", "channels", "duration"), "", "", "dropping the sound is its work (the "
-     "length is then the picture's)"),
+    (r"audio\.channels", ("channels", "silent channels"), "", "",
+     "changing the channels is its work (mono by default)"),
+    (r"video\.mute", ("streams", "channels", "silent channels", "duration"), "", "",
+     "dropping the sound is its work (the length is then the picture's)"),
     (r"video\.speed|audio\.(speed|trim|silence)|video\.trim", ("duration",), "", "",
      "changing the length is its work"),
     (r"pdfcompress\.strong", PDF_DOCUMENT + PAGE_PARTS + ("page text",), "", "",

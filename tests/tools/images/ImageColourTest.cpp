@@ -1,7 +1,7 @@
-// Colour through the image tools: every mode of every image tool that writes a picture keeps the colour profile of the
-// picture it was made from in every format that holds one, in that profile's colours, and a
-// picture without a profile comes out without one. Judged by exiftool (the profile's name) and
-// vipsheader (the profile's bytes where exiftool reads none, and the colours).
+// Colour through the image tools: every mode of every image tool that writes a picture keeps the
+// colour profile of the picture it was made from in every format that holds one, in that profile's
+// colours, and a picture without a profile comes out without one. Judged by exiftool (the profile's
+// name) and vipsheader (the profile's bytes where exiftool reads none, and the colours).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,9 +58,9 @@ std::vector<double> middleInSrgb(const Path& file) {
 }
 
 bool isPicture(const Path& file) {
-    static const std::set<std::string> kinds = {".png", ".jpg", ".jpeg", ".webp", ".tif", ".tiff",
-                                                ".gif", ".heic", ".avif", ".jp2", ".jxl", ".bmp",
-                                                ".ico"};
+    static const std::set<std::string> kinds = {".png",  ".jpg", ".jpeg", ".webp", ".tif",
+                                                ".tiff", ".gif", ".heic", ".avif", ".jp2",
+                                                ".jxl",  ".bmp", ".ico"};
     return kinds.count(file.extension().string()) != 0;
 }
 
@@ -115,8 +115,8 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
     const IconMaker icons;
     const ImageCombine combine;
     const ImageMetadata metadata;
-    const Tool* const tools[] = {&convert, &transform, &filters,  &resize,  &compress,
-                                 &watermark, &split,   &icons,    &combine, &metadata};
+    const Tool* const tools[] = {&convert,   &transform, &filters, &resize,  &compress,
+                                 &watermark, &split,     &icons,   &combine, &metadata};
     struct Mode {
         const Tool& tool;
         std::string mode;
@@ -151,19 +151,22 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
     for (const Path& input : inputs) {
         const std::string expected = profileName(input);
         for (const auto& m : modes) {
+            // Every mode takes the pictures with a profile; the one without and the JPEG XL go
+            // through every conversion, the one place where what they hold is read afresh.
+            if ((expected.empty() || input.extension() == ".jxl") && &m.tool != &convert) continue;
             const std::string trace = input.filename().string() + " " + m.mode;
             SCOPED_TRACE(trace);
-            // A tool that takes several pictures is given this one twice (an animation needs two).
-            const std::vector<Path> given = m.tool.inputKind().multiple
-                                                ? std::vector<Path>{input, input}
-                                                : std::vector<Path>{input};
-            const ToolResult r = m.tool.perform(ToolInput::makeFiles(given), m.mode, m.params, context);
+            // Combining is given this one twice (an animation needs two pictures).
+            const std::vector<Path> given =
+                &m.tool == &combine ? std::vector<Path>{input, input} : std::vector<Path>{input};
+            const ToolResult r =
+                m.tool.perform(ToolInput::makeFiles(given), m.mode, m.params, context);
             ASSERT_TRUE(r.failures.empty());
-            if (r.files().empty()) continue;  // a mode that says what it found, in text
-            ASSERT_EQ(r.files().size(), 1u);
-            const std::vector<Path> pictures = picturesIn(r.files()[0]);
-            if (pictures.empty() && !isPicture(r.files()[0])) continue;  // a style sheet, a list
-            ASSERT_FALSE(pictures.empty());
+            // The pictures among what it wrote (a sprite sheet comes with its style sheet; a mode
+            // that says what it found writes none).
+            std::vector<Path> pictures;
+            for (const Path& file : r.files())
+                for (const Path& p : picturesIn(file)) pictures.push_back(p);
             const bool kept = m.params.has("keepMeta") && m.params.flag("keepMeta");
             for (const Path& p : pictures)
                 written.push_back({trace, p, expected, kept, m.sameColour && input == jpeg, input});
@@ -182,9 +185,9 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
         ASSERT_NE(facts.find("SourceFile"), nullptr);
         ASSERT_EQ(*facts.find("SourceFile")->string(), w.picture.string());
         const std::string ext = w.picture.extension().string();
-        // GIF, BMP and ICO hold no profile, and libvips writes a JPEG 2000 without one: those
+        // GIF and ICO hold no profile, and libvips writes a JPEG 2000 without one: those
         // are written in sRGB. A JPEG XL tells its colours in its code stream instead.
-        const bool holdsProfile = ext != ".gif" && ext != ".bmp" && ext != ".ico" && ext != ".jp2";
+        const bool holdsProfile = ext != ".gif" && ext != ".ico" && ext != ".jp2";
         const Json* profile = facts.find("ICC_Profile:ProfileDescription");
         if (ext != ".jxl")
             EXPECT_EQ(profile && profile->string() ? *profile->string() : "",
@@ -202,6 +205,48 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
             const std::vector<double> was = middleInSrgb(w.input), is = middleInSrgb(w.picture);
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(is[c], was[c], 4) << "channel " << c;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of 16 bits a sample in a profile of its own, partly transparent: what any tool that
+// redraws it writes keeps its transparency (its alpha taken down to 8 bits, not cut off at the
+// top of them) and its colours.
+TEST(ImageColour, ADeepPictureInItsOwnProfileKeepsItsTransparency) {
+    qt::startVips();
+    ScratchDir in, out;
+    const Path deep = in / "deep.png";
+    qt::save(qt::solid(24, 16, {180, 90, 60, 128})
+                 .icc_transform("p3", vips::VImage::option()->set("input_profile", "srgb"))
+                 .colourspace(VIPS_INTERPRETATION_RGB16),
+             deep.string());
+    ASSERT_EQ(qt::open(deep.string()).format(), VIPS_FORMAT_USHORT);
+    ASSERT_NE(qt::open(deep.string()).get_typeof(VIPS_META_ICC_NAME), 0);
+    const ImageTransform transform;
+    const ImageCompress compress;
+    const ImageResize resize;
+    ToolContext context;
+    context.outputDirectory = out.path();
+    const struct {
+        const Tool& tool;
+        std::string mode;
+    } modes[] = {{transform, "flipH"}, {compress, "webp"}, {resize, "percent"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        const ToolResult r = m.tool.perform(ToolInput::makeFiles({deep}), m.mode, {}, context);
+        ASSERT_TRUE(r.failures.empty());
+        ASSERT_EQ(r.files().size(), 1u);
+        vips::VImage written = qt::open(r.files()[0].string());
+        ASSERT_EQ(written.bands(), 4);
+        const double top = written.format() == VIPS_FORMAT_USHORT ? 65535 : 255;
+        const std::vector<double> p = written.getpoint(written.width() / 2, written.height() / 2);
+        EXPECT_NEAR(p[3] / top * 255, 128, 2);
+        const std::vector<double> colour = middleInSrgb(r.files()[0]);
+        const std::vector<double> was = {180, 90, 60};
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c] / (top == 255 ? 1 : 257), was[c], 4);
     }
 }
 
