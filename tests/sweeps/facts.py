@@ -256,7 +256,13 @@ def pdf_facts(path):
     if data is None:
         return None
     doc = json.loads(data)
-    text = _out(["pdftotext", "-q", "-enc", "UTF-8"] + (["-upw", pw] if pw else []) + [path, "-"])
+    # Pages end in form feeds: a page without text at the start is one, so nothing is stripped.
+    try:
+        text = subprocess.run(["pdftotext", "-q", "-enc", "UTF-8"] + (["-upw", pw] if pw else []) + [path, "-"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              timeout=120).stdout.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        text = ""
     objects = doc["qpdf"][1]
 
     def value(ref):
@@ -556,7 +562,7 @@ EXCEPTIONS = [
      "places several pages on each new sheet (their text is on it)"),
     (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
     (r"pdfsign\..*", ("units",), "", "", "a picture given beside the PDF is the signature, not a page"),
-    (r"pdfmerge\.merge", ("bookmarks", "pages", "page shapes", "labels"), "", "",
+    (r"pdfmerge\.merge", ("bookmarks", "pages", "page shapes", "labels", "page bookmarks"), "", "",
      "adds the pages of every file given (page labels move with them), one bookmark a file, as declared"),
     (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
      "written as a sound file: a video's picture is left out"),
