@@ -193,8 +193,9 @@ def image_facts(path):
 
 
 def _silent_channels(path, index):
-    """The channels of the sound stream that are silent (quieter than -90 dB: a low channel
-    faded stays above it), by FFmpeg's astats, counted from 1."""
+    """The channels of the sound stream that are silent (quieter than -120 dB: a quiet channel
+    faded out stays above it, a channel of zeros is far below), by FFmpeg's astats, counted
+    from 1."""
     try:
         done = subprocess.run(["ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-i", path, "-map",
                                "0:a:%d" % index, "-af",
@@ -211,7 +212,7 @@ def _silent_channels(path, index):
         found = re.search(r"\] RMS level dB: (\S+)", line)
         if found and channel is not None:
             level = found.group(1)
-            if level in ("-inf", "nan") or float(level) < -90:
+            if level in ("-inf", "nan") or float(level) < -120:
                 silent.append(channel)
     return silent
 
