@@ -14,8 +14,9 @@ XMP of a picture whose description spans Extended XMP segments, in every format 
 
 Every marker carries its file's number, so every output is searched for the markers of every
 input, whichever it came from. Every mode runs every time, over every marked picture at once or
-every marked PDF at once. A mode that checked no slot, wrote nothing to look into, or wrote a file
-the search can't read fails; so does a corpus whose files miss a slot their format has room for.
+every marked PDF at once. A mode that checked no slot, wrote nothing to look into, wrote a file
+the search can't read, or refused any one file without a row of its refusals, fails; so does a
+corpus whose files miss a slot their format has room for.
 
 Usage: canary_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import json
@@ -63,6 +64,32 @@ PDF_RUNS = [
     ("pdf2img.png", {"dpi": "50"}, EVERY),
     ("pdf2img.jpg", {"dpi": "50"}, EVERY),
 ]
+
+
+# Where a mode may refuse one of the marked files and write the others: the command (a regular
+# expression matched against all of "tool.mode"), the file's name (a regular expression searched
+# in it) and why. Any other refusal fails the mode, even when it wrote something for the rest.
+REFUSALS = [
+]
+
+
+def refusal_problems(command, inputs, code, stderr):
+    """The refusals of a run that no row of REFUSALS allows: each input a line of standard error
+    names is an input it refused."""
+    if code != 1:
+        return []
+    names = {os.path.basename(i): i for i in inputs}
+    problems = []
+    for line in stderr.strip().splitlines():
+        name = next((n for n in names if line.startswith(n + ": ")), None)
+        if name is None:
+            problems.append("refused something without naming its file: " + line[:200])
+        elif not any(re.fullmatch(cmd, command) and re.search(inp, name) for cmd, inp, _ in REFUSALS):
+            problems.append("refused %s, which no row of the refusals lets it refuse: %s" % (
+                name, line[len(name) + 2:][:200]))
+    if not stderr.strip():
+        problems.append("failed without a word on standard error")
+    return problems
 
 
 # Conversions that keep metadata (keepMeta on) into every format with room for XMP: the XMP of the
@@ -143,7 +170,7 @@ def sweep_run(sweep, job):
         number, slots = planted[source]
         watched |= {(number, s) for s in slots if promised is EVERY or s in promised}
     names = {planted[i][0]: os.path.relpath(i, sweep.corpus) for i in inputs}
-    problems = []
+    problems = refusal_problems(command, inputs, code, stderr)
     for output in written:
         found = slots_of(output, sweep.work)
         if found is None:

@@ -132,8 +132,8 @@ def pictures(c):
     pages = []
     icc = profiles()
     for i, (size, colour, prof) in enumerate(
-            [("40x30", "orange", icc.get("srgb")), ("20x50", "teal", icc.get("adobe")),
-             ("30x30", "purple", icc.get("srgb"))]):
+            [("40x30", "orange", icc.get("adobe")), ("20x50", "teal", icc.get("srgb")),
+             ("30x30", "purple", icc.get("adobe"))]):
         page = c.tmp("page%d.tif" % i)
         extra = ["-profile", prof] if prof else []
         run("convert", "-size", size, "xc:" + colour, *extra, page)
@@ -158,6 +158,27 @@ def pictures(c):
         for ext in ("jpg", "png", "webp", "tif"):
             c.make("img/adobergb." + ext, lambda out: run(
                 "convert", gradient(c, 32, 24), "-profile", icc["adobe"], out), {"image", "profiles"})
+
+    # The richest single pictures, in every container that holds much of it: green to orange
+    # (colours Adobe RGB holds and sRGB doesn't) with a white corner, in Adobe RGB, half
+    # transparent at the bottom and wholly in a corner, turned by an orientation tag, 16 bits a
+    # channel where the format holds them (libvips writes a JPEG 2000 without a profile, and
+    # exiftool writes no orientation into one or into a HEIC).
+    if icc.get("adobe"):
+        rich8 = c.tmp("rich8.png")
+        run("convert", "-size", "40x30", "gradient:#10b020-#f09000", "-fill", "white", "-draw",
+            "rectangle 0,0 9,7", "(", "-size", "40x30", "xc:white", "-fill", "gray(50%)", "-draw",
+            "rectangle 0,20 39,29", "-fill", "black", "-draw", "rectangle 30,0 39,5", ")", "-alpha",
+            "off", "-compose", "copy_opacity", "-composite", "-profile", icc["adobe"], "-depth", "8", rich8)
+        rich16 = c.tmp("rich16.png")
+        run("vips", "colourspace", rich8, rich16, "rgb16")
+        for ext, src in (("png", rich16), ("tif", rich16), ("jp2", rich16), ("webp", rich8), ("heic", rich8)):
+            def how(out, src=src, ext=ext):
+                run("vips", "copy", src, out)
+                if ext in ("png", "tif", "webp"):
+                    run("exiftool", "-q", "-q", "-overwrite_original", "-Orientation#=6", out)
+            c.make("img/rich." + ext, how, {"image", "rich", "profiles", "alpha"} |
+                   ({"deep"} if src == rich16 else set()) | ({"orientation"} if ext != "jp2" else set()))
 
     # Every orientation, on a picture wider than tall with a mark in its top-left corner.
     base = gradient(c, 12, 8)
@@ -204,7 +225,8 @@ def pdfs(c):
     # document of its own.
     def features(name, marker, loop_outline=False):
         raw = c.tmp(name + "-raw.pdf")
-        pdfmake.features_pdf(raw, lambda slot: markers.pdf_mark(slot, marker), loop_outline=loop_outline)
+        pdfmake.features_pdf(raw, lambda slot: markers.pdf_mark(slot, marker), loop_outline=loop_outline,
+                             every_page=True)
         return raw
 
     c.make("pdf/features.pdf", lambda out: run("qpdf", features("features", 21), out),

@@ -1,15 +1,18 @@
 # What outside judges count in a file (pages, frames and their delays, bit depth, profile,
-# orientation and size of pictures; duration, channels, streams and shown size of media; pages,
-# page labels, bookmarks, named destinations, links, form fields with their values and
-# protection of PDFs; the entries of archives), what a written file must hold whatever its format
-# says, and the one table of what a mode may change.
+# orientation, size and mean colour of pictures; duration, channels, the level of each channel,
+# streams and shown size of media; pages, page labels, bookmarks, named destinations, links, form
+# fields with their values, protection and each page's text and its share of all of those in PDFs;
+# the names, sizes and CRCs of archives' entries), what a written file must hold whatever its
+# format says, and the tables of what a mode may change and of what a mode must write.
 import base64
 import functools
 import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
+import zlib
 
 IMAGE = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tif", ".tiff", ".webp", ".heic", ".heif",
          ".avif", ".jp2", ".j2k", ".jxl"}
@@ -128,6 +131,32 @@ def _profile(path, fields):
     return "sRGB" if "srgb" in name.lower().replace(" ", "") or _JXL_SRGB.fullmatch(name) else name
 
 
+def _mean_colour(path, fields):
+    """The mean red, green and blue of the (first) picture in sRGB, through its own profile, laid
+    on white where it is transparent, out of 255; None where libvips can't tell."""
+    with tempfile.TemporaryDirectory() as work:
+        flat, srgb, table = (os.path.join(work, n) for n in ("flat.v", "srgb.v", "stats.mat"))
+        source = path
+        if fields.get("bands") in ("2", "4"):
+            deep = "short" in fields.get("format", "")
+            top = "65535" if deep else "255"
+            if _out(["vips", "flatten", path, flat, "--background", top, "--max-alpha", top]) is None:
+                return None
+            source = flat
+        if "icc-profile-data" in fields:
+            made = _out(["vips", "icc_transform", source, srgb, "srgb", "--embedded", "--intent", "relative"])
+        else:
+            made = _out(["vips", "colourspace", source, srgb, "srgb"])
+        if made is None or _out(["vips", "stats", srgb, table]) is None:
+            return None
+        with open(table) as f:
+            rows = f.read().split("\n")[2:]
+        means = [float(r.split()[4]) for r in rows if r.strip()]
+        if len(means) == 1:
+            means *= 3
+        return [round(m) for m in means[:3]] if len(means) >= 3 else None
+
+
 def image_facts(path):
     fields = _vips_fields(path)
     width, height = int(fields.get("width", 0)), int(fields.get("height", 0))
@@ -159,7 +188,33 @@ def image_facts(path):
         "profile": _profile(path, fields),
         "size": "%dx%d" % (w, h),
         "orientation": "landscape" if w > h else "portrait" if h > w else "square",
+        "mean colour": _mean_colour(path, fields),
     }
+
+
+def _silent_channels(path, index):
+    """The channels of the sound stream that are silent (quieter than -120 dB: a quiet channel
+    faded out stays above it, a channel of zeros is far below), by FFmpeg's astats, counted
+    from 1."""
+    try:
+        done = subprocess.run(["ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-i", path, "-map",
+                               "0:a:%d" % index, "-af",
+                               "astats=measure_overall=none:measure_perchannel=RMS_level",
+                               "-f", "null", "-"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              timeout=120)
+    except subprocess.TimeoutExpired:
+        return None
+    silent, channel = [], None
+    for line in done.stderr.decode("utf-8", "replace").splitlines():
+        found = re.search(r"\] Channel: (\d+)", line)
+        if found:
+            channel = int(found.group(1))
+        found = re.search(r"\] RMS level dB: (\S+)", line)
+        if found and channel is not None:
+            level = found.group(1)
+            if level in ("-inf", "nan") or float(level) < -120:
+                silent.append(channel)
+    return silent
 
 
 def media_facts(path):
@@ -176,6 +231,8 @@ def media_facts(path):
              "channels": [s.get("channels") for s in streams if s.get("codec_type") == "audio"],
              "streams": sorted(s.get("codec_type") for s in streams
                                if s.get("disposition", {}).get("attached_pic") != 1)}
+    sounds = [s for s in streams if s.get("codec_type") == "audio"]
+    facts["silent channels"] = [_silent_channels(path, i) for i in range(len(sounds))] if sounds else None
     for s in streams:
         if s.get("codec_type") == "video" and s.get("disposition", {}).get("attached_pic") != 1:
             rotation = int(float(s.get("tags", {}).get("rotate", 0)))
@@ -200,6 +257,13 @@ def pdf_facts(path):
     if data is None:
         return None
     doc = json.loads(data)
+    # Pages end in form feeds: a page without text at the start is one, so nothing is stripped.
+    try:
+        text = subprocess.run(["pdftotext", "-q", "-enc", "UTF-8"] + (["-upw", pw] if pw else []) + [path, "-"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              timeout=120).stdout.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        text = ""
     objects = doc["qpdf"][1]
 
     def value(ref):
@@ -222,11 +286,17 @@ def pdf_facts(path):
         return inherited(value(page.get("/Parent")) or {}, key, depth + 1) if page.get("/Parent") else None
 
     links, shapes = 0, []
-    for page in doc["pages"]:
+    where = {page["object"]: n for n, page in enumerate(doc["pages"])}
+    texts = (text or "").split("\f")
+    per_page = [{"text": sorted(set(texts[n].split())) if n < len(texts) else [],
+                 "label": None, "links": 0, "form fields": [], "bookmarks": len(page.get("outlines", [])),
+                 "destinations": 0} for n, page in enumerate(doc["pages"])]
+    for n, page in enumerate(doc["pages"]):
         node = value(page["object"]) or {}
         for a in value(node.get("/Annots", [])) or []:
             if (value(a) or {}).get("/Subtype") == "/Link":
                 links += 1
+                per_page[n]["links"] += 1
         box = [float(value(v) or 0) for v in (inherited(node, "/MediaBox") or [0, 0, 0, 0])]
         w, h = abs(box[2] - box[0]), abs(box[3] - box[1])
         if int(inherited(node, "/Rotate") or 0) % 180:
@@ -236,6 +306,15 @@ def pdf_facts(path):
     names = value(root.get("/Names")) or {}
     dests = name_tree(names.get("/Dests")) if names.get("/Dests") else 0
     dests += len(value(root.get("/Dests")) or {})
+    for target in _destination_pages(value, names.get("/Dests"), value(root.get("/Dests")) or {}):
+        if target in where:
+            per_page[where[target]]["destinations"] += 1
+    for f in doc.get("acroform", {}).get("fields", []):
+        n = f.get("pageposfrom1", 0) - 1
+        if 0 <= n < len(per_page):
+            per_page[n]["form fields"].append([f["fullname"], str(f["value"])])
+    for n, label in enumerate(_page_labels(doc.get("pagelabels", []), len(per_page))):
+        per_page[n]["label"] = label
     return {
         "pages": len(doc["pages"]),
         # How each page is shown, in any order (a reordered document keeps its pages).
@@ -246,19 +325,80 @@ def pdf_facts(path):
         "links": links,
         "form fields": sorted((f["fullname"], str(f["value"])) for f in doc.get("acroform", {}).get("fields", [])),
         "protected": doc.get("encrypt", {}).get("encrypted", False),
+        # What each page holds: its words (pdftotext's), its label, links, form fields with their
+        # values, and the bookmarks and named destinations that point at it.
+        "page facts": per_page,
     }
 
 
-def archive_facts(path):
-    listing = _out(["bsdtar", "-tvf", path])
-    if listing is None:
-        return None
+def _destination_pages(value, tree, old_style, depth=0):
+    """The page objects named destinations point at, one a destination."""
+    found = []
+
+    def page_of(dest):
+        dest = value(dest)
+        if isinstance(dest, dict):
+            dest = value(dest.get("/D"))
+        return dest[0] if isinstance(dest, list) and dest else None
+    node = value(tree) or {}
+    if isinstance(node, dict) and depth < 32:
+        pairs = value(node.get("/Names", [])) or []
+        found += [page_of(d) for d in pairs[1::2]]
+        for kid in value(node.get("/Kids", [])) or []:
+            found += _destination_pages(value, kid, {}, depth + 1)
+    found += [page_of(d) for d in old_style.values()] if isinstance(old_style, dict) else []
+    return found
+
+
+def _roman(n):
+    out = ""
+    for v, r in ((1000, "m"), (900, "cm"), (500, "d"), (400, "cd"), (100, "c"), (90, "xc"), (50, "l"),
+                 (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"), (1, "i")):
+        while n >= v:
+            out, n = out + r, n - v
+    return out
+
+
+def _page_labels(ranges, pages):
+    """Each page's label as a reader shows it, from qpdf's page label ranges; None where none."""
+    labels = [None] * pages
+    ranges = sorted(ranges, key=lambda r: r["index"])
+    for k, r in enumerate(ranges):
+        end = ranges[k + 1]["index"] if k + 1 < len(ranges) else pages
+        style, prefix = r["label"].get("/S"), r["label"].get("/P", "")
+        prefix = prefix[2:] if isinstance(prefix, str) and prefix[:2] in ("u:", "b:") else prefix
+        start = int(r["label"].get("/St", 1))
+        for n in range(r["index"], min(end, pages)):
+            v = start + n - r["index"]
+            number = {"/D": str(v), "/r": _roman(v), "/R": _roman(v).upper(),
+                      "/a": chr(97 + (v - 1) % 26) * ((v - 1) // 26 + 1),
+                      "/A": chr(65 + (v - 1) % 26) * ((v - 1) // 26 + 1)}.get(style, "")
+            labels[n] = str(prefix or "") + number
+    return labels
+
+
+def file_entries(folder):
+    """(name, size, CRC-32) of every file under a folder, its name relative to the folder."""
     entries = []
-    for line in listing.splitlines():
-        parts = line.split(None, 8)
-        if len(parts) == 9 and not parts[0].startswith("d"):
-            entries.append((parts[8], parts[4]))
-    return {"entries": sorted(entries)}
+    for top, dirs, files in os.walk(folder):
+        dirs.sort()
+        for n in files:
+            p = os.path.join(top, n)
+            with open(p, "rb") as f:
+                data = f.read()
+            entries.append((os.path.relpath(p, folder), len(data), "%08x" % zlib.crc32(data)))
+    return sorted(entries)
+
+
+def archive_facts(path):
+    """The archive's entries as bsdtar takes them out: each file's name, size and CRC-32."""
+    work = tempfile.mkdtemp(prefix="entries-")
+    try:
+        if _out(["bsdtar", "-xf", path, "-C", work]) is None:
+            return None
+        return {"entries": file_entries(work)}
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 FACTS_OF = {"pdf": pdf_facts, "picture": image_facts, "media": media_facts, "archive": archive_facts}
@@ -315,6 +455,10 @@ def same(fact, a, b):
     # Opus runs a tenth of a second longer than the same sound in MP4).
     if fact == "duration" and a is not None and b is not None:
         return abs(a - b) <= 0.15
+    # Lossy formats, palettes and resampling move a picture's mean a little; a change of colour
+    # moves it more.
+    if fact == "mean colour" and a is not None and b is not None:
+        return max(abs(x - y) for x, y in zip(a, b)) <= 12
     return a == b
 
 
@@ -360,6 +504,8 @@ def content_problem(path):
 # regular expression matched against all of "tool.mode"), the facts it may change, the written
 # file's extension it holds for ("" for any), an input tag it holds for ("" for any) and why.
 PDF_DOCUMENT = ("labels", "bookmarks", "destinations", "links", "form fields")
+# What each page holds besides its text, as compared page by page.
+PAGE_PARTS = ("page label", "page links", "page form fields", "page bookmarks", "page destinations")
 PICTURES = ("frames", "delays", "units")
 SHAPE = ("size", "orientation")
 EXCEPTIONS = [
@@ -385,7 +531,14 @@ EXCEPTIONS = [
      "decodes the first page of a multi-page file (animations are kept whole)"),
     (r"img(resize|transform|filter|combine|split)\..*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*",
      ("depth",), "", "", "draws on a canvas of 8 bits a channel, as the image tools' declaration says"),
+    (r".*", ("mean colour",), r"\.gif$", "alpha",
+     "GIF holds a pixel wholly transparent or wholly opaque: a half-transparent one becomes one of "
+     "them"),
     # What a mode's work is to change.
+    (r"imgfilter\..*|watermark\..*|vision\..*|erase\..*|imgcombine\..*", ("mean colour",), "", "",
+     "filters, marks, cut-outs and canvases change the colours by their promise"),
+    (r"imgtransform\.(square|circle|rounded|crop|trim|border)", ("mean colour",), "", "",
+     "cropping, clipping and bordering change which colours the picture holds"),
     (r"imgresize\..*|upscale\..*", SHAPE, "", "", "resizing changes the size (exact: to the size asked)"),
     (r"imgtransform\.(rotate|square|circle|crop|trim|border)", SHAPE, "", "",
      "turning, cropping and bordering change the size and shape"),
@@ -395,33 +548,40 @@ EXCEPTIONS = [
      "lays the first picture of each file (image 0, as declared) out on a new canvas"),
     (r"imgsplit\.grid", SHAPE + ("units",), "", "", "cuts a picture into tiles"),
     (r"icons\..*", SHAPE + ("units",), "", "", "an icon set is the picture at several sizes"),
-    (r"imgcompare\..*|pdfcompare\..*", SHAPE + PICTURES + ("pages", "page shapes") + PDF_DOCUMENT, "", "",
+    (r"imgcompare\..*|pdfcompare\..*", SHAPE + PICTURES + ("pages", "page shapes", "mean colour") + PDF_DOCUMENT
+     + PAGE_PARTS + ("page text",), "", "",
      "writes a new picture or document of the differences"),
     (r"pdfpages\.(extract|delete|duplicate)", ("pages", "page shapes", "units") + PDF_DOCUMENT, "", "",
-     "keeps, removes or repeats the pages asked for, with what is on them and points at them"),
+     "keeps, removes or repeats the pages asked for: the document's totals change, while each page "
+     "it keeps keeps its text, label, links, fields and the bookmarks and destinations that point "
+     "at it"),
     (r"pdfpages\.(reverse|reorder|interleave)", ("labels",), "", "",
      "page labels move with their pages, so the ranges that number them change"),
     (r"pdfpages\.rotate|pdflayout\.(resize|autocrop)", ("page shapes",), "", "",
      "turns, resizes or crops pages"),
-    (r"pdflayout\.(nup|booklet)", ("pages", "page shapes", "units") + PDF_DOCUMENT, "", "",
-     "places several pages on each new sheet"),
+    (r"pdflayout\.(nup|booklet)", ("pages", "page shapes", "units") + PDF_DOCUMENT + PAGE_PARTS, "", "",
+     "places several pages on each new sheet (their text is on it)"),
     (r"pdfsecure\..*", ("protected",), "", "", "protecting and unlocking is its work"),
     (r"pdfsign\..*", ("units",), "", "", "a picture given beside the PDF is the signature, not a page"),
-    (r"pdfmerge\.merge", ("bookmarks", "pages", "page shapes", "labels"), "", "",
+    (r"pdfmerge\.merge", ("bookmarks", "pages", "page shapes", "labels", "page bookmarks"), "", "",
      "adds the pages of every file given (page labels move with them), one bookmark a file, as declared"),
     (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
      "written as a sound file: a video's picture is left out"),
     (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
-    (r"audio\.channels", ("channels",), "", "", "changing the channels is its work (mono by default)"),
-    (r"video\.mute", ("streams", "channels", "duration"), "", "", "dropping the sound is its work (the "
-     "length is then the picture's)"),
+    (r"audio\.channels", ("channels", "silent channels"), "", "",
+     "changing the channels is its work (mono by default)"),
+    (r"video\.mute", ("streams", "channels", "silent channels", "duration"), "", "",
+     "dropping the sound is its work (the length is then the picture's)"),
     (r"video\.speed|audio\.(speed|trim|silence)|video\.trim", ("duration",), "", "",
      "changing the length is its work"),
-    (r"archive\.zip", ("entries",), "", "", "packs the files it is given, an archive among them, into a new one"),
-    (r"pdfcompress\.strong", PDF_DOCUMENT, "", "", "keeps nothing but a picture of each page, by its promise"),
+    (r"pdfcompress\.strong", PDF_DOCUMENT + PAGE_PARTS + ("page text",), "", "",
+     "keeps nothing but a picture of each page, by its promise"),
     (r"pdfredact\..*", ("links", "form fields"), "", "",
      "a page with a redaction is flattened, its links and fields with it"),
-    (r"pdfredact\..*", ("bookmarks", "destinations"), "", "",
+    (r"pdfredact\..*", ("page links", "page form fields", "page text"), "", "redacted page",
+     "a page with a redaction is flattened, its links and fields with it; pages without one keep "
+     "everything"),
+    (r"pdfredact\..*", ("bookmarks", "destinations", "page bookmarks", "page destinations"), "", "",
      "bookmark titles and destination names are text that may hold a redacted term, and they go "
      "with the redaction rather than keep it"),
     (r"img2pdf\..*|pdfmerge\.merge|pdfocr\..*", ("units",), "", "animated",
@@ -439,9 +599,106 @@ def allowed(command, fact, output, tags=frozenset()):
     return False
 
 
-def conservation_problems(command, inputs, outputs, tags=frozenset()):
-    """What a run lost or changed that no row of EXCEPTIONS allows; and the facts compared."""
+# --- what a mode must write ---------------------------------------------------------------------
+# Where a mode's output is not its input's facts kept but facts its inputs decide: the command
+# (a regular expression matched against all of "tool.mode"), the fact, how its value follows from
+# the inputs, and why.
+
+def _entries_of(paths):
+    """(name, size, CRC-32) of the files given, a folder's files under its name."""
+    entries = []
+    for p in paths:
+        if os.path.isdir(p):
+            entries += [(os.path.join(os.path.basename(p), n), size, crc) for n, size, crc in file_entries(p)]
+        else:
+            with open(p, "rb") as f:
+                data = f.read()
+            entries.append((os.path.basename(p), len(data), "%08x" % zlib.crc32(data)))
+    return sorted(entries)
+
+
+def _unpacked(paths):
+    """The entries of every archive among the files given (office documents are zips too)."""
+    entries = []
+    for p in paths:
+        entries += (archive_facts(p) or {}).get("entries") or []
+    return sorted(tuple(e) for e in entries)
+
+
+EXPECTED = [
+    (r"archive\.zip", "entries", _entries_of,
+     "holds exactly the files it is given (an archive among them as a file), each by its name, "
+     "size and contents"),
+    (r"archive\.unzip", "files", _unpacked,
+     "takes out exactly the archive's entries, each by its name, size and contents"),
+]
+
+
+def expected_problems(command, inputs, outputs):
+    """What a mode wrote that is not what its inputs decide (EXPECTED); and the facts compared."""
     problems, compared = [], 0
+    for cmd, fact, rule, _ in EXPECTED:
+        if not re.fullmatch(cmd, command):
+            continue
+        want = [list(e) for e in rule(list(inputs))]
+        if fact == "files":
+            got = [list(e) for o in outputs for e in (file_entries(o) if os.path.isdir(o) else _entries_of([o]))]
+        else:
+            got = [e for o in outputs for e in ((facts_of(o) or {}).get(fact) or [])]
+        compared += 1
+        if sorted(want) != sorted(got):
+            missing = [e for e in want if e not in got]
+            extra = [e for e in got if e not in want]
+            problems.append("%s: %s wanted, %s written (missing %s, not wanted %s)" % (
+                fact, len(want), len(got), _short(missing), _short(extra)))
+    return problems, compared
+
+
+def _overlap(words, other):
+    return len(set(words) & set(other))
+
+
+def page_problems(command, before, after, output, tags, seeks=None):
+    """Page by page: each page of the input that the output keeps (found by its words, or in its
+    place where its words went and the pages stayed as many) keeps its text, label, links, fields
+    and the bookmarks and destinations that point at it, in one of its copies; and the facts
+    compared. seeks: what the mode seeks in a page's words to redact it (None for a mode that
+    redacts nothing)."""
+    ins, outs = before.get("page facts") or [], after.get("page facts") or []
+    problems, compared = [], 0
+    for n, page in enumerate(ins):
+        best = max((_overlap(page["text"], o["text"]) for o in outs), default=0)
+        copies = [o for o in outs if page["text"] and best * 2 >= len(page["text"]) and
+                  _overlap(page["text"], o["text"]) == best]
+        if not copies and len(ins) == len(outs):
+            copies = [outs[n]]
+        if not copies:
+            continue  # a page left out: the count of pages says whether it may be
+        page_tags = set(tags)
+        if seeks is not None and seeks.search(" ".join(page["text"])):
+            page_tags.add("redacted page")
+
+        def kept(fact, ok):
+            nonlocal compared
+            compared += 1
+            if not ok and not allowed(command, fact, output, page_tags):
+                problems.append("page %d's %s: %s before, %s after" % (
+                    n + 1, fact[5:], _short(page[fact[5:]]), _short([c[fact[5:]] for c in copies])))
+        kept("page text", any(set(page["text"]) <= set(c["text"]) for c in copies))
+        if page["label"] is not None:
+            kept("page label", any(c["label"] == page["label"] for c in copies))
+        kept("page links", any(c["links"] >= page["links"] for c in copies))
+        kept("page form fields", any(all(page["form fields"].count(f) <= c["form fields"].count(f)
+                                         for f in page["form fields"]) for c in copies))
+        kept("page bookmarks", sum(c["bookmarks"] for c in copies) >= page["bookmarks"])
+        kept("page destinations", sum(c["destinations"] for c in copies) >= page["destinations"])
+    return problems, compared
+
+
+def conservation_problems(command, inputs, outputs, tags=frozenset(), params=None):
+    """What a run lost or changed that no row of EXCEPTIONS allows, or wrote other than a row of
+    EXPECTED wants; and the facts compared."""
+    problems, compared = expected_problems(command, inputs, outputs)
     # One file written from one input of its kind (beside others of other kinds, such as the
     # picture a PDF is signed with): what that input held, it holds.
     same_kind = [i for i in inputs if len(outputs) == 1 and kind_of(i) == kind_of(outputs[0])]
@@ -451,11 +708,17 @@ def conservation_problems(command, inputs, outputs, tags=frozenset()):
         if before and after is None:
             return ["its judge can't read what it wrote"], 0
         for fact, was in sorted((before or {}).items()):
-            if was is None or after.get(fact) is None and fact == "delays":
+            if was is None or after.get(fact) is None and fact == "delays" or fact == "page facts":
+                continue
+            if any(re.fullmatch(cmd, command) and f == fact for cmd, f, _, _ in EXPECTED):
                 continue
             compared += 1
             if not same(fact, was, after.get(fact)) and not allowed(command, fact, outputs[0], tags):
                 problems.append("%s: %s before, %s after" % (fact, _short(was), _short(after.get(fact))))
+        if before and "page facts" in before:
+            found, n = page_problems(command, before, after, outputs[0], tags, _seeks(command, params or {}))
+            problems += found
+            compared += n
     # Pages and frames across kinds and files: what the inputs held, the outputs hold.
     ins = [units(i) for i in inputs]
     outs = [units(o) for o in outputs]
@@ -464,6 +727,16 @@ def conservation_problems(command, inputs, outputs, tags=frozenset()):
         if sum(ins) != sum(outs) and not all(allowed(command, "units", o, tags) for o in outputs):
             problems.append("pages and frames: %d in what it read, %d in what it wrote" % (sum(ins), sum(outs)))
     return problems, compared
+
+
+def _seeks(command, params):
+    """What a redaction looks for in a page's words: the terms it is given, or emails and numbers."""
+    if command == "pdfredact.terms":
+        terms = [t.strip() for t in params.get("terms", "").split(",") if t.strip()]
+        return re.compile("|".join(re.escape(t) for t in terms), re.I) if terms else None
+    if command == "pdfredact.pii":
+        return re.compile(r"@|\d{3}")
+    return None
 
 
 def _short(v):

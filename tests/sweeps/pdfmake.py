@@ -61,9 +61,11 @@ def xmp_packet(fields):
     ).encode("utf-8")
 
 
-def features_pdf(path, mark, loop_outline=False):
+def features_pdf(path, mark, loop_outline=False, every_page=False):
     """Three pages (the second turned a quarter, the third of another size) with every part a
-    document can carry. `mark(slot)` gives the text planted in each slot."""
+    document can carry. `mark(slot)` gives the text planted in each slot. every_page: the second
+    page holds a filled text field and the third a link too, so that each page has parts of its
+    own."""
     pdf = Pdf()
     font = pdf.add(HELVETICA)
     catalog, pages, outlines = pdf.reserve(), pdf.reserve(), pdf.reserve()
@@ -100,6 +102,15 @@ def features_pdf(path, mark, loop_outline=False):
         b"/A << /S /URI /URI (https://example.com/%s) >> >>" % mark("uri").encode()
     )
     annots = {0: [text_field, check_box, note, link, uri], 1: [], 2: []}
+    fields = [text_field, check_box]
+    if every_page:
+        fields.append(pdf.add(
+            b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (city) /V (Lisbon) /Rect [36 120 236 144] "
+            b"/F 4 /DA (/Helv 10 Tf 0 g) /P %d 0 R >>" % page_ids[1]))
+        annots[1].append(fields[-1])
+        annots[2].append(pdf.add(
+            b"<< /Type /Annot /Subtype /Link /Rect [36 40 200 60] /Border [0 0 0] "
+            b"/A << /S /URI /URI (https://example.org/third) >> >>"))
     # Alternate text of a figure on the first page, in the structure tree.
     struct_root = pdf.reserve()
     figure = pdf.add(
@@ -166,9 +177,10 @@ def features_pdf(path, mark, loop_outline=False):
         b"/Names << /Dests << /Names [(chapter) [%d 0 R /Fit]] >> "
         b"/EmbeddedFiles << /Names [(notes.txt) %d 0 R] >> >> "
         b"/PageLabels << /Nums [0 << /S /r >> 1 << /S /D /P (A-) >>] >> "
-        b"/AcroForm << /Fields [%d 0 R %d 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv %d 0 R >> >> >> "
+        b"/AcroForm << /Fields [%s] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv %d 0 R >> >> >> "
         b"/Metadata %d 0 R /StructTreeRoot %d 0 R /MarkInfo << /Marked true >> >>"
-        % (pages, outlines, page_ids[1], filespec, text_field, check_box, helv, xmp, struct_root),
+        % (pages, outlines, page_ids[1], filespec, b" ".join(b"%d 0 R" % f for f in fields), helv, xmp,
+           struct_root),
     )
     info = pdf.add(
         b"<< /Title %s /Author %s /Subject %s /Keywords %s /Creator %s /Producer %s /Company %s "

@@ -2,6 +2,7 @@
 # from a failure in one sentence, judging written files with programs we did not write, sampling
 # with a printed seed, and the list of faults known to be mended elsewhere.
 import concurrent.futures
+import hashlib
 import json
 import os
 import random
@@ -174,17 +175,31 @@ def parallel(sweep, jobs, work):
 
 
 def commit_seed():
-    """A seed drawn from the checked-out program's sources: each change to the program samples
-    other pairs, and a run of the same sources, CI's among them, samples the same ones again (a
-    change to the sweeps' own tables alone draws the same pairs, so that the faults they list
-    are the ones the next run meets)."""
+    """A seed drawn from the program's sources as they are in the working tree: each change to
+    the program, committed or not, samples other pairs, and a run of the same sources, CI's among
+    them, samples the same ones again (a change to the sweeps' own tables alone draws the same
+    pairs, so that the faults they list are the ones the next run meets)."""
     here = os.path.dirname(os.path.abspath(__file__))
+
+    def git(where, *args):
+        return subprocess.run(["git", "-C", where] + list(args), capture_output=True,
+                              timeout=60).stdout
     try:
-        head = subprocess.run(["git", "-C", here, "rev-parse", "HEAD:src"], capture_output=True,
-                              text=True, timeout=30).stdout.strip()
+        tree = git(here, "rev-parse", "HEAD:src").strip()
+        top = git(here, "rev-parse", "--show-toplevel").decode().strip()
+        if not tree or not top:
+            return 1
+        h = hashlib.sha256(tree)
+        # What differs from the commit, and files git doesn't track yet, by their contents.
+        h.update(git(top, "diff", "HEAD", "--", "src"))
+        for name in sorted(git(top, "ls-files", "--others", "--exclude-standard", "-z", "--", "src").split(b"\0")):
+            if name:
+                h.update(name)
+                with open(os.path.join(top, name.decode()), "rb") as f:
+                    h.update(f.read())
     except (OSError, subprocess.SubprocessError):
-        head = ""
-    return int(head[:8], 16) % 10 ** 6 + 1 if head else 1
+        return 1
+    return int(h.hexdigest()[:8], 16) % 10 ** 6 + 1
 
 
 def seeded_random():
@@ -377,6 +392,11 @@ def written_files(stdout, out):
 # listed fault is said as known and passes; a row whose sweep ran its cases without meeting its
 # fault in any of them fails as mended, so the list only shrinks. Remove a row with its mend.
 KNOWN = [
+    ("conservation", r"pdfredact\..*", r"features", r"page \d's (label|form fields|links)",
+     "redaction drops the form fields and links of pages it has nothing to redact on, and the "
+     "page labels it writes are a page out"),
+    ("tools", r"upscale\..*", r"size-4001x3", r"mean colour",
+     "upscaling a picture 3 pixels tall changes its colours"),
 ]
 
 

@@ -39,7 +39,8 @@ NEEDED = {
     "pdfpages.delete": {"pages": "2"},
     "pdfpages.extract": {"pages": "1-2"},
     "pdfsecure": {"user": "sweep-pass", "owner": "sweep-owner"},
-    "pdfredact.terms": {"terms": "Hello, page"},
+    # A term of the first page only: the other pages are left as they were.
+    "pdfredact.terms": {"terms": "Hello"},
     # A name of its own, so that renaming has something to do.
     "rename": {"pattern": "{name}-renamed"},
 }
@@ -170,17 +171,20 @@ def representatives(sweep, tool):
     return [max(plain, key=lambda f: (os.path.getsize(f), f))] if plain else []
 
 
-def plan(sweep, tools):
-    """(command, tool, inputs) for every mode: the richest input of each kind it accepts and one
-    empty input of each kind (a file of no bytes under the first name it accepts, a PDF of no
-    pages, a sound of no samples, a one-word text, a 1×1 picture)."""
+def plan(sweep, tools, empty=False):
+    """(command, tool, inputs) for every mode: the richest input of each kind it accepts; or, with
+    empty, one empty input of each kind (a file of no bytes under the first name it accepts, a PDF
+    of no pages, a sound of no samples, a one-word text, a 1×1 picture)."""
     jobs = []
     for command, tool in file_modes(tools):
-        inputs = representatives(sweep, tool)
-        no_bytes = [f for f in tool["accepts"] if "no-bytes" in sweep.tags(f)]
-        inputs += no_bytes[:1]
-        inputs += [f for f in tool["accepts"] if sweep.tags(f) & {"nothing", "tiny"} and "no-bytes" not in sweep.tags(f)]
-        jobs.append((command, tool["id"], tuple(inputs)))
+        if empty:
+            inputs = [f for f in tool["accepts"] if "no-bytes" in sweep.tags(f)][:1]
+            inputs += [f for f in tool["accepts"] if sweep.tags(f) & {"nothing", "tiny"}
+                       and "no-bytes" not in sweep.tags(f)]
+        else:
+            inputs = representatives(sweep, tool)
+        if inputs:
+            jobs.append((command, tool["id"], tuple(inputs)))
     return jobs
 
 
@@ -210,7 +214,7 @@ def quiet_success(command, inputs):
     return any(re.fullmatch(cmd, command) and re.search(inp, names) for cmd, inp, _ in QUIET_SUCCESSES)
 
 
-def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
+def outcome_problems(sweep, command, inputs, code, written, stdout, stderr, params=None):
     """What is wrong with how one run over `inputs` ended; and the facts compared."""
     problems, compared = [], 0
     if code == 0:
@@ -246,7 +250,8 @@ def outcome_problems(sweep, command, inputs, code, written, stdout, stderr):
                 problems.append("wrote %s, %s" % (os.path.basename(f), why))
         if written and not problems and command not in MOVES_INPUTS:
             lost, compared = facts.conservation_problems(
-                command, list(inputs), written, frozenset().union(*(sweep.tags(i) for i in inputs)))
+                command, list(inputs), written, frozenset().union(*(sweep.tags(i) for i in inputs)),
+                params)
             problems += lost
     elif code == 1:
         # Several inputs may each have their sentence; one input has exactly one.
@@ -295,7 +300,8 @@ def check(sweep, tools, pair):
     compared = 0
     if not problems:
         problems, compared = outcome_problems(sweep, command, inputs, code,
-                                              sweeplib.written_files(stdout, out), stdout, stderr)
+                                              sweeplib.written_files(stdout, out), stdout, stderr,
+                                              params_for(command, tools[tool], inputs, sweep))
     sweep.settle(what, problems, stderr, command, inputs)
     tidy(copies, out)
     return [(code, compared)]
@@ -352,7 +358,8 @@ def check_mode(sweep, tools, job):
         if parts is not None:
             for source, (c, written, sentence) in zip(inputs, parts):
                 what = "%s on %s" % (command, os.path.relpath(source, sweep.corpus))
-                found, compared = outcome_problems(sweep, command, [source], c, written, "", sentence)
+                found, compared = outcome_problems(sweep, command, [source], c, written, "", sentence,
+                                                   params_for(command, tools[tool], [source], sweep))
                 sweep.settle(what, found, sentence, command, [source])
                 results.append((c, compared))
             tidy(copies, out)
@@ -393,6 +400,10 @@ def main():
     sweep = sweeplib.Sweep("tool sweep", sys.argv)
     rng = sweeplib.seeded_random()
     tools = sweep.catalogue()
+    empties = plan(sweep, tools, empty=True)
+    print("%d file tool modes over %d pairs of a mode and an empty input" % (
+        len(empties), sum(len(j[2]) for j in empties)))
+    e_ran, e_written, e_refused, e_compared = run_pairs(sweep, tools, empties, check_mode)
     pairs = all_pairs(tools, rng)
     if sweeplib.run_all():
         chosen = pairs
@@ -400,8 +411,9 @@ def main():
         chosen = rng.sample(pairs, min(int(os.environ.get("SWEEP_PAIRS", "40")), len(pairs)))
     print("%d tool × input pairs in all; running %d drawn at random" % (len(pairs), len(chosen)))
     ran, written, refused, compared = run_pairs(sweep, tools, chosen)
-    return sweep.finish("%d pairs, %d written, %d refused, %d facts compared" % (ran, written, refused,
-                                                                                compared))
+    return sweep.finish("%d cases of empty inputs, %d written, %d refused; %d pairs, %d written, %d "
+                        "refused, %d facts compared" % (e_ran, e_written, e_refused, ran, written,
+                                                        refused, compared + e_compared))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "platform/glib/GlibQuiet.hpp"
 
@@ -48,10 +49,19 @@ VImage withAlpha(const VImage& image) {
 VImage inSrgb(VImage x, int depth) {
     if (x.get_typeof(VIPS_META_ICC_NAME) == 0) return x;
     try {
-        x = x.icc_transform("srgb", VImage::option()
-                                        ->set("embedded", true)
-                                        ->set("intent", VIPS_INTENT_RELATIVE)
-                                        ->set("depth", depth));
+        // The transform takes the colours to `depth` bits but passes alpha through as it is: an
+        // alpha of 16 bits is taken down beside them rather than cut off at the top of 8.
+        std::optional<VImage> alpha;
+        VImage colours = x;
+        if (x.has_alpha() && depth == 8 && x.format() == VIPS_FORMAT_USHORT) {
+            alpha = x[x.bands() - 1].cast(VIPS_FORMAT_UCHAR, VImage::option()->set("shift", true));
+            colours = x.extract_band(0, VImage::option()->set("n", x.bands() - 1));
+        }
+        colours = colours.icc_transform("srgb", VImage::option()
+                                                    ->set("embedded", true)
+                                                    ->set("intent", VIPS_INTENT_RELATIVE)
+                                                    ->set("depth", depth));
+        x = alpha ? colours.bandjoin(*alpha) : colours;
     } catch (const VError&) {
         vips_error_clear();
     }

@@ -1,11 +1,12 @@
-// Colour through the image tools: every mode that writes a picture keeps the colour profile of the
-// picture it was made from in every format that holds one, in that profile's colours, and a
-// picture without a profile comes out without one. Judged by exiftool (the profile's name) and
-// vipsheader (the profile's bytes where exiftool reads none, and the colours).
+// Colour through the image tools: every mode of every image tool that writes a picture keeps the
+// colour profile of the picture it was made from in every format that holds one, in that profile's
+// colours, and a picture without a profile comes out without one. Judged by exiftool (the profile's
+// name) and vipsheader (the profile's bytes where exiftool reads none, and the colours).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,17 @@ std::vector<double> middleInSrgb(const Path& file) {
     return {p.begin(), p.begin() + 3};
 }
 
-// The pictures a run wrote: the file, or the PNG pictures in the folder it wrote.
+bool isPicture(const Path& file) {
+    static const std::set<std::string> kinds = {".png",  ".jpg", ".jpeg", ".webp", ".tif",
+                                                ".tiff", ".gif", ".heic", ".avif", ".jp2",
+                                                ".jxl",  ".bmp", ".ico"};
+    return kinds.count(file.extension().string()) != 0;
+}
+
+// The pictures a run wrote: the picture, or the PNG pictures in the folder it wrote.
 std::vector<Path> picturesIn(const Path& written) {
-    if (!std::filesystem::is_directory(written)) return {written};
+    if (!std::filesystem::is_directory(written))
+        return isPicture(written) ? std::vector<Path>{written} : std::vector<Path>{};
     std::vector<Path> found;
     for (const auto& e : std::filesystem::directory_iterator(written))
         if (e.path().extension() == ".png") found.push_back(e.path());
@@ -94,6 +103,8 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
     ASSERT_EQ(profileName(png), p3Name);
     ASSERT_EQ(profileName(plain), "");
 
+    // Every mode of every image tool that writes a picture, as the tools declare them; the
+    // metadata stripped or kept in a conversion to JPEG.
     const ImageConvert convert;
     const ImageTransform transform;
     const ImageFilters filters;
@@ -103,30 +114,29 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
     const ImageSplit split;
     const IconMaker icons;
     const ImageCombine combine;
-    const struct {
+    const ImageMetadata metadata;
+    const Tool* const tools[] = {&convert,   &transform, &filters, &resize,  &compress,
+                                 &watermark, &split,     &icons,   &combine, &metadata};
+    struct Mode {
         const Tool& tool;
         std::string mode;
         Params params;
-        bool sameColour;  // the middle pixel keeps its colour
-    } modes[] = {
-        {convert, "png", {{"keepMeta", "0"}}, true},
-        {convert, "jpg", {{"keepMeta", "0"}}, true},
-        {convert, "jpg", {{"keepMeta", "1"}}, true},
-        {convert, "webp", {{"keepMeta", "0"}}, true},
-        {convert, "tiff", {{"keepMeta", "0"}}, true},
-        {convert, "heic", {{"keepMeta", "0"}}, true},
-        {transform, "rotate", {}, true},
-        {transform, "border", {}, true},
-        {transform, "circle", {}, true},
-        {filters, "mono", {}, false},
-        {filters, "blur", {}, true},
-        {resize, "percent", {{"pct", "50"}}, true},
-        {compress, "jpg", {}, true},
-        {watermark, "corner", {{"text", "Mark"}}, false},
-        {split, "grid", {{"rows", "1"}, {"cols", "2"}}, true},
-        {icons, "favicon", {}, true},
-        {combine, "horizontal", {}, true},
+        bool sameColour;  // the middle pixel of a solid picture keeps its colour
     };
+    // Filters and marks change colours; blurring, sharpening or pixelating one colour doesn't.
+    const std::set<std::string> keepsSolid = {"blur", "sharpen", "pixelate"};
+    std::vector<Mode> modes;
+    for (const Tool* tool : tools)
+        for (const ToolMode& m : tool->modes()) {
+            Params params;
+            if (tool == &convert) params.set("keepMeta", "0");
+            const bool sameColour =
+                tool != &watermark && (tool != &filters || keepsSolid.count(m.id) != 0);
+            modes.push_back({*tool, m.id, params, sameColour});
+        }
+    Params keep;
+    keep.set("keepMeta", "1");
+    modes.push_back({convert, "jpg", keep, true});
     ToolContext context;
     context.outputDirectory = out.path();
     struct Written {
@@ -141,14 +151,22 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
     for (const Path& input : inputs) {
         const std::string expected = profileName(input);
         for (const auto& m : modes) {
+            // Every mode takes the pictures with a profile; the one without and the JPEG XL go
+            // through every conversion, the one place where what they hold is read afresh.
+            if ((expected.empty() || input.extension() == ".jxl") && &m.tool != &convert) continue;
             const std::string trace = input.filename().string() + " " + m.mode;
             SCOPED_TRACE(trace);
+            // Combining is given this one twice (an animation needs two pictures).
+            const std::vector<Path> given =
+                &m.tool == &combine ? std::vector<Path>{input, input} : std::vector<Path>{input};
             const ToolResult r =
-                m.tool.perform(ToolInput::makeFiles({input}), m.mode, m.params, context);
+                m.tool.perform(ToolInput::makeFiles(given), m.mode, m.params, context);
             ASSERT_TRUE(r.failures.empty());
-            ASSERT_EQ(r.files().size(), 1u);
-            const std::vector<Path> pictures = picturesIn(r.files()[0]);
-            ASSERT_FALSE(pictures.empty());
+            // The pictures among what it wrote (a sprite sheet comes with its style sheet; a mode
+            // that says what it found writes none).
+            std::vector<Path> pictures;
+            for (const Path& file : r.files())
+                for (const Path& p : picturesIn(file)) pictures.push_back(p);
             const bool kept = m.params.has("keepMeta") && m.params.flag("keepMeta");
             for (const Path& p : pictures)
                 written.push_back({trace, p, expected, kept, m.sameColour && input == jpeg, input});
@@ -166,8 +184,14 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
         SCOPED_TRACE(w.trace + ": " + w.picture.filename().string());
         ASSERT_NE(facts.find("SourceFile"), nullptr);
         ASSERT_EQ(*facts.find("SourceFile")->string(), w.picture.string());
+        const std::string ext = w.picture.extension().string();
+        // GIF and ICO hold no profile, and libvips writes a JPEG 2000 without one: those
+        // are written in sRGB. A JPEG XL tells its colours in its code stream instead.
+        const bool holdsProfile = ext != ".gif" && ext != ".ico" && ext != ".jp2";
         const Json* profile = facts.find("ICC_Profile:ProfileDescription");
-        EXPECT_EQ(profile && profile->string() ? *profile->string() : "", w.profile);
+        if (ext != ".jxl")
+            EXPECT_EQ(profile && profile->string() ? *profile->string() : "",
+                      holdsProfile ? w.profile : "");
         // The author never comes along unasked, and a JPEG gets no EXIF of its own either.
         std::vector<std::string> exif;
         for (const auto& [key, value] : *facts.object())
@@ -175,13 +199,54 @@ TEST(ImageColour, EveryModeThatWritesAPictureKeepsItsProfileInItsColours) {
         const Json* author = facts.find("IFD0:Artist");
         EXPECT_EQ(author && author->string() ? *author->string() : "",
                   w.kept && w.input == jpeg ? "Ann Author" : "");
-        const std::string ext = w.picture.extension().string();
         if (!w.kept && (ext == ".jpg" || ext == ".jpeg")) EXPECT_TRUE(exif.empty()) << exif.front();
         // The opaque picture's colour, which sRGB holds, stays what it was.
         if (w.sameColour) {
             const std::vector<double> was = middleInSrgb(w.input), is = middleInSrgb(w.picture);
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(is[c], was[c], 4) << "channel " << c;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of 16 bits a sample in a profile of its own, partly transparent: what any tool that
+// redraws it writes keeps its transparency (its alpha taken down to 8 bits, not cut off at the
+// top of them) and its colours.
+TEST(ImageColour, ADeepPictureInItsOwnProfileKeepsItsTransparency) {
+    qt::startVips();
+    ScratchDir in, out;
+    const Path deep = in / "deep.png";
+    qt::save(qt::solid(24, 16, {180, 90, 60, 128})
+                 .icc_transform("p3", vips::VImage::option()->set("input_profile", "srgb"))
+                 .colourspace(VIPS_INTERPRETATION_RGB16),
+             deep.string());
+    ASSERT_EQ(qt::open(deep.string()).format(), VIPS_FORMAT_USHORT);
+    ASSERT_NE(qt::open(deep.string()).get_typeof(VIPS_META_ICC_NAME), 0);
+    const ImageTransform transform;
+    const ImageCompress compress;
+    const ImageResize resize;
+    ToolContext context;
+    context.outputDirectory = out.path();
+    const struct {
+        const Tool& tool;
+        std::string mode;
+    } modes[] = {{transform, "flipH"}, {compress, "webp"}, {resize, "percent"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        const ToolResult r = m.tool.perform(ToolInput::makeFiles({deep}), m.mode, {}, context);
+        ASSERT_TRUE(r.failures.empty());
+        ASSERT_EQ(r.files().size(), 1u);
+        vips::VImage written = qt::open(r.files()[0].string());
+        ASSERT_EQ(written.bands(), 4);
+        const double top = written.format() == VIPS_FORMAT_USHORT ? 65535 : 255;
+        const std::vector<double> p = written.getpoint(written.width() / 2, written.height() / 2);
+        EXPECT_NEAR(p[3] / top * 255, 128, 2);
+        const std::vector<double> colour = middleInSrgb(r.files()[0]);
+        const std::vector<double> was = {180, 90, 60};
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c] / (top == 255 ? 1 : 257), was[c], 4);
     }
 }
 

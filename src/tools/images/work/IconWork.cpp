@@ -120,7 +120,9 @@ Path appIconSet(const Path& file, const Image& square, const ToolContext& contex
 ToolResult makeIcons(const ToolInput& input, const std::string& mode, const Params&,
                      const ToolContext& context) {
     const Path& file = imagework::oneFile(input);
-    const Image square = sourceSquare(Img::load(file));
+    // Decoded once into memory: every size is drawn from it without going back to the file
+    // (JPEG 2000's reader can't begin again).
+    const Image square = sourceSquare(Img::decoded(Img::load(file), file));
     if (mode == "favicon") return ToolResult::makeFiles({favicons(file, square, context)});
     if (mode == "icns") return ToolResult::makeFiles({icns(file, square, context)});
     if (mode == "appiconset") return ToolResult::makeFiles({appIconSet(file, square, context)});

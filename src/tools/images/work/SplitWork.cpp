@@ -61,7 +61,9 @@ Path splitFrames(const Path& file, const ToolContext& context) {
 
 Path splitGrid(const Path& file, const std::string& suffix, const Params& params,
                const ToolContext& context) {
-    Image image = Img::load(file);
+    // Decoded once into memory: every tile is cut from it without going back to the file (JPEG
+    // 2000's reader can't begin again).
+    const Image image = Img::decoded(Img::load(file), file);
     const std::int64_t W = image.width(), H = image.height();
     // At least one row and column, and at most the declared numbers of them.
     static const ImageSplit tool;
