@@ -21,7 +21,7 @@ extern "C" {
 
 /* Raised whenever the layout or the meaning of anything below changes; the program refuses a
  * module of another version. */
-#define QUORVANT_MODULE_ABI_VERSION 4u
+#define QUORVANT_MODULE_ABI_VERSION 5u
 
 #define QUORVANT_MODULE_TABLE_SYMBOL "quorvant_module_table"
 
@@ -97,6 +97,10 @@ typedef struct QuorvantRequest {
     void* progress_program;
     /* NULL when the run can't be asked to stop. */
     const QuorvantStop* stop;
+    /* The parameters the tool declares only for other modes, left out of `params`: work that reads
+     * one ends in a fault of the build. */
+    const QuorvantBytes* undeclared;
+    size_t undeclared_count;
 } QuorvantRequest;
 
 typedef enum QuorvantResultKind {
@@ -125,6 +129,12 @@ typedef struct QuorvantResult {
     void* module; /* the module's own, for `free_result` */
 } QuorvantResult;
 
+/* The modes a tool's work has a row for. */
+typedef struct QuorvantModes {
+    size_t count;
+    const char* const* ids;
+} QuorvantModes;
+
 typedef struct QuorvantModuleTable {
     /* First, so a program can read the version whatever else changed; its free is NULL, as the
      * module hands back results rather than buffers. */
@@ -135,6 +145,8 @@ typedef struct QuorvantModuleTable {
      * and handed back to `free_result` once read, whatever ended. */
     void (*run)(const QuorvantRequest* request, QuorvantResult* result);
     void (*free_result)(QuorvantResult* result);
+    /* For each tool of `tool_ids`, in its order, the modes its work runs. */
+    const QuorvantModes* tool_modes;
 } QuorvantModuleTable;
 
 /* The one symbol a module exports; NULL when the module couldn't make its table. */

@@ -62,7 +62,7 @@ ToolResult InvoiceTool::perform(const ToolInput& input, const std::string& mode,
     const Params& params = withDefaults(given, storage);
     const auto prepared = invoice::prepare(input.text(), params);
     if (mode == "preview") return ToolResult::makeText(invoice::preview(prepared, params));
-    return ToolModules::perform(kBusinessModule, id(), input, mode, params, context);
+    return ToolModules::perform(kBusinessModule, *this, input, mode, params, context);
 }
 
 }  // namespace quorvant

@@ -99,6 +99,8 @@ class ImageFilters : public ImageFileTool {
     // ToolError.invalidInput for an amount outside its declared range in the modes it is declared
     // for. Part of the image module's work.
     static Image apply(const std::string& mode, const Image& image, const Params& params);
+    // The modes `apply` has a look for, one each; the module's rows for the tool.
+    static std::vector<std::string> looks();
 };
 
 struct MetaValue;

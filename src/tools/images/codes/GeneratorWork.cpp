@@ -161,7 +161,7 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
     // Only the mesh needs libvips (its blur): the image module draws it, so every other picture
     // stays in this small module.
     if (mode == "mesh")
-        return ToolModules::perform(kImageModule, "imggen", input, mode, given, context);
+        return ToolModules::perform(kImageModule, tool, input, mode, given, context);
 
     // Cairo draws up to 32,767 pixels a side.
     if (w > 32767 || h > 32767) cannotGenerate();
@@ -186,4 +186,7 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imggen", quorvant::generateImage);
+QUORVANT_MODULE_WORK("imggen", {"placeholder", quorvant::generateImage},
+                     {"gradient", quorvant::generateImage}, {"mesh", quorvant::generateImage},
+                     {"noise", quorvant::generateImage}, {"stripes", quorvant::generateImage},
+                     {"dots", quorvant::generateImage}, {"checker", quorvant::generateImage});

@@ -295,4 +295,6 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgcombine", quorvant::combine);
+QUORVANT_MODULE_WORK("imgcombine", {"horizontal", quorvant::combine},
+                     {"vertical", quorvant::combine}, {"grid", quorvant::combine},
+                     {"sprite", quorvant::combine}, {"gif", quorvant::combine});

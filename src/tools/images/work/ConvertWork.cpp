@@ -1,5 +1,6 @@
 // The converter's work: each image written again in the mode's format.
 #include "core/module/ModuleWork.hpp"
+#include "tools/images/ImageTools.hpp"
 #include "tools/images/ImageWork.hpp"
 
 namespace quorvant {
@@ -26,8 +27,16 @@ ToolResult convertImage(const ToolInput& input, const std::string& mode, const P
         {imagework::writeOutput(image, file, "converted", mode, type, quality, keep, context)});
 }
 
+// One row per format the declaration offers: the format is the mode.
+std::vector<ModeWork> formatRows() {
+    static const std::vector<ToolMode> modes = ImageConvert().modes();
+    std::vector<ModeWork> rows;
+    for (const ToolMode& mode : modes) rows.push_back({mode.id.c_str(), convertImage});
+    return rows;
+}
+
 }  // namespace
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgconvert", quorvant::convertImage);
+QUORVANT_MODULE_WORK_ROWS("imgconvert", quorvant::formatRows);

@@ -237,4 +237,6 @@ ToolResult watermarkImage(const ToolInput& input, const std::string& mode, const
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("watermark", quorvant::watermarkImage);
+QUORVANT_MODULE_WORK("watermark", {"corner", quorvant::watermarkImage},
+                     {"center", quorvant::watermarkImage}, {"tiled", quorvant::watermarkImage},
+                     {"caption", quorvant::watermarkImage}, {"meme", quorvant::watermarkImage});

@@ -364,4 +364,7 @@ ToolResult smartImage(const ToolInput& input, const std::string& mode, const Par
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("vision", quorvant::smartImage);
+QUORVANT_MODULE_WORK("vision", {"removebg", quorvant::smartImage},
+                     {"replacebg", quorvant::smartImage}, {"sticker", quorvant::smartImage},
+                     {"blurfaces", quorvant::smartImage}, {"pixelfaces", quorvant::smartImage},
+                     {"subjectcrop", quorvant::smartImage});

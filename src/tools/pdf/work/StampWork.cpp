@@ -200,6 +200,7 @@ ToolResult stamp(const ToolInput& input, const std::string& mode, const Params& 
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfstamp", stamp);
+QUORVANT_MODULE_WORK("pdfstamp", {"watermark", stamp}, {"numbers", stamp}, {"headerfooter", stamp},
+                     {"bates", stamp}, {"date", stamp});
 
 }  // namespace quorvant
