@@ -163,6 +163,19 @@ const QuorvantModuleTable& ToolModules::find(const std::string& family, const st
                                 quoted(toolId) + ".");
 }
 
+std::vector<std::string> ToolModules::tools(const std::string& family) {
+    std::vector<std::string> ids;
+    if (auto tableOf = reinterpret_cast<QuorvantModuleTableFunction>(
+            ModuleLoader::shared().optionalSymbol(family, QUORVANT_MODULE_TABLE_SYMBOL))) {
+        const QuorvantModuleTable* table = tableOf();
+        if (table && table->header.abi_version == QUORVANT_MODULE_ABI_VERSION &&
+            table->header.size == sizeof(QuorvantModuleTable))
+            for (std::size_t i = 0; i < table->tool_count; ++i)
+                ids.emplace_back(table->tool_ids[i]);
+    }
+    return ids;
+}
+
 std::vector<std::string> ToolModules::modes(const std::string& family, const std::string& toolId) {
     const QuorvantModuleTable& table = find(family, toolId);
     std::vector<std::string> modes;

@@ -19,6 +19,8 @@ class ToolModules {
     // be loaded, is of another version or has no work for the tool.
     static const QuorvantModuleTable& find(const std::string& family, const std::string& toolId);
 
+    // The tools the module of `family` has work for, in its order.
+    static std::vector<std::string> tools(const std::string& family);
     // The modes the work of `toolId` in that module has a row for, in its order.
     static std::vector<std::string> modes(const std::string& family, const std::string& toolId);
 

@@ -55,6 +55,10 @@ std::vector<std::string> InvoiceTool::otherWorkModules() const {
     return {kBusinessModule};
 }
 
+std::vector<std::string> InvoiceTool::modesDoneHere() const {
+    return {"preview"};
+}
+
 ToolResult InvoiceTool::perform(const ToolInput& input, const std::string& mode,
                                 const Params& given, const ToolContext& context) const {
     if (!hasMode(mode)) throw ToolError::unknownMode(mode);

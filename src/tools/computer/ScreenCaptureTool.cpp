@@ -29,6 +29,10 @@ std::vector<std::string> ScreenCaptureTool::otherWorkModules() const {
     return {kIntelligenceModule};
 }
 
+std::vector<std::string> ScreenCaptureTool::modesDoneHere() const {
+    return {"color"};
+}
+
 ToolResult ScreenCaptureTool::perform(const ToolInput&, const std::string& mode, const Params&,
                                       const ToolContext& context) const {
     if (mode == "color") {

@@ -79,6 +79,10 @@ ToolResult ImagePlainTool::perform(const ToolInput& input, const std::string& mo
     return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }
 
+std::vector<std::string> ImageFileTool::otherWorkModules() const {
+    return {kImageModule};
+}
+
 Path ImageFileTool::process(const Path& file, const std::string& mode, const Params& params,
                             const ToolContext& context) const {
     ToolResult r = ToolModules::perform(kImageModule, *this, ToolInput::makeFiles({file}), mode,

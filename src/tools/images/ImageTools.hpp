@@ -32,9 +32,11 @@ class ImageFormats {
 
 // A per-file image tool: the loop over files is the tool model's, each file's work is the
 // module's.
-class ImageFileTool : public EachFileTool {
+class ImageFileTool : public EachFileTool, public HandsWorkToModules {
   public:
     using EachFileTool::EachFileTool;
+    // The image module, which its files go to.
+    std::vector<std::string> otherWorkModules() const override;
     Path process(const Path& file, const std::string& mode, const Params& params,
                  const ToolContext& context) const override;
 };

@@ -40,6 +40,10 @@ ToolResult IntelligenceTool::perform(const ToolInput& input, const std::string& 
     return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }
 
+std::vector<std::string> IntelligenceFileTool::otherWorkModules() const {
+    return {kIntelligenceModule};
+}
+
 Path IntelligenceFileTool::process(const Path& file, const std::string& mode, const Params& params,
                                    const ToolContext& context) const {
     ToolResult r = ToolModules::perform(kIntelligenceModule, *this, ToolInput::makeFiles({file}),

@@ -53,6 +53,10 @@ Path processInModule(const std::string& family, const Tool& tool, const Path& fi
 
 }  // namespace
 
+std::vector<std::string> PdfFileTool::otherWorkModules() const {
+    return {kPdfModule};
+}
+
 Path PdfFileTool::process(const Path& file, const std::string& mode, const Params& params,
                           const ToolContext& context) const {
     return processInModule(kPdfModule, *this, file, mode, params, context);
