@@ -364,7 +364,7 @@ PDFSecurity::PDFSecurity()
            .modes = {{"protect", "Protect"}, {"unlock", "Unlock"}, {"restrict", "Restrict"}},
            .parameters = {P::secret("user", "Open password", only({"protect"})),
                           P::secret("owner", "Owner password", only({"protect", "restrict"})),
-                          P::secret("current", "Current password", only({"unlock", "restrict"})),
+                          P::secret("current", "Current password"),
                           P::toggle("print", "Allow printing", true, only({"protect", "restrict"})),
                           P::toggle("copy", "Allow copying", false, only({"protect", "restrict"})),
                           P::toggle("edit", "Allow editing", false, only({"protect", "restrict"}))},
