@@ -156,8 +156,9 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
     const std::int64_t w = params.integer("w"), h = params.integer("h");
     if (w < 1 || h < 1) throw ToolError::invalidInput("Width and height must be 1 or more.");
     imagework::checkCanvas(w, h);
-    const std::int64_t P = tool.raisedInteger(params, "scale");
-    if (mode == "noise") return noise(w, h, P, context);
+    // The pattern size, in the modes that draw a pattern.
+    const auto P = [&] { return tool.raisedInteger(params, "scale"); };
+    if (mode == "noise") return noise(w, h, P(), context);
     // Only the mesh needs libvips (its blur): the image module draws it, so every other picture
     // stays in this small module.
     if (mode == "mesh")
@@ -175,9 +176,9 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
     } else {
         painter.fillRect(0, 0, W, H, codepictures::colour(params["c1"]).value_or(kBlack));
         const DrawColor c2 = codepictures::colour(params["c2"]).value_or(kBlack);
-        if (mode == "stripes") stripes(painter, params, W, H, P, c2);
-        if (mode == "dots") dots(painter, W, H, P, c2);
-        if (mode == "checker") checker(painter, W, H, P, c2);
+        if (mode == "stripes") stripes(painter, params, W, H, P(), c2);
+        if (mode == "dots") dots(painter, W, H, P(), c2);
+        if (mode == "checker") checker(painter, W, H, P(), c2);
     }
     return finish(canvas, painter);
 }
