@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "IntelligenceFixtures.hpp"
+#include "PdfWords.hpp"
 #include "TestSupport.hpp"
 #include "platform/ocr/Ocr.hpp"
 #include "tools/intelligence/IntelligenceTools.hpp"
@@ -602,26 +603,15 @@ Path turnedLetter(const Path& path, bool scanned, int rotate) {
 }
 
 // A word pdftotext finds on the first page, with its box in points as the page shows it.
-struct BoxedWord {
-    std::string text;
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
+using BoxedWord = PdfWord;
 
+// The words of the first page by their text, as `pdftotext -bbox` reads them.
 std::map<std::string, BoxedWord> boxedWords(const Path& pdf) {
-    const std::string out =
-        runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"}).out;
     std::map<std::string, BoxedWord> found;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        BoxedWord w;
-        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">",
-                        &w.left, &w.top, &w.right, &w.bottom) != 4)
-            continue;
-        const std::size_t open = line.find('>'), close = line.rfind("</word>");
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        w.text = line.substr(open + 1, close - open - 1);
+    for (const BoxedWord& w : pdfWordsOf(
+             runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"})
+                 .out))
         found[w.text] = w;
-    }
     return found;
 }
 

@@ -173,10 +173,10 @@ TEST(FrameSizes, PicturesOfEverySizeAreWrittenWhole) {
         SCOPED_TRACE(size);
         Fence fence(static_cast<std::size_t>(w) * h * 4);
         const av::Image image = opaque(w, h);
-        av::writePng(dir / (size + ".png"), image);
-        av::writeJpeg(dir / (size + ".jpg"), image, 0.85);
+        av::writePng(dir / (size + ".png"), size + ".png", image);
+        av::writeJpeg(dir / (size + ".jpg"), size + ".jpg", image, 0.85);
         {
-            av::GifWriter gif(dir / (size + ".gif"), 0.1);
+            av::GifWriter gif(dir / (size + ".gif"), size + ".gif", 0.1);
             gif.add(image);
             gif.add(image);
             gif.finish();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "PdfFixtures.hpp"
+#include "PdfWords.hpp"
 #include "TestSupport.hpp"
 #include "platform/shell/Shell.hpp"
 #include "tools/pdf/PdfTools.hpp"
@@ -56,27 +57,12 @@ std::vector<Listed> pictures(const Path& pdf) {
 }
 
 // A word pdftotext finds on a page, with its box in points.
-struct Word {
-    std::string text;
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
+using Word = qt::PdfWord;
 
 // The words of the first page as `pdftotext -bbox` reads them, in its order.
 std::vector<Word> words(const Path& pdf) {
-    std::istringstream in(
+    return qt::pdfWordsOf(
         commandOutput("pdftotext -bbox -f 1 -l 1 '" + pdf.string() + "' - 2>/dev/null"));
-    std::vector<Word> found;
-    for (std::string line; std::getline(in, line);) {
-        Word w;
-        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">",
-                        &w.left, &w.top, &w.right, &w.bottom) != 4)
-            continue;
-        const std::size_t open = line.find('>'), close = line.rfind("</word>");
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        w.text = line.substr(open + 1, close - open - 1);
-        found.push_back(w);
-    }
-    return found;
 }
 
 class PdfDocumentsTest : public ::testing::Test {

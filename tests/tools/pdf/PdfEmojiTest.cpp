@@ -12,6 +12,7 @@
 
 #include "PdfFixtures.hpp"
 #include "PdfTextFixtures.hpp"
+#include "PdfWords.hpp"
 #include "TestSupport.hpp"
 #include "tools/pdf/PdfTools.hpp"
 
@@ -24,27 +25,12 @@ namespace {
 const std::string kSmile = "\U0001F642", kRocket = "\U0001F680";
 
 // A word pdftotext finds on the first page, with its box in points from the page's top-left.
-struct Word {
-    std::string text;
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
+using Word = qt::PdfWord;
 
 std::vector<Word> words(const Path& pdf) {
-    const qt::ProgramRun run =
-        qt::runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
-    std::vector<Word> found;
-    std::istringstream in(run.out);
-    for (std::string line; std::getline(in, line);) {
-        Word w;
-        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">",
-                        &w.left, &w.top, &w.right, &w.bottom) != 4)
-            continue;
-        const std::size_t open = line.find('>'), close = line.rfind("</word>");
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        w.text = line.substr(open + 1, close - open - 1);
-        found.push_back(w);
-    }
-    return found;
+    return qt::pdfWordsOf(
+        qt::runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"})
+            .out);
 }
 
 // The word that holds `text`; an empty word when none does.
