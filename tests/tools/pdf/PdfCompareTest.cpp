@@ -73,7 +73,7 @@ TEST_F(PdfCompareTest, NeedsExactlyTwoReadablePdfs) {
 TEST_F(PdfCompareTest, VisualModeMarksChangedPixelsRedOnEveryPageIndex) {
     const Path a = qt::makeTextPdf(in_ / "a.pdf", {{"same"}, {"before"}, {"only in a"}});
     const Path b = qt::makeTextPdf(in_ / "b.pdf", {{"same"}, {"after!"}});
-    const Path out = run({a, b}, "anything").files().at(0);
+    const Path out = run({a, b}, "visual").files().at(0);
     EXPECT_EQ(out.filename(), "a-compare.pdf");
     PdfDocument doc = PdfDocument::open(out, "");
     ASSERT_EQ(doc.pageCount(), 3);
