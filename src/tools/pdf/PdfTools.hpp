@@ -17,11 +17,9 @@ const InputKind& pdfType();
 const std::vector<ToolMode>& paperSizes();
 
 // A per-file PDF tool: the loop over files is the tool model's, each file's work the module's.
-class PdfFileTool : public EachFileTool, public HandsWorkToModules {
+class PdfFileTool : public EachFileTool {
   public:
     using EachFileTool::EachFileTool;
-    // The PDF module, which its files go to.
-    std::vector<std::string> otherWorkModules() const override;
     Path process(const Path& file, const std::string& mode, const Params& params,
                  const ToolContext& context) const override;
 };
@@ -60,7 +58,7 @@ class PDFPages : public PdfPlainTool {
     PDFPages();
 };
 
-class PDFToImages : public PdfFileTool {
+class PDFToImages : public PdfFileTool, public HandsWorkToModules {
   public:
     static constexpr char kId[] = "pdf2img";
     PDFToImages();
@@ -117,7 +115,7 @@ class PDFSign : public PdfPlainTool {
     PDFSign();
 };
 
-class PDFOCR : public PdfFileTool {
+class PDFOCR : public PdfFileTool, public HandsWorkToModules {
   public:
     static constexpr char kId[] = "pdfocr";
     PDFOCR();

@@ -211,7 +211,6 @@ ToolResult drawInvoice(const ToolInput& input, const std::string& mode, const Pa
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("invoice", {"invoice", drawInvoice}, {"quote", drawInvoice},
-                     {"receipt", drawInvoice});
+QUORVANT_MODULE_WORK("invoice", drawInvoice);
 
 }  // namespace quorvant

@@ -79,5 +79,4 @@ ToolResult perform(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("svg", {"minify", quorvant::perform}, {"png", quorvant::perform},
-                     {"datauri", quorvant::perform});
+QUORVANT_MODULE_WORK("svg", quorvant::perform);

@@ -133,5 +133,4 @@ ToolResult makeIcons(const ToolInput& input, const std::string& mode, const Para
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("icons", {"favicon", quorvant::makeIcons}, {"icns", quorvant::makeIcons},
-                     {"appiconset", quorvant::makeIcons});
+QUORVANT_MODULE_WORK("icons", quorvant::makeIcons);

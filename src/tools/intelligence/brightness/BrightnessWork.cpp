@@ -58,5 +58,4 @@ Brightness::System Brightness::live() {
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("brightness", {"set", quorvant::setBrightness},
-                     {"up", quorvant::setBrightness}, {"down", quorvant::setBrightness});
+QUORVANT_MODULE_WORK("brightness", quorvant::setBrightness);

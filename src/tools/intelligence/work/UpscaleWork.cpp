@@ -77,5 +77,4 @@ ToolResult upscaleImages(const ToolInput& input, const std::string& mode, const 
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("upscale", {"2", quorvant::upscaleImages}, {"3", quorvant::upscaleImages},
-                     {"4", quorvant::upscaleImages});
+QUORVANT_MODULE_WORK("upscale", quorvant::upscaleImages);

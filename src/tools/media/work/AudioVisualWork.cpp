@@ -47,5 +47,4 @@ ToolResult performAudioVisual(const ToolInput& input, const std::string& mode, c
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("waveform", {"wave", quorvant::performAudioVisual},
-                     {"spectrum", quorvant::performAudioVisual});
+QUORVANT_MODULE_WORK("waveform", quorvant::performAudioVisual);
