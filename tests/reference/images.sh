@@ -424,7 +424,7 @@ damaged=(cut-gif.gif cut-png.png flipped-gif.gif flipped-tiff.tiff flipped-png.p
 undecodable() {
     local tool=$1 expected="" f
     shift
-    for f in "$@"; do expected+="$f: Can’t decode “$f”."$'\n'; done
+    for f in "$@"; do expected+="Can’t decode “$f”."$'\n'; done
     rm -rf "$out"
     q run "$tool" "$@" whole.png -o "$out" >/dev/null
     local code=$?
