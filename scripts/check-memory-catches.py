@@ -21,6 +21,8 @@ ALLOWED = {
     ("src/base/Temporary.cpp", "removeWhere(folder, false, stale)"): "tidying up others' leftovers",
     ("src/core/module/ToolModules.cpp", "stream_.sizeHint()"): "a size hint, only for reserving",
     ("src/core/module/ToolModules.cpp", "->report(fraction)"): "progress, only shown",
+    ("src/core/module/ToolModules.cpp", "published::note(Path"): "a C entry: a name noted only to tidy up after a forced end",
+    ("src/base/PublishedItems.cpp", "std::memory_order_relaxed)) {"): "a name noted only to tidy up after a forced end",
     ("src/platform/media/recording/RecordingModule.cpp", "delete static_cast<Capture*>"): "a C entry closing",
     ("src/platform/media/recording/RecordingModule.cpp", "SoundSink*>(sound);"): "a C entry closing",
     ("src/platform/ocr/OcrModule.cpp", "setMsgSeverity"): "silencing a library's messages",

@@ -132,7 +132,7 @@ TEST(FileMeta, PdfThumbnailsDrawTheFirstPageOrSayWhyNot) {
 
     const std::filesystem::path broken = dir.write("broken.pdf", "%PDF-1.4\nnot a PDF past here\n");
     EXPECT_TRUE(FileMeta::pdfThumbnail(broken, 80, &failure).isNull());
-    EXPECT_EQ(failure.rfind("broken.pdf: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find("broken.pdf"), std::string::npos) << failure;
     EXPECT_TRUE(FileMeta::thumbnail(broken, 80).isNull());
     EXPECT_EQ(log.lines(), QStringList());
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <numeric>
+#include <stdexcept>
 
 #include "base/Strings.hpp"
 
@@ -91,7 +92,7 @@ std::optional<double> points(std::string_view length) {
     double value = 0;
     try {
         value = std::stod(std::string(length), &used);
-    } catch (...) {
+    } catch (const std::logic_error&) {
         return std::nullopt;
     }
     const std::string unit = asciiLower(length.substr(used));
@@ -108,7 +109,7 @@ int positive(const std::optional<std::string>& number, int fallback) {
     if (!number) return fallback;
     try {
         return std::clamp(std::stoi(*number), 1, 1000);
-    } catch (...) {
+    } catch (const std::logic_error&) {
         return fallback;
     }
 }
@@ -169,7 +170,7 @@ std::vector<Table> fromOpenDocument(std::string_view content) {
                 styles[style].width = points(*w);
             if (auto r = attribute(tag.attributes, "style:rel-column-width")) try {
                     styles[style].relative = std::stod(*r);
-                } catch (...) {
+                } catch (const std::logic_error&) {
                 }
         } else if (!style.empty() && tag.name == "style:table-cell-properties") {
             auto& sides = styles[style].sides;
@@ -252,7 +253,7 @@ std::optional<Side> wordSide(const Tag& tag) {
     side.points = kUnsaidLine;
     if (auto size = attribute(tag.attributes, "w:sz")) try {
             side.points = std::stod(*size) / 8;
-        } catch (...) {
+        } catch (const std::logic_error&) {
         }
     if (auto color = attribute(tag.attributes, "w:color");
         color && color->size() == 6 && *color != "auto")
