@@ -231,22 +231,23 @@ def pdfs(c):
 
     c.make("pdf/features.pdf", lambda out: run("qpdf", features("features", 21), out),
            {"pdf", "forms", "outline", "dests", "labels", "links", "rotated", "attachments", "canary",
-            "rich"}, marker=21)
+            "rich", "sensitive"}, marker=21)
 
     def update(out):
         run("qpdf", "--object-streams=disable", features("updated", 22), out)
         pdfmake.append_update(out, "Updated in place")
     c.make("pdf/features-updated.pdf", update,
-           {"pdf", "forms", "outline", "dests", "labels", "links", "update", "canary"}, marker=22)
+           {"pdf", "forms", "outline", "dests", "labels", "links", "update", "canary", "sensitive"}, marker=22)
     c.make("pdf/features-protected.pdf", lambda out: run(
         "qpdf", "--encrypt", "", "owner-secret", "256", "--print=none", "--modify=none", "--",
         features("protected", 23), out),
-        {"pdf", "encrypted", "forms", "outline", "dests", "labels", "links", "canary", "rich"}, marker=23)
+        {"pdf", "encrypted", "forms", "outline", "dests", "labels", "links", "canary", "rich", "sensitive"},
+        marker=23)
     c.make("pdf/locked.pdf", lambda out: run(
         "qpdf", "--encrypt", "secret", "secret", "256", "--", features("locked", 24), out),
-        {"pdf", "encrypted", "locked"})
+        {"pdf", "encrypted", "locked", "sensitive"})
     c.make("pdf/outline-loop.pdf", lambda out: run("qpdf", features("loop", 25, loop_outline=True), out),
-           {"pdf", "outline", "loop"})
+           {"pdf", "outline", "loop", "sensitive"})
 
     plain = c.tmp("plain.pdf")
     pdfmake.plain_pdf(plain, [(200, 280, ["Page %d" % (i + 1), "Some text here."]) for i in range(3)])
@@ -317,11 +318,12 @@ def media(c):
                                      "-shortest"), {"media", "video", "audio"})
     for ext, codec in (("mp3", "libmp3lame"), ("m4a", "aac"), ("wav", "pcm_s16le"), ("flac", "flac"),
                        ("ogg", "libvorbis"), ("opus", "libopus")):
-        c.make("media/audio." + ext, ffmpeg(*TONE, "-c:a", codec), {"media", "audio"})
+        c.make("media/audio." + ext, ffmpeg(*TONE, "-c:a", codec), {"media", "audio", "sound-only"})
     six = ["-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-filter_complex",
            "[0:a]pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0"]
-    c.make("media/surround51.wav", ffmpeg(*six, "-c:a", "pcm_s16le"), {"media", "audio", "surround"})
-    c.make("media/surround51.m4a", ffmpeg(*six, "-c:a", "aac"), {"media", "audio", "surround", "rich"})
+    c.make("media/surround51.wav", ffmpeg(*six, "-c:a", "pcm_s16le"), {"media", "audio", "surround", "sound-only"})
+    c.make("media/surround51.m4a", ffmpeg(*six, "-c:a", "aac"),
+           {"media", "audio", "surround", "rich", "sound-only"})
 
     # The richest video: 5.1 sound, turned by its display matrix.
     def rich(out):
@@ -338,7 +340,7 @@ def media(c):
             f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
     c.make("empty/no-samples.wav", silence, {"media", "audio", "nothing"})
     c.make("media/mono-8k.wav", ffmpeg("-f", "lavfi", "-i", "sine=frequency=200:duration=0.5:sample_rate=8000",
-                                       "-ac", "1", "-c:a", "pcm_u8"), {"media", "audio"})
+                                       "-ac", "1", "-c:a", "pcm_u8"), {"media", "audio", "sound-only"})
 
 
 # --- documents and other files ------------------------------------------------------------------

@@ -450,7 +450,25 @@ def units(path):
     return None
 
 
-def same(fact, a, b):
+def _mean_tolerance(before, after):
+    """How far a picture's mean colour may move in resampling, out of 255; None where it can't
+    be judged. A side shrunk to fewer than 8 pixels is made of weighted sums that the kernel's
+    weights decide (3 rows into 1 weigh the middle one most), not the plain mean of what each
+    covers. A side of fewer than 8 pixels enlarged keeps its colours, but the soft edge between
+    two of its pixels (a hard edge of transparency above all) is then a large share of it."""
+    try:
+        was = [int(n) for n in before["size"].split("x")]
+        now = [int(n) for n in after["size"].split("x")]
+    except (KeyError, AttributeError, ValueError):
+        return 12
+    if any(n < w and n < 8 for w, n in zip(was, now)):
+        return None
+    if any(n > w and w < 8 for w, n in zip(was, now)):
+        return 24
+    return 12
+
+
+def same(fact, a, b, tolerance=12):
     # Containers count a codec's delay and padding in their length differently (Matroska's
     # Opus runs a tenth of a second longer than the same sound in MP4).
     if fact == "duration" and a is not None and b is not None:
@@ -458,7 +476,7 @@ def same(fact, a, b):
     # Lossy formats, palettes and resampling move a picture's mean a little; a change of colour
     # moves it more.
     if fact == "mean colour" and a is not None and b is not None:
-        return max(abs(x - y) for x, y in zip(a, b)) <= 12
+        return max(abs(x - y) for x, y in zip(a, b)) <= tolerance
     return a == b
 
 
@@ -584,6 +602,8 @@ EXCEPTIONS = [
     (r"pdfredact\..*", ("bookmarks", "destinations", "page bookmarks", "page destinations"), "", "",
      "bookmark titles and destination names are text that may hold a redacted term, and they go "
      "with the redaction rather than keep it"),
+    (r"pdfredact\..*", ("protected",), "", "locked",
+     "a redacted copy of a PDF that needed its password is written without one, to be shared"),
     (r"img2pdf\..*|pdfmerge\.merge|pdfocr\..*", ("units",), "", "animated",
      "an animation is one picture: its first frame makes its page (each page of a multi-page file "
      "makes a page)"),
@@ -712,8 +732,12 @@ def conservation_problems(command, inputs, outputs, tags=frozenset(), params=Non
                 continue
             if any(re.fullmatch(cmd, command) and f == fact for cmd, f, _, _ in EXPECTED):
                 continue
+            tolerance = _mean_tolerance(before, after) if fact == "mean colour" else 12
+            if tolerance is None:
+                continue
             compared += 1
-            if not same(fact, was, after.get(fact)) and not allowed(command, fact, outputs[0], tags):
+            if not same(fact, was, after.get(fact), tolerance) and \
+                    not allowed(command, fact, outputs[0], tags):
                 problems.append("%s: %s before, %s after" % (fact, _short(was), _short(after.get(fact))))
         if before and "page facts" in before:
             found, n = page_problems(command, before, after, outputs[0], tags, _seeks(command, params or {}))

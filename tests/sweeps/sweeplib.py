@@ -261,12 +261,12 @@ IMAGEMAGICK_QUIRKS = (re.compile(r"Unknown field with tag \d+ \(0x[0-9a-f]+\) en
 def _identify(path):
     """None when ImageMagick reads the picture without a warning that is about the file; else why
     not. A picture wider or taller than ImageMagick's policy allows (16K), which it refuses without
-    a word, is read by vipsheader instead."""
+    a word or with "exceeds limit", is read by vipsheader instead."""
     code, out, err = _quiet(["identify", "-regard-warnings", path])
     if code == 0:
         return None
     text = err.decode("utf-8", "replace").strip()
-    if not text:
+    if not text or "width or height exceeds limit" in text:
         code, out, err = _quiet(["vipsheader", path])
         size = re.search(rb": (\d+)x(\d+) ", out) if code == 0 else None
         if size and max(int(v) for v in size.groups()) > 16000:
@@ -392,10 +392,6 @@ def written_files(stdout, out):
 # listed fault is said as known and passes; a row whose sweep ran its cases without meeting its
 # fault in any of them fails as mended, so the list only shrinks. Remove a row with its mend.
 KNOWN = [
-    ("conservation", r"imgresize\.exact", r"rich", r"mean colour",
-     "resizing a rich picture to an exact size darkens its colours"),
-    ("tools", r"upscale\..*", r"size-4001x3", r"mean colour",
-     "upscaling a picture 3 pixels tall changes its colours"),
 ]
 
 

@@ -41,6 +41,9 @@ NEEDED = {
     "pdfsecure": {"user": "sweep-pass", "owner": "sweep-owner"},
     # A term of the first page only: the other pages are left as they were.
     "pdfredact.terms": {"terms": "Hello"},
+    # Stretched: the default crops to the size's proportions, which changes which colours the
+    # picture holds, while a stretch must keep them.
+    "imgresize.exact": {"fill": "stretch"},
     # A name of its own, so that renaming has something to do.
     "rename": {"pattern": "{name}-renamed"},
 }
@@ -52,8 +55,8 @@ READS_TEXT = {"ocr"}
 JOINS_BYTES = {"split.join"}
 
 # Where a refusal is the right answer: the command (a regular expression matched against all of
-# "tool.mode"), an input's tag (see corpus.py; several split by "|"; "alone" for a run over one input, "" for any) and
-# why. Any other exit 1 is a fault.
+# "tool.mode"), an input's tag (see corpus.py; several split by "|"; "!tag" for an input without
+# it; "alone" for a run over one input, "" for any) and why. Any other exit 1 is a fault.
 REFUSALS = [
     (r".*", "nothing", "a PDF of no pages, a sound of no samples or a file of no bytes holds "
                        "nothing to work on"),
@@ -86,6 +89,14 @@ REFUSALS = [
     (r"imgsplit\.grid", "one-pixel", "a 1×1 picture has too few pixels for the default grid of 1 × 3"),
     (r"watermark\..*", "pages", "a mark is drawn on one picture or an animation: a multi-page file is "
                                 "refused rather than cut to its first page"),
+    (r"video\.(compress|convert|trim|crop|rotate|speed|mute)|frames\..*", "sound-only",
+     "works on the picture of a video: a file of sound alone has no video track, and it says so"),
+    (r"video\.audio|audio\..*|waveform\..*|transcribe\..*", "!audio",
+     "works on the sound: a video without sound has none (\"No audio track.\", or the sound tools' "
+     "\"This file can’t be exported with that setting.\" as described)"),
+    (r"pdfredact\..*", "!sensitive", "redacts what it finds: only the PDFs of the features hold the "
+                                     "term asked for and an e-mail address and a phone number; on "
+                                     "another it says nothing was found"),
 ]
 # Commands whose work is to take the files out of an archive: from anything else, a success is
 # a fault, whatever the files it wrote.
@@ -126,11 +137,16 @@ def staged(sweep, inputs):
     return copies
 
 
+def has_tag(tag, path, sweep):
+    return tag[1:] not in sweep.tags(path) if tag.startswith("!") else tag in sweep.tags(path)
+
+
 def refusal_reason(command, inputs, sweep):
     for cmd, tag, reason in REFUSALS:
         # "alone": a run over one input, where the mode needs several.
         if re.fullmatch(cmd, command) and (not tag or tag == "alone" and len(inputs) == 1 or
-                                           any(set(tag.split("|")) & sweep.tags(i) for i in inputs)):
+                                           any(has_tag(t, i, sweep) for t in tag.split("|")
+                                               for i in inputs)):
             return reason
     return None
 

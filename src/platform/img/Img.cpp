@@ -474,6 +474,13 @@ Image Img::loadScaled(const ImageSource& source, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (!withinBudget(width, height)) throw tooLarge(file, width, height);
+    // Enlarged, nothing is saved by decoding small, and the thumbnailer enlarges corner on
+    // corner (see resize).
+    if (width > stored.width || height > stored.height) {
+        std::optional<Image> made = resize(load(source), width, height);
+        if (!made) throw tooLarge(file, width, height);
+        return *made;
+    }
     try {
         VImage t = thumbnailOf(source, width,
                                strictRead()->set("height", height)->set("size", VIPS_SIZE_FORCE));
@@ -924,8 +931,28 @@ std::optional<Image> Img::resize(const Image& image, int width, int height) {
     const VImage& in = unwrap(image);
     if (width == in.width() && height == in.height()) return image;
     auto scale = [&](const VImage& x) {
-        return x.resize(static_cast<double>(width) / in.width(),
-                        VImage::option()->set("vscale", static_cast<double>(height) / in.height()));
+        const double hs = static_cast<double>(width) / x.width();
+        const double vs = static_cast<double>(height) / x.height();
+        // Shrinking goes through libvips's own kernel.
+        VImage out = hs < 1 || vs < 1
+                         ? x.resize(std::min(hs, 1.0), VImage::option()->set("vscale", std::min(vs, 1.0)))
+                         : x;
+        if (hs <= 1 && vs <= 1) return out;
+        // Enlarging maps pixel centres onto pixel centres, the edges held by their own pixels.
+        // (resize's enlarging aligns corners instead: the picture moves half a pixel up and
+        // left, and its last row and column count twice, which on a small picture changes its
+        // colours.)
+        const double a = static_cast<double>(std::max(width, out.width())) / out.width();
+        const double d = static_cast<double>(std::max(height, out.height())) / out.height();
+        return out.affine(
+            {a, 0, 0, d},
+            VImage::option()
+                ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                ->set("odx", (a - 1) / 2)
+                ->set("ody", (d - 1) / 2)
+                ->set("oarea", std::vector<int>{0, 0, std::max(width, out.width()),
+                                                std::max(height, out.height())})
+                ->set("extend", VIPS_EXTEND_COPY));
     };
     VImage out = in.has_alpha() ? straight(scale(premultiplied(in))) : scale(in);
     // The kernel rounds sizes its own way; the result has exactly the size asked for.

@@ -166,12 +166,33 @@ class Transcoder {
             const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 60.0;
             halfFrame_ = std::clamp(0.5 / fps, 0.0005, 0.5);
         }
+        // A stream the container can't hold (VP8 or FFV1 in MP4) can't be copied: the whole
+        // export is encoded again, as an inexact cut is.
+        if ((job_.video == Take::copy || job_.audio == Take::copy) && !copiesFit()) {
+            encodeCut_ = true;
+            return;
+        }
         if (!cutting_ || job_.video != Take::copy) return;
         if (best < 0) return;  // refused later: no video track
         if (!copyIsExact(best)) {
             if (!job_.exactCut) return;
             encodeCut_ = true;
         }
+    }
+
+    // Whether the output container holds every stream a copy would take.
+    bool copiesFit() const {
+        for (unsigned i = 0; i < in_->nb_streams; ++i) {
+            const AVStream* s = in_->streams[i];
+            if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+            const auto type = s->codecpar->codec_type;
+            const bool copied = (type == AVMEDIA_TYPE_VIDEO && job_.video == Take::copy) ||
+                                (type == AVMEDIA_TYPE_AUDIO && job_.audio == Take::copy);
+            if (copied &&
+                avformat_query_codec(out_->oformat, s->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+                return false;
+        }
+        return true;
     }
 
     // A copy begins on a keyframe: the one at the start when there is one (the origin moves onto

@@ -556,6 +556,9 @@ TEST_F(WindowProcessTest, AProcessThatEndsUnaskedIsToldOfAndItsOpenSentAgain) {
     WindowModules& modules = WindowModules::shared();
     ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
     ASSERT_NE(shown(kAppPdfeditModule), 0u);
+    // The window is on view a moment before the process says its open is handled; killed in
+    // between, the open would rightly be sent again.
+    QTest::qWait(1000);
     const long long first = processOf(kAppPdfeditModule);
     ::kill(static_cast<pid_t>(first), SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts().empty(); }, 30000));

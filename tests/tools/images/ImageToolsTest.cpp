@@ -271,6 +271,41 @@ TEST_F(ImageToolsTest, SizesOfResizeAndTransform) {
     EXPECT_GE(qt::pixel((out_ / "photo-rotate 3.jpeg").string(), 1, 1).at(0), 250);
 }
 
+// Enlarged, every pixel stays where it stands: a small picture keeps its colours, and its last
+// row and column are not counted twice.
+TEST_F(ImageToolsTest, EnlargingKeepsEachPixelWhereItStands) {
+    // White, red, red over three blues, as a 3 × 2 picture.
+    const std::vector<std::uint8_t> px = {255, 255, 255, 255, 0, 0, 255, 0, 0,
+                                          0,   0,   255, 0,   0, 255, 0, 0, 255};
+    const vips::VImage small = vips::VImage::new_from_memory(
+        const_cast<std::uint8_t*>(px.data()), px.size(), 3, 2, 3, VIPS_FORMAT_UCHAR);
+    ImageResize resize;
+    struct Case {
+        const char* name;
+        std::string mode;
+        Params params;
+    };
+    const std::vector<Case> cases = {
+        {"small.png", "percent", {{"pct", "400"}}},
+        {"small.png", "percent", {{"pct", "300"}}},
+        {"small.png", "exact", {{"w", "12"}, {"h", "8"}, {"fill", "stretch"}}},
+        {"small.tif", "percent", {{"pct", "200"}}},
+    };
+    for (const auto& c : cases) {
+        const Path in = fixture(c.name, small.copy(vips::VImage::option()->set(
+                                            "interpretation", VIPS_INTERPRETATION_sRGB)));
+        const vips::VImage made = qt::open(run(resize, in, c.mode, c.params).string());
+        const double means[3] = {127.5, 42.5, 170};
+        for (int b = 0; b < 3; ++b)
+            EXPECT_NEAR(made.extract_band(b).avg(), means[b], 4) << c.mode << " " << b;
+        // The bottom right corner is blue, the top left white.
+        const std::vector<double> corner = made.getpoint(made.width() - 1, made.height() - 1);
+        EXPECT_LE(corner.at(0), 8) << c.mode;
+        EXPECT_GE(corner.at(2), 247) << c.mode;
+        EXPECT_GE(made.getpoint(0, 0).at(1), 247) << c.mode;
+    }
+}
+
 TEST_F(ImageToolsTest, PadLeavesWhiteBandsInJpegAndRotateTurnsClockwise) {
     const Path square = fixture("sq.jpg", qt::solid(100, 100, {0, 0, 0}));
     ImageResize resize;

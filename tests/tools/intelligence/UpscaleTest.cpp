@@ -110,6 +110,27 @@ TEST_F(UpscaleTest, SharpenAndDenoiseOffLeavePlainLanczosAndDenoiseSmoothsNoise)
     EXPECT_GT(spread(run("2", a, sharp)), spread(run("2", a, plain)) * 1.1);
 }
 
+// A picture of a few pixels keeps its colours at every factor: each pixel stays where it stands.
+TEST_F(UpscaleTest, SmallPicturesKeepTheirColours) {
+    // White, red, red over three blues.
+    const std::vector<std::uint8_t> rgba = {255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255,
+                                            0,   0,   255, 255, 0,   0, 255, 255, 0, 0, 255, 255};
+    const Path a = writeRgba(dir_ / "small.png", 3, 2, rgba);
+    Params plain;
+    plain.set("sharpen", "0");
+    plain.set("denoise", "0");
+    for (const char* mode : {"2", "3", "4"}) {
+        const auto px = *Img::premultipliedRgba(Img::load(run(mode, a, plain)));
+        double sum[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            for (int b = 0; b < 3; ++b) sum[b] += px[i + b];
+        const double n = static_cast<double>(px.size() / 4);
+        EXPECT_NEAR(sum[0] / n, 127.5, 4) << mode;
+        EXPECT_NEAR(sum[1] / n, 42.5, 4) << mode;
+        EXPECT_NEAR(sum[2] / n, 170, 4) << mode;
+    }
+}
+
 TEST_F(UpscaleTest, TooLargeResultsAndUndeclaredFactorsAreRefusedBeforeWork) {
     // 10,000 × 10,000 at 2× is the tool's limit exactly; 9,000 × 9,000 at 2× is past the image
     // layer's pixel budget. Neither file holds a pixel, so only the header is read.

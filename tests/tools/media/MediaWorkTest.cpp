@@ -12,6 +12,7 @@
 
 using namespace quorvant;
 using quorvant::testing::centreToneSource;
+using quorvant::testing::ClipFacts;
 using quorvant::testing::channelLevels;
 using quorvant::testing::ClipShape;
 using quorvant::testing::makeClip;
@@ -123,6 +124,39 @@ TEST_F(MediaWorkTest, VideoModesWriteTheirFiles) {
     EXPECT_EQ(outputNames(), (std::vector<std::string>{
                                  "clip-0.5x.mp4", "clip-audio.m4a", "clip-compressed.mp4",
                                  "clip-muted.mp4", "clip-trimmed.mp4", "turned-converted.mov"}));
+}
+
+// A picture MP4 can't hold as it is (VP8, FFV1) is encoded again where a copy would fail: trim
+// and mute still write their MP4, sound and all.
+TEST_F(MediaWorkTest, TrimAndMuteEncodeWhatMp4CantHold) {
+    makeClip(out_ / "vp8.webm", {.seconds = 2,
+                                 .width = 64,
+                                 .height = 48,
+                                 .container = "webm",
+                                 .videoEncoder = "libvpx",
+                                 .audioEncoder = "libvorbis"});
+    makeClip(out_ / "ffv1.mkv", {.seconds = 2,
+                                 .width = 33,
+                                 .height = 17,
+                                 .container = "matroska",
+                                 .videoEncoder = "ffv1",
+                                 .audioEncoder = "flac"});
+    for (const char* name : {"vp8.webm", "ffv1.mkv"}) {
+        const Path in = out_ / name;
+        const ToolResult trimmed = run("video", "trim", {in}, {{"start", "0:00.5"}});
+        ASSERT_EQ(trimmed.files().size(), 1u) << name;
+        ClipFacts facts = readClip(trimmed.files()[0]);
+        EXPECT_EQ(trimmed.files()[0].extension(), ".mp4") << name;
+        EXPECT_EQ(facts.videoCodec, "h264") << name;
+        EXPECT_FALSE(facts.audioCodec.empty()) << name;
+        EXPECT_NEAR(facts.seconds, 1.5, 0.15) << name;
+        const ToolResult muted = run("video", "mute", {in});
+        ASSERT_EQ(muted.files().size(), 1u) << name;
+        facts = readClip(muted.files()[0]);
+        EXPECT_EQ(facts.videoStreams, 1) << name;
+        EXPECT_EQ(facts.audioStreams, 0) << name;
+        EXPECT_NEAR(facts.seconds, 2, 0.15) << name;
+    }
 }
 
 TEST_F(MediaWorkTest, TrimShowsThePictureAtTheStartWithItsSound) {

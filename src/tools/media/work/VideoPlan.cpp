@@ -270,6 +270,8 @@ VideoPlan planVideoExport(const std::string& mode, const Params& params, const P
     } else if (mode == "mute") {
         job.video = av::Take::copy;
         job.audio = av::Take::drop;
+        // Encoded only where MP4 can't hold the picture as it is.
+        cutEncoders(job, probe);
         plan.suffix = "muted";
     } else if (mode == "audio") {
         job.video = av::Take::drop;
