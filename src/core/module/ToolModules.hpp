@@ -3,11 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/module/ModuleAbi.h"
 #include "core/tool/ToolValues.hpp"
 
 namespace quorvant {
+
+class Tool;
 
 class ToolModules {
   public:
@@ -16,9 +19,20 @@ class ToolModules {
     // be loaded, is of another version or has no work for the tool.
     static const QuorvantModuleTable& find(const std::string& family, const std::string& toolId);
 
+    // The tools the module of `family` has work for, in its order.
+    static std::vector<std::string> tools(const std::string& family);
+    // The modes the work of `toolId` in that module has a row for, in its order.
+    static std::vector<std::string> modes(const std::string& family, const std::string& toolId);
+
     // Runs that work inside the module; how it ended is thrown again here as the same exception.
     static ToolResult perform(const std::string& family, const std::string& toolId,
                               const ToolInput& input, const std::string& mode, const Params& params,
+                              const ToolContext& context);
+    // The same for a declared tool: a mode it doesn't declare is ToolError.unknownMode before
+    // anything loads, and the parameters it declares only for other modes are left out, so the
+    // work reading one ends in a fault of the build rather than in their defaults.
+    static ToolResult perform(const std::string& family, const Tool& tool, const ToolInput& input,
+                              const std::string& mode, const Params& params,
                               const ToolContext& context);
 };
 

@@ -58,4 +58,5 @@ Brightness::System Brightness::live() {
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("brightness", quorvant::setBrightness);
+QUORVANT_MODULE_WORK("brightness", {"set", quorvant::setBrightness},
+                     {"up", quorvant::setBrightness}, {"down", quorvant::setBrightness});
