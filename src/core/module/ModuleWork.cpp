@@ -187,19 +187,23 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
             throw ToolError::buildFault("This module has no work for \u201c" + std::string(id) +
                                         "\u201d.");
         }
-        // The program asks only for modes the tool declares, so one without a row is a fault of
-        // the build.
+        // A mode the tool declares has its row (the program checks it against the declaration
+        // before it asks). Any other mode id goes to the first row's work, which answers it as
+        // the tool's description says: a mode it falls back to, or "Unknown mode".
         const std::string mode(seam::view(request->mode));
         ModulePerform perform = nullptr;
+        bool hasRow = false;
         for (const ModeWork& row : found->rows) {
             if (mode == row.mode) {
                 perform = row.perform;
+                hasRow = true;
                 break;
             }
         }
+        if (!perform && !found->rows.empty()) perform = found->rows.front().perform;
         if (!perform) {
             throw ToolError::buildFault("The work of \u201c" + std::string(id) +
-                                        "\u201d has no row for its mode \u201c" + mode + "\u201d.");
+                                        "\u201d has no rows.");
         }
         std::optional<ProgramStream> stream;
         const ToolInput input = inputOf(request->input, stream);
@@ -224,7 +228,7 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
                 } catch (const ToolError& e) {
                     // The row sends the mode to this work: one that doesn't know it is a fault
                     // of the build.
-                    if (e.kind() != ToolError::Kind::unknownMode) throw;
+                    if (e.kind() != ToolError::Kind::unknownMode || !hasRow) throw;
                     throw ToolError::buildFault("The work of \u201c" + std::string(id) +
                                                 "\u201d has no case for its mode \u201c" + mode +
                                                 "\u201d.");

@@ -1,5 +1,6 @@
 #include "core/module/ToolModules.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -204,7 +205,13 @@ std::vector<std::string> ToolModules::modes(const std::string& family, const std
 ToolResult ToolModules::perform(const std::string& family, const Tool& tool, const ToolInput& input,
                                 const std::string& mode, const Params& params,
                                 const ToolContext& context) {
-    if (!tool.hasMode(mode)) throw ToolError::unknownMode(mode);
+    // A mode id the tool doesn't declare is the work's to answer (some tools fall back to a mode
+    // of theirs), with every value given: no declaration says which it reads.
+    if (!tool.hasMode(mode)) return perform(family, tool.id(), input, mode, params, context);
+    const std::vector<std::string> rows = modes(family, tool.id());
+    if (std::find(rows.begin(), rows.end(), mode) == rows.end())
+        throw ToolError::buildFault("The work of \u201c" + tool.id() +
+                                    "\u201d has no row for its mode \u201c" + mode + "\u201d.");
     std::set<std::string> otherModes;
     for (const ToolParameter& p : tool.parameters())
         if (!p.showsIn(mode)) otherModes.insert(p.id);

@@ -28,9 +28,11 @@ class ToolModules {
     static ToolResult perform(const std::string& family, const std::string& toolId,
                               const ToolInput& input, const std::string& mode, const Params& params,
                               const ToolContext& context);
-    // The same for a declared tool: a mode it doesn't declare is ToolError.unknownMode before
-    // anything loads, and the parameters it declares only for other modes are left out, so the
-    // work reading one ends in a fault of the build rather than in their defaults.
+    // The same for a declared tool: for a mode it declares, the parameters it declares only for
+    // other modes are left out, so the work reading one ends in a fault of the build rather than
+    // in their defaults, and a declared mode the module has no row for is such a fault too. A
+    // mode id it doesn't declare goes to the work with every value, which answers it as the
+    // tool's description says (a mode it falls back to, or ToolError.unknownMode).
     static ToolResult perform(const std::string& family, const Tool& tool, const ToolInput& input,
                               const std::string& mode, const Params& params,
                               const ToolContext& context);
