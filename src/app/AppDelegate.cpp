@@ -34,6 +34,7 @@
 #include "app/design/Brand.hpp"
 #include "app/design/Palette.hpp"
 #include "app/design/Symbols.hpp"
+#include "app/links/LaunchWindows.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/RequestRunner.hpp"
 #include "app/links/ServicesBus.hpp"
@@ -72,6 +73,33 @@
 namespace quorvant::app {
 
 namespace {
+
+// Opens a window the bridge names, with what its row says it is handed.
+void openBridged(AppDelegate& delegate, const links::LaunchWindow& row, const std::string& mode,
+                 const std::vector<Path>& files) {
+    if (row.module.empty()) {
+        delegate.shelf().model().add(files);
+        delegate.shelf().show();
+        return;
+    }
+    const std::string module(row.module);
+    switch (row.handed) {
+        case links::Handed::nothing:
+            WindowModules::shared().open(module, row.opens);
+            return;
+        case links::Handed::firstFile: {
+            const std::vector<Path> first(files.begin(), files.begin() + (files.empty() ? 0 : 1));
+            WindowModules::shared().open(module, row.opens, {}, first);
+            return;
+        }
+        case links::Handed::mode:
+            WindowModules::shared().open(module, row.opens, QString::fromStdString(mode));
+            return;
+        case links::Handed::files:
+            WindowModules::shared().open(module, row.opens, {}, files);
+            return;
+    }
+}
 
 // Links, launch arguments and hand-offs reach the toolbox window through this.
 class WindowToolbox : public ToolboxOpener {
@@ -431,41 +459,26 @@ void AppDelegate::launch() {
     setUpClipboard();
     setUpAutomation();
     setUpWindowKeys();
-    // A window no part of the program answers for is refused; each part below wraps this.
-    AppBridge::setOpen(
-        [](AppBridge::Window, const std::string&, const std::vector<Path>&) { return false; });
     setUpAnnotate();
     setUpPdfEditor();
     setUpShelf();
     setUpCalendar();
-    // Tools ask from their worker thread: the windows open on the GUI thread.
-    AppBridge::setOpen(
-        [self = QPointer<AppDelegate>(this), previous = AppBridge::open()](
-            AppBridge::Window window, const std::string& mode, const std::vector<Path>& files) {
-            switch (window) {
-                case AppBridge::Window::shelf:
-                    onMain([self, files] {
-                        if (!self) return;
-                        self->shelf_->model().add(files);
-                        self->shelf_->show();
-                    });
-                    return true;
-                case AppBridge::Window::calendar:
-                    onMain([self] {
-                        if (self) WindowModules::shared().open(kAppCalendarModule, "calendar");
-                    });
-                    return true;
-                case AppBridge::Window::recorder:
-                    onMain([self, mode] {
-                        if (self)
-                            WindowModules::shared().open(kAppRecorderModule, "recorder",
-                                                         QString::fromStdString(mode));
-                    });
-                    return true;
-                default:
-                    return previous && previous(window, mode, files);
-            }
-        });
+    // Every window the bridge names opens as its row says (links/LaunchWindows.hpp); one without
+    // a row is refused. Tools ask from their worker thread: the windows open on the GUI thread.
+    AppBridge::setOpen([self = QPointer<AppDelegate>(this)](AppBridge::Window window,
+                                                            const std::string& mode,
+                                                            const std::vector<Path>& files) {
+        const links::LaunchWindow* row = links::launchWindow(window);
+        if (!row || !self) return false;
+        auto open = [self, row, mode, files] {
+            if (self) openBridged(*self, *row, mode, files);
+        };
+        if (row->afterReturn)
+            QTimer::singleShot(0, self.data(), open);
+        else
+            onMain(open);
+        return true;
+    });
     // The browser switch as it was at launch, so this first application never asks the desktop.
     routerWasOn_ = isOn(*defaults_, Module::browserRouter);
     applyModules();
@@ -510,47 +523,11 @@ void AppDelegate::setUpAnnotate() {
     actions_["captureAnnotate"] = [] {
         WindowModules::shared().open(kAppAnnotateModule, "capture");
     };
-    // Windows other parts of the program answer for stay with the hook set before.
-    const AppBridge::Hook earlier = AppBridge::open();
-    QPointer<AppDelegate> self(this);
-    AppBridge::setOpen([self, earlier](AppBridge::Window window, const std::string& mode,
-                                       const std::vector<Path>& files) {
-        using W = AppBridge::Window;
-        if (window != W::annotate && window != W::capture)
-            return earlier && earlier(window, mode, files);
-        // Tools ask from their worker threads.
-        onMain([self, window, files] {
-            if (!self) return;
-            if (window == W::capture) {
-                WindowModules::shared().open(kAppAnnotateModule, "capture");
-            } else {
-                // The first file, or the person picks one.
-                const std::vector<Path> first(files.begin(),
-                                              files.begin() + (files.empty() ? 0 : 1));
-                WindowModules::shared().open(kAppAnnotateModule, "editor", {}, first);
-            }
-        });
-        return true;
-    });
 }
 
-// "Edit a PDF…" in the tray menu, and the window bridge's pdfEditor (the tool "pdfedit" and the
-// launch flag "--pdfedit"); other windows still go to the hook set before.
+// "Edit a PDF…" in the tray menu; the tool "pdfedit" and "--pdfedit" open it through its row.
 void AppDelegate::setUpPdfEditor() {
     actions_["openPDFEditor"] = [] { WindowModules::shared().open(kAppPdfeditModule, "editor"); };
-    AppBridge::setOpen([this, previous = AppBridge::open()](AppBridge::Window window,
-                                                            const std::string& mode,
-                                                            const std::vector<Path>& files) {
-        if (window != AppBridge::Window::pdfEditor)
-            return previous && previous(window, mode, files);
-        // Opening shows dialogs that wait for the user: after the request has returned.
-        QTimer::singleShot(0, this, [files] {
-            // The first file, or the person picks one.
-            const std::vector<Path> first(files.begin(), files.begin() + (files.empty() ? 0 : 1));
-            WindowModules::shared().open(kAppPdfeditModule, "editor", {}, first);
-        });
-        return true;
-    });
 }
 
 void AppDelegate::setUpPalette() {

@@ -47,7 +47,13 @@ TEST(ModuleLoaderTest, EveryKindOfFailureArrivesAsTheSameException) {
     const std::pair<const char*, const char*> cases[] = {
         {"fail", "failed: Module failure."},
         {"bad", "invalidInput: Bad input."},
-        {"odd", "unknownMode: Unknown mode \u201codd\u201d."},
+        // Work that doesn't know the mode its row sends it is a fault of the build.
+        {"odd",
+         "buildFault: The work of \u201cecho\u201d has no case for its mode \u201codd\u201d."},
+        // Nor is a mode without a row run by some work that happens to be there.
+        {"unlisted",
+         "buildFault: The work of \u201cecho\u201d has no row for its mode "
+         "\u201cunlisted\u201d."},
         {"lacking", "unavailable: No model here."},
         {"fault", "buildFault: A module inside is damaged."},
         {"stop", "cancelled"},

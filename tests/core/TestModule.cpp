@@ -22,7 +22,9 @@ quorvant::ToolResult echo(const quorvant::ToolInput& input, const std::string& m
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("echo", echo);
+QUORVANT_MODULE_WORK("echo", {"up", echo}, {"fail", echo}, {"bad", echo}, {"odd", echo},
+                     {"lacking", echo}, {"fault", echo}, {"stop", echo}, {"memory", echo},
+                     {"long", echo}, {"other", echo});
 
 extern "C" __attribute__((visibility("default"))) const QuorvantModuleTable* quorvant_module_table(
     void) {

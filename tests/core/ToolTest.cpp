@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "TestSupport.hpp"
@@ -117,8 +118,17 @@ TEST(ToolTest, ModesReadANumberAsTheDeclarationSays) {
     } sized;
     EXPECT_EQ(declared::checkedNumber(sized, {{"size", "1,5"}}, "big", "size"), 15);
     EXPECT_EQ(declared::checkedNumber(sized, {{"size", "50"}}, "small", "size"), 50);
-    // A mode the parameter is not declared for doesn't read it, whatever it holds.
-    EXPECT_EQ(declared::checkedNumber(sized, {{"size", "1e300"}}, "plain", "size"), std::nullopt);
+    // Reading it in a mode the parameter is not declared for is a fault of the build, never a
+    // value of its own (a zero the work goes on with).
+    try {
+        declared::checkedNumber(sized, {{"size", "5"}}, "plain", "size");
+        ADD_FAILURE() << "read in a mode that doesn't declare it";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::buildFault);
+        EXPECT_STREQ(e.what(),
+                     "sized reads \u201csize\u201d in its mode \u201cplain\u201d, whose "
+                     "declaration doesn\u2019t list it.");
+    }
     for (const char* value : {"0", "51", "-1", "1e300", "inf", "nan"})
         EXPECT_EQ(quorvant::testing::errorMessage([&] {
                       declared::checkedNumber(sized, {{"size", value}}, "big", "size");
@@ -128,6 +138,49 @@ TEST(ToolTest, ModesReadANumberAsTheDeclarationSays) {
     EXPECT_TRUE(declared::readIn(sized, "size", "small"));
     EXPECT_FALSE(declared::readIn(sized, "size", "plain"));
     EXPECT_THROW(declared::readIn(sized, "missing", "big"), std::logic_error);
+}
+
+// The parameters declared for other modes only are left out of a run's values, and reading one is
+// a fault of the build, however it is read; the others read as before, absent ones as empty text.
+TEST(ToolTest, ReadingAParameterTheModeDoesNotDeclareIsABuildFault) {
+    Params params{{"size", "5"}, {"label", "x"}};
+    params.leaveOut({"size"});
+    EXPECT_FALSE(params.has("size"));
+    EXPECT_EQ(params["label"], "x");
+    EXPECT_EQ(params["other"], "");
+    const std::function<void()> reads[] = {
+        [&] { (void)params["size"]; }, [&] { (void)params.string("size"); },
+        [&] { (void)params.number("size"); }, [&] { (void)params.integer("size"); },
+        [&] { (void)params.flag("size"); }};
+    for (const auto& read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << "read without a fault";
+        } catch (const ToolError& e) {
+            EXPECT_EQ(e.kind(), ToolError::Kind::buildFault);
+            EXPECT_STREQ(e.what(),
+                         "The parameter \u201csize\u201d is read in a mode whose declaration "
+                         "doesn\u2019t list it.");
+        }
+    }
+    // Laying the defaults over them keeps it out.
+    struct Sized : Tool {
+        Sized()
+            : Tool({.id = "sized",
+                    .modes = {{"big", "Big"}, {"plain", "Plain"}},
+                    .parameters = {ToolParameter::number("size", "Size", 10, 1, 50, 1,
+                                                         std::set<std::string>{"big"}),
+                                   ToolParameter::text("label", "Label", "y")}}) {}
+        ToolResult perform(const ToolInput&, const std::string&, const Params&,
+                           const ToolContext&) const override {
+            return ToolResult::makeText("");
+        }
+    } sized;
+    Params storage;
+    const Params& merged = sized.withDefaults(params, storage);
+    EXPECT_FALSE(merged.has("size"));
+    EXPECT_THROW((void)merged.number("size"), ToolError);
+    EXPECT_EQ(sized.mergedParams(params)["label"], "x");
 }
 
 TEST(ToolTest, Categories) {

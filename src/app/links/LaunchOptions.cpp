@@ -2,28 +2,31 @@
 
 #include <algorithm>
 
+#include "app/links/LaunchWindows.hpp"
+
 namespace quorvant::links {
 
 const std::vector<LaunchOption>& launchOptions() {
-    static const std::vector<LaunchOption> options{
-        {"--drop", Operand::files, {}},
-        {"--tool", Operand::text, {}},
-        {"--input", Operand::text, {}},
-        {"--toolbox", Operand::none, {}},
-        {"--palette", Operand::none, {}},
-        {"--clipboard", Operand::none, {}},
-        {"--automation", Operand::none, {}},
-        {"--scan", Operand::none, {}},
-        {"--permissions", Operand::none, {}},
-        {"--onboarding", Operand::choice, {"welcome", "modules", "permissions", "finish"}},
-        {"--annotate", Operand::file, {}},
-        {"--pdfedit", Operand::file, {}},
-        {"--recorder", Operand::file, {}},
-        {"--calendar", Operand::file, {}},
-        {"--shelf", Operand::file, {}},
-        {"--run", Operand::none, {}},
-        {"--scroll-bottom", Operand::none, {}},
-    };
+    static const std::vector<LaunchOption> options = [] {
+        std::vector<LaunchOption> listed{
+            {"--drop", Operand::files, {}},
+            {"--tool", Operand::text, {}},
+            {"--input", Operand::text, {}},
+            {"--toolbox", Operand::none, {}},
+            {"--palette", Operand::none, {}},
+            {"--clipboard", Operand::none, {}},
+            {"--automation", Operand::none, {}},
+            {"--scan", Operand::none, {}},
+            {"--permissions", Operand::none, {}},
+            {"--onboarding", Operand::choice, {"welcome", "modules", "permissions", "finish"}},
+            {"--run", Operand::none, {}},
+            {"--scroll-bottom", Operand::none, {}},
+        };
+        // The windows' own, each with a file it opens.
+        for (const LaunchWindow& window : kLaunchWindows)
+            if (!window.flag.empty()) listed.push_back({window.flag, Operand::file, {}});
+        return listed;
+    }();
     return options;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/links/LaunchOptions.hpp"
+#include "app/links/LaunchWindows.hpp"
 #include "app/links/RequestRunner.hpp"
 #include "app/links/ToolboxOpener.hpp"
 #include "app/palette/PaletteModel.hpp"
@@ -73,22 +74,6 @@ int flagAt(const QStringList& arguments, const QString& flag) {
     return static_cast<int>(arguments.indexOf(flag));
 }
 
-struct WindowFlag {
-    QString flag;
-    AppBridge::Window window;
-};
-
-const std::vector<WindowFlag>& windowFlags() {
-    static const std::vector<WindowFlag> flags{
-        {QStringLiteral("--annotate"), AppBridge::Window::annotate},
-        {QStringLiteral("--pdfedit"), AppBridge::Window::pdfEditor},
-        {QStringLiteral("--recorder"), AppBridge::Window::recorder},
-        {QStringLiteral("--calendar"), AppBridge::Window::calendar},
-        {QStringLiteral("--shelf"), AppBridge::Window::shelf},
-    };
-    return flags;
-}
-
 }  // namespace
 
 Links::Links(LinkSinks sinks) : sinks_(std::move(sinks)) {}
@@ -139,14 +124,16 @@ void Links::handleArguments(const QStringList& arguments) {
         sinks_.showAutomation();
     if (arguments.contains(QStringLiteral("--permissions")) && sinks_.showPermissions)
         sinks_.showPermissions();
-    for (const auto& [flag, window] : windowFlags()) {
-        const int at = flagAt(arguments, flag);
+    for (const links::LaunchWindow& window : links::kLaunchWindows) {
+        if (window.flag.empty()) continue;
+        const int at = flagAt(arguments, QString::fromLatin1(window.flag.data(),
+                                                             static_cast<int>(window.flag.size())));
         if (at < 0) continue;
         std::vector<Path> files;
         if (at + 1 < arguments.size() && !isFlag(arguments[at + 1])) {
             files.push_back(localPath(arguments[at + 1]));
         }
-        if (sinks_.openWindow) sinks_.openWindow(window, "", files);
+        if (sinks_.openWindow) sinks_.openWindow(window.window, "", files);
     }
 
     // Everything that is neither an option nor an option's value is an opened item.

@@ -51,7 +51,6 @@ class InputSection {
 
     // Files dragged over the page: the empty target and the add-more row light up.
     void setDropTargeted(bool targeted);
-    bool dropTargeted() const { return dropTargeted_; }
     // The file rows are drawn for the other arrangement than `split`.
     bool rowsDrawnFor(bool split) const;
     // The batch's statuses of the files changed.

@@ -106,7 +106,6 @@ class ToolPage : public QWidget {
     bool runsBatches() const { return state_->runsBatches(); }
     // Files offered to the page that its tool cannot open, by name.
     const std::vector<Path>& skipped() const;
-    bool dropTargeted() const { return input_->dropTargeted(); }
 
     // ---- layout: side by side from 1000 wide when the tool has controls or is a text tool
     // without panes.
@@ -126,7 +125,6 @@ class ToolPage : public QWidget {
     QString runButtonTitle() const { return state_->runButtonTitle(); }  // empty: no run button
     SectionCard* inputCard() const { return input_->card(); }
     SectionCard* outputCard() const;
-    SectionCard* settingsCard() const { return settingsCard_; }
     // The live preview's card; null for tools without one or without files.
     SectionCard* previewCard() const { return preview_->card(); }
     std::optional<QString> previewSubtitle() const;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "core/tool/Tool.hpp"
 
@@ -12,11 +12,9 @@ namespace quorvant {
 
 class AppBridge {
   public:
+    // The windows tools name; how the program opens each is its row in the program's table of
+    // them (app/links/LaunchWindows.hpp).
     enum class Window { annotate, capture, pdfEditor, recorder, shelf, calendar };
-
-    static std::string_view rawValue(Window w);
-    // Exact, case-sensitive; anything else gives nothing.
-    static std::optional<Window> window(std::string_view rawValue);
 
     // Starts opening the window and returns without waiting for it; false when the desktop
     // program has no such window, so that a tool never reports a window it can't show as opened.

@@ -102,6 +102,10 @@ typedef struct QuorvantRequest {
      * one listening. */
     void (*published)(void* program, QuorvantBytes path);
     void* published_program;
+    /* The parameters the tool declares only for other modes, left out of `params`: work that reads
+     * one ends in a fault of the build. */
+    const QuorvantBytes* undeclared;
+    size_t undeclared_count;
 } QuorvantRequest;
 
 typedef enum QuorvantResultKind {
@@ -130,6 +134,12 @@ typedef struct QuorvantResult {
     void* module; /* the module's own, for `free_result` */
 } QuorvantResult;
 
+/* The modes a tool's work has a row for. */
+typedef struct QuorvantModes {
+    size_t count;
+    const char* const* ids;
+} QuorvantModes;
+
 typedef struct QuorvantModuleTable {
     /* First, so a program can read the version whatever else changed; its free is NULL, as the
      * module hands back results rather than buffers. */
@@ -140,6 +150,8 @@ typedef struct QuorvantModuleTable {
      * and handed back to `free_result` once read, whatever ended. */
     void (*run)(const QuorvantRequest* request, QuorvantResult* result);
     void (*free_result)(QuorvantResult* result);
+    /* For each tool of `tool_ids`, in its order, the modes its work runs. */
+    const QuorvantModes* tool_modes;
 } QuorvantModuleTable;
 
 /* The one symbol a module exports; NULL when the module couldn't make its table. */

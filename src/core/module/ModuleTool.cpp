@@ -6,7 +6,7 @@ namespace quorvant {
 
 ToolResult ModuleTool::perform(const ToolInput& input, const std::string& mode,
                                const Params& params, const ToolContext& context) const {
-    return ToolModules::perform(family_, id(), input, mode, params, context);
+    return ToolModules::perform(family_, *this, input, mode, params, context);
 }
 
 }  // namespace quorvant

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@ namespace {
 
 struct Work {
     const char* toolId;
-    ModulePerform perform;
+    std::vector<ModeWork> rows;
+    // Rows made once the module is loaded, from a table the tool's modes come from as well.
+    std::vector<ModeWork> (*makeRows)();
 };
 
 // Built during the module's static initialisation, before the loader asks for it.
@@ -106,7 +109,22 @@ Params paramsOf(const QuorvantRequest& request) {
         values.emplace(std::string(seam::view(request.params[i].key)),
                        std::string(seam::view(request.params[i].value)));
     }
-    return Params(std::move(values));
+    Params params(std::move(values));
+    std::set<std::string> undeclared;
+    for (std::size_t i = 0; i < request.undeclared_count; ++i)
+        undeclared.emplace(seam::view(request.undeclared[i]));
+    params.leaveOut(undeclared);
+    return params;
+}
+
+// Every tool's rows, the made ones made; done before the table is handed out, so runs only read.
+void makeRows() {
+    for (Work& w : work()) {
+        if (w.makeRows) {
+            w.rows = w.makeRows();
+            w.makeRows = nullptr;
+        }
+    }
 }
 
 void list(const std::vector<std::string>& texts, std::vector<QuorvantBytes>& into) {
@@ -169,6 +187,24 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
             throw ToolError::buildFault("This module has no work for \u201c" + std::string(id) +
                                         "\u201d.");
         }
+        // A mode the tool declares has its row (the program checks it against the declaration
+        // before it asks). Any other mode id goes to the first row's work, which answers it as
+        // the tool's description says: a mode it falls back to, or "Unknown mode".
+        const std::string mode(seam::view(request->mode));
+        ModulePerform perform = nullptr;
+        bool hasRow = false;
+        for (const ModeWork& row : found->rows) {
+            if (mode == row.mode) {
+                perform = row.perform;
+                hasRow = true;
+                break;
+            }
+        }
+        if (!perform && !found->rows.empty()) perform = found->rows.front().perform;
+        if (!perform) {
+            throw ToolError::buildFault("The work of \u201c" + std::string(id) +
+                                        "\u201d has no rows.");
+        }
         std::optional<ProgramStream> stream;
         const ToolInput input = inputOf(request->input, stream);
         const Params params = paramsOf(*request);
@@ -187,8 +223,16 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
         held->result.emplace(runoutputs::run(
             context.stop,
             [&] {
-                return found->perform(input, std::string(seam::view(request->mode)), params,
-                                      context);
+                try {
+                    return perform(input, mode, params, context);
+                } catch (const ToolError& e) {
+                    // The row sends the mode to this work: one that doesn't know it is a fault
+                    // of the build.
+                    if (e.kind() != ToolError::Kind::unknownMode || !hasRow) throw;
+                    throw ToolError::buildFault("The work of \u201c" + std::string(id) +
+                                                "\u201d has no case for its mode \u201c" + mode +
+                                                "\u201d.");
+                }
             },
             &held->publishedPaths,
             [request](const Path& path) {
@@ -216,23 +260,42 @@ void freeResult(QuorvantResult* result) noexcept {
 
 }  // namespace
 
-ModuleWorkRegistration::ModuleWorkRegistration(const char* toolId, ModulePerform perform) {
-    work().push_back({toolId, perform});
+ModuleWorkRegistration::ModuleWorkRegistration(const char* toolId,
+                                               std::initializer_list<ModeWork> rows) {
+    work().push_back({toolId, rows, nullptr});
+}
+
+ModuleWorkRegistration::ModuleWorkRegistration(const char* toolId,
+                                               std::vector<ModeWork> (*rows)()) {
+    work().push_back({toolId, {}, rows});
 }
 
 const QuorvantModuleTable* moduleWorkTable() noexcept {
     try {
-        static const std::vector<const char*> ids = [] {
-            std::vector<const char*> list;
-            for (const Work& w : work()) list.push_back(w.toolId);
-            return list;
+        struct Lists {
+            std::vector<const char*> ids;
+            std::vector<std::vector<const char*>> modes;
+            std::vector<QuorvantModes> toolModes;
+        };
+        static const Lists lists = [] {
+            makeRows();
+            Lists made;
+            for (const Work& w : work()) {
+                made.ids.push_back(w.toolId);
+                std::vector<const char*>& modes = made.modes.emplace_back();
+                for (const ModeWork& row : w.rows) modes.push_back(row.mode);
+            }
+            for (const std::vector<const char*>& modes : made.modes)
+                made.toolModes.push_back({modes.size(), modes.data()});
+            return made;
         }();
         static const QuorvantModuleTable table{
             {QUORVANT_MODULE_ABI_VERSION, sizeof(QuorvantModuleTable), nullptr},
-            ids.size(),
-            ids.data(),
+            lists.ids.size(),
+            lists.ids.data(),
             &runWork,
-            &freeResult};
+            &freeResult,
+            lists.toolModes.data()};
         return &table;
     } catch (...) {
         return nullptr;

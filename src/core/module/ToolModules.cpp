@@ -1,8 +1,10 @@
 #include "core/module/ToolModules.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "base/PublishedItems.hpp"
 #include "core/module/ModuleSeam.hpp"
 #include "core/tool/RunOutputs.hpp"
+#include "core/tool/Tool.hpp"
 
 namespace quorvant {
 
@@ -175,6 +178,52 @@ void notePublished(void*, QuorvantBytes path) noexcept {
 
 }  // namespace
 
+std::vector<std::string> ToolModules::tools(const std::string& family) {
+    std::vector<std::string> ids;
+    if (auto tableOf = reinterpret_cast<QuorvantModuleTableFunction>(
+            ModuleLoader::shared().optionalSymbol(family, QUORVANT_MODULE_TABLE_SYMBOL))) {
+        const QuorvantModuleTable* table = tableOf();
+        if (table && table->header.abi_version == QUORVANT_MODULE_ABI_VERSION &&
+            table->header.size == sizeof(QuorvantModuleTable))
+            for (std::size_t i = 0; i < table->tool_count; ++i)
+                ids.emplace_back(table->tool_ids[i]);
+    }
+    return ids;
+}
+
+std::vector<std::string> ToolModules::modes(const std::string& family, const std::string& toolId) {
+    const QuorvantModuleTable& table = find(family, toolId);
+    std::vector<std::string> modes;
+    for (std::size_t i = 0; i < table.tool_count; ++i) {
+        if (toolId != table.tool_ids[i]) continue;
+        const QuorvantModes& rows = table.tool_modes[i];
+        for (std::size_t j = 0; j < rows.count; ++j) modes.emplace_back(rows.ids[j]);
+    }
+    return modes;
+}
+
+ToolResult ToolModules::perform(const std::string& family, const Tool& tool, const ToolInput& input,
+                                const std::string& mode, const Params& params,
+                                const ToolContext& context) {
+    // A mode id the tool doesn't declare is the work's to answer (some tools fall back to a mode
+    // of theirs), with every value given: no declaration says which it reads.
+    if (!tool.hasMode(mode)) return perform(family, tool.id(), input, mode, params, context);
+    const std::vector<std::string> rows = modes(family, tool.id());
+    if (std::find(rows.begin(), rows.end(), mode) == rows.end())
+        throw ToolError::buildFault("The work of \u201c" + tool.id() +
+                                    "\u201d has no row for its mode \u201c" + mode + "\u201d.");
+    std::set<std::string> otherModes;
+    for (const ToolParameter& p : tool.parameters())
+        if (!p.showsIn(mode)) otherModes.insert(p.id);
+    // A parameter declared twice, once for this mode, is read in it.
+    for (const ToolParameter& p : tool.parameters())
+        if (p.showsIn(mode)) otherModes.erase(p.id);
+    if (otherModes.empty()) return perform(family, tool.id(), input, mode, params, context);
+    Params declared = params;
+    declared.leaveOut(otherModes);
+    return perform(family, tool.id(), input, mode, declared, context);
+}
+
 ToolResult ToolModules::perform(const std::string& family, const std::string& toolId,
                                 const ToolInput& input, const std::string& mode,
                                 const Params& params, const ToolContext& context) {
@@ -189,6 +238,11 @@ ToolResult ToolModules::perform(const std::string& family, const std::string& to
         pairs.push_back({seam::bytes(key), seam::bytes(value)});
     request.params = pairs.data();
     request.param_count = pairs.size();
+    std::vector<QuorvantBytes> undeclared;
+    undeclared.reserve(params.undeclared.size());
+    for (const std::string& id : params.undeclared) undeclared.push_back(seam::bytes(id));
+    request.undeclared = undeclared.data();
+    request.undeclared_count = undeclared.size();
 
     std::vector<QuorvantBytes> files;
     std::optional<StreamBridge> stream;

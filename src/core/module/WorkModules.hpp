@@ -16,6 +16,9 @@ class HandsWorkToModules {
     virtual ~HandsWorkToModules() = default;
     // Module names (base/ModuleNames.hpp) besides the tool's own family's.
     virtual std::vector<std::string> otherWorkModules() const = 0;
+    // The modes the tool does itself, without a module; every other mode has its row in one of
+    // the modules.
+    virtual std::vector<std::string> modesDoneHere() const { return {}; }
 };
 
 inline std::vector<std::string> workModules(const Tool& tool) {

@@ -3,7 +3,6 @@
 // a mode added to a parameter's mode set is read and checked as the others are.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "core/tool/Tool.hpp"
@@ -14,10 +13,12 @@ namespace quorvant::declared {
 // declares no such parameter.
 bool readIn(const Tool& tool, const std::string& id, const std::string& mode);
 
-// Number parameter `id` as `mode` reads it: none in a mode it is not declared for, else its value
-// (Params::number), refused with ToolError.invalidInput ("<title> must be a number from <min> to
-// <max>.") outside the declared range. For work that takes no value past those bounds.
-std::optional<double> checkedNumber(const Tool& tool, const Params& params, const std::string& mode,
-                                    const std::string& id);
+// Number parameter `id` as `mode` reads it (Params::number), refused with ToolError.invalidInput
+// ("<title> must be a number from <min> to <max>.") outside the declared range. For work that
+// takes no value past those bounds. Reading it in a mode it is not declared for is a fault of the
+// build (ToolError.buildFault), never a value of its own: the declaration leaves the mode out of
+// the parameter's set.
+double checkedNumber(const Tool& tool, const Params& params, const std::string& mode,
+                     const std::string& id);
 
 }  // namespace quorvant::declared

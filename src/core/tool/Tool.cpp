@@ -102,13 +102,14 @@ Params Tool::defaultParams() const {
 Params Tool::mergedParams(const Params& given) const {
     Params merged = defaultParams();
     for (const auto& [key, value] : given.values) merged.values[key] = value;
+    merged.leaveOut(given.undeclared);
     return merged;
 }
 
 const Params& Tool::withDefaults(const Params& given, Params& storage) const {
     bool complete = true;
     for (const auto& param : parameters()) {
-        if (!given.has(param.id)) {
+        if (!given.has(param.id) && !given.undeclared.count(param.id)) {
             complete = false;
             break;
         }

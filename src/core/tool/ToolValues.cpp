@@ -48,8 +48,19 @@ ToolParameter ToolParameter::secret(std::string id, std::string title, ModeSet m
 
 const std::string& Params::operator[](const std::string& id) const {
     static const std::string empty;
+    if (undeclared.count(id))
+        throw ToolError::buildFault("The parameter \u201c" + id +
+                                    "\u201d is read in a mode whose declaration doesn\u2019t list "
+                                    "it.");
     auto it = values.find(id);
     return it == values.end() ? empty : it->second;
+}
+
+void Params::leaveOut(const std::set<std::string>& ids) {
+    for (const std::string& id : ids) {
+        values.erase(id);
+        undeclared.insert(id);
+    }
 }
 
 double Params::readNumber(const std::string& text) {

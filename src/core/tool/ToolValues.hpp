@@ -121,7 +121,8 @@ struct ToolParameter {
     ModeSet modes;
 };
 
-// Parameter values of a run: text by parameter id. Readers never fail.
+// Parameter values of a run: text by parameter id. Readers never fail, but for an id the run's
+// mode doesn't declare (`undeclared`), whose reading is a fault of the build.
 class Params {
   public:
     Params() = default;
@@ -129,7 +130,8 @@ class Params {
     Params(std::initializer_list<std::pair<const std::string, std::string>> values)
         : values(values) {}
 
-    // Reading an absent id gives empty text.
+    // Reading an absent id gives empty text; reading an undeclared one throws
+    // ToolError.buildFault.
     const std::string& operator[](const std::string& id) const;
     // Stores the text, empty text too; nothing is ever removed.
     void set(const std::string& id, std::string value) { values[id] = std::move(value); }
@@ -144,6 +146,9 @@ class Params {
     // "1", "true", "yes" or "on" in any letter case.
     bool flag(const std::string& id) const;
     bool has(const std::string& id) const { return values.count(id) > 0; }
+    // The ids the tool declares for other modes than the run's, dropped from the values: the work
+    // of a mode reads only what its declaration lists for it.
+    void leaveOut(const std::set<std::string>& ids);
 
     // A whole number below 10^15 in magnitude without fraction; else the shortest round-trip text.
     static std::string format(double x);
@@ -153,6 +158,7 @@ class Params {
     bool operator==(const Params&) const = default;
 
     std::map<std::string, std::string> values;
+    std::set<std::string> undeclared;
 };
 
 struct InputKind {

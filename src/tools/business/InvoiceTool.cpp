@@ -55,6 +55,10 @@ std::vector<std::string> InvoiceTool::otherWorkModules() const {
     return {kBusinessModule};
 }
 
+std::vector<std::string> InvoiceTool::modesDoneHere() const {
+    return {"preview"};
+}
+
 ToolResult InvoiceTool::perform(const ToolInput& input, const std::string& mode,
                                 const Params& given, const ToolContext& context) const {
     if (!hasMode(mode)) throw ToolError::unknownMode(mode);
@@ -62,7 +66,7 @@ ToolResult InvoiceTool::perform(const ToolInput& input, const std::string& mode,
     const Params& params = withDefaults(given, storage);
     const auto prepared = invoice::prepare(input.text(), params);
     if (mode == "preview") return ToolResult::makeText(invoice::preview(prepared, params));
-    return ToolModules::perform(kBusinessModule, id(), input, mode, params, context);
+    return ToolModules::perform(kBusinessModule, *this, input, mode, params, context);
 }
 
 }  // namespace quorvant

@@ -17,6 +17,7 @@ class InvoiceTool : public Tool, public HandsWorkToModules {
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
     std::vector<std::string> otherWorkModules() const override;
+    std::vector<std::string> modesDoneHere() const override;
 };
 
 }  // namespace quorvant

@@ -29,6 +29,10 @@ std::vector<std::string> ScreenCaptureTool::otherWorkModules() const {
     return {kIntelligenceModule};
 }
 
+std::vector<std::string> ScreenCaptureTool::modesDoneHere() const {
+    return {"color"};
+}
+
 ToolResult ScreenCaptureTool::perform(const ToolInput&, const std::string& mode, const Params&,
                                       const ToolContext& context) const {
     if (mode == "color") {
@@ -40,7 +44,7 @@ ToolResult ScreenCaptureTool::perform(const ToolInput&, const std::string& mode,
     if (!capture) throw ToolError::invalidInput("Cancelled.");
     // Reading text and codes needs tesseract and zxing, which live in the intelligence module;
     // the capture's own file goes when this run ends.
-    return ToolModules::perform(kIntelligenceModule, id(), ToolInput::makeFiles({capture->file()}),
+    return ToolModules::perform(kIntelligenceModule, *this, ToolInput::makeFiles({capture->file()}),
                                 mode, Params{}, context);
 }
 

@@ -16,6 +16,7 @@ class ScreenCaptureTool : public Tool, public HandsWorkToModules {
     ToolResult perform(const ToolInput& input, const std::string& mode, const Params& params,
                        const ToolContext& context) const override;
     std::vector<std::string> otherWorkModules() const override;
+    std::vector<std::string> modesDoneHere() const override;
 };
 
 }  // namespace quorvant

@@ -143,7 +143,7 @@ ToolResult FontTool::perform(const ToolInput& input, const std::string& mode, co
                              const ToolContext& context) const {
     if (mode != "installed") return ExtraTool::perform(input, mode, params, context);
     Params storage;
-    return ToolModules::perform(kFontlistModule, id(), input, mode, withDefaults(params, storage),
+    return ToolModules::perform(kFontlistModule, *this, input, mode, withDefaults(params, storage),
                                 context);
 }
 

@@ -79,9 +79,13 @@ ToolResult ImagePlainTool::perform(const ToolInput& input, const std::string& mo
     return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }
 
+std::vector<std::string> ImageFileTool::otherWorkModules() const {
+    return {kImageModule};
+}
+
 Path ImageFileTool::process(const Path& file, const std::string& mode, const Params& params,
                             const ToolContext& context) const {
-    ToolResult r = ToolModules::perform(kImageModule, id(), ToolInput::makeFiles({file}), mode,
+    ToolResult r = ToolModules::perform(kImageModule, *this, ToolInput::makeFiles({file}), mode,
                                         params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The image module returned no file.");

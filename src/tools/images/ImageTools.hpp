@@ -32,9 +32,11 @@ class ImageFormats {
 
 // A per-file image tool: the loop over files is the tool model's, each file's work is the
 // module's.
-class ImageFileTool : public EachFileTool {
+class ImageFileTool : public EachFileTool, public HandsWorkToModules {
   public:
     using EachFileTool::EachFileTool;
+    // The image module, which its files go to.
+    std::vector<std::string> otherWorkModules() const override;
     Path process(const Path& file, const std::string& mode, const Params& params,
                  const ToolContext& context) const override;
 };
@@ -99,6 +101,8 @@ class ImageFilters : public ImageFileTool {
     // ToolError.invalidInput for an amount outside its declared range in the modes it is declared
     // for. Part of the image module's work.
     static Image apply(const std::string& mode, const Image& image, const Params& params);
+    // The modes `apply` has a look for, one each; the module's rows for the tool.
+    static std::vector<std::string> looks();
 };
 
 struct MetaValue;

@@ -40,9 +40,13 @@ ToolResult IntelligenceTool::perform(const ToolInput& input, const std::string& 
     return ModuleTool::perform(input, mode, withDefaults(params, storage), context);
 }
 
+std::vector<std::string> IntelligenceFileTool::otherWorkModules() const {
+    return {kIntelligenceModule};
+}
+
 Path IntelligenceFileTool::process(const Path& file, const std::string& mode, const Params& params,
                                    const ToolContext& context) const {
-    ToolResult r = ToolModules::perform(kIntelligenceModule, id(), ToolInput::makeFiles({file}),
+    ToolResult r = ToolModules::perform(kIntelligenceModule, *this, ToolInput::makeFiles({file}),
                                         mode, params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The intelligence module returned no file.");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/module/ModuleTool.hpp"
+#include "core/module/WorkModules.hpp"
 #include "core/tool/Tool.hpp"
 
 namespace quorvant {
@@ -31,9 +32,11 @@ class IntelligenceTool : public ModuleTool {
 
 // A per-file intelligence tool: the loop over files is the tool model's, each file's work is the
 // module's.
-class IntelligenceFileTool : public EachFileTool {
+class IntelligenceFileTool : public EachFileTool, public HandsWorkToModules {
   public:
     using EachFileTool::EachFileTool;
+    // The intelligence module, which its files go to.
+    std::vector<std::string> otherWorkModules() const override;
     Path process(const Path& file, const std::string& mode, const Params& params,
                  const ToolContext& context) const override;
 };

@@ -11,9 +11,6 @@
 
 namespace quorvant::layout {
 
-// Whether the tool knows the mode; checked before anything is opened or written.
-bool knownMode(const std::string& mode);
-
 // N-up with `per` pages a sheet (2, 4, 6 or 9; anything else is refused with a sentence naming
 // them) on `paper` (portrait).
 std::vector<PdfSheet> nup(const std::vector<PdfSize>& pages, std::int64_t per, PdfSize paper);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/img/ImageFormats.hpp"
 
@@ -21,6 +22,15 @@ inline const ImageFormat* pageFormat(std::string_view mode) {
 // module writes every other format through the image layer.
 inline bool drawnByRenderer(const ImageFormat& format) {
     return format.writer == ImageWriter::png || format.writer == ImageWriter::jpeg;
+}
+
+// The modes of "pdf2img" whose pages the renderer's module draws (`byRenderer`), or the PDF
+// module: every format the table offers for PDF pages goes to one of the two.
+inline std::vector<const char*> pageModes(bool byRenderer) {
+    std::vector<const char*> modes;
+    for (const ImageFormat& f : imgformats::all())
+        if (f.pdfPages && drawnByRenderer(f) == byRenderer) modes.push_back(f.choice.c_str());
+    return modes;
 }
 
 }  // namespace quorvant::pdfwork

@@ -42,10 +42,10 @@ const std::vector<ToolMode>& paperSizes() {
 
 namespace {
 
-Path processInModule(const std::string& family, const std::string& id, const Path& file,
+Path processInModule(const std::string& family, const Tool& tool, const Path& file,
                      const std::string& mode, const Params& params, const ToolContext& context) {
     ToolResult r =
-        ToolModules::perform(family, id, ToolInput::makeFiles({file}), mode, params, context);
+        ToolModules::perform(family, tool, ToolInput::makeFiles({file}), mode, params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The PDF module returned no file.");
     return r.files().front();
@@ -53,9 +53,13 @@ Path processInModule(const std::string& family, const std::string& id, const Pat
 
 }  // namespace
 
+std::vector<std::string> PdfFileTool::otherWorkModules() const {
+    return {kPdfModule};
+}
+
 Path PdfFileTool::process(const Path& file, const std::string& mode, const Params& params,
                           const ToolContext& context) const {
-    return processInModule(kPdfModule, id(), file, mode, params, context);
+    return processInModule(kPdfModule, *this, file, mode, params, context);
 }
 
 PdfPlainTool::PdfPlainTool(ToolDeclaration declaration, bool mergeDefaults)
@@ -98,7 +102,7 @@ ToolResult PDFMerge::perform(const ToolInput& input, const std::string& mode, co
                              const ToolContext& context) const {
     const auto& files = input.files();
     if (std::all_of(files.begin(), files.end(), pdfwork::isPdfByName))
-        return ToolModules::perform(kPdfpagesModule, id(), input, mode, params, context);
+        return ToolModules::perform(kPdfpagesModule, *this, input, mode, params, context);
     return PdfPlainTool::perform(input, mode, params, context);
 }
 
@@ -220,7 +224,7 @@ Path PDFToImages::process(const Path& file, const std::string& mode, const Param
     // PDF family's libraries; the other types need the image layer.
     const ImageFormat* written = pdfwork::pageFormat(mode);
     const bool light = written && pdfwork::drawnByRenderer(*written);
-    return processInModule(light ? kPdfrenderModule : kPdfModule, id(), file, mode, params,
+    return processInModule(light ? kPdfrenderModule : kPdfModule, *this, file, mode, params,
                            context);
 }
 
@@ -360,7 +364,7 @@ PDFSecurity::PDFSecurity()
            .modes = {{"protect", "Protect"}, {"unlock", "Unlock"}, {"restrict", "Restrict"}},
            .parameters = {P::secret("user", "Open password", only({"protect"})),
                           P::secret("owner", "Owner password", only({"protect", "restrict"})),
-                          P::secret("current", "Current password", only({"unlock", "restrict"})),
+                          P::secret("current", "Current password"),
                           P::toggle("print", "Allow printing", true, only({"protect", "restrict"})),
                           P::toggle("copy", "Allow copying", false, only({"protect", "restrict"})),
                           P::toggle("edit", "Allow editing", false, only({"protect", "restrict"}))},
@@ -584,7 +588,7 @@ std::vector<std::string> PDFOCR::otherWorkModules() const {
 
 Path PDFOCR::process(const Path& file, const std::string& mode, const Params& params,
                      const ToolContext& context) const {
-    ToolResult r = ToolModules::perform(kIntelligenceModule, id(), ToolInput::makeFiles({file}),
+    ToolResult r = ToolModules::perform(kIntelligenceModule, *this, ToolInput::makeFiles({file}),
                                         mode, params, context);
     if (r.kind() != ToolResult::Kind::files || r.files().empty())
         throw ToolError::failed("The PDF module returned no file.");

@@ -17,9 +17,11 @@ const InputKind& pdfType();
 const std::vector<ToolMode>& paperSizes();
 
 // A per-file PDF tool: the loop over files is the tool model's, each file's work the module's.
-class PdfFileTool : public EachFileTool {
+class PdfFileTool : public EachFileTool, public HandsWorkToModules {
   public:
     using EachFileTool::EachFileTool;
+    // The PDF module, which its files go to.
+    std::vector<std::string> otherWorkModules() const override;
     Path process(const Path& file, const std::string& mode, const Params& params,
                  const ToolContext& context) const override;
 };
@@ -58,7 +60,7 @@ class PDFPages : public PdfPlainTool {
     PDFPages();
 };
 
-class PDFToImages : public PdfFileTool, public HandsWorkToModules {
+class PDFToImages : public PdfFileTool {
   public:
     static constexpr char kId[] = "pdf2img";
     PDFToImages();
@@ -115,7 +117,7 @@ class PDFSign : public PdfPlainTool {
     PDFSign();
 };
 
-class PDFOCR : public PdfFileTool, public HandsWorkToModules {
+class PDFOCR : public PdfFileTool {
   public:
     static constexpr char kId[] = "pdfocr";
     PDFOCR();

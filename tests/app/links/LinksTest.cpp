@@ -21,6 +21,7 @@
 #include "AppTestSupport.hpp"
 #include "PaletteTestSupport.hpp"
 #include "TestSupport.hpp"
+#include "app/links/LaunchWindows.hpp"
 #include "app/links/Links.hpp"
 #include "app/links/RequestRunner.hpp"
 #include "app/links/ServicesBus.hpp"
@@ -73,7 +74,7 @@ struct Harness {
             .openWindow =
                 [this](AppBridge::Window w, const std::string& mode, const std::vector<Path>& f) {
                     std::string line =
-                        "window " + std::string(AppBridge::rawValue(w)) + " [" + mode + "]";
+                        "window " + std::string(links::launchWindow(w)->name) + " [" + mode + "]";
                     for (const auto& p : f) line += " " + p.string();
                     toolbox.calls.push_back(line);
                     return false;
@@ -199,6 +200,10 @@ TEST(LinksTest, LaunchArgumentsActInTheirOrder) {
         {{"--drop"}, {"drop"}},
         {{"--annotate", "--toolbox"}, {"show", "window annotate []"}},
         {{"--pdfedit", "/x.pdf", "--shelf"}, {"window pdfEditor [] /x.pdf", "window shelf []"}},
+        // Each window's flag takes its file, which is then no opened item of its own.
+        {{"--shelf", "/s.txt"}, {"window shelf [] /s.txt"}},
+        {{"--recorder", "--calendar", "/c.ics"},
+         {"window recorder []", "window calendar [] /c.ics"}},
         {{"--tool", "case", "--input", "hi"}, {"open case [hi]"}},
         {{"--input", "hi", "--tool", "case"}, {"open case [hi]"}},
         // Without --input (or with it last) the clipboard's text is the input.

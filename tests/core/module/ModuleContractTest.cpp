@@ -97,6 +97,32 @@ TEST(ModuleContractTest, ATwiceRunToolLoadsItsModuleOnce) {
     ::unsetenv("QUORVANT_PROBE_LOG");
 }
 
+// A mode's work reads only the parameters its declaration lists for it: one declared for another
+// mode alone doesn't reach the module with its default, and reading it there is a fault of the
+// build, so a walk over every mode fails on it; a mode the tool doesn't declare is refused before
+// the module is asked.
+TEST(ModuleContractTest, ReadingAParameterTheModeDoesNotDeclareIsABuildFault) {
+    ::setenv("QUORVANT_MODULE_PATH", QUORVANT_PROBE_MODULES, 1);
+    probe::ProbeTool tool;
+    const Params given = tool.mergedParams({{"prefix", ">"}});
+    EXPECT_EQ(tool.perform(ToolInput::makeText("hi"), "echo", given, {}).text(), ">echo:hi");
+    try {
+        tool.perform(ToolInput::makeText("hi"), "stray", given, {});
+        FAIL() << "read a parameter its mode doesn't declare";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::buildFault);
+        EXPECT_EQ(e.payload(),
+                  "The parameter \u201cprefix\u201d is read in a mode whose declaration "
+                  "doesn\u2019t list it.");
+    }
+    try {
+        tool.perform(ToolInput::makeText("hi"), "image", given, {});
+        FAIL() << "ran a mode the tool doesn't declare";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(e.kind(), ToolError::Kind::unknownMode);
+    }
+}
+
 ToolResult runProbe(const ToolInput& input, const std::string& mode, const Params& params = {},
                     const ToolContext& context = {}) {
     ::setenv("QUORVANT_MODULE_PATH", QUORVANT_PROBE_MODULES, 1);

@@ -13,4 +13,4 @@ quorvant::ToolResult gap(const quorvant::ToolInput&, const std::string&, const q
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("probegap", gap);
+QUORVANT_MODULE_WORK("probegap", {"echo", gap});

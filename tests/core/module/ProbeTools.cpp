@@ -8,8 +8,9 @@ ProbeTool::ProbeTool()
                            .category = ToolCategory::developer,
                            .summary = "Answers from a module loaded on first use.",
                            .keywords = {"module"},
-                           .modes = {{"echo", "Echo"}, {"fail", "Fail"}},
-                           .parameters = {ToolParameter::text("prefix", "Prefix", "")},
+                           .modes = {{"echo", "Echo"}, {"fail", "Fail"}, {"stray", "Stray"}},
+                           .parameters = {ToolParameter::text("prefix", "Prefix", "", "",
+                                                              std::set<std::string>{"echo"})},
                            .inputKind = InputKind::text()}) {}
 
 }  // namespace quorvant::probe

@@ -7,7 +7,7 @@
 namespace quorvant::probe {
 
 // Work in libquorvant-probe.so: "echo" answers "<mode>:<text>", "fail" throws, "lacking" finds a
-// model missing.
+// model missing; "stray" reads "prefix" as "echo" does, though it is declared for "echo" alone.
 class ProbeTool : public ModuleTool {
   public:
     ProbeTool();

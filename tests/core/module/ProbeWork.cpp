@@ -61,4 +61,6 @@ ToolResult probe(const quorvant::ToolInput& input, const std::string& mode,
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("probe", probe);
+QUORVANT_MODULE_WORK("probe", {"echo", probe}, {"fail", probe}, {"stray", probe},
+                     {"lacking", probe}, {"files", probe}, {"image", probe}, {"prompt", probe},
+                     {"kind", probe}, {"stream", probe}, {"wait", probe});

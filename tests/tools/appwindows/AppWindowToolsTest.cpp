@@ -106,11 +106,4 @@ TEST_F(AppBridgeTest, AWindowTheProgramLacksIsNotReportedAsOpened) {
     EXPECT_EQ(calls_.size(), 1u);
 }
 
-TEST(AppBridgeWindowTest, RawValues) {
-    EXPECT_EQ(AppBridge::window("pdfEditor"), AppBridge::Window::pdfEditor);
-    EXPECT_FALSE(AppBridge::window("pdfedit"));
-    EXPECT_FALSE(AppBridge::window("PDFEditor"));
-    EXPECT_EQ(AppBridge::rawValue(AppBridge::Window::calendar), "calendar");
-}
-
 }  // namespace

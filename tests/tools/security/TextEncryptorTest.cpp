@@ -28,8 +28,10 @@ std::string failure(const std::string& text, const std::string& mode = "decrypt"
 TEST(TextEncryptor, Declaration) {
     TextEncryptor tool;
     EXPECT_FALSE(tool.runsLive());
-    ASSERT_EQ(tool.parameters().size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<ToolParameter::Secret>(tool.parameters()[0].kind));
+    bool secret = false;
+    for (const ToolParameter& p : tool.parameters())
+        if (p.id == "password") secret = std::holds_alternative<ToolParameter::Secret>(p.kind);
+    EXPECT_TRUE(secret);
     EXPECT_EQ(tool.defaultParams()["password"], "");
 }
 

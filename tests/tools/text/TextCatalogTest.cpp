@@ -21,6 +21,14 @@ std::vector<std::string> modeIds(const Tool& t) {
     return out;
 }
 
+// The tool's parameter `id`, by name: a test never counts or places them.
+ToolParameter param(const Tool& t, const std::string& id) {
+    for (ToolParameter& p : t.parameters())
+        if (p.id == id) return std::move(p);
+    ADD_FAILURE() << t.id() << " declares no parameter " << id;
+    return ToolParameter::text(id, id, "");
+}
+
 }  // namespace
 
 // The text tools open the catalogue: none comes after a tool of another category.
@@ -43,7 +51,6 @@ TEST(TextCatalogTest, Declarations) {
     auto tools = makeCatalogTools();
     const Tool& caseTool = *find(tools, "case");
     EXPECT_EQ(caseTool.title(), "Case");
-    EXPECT_EQ(modeIds(caseTool).size(), 14u);
     EXPECT_EQ(modeIds(caseTool).front(), "lower");
     EXPECT_EQ(modeIds(caseTool).back(), "inverse");
     EXPECT_EQ(caseTool.inputKind().kind, InputKind::Kind::text);
@@ -53,18 +60,18 @@ TEST(TextCatalogTest, Declarations) {
     Params d = lines.defaultParams();
     EXPECT_EQ(d["sep"], ", ");
     EXPECT_EQ(d["width"], "80");
-    auto params = lines.parameters();
-    ASSERT_EQ(params.size(), 4u);
-    EXPECT_TRUE(params[0].showsIn("join"));
-    EXPECT_TRUE(params[0].showsIn("split"));
-    EXPECT_FALSE(params[0].showsIn("wrap"));
-    EXPECT_TRUE(params[3].showsIn("wrap"));
-    EXPECT_EQ(params[3].numberKind()->min, 10);
-    EXPECT_EQ(params[3].numberKind()->max, 500);
+    const ToolParameter sep = param(lines, "sep");
+    EXPECT_TRUE(sep.showsIn("join"));
+    EXPECT_TRUE(sep.showsIn("split"));
+    EXPECT_FALSE(sep.showsIn("wrap"));
+    const ToolParameter width = param(lines, "width");
+    EXPECT_TRUE(width.showsIn("wrap"));
+    ASSERT_NE(width.numberKind(), nullptr);
+    EXPECT_EQ(width.numberKind()->min, 10);
+    EXPECT_EQ(width.numberKind()->max, 500);
 
     const Tool& diff = *find(tools, "diff");
-    ASSERT_EQ(diff.parameters().size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<ToolParameter::Multiline>(diff.parameters()[0].kind));
+    EXPECT_TRUE(std::holds_alternative<ToolParameter::Multiline>(param(diff, "other").kind));
     EXPECT_EQ(find(tools, "frequency")->defaultParams()["stop"], "1");
     EXPECT_EQ(find(tools, "unicode")->modes()[1].title, "Escape to \\u{\u2026}");
     EXPECT_EQ(find(tools, "count")->title(), "Word counter");

@@ -211,6 +211,7 @@ ToolResult drawInvoice(const ToolInput& input, const std::string& mode, const Pa
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("invoice", drawInvoice);
+QUORVANT_MODULE_WORK("invoice", {"invoice", drawInvoice}, {"quote", drawInvoice},
+                     {"receipt", drawInvoice});
 
 }  // namespace quorvant

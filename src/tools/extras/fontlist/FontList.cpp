@@ -51,4 +51,4 @@ ToolResult installed(const ToolInput&, const std::string&, const Params& params,
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("fonts", quorvant::installed);
+QUORVANT_MODULE_WORK("fonts", {"installed", quorvant::installed});

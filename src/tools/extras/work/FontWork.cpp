@@ -196,4 +196,4 @@ ToolResult perform(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("fonts", quorvant::perform);
+QUORVANT_MODULE_WORK("fonts", {"info", quorvant::perform}, {"preview", quorvant::perform});

@@ -15,4 +15,4 @@ ToolResult perform(const ToolInput& input, const std::string&, const Params&,
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("office2pdf", quorvant::perform);
+QUORVANT_MODULE_WORK("office2pdf", {"convert", quorvant::perform});

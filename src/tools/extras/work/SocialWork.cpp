@@ -131,8 +131,15 @@ ToolResult perform(const ToolInput& input, const std::string& mode, const Params
     return ToolResult::makeImage(std::move(png));
 }
 
+// One row per size: the sizes are the card's modes.
+std::vector<ModeWork> sizeRows() {
+    std::vector<ModeWork> rows;
+    for (const Size& s : kSizes) rows.push_back({s.id, perform});
+    return rows;
+}
+
 }  // namespace
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("socialcard", quorvant::perform);
+QUORVANT_MODULE_WORK_ROWS("socialcard", quorvant::sizeRows);

@@ -79,4 +79,5 @@ ToolResult perform(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("svg", quorvant::perform);
+QUORVANT_MODULE_WORK("svg", {"minify", quorvant::perform}, {"png", quorvant::perform},
+                     {"datauri", quorvant::perform});

@@ -517,4 +517,5 @@ ToolResult perform(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("archive", quorvant::perform);
+QUORVANT_MODULE_WORK("archive", {"zip", quorvant::perform}, {"unzip", quorvant::perform},
+                     {"list", quorvant::perform});

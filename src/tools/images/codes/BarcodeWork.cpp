@@ -150,4 +150,7 @@ ToolResult makeBarcode(const ToolInput& input, const std::string& mode, const Pa
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("barcode", quorvant::makeBarcode);
+QUORVANT_MODULE_WORK("barcode", {"code128", quorvant::makeBarcode},
+                     {"ean13", quorvant::makeBarcode}, {"ean8", quorvant::makeBarcode},
+                     {"upca", quorvant::makeBarcode}, {"pdf417", quorvant::makeBarcode},
+                     {"aztec", quorvant::makeBarcode});

@@ -156,12 +156,13 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
     const std::int64_t w = params.integer("w"), h = params.integer("h");
     if (w < 1 || h < 1) throw ToolError::invalidInput("Width and height must be 1 or more.");
     imagework::checkCanvas(w, h);
-    const std::int64_t P = tool.raisedInteger(params, "scale");
-    if (mode == "noise") return noise(w, h, P, context);
+    // The pattern size, in the modes that draw a pattern.
+    const auto P = [&] { return tool.raisedInteger(params, "scale"); };
+    if (mode == "noise") return noise(w, h, P(), context);
     // Only the mesh needs libvips (its blur): the image module draws it, so every other picture
     // stays in this small module.
     if (mode == "mesh")
-        return ToolModules::perform(kImageModule, "imggen", input, mode, given, context);
+        return ToolModules::perform(kImageModule, tool, input, mode, given, context);
 
     // Cairo draws up to 32,767 pixels a side.
     if (w > 32767 || h > 32767) cannotGenerate();
@@ -175,9 +176,9 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
     } else {
         painter.fillRect(0, 0, W, H, codepictures::colour(params["c1"]).value_or(kBlack));
         const DrawColor c2 = codepictures::colour(params["c2"]).value_or(kBlack);
-        if (mode == "stripes") stripes(painter, params, W, H, P, c2);
-        if (mode == "dots") dots(painter, W, H, P, c2);
-        if (mode == "checker") checker(painter, W, H, P, c2);
+        if (mode == "stripes") stripes(painter, params, W, H, P(), c2);
+        if (mode == "dots") dots(painter, W, H, P(), c2);
+        if (mode == "checker") checker(painter, W, H, P(), c2);
     }
     return finish(canvas, painter);
 }
@@ -186,4 +187,7 @@ ToolResult generateImage(const ToolInput& input, const std::string& mode, const 
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imggen", quorvant::generateImage);
+QUORVANT_MODULE_WORK("imggen", {"placeholder", quorvant::generateImage},
+                     {"gradient", quorvant::generateImage}, {"mesh", quorvant::generateImage},
+                     {"noise", quorvant::generateImage}, {"stripes", quorvant::generateImage},
+                     {"dots", quorvant::generateImage}, {"checker", quorvant::generateImage});

@@ -132,4 +132,5 @@ ToolResult makeQr(const ToolInput& input, const std::string& mode, const Params&
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("qr", quorvant::makeQr);
+QUORVANT_MODULE_WORK("qr", {"text", quorvant::makeQr}, {"wifi", quorvant::makeQr},
+                     {"vcard", quorvant::makeQr}, {"email", quorvant::makeQr});

@@ -261,7 +261,7 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
     if (files.size() < (mode == "gif" ? 2u : 1u))
         throw ToolError::invalidInput("Add at least two images.");
     const bool full = mode == "horizontal" || mode == "vertical";
-    const std::int64_t cell = params.integer("cell");
+    const std::int64_t cell = full ? 0 : params.integer("cell");
     if (!full && cell < 1) throw ToolError::invalidInput("The cell size must be at least 1 pixel.");
     // A cell past the budget on its own is refused before any product of sizes is formed.
     if (!full && cell > Img::kPixelBudget) imagework::checkCanvas(cell, cell);
@@ -276,15 +276,20 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
         },
         [&] { context.checkCancelled(); });
     // Any gap past the budget's side makes a refused canvas; kept there so sums stay exact.
-    const std::int64_t gap = std::clamp<std::int64_t>(params.integer("gap"), 0, Img::kPixelBudget);
-    const Rgba bg = background(params["bg"]);
+    // A sprite sheet's cells touch.
+    const std::int64_t gap =
+        mode == "sprite" ? 0
+                         : std::clamp<std::int64_t>(params.integer("gap"), 0, Img::kPixelBudget);
+    // A sprite sheet is clear behind its cells, and an animation has none.
+    const Rgba bg = mode == "sprite" || mode == "gif" ? Rgba{0, 0, 0, 0} : background(params["bg"]);
     if (full) {
         return ToolResult::makeFiles(
             {stitch(images, files, mode == "horizontal", gap, bg, context)});
     }
     if (mode == "grid" || mode == "sprite")
         return ToolResult::makeFiles(cells(images, files, mode == "sprite", cell, gap, bg,
-                                           params.flag("labels"), params.integer("cols"), context));
+                                           mode == "grid" && params.flag("labels"),
+                                           params.integer("cols"), context));
     if (mode == "gif")
         return ToolResult::makeFiles(
             {animate(images, files, cell, imagework::number(params, "delay"), context)});
@@ -295,4 +300,6 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgcombine", quorvant::combine);
+QUORVANT_MODULE_WORK("imgcombine", {"horizontal", quorvant::combine},
+                     {"vertical", quorvant::combine}, {"grid", quorvant::combine},
+                     {"sprite", quorvant::combine}, {"gif", quorvant::combine});

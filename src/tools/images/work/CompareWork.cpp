@@ -36,4 +36,4 @@ ToolResult compare(const ToolInput& input, const std::string&, const Params&,
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgcompare", quorvant::compare);
+QUORVANT_MODULE_WORK("imgcompare", {"diff", quorvant::compare});

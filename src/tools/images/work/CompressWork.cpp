@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/module/ModuleWork.hpp"
+#include "tools/images/ImageTools.hpp"
 #include "tools/images/ImageWork.hpp"
 
 namespace quorvant {
@@ -44,8 +45,16 @@ ToolResult compressImage(const ToolInput& input, const std::string& mode, const 
         {imagework::writeOutput(image, file, "compressed", mode, type, quality, false, context)});
 }
 
+// One row per format the declaration offers: the format is the mode.
+std::vector<ModeWork> formatRows() {
+    static const std::vector<ToolMode> modes = ImageCompress().modes();
+    std::vector<ModeWork> rows;
+    for (const ToolMode& mode : modes) rows.push_back({mode.id.c_str(), compressImage});
+    return rows;
+}
+
 }  // namespace
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgcompress", quorvant::compressImage);
+QUORVANT_MODULE_WORK_ROWS("imgcompress", quorvant::formatRows);

@@ -103,14 +103,20 @@ Image adjusted(const Image& image, const Params& params) {
 
 }  // namespace
 
+std::vector<std::string> ImageFilters::looks() {
+    std::vector<std::string> modes;
+    for (const auto& [mode, step] : steps()) modes.push_back(mode);
+    return modes;
+}
+
 Image ImageFilters::apply(const std::string& mode, const Image& image, const Params& params) {
     auto found = steps().find(mode);
     if (found == steps().end()) throw ToolError::unknownMode(mode);
     const Step step = found->second;
     // The amount sizes blur, pixel, cell and dot kernels: past the declared 100 % they would grow
-    // without end. The modes that read it are those the declaration shows it in.
+    // without end. Read only by the looks that take it, in the modes the declaration shows it in.
     static const ImageFilters tool;
-    const double a = declared::checkedNumber(tool, params, mode, "amount").value_or(0) / 100;
+    const auto a = [&] { return declared::checkedNumber(tool, params, mode, "amount") / 100; };
     const double L = std::max(image.width(), image.height());
     switch (step) {
         case Step::mono:
@@ -118,7 +124,7 @@ Image ImageFilters::apply(const std::string& mode, const Image& image, const Par
         case Step::noir:
             return ImgEffects::noir(image);
         case Step::sepia:
-            return ImgEffects::sepia(image, std::max(a, 0.05));
+            return ImgEffects::sepia(image, std::max(a(), 0.05));
         case Step::invert:
             return ImgEffects::invert(image);
         case Step::chrome:
@@ -130,19 +136,19 @@ Image ImageFilters::apply(const std::string& mode, const Image& image, const Par
         case Step::transfer:
             return ImgEffects::look(image, ImgEffects::Look::transfer);
         case Step::posterize:
-            return ImgEffects::posterize(image, (1 - a) * 14 + 2);
+            return ImgEffects::posterize(image, (1 - a()) * 14 + 2);
         case Step::threshold:
-            return ImgEffects::threshold(image, a);
+            return ImgEffects::threshold(image, a());
         case Step::blur:
-            return Img::blur(image, a * L / 50);
+            return Img::blur(image, a() * L / 50);
         case Step::sharpen:
-            return ImgEffects::sharpen(image, 2 * a, 2.5);
+            return ImgEffects::sharpen(image, 2 * a(), 2.5);
         case Step::vignette:
-            return ImgEffects::vignette(image, 2 * a, 1.5);
+            return ImgEffects::vignette(image, 2 * a(), 1.5);
         case Step::pixelate:
-            return ImgEffects::pixelate(image, std::max(a * L / 25, 2.0));
+            return ImgEffects::pixelate(image, std::max(a() * L / 25, 2.0));
         case Step::halftone:
-            return ImgEffects::halftone(image, std::max(a * L / 60, 3.0), 0.7, 0.4);
+            return ImgEffects::halftone(image, std::max(a() * L / 60, 3.0), 0.7, 0.4);
         case Step::edges:
             return ImgEffects::edges(image, 5);
         case Step::sketch:
@@ -150,7 +156,7 @@ Image ImageFilters::apply(const std::string& mode, const Image& image, const Par
         case Step::comic:
             return ImgEffects::comic(image);
         case Step::crystal:
-            return ImgEffects::crystallize(image, std::max(a * L / 40, 3.0));
+            return ImgEffects::crystallize(image, std::max(a() * L / 40, 3.0));
         case Step::emboss:
             return ImgEffects::convolveMono(image, {-2, -1, 0, -1, 1, 1, 0, 1, 2}, 0);
         case Step::duotone:
@@ -159,7 +165,7 @@ Image ImageFilters::apply(const std::string& mode, const Image& image, const Par
         case Step::colorize:
             return ImgEffects::monochrome(image, colorOr(params["tint"], {0, 0.44, 0.95}), 1);
         case Step::grain:
-            return ImgEffects::grain(image, 0.35 * a);
+            return ImgEffects::grain(image, 0.35 * a());
         case Step::adjust:
             return adjusted(image, params);
         case Step::cb:

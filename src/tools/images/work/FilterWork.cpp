@@ -27,8 +27,16 @@ ToolResult filterImage(const ToolInput& input, const std::string& mode, const Pa
         *filtered, file, mode, type.preferredExtension, type, 0.92, false, context)});
 }
 
+// One row per look the filters have.
+std::vector<ModeWork> lookRows() {
+    static const std::vector<std::string> looks = ImageFilters::looks();
+    std::vector<ModeWork> rows;
+    for (const std::string& look : looks) rows.push_back({look.c_str(), filterImage});
+    return rows;
+}
+
 }  // namespace
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgfilter", quorvant::filterImage);
+QUORVANT_MODULE_WORK_ROWS("imgfilter", quorvant::lookRows);

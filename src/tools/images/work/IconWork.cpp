@@ -133,4 +133,5 @@ ToolResult makeIcons(const ToolInput& input, const std::string& mode, const Para
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("icons", quorvant::makeIcons);
+QUORVANT_MODULE_WORK("icons", {"favicon", quorvant::makeIcons}, {"icns", quorvant::makeIcons},
+                     {"appiconset", quorvant::makeIcons});

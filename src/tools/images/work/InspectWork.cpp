@@ -197,4 +197,5 @@ ToolResult inspect(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imginspect", quorvant::inspect);
+QUORVANT_MODULE_WORK("imginspect", {"palette", quorvant::inspect}, {"base64", quorvant::inspect},
+                     {"ascii", quorvant::inspect}, {"info", quorvant::inspect});

@@ -67,4 +67,4 @@ ToolResult generateMesh(const ToolInput&, const std::string& mode, const Params&
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imggen", quorvant::generateMesh);
+QUORVANT_MODULE_WORK("imggen", {"mesh", quorvant::generateMesh});

@@ -141,4 +141,4 @@ ToolResult metadata(const ToolInput& input, const std::string& mode, const Param
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgmeta", quorvant::metadata);
+QUORVANT_MODULE_WORK("imgmeta", {"view", quorvant::metadata}, {"strip", quorvant::metadata});

@@ -129,4 +129,5 @@ ToolResult resizeImage(const ToolInput& input, const std::string& mode, const Pa
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgresize", quorvant::resizeImage);
+QUORVANT_MODULE_WORK("imgresize", {"fit", quorvant::resizeImage},
+                     {"percent", quorvant::resizeImage}, {"exact", quorvant::resizeImage});

@@ -116,4 +116,4 @@ ToolResult splitImage(const ToolInput& input, const std::string& mode, const Par
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgsplit", quorvant::splitImage);
+QUORVANT_MODULE_WORK("imgsplit", {"grid", quorvant::splitImage}, {"frames", quorvant::splitImage});

@@ -89,4 +89,8 @@ ToolResult transformImage(const ToolInput& input, const std::string& mode, const
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("imgtransform", quorvant::transformImage);
+QUORVANT_MODULE_WORK("imgtransform", {"rotate", quorvant::transformImage},
+                     {"flipH", quorvant::transformImage}, {"flipV", quorvant::transformImage},
+                     {"square", quorvant::transformImage}, {"circle", quorvant::transformImage},
+                     {"rounded", quorvant::transformImage}, {"border", quorvant::transformImage},
+                     {"crop", quorvant::transformImage}, {"trim", quorvant::transformImage});

@@ -134,12 +134,14 @@ Image marked(const Image& image, const std::string& mode, const Params& params,
     if (!std::isfinite(size) || size > 100)
         throw ToolError::invalidInput("Size must be a number up to 100.");
     const double fs = std::max(static_cast<double>(std::min(W, H)) * size / 100, 10.0);
-    const double opacity = imagework::number(params, "opacity") / 100;
-    std::optional<RGB> color = RGB::parse(params["color"]);
+    // The marks take their colour and opacity; a caption and a meme have their own.
+    const bool marked = mode == "corner" || mode == "center" || mode == "tiled";
+    const double opacity = marked ? imagework::number(params, "opacity") / 100 : 1;
+    std::optional<RGB> color = marked ? RGB::parse(params["color"]) : std::nullopt;
     const RGB base = color.value_or(RGB{0, 0, 0, 1});
     const DrawColor ink{base.r, base.g, base.b, opacity * base.a};
     const double m = 0.8 * fs;
-    const std::string& text = params["text"];
+    const std::string text = mode == "meme" ? std::string() : params["text"];
 
     const double bar = 2.6 * fs;
     const std::int64_t canvasHeight =
@@ -237,4 +239,6 @@ ToolResult watermarkImage(const ToolInput& input, const std::string& mode, const
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("watermark", quorvant::watermarkImage);
+QUORVANT_MODULE_WORK("watermark", {"corner", quorvant::watermarkImage},
+                     {"center", quorvant::watermarkImage}, {"tiled", quorvant::watermarkImage},
+                     {"caption", quorvant::watermarkImage}, {"meme", quorvant::watermarkImage});

@@ -30,7 +30,10 @@ ToolResult setBrightness(const ToolInput&, const std::string& mode, const Params
                          const ToolContext&) {
     const Brightness::System system = Brightness::live();
     const int level = Brightness::target(mode, Brightness::builtIn(system),
-                                         static_cast<double>(params.integer("level")));
+                                         // Up and down step; they have no level.
+                                         mode == "up" || mode == "down"
+                                             ? 0.0
+                                             : static_cast<double>(params.integer("level")));
     const bool accepted = Brightness::setBuiltIn(system, static_cast<float>(level) / 100.0f);
     const int external = Brightness::setExternal(system, level);
     const std::string text = Brightness::report(accepted, external, level);
@@ -58,4 +61,5 @@ Brightness::System Brightness::live() {
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("brightness", quorvant::setBrightness);
+QUORVANT_MODULE_WORK("brightness", {"set", quorvant::setBrightness},
+                     {"up", quorvant::setBrightness}, {"down", quorvant::setBrightness});

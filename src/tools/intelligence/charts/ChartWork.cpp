@@ -32,4 +32,6 @@ ToolResult drawChart(const ToolInput& input, const std::string& mode, const Para
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("chart", quorvant::drawChart);
+QUORVANT_MODULE_WORK("chart", {"bar", quorvant::drawChart}, {"line", quorvant::drawChart},
+                     {"area", quorvant::drawChart}, {"pie", quorvant::drawChart},
+                     {"scatter", quorvant::drawChart});

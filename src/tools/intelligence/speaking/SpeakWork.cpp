@@ -182,4 +182,4 @@ ToolResult speakText(const ToolInput& input, const std::string&, const Params& p
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("speak", quorvant::speakText);
+QUORVANT_MODULE_WORK("speak", {"save", quorvant::speakText});

@@ -52,4 +52,5 @@ ToolResult transcribe(const ToolInput& input, const std::string& mode, const Par
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("transcribe", quorvant::transcribe);
+QUORVANT_MODULE_WORK("transcribe", {"text", quorvant::transcribe}, {"timed", quorvant::transcribe},
+                     {"srt", quorvant::transcribe}, {"vtt", quorvant::transcribe});

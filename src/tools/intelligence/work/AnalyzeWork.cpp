@@ -165,4 +165,6 @@ ToolResult analyzeImages(const ToolInput& input, const std::string& mode, const 
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("analyze", quorvant::analyzeImages);
+QUORVANT_MODULE_WORK("analyze", {"codes", quorvant::analyzeImages},
+                     {"tags", quorvant::analyzeImages}, {"faces", quorvant::analyzeImages},
+                     {"horizon", quorvant::analyzeImages});

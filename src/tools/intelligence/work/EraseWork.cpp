@@ -40,4 +40,4 @@ ToolResult eraseArea(const ToolInput& input, const std::string& mode, const Para
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("erase", quorvant::eraseArea);
+QUORVANT_MODULE_WORK("erase", {"rect", quorvant::eraseArea}, {"corner", quorvant::eraseArea});

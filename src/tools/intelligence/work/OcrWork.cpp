@@ -62,4 +62,5 @@ ToolResult recognizeFiles(const ToolInput& input, const std::string& mode, const
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("ocr", quorvant::recognizeFiles);
+QUORVANT_MODULE_WORK("ocr", {"text", quorvant::recognizeFiles}, {"lines", quorvant::recognizeFiles},
+                     {"table", quorvant::recognizeFiles});

@@ -117,4 +117,5 @@ ToolResult makeSearchable(const ToolInput& input, const std::string& mode, const
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("pdfocr", quorvant::makeSearchable);
+QUORVANT_MODULE_WORK("pdfocr", {"accurate", quorvant::makeSearchable},
+                     {"fast", quorvant::makeSearchable});

@@ -46,4 +46,5 @@ ToolResult readCapture(const ToolInput& input, const std::string& mode, const Pa
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("screengrab", quorvant::readCapture);
+QUORVANT_MODULE_WORK("screengrab", {"ocr", quorvant::readCapture}, {"qr", quorvant::readCapture},
+                     {"shot", quorvant::readCapture});

@@ -77,4 +77,4 @@ ToolResult searchByMeaning(const ToolInput& input, const std::string&, const Par
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("semantic", quorvant::searchByMeaning);
+QUORVANT_MODULE_WORK("semantic", {"search", quorvant::searchByMeaning});

@@ -246,9 +246,10 @@ const VisionImageTool& visionTool() {
 // The subject modes: every result is a PNG written from the photo's pixels and the subject mask.
 ToolResult subjectImage(const Path& file, const std::string& mode, const Params& params,
                         const ToolContext& context) {
-    const double padding = params.number("padding");
+    const bool padded = declared::readIn(visionTool(), "padding", mode);
+    const double padding = padded ? params.number("padding") : 0;
     // Negative padding would cut into the subject; past 200 % the canvas only grows emptier.
-    if (declared::readIn(visionTool(), "padding", mode) && !(padding >= 0 && padding <= 200))
+    if (padded && !(padding >= 0 && padding <= 200))
         throw ToolError::invalidInput("Padding must be between 0 and 200.");
     const Image image = Img::load(file);
     Pixels cut = pixelsOf(image, file);
@@ -364,4 +365,7 @@ ToolResult smartImage(const ToolInput& input, const std::string& mode, const Par
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("vision", quorvant::smartImage);
+QUORVANT_MODULE_WORK("vision", {"removebg", quorvant::smartImage},
+                     {"replacebg", quorvant::smartImage}, {"sticker", quorvant::smartImage},
+                     {"blurfaces", quorvant::smartImage}, {"pixelfaces", quorvant::smartImage},
+                     {"subjectcrop", quorvant::smartImage});

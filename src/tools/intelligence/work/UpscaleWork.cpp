@@ -77,4 +77,5 @@ ToolResult upscaleImages(const ToolInput& input, const std::string& mode, const 
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("upscale", quorvant::upscaleImages);
+QUORVANT_MODULE_WORK("upscale", {"2", quorvant::upscaleImages}, {"3", quorvant::upscaleImages},
+                     {"4", quorvant::upscaleImages});

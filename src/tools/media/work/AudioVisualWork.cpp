@@ -47,4 +47,5 @@ ToolResult performAudioVisual(const ToolInput& input, const std::string& mode, c
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("waveform", quorvant::performAudioVisual);
+QUORVANT_MODULE_WORK("waveform", {"wave", quorvant::performAudioVisual},
+                     {"spectrum", quorvant::performAudioVisual});

@@ -152,4 +152,8 @@ ToolResult performAudio(const ToolInput& input, const std::string& mode, const P
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("audio", quorvant::performAudio);
+QUORVANT_MODULE_WORK("audio", {"convert", quorvant::performAudio}, {"trim", quorvant::performAudio},
+                     {"fade", quorvant::performAudio}, {"normalize", quorvant::performAudio},
+                     {"volume", quorvant::performAudio}, {"speed", quorvant::performAudio},
+                     {"reverse", quorvant::performAudio}, {"channels", quorvant::performAudio},
+                     {"silence", quorvant::performAudio}, {"join", quorvant::performAudio});

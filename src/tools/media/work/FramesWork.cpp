@@ -164,4 +164,6 @@ ToolResult performFrames(const ToolInput& input, const std::string& mode, const 
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("frames", quorvant::performFrames);
+QUORVANT_MODULE_WORK("frames", {"gif", quorvant::performFrames},
+                     {"frames", quorvant::performFrames}, {"grid", quorvant::performFrames},
+                     {"poster", quorvant::performFrames});

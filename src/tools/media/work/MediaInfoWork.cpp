@@ -33,4 +33,4 @@ ToolResult performMediaInfo(const ToolInput& input, const std::string&, const Pa
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("mediainfo", quorvant::performMediaInfo);
+QUORVANT_MODULE_WORK("mediainfo", {"info", quorvant::performMediaInfo});

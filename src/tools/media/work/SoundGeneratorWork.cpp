@@ -55,4 +55,9 @@ ToolResult performSoundGenerator(const ToolInput&, const std::string& mode, cons
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("tones", quorvant::performSoundGenerator);
+QUORVANT_MODULE_WORK("tones", {"tone", quorvant::performSoundGenerator},
+                     {"noise", quorvant::performSoundGenerator},
+                     {"sweep", quorvant::performSoundGenerator},
+                     {"binaural", quorvant::performSoundGenerator},
+                     {"dtmf", quorvant::performSoundGenerator},
+                     {"metronome", quorvant::performSoundGenerator});

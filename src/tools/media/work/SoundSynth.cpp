@@ -35,25 +35,35 @@ SoundSynth::SoundSynth(std::string mode, const Params& params) {
         {"binaural", Mode::binaural}, {"dtmf", Mode::dtmf},   {"metronome", Mode::metronome}};
     for (const auto& [id, m] : modes)
         if (mode == id) mode_ = m;
-    const std::string& wave = params["wave"];
-    if (wave == "square") shape_ = Shape::square;
-    if (wave == "saw") shape_ = Shape::saw;
-    if (wave == "triangle") shape_ = Shape::triangle;
-    const std::string& color = params["color"];
-    if (color == "pink") color_ = Color::pink;
-    if (color == "brown") color_ = Color::brown;
-    freq_ = params.number("freq");
-    from_ = params.number("from");
-    to_ = params.number("to");
-    beat_ = params.number("beat");
-    bpm_ = params.number("bpm");
-    beats_ = params.integer("beats");
+    // Each mode reads the parameters its declaration lists for it, and no other.
+    if (mode_ == Mode::tone) {
+        const std::string& wave = params["wave"];
+        if (wave == "square") shape_ = Shape::square;
+        if (wave == "saw") shape_ = Shape::saw;
+        if (wave == "triangle") shape_ = Shape::triangle;
+    }
+    if (mode_ == Mode::noise) {
+        const std::string& color = params["color"];
+        if (color == "pink") color_ = Color::pink;
+        if (color == "brown") color_ = Color::brown;
+    }
+    if (mode_ == Mode::tone || mode_ == Mode::binaural) freq_ = params.number("freq");
+    if (mode_ == Mode::sweep) {
+        from_ = params.number("from");
+        to_ = params.number("to");
+    }
+    if (mode_ == Mode::binaural) beat_ = params.number("beat");
+    if (mode_ == Mode::metronome) {
+        bpm_ = params.number("bpm");
+        beats_ = params.integer("beats");
+    }
     if (beats_ < 2) beats_ = 1;
     gain_ = params.number("volume") / 100;
 
-    for (char c : params["digits"])
-        for (const Key& k : kKeypad)
-            if (k.key == c) digits_.emplace_back(k.low, k.high);
+    if (mode_ == Mode::dtmf)
+        for (char c : params["digits"])
+            for (const Key& k : kKeypad)
+                if (k.key == c) digits_.emplace_back(k.low, k.high);
 
     if (mode_ == Mode::dtmf) {
         constexpr auto kMaxDigits = static_cast<std::size_t>(kMaxSeconds * 4);

@@ -54,4 +54,8 @@ ToolResult performVideo(const ToolInput& input, const std::string& mode, const P
 
 }  // namespace quorvant
 
-QUORVANT_MODULE_WORK("video", quorvant::performVideo);
+QUORVANT_MODULE_WORK("video", {"compress", quorvant::performVideo},
+                     {"convert", quorvant::performVideo}, {"trim", quorvant::performVideo},
+                     {"crop", quorvant::performVideo}, {"rotate", quorvant::performVideo},
+                     {"speed", quorvant::performVideo}, {"mute", quorvant::performVideo},
+                     {"audio", quorvant::performVideo});

@@ -191,6 +191,8 @@ ToolResult pages(const ToolInput& input, const std::string& mode, const Params& 
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfpages", pages);
+QUORVANT_MODULE_WORK("pdfpages", {"split", pages}, {"extract", pages}, {"delete", pages},
+                     {"reorder", pages}, {"rotate", pages}, {"reverse", pages},
+                     {"duplicate", pages}, {"interleave", pages});
 
 }  // namespace quorvant

@@ -35,8 +35,15 @@ ToolResult toImages(const ToolInput& input, const std::string& mode, const Param
     return ToolResult::makeFiles({folder});
 }
 
+// The formats the renderer draws pages in, one row each.
+std::vector<ModeWork> rasterRows() {
+    std::vector<ModeWork> rows;
+    for (const char* mode : pdfwork::pageModes(true)) rows.push_back({mode, toImages});
+    return rows;
+}
+
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdf2img", toImages);
+QUORVANT_MODULE_WORK_ROWS("pdf2img", rasterRows);
 
 }  // namespace quorvant

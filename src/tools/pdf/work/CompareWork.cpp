@@ -154,6 +154,6 @@ ToolResult compare(const ToolInput& input, const std::string& mode, const Params
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfcompare", compare);
+QUORVANT_MODULE_WORK("pdfcompare", {"text", compare}, {"visual", compare});
 
 }  // namespace quorvant

@@ -129,6 +129,6 @@ ToolResult compress(const ToolInput& input, const std::string& mode, const Param
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfcompress", compress);
+QUORVANT_MODULE_WORK("pdfcompress", {"balanced", compress}, {"strong", compress});
 
 }  // namespace quorvant

@@ -660,6 +660,6 @@ ToolResult convert(const ToolInput& input, const std::string&, const Params& par
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("doc2pdf", convert);
+QUORVANT_MODULE_WORK("doc2pdf", {"convert", convert});
 
 }  // namespace quorvant

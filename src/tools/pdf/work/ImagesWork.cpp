@@ -8,6 +8,7 @@
 #include "core/module/ModuleWork.hpp"
 #include "platform/img/Img.hpp"
 #include "platform/pdf/Pdf.hpp"
+#include "tools/pdf/PageFormats.hpp"
 #include "tools/pdf/PageImages.hpp"
 #include "tools/pdf/PdfUtil.hpp"
 #include "tools/pdf/PdfWork.hpp"
@@ -129,9 +130,16 @@ ToolResult fromImages(const ToolInput& input, const std::string& mode, const Par
     return ToolResult::makeFiles({written});
 }
 
+// The formats the PDF module draws pages in, one row each.
+std::vector<ModeWork> imageRows() {
+    std::vector<ModeWork> rows;
+    for (const char* mode : pdfwork::pageModes(false)) rows.push_back({mode, toImages});
+    return rows;
+}
+
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdf2img", toImages);
-QUORVANT_MODULE_WORK("img2pdf", fromImages);
+QUORVANT_MODULE_WORK_ROWS("pdf2img", imageRows);
+QUORVANT_MODULE_WORK("img2pdf", {"fit", fromImages}, {"paper", fromImages});
 
 }  // namespace quorvant

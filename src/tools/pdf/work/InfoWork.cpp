@@ -179,6 +179,6 @@ ToolResult info(const ToolInput& input, const std::string& mode, const Params& p
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfinfo", info);
+QUORVANT_MODULE_WORK("pdfinfo", {"text", info}, {"info", info}, {"markdown", info});
 
 }  // namespace quorvant::pdfinfo

@@ -20,11 +20,6 @@ PdfRect shrunk(PdfRect r, double by) {
 
 }  // namespace
 
-bool knownMode(const std::string& mode) {
-    return mode == "nup" || mode == "booklet" || mode == "resize" || mode == "margins" ||
-           mode == "autocrop";
-}
-
 std::vector<PdfSheet> nup(const std::vector<PdfSize>& pages, std::int64_t per, PdfSize paper) {
     int rows = 0, columns = 0;
     bool landscape = false;

@@ -38,30 +38,22 @@ std::vector<PdfSheet> autocrop(const Path& file, const std::vector<PdfSize>& pag
     return sheets;
 }
 
+PdfSize paper(const Params& params) {
+    return PDFUtil::pageSize(params["size"]).value_or(PdfSize{595.28, 841.89});
+}
+
+// How one mode places the document's pages on sheets.
+using Placing = std::vector<PdfSheet> (*)(const Path& file, const std::vector<PdfSize>& pages,
+                                          const Params& params, const ToolContext& context);
+
 ToolResult lay(const ToolInput& input, const std::string& mode, const Params& params,
-               const ToolContext& context) {
+               const ToolContext& context, Placing place) {
     if (input.files().empty()) throw ToolError::invalidInput("Add a PDF.");
     const Path& file = input.files().front();
-    // Nothing is opened or written for a mode the tool does not know, nor for a count of pages
-    // per sheet it cannot lay out.
-    if (!layout::knownMode(mode)) throw ToolError::unknownMode(mode);
-    if (mode == "nup") layout::nup({}, params.integer("per"), {});
     PdfDocument doc = PdfDocument::open(file, params["password"]);
     std::vector<PdfSize> pages;
     for (int i = 0; i < doc.pageCount(); ++i) pages.push_back(doc.pageSize(i));
-    const PdfSize paper = PDFUtil::pageSize(params["size"]).value_or(PdfSize{595.28, 841.89});
-
-    std::vector<PdfSheet> sheets;
-    if (mode == "nup")
-        sheets = layout::nup(pages, params.integer("per"), paper);
-    else if (mode == "booklet")
-        sheets = layout::booklet(pages, paper);
-    else if (mode == "resize")
-        sheets = layout::resize(pages, paper);
-    else if (mode == "margins")
-        sheets = layout::margins(pages, pdfwork::number(params, "margin"));
-    else
-        sheets = autocrop(file, pages, params, context);
+    const std::vector<PdfSheet> sheets = place(file, pages, params, context);
     layout::checkSheets(sheets);
 
     const std::string shown = pdfwork::plannedName(file, mode, "pdf", context);
@@ -71,8 +63,43 @@ ToolResult lay(const ToolInput& input, const std::string& mode, const Params& pa
         })});
 }
 
+template <Placing place>
+ToolResult layOut(const ToolInput& input, const std::string& mode, const Params& params,
+                  const ToolContext& context) {
+    return lay(input, mode, params, context, place);
+}
+
+std::vector<PdfSheet> nup(const Path&, const std::vector<PdfSize>& pages, const Params& params,
+                          const ToolContext&) {
+    return layout::nup(pages, params.integer("per"), paper(params));
+}
+
+// Nothing is opened or written for a count of pages per sheet it cannot lay out.
+ToolResult nupFirstChecked(const ToolInput& input, const std::string& mode, const Params& params,
+                           const ToolContext& context) {
+    layout::nup({}, params.integer("per"), {});
+    return lay(input, mode, params, context, nup);
+}
+
+std::vector<PdfSheet> booklet(const Path&, const std::vector<PdfSize>& pages, const Params& params,
+                              const ToolContext&) {
+    return layout::booklet(pages, paper(params));
+}
+
+std::vector<PdfSheet> resize(const Path&, const std::vector<PdfSize>& pages, const Params& params,
+                             const ToolContext&) {
+    return layout::resize(pages, paper(params));
+}
+
+std::vector<PdfSheet> margins(const Path&, const std::vector<PdfSize>& pages, const Params& params,
+                              const ToolContext&) {
+    return layout::margins(pages, pdfwork::number(params, "margin"));
+}
+
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdflayout", lay);
+QUORVANT_MODULE_WORK("pdflayout", {"nup", nupFirstChecked}, {"booklet", layOut<booklet>},
+                     {"resize", layOut<resize>}, {"margins", layOut<margins>},
+                     {"autocrop", layOut<autocrop>});
 
 }  // namespace quorvant

@@ -33,6 +33,6 @@ ToolResult merge(const ToolInput& input, const std::string&, const Params& param
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfmerge", merge);
+QUORVANT_MODULE_WORK("pdfmerge", {"merge", merge});
 
 }  // namespace quorvant

@@ -63,6 +63,6 @@ ToolResult meta(const ToolInput& input, const std::string& mode, const Params& p
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfmeta", meta);
+QUORVANT_MODULE_WORK("pdfmeta", {"edit", meta}, {"strip", meta});
 
 }  // namespace quorvant

@@ -308,6 +308,6 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfredact", redact);
+QUORVANT_MODULE_WORK("pdfredact", {"terms", redact}, {"pii", redact});
 
 }  // namespace quorvant

@@ -50,6 +50,6 @@ ToolResult secure(const ToolInput& input, const std::string& mode, const Params&
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfsecure", secure);
+QUORVANT_MODULE_WORK("pdfsecure", {"protect", secure}, {"unlock", secure}, {"restrict", secure});
 
 }  // namespace quorvant

@@ -178,6 +178,6 @@ ToolResult sign(const ToolInput& input, const std::string& mode, const Params& p
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfsign", sign);
+QUORVANT_MODULE_WORK("pdfsign", {"typed", sign}, {"image", sign});
 
 }  // namespace quorvant

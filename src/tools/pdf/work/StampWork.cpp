@@ -136,7 +136,9 @@ struct Stamp {
 
     void draw(_cairo* cr, PdfSize page, int n, int count) const {
         const Params& p = *params;
-        const std::string& pos = p["pos"];
+        // Only the single stamps are placed by choice.
+        const bool placed = mode == "numbers" || mode == "bates" || mode == "date";
+        const std::string pos = placed ? p["pos"] : std::string();
         if (mode == "watermark") {
             watermark(cr, page);
         } else if (mode == "numbers") {
@@ -171,11 +173,16 @@ ToolResult stamp(const ToolInput& input, const std::string& mode, const Params& 
     if (mode == "bates" && params.integer("digits") > kMostDigits)
         throw ToolError::invalidInput("Bates numbers can have at most 12 digits.");
     // Counting starts within ±10^12, so the last page's number always fits.
-    s.start = std::llround(pdfwork::number(params, "start"));
-    const double now =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    s.date = DateFormat::format(now, params["dateFormat"], DateFormat::userLocaleId(),
-                                DateFormat::userTimeZoneId());
+    // The other modes count pages from 1 ("{n}" in a header).
+    s.start =
+        mode == "numbers" || mode == "bates" ? std::llround(pdfwork::number(params, "start")) : 1;
+    if (mode == "date") {
+        const double now =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        s.date = DateFormat::format(now, params["dateFormat"], DateFormat::userLocaleId(),
+                                    DateFormat::userTimeZoneId());
+    }
     s.fileName = file.stem().string();
 
     // A letter no font has would be drawn as an empty box on every page.
@@ -200,6 +207,7 @@ ToolResult stamp(const ToolInput& input, const std::string& mode, const Params& 
 
 }  // namespace
 
-QUORVANT_MODULE_WORK("pdfstamp", stamp);
+QUORVANT_MODULE_WORK("pdfstamp", {"watermark", stamp}, {"numbers", stamp}, {"headerfooter", stamp},
+                     {"bates", stamp}, {"date", stamp});
 
 }  // namespace quorvant
