@@ -27,7 +27,7 @@ ALLOWED = {
     ("src/platform/media/recording/RecordingModule.cpp", "SoundSink*>(sound);"): "a C entry closing",
     ("src/platform/ocr/OcrModule.cpp", "setMsgSeverity"): "silencing a library's messages",
     ("src/platform/vision/VisionTable.cpp", "LOG_LEVEL_SILENT"): "silencing a library's messages",
-    ("src/core/module/ModuleWork.cpp", "&freeResult};"): "a C entry: no table, and the module is unavailable",
+    ("src/core/module/ModuleWork.cpp", "lists.toolModes.data()};"): "a C entry: no table, and the module is unavailable",
     # The desktop program: side actions on its own threads or behind C entries, where an
     # exception thrown on would end the program; each leaves things as they were, telling nothing
     # done that was not.

@@ -88,24 +88,25 @@ def outline(doc, depth):
     doc.catalog += b"/Outlines %d 0 R " % root
 
 
-def names(doc, depth):
+def tree(doc, depth, limits, leaf):
+    """A name or number tree nested `depth` deep, each node the only kid of the one before; the
+    number of its root."""
     def node(i, number, parent, kid):
-        limits = b"/Limits [(a) (a)] " if i else b""
+        bounds = limits if i else b""
         if kid:
-            return b"<< " + limits + b"/Kids [%d 0 R] >>" % kid
-        return b"<< " + limits + b"/Names [(a) [3 0 R /Fit]] >>"
-    numbers = chain(doc, depth, node)
-    doc.catalog += b"/Names << /Dests %d 0 R >> " % numbers[0]
+            return b"<< " + bounds + b"/Kids [%d 0 R] >>" % kid
+        return b"<< " + bounds + leaf + b" >>"
+    return chain(doc, depth, node)[0]
+
+
+def names(doc, depth):
+    doc.catalog += b"/Names << /Dests %d 0 R >> " % tree(doc, depth, b"/Limits [(a) (a)] ",
+                                                         b"/Names [(a) [3 0 R /Fit]]")
 
 
 def numbers(doc, depth):
-    def node(i, number, parent, kid):
-        limits = b"/Limits [0 0] " if i else b""
-        if kid:
-            return b"<< " + limits + b"/Kids [%d 0 R] >>" % kid
-        return b"<< " + limits + b"/Nums [0 << /S /D /P (p) >>] >>"
-    numbers = chain(doc, depth, node)
-    doc.catalog += b"/PageLabels %d 0 R " % numbers[0]
+    doc.catalog += b"/PageLabels %d 0 R " % tree(doc, depth, b"/Limits [0 0] ",
+                                                 b"/Nums [0 << /S /D /P (p) >>]")
 
 
 def structure(doc, depth):

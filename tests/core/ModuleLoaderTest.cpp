@@ -50,10 +50,10 @@ TEST(ModuleLoaderTest, EveryKindOfFailureArrivesAsTheSameException) {
         // Work that doesn't know the mode its row sends it is a fault of the build.
         {"odd",
          "buildFault: The work of \u201cecho\u201d has no case for its mode \u201codd\u201d."},
-        // Nor is a mode without a row run by some work that happens to be there.
-        {"unlisted",
-         "buildFault: The work of \u201cecho\u201d has no row for its mode "
-         "\u201cunlisted\u201d."},
+        // A mode id without a row (one the tool doesn't declare: the program checks declared
+        // modes against the rows) goes to the one function that does every mode, which answers
+        // it as it would.
+        {"unlisted", "no exception"},
         {"lacking", "unavailable: No model here."},
         {"fault", "buildFault: A module inside is damaged."},
         {"stop", "cancelled"},

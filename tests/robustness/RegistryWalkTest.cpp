@@ -100,6 +100,33 @@ class RegistryWalkTest : public ::testing::TestWithParam<std::string> {
     ScratchDir out_;
 };
 
+// A valid PDF of one page with a line of text, its cross-reference table exact.
+std::string onePagePdf() {
+    const std::string text = "BT /F1 12 Tf 20 100 Td (Hello from page one) Tj ET";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 std::vector<std::pair<std::string, std::string>> hostileNumbers() {
     return {{"huge", "1e300"}, {"huge negative", "-1e300"},
             {"large", "1e12"}, {"negative", "-7"},
@@ -128,6 +155,7 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
     auto tinyPng = out_.write("tiny.png", tinyBytes);
     // The same picture cut inside its header: readers warn before they give up.
     auto truncatedPng = out_.write("truncated.png", tinyBytes.substr(0, 20));
+    auto onePage = out_.write("one-page.pdf", onePagePdf());
 
     {
         // Tools that act on this computer itself are walked only as far as their declarations.
@@ -187,11 +215,15 @@ TEST_P(RegistryWalkTest, EveryModeSurvivesHostileInput) {
                     }
                 }
             }
-            if (tool->category() == ToolCategory::images &&
-                tool->inputKind().kind == InputKind::Kind::files) {
-                auto r = base;
-                r.files = {tinyPng};
-                attempt(r, name + " on a small picture");
+            // Every file tool gets as far as its work on a picture and a PDF it takes, so a
+            // parameter its mode reads without declaring it is met.
+            if (tool->inputKind().kind == InputKind::Kind::files) {
+                for (const Path& file : {tinyPng, onePage}) {
+                    if (!tool->accepts(file)) continue;
+                    auto r = base;
+                    r.files = {file};
+                    attempt(r, name + " on " + file.filename().string());
+                }
             }
             auto r = base;
             r.text = "x";

@@ -21,13 +21,7 @@ failures=0
 full() {
     local name=$1
     shift
-    rm -rf "$small"/* "$small"/.[!.]* 2>/dev/null
-    if [ $mounted -eq 1 ]; then
-        "$q" run "$@" -o "$small" >"$work/stdout" 2>"$work/stderr" </dev/null
-    else
-        (trap '' XFSZ && ulimit -f $room_kib && exec "$q" run "$@" -o "$small") \
-            >"$work/stdout" 2>"$work/stderr" </dev/null
-    fi
+    run_small "$@"
     local status=$? left
     left=$(find "$small" -mindepth 1 | wc -l)
     if [ $status -ne 1 ] || [ "$(wc -l <"$work/stderr")" -ne 1 ] ||

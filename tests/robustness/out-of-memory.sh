@@ -46,26 +46,42 @@ asked "a text file named .png" no imgresize bad.png
 asked "an SVG named .jpg" no imgconvert.png bad.jpg
 asked "a BMP" yes imgconvert.png good.bmp
 
-# judge WHAT LIMIT COMMAND…: runs the command within LIMIT KiB of address space; it must end by
-# itself, with 1 and one line on standard error, or succeed silently.
-judge() {
-    local what=$1 limit=$2
-    shift 2
+# within LIMIT COMMAND…: starts the command within LIMIT KiB of address space, as `pid`.
+within() {
+    local limit=$1
+    shift
     rm -rf out && mkdir out
     (ulimit -v "$limit" && exec "$q" run "$@" -o out) >/dev/null 2>"$work/stderr" </dev/null &
-    local pid=$! waited=0
-    while kill -0 $pid 2>/dev/null && [ $waited -lt 600 ]; do
+    pid=$!
+}
+
+# ends_within TENTHS: waits that many tenths of a second for `pid` to end, its exit status then
+# in `status`; false, with the process killed, if it is still running.
+ends_within() {
+    local waited=0
+    while kill -0 $pid 2>/dev/null && [ $waited -lt "$1" ]; do
         sleep 0.1
         waited=$((waited + 1))
     done
     if kill -0 $pid 2>/dev/null; then
         kill -KILL $pid
         wait $pid 2>/dev/null
+        return 1
+    fi
+    wait $pid
+    status=$?
+}
+
+# judge WHAT LIMIT COMMAND…: runs the command within LIMIT KiB of address space; it must end by
+# itself, with 1 and one line on standard error, or succeed silently.
+judge() {
+    local what=$1 limit=$2 lines
+    shift 2
+    within "$limit" "$@"
+    if ! ends_within 600; then
         fail "$what within $limit KiB: still running a minute later"
         return
     fi
-    wait $pid
-    local status=$? lines
     lines=$(wc -l <"$work/stderr")
     if [ $status -eq 0 ] && [ "$lines" -eq 0 ]; then
         echo "ok   $what within $limit KiB: done"
@@ -80,24 +96,14 @@ judge() {
 stopped() {
     local what=$1 limit=$2
     shift 2
-    rm -rf out && mkdir out
-    (ulimit -v "$limit" && exec "$q" run "$@" -o out) >/dev/null 2>"$work/stderr" </dev/null &
-    local pid=$!
+    within "$limit" "$@"
     sleep 0.3
     kill -TERM $pid 2>/dev/null
-    local waited=0
-    while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    if kill -0 $pid 2>/dev/null; then
-        kill -KILL $pid
-        wait $pid 2>/dev/null
+    if ! ends_within 100; then
         fail "$what within $limit KiB: still running ten seconds after SIGTERM"
         return
     fi
-    wait $pid
-    echo "ok   $what within $limit KiB: ended with $? after SIGTERM"
+    echo "ok   $what within $limit KiB: ended with $status after SIGTERM"
 }
 
 # The sanitizers' shadow memory alone is larger than any of these limits: only a build without

@@ -4,7 +4,8 @@
 # `small_disk KIB`: `small` becomes a tmpfs of KIB when this process may mount one (`reason` "No
 # space left on device", `limited` empty), else files are limited to 8 KiB (`reason` "File too
 # large", `limited` the command prefix that sets the limit with SIGXFSZ ignored, so a write past it
-# fails with EFBIG). `room_kib` is the room there is either way.
+# fails with EFBIG). `room_kib` is the room there is either way. `run_small ARGS…` empties `small`
+# and runs `$q run ARGS… -o $small` within that room, its output in `$work/stdout` and `stderr`.
 work=$(mktemp -d)
 small="$work/small"
 mkdir -p "$small"
@@ -32,4 +33,9 @@ small_disk() {
         limited=(sh -c 'trap "" XFSZ && ulimit -f 8 && exec "$@"' sh)
         echo "output folder: files limited to 8 KiB"
     fi
+}
+
+run_small() {
+    rm -rf "$small"/* "$small"/.[!.]* 2>/dev/null
+    "${limited[@]}" "$q" run "$@" -o "$small" >"$work/stdout" 2>"$work/stderr" </dev/null
 }

@@ -188,8 +188,9 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
                                         "\u201d.");
         }
         // A mode the tool declares has its row (the program checks it against the declaration
-        // before it asks). Any other mode id goes to the first row's work, which answers it as
-        // the tool's description says: a mode it falls back to, or "Unknown mode".
+        // before it asks). Any other mode id goes to the work when one function does every mode,
+        // which answers it as the tool's description says (a mode it falls back to, or "Unknown
+        // mode"); work split by mode knows no other.
         const std::string mode(seam::view(request->mode));
         ModulePerform perform = nullptr;
         bool hasRow = false;
@@ -200,7 +201,12 @@ void runWork(const QuorvantRequest* request, QuorvantResult* out) noexcept {
                 break;
             }
         }
-        if (!perform && !found->rows.empty()) perform = found->rows.front().perform;
+        if (!perform) {
+            for (const ModeWork& row : found->rows) {
+                if (perform && row.perform != perform) throw ToolError::unknownMode(mode);
+                perform = row.perform;
+            }
+        }
         if (!perform) {
             throw ToolError::buildFault("The work of \u201c" + std::string(id) +
                                         "\u201d has no rows.");

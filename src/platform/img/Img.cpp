@@ -934,9 +934,9 @@ std::optional<Image> Img::resize(const Image& image, int width, int height) {
         const double hs = static_cast<double>(width) / x.width();
         const double vs = static_cast<double>(height) / x.height();
         // Shrinking goes through libvips's own kernel.
-        VImage out = hs < 1 || vs < 1
-                         ? x.resize(std::min(hs, 1.0), VImage::option()->set("vscale", std::min(vs, 1.0)))
-                         : x;
+        VImage out = hs < 1 || vs < 1 ? x.resize(std::min(hs, 1.0),
+                                                 VImage::option()->set("vscale", std::min(vs, 1.0)))
+                                      : x;
         if (hs <= 1 && vs <= 1) return out;
         // Enlarging maps pixel centres onto pixel centres, the edges held by their own pixels.
         // (resize's enlarging aligns corners instead: the picture moves half a pixel up and
@@ -944,15 +944,14 @@ std::optional<Image> Img::resize(const Image& image, int width, int height) {
         // colours.)
         const double a = static_cast<double>(std::max(width, out.width())) / out.width();
         const double d = static_cast<double>(std::max(height, out.height())) / out.height();
-        return out.affine(
-            {a, 0, 0, d},
-            VImage::option()
-                ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
-                ->set("odx", (a - 1) / 2)
-                ->set("ody", (d - 1) / 2)
-                ->set("oarea", std::vector<int>{0, 0, std::max(width, out.width()),
-                                                std::max(height, out.height())})
-                ->set("extend", VIPS_EXTEND_COPY));
+        return out.affine({a, 0, 0, d},
+                          VImage::option()
+                              ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                              ->set("odx", (a - 1) / 2)
+                              ->set("ody", (d - 1) / 2)
+                              ->set("oarea", std::vector<int>{0, 0, std::max(width, out.width()),
+                                                              std::max(height, out.height())})
+                              ->set("extend", VIPS_EXTEND_COPY));
     };
     VImage out = in.has_alpha() ? straight(scale(premultiplied(in))) : scale(in);
     // The kernel rounds sizes its own way; the result has exactly the size asked for.

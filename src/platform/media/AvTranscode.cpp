@@ -188,8 +188,8 @@ class Transcoder {
             const auto type = s->codecpar->codec_type;
             const bool copied = (type == AVMEDIA_TYPE_VIDEO && job_.video == Take::copy) ||
                                 (type == AVMEDIA_TYPE_AUDIO && job_.audio == Take::copy);
-            if (copied &&
-                avformat_query_codec(out_->oformat, s->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+            if (copied && avformat_query_codec(out_->oformat, s->codecpar->codec_id,
+                                               FF_COMPLIANCE_NORMAL) != 1)
                 return false;
         }
         return true;

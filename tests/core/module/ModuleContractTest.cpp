@@ -99,8 +99,9 @@ TEST(ModuleContractTest, ATwiceRunToolLoadsItsModuleOnce) {
 
 // A mode's work reads only the parameters its declaration lists for it: one declared for another
 // mode alone doesn't reach the module with its default, and reading it there is a fault of the
-// build, so a walk over every mode fails on it; a mode the tool doesn't declare is refused before
-// the module is asked.
+// build, so a walk over every mode fails on it. A mode id the tool doesn't declare goes to the
+// work with every value given, which answers it as the tool's description says (falling back to a
+// mode of its own, or refusing it).
 TEST(ModuleContractTest, ReadingAParameterTheModeDoesNotDeclareIsABuildFault) {
     ::setenv("QUORVANT_MODULE_PATH", QUORVANT_PROBE_MODULES, 1);
     probe::ProbeTool tool;
@@ -115,11 +116,15 @@ TEST(ModuleContractTest, ReadingAParameterTheModeDoesNotDeclareIsABuildFault) {
                   "The parameter \u201cprefix\u201d is read in a mode whose declaration "
                   "doesn\u2019t list it.");
     }
+    EXPECT_EQ(tool.perform(ToolInput::makeText("hi"), "nosuch", given, {}).text(), ">nosuch:hi");
+    // A mode it declares must have its row: none is a fault of the build, not some other work.
     try {
-        tool.perform(ToolInput::makeText("hi"), "image", given, {});
-        FAIL() << "ran a mode the tool doesn't declare";
+        tool.perform(ToolInput::makeText("hi"), "rowless", given, {});
+        FAIL() << "ran a declared mode without a row";
     } catch (const ToolError& e) {
-        EXPECT_EQ(e.kind(), ToolError::Kind::unknownMode);
+        EXPECT_EQ(e.kind(), ToolError::Kind::buildFault);
+        EXPECT_EQ(e.payload(),
+                  "The work of \u201cprobe\u201d has no row for its mode \u201crowless\u201d.");
     }
 }
 

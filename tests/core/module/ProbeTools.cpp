@@ -8,7 +8,10 @@ ProbeTool::ProbeTool()
                            .category = ToolCategory::developer,
                            .summary = "Answers from a module loaded on first use.",
                            .keywords = {"module"},
-                           .modes = {{"echo", "Echo"}, {"fail", "Fail"}, {"stray", "Stray"}},
+                           .modes = {{"echo", "Echo"},
+                                     {"fail", "Fail"},
+                                     {"stray", "Stray"},
+                                     {"rowless", "Rowless"}},
                            .parameters = {ToolParameter::text("prefix", "Prefix", "", "",
                                                               std::set<std::string>{"echo"})},
                            .inputKind = InputKind::text()}) {}

@@ -275,10 +275,10 @@ TEST_F(ImageToolsTest, SizesOfResizeAndTransform) {
 // row and column are not counted twice.
 TEST_F(ImageToolsTest, EnlargingKeepsEachPixelWhereItStands) {
     // White, red, red over three blues, as a 3 × 2 picture.
-    const std::vector<std::uint8_t> px = {255, 255, 255, 255, 0, 0, 255, 0, 0,
-                                          0,   0,   255, 0,   0, 255, 0, 0, 255};
-    const vips::VImage small = vips::VImage::new_from_memory(
-        const_cast<std::uint8_t*>(px.data()), px.size(), 3, 2, 3, VIPS_FORMAT_UCHAR);
+    const std::vector<std::uint8_t> px = {255, 255, 255, 255, 0, 0,   255, 0, 0,
+                                          0,   0,   255, 0,   0, 255, 0,   0, 255};
+    const vips::VImage small = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(px.data()),
+                                                             px.size(), 3, 2, 3, VIPS_FORMAT_UCHAR);
     ImageResize resize;
     struct Case {
         const char* name;

@@ -113,8 +113,8 @@ TEST_F(UpscaleTest, SharpenAndDenoiseOffLeavePlainLanczosAndDenoiseSmoothsNoise)
 // A picture of a few pixels keeps its colours at every factor: each pixel stays where it stands.
 TEST_F(UpscaleTest, SmallPicturesKeepTheirColours) {
     // White, red, red over three blues.
-    const std::vector<std::uint8_t> rgba = {255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255,
-                                            0,   0,   255, 255, 0,   0, 255, 255, 0, 0, 255, 255};
+    const std::vector<std::uint8_t> rgba = {255, 255, 255, 255, 255, 0, 0,   255, 255, 0, 0,   255,
+                                            0,   0,   255, 255, 0,   0, 255, 255, 0,   0, 255, 255};
     const Path a = writeRgba(dir_ / "small.png", 3, 2, rgba);
     Params plain;
     plain.set("sharpen", "0");

@@ -12,8 +12,8 @@
 
 using namespace quorvant;
 using quorvant::testing::centreToneSource;
-using quorvant::testing::ClipFacts;
 using quorvant::testing::channelLevels;
+using quorvant::testing::ClipFacts;
 using quorvant::testing::ClipShape;
 using quorvant::testing::makeClip;
 using quorvant::testing::makeEmptyVideo;

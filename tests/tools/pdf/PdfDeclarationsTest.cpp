@@ -98,7 +98,8 @@ TEST(PdfDeclarationsTest, WhereParametersShow) {
     PDFSecurity secure;
     EXPECT_EQ(shownIn(secure, "user"), (std::set<std::string>{"protect"}));
     EXPECT_EQ(shownIn(secure, "owner"), (std::set<std::string>{"protect", "restrict"}));
-    EXPECT_EQ(shownIn(secure, "current"), (std::set<std::string>{"unlock", "restrict"}));
+    // Protecting a locked PDF opens it with its current password too.
+    EXPECT_EQ(shownIn(secure, "current"), (std::set<std::string>{"protect", "unlock", "restrict"}));
     EXPECT_EQ(param(secure, "print")->defaultValue, "1");
     EXPECT_EQ(param(secure, "copy")->defaultValue, "0");
     EXPECT_EQ(param(secure, "edit")->defaultValue, "0");

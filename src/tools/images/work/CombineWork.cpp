@@ -276,10 +276,11 @@ ToolResult combine(const ToolInput& input, const std::string& mode, const Params
         },
         [&] { context.checkCancelled(); });
     // Any gap past the budget's side makes a refused canvas; kept there so sums stay exact.
-    // A sprite sheet's cells touch.
+    // A sprite sheet's cells touch, and an animation's frames have no gap.
     const std::int64_t gap =
-        mode == "sprite" ? 0
-                         : std::clamp<std::int64_t>(params.integer("gap"), 0, Img::kPixelBudget);
+        mode == "sprite" || mode == "gif"
+            ? 0
+            : std::clamp<std::int64_t>(params.integer("gap"), 0, Img::kPixelBudget);
     // A sprite sheet is clear behind its cells, and an animation has none.
     const Rgba bg = mode == "sprite" || mode == "gif" ? Rgba{0, 0, 0, 0} : background(params["bg"]);
     if (full) {

@@ -29,11 +29,10 @@ bool writeI2c(const Path& bus, int address, const std::vector<std::uint8_t>& byt
 ToolResult setBrightness(const ToolInput&, const std::string& mode, const Params& params,
                          const ToolContext&) {
     const Brightness::System system = Brightness::live();
-    const int level = Brightness::target(mode, Brightness::builtIn(system),
-                                         // Up and down step; they have no level.
-                                         mode == "up" || mode == "down"
-                                             ? 0.0
-                                             : static_cast<double>(params.integer("level")));
+    const int level = Brightness::target(
+        mode, Brightness::builtIn(system),
+        // Up and down step; they have no level.
+        mode == "up" || mode == "down" ? 0.0 : static_cast<double>(params.integer("level")));
     const bool accepted = Brightness::setBuiltIn(system, static_cast<float>(level) / 100.0f);
     const int external = Brightness::setExternal(system, level);
     const std::string text = Brightness::report(accepted, external, level);

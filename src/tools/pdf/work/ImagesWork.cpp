@@ -54,8 +54,9 @@ struct Placement {
 // centred; else on a page of its own size.
 Placement placement(const std::string& mode, const Params& params, PdfSize points, int pixelWidth,
                     int pixelHeight) {
-    std::optional<PdfSize> paper = PDFUtil::pageSize(params["size"]);
-    if (mode != "paper" || !paper) return {points, {0, 0, points.width, points.height}};
+    const std::optional<PdfSize> paper =
+        mode == "paper" ? PDFUtil::pageSize(params["size"]) : std::nullopt;
+    if (!paper) return {points, {0, 0, points.width, points.height}};
     PdfSize page = *paper;
     const std::string& orient = params["orient"];
     if (orient == "landscape" || (orient == "auto" && pixelWidth > pixelHeight))

@@ -244,7 +244,9 @@ ToolResult redact(const ToolInput& input, const std::string& mode, const Params&
         needles = sensitive(doc, renderer, pages, context);
         if (needles.empty()) throw ToolError::invalidInput("Nothing sensitive found.");
     }
-    const bool matchCase = params.flag("case");
+    // Case is the word mode's choice; what the sensitive-data mode finds is matched in any case,
+    // so the same address written in capitals elsewhere is covered too.
+    const bool matchCase = mode == "terms" && params.flag("case");
 
     PdfTextSearch search = PdfTextSearch::open(file, password);
     const int count = pdfPagesToRead(pages, search.pageCount());

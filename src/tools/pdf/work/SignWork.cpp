@@ -147,7 +147,8 @@ ToolResult sign(const ToolInput& input, const std::string& mode, const Params& p
     PdfDocument doc = PdfDocument::open(*pdf, "");
     const int target = targetPage(params, doc.pageCount());
     // Text that is not UTF-8 would stop cairo drawing the page at all.
-    signature.name = utf8::repair(params["name"]);
+    // Only a typed signature has a name.
+    if (!signature.image) signature.name = utf8::repair(params["name"]);
     signature.face = handwriting();
     // A letter no font has would be drawn as an empty box, or not at all: a signature that
     // isn't the name.

@@ -176,12 +176,14 @@ ToolResult stamp(const ToolInput& input, const std::string& mode, const Params& 
     // The other modes count pages from 1 ("{n}" in a header).
     s.start =
         mode == "numbers" || mode == "bates" ? std::llround(pdfwork::number(params, "start")) : 1;
-    if (mode == "date") {
+    // "{date}" in a page number's format or a header stands for the date too: in those modes,
+    // which show no date format, it is written the way the date mode writes it by default.
+    if (mode != "watermark") {
         const double now =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        s.date = DateFormat::format(now, params["dateFormat"], DateFormat::userLocaleId(),
-                                    DateFormat::userTimeZoneId());
+        s.date = DateFormat::format(now, mode == "date" ? params["dateFormat"] : "yyyy-MM-dd",
+                                    DateFormat::userLocaleId(), DateFormat::userTimeZoneId());
     }
     s.fileName = file.stem().string();
 
