@@ -48,7 +48,12 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 }
 
 std::string_view trimmed(std::string_view s) {
-    return whitespace::trim(s);
+    // Only a space, a tab or a character past ASCII may begin or end white space to trim.
+    const auto edge = [](char c) {
+        return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    if (s.empty() || edge(s.front()) || edge(s.back())) return whitespace::trim(s);
+    return s;
 }
 
 // Bytes of the white-space character at `at` as a regular expression's \s sees it, or 0.
@@ -155,7 +160,7 @@ void refuseNodeProperties(std::string_view text, std::size_t lineNumber) {
 }
 
 // The significant lines of the input, each read where it stands when it is looked at: only where
-// each begins is kept, not a copy of it.
+// each begins and how far it is indented are kept, not a copy of it.
 class InputLines {
   public:
     explicit InputLines(std::string_view text) : text_(text) {
@@ -168,33 +173,40 @@ class InputLines {
             pace.check();
             std::size_t end = text.find('\n', start);
             if (end == std::string_view::npos) end = text.size();
-            const std::string_view body = trimmed(text.substr(start, end - start));
+            const std::string_view raw = text.substr(start, end - start);
+            const std::string_view body = trimmed(raw);
             if (!body.empty() && body[0] != '#' && body != "---" && body != "...") {
+                std::size_t indent = 0;
+                while (indent < raw.size() && raw[indent] == ' ') ++indent;
                 if (wide_) {
-                    wideStarts_.push_back(start);
+                    wideLines_.emplace_back(start, indent);
                 } else {
-                    starts_.push_back(static_cast<std::uint32_t>(start));
+                    lines_.emplace_back(static_cast<std::uint32_t>(start),
+                                        static_cast<std::uint32_t>(indent));
                 }
             }
             start = end + 1;
         }
     }
-    std::size_t size() const { return wide_ ? wideStarts_.size() : starts_.size(); }
+    std::size_t size() const { return wide_ ? wideLines_.size() : lines_.size(); }
     YAMLTool::Line operator[](std::size_t i) const {
-        const std::size_t start = wide_ ? wideStarts_[i] : starts_[i];
-        std::size_t end = text_.find('\n', start);
+        const std::size_t start = wide_ ? wideLines_[i].first : lines_[i].first;
+        const std::size_t indent = wide_ ? wideLines_[i].second : lines_[i].second;
+        std::size_t end = text_.find('\n', start + indent);
         if (end == std::string_view::npos) end = text_.size();
-        const std::string_view raw = text_.substr(start, end - start);
-        long indent = 0;
-        while (static_cast<std::size_t>(indent) < raw.size() && raw[indent] == ' ') ++indent;
-        return {indent, trimmed(raw)};
+        return {static_cast<long>(indent),
+                trimmed(text_.substr(start + indent, end - start - indent))};
+    }
+    long indent(std::size_t i) const {
+        return static_cast<long>(wide_ ? wideLines_[i].second : lines_[i].second);
     }
 
   private:
     std::string_view text_;
     bool wide_ = false;
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::size_t> wideStarts_;
+    // Where each line begins and its leading spaces, in 32 bits where the text allows.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lines_;
+    std::vector<std::pair<std::size_t, std::size_t>> wideLines_;
 };
 
 // The lines a block reads: a run of the input's lines, and for an item that starts on its dash
@@ -209,6 +221,11 @@ class LineView {
         return head_ ? (i == 0 ? *head_ : input_[from_ + i - 1]) : input_[from_ + i];
     }
     std::size_t size() const { return count_ + (head_ ? 1 : 0); }
+    // The indentation of line `i`, without reading its text.
+    long indent(std::size_t i) const {
+        return head_ ? (i == 0 ? head_->indent : input_.indent(from_ + i - 1))
+                     : input_.indent(from_ + i);
+    }
     // Where line `i` stands among the input's lines (a head line stands before the run).
     std::size_t inputIndex(std::size_t i) const { return from_ + i - (head_ ? 1 : 0); }
     const InputLines& input() const { return input_; }
@@ -284,7 +301,7 @@ class BlockReader {
     void list(const LineView& lines, std::size_t& pos, long indent) {
         out_ += '[';
         bool first = true;
-        while (pos < lines.size() && lines[pos].indent == indent &&
+        while (pos < lines.size() && lines.indent(pos) == indent &&
                startsWith(lines[pos].text, "-")) {
             pace_.check();
             const std::string_view line = lines[pos].text;
@@ -294,8 +311,8 @@ class BlockReader {
             first = false;
             if (item.empty()) {
                 ++pos;
-                if (pos < lines.size() && lines[pos].indent > indent) {
-                    block(lines, pos, lines[pos].indent);
+                if (pos < lines.size() && lines.indent(pos) > indent) {
+                    block(lines, pos, lines.indent(pos));
                 } else {
                     out_ += "null";
                 }
@@ -306,7 +323,7 @@ class BlockReader {
                 const long column = indent + static_cast<long>(line.size() - item.size());
                 const YAMLTool::Line head{column, item};
                 const std::size_t from = ++pos;
-                while (pos < lines.size() && lines[pos].indent > indent) ++pos;
+                while (pos < lines.size() && lines.indent(pos) > indent) ++pos;
                 const LineView inner(&head, lines.input(), lines.inputIndex(from), pos - from);
                 std::size_t innerPos = 0;
                 block(inner, innerPos, column);
@@ -325,7 +342,7 @@ class BlockReader {
     void mapping(const LineView& lines, std::size_t& pos, long indent) {
         out_ += '{';
         bool first = true;
-        while (pos < lines.size() && lines[pos].indent == indent) {
+        while (pos < lines.size() && lines.indent(pos) == indent) {
             pace_.check();
             const std::string_view text = lines[pos].text;
             const auto split = splitKey(text);
@@ -354,7 +371,7 @@ class BlockReader {
                 const char* separator = valueText[0] == '|' ? "\n" : " ";
                 std::string joined;
                 bool firstLine = true;
-                while (pos < lines.size() && lines[pos].indent > indent) {
+                while (pos < lines.size() && lines.indent(pos) > indent) {
                     if (!firstLine) joined += separator;
                     joined += lines[pos++].text;
                     firstLine = false;
@@ -363,9 +380,9 @@ class BlockReader {
             } else if (!valueText.empty() && valueText[0] != '#') {
                 scalar(YAMLTool::parseScalar(valueText));
             } else if (pos < lines.size() &&
-                       (lines[pos].indent > indent ||
-                        (lines[pos].indent == indent && startsWith(lines[pos].text, "- ")))) {
-                block(lines, pos, lines[pos].indent);
+                       (lines.indent(pos) > indent ||
+                        (lines.indent(pos) == indent && startsWith(lines[pos].text, "- ")))) {
+                block(lines, pos, lines.indent(pos));
             } else {
                 out_ += "null";
             }

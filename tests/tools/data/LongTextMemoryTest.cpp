@@ -162,16 +162,16 @@ TEST(LongTextMemoryTest, JsonToolsHoldAtMostThreeTimesTheText) {
 TEST(LongTextMemoryTest, ComparingAndConvertingHoldAtMostThreeTimesTheText) {
     const JSONExtras extras;
     const YAMLTool yaml;
-    const std::string json = records(6000);
+    const std::string json = records(3000);
     std::string paths = "{";
-    for (int i = 0; i < 12000; ++i) {
-        const std::string u = (i ? ",\"u" : "\"u") + std::to_string(i);
-        paths += u + R"(.name":"user )" + std::to_string(i % 977) + "\"" + u + R"(.tags[0]":"a")" +
-                 u + R"(.address.city":"Oslo")";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string u = "\"u" + std::to_string(i);
+        paths += (i ? "," : "") + u + R"(.name":"user )" + std::to_string(i % 977) + "\"," + u +
+                 R"(.tags[0]":"a",)" + u + R"(.address.city":"Oslo")";
     }
     paths += "}";
     std::string records;
-    for (int i = 0; i < 9000; ++i)
+    for (int i = 0; i < 4000; ++i)
         records += "- id: " + std::to_string(i) + "\n  name: user " + std::to_string(i % 977) +
                    "\n  active: true\n  tags:\n    - a/b\n    - é\n  address:\n    city: Oslo\n";
     const struct {

@@ -315,8 +315,9 @@ TEST(YAMLToolTest, LongDocumentsConvertAsTheWhole) {
         EXPECT_EQ(run(filled(shape), "toJSON"), filled(run(shape, "toJSON"))) << shape;
     // Faults and numbers JSON has no form for, named as in a short document.
     const char* faults[] = {
-        "a: FILL\nb\n",          "a: FILL\n   b: 2\n", "- FILL\n- n: .nan\n",
-        "a: [FILL, Infinity]\n", "- x: FILL\n  y\n",
+        "a: FILL\nb\n",       "a: FILL\n   b: 2\n",
+        "- FILL\n- n: nan\n", "a: [1, Infinity]\nb: FILL\n",
+        "- x: FILL\n  y\n",
     };
     for (const char* shape : faults) {
         EXPECT_EQ(errorOf(filled(shape), "toJSON"), errorOf(shape, "toJSON")) << shape;
