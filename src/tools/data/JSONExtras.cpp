@@ -512,6 +512,11 @@ using jsonpieces::readWhole;
 void addTreeBytesOf(std::string_view text, std::uint64_t depth, std::uint64_t label,
                     std::uint64_t& total) {
     if (total > kMaxPathBytes) return;
+    // A leaf counts the same without being read.
+    if (jsonpieces::isLeaf(text)) {
+        total += 5 * depth + label + 16;
+        return;
+    }
     if (readsWhole(text)) return addTreeBytes(readWhole(text), depth, label, total);
     total += 5 * depth + label + 16;
     std::size_t index = 0;
@@ -554,6 +559,7 @@ void walkText(std::string_view text, const std::string& label, const std::string
 
 // countLeaves of the value the text reads as.
 std::size_t countLeavesOf(std::string_view text) {
+    if (jsonpieces::isLeaf(text)) return 1;
     if (readsWhole(text)) return countLeaves(readWhole(text));
     std::size_t count = 0;
     jsonelements::forEach(text, [&](std::string_view element) { count += countLeavesOf(element); });
@@ -639,6 +645,10 @@ std::string queryPieces(std::string_view json, const std::vector<std::string>& t
 // addPathBytes of the value the text reads as.
 void addPathBytesOf(std::string_view text, std::uint64_t prefix, std::uint64_t& total) {
     if (total > kMaxPathBytes) return;
+    if (jsonpieces::isLeaf(text)) {
+        total += prefix + 1;
+        return;
+    }
     if (readsWhole(text)) return addPathBytes(readWhole(text), prefix, total);
     std::size_t index = 0;
     jsonelements::forEach(text, [&](std::string_view element) {
@@ -648,10 +658,6 @@ void addPathBytesOf(std::string_view text, std::uint64_t prefix, std::uint64_t& 
         addPathBytesOf(value, prefix + (prefix == 0 ? 0 : 1) + jsonpieces::keyOf(key).size(),
                        total);
     });
-}
-
-bool isLeafText(std::string_view value) {
-    return (value.front() != '[' && value.front() != '{') || value.size() == 2;
 }
 
 // a + b against c + d, byte by byte as unsigned characters: below, equal or above zero.
@@ -703,7 +709,7 @@ class SortedLeaves {
             }
             // Children whose paths mingle with the first's are gathered together.
             std::size_t end = frame.at + 1;
-            if (!isLeafText(childValue(frame, frame.items[frame.at]))) {
+            if (!jsonpieces::isLeaf(childValue(frame, frame.items[frame.at]))) {
                 while (end < frame.items.size() &&
                        startsWith(frame, frame.items[end], frame.items[frame.at]))
                     ++end;
@@ -781,7 +787,7 @@ class SortedLeaves {
     // (none where the path is still empty), a bracket below an array, nothing for a leaf.
     static std::string_view follower(const Frame& frame, std::string_view key,
                                      std::string_view value) {
-        if (isLeafText(value)) return {};
+        if (jsonpieces::isLeaf(value)) return {};
         if (value.front() == '[') return "[";
         return frame.bare && key.empty() ? std::string_view() : std::string_view(".");
     }
@@ -814,7 +820,7 @@ class SortedLeaves {
 
     // Gives the leaf, or sets out the container the text holds; false when it gave nothing yet.
     bool enter(std::string_view text) {
-        if (isLeafText(text)) {
+        if (jsonpieces::isLeaf(text)) {
             value_ = text;
             return true;
         }
@@ -891,7 +897,7 @@ class SortedLeaves {
     // Appends the leaves below `text` in flatten order, their paths going on from `path`.
     static void collect(std::string_view text, std::string& path,
                         std::vector<std::pair<std::string, std::string_view>>& into) {
-        if (isLeafText(text)) {
+        if (jsonpieces::isLeaf(text)) {
             into.emplace_back(path, text);
             return;
         }

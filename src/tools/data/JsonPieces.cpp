@@ -195,6 +195,11 @@ void newline(textrun::ResultWriter& out, std::size_t depth) {
 void addIndentUnits(std::string_view value, std::uint64_t depth, std::uint64_t limit,
                     std::uint64_t& total) {
     if (total > limit) return;
+    // A leaf counts the same without being read.
+    if (isLeaf(value)) {
+        total += 2 * depth + 1;
+        return;
+    }
     if (readsWhole(value)) return addIndentUnitsOfValue(readWhole(value), depth, limit, total);
     total += 2 * depth + 1;
     jsonelements::forEach(

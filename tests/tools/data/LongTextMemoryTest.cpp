@@ -163,6 +163,7 @@ TEST(LongTextMemoryTest, ComparingAndConvertingHoldAtMostThreeTimesTheText) {
     const JSONExtras extras;
     const YAMLTool yaml;
     const std::string json = records(3000);
+    const std::string longer = records(6000);
     std::string paths = "{";
     for (int i = 0; i < 5000; ++i) {
         const std::string u = "\"u" + std::to_string(i);
@@ -183,7 +184,7 @@ TEST(LongTextMemoryTest, ComparingAndConvertingHoldAtMostThreeTimesTheText) {
         {&extras, "diff", json, {{"other", "[]"}}},
         {&extras, "diff", json, {{"other", json}}},
         {&extras, "unflatten", paths, {}},
-        {&yaml, "toYAML", json, {}},
+        {&yaml, "toYAML", longer, {}},
         {&yaml, "toJSON", records, {}},
     };
     for (const auto& c : cases) {
