@@ -174,6 +174,7 @@ modes() {
     tool_row "jsonx.query \$ (all of it)" "$work/records.json" "$p" jsonx.query -p 'path=$'
     tool_row "jsonx.diff (with [])" "$work/records.json" "$p" jsonx.diff -p 'other=[]'
     tool_row "jsonx.unflatten" "$work/paths.json" "$p" jsonx.unflatten
+    tool_row "jsonx.validate (one long object)" "$work/paths.json" "$p" jsonx.validate
     tool_row "json.format" "$work/records.json" "$p" json.format
     tool_row "json.minify" "$work/records.json" "$p" json.minify
     tool_row "json.sort" "$work/records.json" "$p" json.sort

@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/tool/TextRunStop.hpp"
 
@@ -871,41 +870,40 @@ class Rewriter : public Reader {
         out.append(indent * 2, ' ');
     }
 
-    struct KeyHash {
-        const Rewriter* r;
-        std::size_t operator()(std::size_t key) const {
-            return std::hash<std::string_view>{}(r->keyText(key));
-        }
-    };
-    struct KeyEqual {
-        const Rewriter* r;
-        bool operator()(std::size_t a, std::size_t b) const {
-            return r->keyText(a) == r->keyText(b);
-        }
-    };
-    using KeySet = std::unordered_set<std::size_t, KeyHash, KeyEqual>;
-    // Up to this many keys an object is searched key by key; beyond, through a hash set.
+    // Up to this many keys an object is searched key by key as each comes; beyond, its keys are
+    // sorted when it closes and a repeated one stands beside its twin. A hash set of them would
+    // take several times the bytes of a short key each.
     static constexpr std::size_t kLinearKeys = 16;
 
     // Written keys, as places in `out`: written forms are equal when the keys are.
-    std::string_view keyText(std::size_t key) const {
-        return std::string_view(out).substr(keys_[key].first, keys_[key].second);
+    std::string_view keyText(const std::pair<std::size_t, std::size_t>& key) const {
+        return std::string_view(out).substr(key.first, key.second);
     }
 
-    // Records the key just written from `at` on; false when the object already has it.
-    bool uniqueKey(std::size_t first, std::size_t at, std::unique_ptr<KeySet>& set) {
+    // Records the key just written from `at` on; false when one of the object's first keys is
+    // the same.
+    bool uniqueKey(std::size_t first, std::size_t at) {
         keys_.emplace_back(at, out.size() - at);
         const std::size_t key = keys_.size() - 1;
-        if (set) return set->insert(key).second;
-        const std::string_view text = keyText(key);
+        if (key - first >= kLinearKeys) return true;
+        const std::string_view text = keyText(keys_[key]);
         for (std::size_t k = first; k < key; ++k) {
-            if (keyText(k) == text) return false;
-        }
-        if (key - first + 1 > kLinearKeys) {
-            set = std::make_unique<KeySet>(64, KeyHash{this}, KeyEqual{this});
-            for (std::size_t k = first; k <= key; ++k) set->insert(k);
+            if (keyText(keys_[k]) == text) return false;
         }
         return true;
+    }
+
+    // Whether the keys of an object that closes, from `first` on, are all different.
+    bool keysDiffer(std::size_t first) {
+        if (keys_.size() - first <= kLinearKeys) return true;
+        const auto begin = keys_.begin() + static_cast<std::ptrdiff_t>(first);
+        std::sort(begin, keys_.end(), [&](const auto& a, const auto& b) {
+            pace_.check();
+            return keyText(a) < keyText(b);
+        });
+        return std::adjacent_find(begin, keys_.end(), [&](const auto& a, const auto& b) {
+                   return keyText(a) == keyText(b);
+               }) == keys_.end();
     }
 
     bool object(std::size_t depth) {
@@ -919,7 +917,6 @@ class Rewriter : public Reader {
             return true;
         }
         const std::size_t first = keys_.size();
-        std::unique_ptr<KeySet> set;
         for (bool more = false;; more = true) {
             if (!skipSpace()) return false;
             if (more) out += ',';
@@ -935,7 +932,7 @@ class Rewriter : public Reader {
             } else {
                 return false;
             }
-            if (!uniqueKey(first, at, set)) return false;
+            if (!uniqueKey(first, at)) return false;
             if (!skipSpace()) return false;
             if (pos_ >= s_.size() || s_[pos_] != ':') return false;
             ++pos_;
@@ -944,6 +941,7 @@ class Rewriter : public Reader {
             bool closed = false;
             if (!afterItem('}', closed)) return false;
             if (!closed) continue;
+            if (!keysDiffer(first)) return false;
             keys_.resize(first);
             if (o_.pretty) newline(depth - 1);
             out += '}';

@@ -512,6 +512,11 @@ using jsonpieces::readWhole;
 void addTreeBytesOf(std::string_view text, std::uint64_t depth, std::uint64_t label,
                     std::uint64_t& total) {
     if (total > kMaxPathBytes) return;
+    // A leaf counts the same without being read.
+    if (jsonpieces::isLeaf(text)) {
+        total += 5 * depth + label + 16;
+        return;
+    }
     if (readsWhole(text)) return addTreeBytes(readWhole(text), depth, label, total);
     total += 5 * depth + label + 16;
     std::size_t index = 0;
@@ -554,6 +559,7 @@ void walkText(std::string_view text, const std::string& label, const std::string
 
 // countLeaves of the value the text reads as.
 std::size_t countLeavesOf(std::string_view text) {
+    if (jsonpieces::isLeaf(text)) return 1;
     if (readsWhole(text)) return countLeaves(readWhole(text));
     std::size_t count = 0;
     jsonelements::forEach(text, [&](std::string_view element) { count += countLeavesOf(element); });
@@ -636,6 +642,623 @@ std::string queryPieces(std::string_view json, const std::vector<std::string>& t
     return std::move(out).finish();
 }
 
+// addPathBytes of the value the text reads as.
+void addPathBytesOf(std::string_view text, std::uint64_t prefix, std::uint64_t& total) {
+    if (total > kMaxPathBytes) return;
+    if (jsonpieces::isLeaf(text)) {
+        total += prefix + 1;
+        return;
+    }
+    if (readsWhole(text)) return addPathBytes(readWhole(text), prefix, total);
+    std::size_t index = 0;
+    jsonelements::forEach(text, [&](std::string_view element) {
+        addPathBytesOf(element, prefix + 2 + digitCount(index++), total);
+    });
+    jsonelements::forEachMember(text, [&](std::string_view key, std::string_view value) {
+        addPathBytesOf(value, prefix + (prefix == 0 ? 0 : 1) + jsonpieces::keyOf(key).size(),
+                       total);
+    });
+}
+
+// a + b against c + d, byte by byte as unsigned characters: below, equal or above zero.
+int compareJoined(std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
+    const std::size_t left = a.size() + b.size();
+    const std::size_t right = c.size() + d.size();
+    for (std::size_t i = 0; i < left && i < right; ++i) {
+        const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : b[i - a.size()]);
+        const auto y = static_cast<unsigned char>(i < c.size() ? c[i] : d[i - c.size()]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return left < right ? -1 : left > right ? 1 : 0;
+}
+
+// The leaves of compact text as flatten gives them, a path and the compact text of its value, in
+// ascending order of their paths (byte order, as a map of them holds them), each path once with
+// the first value flatten gives it. A long container is walked a child at a time, its children
+// in the order of their paths; only a short one, or children whose paths mingle (a key that goes
+// on where another ends, such as "a" and "a.b"), has its leaves gathered and sorted.
+class SortedLeaves {
+  public:
+    explicit SortedLeaves(std::string_view json) : root_(json) {}
+
+    // Moves to the next leaf; false after the last.
+    bool next() {
+        while (true) {
+            if (!started_) {
+                started_ = true;
+                if (enter(root_)) return fresh();
+                continue;
+            }
+            if (frames_.empty()) return false;
+            pace_.check();
+            Frame& frame = frames_.back();
+            if (!frame.leaves.empty()) {
+                if (frame.at == frame.leaves.size()) {
+                    frames_.pop_back();
+                    continue;
+                }
+                const auto& leaf = frame.leaves[frame.at++];
+                path_ = leaf.first;
+                value_ = leaf.second;
+                if (fresh()) return true;
+                continue;
+            }
+            if (frame.at == frame.items.size()) {
+                frames_.pop_back();
+                continue;
+            }
+            // Children whose paths mingle with the first's are gathered together.
+            std::size_t end = frame.at + 1;
+            if (!jsonpieces::isLeaf(childValue(frame, frame.items[frame.at]))) {
+                while (end < frame.items.size() &&
+                       startsWith(frame, frame.items[end], frame.items[frame.at]))
+                    ++end;
+            }
+            if (end > frame.at + 1) {
+                std::vector<Item> group(frame.items.begin() + static_cast<std::ptrdiff_t>(frame.at),
+                                        frame.items.begin() + static_cast<std::ptrdiff_t>(end));
+                frame.at = end;
+                gather(frame, std::move(group));
+                continue;
+            }
+            const Item item = frame.items[frame.at++];
+            path_.resize(frame.pathSize);
+            appendSegment(frame, item, path_);
+            if (enter(childValue(frame, item))) {
+                if (fresh()) return true;
+            }
+        }
+    }
+
+    const std::string& path() const { return path_; }
+    std::string_view value() const { return value_; }
+
+  private:
+    // A child of a long container: where its text begins and ends in the container's text, and
+    // for an array its index.
+    struct Item {
+        std::uint32_t begin;
+        std::uint32_t end;
+        std::uint32_t index;
+    };
+    struct Frame {
+        std::string_view text;
+        std::size_t pathSize = 0;
+        bool object = false;
+        bool bare = false;  // the path is empty here, so keys follow without a dot
+        std::vector<Item> items;
+        std::vector<std::pair<std::string, std::string_view>> leaves;
+        std::size_t at = 0;
+    };
+
+    // Whether this leaf's path differs from the last one given.
+    bool fresh() {
+        if (given_ && path_ == last_) return false;
+        given_ = true;
+        last_ = path_;
+        return true;
+    }
+
+    static std::string_view childValue(const Frame& frame, const Item& item) {
+        const std::string_view child = frame.text.substr(item.begin, item.end - item.begin);
+        if (!frame.object) return child;
+        std::size_t at = 1;
+        while (child[at] != '"') at += child[at] == '\\' ? 2 : 1;
+        return child.substr(at + 2);
+    }
+
+    static std::string_view writtenKey(const Frame& frame, const Item& item) {
+        const std::string_view child = frame.text.substr(item.begin, item.end - item.begin);
+        std::size_t at = 1;
+        while (child[at] != '"') at += child[at] == '\\' ? 2 : 1;
+        return child.substr(0, at + 1);
+    }
+
+    // The key of a member, read; `store` holds it when it had escapes.
+    static std::string_view key(const Frame& frame, const Item& item, std::string& store) {
+        const std::string_view written = writtenKey(frame, item);
+        if (written.find('\\') == std::string_view::npos)
+            return written.substr(1, written.size() - 2);
+        store = jsonpieces::keyOf(written);
+        return store;
+    }
+
+    // What every path below a child goes on with after its key or index: a dot below an object
+    // (none where the path is still empty), a bracket below an array, nothing for a leaf.
+    static std::string_view follower(const Frame& frame, std::string_view key,
+                                     std::string_view value) {
+        if (jsonpieces::isLeaf(value)) return {};
+        if (value.front() == '[') return "[";
+        return frame.bare && key.empty() ? std::string_view() : std::string_view(".");
+    }
+
+    // The text every path below a child begins with, after the container's own path.
+    static std::string head(const Frame& frame, const Item& item) {
+        std::string store;
+        const std::string_view name = key(frame, item, store);
+        std::string text(name);
+        text += follower(frame, name, childValue(frame, item));
+        return text;
+    }
+
+    // Whether the paths of `item` all begin with the text every path of `first` begins with.
+    static bool startsWith(const Frame& frame, const Item& item, const Item& first) {
+        return frame.object && head(frame, item).starts_with(head(frame, first));
+    }
+
+    static void appendSegment(const Frame& frame, const Item& item, std::string& path) {
+        if (!frame.object) {
+            path += '[';
+            path += std::to_string(item.index);
+            path += ']';
+            return;
+        }
+        std::string store;
+        if (!frame.bare) path += '.';
+        path += key(frame, item, store);
+    }
+
+    // Gives the leaf, or sets out the container the text holds; false when it gave nothing yet.
+    bool enter(std::string_view text) {
+        if (jsonpieces::isLeaf(text)) {
+            value_ = text;
+            return true;
+        }
+        Frame frame;
+        frame.text = text;
+        frame.pathSize = path_.size();
+        frame.object = text.front() == '{';
+        frame.bare = path_.empty();
+        if (jsonpieces::readsWhole(text)) {
+            std::string path = path_;
+            collect(text, path, frame.leaves);
+            sortLeaves(frame.leaves);
+            frames_.push_back(std::move(frame));
+            return false;
+        }
+        const char* base = text.data();
+        std::uint32_t index = 0;
+        jsonelements::forEachItem(text, text.front(), [&](std::string_view child) {
+            frame.items.push_back({static_cast<std::uint32_t>(child.data() - base),
+                                   static_cast<std::uint32_t>(child.data() + child.size() - base),
+                                   index++});
+        });
+        textrun::Pace pace(1 << 12);
+        const Frame& f = frame;
+        if (frame.object) {
+            std::sort(frame.items.begin(), frame.items.end(), [&](const Item& x, const Item& y) {
+                pace.check();
+                std::string a;
+                std::string b;
+                const std::string_view xKey = key(f, x, a);
+                const std::string_view yKey = key(f, y, b);
+                return compareJoined(xKey, follower(f, xKey, childValue(f, x)), yKey,
+                                     follower(f, yKey, childValue(f, y))) < 0;
+            });
+        } else {
+            // "[10]" comes before "[2]" and after "[1" of "[1]": the digits in byte order, a
+            // number before those it begins.
+            std::sort(frame.items.begin(), frame.items.end(), [&](const Item& x, const Item& y) {
+                pace.check();
+                char a[16];
+                char b[16];
+                char* aEnd = std::to_chars(a, a + sizeof a, x.index).ptr;
+                char* bEnd = std::to_chars(b, b + sizeof b, y.index).ptr;
+                *aEnd++ = ']';
+                *bEnd++ = ']';
+                return std::string_view(a, static_cast<std::size_t>(aEnd - a)) <
+                       std::string_view(b, static_cast<std::size_t>(bEnd - b));
+            });
+        }
+        frames_.push_back(std::move(frame));
+        return false;
+    }
+
+    // The leaves below children whose paths mingle, gathered in the order flatten gives them and
+    // sorted, as a frame of their own.
+    void gather(const Frame& parent, std::vector<Item> group) {
+        // Flatten takes the members in the order of their keys.
+        std::sort(group.begin(), group.end(), [&](const Item& x, const Item& y) {
+            std::string a;
+            std::string b;
+            return key(parent, x, a) < key(parent, y, b);
+        });
+        Frame frame;
+        frame.pathSize = parent.pathSize;
+        for (const Item& item : group) {
+            std::string path = path_.substr(0, parent.pathSize);
+            appendSegment(parent, item, path);
+            collect(childValue(parent, item), path, frame.leaves);
+        }
+        sortLeaves(frame.leaves);
+        frames_.push_back(std::move(frame));
+    }
+
+    // Appends the leaves below `text` in flatten order, their paths going on from `path`.
+    static void collect(std::string_view text, std::string& path,
+                        std::vector<std::pair<std::string, std::string_view>>& into) {
+        if (jsonpieces::isLeaf(text)) {
+            into.emplace_back(path, text);
+            return;
+        }
+        const std::size_t at = path.size();
+        if (text.front() == '[') {
+            std::size_t index = 0;
+            jsonelements::forEach(text, [&](std::string_view element) {
+                path += '[';
+                path += std::to_string(index++);
+                path += ']';
+                collect(element, path, into);
+                path.resize(at);
+            });
+            return;
+        }
+        const auto object = jsonpieces::sortedObject(text);
+        for (const auto& member : object.members) {
+            if (at > 0) path += '.';
+            path += jsonpieces::keyOf(object.writtenKey(member));
+            collect(object.value(member), path, into);
+            path.resize(at);
+        }
+    }
+
+    static void sortLeaves(std::vector<std::pair<std::string, std::string_view>>& leaves) {
+        textrun::Pace pace(1 << 12);
+        std::stable_sort(leaves.begin(), leaves.end(), [&](const auto& x, const auto& y) {
+            pace.check();
+            return x.first < y.first;
+        });
+    }
+
+    std::string_view root_;
+    bool started_ = false;
+    std::vector<Frame> frames_;
+    std::string path_;
+    std::string_view value_;
+    std::string last_;
+    bool given_ = false;
+    textrun::Pace pace_{1 << 12};
+};
+
+// The tokens of a path one at a time, as pathTokens gives them, without building them all.
+class PathTokens {
+  public:
+    explicit PathTokens(std::string_view path) : rest_(path) {
+        // Only a space, a tab or a character past ASCII may begin or end white space to trim.
+        const auto edge = [](char c) {
+            return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+        };
+        if (!rest_.empty() && (edge(rest_.front()) || edge(rest_.back())))
+            rest_ = whitespace::trim(rest_);
+        if (!rest_.empty() && rest_[0] == '$') rest_.remove_prefix(1);
+    }
+    // The next token into `token`; false when none is left.
+    bool next(std::string& token) {
+        token.clear();
+        while (!rest_.empty()) {
+            const char c = rest_.front();
+            rest_.remove_prefix(1);
+            if (c == ']' || c == '"' || c == '\'') continue;
+            if (c == '.' || c == '[') {
+                if (!token.empty()) return true;
+                continue;
+            }
+            token += c;
+        }
+        return !token.empty();
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+// Two tokens at one place: an array index before a key, indexes by value, keys in byte order.
+int compareTokens(const std::string& a, const std::string& b) {
+    // Only a digit or a sign begins an index.
+    const auto index = [](const std::string& t) -> std::optional<std::int64_t> {
+        const char c = t.empty() ? 0 : t[0];
+        if ((c < '0' || c > '9') && c != '+' && c != '-') return std::nullopt;
+        return integerToken(t);
+    };
+    const auto x = index(a);
+    const auto y = index(b);
+    if (x && y) return *x < *y ? -1 : *x > *y ? 1 : 0;
+    if (x || y) return x ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+}
+
+// How the token lists of two keys stand: where they first differ (or the shorter one's length),
+// the order there, and whether the first runs out there.
+struct TokenOrder {
+    std::size_t at;
+    int order;
+    bool firstEnds;
+    bool kindsDiffer;
+};
+
+TokenOrder orderOf(std::string_view a, std::string_view b, std::string& x, std::string& y) {
+    PathTokens left(a);
+    PathTokens right(b);
+    for (std::size_t at = 0;; ++at) {
+        const bool more = left.next(x);
+        const bool otherMore = right.next(y);
+        if (!more || !otherMore) return {at, more == otherMore ? 0 : more ? 1 : -1, !more, false};
+        if (const int order = compareTokens(x, y); order != 0)
+            return {at, order, false, integerToken(x).has_value() != integerToken(y).has_value()};
+    }
+}
+
+// Unflatten of a long flat object, as placing its members one after another gives it: when no
+// key's place is within another's (a key that goes on where another ends, the same place twice,
+// an array and an object at one place), the result is the members in the order of their paths,
+// which is written as it is read, a member at a time. Nothing when a place is shared (placing
+// one after another then decides), a key is refused (placing names it) or the document is short.
+std::optional<std::string> unflattenPieces(std::string_view text, TextSink* sink) {
+    const auto json = jsonpieces::compactText(text, true);
+    if (!json || json->front() != '{') return std::nullopt;
+    const jsonelements::ContainerEnds ends(*json);
+    jsonpieces::LongObject object{*json, {}};
+    std::string x;
+    std::string y;
+    bool refused = false;
+    jsonelements::forEachMember(*json, [&](std::string_view key, std::string_view value) {
+        if (refused) return;
+        object.members.push_back(
+            {static_cast<std::uint32_t>(key.data() - json->data()),
+             static_cast<std::uint32_t>(value.data() + value.size() - json->data())});
+        const std::string name = jsonpieces::keyOf(key);
+        PathTokens tokens(name);
+        std::size_t count = 0;
+        while (tokens.next(x)) {
+            const auto n = integerToken(x);
+            if (++count > kMaxPathTokens || (n && (*n < 0 || *n > kMaxIndex))) refused = true;
+        }
+        if (count == 0) refused = true;
+    });
+    if (refused) return std::nullopt;
+    // A key read from the text, without its quotes: `store` holds it when it had escapes.
+    auto keyText = [&](const jsonpieces::LongObject::Place& m, std::string& store) {
+        const std::string_view written = object.writtenKey(m);
+        if (written.find('\\') == std::string_view::npos)
+            return written.substr(1, written.size() - 2);
+        store = jsonpieces::keyOf(written);
+        return std::string_view(store);
+    };
+    {
+        std::string a;
+        std::string b;
+        textrun::Pace pace(1 << 12);
+        std::sort(object.members.begin(), object.members.end(), [&](const auto& m, const auto& n) {
+            pace.check();
+            return orderOf(keyText(m, a), keyText(n, b), x, y).order < 0;
+        });
+        for (std::size_t i = 1; i < object.members.size(); ++i) {
+            pace.check();
+            const auto order =
+                orderOf(keyText(object.members[i - 1], a), keyText(object.members[i], b), x, y);
+            if (order.firstEnds || order.kindsDiffer) return std::nullopt;
+        }
+    }
+    // The paths in order, with the containers they open and close: measured first (the
+    // indentation and the arrays' padding, as placing counts it), then written.
+    Json::WriteOptions options;
+    options.pretty = true;
+    options.sortedKeys = true;
+    options.nonFiniteWords = true;
+    textrun::ResultWriter out(sink);
+    std::uint64_t units = 0;
+    std::size_t padding = 0;
+    // When placing one after another pads the arrays past the bound, the key it does so at: each
+    // array grows when an element past its end is first placed, at the place of that member
+    // among the others.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> growths;
+    auto walk = [&](bool write) {
+        padding = 0;
+        struct Open {
+            std::string token;
+            bool array;
+            std::int64_t next;  // the index that comes next in an array
+            // For an array while it is measured: where in the text each element is first
+            // placed, and the element being placed now.
+            std::vector<std::pair<std::uint32_t, std::int64_t>> firsts;
+        };
+        std::vector<Open> open;
+        std::vector<std::string> tokens;
+        std::string store;
+        std::uint32_t when = 0;
+        auto newline = [&](std::size_t depth) {
+            if (!write) return;
+            out.push_back('\n');
+            for (std::size_t i = 0; i < depth; ++i) out.append("  ");
+        };
+        auto close = [&] {
+            newline(open.size() - 1);
+            if (write) out.push_back(open.back().array ? ']' : '}');
+            auto& firsts = open.back().firsts;
+            if (!firsts.empty()) {
+                std::sort(firsts.begin(), firsts.end());
+                std::int64_t end = 0;
+                for (const auto& [at, index] : firsts) {
+                    if (index + 1 <= end) continue;
+                    growths.emplace_back(at, static_cast<std::uint32_t>(index + 1 - end));
+                    end = index + 1;
+                }
+            }
+            open.pop_back();
+        };
+        // Opens the place of `token` in the innermost open container, at `depth`.
+        auto place = [&](const std::string& token, std::size_t depth) {
+            Open& parent = open.back();
+            if (parent.array) {
+                const std::int64_t index = *integerToken(token);
+                if (!write) parent.firsts.emplace_back(when, index);
+                if (index >= parent.next)
+                    padding += static_cast<std::size_t>(index + 1 - parent.next);
+                for (; parent.next < index; ++parent.next) {
+                    if (parent.next > 0 && write) out.push_back(',');
+                    newline(depth);
+                    units += 2 * depth + 1;
+                    if (write) out.append("null");
+                }
+                if (parent.next > 0 && write) out.push_back(',');
+                ++parent.next;
+                newline(depth);
+                return;
+            }
+            if (parent.next > 0 && write) out.push_back(',');
+            ++parent.next;
+            newline(depth);
+            if (write) {
+                std::string key;
+                appendJsonString(key, token);
+                out.append(key);
+                out.append(" : ");
+            }
+        };
+        auto openContainer = [&](const std::string& firstToken, std::size_t depth) {
+            const bool array = integerToken(firstToken).has_value();
+            if (write) out.push_back(array ? '[' : '{');
+            units += 2 * depth + 1;
+            open.push_back({std::string(), array, 0, {}});
+        };
+        textrun::Pace pace(1 << 12);
+        for (const auto& member : object.members) {
+            pace.check();
+            when = member.key;
+            tokens.clear();
+            PathTokens reader(keyText(member, store));
+            while (reader.next(x)) tokens.push_back(x);
+            if (open.empty()) openContainer(tokens[0], 0);
+            // The containers this path shares with the one before stay open.
+            std::size_t shared = 0;
+            while (shared + 1 < open.size() && shared + 1 < tokens.size() &&
+                   compareTokens(open[shared + 1].token, tokens[shared]) == 0)
+                ++shared;
+            while (open.size() > shared + 1) close();
+            // An element this member shares with those before was first placed by the earliest.
+            for (std::size_t level = 0; level < shared && !write; ++level) {
+                if (open[level].array) {
+                    auto& first = open[level].firsts.back().first;
+                    first = std::min(first, when);
+                }
+            }
+            for (std::size_t level = shared; level < tokens.size(); ++level) {
+                place(tokens[level], level + 1);
+                if (level + 1 == tokens.size()) break;
+                openContainer(tokens[level + 1], level + 1);
+                open.back().token = tokens[level];
+            }
+            const std::string_view value = object.value(member);
+            if (write) {
+                jsonpieces::writeSorted(value, tokens.size(), options, out);
+            } else {
+                jsonpieces::addIndentUnits(value, tokens.size(), kMaxLayoutBytes, units);
+            }
+        }
+        while (!open.empty()) close();
+    };
+    walk(false);
+    if (padding > kMaxPadding) {
+        std::sort(growths.begin(), growths.end());
+        std::size_t total = 0;
+        for (const auto& [at, growth] : growths) {
+            total += growth;
+            if (total <= kMaxPadding) continue;
+            std::size_t end = at + 1;
+            while ((*json)[end] != '"') end += (*json)[end] == '\\' ? 2 : 1;
+            throw ToolError::invalidInput(
+                "The key " + quote::input(jsonpieces::keyOf(json->substr(at, end + 1 - at))) +
+                " makes the arrays too long to build.");
+        }
+    }
+    if (units > kMaxLayoutBytes)
+        throw ToolError::invalidInput("The result would be larger than 512 MB.");
+    walk(true);
+    return std::move(out).finish();
+}
+
+// The comparison of two long documents, as run gives it from them read whole: the leaves of each
+// side in the order of their paths, side by side, so that neither side's leaves are ever held.
+// Nothing for two short documents, or when a side does not read a piece at a time (a fault, a
+// repeated key): reading them whole then says what is wrong, or compares them.
+std::optional<std::string> diffPieces(std::string_view text, std::string_view otherText,
+                                      TextSink* sink) {
+    if (otherText.empty()) otherText = "null";
+    if (text.size() <= jsonpieces::kWholeBytes && otherText.size() <= jsonpieces::kWholeBytes)
+        return std::nullopt;
+    Json::WriteOptions compact;
+    compact.nonFiniteWords = true;
+    const auto left = Json::rewrite(text, true, compact);
+    if (!left) return std::nullopt;
+    const auto right = Json::rewrite(otherText, true, compact);
+    if (!right || left->size() > UINT32_MAX || right->size() > UINT32_MAX) return std::nullopt;
+    const jsonelements::ContainerEnds leftEnds(*left);
+    const jsonelements::ContainerEnds rightEnds(*right);
+    for (const std::string_view side : {std::string_view(*left), std::string_view(*right)}) {
+        std::uint64_t total = 0;
+        addPathBytesOf(side, 0, total);
+        if (total > kMaxPathBytes)
+            throw ToolError::invalidInput("The paths would be larger than 512 MB.");
+    }
+    textrun::ResultWriter out(sink);
+    bool first = true;
+    auto line = [&](std::string_view sign, std::string_view path, std::string_view value) {
+        if (!first) out.push_back('\n');
+        first = false;
+        out.append(sign);
+        out.append(path);
+        out.append(": ");
+        out.append(value);
+    };
+    // The input's paths in ascending order, then the paths only the other document has.
+    {
+        SortedLeaves mine(*left);
+        SortedLeaves theirs(*right);
+        bool more = theirs.next();
+        while (mine.next()) {
+            while (more && theirs.path() < mine.path()) more = theirs.next();
+            if (!more || theirs.path() != mine.path()) {
+                line("- ", mine.path(), mine.value());
+            } else if (theirs.value() != mine.value()) {
+                line("~ ", mine.path(), mine.value());
+                out.append(" → ");
+                out.append(theirs.value());
+            }
+        }
+    }
+    {
+        SortedLeaves mine(*left);
+        SortedLeaves theirs(*right);
+        bool more = mine.next();
+        while (theirs.next()) {
+            while (more && mine.path() < theirs.path()) more = mine.next();
+            if (!more || mine.path() != theirs.path()) line("+ ", theirs.path(), theirs.value());
+        }
+    }
+    if (first) return "Identical.";
+    return std::move(out).finish();
+}
+
 }  // namespace
 
 std::string JSONExtras::run(const std::string& text, const std::string& mode,
@@ -644,8 +1267,17 @@ std::string JSONExtras::run(const std::string& text, const std::string& mode,
     if (mode == "flatten") {
         if (auto lines = flattenByElement(text)) return std::move(*lines);
     }
+    if (mode == "unflatten") {
+        if (auto document = unflattenPieces(text, textrun::resultSinkFor(*this)))
+            return std::move(*document);
+    }
+    if (mode == "diff") {
+        if (auto lines = diffPieces(text, params.string("other"), textrun::resultSinkFor(*this)))
+            return std::move(*lines);
+    }
     if (mode == "tree" || mode == "validate" || mode == "query") {
         if (const auto json = jsonpieces::compactText(text, true)) {
+            const jsonelements::ContainerEnds ends(*json);
             if (mode == "validate") {
                 const bool object = json->front() == '{';
                 return "Valid JSON · " + std::string(object ? "object with " : "array of ") +

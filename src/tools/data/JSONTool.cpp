@@ -4,6 +4,7 @@
 #include "core/tool/ResultWriter.hpp"
 #include "core/util/Whitespace.hpp"
 #include "tools/data/JSONExtras.hpp"
+#include "tools/data/JsonElements.hpp"
 #include "tools/data/JsonPieces.hpp"
 
 namespace quorvant {
@@ -41,6 +42,7 @@ std::string JSONTool::run(const std::string& text, const std::string& mode, cons
     // once; a number without a JSON form, a fault or a repeated key take the way below.
     if (mode == "sort") {
         if (const auto json = jsonpieces::compactText(text, false)) {
+            const jsonelements::ContainerEnds ends(*json);
             std::uint64_t units = 0;
             jsonpieces::addIndentUnits(*json, 0, JSONExtras::kMaxLayoutBytes, units);
             if (units > JSONExtras::kMaxLayoutBytes)

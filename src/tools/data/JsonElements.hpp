@@ -4,11 +4,38 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/tool/TextRunStop.hpp"
 
 namespace quorvant::jsonelements {
+
+// Where the long containers of one compact text end, found in one pass over it. While one lives,
+// the walks below skip such a container of that text at once instead of reading through it:
+// without it, a walk down a deep document reads its inner text again at every level.
+class ContainerEnds {
+  public:
+    explicit ContainerEnds(std::string_view json);
+    ~ContainerEnds();
+    ContainerEnds(const ContainerEnds&) = delete;
+    ContainerEnds& operator=(const ContainerEnds&) = delete;
+
+    // Containers shorter than this are read through: they cost little to read again.
+    static constexpr std::size_t kRecorded = 256;
+
+    // Where the closing bracket of the container opening at `open` stands, when the text of a
+    // ContainerEnds living on this thread holds it and it is a recorded one; else null.
+    static const char* closeOf(const char* open);
+
+  private:
+    std::string_view text_;
+    // The opening and closing offsets of each recorded container, in the order they open.
+    std::vector<std::uint32_t> opens_;
+    std::vector<std::uint32_t> closes_;
+    ContainerEnds* outer_;
+};
 
 // Calls `each` with the text of every item of `json`, compact JSON (as Json::rewrite writes
 // it: no white space, no comments, strings in double quotes) whose value opens with `open`.
@@ -35,7 +62,14 @@ bool forEachItem(std::string_view json, char open, Each each) {
         if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            ++depth;
+            if (depth > 0) {
+                ++depth;
+            } else if (const char* close = ContainerEnds::closeOf(json.data() + i)) {
+                i = static_cast<std::size_t>(close - json.data()) - 1;
+                depth = 1;
+            } else {
+                ++depth;
+            }
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         } else if ((c == ',' && depth == 0) || i + 1 == json.size()) {

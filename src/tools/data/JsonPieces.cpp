@@ -7,6 +7,77 @@
 #include "core/tool/TextRunStop.hpp"
 #include "tools/data/JsonElements.hpp"
 
+namespace quorvant::jsonelements {
+
+namespace {
+
+thread_local ContainerEnds* currentEnds = nullptr;
+
+}  // namespace
+
+ContainerEnds::ContainerEnds(std::string_view json) : text_(json), outer_(currentEnds) {
+    // Places are kept in 32 bits; a longer text is walked without them.
+    if (json.size() <= UINT32_MAX) {
+        std::vector<std::uint32_t> open;
+        bool inString = false;
+        textrun::Pace pace(1 << 20);
+        for (std::size_t i = 0; i < json.size(); ++i) {
+            pace.check();
+            const char c = json[i];
+            if (inString) {
+                if (c == '\\') {
+                    ++i;
+                } else if (c == '"') {
+                    inString = false;
+                }
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                open.push_back(static_cast<std::uint32_t>(i));
+            } else if ((c == ']' || c == '}') && !open.empty()) {
+                const std::uint32_t at = open.back();
+                open.pop_back();
+                if (i - at + 1 >= kRecorded) {
+                    opens_.push_back(at);
+                    closes_.push_back(static_cast<std::uint32_t>(i));
+                }
+            }
+        }
+        // Recorded as they close: put in the order they open.
+        std::vector<std::uint32_t> order(opens_.size());
+        for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return opens_[a] < opens_[b]; });
+        std::vector<std::uint32_t> opens(order.size());
+        std::vector<std::uint32_t> closes(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            opens[k] = opens_[order[k]];
+            closes[k] = closes_[order[k]];
+        }
+        opens_ = std::move(opens);
+        closes_ = std::move(closes);
+    }
+    currentEnds = this;
+}
+
+ContainerEnds::~ContainerEnds() {
+    currentEnds = outer_;
+}
+
+const char* ContainerEnds::closeOf(const char* open) {
+    for (const ContainerEnds* ends = currentEnds; ends; ends = ends->outer_) {
+        if (open < ends->text_.data() || open >= ends->text_.data() + ends->text_.size()) continue;
+        const auto at = static_cast<std::uint32_t>(open - ends->text_.data());
+        const auto found = std::lower_bound(ends->opens_.begin(), ends->opens_.end(), at);
+        if (found == ends->opens_.end() || *found != at) return nullptr;
+        return ends->text_.data() +
+               ends->closes_[static_cast<std::size_t>(found - ends->opens_.begin())];
+    }
+    return nullptr;
+}
+
+}  // namespace quorvant::jsonelements
+
 namespace quorvant::jsonpieces {
 
 std::optional<std::string> compactText(std::string_view text, bool nonFiniteWords) {
@@ -24,7 +95,8 @@ bool readsWhole(std::string_view value) {
 }
 
 Json readWhole(std::string_view value) {
-    auto json = Json::parseJson5(value);
+    // The YAML reader's blocks may hold flow collections as deep as JSON's own limit.
+    auto json = Json::parseJson5(value, nullptr, 2 * Json::kDefaultMaxDepth);
     return json ? std::move(*json) : Json();
 }
 
@@ -60,17 +132,27 @@ LongObject sortedObject(std::string_view text) {
              static_cast<std::uint32_t>(value.data() + value.size() - text.data())});
     });
     textrun::Pace pace(1 << 12);
-    std::sort(
+    auto compare = [&](const LongObject::Place& a, const LongObject::Place& b) {
+        pace.check();
+        const auto x = object.writtenKey(a);
+        const auto y = object.writtenKey(b);
+        // Keys without escapes compare as written.
+        if (x.find('\\') == std::string_view::npos && y.find('\\') == std::string_view::npos)
+            return x.substr(1, x.size() - 2).compare(y.substr(1, y.size() - 2));
+        return keyOf(x).compare(keyOf(y));
+    };
+    std::stable_sort(
         object.members.begin(), object.members.end(),
-        [&](const LongObject::Place& a, const LongObject::Place& b) {
-            pace.check();
-            const auto x = object.writtenKey(a);
-            const auto y = object.writtenKey(b);
-            // Keys without escapes compare as written.
-            if (x.find('\\') == std::string_view::npos && y.find('\\') == std::string_view::npos)
-                return x.substr(1, x.size() - 2) < y.substr(1, y.size() - 2);
-            return keyOf(x) < keyOf(y);
-        });
+        [&](const LongObject::Place& a, const LongObject::Place& b) { return compare(a, b) < 0; });
+    // A key written more than once (as the YAML reader writes a repeated one) counts once, with
+    // the value written last, as reading the object whole takes it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < object.members.size(); ++i) {
+        if (i + 1 < object.members.size() && compare(object.members[i], object.members[i + 1]) == 0)
+            continue;
+        object.members[kept++] = object.members[i];
+    }
+    object.members.resize(kept);
     return object;
 }
 
@@ -113,6 +195,11 @@ void newline(textrun::ResultWriter& out, std::size_t depth) {
 void addIndentUnits(std::string_view value, std::uint64_t depth, std::uint64_t limit,
                     std::uint64_t& total) {
     if (total > limit) return;
+    // A leaf counts the same without being read.
+    if (isLeaf(value)) {
+        total += 2 * depth + 1;
+        return;
+    }
     if (readsWhole(value)) return addIndentUnitsOfValue(readWhole(value), depth, limit, total);
     total += 2 * depth + 1;
     jsonelements::forEach(

@@ -30,6 +30,10 @@ std::optional<std::string> compactText(std::string_view text, bool nonFiniteWord
 
 // Whether a value's compact text is short enough, or a scalar, to be read whole.
 bool readsWhole(std::string_view value);
+// Whether compact text is a scalar or an empty array or object: what has no members or elements.
+inline bool isLeaf(std::string_view value) {
+    return (value.front() != '[' && value.front() != '{') || value.size() == 2;
+}
 // The value of compact text (null for text that is not).
 Json readWhole(std::string_view value);
 // A key as compact text writes it, in its double quotes, read.

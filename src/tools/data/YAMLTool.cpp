@@ -5,13 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 
+#include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextRunStop.hpp"
 #include "core/util/Number.hpp"
 #include "core/util/Quote.hpp"
 #include "core/util/Whitespace.hpp"
 #include "tools/data/JSONExtras.hpp"
+#include "tools/data/JsonElements.hpp"
+#include "tools/data/JsonPieces.hpp"
 
 namespace quorvant {
 
@@ -46,7 +48,12 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 }
 
 std::string_view trimmed(std::string_view s) {
-    return whitespace::trim(s);
+    // Only a space, a tab or a character past ASCII may begin or end white space to trim.
+    const auto edge = [](char c) {
+        return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    if (s.empty() || edge(s.front()) || edge(s.back())) return whitespace::trim(s);
+    return s;
 }
 
 // Bytes of the white-space character at `at` as a regular expression's \s sees it, or 0.
@@ -152,78 +159,190 @@ void refuseNodeProperties(std::string_view text, std::size_t lineNumber) {
                                   std::string(text.substr(0, end)) + "”) aren’t supported.");
 }
 
+// The significant lines of the input, each read where it stands when it is looked at: only where
+// each begins and how far it is indented are kept, not a copy of it.
+class InputLines {
+  public:
+    explicit InputLines(std::string_view text) : text_(text) {
+        wide_ = text.size() > UINT32_MAX;
+        std::size_t start = 0;
+        // A stopped run ends within a moment of a long document, as it reads its lines and as it
+        // builds its value.
+        textrun::Pace pace(1 << 12);
+        while (start <= text.size()) {
+            pace.check();
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view raw = text.substr(start, end - start);
+            const std::string_view body = trimmed(raw);
+            if (!body.empty() && body[0] != '#' && body != "---" && body != "...") {
+                std::size_t indent = 0;
+                while (indent < raw.size() && raw[indent] == ' ') ++indent;
+                if (wide_) {
+                    wideLines_.emplace_back(start, indent);
+                } else {
+                    lines_.emplace_back(static_cast<std::uint32_t>(start),
+                                        static_cast<std::uint32_t>(indent));
+                }
+            }
+            start = end + 1;
+        }
+    }
+    std::size_t size() const { return wide_ ? wideLines_.size() : lines_.size(); }
+    YAMLTool::Line operator[](std::size_t i) const {
+        const std::size_t start = wide_ ? wideLines_[i].first : lines_[i].first;
+        const std::size_t indent = wide_ ? wideLines_[i].second : lines_[i].second;
+        std::size_t end = text_.find('\n', start + indent);
+        if (end == std::string_view::npos) end = text_.size();
+        return {static_cast<long>(indent),
+                trimmed(text_.substr(start + indent, end - start - indent))};
+    }
+    long indent(std::size_t i) const {
+        return static_cast<long>(wide_ ? wideLines_[i].second : lines_[i].second);
+    }
+
+  private:
+    std::string_view text_;
+    bool wide_ = false;
+    // Where each line begins and its leading spaces, in 32 bits where the text allows.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lines_;
+    std::vector<std::pair<std::size_t, std::size_t>> wideLines_;
+};
+
 // The lines a block reads: a run of the input's lines, and for an item that starts on its dash
 // line, that item's first line before them. Nested items share the input's lines instead of
 // copying them at every level.
 class LineView {
   public:
-    LineView(const YAMLTool::Line* head, const YAMLTool::Line* rest, std::size_t count)
-        : head_(head), rest_(rest), count_(count) {}
-    const YAMLTool::Line& operator[](std::size_t i) const {
-        return head_ ? (i == 0 ? *head_ : rest_[i - 1]) : rest_[i];
+    LineView(const YAMLTool::Line* head, const InputLines& input, std::size_t from,
+             std::size_t count)
+        : head_(head), input_(input), from_(from), count_(count) {}
+    YAMLTool::Line operator[](std::size_t i) const {
+        return head_ ? (i == 0 ? *head_ : input_[from_ + i - 1]) : input_[from_ + i];
     }
     std::size_t size() const { return count_ + (head_ ? 1 : 0); }
+    // The indentation of line `i`, without reading its text.
+    long indent(std::size_t i) const {
+        return head_ ? (i == 0 ? head_->indent : input_.indent(from_ + i - 1))
+                     : input_.indent(from_ + i);
+    }
+    // Where line `i` stands among the input's lines (a head line stands before the run).
+    std::size_t inputIndex(std::size_t i) const { return from_ + i - (head_ ? 1 : 0); }
+    const InputLines& input() const { return input_; }
 
   private:
     const YAMLTool::Line* head_;
-    const YAMLTool::Line* rest_;
+    const InputLines& input_;
+    std::size_t from_;
     std::size_t count_;
 };
 
+// Whether the text is UTF-8 throughout: JSON's reader, which the result is written through, takes
+// nothing else.
+bool isUtf8(std::string_view s) {
+    textrun::Pace pace(1 << 20);
+    for (std::size_t i = 0; i < s.size();) {
+        pace.check();
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        const auto d = static_cast<unsigned char>(s[i + 1]);
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+        if ((n == 3 && ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0))) ||
+            (n == 4 && ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90) || c > 0xF4)))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// Reads the blocks into compact JSON, in the order they stand: a repeated key of a mapping is
+// written each time, and the one written last is the one that counts.
 class BlockReader {
   public:
-    Json block(const LineView& lines, std::size_t& pos, long indent) {
-        if (pos >= lines.size()) return Json();
+    explicit BlockReader(std::string& out) : out_(out) {}
+
+    void block(const LineView& lines, std::size_t& pos, long indent) {
+        if (pos >= lines.size()) {
+            out_ += "null";
+            return;
+        }
         if (++depth_ > kMaxDepth) throw ToolError::invalidInput("The YAML is nested too deeply.");
-        Json value =
-            startsList(lines[pos].text) ? list(lines, pos, indent) : mapping(lines, pos, indent);
+        if (startsList(lines[pos].text)) {
+            list(lines, pos, indent);
+        } else {
+            mapping(lines, pos, indent);
+        }
         --depth_;
-        return value;
     }
 
+    void scalar(const Json& value) {
+        Json::WriteOptions options;
+        if (auto text = value.write(options)) {
+            out_ += *text;
+            return;
+        }
+        nonFinite_ = true;
+        options.nonFiniteWords = true;
+        out_ += value.write(options).value_or("null");
+    }
+
+    // Whether a number JSON has no form for (infinite, not a number) was read.
+    bool nonFinite() const { return nonFinite_; }
+
   private:
-    Json list(const LineView& lines, std::size_t& pos, long indent) {
-        Json::Array items;
-        while (pos < lines.size() && lines[pos].indent == indent &&
+    void list(const LineView& lines, std::size_t& pos, long indent) {
+        out_ += '[';
+        bool first = true;
+        while (pos < lines.size() && lines.indent(pos) == indent &&
                startsWith(lines[pos].text, "-")) {
             pace_.check();
             const std::string_view line = lines[pos].text;
-            const std::string item(trimmed(line.substr(1)));
+            const std::string_view item = trimmed(line.substr(1));
             refuseNodeProperties(item, pos + 1);
+            if (!first) out_ += ',';
+            first = false;
             if (item.empty()) {
                 ++pos;
-                if (pos < lines.size() && lines[pos].indent > indent) {
-                    items.push_back(block(lines, pos, lines[pos].indent));
+                if (pos < lines.size() && lines.indent(pos) > indent) {
+                    block(lines, pos, lines.indent(pos));
                 } else {
-                    items.emplace_back();
+                    out_ += "null";
                 }
             } else if (startsMapping(item) || startsList(item)) {
                 // A mapping or a nested list that starts on the dash line: its first line
                 // stands at the column of the item text, and every more indented line that
                 // follows belongs to it.
-                const long column =
-                    indent + static_cast<long>(line.size() - trimmed(line.substr(1)).size());
+                const long column = indent + static_cast<long>(line.size() - item.size());
                 const YAMLTool::Line head{column, item};
                 const std::size_t from = ++pos;
-                while (pos < lines.size() && lines[pos].indent > indent) ++pos;
-                const LineView inner(&head, from < pos ? &lines[from] : nullptr, pos - from);
+                while (pos < lines.size() && lines.indent(pos) > indent) ++pos;
+                const LineView inner(&head, lines.input(), lines.inputIndex(from), pos - from);
                 std::size_t innerPos = 0;
-                items.push_back(block(inner, innerPos, column));
+                block(inner, innerPos, column);
                 if (innerPos < inner.size())
-                    throw ToolError::invalidInput("Couldn’t parse near “" + inner[innerPos].text +
+                    throw ToolError::invalidInput("Couldn’t parse near “" +
+                                                  std::string(inner[innerPos].text) +
                                                   "”. Check indentation.");
             } else {
-                items.push_back(YAMLTool::parseScalar(item));
+                scalar(YAMLTool::parseScalar(item));
                 ++pos;
             }
         }
-        return Json(std::move(items));
+        out_ += ']';
     }
 
-    Json mapping(const LineView& lines, std::size_t& pos, long indent) {
-        Json::Object members;
-        std::unordered_map<std::string, std::size_t> index;
-        while (pos < lines.size() && lines[pos].indent == indent) {
+    void mapping(const LineView& lines, std::size_t& pos, long indent) {
+        out_ += '{';
+        bool first = true;
+        while (pos < lines.size() && lines.indent(pos) == indent) {
             pace_.check();
             const std::string_view text = lines[pos].text;
             const auto split = splitKey(text);
@@ -244,35 +363,36 @@ class BlockReader {
             const std::string_view valueText = trimmed(text.substr(after));
             refuseNodeProperties(valueText, pos + 1);
             ++pos;
-            Json value;
+            if (!first) out_ += ',';
+            first = false;
+            appendJsonString(out_, key);
+            out_ += ':';
             if (valueText == "|" || valueText == "|-" || valueText == ">" || valueText == ">-") {
                 const char* separator = valueText[0] == '|' ? "\n" : " ";
                 std::string joined;
-                bool first = true;
-                while (pos < lines.size() && lines[pos].indent > indent) {
-                    if (!first) joined += separator;
+                bool firstLine = true;
+                while (pos < lines.size() && lines.indent(pos) > indent) {
+                    if (!firstLine) joined += separator;
                     joined += lines[pos++].text;
-                    first = false;
+                    firstLine = false;
                 }
-                value = Json(std::move(joined));
+                appendJsonString(out_, joined);
             } else if (!valueText.empty() && valueText[0] != '#') {
-                value = YAMLTool::parseScalar(valueText);
+                scalar(YAMLTool::parseScalar(valueText));
             } else if (pos < lines.size() &&
-                       (lines[pos].indent > indent ||
-                        (lines[pos].indent == indent && startsWith(lines[pos].text, "- ")))) {
-                value = block(lines, pos, lines[pos].indent);
-            }
-            // A repeated key keeps its first place and takes the later value.
-            if (auto [at, fresh] = index.emplace(key, members.size()); !fresh) {
-                members[at->second].second = std::move(value);
+                       (lines.indent(pos) > indent ||
+                        (lines.indent(pos) == indent && startsWith(lines[pos].text, "- ")))) {
+                block(lines, pos, lines.indent(pos));
             } else {
-                members.emplace_back(std::move(key), std::move(value));
+                out_ += "null";
             }
         }
-        return Json(std::move(members));
+        out_ += '}';
     }
 
+    std::string& out_;
     std::size_t depth_ = 0;
+    bool nonFinite_ = false;
     textrun::Pace pace_{1 << 12};
 };
 
@@ -430,6 +550,69 @@ void emitYaml(const Json& value, std::size_t level, std::string& out, bool skipF
 
 }  // namespace
 
+namespace {
+
+bool isEmptyText(std::string_view value) {
+    return value == "[]" || value == "{}";
+}
+
+// emitYaml of the value compact text reads as, written to `out` as it is made: a long container
+// a member or element at a time, only short values read whole.
+void emitYamlText(std::string_view value, std::size_t level, textrun::ResultWriter& out,
+                  bool skipFirstPad) {
+    if (jsonpieces::readsWhole(value)) {
+        std::string piece;
+        emitYaml(jsonpieces::readWhole(value), level, piece, skipFirstPad);
+        out.append(piece);
+        return;
+    }
+    const std::string pad(level * 2, ' ');
+    bool first = true;
+    auto newEntry = [&] {
+        if (!first) out.push_back('\n');
+        if (!(first && skipFirstPad)) out.append(pad);
+        first = false;
+    };
+    // A leaf: its scalar, or the brackets of an empty container.
+    auto leaf = [](std::string_view v) {
+        return isEmptyText(v) ? std::string(v) : YAMLTool::scalar(jsonpieces::readWhole(v));
+    };
+    auto nested = [](std::string_view v) {
+        return (v.front() == '{' || v.front() == '[') && !isEmptyText(v);
+    };
+    if (value.front() == '{') {
+        const auto object = jsonpieces::sortedObject(value);
+        for (const auto& member : object.members) {
+            newEntry();
+            out.append(YAMLTool::scalar(Json(jsonpieces::keyOf(object.writtenKey(member)))));
+            const std::string_view v = object.value(member);
+            if (nested(v)) {
+                out.append(":\n");
+                emitYamlText(v, level + 1, out, false);
+            } else {
+                out.append(": ");
+                out.append(leaf(v));
+            }
+        }
+        return;
+    }
+    jsonelements::forEach(value, [&](std::string_view item) {
+        newEntry();
+        if (nested(item) && item.front() == '{') {
+            out.append("- ");
+            emitYamlText(item, level + 1, out, true);
+        } else if (nested(item)) {
+            out.append("-\n");
+            emitYamlText(item, level + 1, out, false);
+        } else {
+            out.append("- ");
+            out.append(leaf(item));
+        }
+    });
+}
+
+}  // namespace
+
 std::string YAMLTool::yaml(const Json& value, std::size_t level) {
     std::string out;
     emitYaml(value, level, out, false);
@@ -486,26 +669,12 @@ Json YAMLTool::parseScalar(std::string_view text) {
     return Json(std::string(text));
 }
 
-Json YAMLTool::parse(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t start = 0;
-    // A stopped run ends within a moment of a long document, as it reads its lines and as it
-    // builds its value.
-    textrun::Pace pace(1 << 12);
-    while (start <= text.size()) {
-        pace.check();
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view raw = text.substr(start, end - start);
-        const std::string_view body = trimmed(raw);
-        if (!body.empty() && body[0] != '#' && body != "---" && body != "...") {
-            long indent = 0;
-            while (static_cast<std::size_t>(indent) < raw.size() && raw[indent] == ' ') ++indent;
-            lines.push_back({indent, std::string(body)});
-        }
-        start = end + 1;
-    }
-    if (lines.empty()) return Json();
+std::string YAMLTool::parse(std::string_view text, bool& nonFinite) {
+    const InputLines lines(text);
+    std::string json;
+    BlockReader reader(json);
+    nonFinite = false;
+    if (lines.size() == 0) return "null";
     // A document of one line that is neither a list item nor a "key: value" line is one
     // scalar, as the converter writes a bare number, string or empty collection.
     if (lines.size() == 1) {
@@ -514,34 +683,57 @@ Json YAMLTool::parse(std::string_view text) {
         if (flow || (!startsList(only) && !splitKey(only))) {
             refuseNodeProperties(only, 1);
             Json value = parseScalar(only);
-            if (!flow || !value.isString()) return value;
+            if (!flow || !value.isString()) {
+                reader.scalar(value);
+                nonFinite = reader.nonFinite();
+                return json;
+            }
         }
     }
     std::size_t pos = 0;
-    BlockReader reader;
-    Json value = reader.block(LineView(nullptr, lines.data(), lines.size()), pos, lines[0].indent);
+    reader.block(LineView(nullptr, lines, 0, lines.size()), pos, lines[0].indent);
     if (pos < lines.size())
         throw ToolError::invalidInput("Couldn’t parse near " + quote::input(lines[pos].text) +
                                       ". Check indentation.");
-    return value;
+    nonFinite = reader.nonFinite();
+    return json;
 }
 
 std::string YAMLTool::run(const std::string& text, const std::string& mode, const Params&) const {
     if (isBlankText(text)) return {};
     if (mode == "toYAML") {
+        // A long document is written a piece at a time, only short values read whole.
+        if (const auto json = jsonpieces::compactText(text, true)) {
+            const jsonelements::ContainerEnds ends(*json);
+            std::uint64_t units = 0;
+            jsonpieces::addIndentUnits(*json, 0, JSONExtras::kMaxLayoutBytes, units);
+            if (units > JSONExtras::kMaxLayoutBytes)
+                throw ToolError::invalidInput("The result would be larger than 512 MB.");
+            textrun::ResultWriter out(textrun::resultSinkFor(*this));
+            emitYamlText(*json, 0, out, false);
+            return std::move(out).finish();
+        }
         const Json document = JSONExtras::load(text);
         JSONExtras::checkIndentedSize(document);
         return yaml(document, 0);
     }
     if (mode == "toJSON") {
-        const Json value = parse(text);
+        // Read into compact JSON and written from that a piece at a time: the value of a long
+        // document as a tree would take many times its text.
+        bool nonFinite = false;
+        const std::string json = parse(text, nonFinite);
+        if (!isUtf8(text)) throw ToolError::invalidInput("The YAML isn’t UTF-8 text.");
+        if (nonFinite)
+            throw ToolError::invalidInput("JSON has no form for infinite or not-a-number values.");
         Json::WriteOptions options;
         options.pretty = true;
         options.sortedKeys = true;
-        auto out = value.write(options);
-        if (!out)
-            throw ToolError::invalidInput("JSON has no form for infinite or not-a-number values.");
-        return std::move(*out);
+        if (jsonpieces::readsWhole(json))
+            return jsonpieces::readWhole(json).write(options).value_or(std::string());
+        const jsonelements::ContainerEnds ends(json);
+        textrun::ResultWriter out(textrun::resultSinkFor(*this));
+        jsonpieces::writeSorted(json, 0, options, out);
+        return std::move(out).finish();
     }
     throw ToolError::unknownMode(mode);
 }

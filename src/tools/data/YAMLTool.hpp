@@ -18,7 +18,7 @@ class YAMLTool : public TextTool {
     // One significant input line: its leading spaces and its text trimmed of spaces and tabs.
     struct Line {
         long indent = 0;
-        std::string text;
+        std::string_view text;
     };
 
     YAMLTool();
@@ -28,8 +28,10 @@ class YAMLTool : public TextTool {
 
     static std::string yaml(const Json& value, std::size_t level);
     static std::string scalar(const Json& value);
-    // Throws ToolError::invalidInput naming the line it cannot read.
-    static Json parse(std::string_view text);
+    // The value of the text as compact JSON (a repeated key written each time, the last one
+    // counting), with `nonFinite` set when it holds a number JSON has no form for (written as
+    // JSON5 writes it). Throws ToolError::invalidInput naming the line it cannot read.
+    static std::string parse(std::string_view text, bool& nonFinite);
     static Json parseScalar(std::string_view text);
 };
 

@@ -142,12 +142,18 @@ TEST(Json, RewriteMatchesReadingAndWriting) {
         R"({"a\u0062":1,"ab":2})",
         many.substr(0, many.size() - 1) + ",\"k39\":0}",
         many.substr(0, many.size() - 1) + ",\"k3\":0}",
+        // A long object within a long one keeps its own keys apart.
+        many.substr(0, many.size() - 1) + ",\"in\":" + many + ",\"k7\":0}",
+        many.substr(0, many.size() - 1) + ",\"in\":" + many.substr(0, many.size() - 1) +
+            ",\"k20\":1}}",
     };
     for (const auto& text : repeated) {
         EXPECT_TRUE(Json::parse(text)) << text;
         EXPECT_FALSE(Json::rewrite(text, false, {})) << text;
     }
     EXPECT_TRUE(Json::rewrite(R"({"a":{"x":1},"b":{"x":1}})", false, {}));
+    EXPECT_TRUE(
+        Json::rewrite(many.substr(0, many.size() - 1) + ",\"in\":" + many + "}", false, {}));
     EXPECT_FALSE(Json::rewrite("[Infinity]", true, {}));
     EXPECT_EQ(*Json::rewrite("[Infinity, NaN]", true, {.nonFiniteWords = true}), "[Infinity,NaN]");
     EXPECT_FALSE(Json::rewrite("[1]", false, {.sortedKeys = true}));

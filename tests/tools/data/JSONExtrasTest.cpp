@@ -215,3 +215,77 @@ TEST(JSONExtrasTest, ALongDocumentReadsAsTheWhole) {
     const std::string last = "\n└─ 20000 {0}";
     EXPECT_EQ(tree.substr(tree.size() - last.size()), last);
 }
+
+namespace {
+
+// A filler that makes a document long enough to be read a piece at a time, at every level
+// above the place it stands.
+const std::string kFiller(70000, 'x');
+
+// A shape's text with its filler in, beside its text with the filler's place kept short.
+std::string filled(const std::string& shape) {
+    return replaced(shape, "FILL", kFiller);
+}
+
+}  // namespace
+
+// Compare and unflatten of long documents give what the same documents read whole give, paths
+// that go on where another ends and places shared by two keys included.
+TEST(JSONExtrasTest, LongDocumentsCompareAndUnflattenAsTheWhole) {
+    const struct {
+        const char* left;
+        const char* right;
+    } pairs[] = {
+        {R"({"a":1,"b":{"c":[1,2,"FILL"]}})", R"({"a":2,"b":{"c":[1,3]},"d":null})"},
+        // Twelve elements: "[10]" and "[11]" come before "[2]" among the paths.
+        {R"([0,1,2,3,4,5,6,7,8,9,10,"FILL"])", R"([0,1,2,3,4,5,6,7,8,9,"y",11,12])"},
+        // "a" and "a.b" and "a[0]" mingle; "a.b" is a path twice, its first value counting.
+        {R"({"a":{"b":1,"z":"FILL","c":[]},"a.b":2,"a.c":{},"a-":3,"a[0]":4,"a/":{"k":5}})",
+         R"({"a.b":1,"a":{"b":2,"z":0},"a0":[[1],{"q":{}}]})"},
+        // Empty keys: under the top they leave the path empty, so keys follow without a dot.
+        {R"({"":{"":{"a":"FILL"},"b":[1]},"a":2,"b[0]":1})", R"({"":{"a":1},"c":true})"},
+        // Escapes, non-ASCII keys, numbers as the writer writes them, JSON5 around them.
+        {R"({"a\"b":1e2,"é":[-0.0,1.50],'k':{u:'v'}, /* note */ "t":"FILL"})",
+         R"({"a\"b":100,"é":[0,1.5],"k":{"u":"w"}})"},
+        {R"({"big":12345678901234567890123,"n":null,"s":"FILL"})", "7"},
+    };
+    for (const auto& pair : pairs) {
+        const std::string left = pair.left;
+        const std::string right = pair.right;
+        for (const auto& [a, b] : {std::pair(left, right), std::pair(right, left)}) {
+            EXPECT_EQ(run(filled(a), "diff", {{"other", filled(b)}}),
+                      replaced(run(a, "diff", {{"other", b}}), "FILL", kFiller))
+                << a << " against " << b;
+        }
+        EXPECT_EQ(run(filled(left), "diff", {{"other", filled(left)}}), "Identical.");
+        EXPECT_EQ(run(filled(left), "diff"), replaced(run(left, "diff"), "FILL", kFiller));
+    }
+    const char* flat[] = {
+        R"({"u.name":"FILL","u.tags[2]":"a","u.address.city":"Oslo","v":[1,{"b":2,"a":1}]})",
+        // Indexes by value, "01" and "1" one place; a document that is an array.
+        R"({"[1].x":"FILL","[01].y":2,"[10]":3,"[3]":{}})",
+        R"({"$.a[0]['b']":"FILL","a[0].c":[],"a[1]":null,"b":{"c":1},"é.ü":"ß","q\"r.s":1})",
+        // Places shared or nested: placing one after another decides.
+        R"({"a":{"x":1},"a.y":"FILL","b[1]":2,"b":[5]})",
+        R"({"a.b":1,"a.b.c":"FILL"})",
+        R"({"a[0]":1,"a.b":"FILL"})",
+        R"({"a":1,"a":"FILL"})",
+        R"({"":"FILL","a":1})",
+    };
+    for (const std::string shape : flat) {
+        EXPECT_EQ(run(filled(shape), "unflatten"),
+                  replaced(run(shape, "unflatten"), "FILL", kFiller))
+            << shape;
+    }
+    // What placing refuses, named as a short document names it.
+    for (
+        const std::string shape :
+        {R"({"a[-1]":"FILL"})", R"({"a[100001]":"FILL"})",
+         R"({"b":"FILL","a[99999]":1,"c[99999]":1,"d[99999]":1,"e[99999]":1,"f[99999]":1,"g[99999]":1,"h[99999]":1,"i[99999]":1,"j[99999]":1,"k[99999]":1,"l[99999]":1})"}) {
+        EXPECT_EQ(errorOf(filled(shape), "unflatten"), errorOf(shape, "unflatten")) << shape;
+        EXPECT_NE(errorOf(shape, "unflatten"), "(no error)") << shape;
+    }
+    EXPECT_EQ(run(filled(R"({"b.c[1]":"FILL","a":1})"), "unflatten"),
+              "{\n  \"a\" : 1,\n  \"b\" : {\n    \"c\" : [\n      null,\n      \"" + kFiller +
+                  "\"\n    ]\n  }\n}");
+}

@@ -157,6 +157,51 @@ TEST(LongTextMemoryTest, JsonToolsHoldAtMostThreeTimesTheText) {
     }
 }
 
+// Comparing, unflattening and converting to and from YAML hold no tree of the document: at most
+// three times the text beside it, as the other JSON modes.
+TEST(LongTextMemoryTest, ComparingAndConvertingHoldAtMostThreeTimesTheText) {
+    const JSONExtras extras;
+    const YAMLTool yaml;
+    const std::string json = records(3000);
+    const std::string longer = records(6000);
+    std::string paths = "{";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string u = "\"u" + std::to_string(i);
+        paths += (i ? "," : "") + u + R"(.name":"user )" + std::to_string(i % 977) + "\"," + u +
+                 R"(.tags[0]":"a",)" + u + R"(.address.city":"Oslo")";
+    }
+    paths += "}";
+    std::string records;
+    for (int i = 0; i < 4000; ++i)
+        records += "- id: " + std::to_string(i) + "\n  name: user " + std::to_string(i % 977) +
+                   "\n  active: true\n  tags:\n    - a/b\n    - é\n  address:\n    city: Oslo\n";
+    const struct {
+        const Tool* tool;
+        const char* mode;
+        const std::string& text;
+        Params params;
+    } cases[] = {
+        {&extras, "diff", json, {{"other", "[]"}}},
+        {&extras, "diff", json, {{"other", json}}},
+        {&extras, "unflatten", paths, {}},
+        {&yaml, "toYAML", longer, {}},
+        {&yaml, "toJSON", records, {}},
+    };
+    for (const auto& c : cases) {
+        DiscardingSink sink;
+        std::size_t returned = 0;
+        const long long most = mostHeldDuring([&] {
+            const textrun::SinkScope scope(&sink, c.tool);
+            returned = static_cast<const TextTool*>(c.tool)
+                           ->run(c.text, c.mode, c.tool->mergedParams(c.params))
+                           .size();
+        });
+        EXPECT_GT(sink.bytes + returned, 0u) << c.mode;
+        EXPECT_LE(most, 3 * static_cast<long long>(c.text.size()) + (5 << 19))
+            << c.mode << ": " << most << " bytes for " << c.text.size();
+    }
+}
+
 // One paragraph marked up all along: every pass over it makes a longer copy.
 TEST(LongTextMemoryTest, MarkdownOfOneDenseParagraphHoldsAtMostThreeTimesTheText) {
     const MarkdownTool tool;

@@ -286,4 +286,43 @@ TEST(YAMLToolTest, DeepDocumentsWriteInOnePass) {
     EXPECT_EQ(std::count(yaml.begin(), yaml.end(), '\n'), 200 + 3003 - 1);  // lines less one
 }
 
+// Long documents convert as the same documents read whole: a filler makes every level above its
+// place long, and the result is the short one's with the filler in.
+TEST(YAMLToolTest, LongDocumentsConvertAsTheWhole) {
+    const std::string filler(70000, 'x');
+    auto filled = [&](std::string text) {
+        for (std::size_t at = text.find("FILL"); at != std::string::npos;
+             at = text.find("FILL", at + filler.size()))
+            text.replace(at, 4, filler);
+        return text;
+    };
+    const char* json[] = {
+        R"({"b":[1,{"x":1,"y":[]},[[2,"FILL"],{}]],"a":"x: y","":{"k":null},"é":-1.5e300})",
+        R"([[1,2],[],{"z":{"y":{"x":"FILL"}},"a":[true,false,null]},"- dash","123"])",
+        R"({"q\"r":{"long":"FILL","n":12345678901234567890123,"w":NaN,"i":-Infinity}})",
+    };
+    for (const char* shape : json)
+        EXPECT_EQ(run(filled(shape), "toYAML"), filled(run(shape, "toYAML"))) << shape;
+    const char* yaml[] = {
+        "b:\n  - 1\n  - x: 1\n    y: []\n  - - FILL\n    - {k: 'v'}\na: \"x: y\"\n",
+        // A repeated key keeps its last value; lists at their key's indentation.
+        "a: 1\nb:\n- x\n- FILL\na: 2\nc: |\n  one\n  two\nd: >\n  three\n  four\n",
+        "- id: 1\n  name: FILL\n  tags:\n    - a/b\n    - é\n  address:\n    city: Oslo\n"
+        "- id: 2\n  name: user\n  id: 3\n-\n  - [1, 2]\n- 'FILL'\n- ~\n",
+        "k: v # note\n'q: r': \"s\"\nlist:\n  -\n  - - 1\n    - FILL\n",
+    };
+    for (const char* shape : yaml)
+        EXPECT_EQ(run(filled(shape), "toJSON"), filled(run(shape, "toJSON"))) << shape;
+    // Faults and numbers JSON has no form for, named as in a short document.
+    const char* faults[] = {
+        "a: FILL\nb\n",       "a: FILL\n   b: 2\n",
+        "- FILL\n- n: nan\n", "a: [1, Infinity]\nb: FILL\n",
+        "- x: FILL\n  y\n",
+    };
+    for (const char* shape : faults) {
+        EXPECT_EQ(errorOf(filled(shape), "toJSON"), errorOf(shape, "toJSON")) << shape;
+        EXPECT_NE(errorOf(shape, "toJSON"), "(no error)") << shape;
+    }
+}
+
 }  // namespace
