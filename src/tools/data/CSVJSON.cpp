@@ -147,15 +147,17 @@ void appendTyped(std::string& out, std::string_view field) {
     }
 }
 
-// Reads the table a row at a time and writes each record as it goes: neither the table nor
-// any value is held.
-std::string toJSON(std::string_view text, bool types) {
+// Reads the table a row at a time and writes each record as it goes, passed on as it is made
+// where there is a sink: neither the table nor any value is held, nor the result, several times
+// the table's size.
+std::string toJSON(std::string_view text, bool types, TextSink* sink) {
     using namespace std::string_view_literals;
     // Each member line written for a column: indent, key and separator.
     std::vector<std::string> keys;
     // Equal header fields all show the value of the last column of that name.
     std::vector<std::size_t> source;
-    std::string out;
+    textrun::ResultWriter result(sink);
+    std::string out;  // the record being written
     bool header = true;
     std::size_t rows = 0;
     CSV::forEachRow(text, std::nullopt, [&](std::span<const std::string> row) {
@@ -177,10 +179,11 @@ std::string toJSON(std::string_view text, bool types) {
             std::size_t keyBytes = 16;
             for (const auto& key : keys) keyBytes += key.size() + 8;
             const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-            out.reserve(text.size() + text.size() / 8 + (lines + 1) * keyBytes);
-            out += "[\n";
+            result.reserve(text.size() + text.size() / 8 + (lines + 1) * keyBytes);
+            result.append("[\n");
             return;
         }
+        out.clear();
         if (rows++ > 0) out += ",\n"sv;
         out += "  {\n"sv;
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -195,10 +198,11 @@ std::string toJSON(std::string_view text, bool types) {
             }
         }
         out += "\n  }"sv;
+        result.append(out);
     });
     if (header) return "[]";
-    out += "\n]";
-    return out;
+    result.append("\n]");
+    return std::move(result).finish();
 }
 
 std::string cellText(const Json& value) {
@@ -445,8 +449,8 @@ std::string CSVJSON::run(const std::string& text, const std::string& mode,
     if (mode == "toCSV") return toCSV(text);
     if (mode != "toJSON" && mode != "toTSV" && mode != "toMarkdown" && mode != "toSQL")
         throw ToolError::unknownMode(mode);
-    if (mode == "toJSON") return toJSON(text, params.flag("types"));
     TextSink* const sink = textrun::resultSinkFor(*this);
+    if (mode == "toJSON") return toJSON(text, params.flag("types"), sink);
     if (mode == "toTSV") return toTSV(text, sink);
     if (mode == "toMarkdown") return toMarkdown(text, sink);
     return toSQL(text, params.string("table"), sink);

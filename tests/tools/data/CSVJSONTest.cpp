@@ -188,7 +188,7 @@ TEST(CSVJSONTest, TrickyTablesConvertTheSameWholeAndPassedOn) {
     // Many rows: more than one piece passed on, the same text.
     std::string tall = "a,b";
     for (int i = 0; i < 200000; ++i) tall += "\n" + std::to_string(i) + ",x y";
-    for (const char* mode : {"toTSV", "toMarkdown", "toSQL"}) {
+    for (const char* mode : {"toTSV", "toMarkdown", "toSQL", "toJSON"}) {
         int passed = 0;
         EXPECT_EQ(test::passedOn(tool, tall, mode, passed), run(tall, mode)) << mode;
         EXPECT_GE(passed, 1) << mode;

@@ -198,6 +198,7 @@ TEST(LongTextMemoryTest, TableModesHoldLittleBesideTheTable) {
         {"toTSV", {}, 0},
         {"toMarkdown", {}, 0},
         {"toSQL", {}, 0},
+        {"toJSON", {}, 0},
     };
     for (const auto& c : cases) {
         DiscardingSink sink;
