@@ -70,7 +70,15 @@ const regex::Options builtIn{.timeOutMessage = regex::builtInTimeOutMessage};
 // The text as the patterns read it: each malformed UTF-8 sequence as U+FFFD. A pattern that never
 // matches, run over the text a window at a time, gives the match engine's own reading.
 std::string asPatternsRead(const std::string& text) {
-    if (utf8::isValid(text)) return text;
+    // Checked a megabyte at a time, so that a stop is seen within a long text.
+    utf8::Validator validator;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    bool valid = true;
+    for (std::size_t at = 0; at < text.size() && valid; at += kPiece) {
+        textrun::checkStopped();
+        valid = validator.feed(std::string_view(text).substr(at, kPiece));
+    }
+    if (valid && validator.finish()) return text;
     static const regex::Regex nothing("(?!)", builtIn);
     std::string out;
     out.reserve(text.size() + text.size() / 8);
