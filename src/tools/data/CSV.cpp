@@ -62,7 +62,7 @@ class TableSink {
         row_.push_back(std::move(field_));
         field_.clear();
     }
-    void endRow() {
+    void endRow(std::size_t, std::size_t) {
         endField();
         const std::size_t width = row_.size();
         if (!(width == 1 && row_.front().empty())) table.push_back(std::move(row_));
@@ -87,7 +87,7 @@ class RowSink {
         if (++count_ == fields_.size()) fields_.emplace_back();
         fields_[count_].clear();
     }
-    void endRow() {
+    void endRow(std::size_t, std::size_t) {
         endField();
         if (!(count_ == 1 && fields_[0].empty())) onRow_({fields_.data(), count_});
         count_ = 0;
@@ -102,10 +102,12 @@ class RowSink {
 
 }  // namespace
 
-// Appends each field to the row's one buffer: the field being read is the buffer's tail.
+// Appends each field to the row's one buffer: the field being read is the buffer's tail. Each
+// row is handed to `deliver` with where it lies in the text read.
+template <class Deliver>
 class FieldsSink {
   public:
-    explicit FieldsSink(const std::function<void(const CSV::Fields&)>& onRow) : onRow_(onRow) {
+    explicit FieldsSink(Deliver deliver) : deliver_(std::move(deliver)) {
         tail_.buffer = &row_.bytes_;
     }
     // The field being read, with the few operations the reader asks of a string.
@@ -131,15 +133,16 @@ class FieldsSink {
         row_.ends_.push_back(row_.bytes_.size());
         tail_.start = row_.bytes_.size();
     }
-    void endRow() {
+    void endRow(std::size_t begin, std::size_t end) {
         endField();
-        if (!(row_.size() == 1 && row_.bytes_.empty())) onRow_(row_);
+        if (!(row_.size() == 1 && row_.bytes_.empty())) deliver_(row_, begin, end);
         row_.clear();
+        tail_.buffer = &row_.bytes_;
         tail_.start = 0;
     }
 
   private:
-    const std::function<void(const CSV::Fields&)>& onRow_;
+    Deliver deliver_;
     CSV::Fields row_;
     Tail tail_;
 };
@@ -164,8 +167,11 @@ void readRows(std::string_view text, char delim, Sink& sink) {
         sink.endField();
         field = &sink.field();
     };
-    auto endRow = [&] {
-        sink.endRow();
+    // Where the row being read began: after the last line break that ended one.
+    std::size_t rowBegin = 0;
+    auto endRow = [&](std::size_t end) {
+        sink.endRow(rowBegin, end);
+        rowBegin = end;
         field = &sink.field();
     };
 
@@ -203,11 +209,11 @@ void readRows(std::string_view text, char delim, Sink& sink) {
             endField();
             ++i;
         } else if (c == '\n') {
-            endRow();
+            endRow(i + 1);
             ++i;
         } else if (c == '\r') {
             if (i + 1 < n && text[i + 1] == '\n') {
-                endRow();
+                endRow(i + 2);
                 i += 2;
             } else {
                 ++i;  // a lone carriage return is not a line break
@@ -226,9 +232,9 @@ void readRows(std::string_view text, char delim, Sink& sink) {
             field->compare(field->size() - 2, 2, "\r\n") == 0) {
             field->resize(field->size() - 2);
         }
-        endRow();
+        endRow(n);
     } else if (addsLineFeed) {
-        endRow();
+        endRow(n);
     }
 }
 
@@ -253,8 +259,29 @@ CSV::Table CSV::parse(std::string_view input, std::optional<char> delimiter) {
 void CSV::forEachRowOf(std::string_view input, std::optional<char> delimiter,
                        const std::function<void(const Fields&)>& onRow) {
     const std::string_view text = withoutByteOrderMark(input);
-    FieldsSink sink(onRow);
+    FieldsSink sink([&](const Fields& row, std::size_t, std::size_t) { onRow(row); });
     readRows(text, delimiter ? *delimiter : sniffDelimiter(text), sink);
+}
+
+void CSV::forEachRowAt(
+    std::string_view input, std::optional<char> delimiter,
+    const std::function<void(const Fields&, std::size_t begin, std::size_t end)>& onRow) {
+    const std::string_view text = withoutByteOrderMark(input);
+    const std::size_t skipped = input.size() - text.size();
+    FieldsSink sink([&](const Fields& row, std::size_t begin, std::size_t end) {
+        onRow(row, skipped + begin, skipped + end);
+    });
+    readRows(text, delimiter ? *delimiter : sniffDelimiter(text), sink);
+}
+
+// A row begins where the reader stands afresh, outside quotes, after a line break (which nothing
+// joins): read on its own it reads as it did within the text. Its end is the text's end or just
+// after its line break, where the reader ends any text the same way.
+void CSV::readRowAt(std::string_view text, std::size_t begin, std::size_t end, char delimiter,
+                    Fields& row) {
+    row.clear();
+    FieldsSink sink([&](Fields& read, std::size_t, std::size_t) { std::swap(row, read); });
+    readRows(text.substr(begin, end - begin), delimiter, sink);
 }
 
 void CSV::forEachRow(std::string_view input, std::optional<char> delimiter,
@@ -308,6 +335,34 @@ std::string CSV::write(const Table& table, char delimiter) {
     return writeRows(rows, delimiter);
 }
 
+namespace {
+
+// A row added to `out` as write adds it: `cell(f)` gives its field f.
+template <class Cell>
+void appendRowOf(std::string& out, std::size_t width, Cell cell, char delimiter, bool first) {
+    if (!first) out += '\n';
+    for (std::size_t f = 0; f < width; ++f) {
+        if (f > 0) out += delimiter;
+        const std::string_view value = cell(f);
+        // A byte-order mark at the very start would be dropped on reading: quoted, it stays.
+        const bool startsText = first && f == 0 && value.starts_with("\xEF\xBB\xBF");
+        appendFieldTo(out, value, delimiter, startsText);
+    }
+}
+
+}  // namespace
+
+void CSV::appendRow(std::string& out, std::span<const std::string_view> row, char delimiter,
+                    bool first) {
+    appendRowOf(
+        out, row.size(), [&](std::size_t f) { return row[f]; }, delimiter, first);
+}
+
+void CSV::appendRow(std::string& out, const Fields& row, char delimiter, bool first) {
+    appendRowOf(
+        out, row.size(), [&](std::size_t f) { return row[f]; }, delimiter, first);
+}
+
 std::string CSV::writeRows(const std::vector<const Row*>& rows, char delimiter) {
     std::size_t size = 0;
     for (const Row* row : rows) {
@@ -317,14 +372,10 @@ std::string CSV::writeRows(const std::vector<const Row*>& rows, char delimiter) 
     std::string out;
     out.reserve(size + size / 8);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (r > 0) out += '\n';
         const Row& row = *rows[r];
-        for (std::size_t f = 0; f < row.size(); ++f) {
-            if (f > 0) out += delimiter;
-            // A byte-order mark at the very start would be dropped on reading: quoted, it stays.
-            const bool startsText = out.empty() && row[f].starts_with("\xEF\xBB\xBF");
-            appendFieldTo(out, row[f], delimiter, startsText);
-        }
+        appendRowOf(
+            out, row.size(), [&](std::size_t f) { return std::string_view(row[f]); }, delimiter,
+            r == 0);
     }
     return out;
 }

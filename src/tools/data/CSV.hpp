@@ -33,6 +33,8 @@ struct CSV {
             const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
             return std::string_view(bytes_).substr(begin, ends_[k] - begin);
         }
+        // Room for `count` fields.
+        void reserve(std::size_t count) { ends_.reserve(count); }
         // The fields so far, then none.
         void clear() {
             bytes_.clear();
@@ -44,6 +46,7 @@ struct CSV {
         }
 
       private:
+        template <class Deliver>
         friend class FieldsSink;
         std::string bytes_;
         std::vector<std::size_t> ends_;
@@ -51,10 +54,24 @@ struct CSV {
     // The same rows handed over as Fields, valid only during the call.
     static void forEachRowOf(std::string_view text, std::optional<char> delimiter,
                              const std::function<void(const Fields&)>& onRow);
+    // The same again, each with where it lies in `text`: from `begin` up to `end`, its line
+    // break included. A table that must be held whole (to be sorted) is then held as these
+    // places, each row read again by readRowAt when it is written.
+    static void forEachRowAt(
+        std::string_view text, std::optional<char> delimiter,
+        const std::function<void(const Fields&, std::size_t begin, std::size_t end)>& onRow);
+    // The row that forEachRowAt found from `begin` to `end` of the same text and delimiter.
+    static void readRowAt(std::string_view text, std::size_t begin, std::size_t end, char delimiter,
+                          Fields& row);
     // The written form of one field: quoted when it holds the delimiter, a quote or a line break.
     static std::string field(std::string_view value, char delimiter);
     // The written form of one field added to `out`.
     static void appendField(std::string& out, std::string_view value, char delimiter);
+    // One row's written form added to `out`, after a line feed unless it is the table's first:
+    // the rows of a table added one after another give what write gives, a row at a time.
+    static void appendRow(std::string& out, std::span<const std::string_view> row, char delimiter,
+                          bool first);
+    static void appendRow(std::string& out, const Fields& row, char delimiter, bool first);
     // Rows joined by line feeds, no line feed after the last.
     static std::string write(const Table& table, char delimiter);
     // The same for rows held elsewhere, pointed at in the order they are written.

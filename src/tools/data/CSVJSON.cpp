@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/tool/ResultWriter.hpp"
+#include "core/tool/TextRunStop.hpp"
 #include "core/util/CFormat.hpp"
 #include "core/util/Number.hpp"
 #include "tools/data/CSV.hpp"
@@ -98,11 +100,6 @@ std::string jsonText(const Json& value, bool escapeSlashes) {
     return value.write(options).value_or(std::string());
 }
 
-const std::string& fieldAt(const CSV::Row& row, std::size_t i) {
-    static const std::string empty;
-    return i < row.size() ? row[i] : empty;
-}
-
 bool equalsIgnoringCase(std::string_view s, std::string_view lowerWord) {
     if (s.size() != lowerWord.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -150,15 +147,17 @@ void appendTyped(std::string& out, std::string_view field) {
     }
 }
 
-// Reads the table a row at a time and writes each record as it goes: neither the table nor
-// any value is held.
-std::string toJSON(std::string_view text, bool types) {
+// Reads the table a row at a time and writes each record as it goes, passed on as it is made
+// where there is a sink: neither the table nor any value is held, nor the result, several times
+// the table's size.
+std::string toJSON(std::string_view text, bool types, TextSink* sink) {
     using namespace std::string_view_literals;
     // Each member line written for a column: indent, key and separator.
     std::vector<std::string> keys;
     // Equal header fields all show the value of the last column of that name.
     std::vector<std::size_t> source;
-    std::string out;
+    textrun::ResultWriter result(sink);
+    std::string out;  // the record being written
     bool header = true;
     std::size_t rows = 0;
     CSV::forEachRow(text, std::nullopt, [&](std::span<const std::string> row) {
@@ -180,10 +179,11 @@ std::string toJSON(std::string_view text, bool types) {
             std::size_t keyBytes = 16;
             for (const auto& key : keys) keyBytes += key.size() + 8;
             const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-            out.reserve(text.size() + text.size() / 8 + (lines + 1) * keyBytes);
-            out += "[\n";
+            result.reserve(text.size() + text.size() / 8 + (lines + 1) * keyBytes);
+            result.append("[\n");
             return;
         }
+        out.clear();
         if (rows++ > 0) out += ",\n"sv;
         out += "  {\n"sv;
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -198,10 +198,11 @@ std::string toJSON(std::string_view text, bool types) {
             }
         }
         out += "\n  }"sv;
+        result.append(out);
     });
     if (header) return "[]";
-    out += "\n]";
-    return out;
+    result.append("\n]");
+    return std::move(result).finish();
 }
 
 std::string cellText(const Json& value) {
@@ -293,72 +294,138 @@ std::string toCSV(const std::string& text) {
     return out;
 }
 
-std::string markdownCell(std::string_view field) {
-    std::string out;
+void appendMarkdownCell(std::string& out, std::string_view field) {
     for (char c : field) {
         if (c == '|') out += '\\';
         out += c;
     }
-    return out;
 }
 
-std::string toMarkdown(const CSV::Table& rows) {
-    if (rows.empty()) return {};
-    const CSV::Row& header = rows[0];
-    auto line = [&](const CSV::Row& row) {
-        std::string out = "| ";
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (i > 0) out += " | ";
-            out += markdownCell(fieldAt(row, i));
-        }
-        return out + " |";
-    };
-    std::string out = line(header) + "\n|";
-    for (std::size_t i = 0; i < header.size(); ++i) out += i > 0 ? "| --- " : " --- ";
-    out += "|";
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        out += '\n';
-        out += line(rows[r]);
+void appendSqlLiteral(std::string& out, std::string_view field) {
+    if (field.empty()) {
+        out += "NULL";
+        return;
     }
-    return out;
-}
-
-std::string sqlLiteral(const std::string& field) {
-    if (field.empty()) return "NULL";
-    const bool leadingZero = field[0] == '0' && field != "0" && field.rfind("0.", 0) != 0;
-    if (isFiniteDecimal(field) && !leadingZero) return field;
-    std::string out = "'";
+    const bool leadingZero = field[0] == '0' && field != "0" && !field.starts_with("0.");
+    if (isFiniteDecimal(field) && !leadingZero) {
+        out += field;
+        return;
+    }
+    out += '\'';
     for (char c : field) {
         if (c == '\'') out += '\'';
         out += c;
     }
-    return out + "'";
+    out += '\'';
 }
 
-std::string toSQL(const CSV::Table& rows, const std::string& table) {
-    if (rows.size() < 2) return {};
-    const CSV::Row& header = rows[0];
-    std::string columns;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (i > 0) columns += ", ";
-        columns += '"';
-        for (char c : header[i]) {
-            if (c == '"') columns += '"';
-            columns += c;
+// A data row's field for the header column at `i`, empty where the row is shorter.
+std::string_view fieldAt(const CSV::Fields& row, std::size_t i) {
+    return i < row.size() ? row[i] : std::string_view();
+}
+
+// The conversions of a table to another table's text: the table is read a row at a time and
+// each row's line written as it is read, passed on as it is made where there is a sink, so that
+// neither the table nor the result is held whole beside the text. `begin` writes what comes
+// before the first data row (given the header) and `row` a data row's line after it; `end`
+// what follows the last, given whether there were data rows.
+template <class Begin, class Row, class End>
+std::string convertRows(std::string_view text, TextSink* sink, std::size_t expected, Begin begin,
+                        Row row, End end) {
+    textrun::ResultWriter out(sink);
+    out.reserve(expected);
+    std::string line;
+    std::size_t rows = 0;
+    textrun::Pace pace;
+    CSV::forEachRowOf(text, std::nullopt, [&](const CSV::Fields& fields) {
+        pace.check();
+        line.clear();
+        if (rows++ == 0) {
+            begin(line, fields);
+        } else {
+            row(line, fields, rows - 1);
         }
-        columns += '"';
-    }
-    std::string out = "INSERT INTO " + table + " (" + columns + ") VALUES\n  ";
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        if (r > 1) out += ",\n  ";
-        out += "(";
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (i > 0) out += ", ";
-            out += sqlLiteral(fieldAt(rows[r], i));
+        out.append(line);
+    });
+    line.clear();
+    if (rows > 0) end(line, rows > 1);
+    out.append(line);
+    return std::move(out).finish();
+}
+
+std::string toTSV(std::string_view text, TextSink* sink) {
+    auto write = [](std::string& line, const CSV::Fields& fields, bool first) {
+        CSV::appendRow(line, fields, '\t', first);
+    };
+    return convertRows(
+        text, sink, text.size() + text.size() / 8,
+        [&](std::string& line, const CSV::Fields& header) { write(line, header, true); },
+        [&](std::string& line, const CSV::Fields& row, std::size_t) { write(line, row, false); },
+        [](std::string&, bool) {});
+}
+
+std::string toMarkdown(std::string_view text, TextSink* sink) {
+    std::size_t width = 0;
+    auto appendLine = [&](std::string& out, const CSV::Fields& row) {
+        out += "| ";
+        for (std::size_t i = 0; i < width; ++i) {
+            if (i > 0) out += " | ";
+            appendMarkdownCell(out, fieldAt(row, i));
         }
-        out += ")";
-    }
-    return out + ";";
+        out += " |";
+    };
+    return convertRows(
+        text, sink, text.size() + text.size() / 2,
+        [&](std::string& line, const CSV::Fields& header) {
+            width = header.size();
+            appendLine(line, header);
+            line += "\n|";
+            for (std::size_t i = 0; i < width; ++i) line += i > 0 ? "| --- " : " --- ";
+            line += "|";
+        },
+        [&](std::string& line, const CSV::Fields& row, std::size_t) {
+            line += '\n';
+            appendLine(line, row);
+        },
+        [](std::string&, bool) {});
+}
+
+// Nothing for a table without data rows: the statement's first line waits for the first row.
+std::string toSQL(std::string_view text, const std::string& table, TextSink* sink) {
+    std::string statement;
+    std::size_t width = 0;
+    return convertRows(
+        text, sink, text.size() + text.size() / 2,
+        [&](std::string&, const CSV::Fields& header) {
+            width = header.size();
+            statement = "INSERT INTO " + table + " (";
+            for (std::size_t i = 0; i < width; ++i) {
+                if (i > 0) statement += ", ";
+                statement += '"';
+                for (char c : header[i]) {
+                    if (c == '"') statement += '"';
+                    statement += c;
+                }
+                statement += '"';
+            }
+            statement += ") VALUES\n  ";
+        },
+        [&](std::string& line, const CSV::Fields& row, std::size_t r) {
+            if (r == 1) {
+                line += statement;
+            } else {
+                line += ",\n  ";
+            }
+            line += "(";
+            for (std::size_t i = 0; i < width; ++i) {
+                if (i > 0) line += ", ";
+                appendSqlLiteral(line, fieldAt(row, i));
+            }
+            line += ")";
+        },
+        [](std::string& line, bool anyRow) {
+            if (anyRow) line += ";";
+        });
 }
 
 }  // namespace
@@ -382,11 +449,11 @@ std::string CSVJSON::run(const std::string& text, const std::string& mode,
     if (mode == "toCSV") return toCSV(text);
     if (mode != "toJSON" && mode != "toTSV" && mode != "toMarkdown" && mode != "toSQL")
         throw ToolError::unknownMode(mode);
-    if (mode == "toJSON") return toJSON(text, params.flag("types"));
-    const CSV::Table rows = CSV::parse(text);
-    if (mode == "toTSV") return CSV::write(rows, '\t');
-    if (mode == "toMarkdown") return toMarkdown(rows);
-    return toSQL(rows, params.string("table"));
+    TextSink* const sink = textrun::resultSinkFor(*this);
+    if (mode == "toJSON") return toJSON(text, params.flag("types"), sink);
+    if (mode == "toTSV") return toTSV(text, sink);
+    if (mode == "toMarkdown") return toMarkdown(text, sink);
+    return toSQL(text, params.string("table"), sink);
 }
 
 }  // namespace quorvant

@@ -1,8 +1,10 @@
 #include "tools/data/CSVTool.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -26,11 +28,6 @@ namespace {
 using Row = CSV::Row;
 using Table = CSV::Table;
 
-const std::string& cellAt(const Row& row, std::size_t position) {
-    static const std::string empty;
-    return position < row.size() ? row[position] : empty;
-}
-
 std::optional<std::int64_t> readInteger(std::string_view text) {
     // from_chars takes a minus sign but no plus sign; digits must follow either.
     const bool plus = !text.empty() && text.front() == '+';
@@ -43,9 +40,6 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
     return value;
 }
-
-// Rows without their header: a view into the table read, never a copy of it.
-using Rows = std::span<const Row>;
 
 // What the profile says of one column, gathered a row at a time. Each distinct value (by
 // canonical decomposition) is held once, compactly: its key and, where the key differs, its
@@ -445,80 +439,192 @@ std::string dedupe(std::string_view text, char delimiter) {
 
 }  // namespace
 
-std::string CSVTool::run(const std::string& text, const std::string& mode,
-                         const Params& params) const {
-    const char delimiter = CSV::sniffDelimiter(text);
-    if (mode == "dedupe") return dedupe(text, delimiter);
-    if (mode == "profile") return profile(text, delimiter, textrun::resultSinkFor(*this));
-    const Table rows = CSV::parse(text, delimiter);
-    if (rows.empty()) return {};
-    const Row& header = rows.front();
-    const Rows data(rows.begin() + 1, rows.end());
-    auto withHeader = [&](const Table& kept) {
-        std::vector<const Row*> out{&header};
-        for (const Row& row : kept) out.push_back(&row);
-        return CSV::writeRows(out, delimiter);
-    };
-    // The rows kept, pointed at rather than copied.
-    auto withHeaderOf = [&](const std::vector<const Row*>& kept) {
-        std::vector<const Row*> out{&header};
-        out.insert(out.end(), kept.begin(), kept.end());
-        return CSV::writeRows(out, delimiter);
-    };
+namespace {
 
-    if (mode == "sort") {
-        const auto position = column(params.string("column"), header);
-        if (!position) throw ToolError::invalidInput("Pick a column by name or number.");
-        const bool descending = params.flag("desc");
-        // Canonically equivalent cells tie and keep their rows' order.
-        const std::string localeId = DateFormat::userLocaleId();
-        const unicode::StandardCollator order(localeId.c_str(),
-                                              unicode::StandardCollator::Ties::equal);
-        std::vector<std::optional<double>> numbers;
-        for (const Row& row : data) numbers.push_back(number::parseDouble(cellAt(row, *position)));
-        auto compare = [&](std::size_t a, std::size_t b) -> int {
-            if (numbers[a] && numbers[b])
-                return *numbers[a] < *numbers[b] ? -1 : (*numbers[b] < *numbers[a] ? 1 : 0);
-            return order.compare(cellAt(data[a], *position), cellAt(data[b], *position));
-        };
-        std::vector<std::size_t> indexes(data.size());
-        for (std::size_t k = 0; k < indexes.size(); ++k) indexes[k] = k;
-        CSV::stableSort(indexes, [&](std::size_t a, std::size_t b) {
-            return descending ? compare(b, a) < 0 : compare(a, b) < 0;
+// A row's cell at `position`, empty where the row is shorter.
+std::string_view cellAt(const CSV::Fields& row, std::size_t position) {
+    return position < row.size() ? row[position] : std::string_view();
+}
+
+// The header as the column references read it.
+Row headerOf(const CSV::Fields& fields) {
+    Row header;
+    header.reserve(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) header.emplace_back(fields[k]);
+    return header;
+}
+
+// A table's rows written as they are made, with the delimiter read: with a sink each is passed
+// on, so a result as long as the table is never held beside it; without one they are the
+// result, written into room for about the table's size.
+class TableWriter {
+  public:
+    TableWriter(TextSink* sink, char delimiter, std::size_t expected)
+        : out_(sink), delimiter_(delimiter) {
+        out_.reserve(expected);
+    }
+    void row(const CSV::Fields& fields) {
+        line_.clear();
+        CSV::appendRow(line_, fields, delimiter_, first_);
+        add();
+    }
+    void row(std::span<const std::string_view> cells) {
+        line_.clear();
+        CSV::appendRow(line_, cells, delimiter_, first_);
+        add();
+    }
+    std::string finish() && { return std::move(out_).finish(); }
+
+  private:
+    void add() {
+        first_ = false;
+        out_.append(line_);
+        pace_.check();
+    }
+
+    textrun::ResultWriter out_;
+    char delimiter_;
+    bool first_ = true;
+    std::string line_;
+    textrun::Pace pace_;
+};
+
+// The data rows in the order of one column, stably. The table is held as the place of each row in
+// the text, with its key cell and the number that cell reads as; each row is read again where it
+// lies when it is written.
+std::string sortRows(std::string_view text, char delimiter, const Params& params, TextSink* sink) {
+    Row header;
+    bool first = true;
+    std::size_t position = 0;
+    bool descending = false;
+    std::optional<unicode::StandardCollator> order;
+    std::vector<std::size_t> places;  // each data row's begin and end in the text
+    CSV::Fields keys;                 // each data row's key cell
+    std::vector<double> numbers;      // what each key reads as, where numbers say it does
+    std::vector<bool> isNumber;
+    // A row a line at most: room made once rather than grown a doubling at a time.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    places.reserve(2 * lines);
+    numbers.reserve(lines);
+    isNumber.reserve(lines);
+    keys.reserve(lines);
+    CSV::forEachRowAt(
+        text, delimiter, [&](const CSV::Fields& row, std::size_t begin, std::size_t end) {
+            if (first) {
+                first = false;
+                header = headerOf(row);
+                const auto column = CSVTool::column(params.string("column"), header);
+                if (!column) throw ToolError::invalidInput("Pick a column by name or number.");
+                position = *column;
+                descending = params.flag("desc");
+                // Canonically equivalent cells tie and keep their rows' order.
+                const std::string localeId = DateFormat::userLocaleId();
+                order.emplace(localeId.c_str(), unicode::StandardCollator::Ties::equal);
+                return;
+            }
+            places.push_back(begin);
+            places.push_back(end);
+            const std::string_view key = cellAt(row, position);
+            keys.push(key);
+            const auto number = number::parseDouble(key);
+            numbers.push_back(number.value_or(0));
+            isNumber.push_back(number.has_value());
         });
-        std::vector<const Row*> sorted;
-        sorted.reserve(indexes.size());
-        for (std::size_t k : indexes) sorted.push_back(&data[k]);
-        return withHeaderOf(sorted);
+    if (first) return {};
+    auto compare = [&](std::size_t a, std::size_t b) -> int {
+        if (isNumber[a] && isNumber[b])
+            return numbers[a] < numbers[b] ? -1 : (numbers[b] < numbers[a] ? 1 : 0);
+        return order->compare(keys[a], keys[b]);
+    };
+    std::vector<std::size_t> indexes(keys.size());
+    for (std::size_t k = 0; k < indexes.size(); ++k) indexes[k] = k;
+    CSV::stableSort(indexes, [&](std::size_t a, std::size_t b) {
+        return descending ? compare(b, a) < 0 : compare(a, b) < 0;
+    });
+    keys = CSV::Fields();
+    std::vector<double>().swap(numbers);
+    std::vector<bool>().swap(isNumber);
+
+    TableWriter out(sink, delimiter, text.size() + text.size() / 8);
+    const std::vector<std::string_view> headerCells(header.begin(), header.end());
+    out.row(headerCells);
+    CSV::Fields row;
+    for (const std::size_t k : indexes) {
+        CSV::readRowAt(text, places[2 * k], places[2 * k + 1], delimiter, row);
+        out.row(row);
     }
-    if (mode == "filter") {
-        const std::string needle = unicode::nfc(unicode::toLower(params.string("contains")));
-        const auto position = column(params.string("column"), header);
-        auto matches = [&](const std::string& cell) {
-            return !needle.empty() &&
-                   unicode::nfc(unicode::toLower(cell)).find(needle) != std::string::npos;
-        };
-        std::vector<const Row*> kept;
-        for (const Row& row : data) {
-            bool keep = false;
-            if (position) {
-                keep = *position < row.size() && matches(row[*position]);
-            } else {
-                for (const auto& cell : row) keep = keep || matches(cell);
-            }
-            if (keep) kept.push_back(&row);
+    return std::move(out).finish();
+}
+
+// The modes that keep or change rows one at a time, read and written a row at a time: only the
+// row being read is held.
+std::string filterRows(std::string_view text, char delimiter, const Params& params,
+                       TextSink* sink) {
+    const std::string needle = unicode::nfc(unicode::toLower(params.string("contains")));
+    auto matches = [&](std::string_view cell) {
+        return !needle.empty() &&
+               unicode::nfc(unicode::toLower(cell)).find(needle) != std::string::npos;
+    };
+    std::optional<std::size_t> position;
+    bool first = true;
+    TableWriter out(sink, delimiter, text.size());
+    CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields& row) {
+        if (first) {
+            first = false;
+            position = CSVTool::column(params.string("column"), headerOf(row));
+            out.row(row);
+            return;
         }
-        return withHeaderOf(kept);
-    }
-    if (mode == "columns") {
-        // Many references against a wide header: each header name is folded once, not once
-        // per reference.
+        bool keep = false;
+        if (position) {
+            keep = *position < row.size() && matches(row[*position]);
+        } else {
+            for (std::size_t k = 0; k < row.size() && !keep; ++k) keep = matches(row[k]);
+        }
+        if (keep) out.row(row);
+    });
+    return std::move(out).finish();
+}
+
+std::string trimCells(std::string_view text, char delimiter, TextSink* sink) {
+    bool first = true;
+    std::vector<std::string_view> cells;
+    TableWriter out(sink, delimiter, text.size());
+    CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields& row) {
+        if (first) {
+            first = false;
+            out.row(row);
+            return;
+        }
+        cells.clear();
+        for (std::size_t k = 0; k < row.size(); ++k) cells.push_back(whitespace::trim(row[k]));
+        out.row(cells);
+    });
+    return std::move(out).finish();
+}
+
+std::string withoutEmptyRows(std::string_view text, char delimiter, TextSink* sink) {
+    bool first = true;
+    TableWriter out(sink, delimiter, text.size());
+    CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields& row) {
+        bool filled = first;
+        for (std::size_t k = 0; k < row.size() && !filled; ++k)
+            filled = !whitespace::trim(row[k]).empty();
+        first = false;
+        if (filled) out.row(row);
+    });
+    return std::move(out).finish();
+}
+
+std::string pickColumns(std::string_view text, char delimiter, const Params& params,
+                        TextSink* sink) {
+    std::vector<std::size_t> positions;
+    // Many references against a wide header: each header name is folded once, not once per
+    // reference.
+    auto resolveAll = [&](const CSV::Fields& header) {
         std::unordered_map<std::string, std::size_t> byName;
+        for (std::size_t k = header.size(); k-- > 0;) byName[unicode::caseFoldedKey(header[k])] = k;
         auto resolve = [&](std::string_view reference) -> std::optional<std::size_t> {
-            if (byName.empty()) {
-                for (std::size_t k = header.size(); k-- > 0;)
-                    byName[unicode::caseFoldedKey(header[k])] = k;
-            }
             const std::string_view trimmed = whitespace::trim(reference);
             if (auto named = byName.find(unicode::caseFoldedKey(trimmed)); named != byName.end())
                 return named->second;
@@ -528,57 +634,76 @@ std::string CSVTool::run(const std::string& text, const std::string& mode,
             }
             return std::nullopt;
         };
-        std::vector<std::size_t> positions;
         const std::string& pick = params.string("pick");
         std::size_t start = 0;
         while (start <= pick.size()) {
             std::size_t end = pick.find(',', start);
             if (end == std::string::npos) end = pick.size();
             if (end > start) {
-                if (auto position = resolve(std::string_view(pick).substr(start, end - start))) {
+                if (auto position = resolve(std::string_view(pick).substr(start, end - start)))
                     positions.push_back(*position);
-                }
             }
             start = end + 1;
         }
         if (positions.empty())
             throw ToolError::invalidInput("List columns by name or number, separated by commas.");
-        // A column may repeat, so a short list of references can multiply a long table; the
-        // picked cells are counted as they will be held.
-        std::uint64_t size = 0;
-        for (const Row& row : rows) {
-            for (std::size_t position : positions)
-                size += cellAt(row, position).size() + sizeof(std::string);
-            if (size > kMaxResultBytes)
-                throw ToolError::invalidInput(
-                    "The result would be larger than 512 MB. Pick fewer columns.");
+    };
+    // A column may repeat, so a short list of references can multiply a long table: the picked
+    // cells are counted first, each with a share for its place beside its text, and a result
+    // past the limit is refused before any of it is written. The count is skipped when even
+    // every cell as long as the whole text could not reach the limit.
+    constexpr std::uint64_t kCellShare = 32;
+    const auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    auto countPicked = [&](const CSV::Fields& row, std::uint64_t& size) {
+        for (std::size_t position : positions) size += cellAt(row, position).size() + kCellShare;
+        if (size > kMaxResultBytes)
+            throw ToolError::invalidInput(
+                "The result would be larger than 512 MB. Pick fewer columns.");
+    };
+    bool first = true;
+    bool counting = false;
+    std::uint64_t size = 0;
+    std::vector<std::string_view> picked;
+    TableWriter out(sink, delimiter, text.size());
+    auto write = [&](const CSV::Fields& row) {
+        picked.clear();
+        for (std::size_t position : positions) picked.push_back(cellAt(row, position));
+        out.row(picked);
+    };
+    CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields& row) {
+        if (first) {
+            first = false;
+            resolveAll(row);
+            counting =
+                positions.size() * (text.size() + kCellShare * (lines + 1)) > kMaxResultBytes;
         }
-        Table out;
-        for (const Row& row : rows) {
-            Row picked;
-            for (std::size_t position : positions) picked.push_back(cellAt(row, position));
-            out.push_back(std::move(picked));
+        if (counting) {
+            countPicked(row, size);
+        } else {
+            write(row);
         }
-        return CSV::write(out, delimiter);
-    }
-    if (mode == "trim") {
-        Table trimmed;
-        for (const Row& row : data) {
-            Row cells;
-            for (const auto& cell : row) cells.emplace_back(whitespace::trim(cell));
-            trimmed.push_back(std::move(cells));
-        }
-        return withHeader(trimmed);
-    }
-    if (mode == "empty") {
-        std::vector<const Row*> kept;
-        for (const Row& row : data) {
-            bool filled = false;
-            for (const auto& cell : row) filled = filled || !whitespace::trim(cell).empty();
-            if (filled) kept.push_back(&row);
-        }
-        return withHeaderOf(kept);
-    }
+    });
+    if (counting) CSV::forEachRowOf(text, delimiter, write);
+    return std::move(out).finish();
+}
+
+}  // namespace
+
+std::string CSVTool::run(const std::string& text, const std::string& mode,
+                         const Params& params) const {
+    const char delimiter = CSV::sniffDelimiter(text);
+    if (mode == "dedupe") return dedupe(text, delimiter);
+    if (mode == "profile") return profile(text, delimiter, textrun::resultSinkFor(*this));
+    if (mode == "sort") return sortRows(text, delimiter, params, textrun::resultSinkFor(*this));
+    if (mode == "filter") return filterRows(text, delimiter, params, textrun::resultSinkFor(*this));
+    if (mode == "columns")
+        return pickColumns(text, delimiter, params, textrun::resultSinkFor(*this));
+    if (mode == "trim") return trimCells(text, delimiter, textrun::resultSinkFor(*this));
+    if (mode == "empty") return withoutEmptyRows(text, delimiter, textrun::resultSinkFor(*this));
+    // An empty table gives nothing whatever the mode.
+    bool any = false;
+    CSV::forEachRowOf(text, delimiter, [&](const CSV::Fields&) { any = true; });
+    if (!any) return {};
     throw ToolError::unknownMode(mode);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/text/Entities.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -66,25 +67,40 @@ std::size_t entityLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string decodeEntities(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
+void decodeEntitiesInPlace(std::string& text) {
     std::size_t at = text.find('&');
-    while (at != std::string_view::npos) {
-        std::size_t length = entityLength(text, at);
+    if (at == std::string::npos) return;
+    // Each reference is at least as long as what it stands for: what is written never passes
+    // what is still to be read.
+    std::size_t written = at;
+    std::size_t copied = at;
+    auto put = [&](std::size_t from, std::size_t length) {
+        std::memmove(text.data() + written, text.data() + from, length);
+        written += length;
+    };
+    while (at != std::string::npos) {
+        const std::size_t length = entityLength(text, at);
         if (length == 0) {
             at = text.find('&', at + 1);
             continue;
         }
-        out.append(text.substr(copied, at - copied));
-        std::string_view match = text.substr(at, length);
-        auto replacement = entityFor(match.substr(1, length - 2));
-        out.append(replacement ? std::string_view(*replacement) : match);
+        put(copied, at - copied);
+        if (const auto replacement = entityFor(std::string_view(text).substr(at + 1, length - 2))) {
+            std::memcpy(text.data() + written, replacement->data(), replacement->size());
+            written += replacement->size();
+        } else {
+            put(at, length);
+        }
         copied = at + length;
         at = text.find('&', copied);
     }
-    out.append(text.substr(copied));
+    put(copied, text.size() - copied);
+    text.resize(written);
+}
+
+std::string decodeEntities(std::string_view text) {
+    std::string out(text);
+    decodeEntitiesInPlace(out);
     return out;
 }
 

@@ -3,6 +3,8 @@
 // and script addresses are never made into links.
 #include "tools/text/Markdown.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/util/Whitespace.hpp"
 #include "platform/regex/Regex.hpp"
 #include "platform/unicode/Unicode.hpp"
+#include "tools/text/PatternWindows.hpp"
 
 namespace quorvant {
 
@@ -252,6 +255,27 @@ std::string replaceBracketed(std::string s, bool image, Make make) {
     return out;
 }
 
+// Each "[text](target)", after "!" for images, replaced by its text, over the text itself: the
+// text lies inside what it replaces, and what is written never reaches what is still to be read.
+void keepBracketedText(std::string& s, bool image) {
+    std::size_t written = 0;
+    std::size_t copied = 0;
+    auto put = [&](std::size_t from, std::size_t length) {
+        std::memmove(s.data() + written, s.data() + from, length);
+        written += length;
+    };
+    forEachBracketed(s, image,
+                     [&](std::size_t open, std::size_t textStart, std::size_t close, std::size_t,
+                         std::size_t stop) {
+                         put(copied, open - copied);
+                         put(textStart, close - textStart);
+                         copied = stop + 1;
+                     });
+    if (copied == 0) return;
+    put(copied, s.size() - copied);
+    s.resize(written);
+}
+
 // A replacement that cannot finish within its time limit leaves the text as it was: the
 // renderer never fails.
 void replacePattern(std::string& s, const regex::Regex& pattern, std::string_view replacement) {
@@ -362,6 +386,30 @@ std::optional<std::string> replaceMarked(const std::string& s, const MarkedSpan&
     return out;
 }
 
+// The same written over the text itself, where the markup is shorter than the two markers it
+// stands for: what is written never reaches what is still to be read, nor the character before
+// a marker, which decides whether a single one opens.
+void replaceMarkedInPlace(std::string& s, const MarkedSpan& span, WordTest& word) {
+    const std::size_t width = span.doubled ? 2 : 1;
+    std::size_t written = 0;
+    std::size_t copied = 0;
+    auto put = [&](const char* from, std::size_t length) {
+        if (length == 0) return;  // an empty piece of markup may point nowhere
+        std::memmove(s.data() + written, from, length);
+        written += length;
+    };
+    forEachMarked(s, span, word, [&](std::size_t i, std::size_t j) {
+        put(s.data() + copied, i - copied);
+        put(span.open.data(), span.open.size());
+        put(s.data() + i + width, j - i - width);
+        put(span.close.data(), span.close.size());
+        copied = j + width;
+    });
+    if (copied == 0) return;
+    put(s.data() + copied, s.size() - copied);
+    s.resize(written);
+}
+
 // Strong, emphasis and struck-through text, each kind in its turn, written with `tags` (open and
 // close for strong, emphasis and struck, or none). A text that is not well-formed UTF-8 goes
 // through the patterns themselves, which read each malformed sequence as U+FFFD.
@@ -389,7 +437,11 @@ void replaceEmphasis(std::string& s, const std::string_view (&tags)[6]) {
     }
     WordTest word;
     for (const MarkedSpan& span : spans) {
-        if (auto replaced = replaceMarked(s, span, word)) s = std::move(*replaced);
+        if (span.open.size() + span.close.size() < 2 * (span.doubled ? 2 : 1)) {
+            replaceMarkedInPlace(s, span, word);
+        } else if (auto replaced = replaceMarked(s, span, word)) {
+            s = std::move(*replaced);
+        }
     }
 }
 
@@ -555,46 +607,90 @@ std::string Markdown::inlineText(std::string_view input) {
     static constexpr std::string_view escapable = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
     static const regex::Regex autolink(R"(<([A-Za-z][A-Za-z0-9+.\-]{1,31}:[^\s<>]*)>)");
 
-    std::string text = withoutDelimiters(std::string(input));
-    std::vector<std::string> spans;
-    std::string s;
-    std::size_t pos = 0;
-    auto hide = [&](std::string content) {
-        s.push_back('\x01');
-        s.append(std::to_string(spans.size()));
-        s.push_back('\x01');
-        spans.push_back(std::move(content));
-    };
-    // A backslash before ASCII punctuation makes it literal: hidden like a code span, so no
-    // later rule reads it as a marker.
-    auto appendText = [&](std::string_view piece) {
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-            char c = piece[i];
-            if (c == '\\' && i + 1 < piece.size() &&
-                std::string_view(escapable).find(piece[i + 1]) != std::string_view::npos) {
-                hide(std::string(1, piece[++i]));
-            } else {
-                s.push_back(c);
+    // Read where it is, unless it holds NUL or U+0001.
+    std::string cleaned;
+    std::string_view text = input;
+    if (input.find_first_of(std::string_view("\0\x01", 2)) != std::string_view::npos) {
+        cleaned = withoutDelimiters(std::string(input));
+        text = cleaned;
+    }
+    // The text with each code span and each character after a backslash hidden behind a marker,
+    // so that no later rule reads it as one: `plain(piece)` for what stays, `hide(content)` for
+    // what is hidden, in order. A backslash makes only ASCII punctuation literal.
+    auto walk = [&](auto plain, auto hide) {
+        auto appendText = [&](std::string_view piece) {
+            std::size_t from = 0;
+            for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+                if (piece[i] == '\\' && escapable.find(piece[i + 1]) != std::string_view::npos) {
+                    plain(piece.substr(from, i - from));
+                    hide(piece.substr(i + 1, 1));
+                    from = i + 2;
+                    ++i;
+                }
             }
-        }
+            plain(piece.substr(std::min(from, piece.size())));
+        };
+        std::size_t pos = 0;
+        forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
+            appendText(text.substr(pos, begin - pos));
+            hide(text.substr(begin + 1, end - begin - 2));
+            pos = end;
+        });
+        appendText(text.substr(pos));
     };
-    forEachCodeSpan(text, [&](std::size_t begin, std::size_t end) {
-        appendText(std::string_view(text).substr(pos, begin - pos));
-        hide(text.substr(begin + 1, end - begin - 2));
-        pos = end;
-    });
-    appendText(std::string_view(text).substr(pos));
-    std::string().swap(text);
-    s = replaceBracketed(std::move(s), true,
-                         [](std::string_view alt, std::string_view) { return std::string(alt); });
-    s = replaceBracketed(std::move(s), false, [](std::string_view label, std::string_view) {
-        return std::string(label);
-    });
-    // Without a "<" the pattern finds nothing, and a well-formed text stays as it is.
-    if (s.find('<') != std::string::npos || !utf8::isValid(s)) replacePattern(s, autolink, "$1");
+    // Measured first, then written into a string of its exact size: one that grew as it went
+    // would hold twice a long text while it moved.
+    std::size_t size = 0;
+    std::size_t hidden = 0;
+    std::size_t hiddenBytes = 0;
+    walk([&](std::string_view piece) { size += piece.size(); },
+         [&](std::string_view content) {
+             size += 2 + std::to_string(hidden++).size();
+             hiddenBytes += content.size();
+         });
+    std::string s;
+    s.reserve(size);
+    SpanTexts spans;
+    spans.reserve(hidden, hiddenBytes);
+    walk([&](std::string_view piece) { s.append(piece); },
+         [&](std::string_view content) {
+             s.push_back('\x01');
+             s.append(std::to_string(spans.size()));
+             s.push_back('\x01');
+             spans.push_back(content);
+         });
+    std::string().swap(cleaned);
+    textrun::checkStopped();
+    // Each pass from here on is written over the text: none makes it longer.
+    keepBracketedText(s, true);
+    keepBracketedText(s, false);
+    textrun::checkStopped();
+    if (!utf8::isValid(s)) {
+        replacePattern(s, autolink, "$1");
+    } else if (s.find('<') != std::string::npos) {
+        // Without a "<" the pattern finds nothing. No autolink holds white space, so the text is
+        // searched a window at a time, cut after white space.
+        try {
+            patternwindows::replaceAllInPlace(
+                s, autolink, "$1", [](std::string_view t, std::size_t at) {
+                    const char c = t[at - 1];
+                    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+                });
+        } catch (const ToolError&) {
+        }
+    }
     replaceEmphasis(s, none);
     if (spans.empty()) return s;
-    return expandMarkers(s, spans, [&](std::size_t i) { return spans[i]; });
+    auto spanText = [&](std::size_t i) { return spans[i]; };
+    struct Measure {
+        std::size_t size = 0;
+        void append(std::string_view piece) { size += piece.size(); }
+    } measure;
+    expandMarkersInto(measure, s, spans, spanText);
+    std::string out;
+    out.reserve(measure.size);
+    expandMarkersInto(out, s, spans, spanText);
+    return out;
 }
 
 std::string Markdown::html(std::string_view markdown) {

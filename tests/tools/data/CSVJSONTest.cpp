@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestStreams.hpp"
 #include "TestSupport.hpp"
 
 #include "tools/data/CSVJSON.hpp"
@@ -158,6 +159,40 @@ TEST(CSVJSONTest, TSVAndMarkdown) {
               "| h\\|i | j |\n| --- | --- |\n| a\\|b | c |\n| e |  |");
     EXPECT_EQ(run("a,b,c", "toMarkdown"), "| a | b | c |\n| --- | --- | --- |");
     EXPECT_EQ(run("", "toMarkdown"), "");
+}
+
+// A table with a byte-order mark, CR LF, a quoted line break, quotes, an empty line, a blank row
+// and a short one, read whole and passed on as it is made.
+TEST(CSVJSONTest, TrickyTablesConvertTheSameWholeAndPassedOn) {
+    const std::string table =
+        "\xEF\xBB\xBFname, city ,n\r\n\"Ann\nLee\", Oslo ,2\r\n\r\n , ,\r\n\"Bo "
+        "\"\"B\"\"\",\"a,b\",10\r\nCy\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"toTSV",
+         "name\t city \tn\n\"Ann\nLee\"\t Oslo \t2\n \t \t\n\"Bo \"\"B\"\"\"\ta,b\t10\nCy"},
+        {"toMarkdown",
+         "| name |  city  | n |\n| --- | --- | --- |\n| Ann\nLee |  Oslo  | 2 |\n|   |   |  |\n| "
+         "Bo "
+         "\"B\" | a,b | 10 |\n| Cy |  |  |"},
+        {"toSQL",
+         "INSERT INTO my_table (\"name\", \" city \", \"n\") VALUES\n  ('Ann\nLee', ' Oslo ', "
+         "2),\n  "
+         "(' ', ' ', NULL),\n  ('Bo \"B\"', 'a,b', 10),\n  ('Cy', NULL, NULL);"},
+    };
+    const CSVJSON tool;
+    for (const auto& [mode, output] : cases) {
+        EXPECT_EQ(run(table, mode), output) << mode;
+        int passed = 0;
+        EXPECT_EQ(test::passedOn(tool, table, mode, passed), output) << mode;
+    }
+    // Many rows: more than one piece passed on, the same text.
+    std::string tall = "a,b";
+    for (int i = 0; i < 200000; ++i) tall += "\n" + std::to_string(i) + ",x y";
+    for (const char* mode : {"toTSV", "toMarkdown", "toSQL", "toJSON"}) {
+        int passed = 0;
+        EXPECT_EQ(test::passedOn(tool, tall, mode, passed), run(tall, mode)) << mode;
+        EXPECT_GE(passed, 1) << mode;
+    }
 }
 
 TEST(CSVJSONTest, ToSQL) {

@@ -178,6 +178,43 @@ TEST(CSVTest, FieldsReadAsRows) {
         EXPECT_EQ(byFields(text, std::nullopt), CSV::parse(text)) << text;
 }
 
+// Each row found with its place reads again from that place alone as it read within the text:
+// after a byte-order mark, after a quoted line break, CR LF or a lone CR, beside an accent, in a
+// quote never closed, and a row of its own that begins with a byte-order mark.
+TEST(CSVTest, RowsReadAgainWhereTheyLie) {
+    const std::string texts[] = {
+        "\xEF\xBB\xBF"
+        "a,b\n1,2",
+        "\"x,\"\"y\"\"\",\n\n,\r\n\"line\nbreak\",z\r\n",
+        "a,b\r\n\r\n1,2\r\n",
+        "a,b\r1,2\n\r3,4",
+        "h\n\xEF\xBB\xBFx,y\n\xCC\x81,z",
+        "a;b\n\"open;x\nmore\n",
+        "a,\"\xCC\x81\",\"b\"\xCC\x81\nc,d",
+        "\n\n",
+    };
+    for (const std::string& text : texts) {
+        const char delimiter = CSV::sniffDelimiter(text);
+        Table rows;
+        Table again;
+        CSV::Fields read;
+        CSV::forEachRowAt(text, delimiter,
+                          [&](const CSV::Fields& fields, std::size_t begin, std::size_t end) {
+                              Row row;
+                              for (std::size_t k = 0; k < fields.size(); ++k)
+                                  row.emplace_back(fields[k]);
+                              rows.push_back(std::move(row));
+                              CSV::readRowAt(text, begin, end, delimiter, read);
+                              Row readRow;
+                              for (std::size_t k = 0; k < read.size(); ++k)
+                                  readRow.emplace_back(read[k]);
+                              again.push_back(std::move(readRow));
+                          });
+        EXPECT_EQ(rows, CSV::parse(text, delimiter)) << text;
+        EXPECT_EQ(again, rows) << text;
+    }
+}
+
 // A stop asked for before or while a long table is read ends the reading with Cancelled, within
 // a row of a million fields too.
 TEST(CSVTest, ReadingStopsPartWay) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestStreams.hpp"
+#include "core/tool/ResultWriter.hpp"
 #include "tools/data/CSVTool.hpp"
 
 using namespace quorvant;
@@ -217,6 +218,74 @@ TEST(CSVToolTest, ReportsErrors) {
     for (int i = 0; i < 2000; ++i) pick += "1,";
     expectError(tall, "columns", {{"pick", pick}},
                 "The result would be larger than 512 MB. Pick fewer columns.");
+}
+
+// A table with a byte-order mark, CR LF, a quoted line break, quotes, an empty line, a blank row
+// and a short one: each mode that keeps or changes rows, read whole and passed on as it is made.
+// A first field that begins with a byte-order mark (after a lone CR) stays quoted.
+TEST(CSVToolTest, TrickyTablesReadTheSameWholeAndPassedOn) {
+    const std::string table =
+        "\xEF\xBB\xBFname, city ,n\r\n\"Ann\nLee\", Oslo ,2\r\n\r\n , ,\r\n\"Bo "
+        "\"\"B\"\"\",\"a,b\",10\r\nCy\r\n";
+    struct Case {
+        const char* mode;
+        Params params;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"trim", {}, "name, city ,n\n\"Ann\nLee\",Oslo,2\n,,\n\"Bo \"\"B\"\"\",\"a,b\",10\nCy"},
+        {"empty", {}, "name, city ,n\n\"Ann\nLee\", Oslo ,2\n\"Bo \"\"B\"\"\",\"a,b\",10\nCy"},
+        {"columns", {{"pick", "n,1"}}, "n,name\n2,\"Ann\nLee\"\n, \n10,\"Bo \"\"B\"\"\"\n,Cy"},
+        {"sort",
+         {{"column", "n"}},
+         "name, city ,n\n , ,\nCy\n\"Ann\nLee\", Oslo ,2\n\"Bo \"\"B\"\"\",\"a,b\",10"},
+        {"filter",
+         {{"contains", "o"}},
+         "name, city ,n\n\"Ann\nLee\", Oslo ,2\n\"Bo \"\"B\"\"\",\"a,b\",10"},
+    };
+    const CSVTool tool;
+    for (const auto& c : cases) {
+        const Params params = tool.mergedParams(c.params);
+        EXPECT_EQ(tool.run(table, c.mode, params), c.output) << c.mode;
+        test::CollectingSink sink;
+        std::string returned;
+        {
+            const textrun::SinkScope scope(&sink, &tool);
+            returned = tool.run(table, c.mode, params);
+        }
+        EXPECT_EQ(sink.text + returned, c.output) << c.mode;
+    }
+    for (const char* mode : {"trim", "empty", "filter", "sort", "columns"}) {
+        EXPECT_EQ(run("\r\xEF\xBB\xBF"
+                      "a,b\n1,2",
+                      mode, {{"column", "1"}, {"contains", "1"}, {"pick", "1,2"}}),
+                  "\"\xEF\xBB\xBF"
+                  "a\",b\n1,2")
+            << mode;
+    }
+}
+
+// A long table sorted, its rows read again where they lie, passed on as it is made: the same
+// rows as the whole result, in more than one piece.
+TEST(CSVToolTest, ALongSortPassedOnReadsTheSame) {
+    constexpr int kRows = 100000;
+    std::string table = "id,name\r\n";
+    std::string expected = "id,name";
+    for (int i = 0; i < kRows; ++i)
+        table += std::to_string(kRows - 1 - i) + ",\"n\n" + std::to_string(i) + "\"\r\n";
+    for (int i = 0; i < kRows; ++i)
+        expected += "\n" + std::to_string(i) + ",\"n\n" + std::to_string(kRows - 1 - i) + "\"";
+    const CSVTool tool;
+    const Params params = tool.mergedParams({{"column", "id"}});
+    test::CollectingSink sink;
+    std::string returned;
+    {
+        const textrun::SinkScope scope(&sink, &tool);
+        returned = tool.run(table, "sort", params);
+    }
+    EXPECT_EQ(sink.text + returned, expected);
+    EXPECT_GE(sink.pieces, 1);
+    EXPECT_EQ(tool.run(table, "sort", params), expected);
 }
 
 TEST(CSVToolTest, KeepsRowsAfterAStrayQuote) {

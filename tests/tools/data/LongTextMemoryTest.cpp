@@ -14,6 +14,8 @@
 #include "core/tool/ResultWriter.hpp"
 #include "core/tool/TextRunStop.hpp"
 #include "core/tool/ToolValues.hpp"
+#include "tools/data/CSVJSON.hpp"
+#include "tools/data/CSVTool.hpp"
 #include "tools/data/JSONExtras.hpp"
 #include "tools/data/JSONTool.hpp"
 #include "tools/data/StatisticsTool.hpp"
@@ -214,6 +216,79 @@ TEST(LongTextMemoryTest, MarkdownOfOneDenseParagraphHoldsAtMostThreeTimesTheText
     EXPECT_GT(sink.bytes + returned, 2 * text.size());
     EXPECT_LE(most, 3 * static_cast<long long>(text.size()))
         << most << " bytes for " << text.size();
+}
+
+// A long table converted and edited by the modes that keep or change rows one at a time, passed on
+// as it is made: only the row being read is held, beside the piece gathered before it is passed
+// on. Sorting holds where each row lies, its key and what it reads as, less than the table.
+TEST(LongTextMemoryTest, TableModesHoldLittleBesideTheTable) {
+    const CSVTool csv;
+    const CSVJSON convert;
+    std::string table = "id,name,city,score,joined\n";
+    for (int i = 0; i < 100000; ++i) {
+        table += std::to_string(i) + ",user " + std::to_string(i * 7 % 100000) + "," +
+                 (i % 3 ? "Oslo" : "Z\u00FCrich") + "," + std::to_string(i % 1000) + ",2024-01-" +
+                 std::to_string(i % 28 + 10) + "\n";
+    }
+    const struct {
+        const char* mode;
+        Params params;
+        long long bound;
+    } cases[] = {
+        {"trim", {}, 0},
+        {"empty", {}, 0},
+        {"filter", {{"column", "city"}, {"contains", "oslo"}}, 0},
+        {"columns", {{"pick", "name,score"}}, 0},
+        {"sort", {{"column", "name"}}, 3 * static_cast<long long>(table.size())},
+        {"toTSV", {}, 0},
+        {"toMarkdown", {}, 0},
+        {"toSQL", {}, 0},
+        {"toJSON", {}, 0},
+    };
+    for (const auto& c : cases) {
+        DiscardingSink sink;
+        std::size_t returned = 0;
+        const bool converts = std::string_view(c.mode).starts_with("to");
+        const long long most = mostHeldDuring([&] {
+            returned = converts ? runWith(sink, convert, table, c.mode, c.params).size()
+                                : runWith(sink, csv, table, c.mode, c.params).size();
+        });
+        EXPECT_GT(sink.bytes + returned, 0u) << c.mode;
+        // The piece gathered before it is passed on: a megabyte, in a string that may have grown
+        // to twice that.
+        EXPECT_LE(most, c.bound + (5 << 19))
+            << c.mode << ": " << most << " bytes for " << table.size();
+    }
+}
+
+// HTML stripped and Markdown made plain text. Stripping holds one copy of the text, written over,
+// beside the match engine's copy of a window of it; plain text holds the text with its spans
+// hidden and the result made from it.
+TEST(LongTextMemoryTest, StrippedAndPlainTextsHoldLittleBesideTheirCopies) {
+    const MarkdownTool tool;
+    std::string page, markdown;
+    for (int i = 0; i < 40000; ++i) {
+        page +=
+            "<h2>A heading</h2><p>Some <b>bold</b> and <i>slanted</i> text, <code>code</code> "
+            "and <a href=\"https://example.org/x\">a link</a> &amp; more.</p>\n";
+        markdown +=
+            "## A heading\n\nSome **bold** and _slanted_ text, `code`, ~~old~~ and [a "
+            "link](https://example.org/x) here.\n\n```\nif (a < b) return;\n```\n\n";
+    }
+    const struct {
+        const char* mode;
+        const std::string& text;
+        int copies;
+    } cases[] = {{"stripHTML", page, 1}, {"toText", markdown, 2}};
+    for (const auto& c : cases) {
+        DiscardingSink sink;
+        std::size_t returned = 0;
+        const long long most =
+            mostHeldDuring([&] { returned = runWith(sink, tool, c.text, c.mode).size(); });
+        EXPECT_GT(sink.bytes + returned, c.text.size() / 4) << c.mode;
+        EXPECT_LE(most, c.copies * static_cast<long long>(c.text.size()) + (4 << 20))
+            << c.mode << ": " << most << " bytes for " << c.text.size();
+    }
 }
 
 // A stop asked for while the tree is written ends the run there, as the next piece is passed on.

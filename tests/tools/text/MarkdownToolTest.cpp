@@ -2,6 +2,9 @@
 
 #include "CaseTable.hpp"
 #include "TestStreams.hpp"
+#include "platform/regex/Regex.hpp"
+#include "tools/text/Entities.hpp"
+#include "tools/text/Markdown.hpp"
 #include "tools/text/MarkdownTool.hpp"
 
 using namespace quorvant;
@@ -22,6 +25,12 @@ TEST(MarkdownToolTest, Modes) {
          "Fish & chips \u00A9 AB &bogus;"},
         {"stripHTML", "a<br/><br>\n\n\n\nb", "a\n\nb"},
         {"stripHTML", "  <div> x </div>\n ", "x"},
+        // Tag names in any case, as the patterns fold it: a long s, a ligature of s and t.
+        {"stripHTML", "a<\u017Fcript>x</SCRIPT>b<scripted>y</script>c", "abc"},
+        {"stripHTML", "a<script>x</\u017Fcript>b<style>y</STYLE >z<\uFB06yle>w</style>", "ab"},
+        {"stripHTML", "a<BR\u00A0/>b<br\v>c</H7>d", "a\nb\ncd"},
+        {"stripHTML", "a<script>never closed<p>b</p><style>c", "anever closedb\nc"},
+        {"stripHTML", "x\xFF<b>y\xE2\x82</b>", "x\uFFFDy\uFFFD"},
         {"toc", "# A\n## B\n### C", "- [A](#a)\n  - [B](#b)\n    - [C](#c)"},
         {"toc", "## Getting Started", "  - [Getting Started](#getting-started)"},
         {"toc", "#A\n  # A\n####### A\ntext", ""},
@@ -52,18 +61,41 @@ TEST(MarkdownToolTest, UnknownMode) {
     }
 }
 
-// The tool's own patterns can run out of time on a hostile page (scripts that never close,
-// each searched to the end of the text); the user wrote no pattern, so the message does not
-// ask for a simpler one.
-TEST(MarkdownToolTest, OwnPatternsNeverAskForASimplerPattern) {
+// A page of scripts that never close: each is looked for once, not searched to the end of the
+// text from every one of them, and the tags go as any other.
+TEST(MarkdownToolTest, ScriptsThatNeverCloseAreStrippedAsTags) {
     std::string page;
-    for (int i = 0; i < 8000; ++i) page += "<script>";
-    try {
-        MarkdownTool().run(page, "stripHTML", Params{});
-        FAIL() << "finished";
-    } catch (const ToolError& e) {
-        EXPECT_STREQ(e.what(), "The text took too long to search. Try a shorter text.");
+    for (int i = 0; i < 8000; ++i) page += "<script>x";
+    EXPECT_EQ(MarkdownTool().run(page, "stripHTML", Params{}), std::string(8000, 'x'));
+}
+
+// Long texts, searched a window at a time, read as the patterns read them over the whole: HTML
+// stripped by its patterns, and Markdown's plain text with its heading markers taken off, around
+// every place a window may end.
+TEST(MarkdownToolTest, LongTextsReadAsThePatternsReadThem) {
+    const regex::Options builtIn{.timeOutMessage = regex::builtInTimeOutMessage};
+    auto stripped = [&](const std::string& text) {
+        std::string s =
+            regex::Regex(R"((?is)<(script|style)[^>]*>.*?</\1>)", builtIn).replaceAll(text, "");
+        s = regex::Regex(R"((?i)<br\s*/?>|</p>|</div>|</h[1-6]>|</li>)", builtIn)
+                .replaceAll(s, "\n");
+        s = regex::Regex("<[^>]+>", builtIn).replaceAll(s, "");
+        // The page neither begins nor ends with white space to trim.
+        return regex::Regex(R"(\n{3,})", builtIn).replaceAll(decodeEntities(s), "\n\n");
+    };
+    std::string page, markdown;
+    const char* endings[] = {"<br>",  "<BR />", "</p>",     "</li>",
+                             "</h3>", "<b>",    "\n\n\n\n", "&amp;"};
+    const char* lines[] = {"# ", "###### ", "####### ", "#\t\n", "", "\u2028# ", "\v## "};
+    for (int i = 0; i < 300000; ++i) {
+        const std::string n = std::to_string(i % 9);
+        page += n + endings[i % 8] + (i % 1000 == 0 ? "<script>s</script>" : "") + "ab";
+        markdown += std::string(lines[i % 7]) + "t" + n + (i % 5 ? " **b** " : " `c`\n") + "x";
     }
+    MarkdownTool tool;
+    EXPECT_EQ(tool.run(page, "stripHTML"), stripped(page));
+    EXPECT_EQ(tool.run(markdown, "toText"),
+              regex::Regex(R"((?m)^#{1,6}\s+)").replaceAll(Markdown::inlineText(markdown), ""));
 }
 
 // A large result is passed on as it is made where the front end takes it so, and reads exactly as
