@@ -46,12 +46,15 @@ asked "a text file named .png" no imgresize bad.png
 asked "an SVG named .jpg" no imgconvert.png bad.jpg
 asked "a BMP" yes imgconvert.png good.bmp
 
-# within LIMIT COMMAND…: starts the command within LIMIT KiB of address space, as `pid`.
+# within LIMIT COMMAND…: starts the command within LIMIT KiB of address space, as `pid`, its
+# standard input the file `input` names (nothing when it is empty).
+input=
 within() {
     local limit=$1
     shift
     rm -rf out && mkdir out
-    (ulimit -v "$limit" && exec "$q" run "$@" -o out) >/dev/null 2>"$work/stderr" </dev/null &
+    (ulimit -v "$limit" && exec "$q" run "$@" -o out) >/dev/null 2>"$work/stderr" \
+        <"${input:-/dev/null}" &
     pid=$!
 }
 
@@ -72,11 +75,12 @@ ends_within() {
     status=$?
 }
 
-# judge WHAT LIMIT COMMAND…: runs the command within LIMIT KiB of address space; it must end by
-# itself, with 1 and one line on standard error, or succeed silently.
+# judge WHAT LIMIT SENTENCE COMMAND…: runs the command within LIMIT KiB of address space; it must
+# end by itself, with 1 and one line on standard error (SENTENCE, when it isn't empty), or succeed
+# silently.
 judge() {
-    local what=$1 limit=$2 lines
-    shift 2
+    local what=$1 limit=$2 sentence=$3 lines
+    shift 3
     within "$limit" "$@"
     if ! ends_within 600; then
         fail "$what within $limit KiB: still running a minute later"
@@ -85,7 +89,8 @@ judge() {
     lines=$(wc -l <"$work/stderr")
     if [ $status -eq 0 ] && [ "$lines" -eq 0 ]; then
         echo "ok   $what within $limit KiB: done"
-    elif [ $status -ne 1 ] || [ "$lines" -ne 1 ]; then
+    elif [ $status -ne 1 ] || [ "$lines" -ne 1 ] ||
+        { [ -n "$sentence" ] && [ "$(cat "$work/stderr")" != "$sentence" ]; }; then
         fail "$what within $limit KiB (status $status, $lines lines on standard error):"
     else
         echo "ok   $what within $limit KiB: $(cat "$work/stderr")"
@@ -112,10 +117,12 @@ if [ -n "$asan" ]; then
     echo "skip the memory-limited runs: the sanitizers reserve more than the limits"
 else
     for limit in 150000 200000 400000; do
-        judge "a text file resized" $limit imgresize bad.png
-        judge "a picture resized" $limit imgresize good.png
-        judge "a PDF drawn as pictures" $limit pdf2img.png good-images.pdf
-        judge "a long text upper-cased" $limit case.upper long.txt
+        # A sound file fails only for want of memory, and says so.
+        starved="Not enough memory for this input."
+        judge "a text file resized" $limit "" imgresize bad.png
+        judge "a picture resized" $limit "$starved" imgresize good.png
+        judge "a PDF drawn as pictures" $limit "$starved" pdf2img.png good-images.pdf
+        input=long.txt judge "a long text upper-cased" $limit "$starved" case.upper
     done
     stopped "a text file resized" 150000 imgresize bad.png
 fi

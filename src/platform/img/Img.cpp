@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string_view>
 
 #include "base/ToolError.hpp"
@@ -42,7 +43,24 @@ ToolError cantRead(const Path& file) {
     return ToolError::invalidInput("Can\u2019t read \u201c" + nameOf(file) + "\u201d as an image.");
 }
 
+// Whether libvips's last errors say it ran out of memory or of threads, which a starved machine
+// makes it do on any file: that is no fault of the file.
+bool starved() {
+    const std::string_view said = vips_error_buffer();
+    for (const std::string_view sign :
+         {"out of memory", "Cannot allocate memory", "unable to allocate", "create thread",
+          "Error creating thread", "Resource temporarily unavailable"})
+        if (said.find(sign) != std::string_view::npos) return true;
+    return false;
+}
+
+// A picture that can't be decoded; thrown as running out of memory where that was the cause.
 ToolError cantDecode(const Path& file) {
+    if (starved()) {
+        vips_error_clear();
+        throw std::bad_alloc();
+    }
+    vips_error_clear();
     return ToolError::invalidInput("Can\u2019t decode \u201c" + nameOf(file) + "\u201d.");
 }
 
@@ -320,7 +338,6 @@ Image Img::loadStored(const ImageSource& source, int index) {
         if (index > 0 && hasPages(source.header().loader)) options->set("page", index);
         return wrap(normalised(imgvips::open(source, options), true));
     } catch (const VError&) {
-        vips_error_clear();
         throw cantDecode(file);
     }
 }
@@ -331,7 +348,6 @@ void Img::checkDecodes(const ImageSource& source, int index) {
         // Every pixel is asked for and none kept: the loader meets each byte of the image.
         (void)unwrap(image).avg();
     } catch (const VError&) {
-        vips_error_clear();
         throw cantDecode(source.path());
     }
 }
@@ -388,7 +404,6 @@ Image Img::load(const ImageSource& src, std::optional<int> maxPixel, int index) 
         VImage x = imgvips::open(src, options);
         return wrap(normalised(x.autorot()));
     } catch (const VError&) {
-        vips_error_clear();
         throw cantDecode(file);
     }
 }
@@ -399,7 +414,6 @@ Image Img::loadFaithful(const ImageSource& src) {
     try {
         return wrap(deepNormalised(imgvips::open(src, strictRead()).autorot()));
     } catch (const VError&) {
-        vips_error_clear();
         throw cantDecode(file);
     }
 }
@@ -460,7 +474,6 @@ GrayPixels Img::loadGray(const Path& file) {
         const VImage x = normalised(stored);
         return {x.width(), x.height(), grayOf(x)};
     } catch (const VError&) {
-        vips_error_clear();
         throw cantDecode(file);
     }
 }
@@ -486,7 +499,6 @@ Image Img::loadScaled(const ImageSource& source, int width, int height) {
                                strictRead()->set("height", height)->set("size", VIPS_SIZE_FORCE));
         return wrap(normalised(t));
     } catch (const VError&) {
-        vips_error_clear();
         throw cantDecode(file);
     }
 }
@@ -810,7 +822,6 @@ Animation Img::loadAnimation(const ImageSource& source) {
             for (const VImage& frame : read->frames) animation.frames.push_back(wrap(frame));
             return animation;
         } catch (const VError&) {
-            vips_error_clear();
             throw cantDecode(file);
         }
     }
@@ -836,7 +847,6 @@ Animation Img::loadAnimation(const ImageSource& source) {
         }
         return animation;
     } catch (const VError&) {
-        vips_error_clear();
         throw cantDecode(file);
     }
 }
