@@ -256,7 +256,7 @@ def pdfs(c):
         {"pdf", "rotated"})
     one = c.tmp("one.pdf")
     pdfmake.plain_pdf(one, [(144, 72, ["Tiny"])])
-    c.make("pdf/one-page.pdf", lambda out: run("qpdf", "--linearize", one, out), {"pdf"})
+    c.make("pdf/one-page.pdf", lambda out: run("qpdf", "--linearize", one, out), {"pdf", "short"})
     c.make("pdf/no-pages.pdf", lambda out: run("qpdf", "--empty", out), {"pdf", "empty", "nothing"})
 
     def weasy(out):
@@ -267,7 +267,7 @@ def pdfs(c):
                     "<a href='https://example.org/'>a site</a>.</p><h2 id='two' style='break-before:page'>"
                     "Part two</h2><p>Caf\u00e9 na\u00efve \u2014 \u65e5\u672c</p></body></html>")
         run("weasyprint", "-q", html, out)
-    c.make("pdf/weasyprint.pdf", weasy, {"pdf", "outline", "links", "real"})
+    c.make("pdf/weasyprint.pdf", weasy, {"pdf", "outline", "links", "real", "short"})
 
     # The first pages of manuals installed packages ship, kept with their catalogues.
     manuals = sorted(glob.glob("/usr/share/doc/*/*.pdf") + glob.glob("/usr/share/doc/*/*.pdf.gz"),

@@ -91,6 +91,9 @@ REFUSALS = [
                                 "refused rather than cut to its first page"),
     (r"video\.(compress|convert|trim|crop|rotate|speed|mute)|frames\..*", "sound-only",
      "works on the picture of a video: a file of sound alone has no video track, and it says so"),
+    (r"pdfpages\.(extract|delete|rotate|duplicate)", "short",
+     "the pages asked for (1-3 by default; 1-2 and 2 in this sweep) lie past the end of a PDF of one "
+     "or two pages, and it names the page"),
     (r"video\.audio|audio\..*|waveform\..*|transcribe\..*", "!audio",
      "works on the sound: a video without sound has none (\"No audio track.\", or the sound tools' "
      "\"This file can’t be exported with that setting.\" as described)"),
