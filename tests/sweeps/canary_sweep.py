@@ -22,12 +22,12 @@ Usage: canary_sweep.py QUORVANT CATALOGUE_LISTING CORPUS_FOLDER"""
 import json
 import os
 import re
-import subprocess
 import sys
 
 # The helpers are imported from the source tree, which is left as it is.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402
 import markers  # noqa: E402
 import sweeplib  # noqa: E402
 
@@ -119,8 +119,7 @@ def keep_runs(sweep, tools, only):
                          command, [source])
         else:
             written[files[0]] = command
-    text = subprocess.run(["exiftool", "-j", "-q", "-m", "-XMP-dc:Description", "-XMP-dc:Creator"] +
-                          sorted(written), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    text = facts.exiftool(["-j", "-q", "-m", "-XMP-dc:Description", "-XMP-dc:Creator"] + sorted(written))
     read = {os.path.abspath(r["SourceFile"]): r for r in json.loads(text or b"[]")}
     for path, command in sorted(written.items()):
         record = read.get(os.path.abspath(path), {})

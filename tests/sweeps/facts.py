@@ -4,6 +4,7 @@
 # fields with their values, protection and each page's text and its share of all of those in PDFs;
 # the names, sizes and CRCs of archives' entries), what a written file must hold whatever its
 # format says, and the tables of what a mode may change and of what a mode must write.
+import atexit
 import base64
 import functools
 import json
@@ -12,6 +13,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import zlib
 
 IMAGE = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tif", ".tiff", ".webp", ".heic", ".heif",
@@ -48,15 +50,94 @@ def kind_of(path):
 
 # --- what the judges count ----------------------------------------------------------------------
 
-def _vips_fields(path):
-    """Every field vipsheader reads, in one call."""
-    text = _out(["vipsheader", "-a", path])
-    fields = {}
-    for line in (text or "").splitlines()[1:]:
-        key, sep, value = line.partition(": ")
-        if sep and key and " " not in key:
-            fields[key] = value.strip()
-    return fields
+class _Server:
+    """One outside judge kept running and asked a request at a time: the judges start slowly, and
+    the sweeps ask of every file they write. One per thread, started on first use."""
+
+    def __init__(self, argv, end, farewell=b""):
+        self.argv, self.end, self.farewell, self.process = argv, end, farewell, None
+
+    def ask(self, lines, end=None):
+        end = end or self.end
+        if self.process is None or self.process.poll() is not None:
+            self.process = subprocess.Popen(self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=subprocess.DEVNULL)
+        for line in lines:
+            if "\n" in line:
+                raise ValueError("a judge's request can't hold a line end: %r" % line)
+            self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+        answer = b""
+        while not answer.endswith(end):
+            more = self.process.stdout.read1(1 << 16)
+            if not more:
+                self.process = None
+                return None
+            answer += more
+        return answer[:-len(end)]
+
+    def close(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.stdin.write(self.farewell)
+            self.process.stdin.close()
+            self.process.wait(timeout=60)
+
+
+_THREAD = threading.local()
+_SERVERS = []
+_SERVERS_LOCK = threading.Lock()
+
+
+def _server(name, argv, end, farewell=b""):
+    server = getattr(_THREAD, name, None)
+    if server is None:
+        server = _Server(argv, end, farewell)
+        setattr(_THREAD, name, server)
+        with _SERVERS_LOCK:
+            _SERVERS.append(server)
+    return server
+
+
+@atexit.register
+def _close_servers():
+    for server in _SERVERS:
+        server.close()
+
+
+def exiftool(args):
+    """What exiftool writes on standard output for one command (its arguments, one a line), from
+    an exiftool kept open; None when it could not be asked."""
+    # A numbered command ends in "{readyN}" whatever its options ask to leave out.
+    server = _server("exiftool", ["exiftool", "-stay_open", "True", "-@", "-"], None,
+                     b"-stay_open\nFalse\n")
+    server.asked = getattr(server, "asked", 0) + 1
+    answer = server.ask(list(args) + ["-execute%d" % server.asked], b"{ready%d}\n" % server.asked)
+    return None if answer is None else answer.decode("utf-8", "replace")
+
+
+def _vips(question, path):
+    """libvips's answer of the picture judge (tests/sweeps/judge; SWEEP_VIPS_JUDGE names the
+    program): a dict, None when libvips can't read the picture."""
+    judge = os.environ.get("SWEEP_VIPS_JUDGE")
+    if not judge:
+        raise RuntimeError("SWEEP_VIPS_JUDGE names no picture judge (the build's bin/vips_judge)")
+    answer = _server("vips", [judge], b"\n").ask([question + "\t" + os.path.abspath(path)])
+    found = json.loads(answer) if answer else {"error": "the picture judge ended"}
+    return None if "error" in found else found
+
+
+def vips_error(path):
+    """None when libvips reads the picture's header; else libvips's words."""
+    judge = os.environ.get("SWEEP_VIPS_JUDGE")
+    answer = _server("vips", [judge], b"\n").ask(["fields\t" + os.path.abspath(path)])
+    found = json.loads(answer) if answer else {"error": "the picture judge ended"}
+    return found.get("error")
+
+
+def vips_fields(path):
+    """Every field vipsheader reads."""
+    found = _vips("fields", path)
+    return found["fields"] if found else {}
 
 
 # Profile names exiftool read, by (path, stamp): exiftool starts slowly, so it reads every picture
@@ -83,7 +164,7 @@ def prefetch(paths):
     todo = [p for p in _pictures_in(paths) if (p, _stamp(p)) not in _PROFILE_NAMES]
     if not todo:
         return
-    text = _out(["exiftool", "-j", "-q", "-m", "-ICC_Profile:ProfileDescription"] + todo)
+    text = exiftool(["-j", "-q", "-m", "-ICC_Profile:ProfileDescription"] + todo)
     try:
         found = {os.path.abspath(r.get("SourceFile", "")): r for r in json.loads(text or "[]")}
     except ValueError:
@@ -98,17 +179,17 @@ def _profile_read_by_vips(path):
     """The description of the profile vipsheader reads, for a file where exiftool finds none: a JPEG
     XL's colours are told in its code stream, which libjxl turns into a profile. None when there
     is none to read."""
-    text = _out(["vipsheader", "-f", "icc-profile-data", path])
-    if not text:
+    found = _vips("profile", path)
+    if not found or not found["profile"]:
         return None
     try:
-        icc = base64.b64decode(text)
+        icc = base64.b64decode(found["profile"])
     except ValueError:
         return None
     with tempfile.NamedTemporaryFile(suffix=".icc") as f:
         f.write(icc)
         f.flush()
-        return _out(["exiftool", "-s3", "-ProfileDescription", f.name]) or None
+        return (exiftool(["-s3", "-ProfileDescription", f.name]) or "").strip() or None
 
 
 # libjxl's name of a profile it made from a code stream's colours: colour space, white point,
@@ -134,31 +215,15 @@ def _profile(path, fields):
 def _mean_colour(path, fields):
     """The mean red, green and blue of the (first) picture in sRGB, through its own profile, laid
     on white where it is transparent, out of 255; None where libvips can't tell."""
-    with tempfile.TemporaryDirectory() as work:
-        flat, srgb, table = (os.path.join(work, n) for n in ("flat.v", "srgb.v", "stats.mat"))
-        source = path
-        if fields.get("bands") in ("2", "4"):
-            deep = "short" in fields.get("format", "")
-            top = "65535" if deep else "255"
-            if _out(["vips", "flatten", path, flat, "--background", top, "--max-alpha", top]) is None:
-                return None
-            source = flat
-        if "icc-profile-data" in fields:
-            made = _out(["vips", "icc_transform", source, srgb, "srgb", "--embedded", "--intent", "relative"])
-        else:
-            made = _out(["vips", "colourspace", source, srgb, "srgb"])
-        if made is None or _out(["vips", "stats", srgb, table]) is None:
-            return None
-        with open(table) as f:
-            rows = f.read().split("\n")[2:]
-        means = [float(r.split()[4]) for r in rows if r.strip()]
-        if len(means) == 1:
-            means *= 3
-        return [round(m) for m in means[:3]] if len(means) >= 3 else None
+    found = _vips("mean", path)
+    means = found["mean"] if found else []
+    if len(means) == 1:
+        means *= 3
+    return [round(m) for m in means[:3]] if len(means) >= 3 else None
 
 
 def image_facts(path):
-    fields = _vips_fields(path)
+    fields = vips_fields(path)
     width, height = int(fields.get("width", 0)), int(fields.get("height", 0))
     if not width:
         return None

@@ -261,15 +261,14 @@ IMAGEMAGICK_QUIRKS = (re.compile(r"Unknown field with tag \d+ \(0x[0-9a-f]+\) en
 def _identify(path):
     """None when ImageMagick reads the picture without a warning that is about the file; else why
     not. A picture wider or taller than ImageMagick's policy allows (16K), which it refuses without
-    a word or with "exceeds limit", is read by vipsheader instead."""
+    a word or with "exceeds limit", is read by libvips instead."""
     code, out, err = _quiet(["identify", "-regard-warnings", path])
     if code == 0:
         return None
     text = err.decode("utf-8", "replace").strip()
     if not text or "width or height exceeds limit" in text:
-        code, out, err = _quiet(["vipsheader", path])
-        size = re.search(rb": (\d+)x(\d+) ", out) if code == 0 else None
-        if size and max(int(v) for v in size.groups()) > 16000:
+        fields = facts.vips_fields(path)
+        if fields and max(int(fields["width"]), int(fields["height"])) > 16000:
             return None
         return "identify refused it without a word"
     lines = [line for line in text.splitlines() if line.strip()]
@@ -278,8 +277,7 @@ def _identify(path):
         if code != 0:
             return "identify: " + err.decode("utf-8", "replace").strip()[-300:]
         if any("(XMP)" in line for line in lines):
-            xmp = subprocess.run(["exiftool", "-b", "-XMP", path], stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL).stdout
+            xmp = (facts.exiftool(["-b", "-XMP", path]) or "").encode()
             lint = subprocess.run(["xmllint", "--noout", "-"], input=xmp, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
             if not xmp or lint.returncode != 0:
@@ -313,8 +311,8 @@ def judge(path):
                 break
         return "qpdf --check: " + (err or out).decode("utf-8", "replace").strip()[-300:], "qpdf"
     if ext in IMAGE_BY_VIPS:
-        code, out, err = _quiet(["vipsheader", path])
-        return (None if code == 0 else "vipsheader: " + err.decode("utf-8", "replace").strip()[-300:]), "vipsheader"
+        why = facts.vips_error(path)
+        return (None if why is None else "libvips: " + why[-300:]), "libvips"
     if ext in IMAGE_BY_MAGICK:
         return _identify(path), "identify"
     if ext in MEDIA:

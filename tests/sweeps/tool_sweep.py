@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every file tool's every mode, under the sanitizers: no sanitizer report; exit 0 means what it
-wrote passes an outside judge (qpdf, identify, vipsheader, ffprobe, unzip, bsdtar, xmllint), holds
+wrote passes an outside judge (qpdf, identify, libvips, ffprobe, unzip, bsdtar, xmllint), holds
 something (pages, a stream, frames, files) and keeps every fact the judges count that the table of
 exceptions does not let the mode change (facts.py); exit 1 means exactly one sentence on standard
 error, and only where the table of refusals says the mode may refuse that input.
