@@ -292,6 +292,9 @@ TEST_F(PdfDocumentsTest, RtfFallbacksAreSkippedWhateverStandsBetweenThePairsHalv
         {"\\uc2 \\u252\\'81\\'40ber", "\u00fcber|"},
         {"\\uc1 \\u8212\\emdash x", "\u2014x|"},
         {"\\uc1 \\u233{\\'3f}t\\u233?", "\u00e9t\u00e9|"},
+        // Right after a control word: pandoc took a character that is no letter for the word's
+        // end.
+        {"\\b\\u8220?Quoted\\u8221?\\b0\\u8212?x\\i\\'93y", "\u201cQuoted\u201d\u2014x\u201cy|"},
     };
     int n = 0;
     for (const auto& [body, text] : cases) {
