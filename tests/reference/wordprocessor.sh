@@ -289,7 +289,8 @@ for k in 0 1 2; do
 done
 
 # ---- The rich document against LibreOffice's PDF of the same file ------------------------------
-# judge OURS THEIRS: facts of our PDF beside LibreOffice's, one per line:
+# judge OURS THEIRS…: facts of each of our PDFs beside LibreOffice's, one per line, each line
+# opening with the pair's number (from 0):
 #   missing TOKEN…   what LibreOffice shows and ours lacks: words of Latin letters and digits
 #                    ("In1In2" is not "In1" and "In2") and every other character on its own
 #                    (scripts without spaces, punctuation, marks, emoji),
@@ -306,9 +307,8 @@ done
 #   links I U T      links to places in the PDF, links to "#…" addresses, and 1 when the footnote
 #                    mark's link leads to the footnote's words
 judge() {
-    python3 - "$1" "$2" <<'EOF'
+    python3 - "$@" <<'EOF'
 import json, re, subprocess, sys, unicodedata
-ours, theirs = sys.argv[1], sys.argv[2]
 
 def run(*args):
     return subprocess.run(args, capture_output=True).stdout
@@ -341,91 +341,99 @@ def pixels(pdf, page):
     width, height = map(int, head[1].split())
     return width, height, head[3]
 
-left = []
-for pdf in (ours, theirs):
-    left += [tokens(pdf)]
-missing = list(left[1])
-for t in left[0]:
-    if t in missing:
-        missing.remove(t)
-print("missing", " ".join(missing))
+def judge(ours, theirs, say):
+    missing = tokens(theirs)
+    for t in tokens(ours):
+        if t in missing:
+            missing.remove(t)
+    say("missing", " ".join(missing))
 
-found = words(ours)
-for name, listed in (("break", found), ("breaks", words(theirs))):
-    after = first(listed, "After")
-    if after:
-        print(name, after[0], *[w[5] for w in listed if w[0] == after[0] and w[2] < after[2] - 1])
-squeezed = re.sub(r"\s+", "", unicodedata.normalize("NFKC", run("pdftotext", ours, "-").decode()))
-numbers = []
-for h in ("Introduction", "Subsection", "Scripts"):
-    before = squeezed[:squeezed.find(h)] if h in squeezed else ""
-    numbers.append(re.search(r"([0-9]+(?:\.[0-9]+)*\.?)?$", before).group(1) or "-")
-print("numbered", *numbers)
-print("endnote", (re.search(r"endnote(.)", squeezed) or [None, "-"])[1],
-      (re.search(r"(.)Endnotewords", squeezed) or [None, "-"])[1])
-hebrew = [w for w in found if re.search("[\u05d0-\u05ea]", w[5])]
-if hebrew:
-    print("rtl", round(595.28 - 56 - max(w[3] for w in hebrew), 1))
+    found = words(ours)
+    for name, listed in (("break", found), ("breaks", words(theirs))):
+        after = first(listed, "After")
+        if after:
+            say(name, after[0],
+                *[w[5] for w in listed if w[0] == after[0] and w[2] < after[2] - 1])
+    squeezed = re.sub(r"\s+", "",
+                      unicodedata.normalize("NFKC", run("pdftotext", ours, "-").decode()))
+    numbers = []
+    for h in ("Introduction", "Subsection", "Scripts"):
+        before = squeezed[:squeezed.find(h)] if h in squeezed else ""
+        numbers.append(re.search(r"([0-9]+(?:\.[0-9]+)*\.?)?$", before).group(1) or "-")
+    say("numbered", *numbers)
+    say("endnote", (re.search(r"endnote(.)", squeezed) or [None, "-"])[1],
+        (re.search(r"(.)Endnotewords", squeezed) or [None, "-"])[1])
+    hebrew = [w for w in found if re.search("[\u05d0-\u05ea]", w[5])]
+    if hebrew:
+        say("rtl", round(595.28 - 56 - max(w[3] for w in hebrew), 1))
 
-def placed(pdf):
-    w = first(words(pdf), "Placed")
-    if not w:
-        return "-"
-    width, height, data = pixels(pdf, w[0])
-    xs = [x for y in range(max(0, int(w[2]) - 90), min(height, int(w[2]) + 90))
-          for x in range(width) if data[3 * (y * width + x)] > 200
-          and 15 < data[3 * (y * width + x) + 1] < 50 and 15 < data[3 * (y * width + x) + 2] < 50]
-    return min(xs) if xs else "-"
-print("placed", placed(ours), placed(theirs))
+    def placed(pdf):
+        w = first(words(pdf), "Placed")
+        if not w:
+            return "-"
+        width, height, data = pixels(pdf, w[0])
+        xs = [x for y in range(max(0, int(w[2]) - 90), min(height, int(w[2]) + 90))
+              for x in range(width) if data[3 * (y * width + x)] > 200
+              and 15 < data[3 * (y * width + x) + 1] < 50
+              and 15 < data[3 * (y * width + x) + 2] < 50]
+        return min(xs) if xs else "-"
+    say("placed", placed(ours), placed(theirs))
 
-tall, bb3 = first(found, "Tall3"), first(found, "Bb3")
-if tall and bb3:
-    print("tall", round(tall[2] - bb3[2], 1))
-aa1 = first(found, "Aa1")
-if aa1:
-    width, height, data = pixels(ours, aa1[0])
-    red = lambda x, y: data[3 * (y * width + x)] > 150 and data[3 * (y * width + x) + 1] < 60
-    print("sided", int(any(all(red(x, y) for y in range(int(aa1[2]), int(aa1[4])))
-                           for x in range(max(0, int(aa1[1]) - 12), int(aa1[1])))))
+    tall, bb3 = first(found, "Tall3"), first(found, "Bb3")
+    if tall and bb3:
+        say("tall", round(tall[2] - bb3[2], 1))
+    aa1 = first(found, "Aa1")
+    if aa1:
+        width, height, data = pixels(ours, aa1[0])
+        red = lambda x, y: data[3 * (y * width + x)] > 150 and data[3 * (y * width + x) + 1] < 60
+        say("sided", int(any(all(red(x, y) for y in range(int(aa1[2]), int(aa1[4])))
+                             for x in range(max(0, int(aa1[1]) - 12), int(aa1[1])))))
 
-facts = json.loads(run("qpdf", "--json", ours))
-objects = {k[4:]: v.get("value") for k, v in facts["qpdf"][1].items() if k.startswith("obj:")}
-pages = [p["object"] for p in facts["pages"]]
-internal = addressed = leads = 0
-note = first(found, "Footnote")
-mark = next((w for w in found if re.fullmatch(r"note.?1", w[5])), None)
-for n, page in enumerate(pages, 1):
-    annots = objects[page].get("/Annots", [])
-    if isinstance(annots, str):
-        annots = objects[annots]
-    for ref in annots:
-        a = objects[ref] if isinstance(ref, str) else ref
-        if a.get("/Subtype") != "/Link":
-            continue
-        action = a.get("/A") or {}
-        if isinstance(action, str):
-            action = objects[action]
-        if str(action.get("/URI", "")).removeprefix("u:").startswith("#"):
-            addressed += 1
-        dest = a.get("/Dest") or action.get("/D")
-        if not isinstance(dest, list) or dest[0] not in pages:
-            continue
-        internal += 1
-        x0, y0, x1, y1 = a["/Rect"]
-        if mark and note and n == mark[0] and x0 <= mark[3] and x1 >= mark[3] - 8 \
-                and 842 - y1 <= mark[4] and 842 - y0 >= mark[2]:
-            top = dest[3] if len(dest) > 3 and isinstance(dest[3], (int, float)) else None
-            leads = int(pages.index(dest[0]) + 1 == note[0] and top is not None
-                        and 0 <= (842 - top) - note[2] + 40 <= 80)
-print("links", internal, addressed, leads)
+    facts = json.loads(run("qpdf", "--json", ours))
+    objects = {k[4:]: v.get("value") for k, v in facts["qpdf"][1].items() if k.startswith("obj:")}
+    pages = [p["object"] for p in facts["pages"]]
+    internal = addressed = leads = 0
+    note = first(found, "Footnote")
+    # The footnote's mark: the "1" after "note", a word of its own or the end of that one.
+    mark = next((w if w[5] != "note" else n for w, n in zip(found, found[1:])
+                 if w[5] == "note1" or (w[5] == "note" and n[5] == "1")), None)
+    for n, page in enumerate(pages, 1):
+        annots = objects[page].get("/Annots", [])
+        if isinstance(annots, str):
+            annots = objects[annots]
+        for ref in annots:
+            a = objects[ref] if isinstance(ref, str) else ref
+            if a.get("/Subtype") != "/Link":
+                continue
+            action = a.get("/A") or {}
+            if isinstance(action, str):
+                action = objects[action]
+            if str(action.get("/URI", "")).removeprefix("u:").startswith("#"):
+                addressed += 1
+            dest = a.get("/Dest") or action.get("/D")
+            if not isinstance(dest, list) or dest[0] not in pages:
+                continue
+            internal += 1
+            x0, y0, x1, y1 = a["/Rect"]
+            if mark and note and n == mark[0] and x0 <= mark[3] and x1 >= mark[3] - 8 \
+                    and 842 - y1 <= mark[4] and 842 - y0 >= mark[2]:
+                top = dest[3] if len(dest) > 3 and isinstance(dest[3], (int, float)) else None
+                leads = int(pages.index(dest[0]) + 1 == note[0] and top is not None
+                            and 0 <= (842 - top) - note[2] + 40 <= 80)
+    say("links", internal, addressed, leads)
+
+for k in range(1, len(sys.argv) - 1, 2):
+    judge(sys.argv[k], sys.argv[k + 1], lambda *facts: print((k - 1) // 2, *facts))
 EOF
 }
-rich=(out/rich-pdf.pdf "out/rich-pdf 2.pdf" "out/rich-pdf 3.pdf")
-kinds=(rtf odt docx)
+facts=$(judge out/rich-pdf.pdf lo/rich-rtf.pdf "out/rich-pdf 2.pdf" lo/rich-odt.pdf \
+    "out/rich-pdf 3.pdf" lo/rich-docx.pdf)
 for k in 0 1 2; do
-    facts=$(judge "${rich[$k]}" "lo/rich-${kinds[$k]}.pdf")
     name=${names[$k]}
-    said() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' <<<"$facts"; }
+    said() {
+        awk -v k="$k" -v f="$1" '$1 == k && $2 == f { $1 = $2 = ""; sub(/^ +/, ""); print }' \
+            <<<"$facts"
+    }
     check "$name: every word LibreOffice draws from the file is in the PDF" absent "$(said missing)"
     check "$name: the page break stands: the words after it open the second page" \
         same "$(said break)" "$(said breaks)"

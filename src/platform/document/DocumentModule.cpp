@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "platform/document/Document.hpp"
 #include "platform/document/DocumentAbi.h"
 #include "platform/document/FindableEmoji.hpp"
+#include "platform/document/InternalLinks.hpp"
 
 namespace quorvant::document {
 
@@ -355,6 +357,8 @@ void render(const std::string& page, double width, double height, double margin,
     }
     const std::vector<emoji::Placed> emojiBoxes =
         emoji::placed(document, area.height(), kScale, margin, height);
+    const std::map<std::string, links::Place> places =
+        links::places(document, area.height(), kScale, margin, height);
 
     QFont footerFont("Helvetica");
     footerFont.setPointSizeF(8);
@@ -389,7 +393,7 @@ void render(const std::string& page, double width, double height, double margin,
     // Large pictures are converted on Qt's shared worker threads; they are ended here rather
     // than left idling past the run (and the process's exit).
     QThreadPool::globalInstance()->waitForDone();
-    out.pdf.bytes = emoji::withText(std::move(bytes), emojiBoxes);
+    out.pdf.bytes = links::leadingInside(emoji::withText(std::move(bytes), emojiBoxes), places);
     out.pdf.pages = count;
 }
 
