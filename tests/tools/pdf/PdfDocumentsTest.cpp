@@ -223,6 +223,37 @@ TEST_F(PdfDocumentsTest, Refusals) {
     EXPECT_TRUE(fs::is_empty(out_.path()));
 }
 
+// Tables nested past the layout's bound, open or closed, and elements nested thousands deep are
+// refused with one sentence before anything is laid out, from HTML and from a Word file alike.
+TEST_F(PdfDocumentsTest, PagesNestedTooDeeplyAreRefusedBeforeTheLayout) {
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        for (int k = 0; k < times; ++k) out += piece;
+        return out;
+    };
+    const std::string sentence = "The document is nested too deeply to lay out.";
+    EXPECT_EQ(failure(in_.write("open.html", repeated("<table><tr><td>", 20) + "x")), sentence);
+    EXPECT_EQ(failure(in_.write("closed.html", repeated("<table><tr><td>", 9) + "x" +
+                                                   repeated("</td></tr></table>", 9))),
+              sentence);
+    EXPECT_EQ(
+        failure(in_.write("divs.html", repeated("<div>", 20000) + "x" + repeated("</div>", 20000))),
+        sentence);
+    const Path html = in_.write(
+        "nested.html", repeated("<table><tr><td>", 9) + "Deep" + repeated("</td></tr></table>", 9));
+    const Path docx = in_ / "nested.docx";
+    ASSERT_EQ(std::system(("pandoc -o '" + docx.string() + "' '" + html.string() + "'").c_str()),
+              0);
+    EXPECT_EQ(failure(docx), sentence);
+    EXPECT_TRUE(fs::is_empty(out_.path()));
+    // Sibling paragraphs and list items, never closed, nest nothing; tables inside tables are
+    // laid out, every cell's words there.
+    const Path flat =
+        in_.write("flat.html", repeated("<p>", 600) + "<ul>" + repeated("<li>", 600) + "</ul>" +
+                                   repeated("<table><tr><td>", 4) + "Deepest");
+    EXPECT_EQ(squeezed(one(flat, {{"numbers", "0"}})), "Deepest|");
+}
+
 TEST_F(PdfDocumentsTest, WordDocFilesGoThroughLibreOffice) {
     if (!Shell::find("soffice")) GTEST_SKIP() << "LibreOffice Writer is not installed";
     // LibreOffice reads a file by what it holds, so a Word document named .doc stands in for one.
