@@ -254,6 +254,39 @@ TEST_F(PdfDocumentsTest, PagesNestedTooDeeplyAreRefusedBeforeTheLayout) {
     EXPECT_EQ(squeezed(one(flat, {{"numbers", "0"}})), "Deepest|");
 }
 
+// Every page break a file asks for opens a new page, and none opens a blank first page: RTF's
+// break before a paragraph (\pagebb), break in a line (\page) and section that starts a page
+// (\sect, unless \sbknone); Word's break before a paragraph, its own or its style's
+// (w:pageBreakBefore), and break in a line (w:br w:type="page").
+TEST_F(PdfDocumentsTest, PageBreaksOfEveryKindOpenPages) {
+    const Path rtf =
+        in_.write("breaks.rtf",
+                  "{\\rtf1\\ansi\\pard\\pagebb First\\par\\pard Second\\page Third\\par"
+                  "\\pard Fourth\\sect\\sectd\\sbknone Fifth\\par\\sect\\sectd Sixth\\par}");
+    EXPECT_EQ(squeezed(one(rtf, {{"numbers", "0"}})), "FirstSecond|ThirdFourthFifth|Sixth|");
+    const Path docx =
+        pandoc("# Title\n\nOne.\n\n# Second\n\nTwo.\n\nThree.\n\nFour six.\n", "breaks.docx");
+    // The heading style breaks before it, "Three." does itself, and "six." is past a break.
+    const std::string patch =
+        "import sys, zipfile\n"
+        "src = zipfile.ZipFile(sys.argv[1]); parts = {n: src.read(n) for n in src.namelist()}\n"
+        "d = parts['word/document.xml'].decode()\n"
+        "d = d.replace('<w:pStyle w:val=\"BodyText\" /></w:pPr><w:r><w:t xml:space=\"preserve\">"
+        "Three.', '<w:pStyle w:val=\"BodyText\" /><w:pageBreakBefore /></w:pPr><w:r><w:t "
+        "xml:space=\"preserve\">Three.')\n"
+        "d = d.replace('Four six.', 'Four </w:t><w:br w:type=\"page\" /><w:t>six.')\n"
+        "s = parts['word/styles.xml'].decode()\n"
+        "s = s.replace('<w:outlineLvl w:val=\"0\" />', '<w:outlineLvl w:val=\"0\" />"
+        "<w:pageBreakBefore />', 1)\n"
+        "parts['word/document.xml'] = d.encode(); parts['word/styles.xml'] = s.encode()\n"
+        "out = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "[out.writestr(n, b) for n, b in parts.items()]\n";
+    const Path script = in_.write("patch.py", patch);
+    ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + docx.string() + "'").c_str()),
+              0);
+    EXPECT_EQ(squeezed(one(docx, {{"numbers", "0"}})), "TitleOne.|SecondTwo.|Three.Four|six.|");
+}
+
 TEST_F(PdfDocumentsTest, WordDocFilesGoThroughLibreOffice) {
     if (!Shell::find("soffice")) GTEST_SKIP() << "LibreOffice Writer is not installed";
     // LibreOffice reads a file by what it holds, so a Word document named .doc stands in for one.

@@ -222,9 +222,33 @@ struct BlockEdit {
     std::string pictures;  // paragraphs of pictures placed beside the block, drawn before it
 };
 
+// Where the first thing the page shows stands: a character outside tags and marks, or a picture,
+// a rule or a table.
+std::size_t firstShown(std::string_view html) {
+    for (std::size_t i = 0; i < html.size();) {
+        if (html.compare(i, kEdge.size(), kEdge) == 0) {
+            const std::size_t close = html.find(kEdge, i + kEdge.size());
+            if (close == std::string_view::npos) return i;
+            i = close + kEdge.size();
+        } else if (html[i] == '<') {
+            const std::optional<Tag> tag = tagAt(html, i);
+            if (!tag) return i;
+            if (!tag->closing && (tag->name == "img" || tag->name == "hr" || tag->name == "table"))
+                return i;
+            i = tag->end;
+        } else if (std::isspace(static_cast<unsigned char>(html[i]))) {
+            ++i;
+        } else {
+            return i;
+        }
+    }
+    return html.size();
+}
+
 std::string withParagraphMarks(std::string_view html) {
     std::map<std::size_t, BlockEdit> blocks;     // by start tag
     std::map<std::size_t, std::size_t> removed;  // [begin, end)
+    const std::size_t first = firstShown(html);
     for (const Found& m : marksOf(html)) {
         const std::optional<Tag> block = blockAround(html, m.begin);
         std::size_t end = m.end;
@@ -235,7 +259,9 @@ std::string withParagraphMarks(std::string_view html) {
             edit->tagName = block->name;
         }
         if (argumentOf(m, "break")) {
-            if (edit && edit->tagName != "td" && edit->tagName != "th") edit->pageBreak = true;
+            // A break before the first thing the page shows would leave the first page blank.
+            if (edit && edit->tagName != "td" && edit->tagName != "th" && block->begin > first)
+                edit->pageBreak = true;
         } else if (argumentOf(m, "rtl")) {
             if (edit) edit->rtl = true;
         } else if (const auto side = argumentOf(m, "align")) {
