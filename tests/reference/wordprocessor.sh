@@ -1,6 +1,7 @@
-# Documents LibreOffice writes, to PDF: one OpenDocument source saved by LibreOffice as RTF,
+# Documents LibreOffice writes, to PDF: two OpenDocument sources saved by LibreOffice as RTF,
 # OpenDocument and Word, each made into a PDF by the program and judged with pdftotext -bbox,
-# pdfimages and pdftoppm's pictures of the pages against what the source draws.
+# pdfimages, qpdf --json and pdftoppm's pictures of the pages against what the source draws; the
+# rich one against LibreOffice's own PDF of each file, word for word.
 source "$(dirname "$0")/lib.sh" "$1"
 cd "$work" || exit 1
 mkdir made out
@@ -452,10 +453,13 @@ for k in 0 1 2; do
     check "$name: the footnote's mark leads to the footnote's words" same "$leads" 1
 done
 
-# The pages a person would look at: the footnote and the tables as each document is drawn.
+# The pages a person would look at: the footnote and the tables as each document is drawn, and
+# both pages of the rich one (the numbered headings, the page break, the emoji).
 if [ -n "${QUORVANT_SCREENS_DIR:-}" ] && mkdir -p "$QUORVANT_SCREENS_DIR"; then
+    rich=(out/rich-pdf.pdf "out/rich-pdf 2.pdf" "out/rich-pdf 3.pdf")
     for k in 0 1 2; do
         pdftoppm -f 1 -l 1 -r 60 -png "${pdfs[$k]}" "$QUORVANT_SCREENS_DIR/doc2pdf-${names[$k],,}"
+        pdftoppm -f 1 -l 2 -r 50 -png "${rich[$k]}" "$QUORVANT_SCREENS_DIR/doc2pdf-rich-${names[$k],,}"
     done
 fi
 
