@@ -250,6 +250,7 @@ std::string withParagraphMarks(std::string_view html) {
     std::map<std::size_t, std::size_t> removed;  // [begin, end)
     const std::size_t first = firstShown(html);
     for (const Found& m : marksOf(html)) {
+        if (argumentOf(m, "note")) continue;  // the notes' own, read with them
         const std::optional<Tag> block = blockAround(html, m.begin);
         std::size_t end = m.end;
         BlockEdit* edit = nullptr;
@@ -281,8 +282,6 @@ std::string withParagraphMarks(std::string_view html) {
                                   std::string(html.substr(next, picture->end - next)) + "</p>";
                 end = picture->end;
             }
-        } else {
-            continue;  // a note's, left for the notes
         }
         removed[m.begin] = end;
     }

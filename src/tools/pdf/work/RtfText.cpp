@@ -1333,7 +1333,7 @@ bool groupNamed(const Unit& u, std::string_view name) {
 
 // Whether a group only formats the text it holds (rather than being a destination: a note, a
 // field, a picture, a table of the header).
-bool formatting(std::string_view rtf, const Unit& u) {
+bool formatting(const Unit& u) {
     if (!u.group || u.starred) return false;
     if (!u.word) return true;
     static constexpr std::string_view kDestinations[] = {"annotation",
@@ -1368,7 +1368,6 @@ bool formatting(std::string_view rtf, const Unit& u) {
                                                          "stylesheet",
                                                          "tc",
                                                          "xe"};
-    (void)rtf;
     return std::find(std::begin(kDestinations), std::end(kDestinations), u.word->name) ==
            std::end(kDestinations);
 }
@@ -1384,7 +1383,7 @@ std::string_view enderOf(std::string_view rtf, const Unit& u) {
     if (!u.group) return u.word && ender(u.word->name) ? u.word->name : std::string_view();
     if (u.word && (u.word->name == "nesttableprops" || u.word->name == "nonesttables"))
         return u.word->name;
-    if (!formatting(rtf, u)) return {};
+    if (!formatting(u)) return {};
     std::optional<Token> last;
     int depth = 0;
     for (std::size_t i = u.begin; i < u.end;) {
@@ -1575,10 +1574,10 @@ std::string trimmed(std::string text) {
 
 // Whether a unit puts text into its paragraph: a character, or a group that formats or shows
 // something.
-bool showsText(std::string_view rtf, const Unit& u) {
+bool showsText(const Unit& u) {
     if (!u.group)
         return u.token.kind == Kind::text ? !lineBreak(u.token) : u.token.kind == Kind::hex;
-    if (formatting(rtf, u)) return true;
+    if (formatting(u)) return true;
     return u.word &&
            (u.word->name == "field" || u.word->name == "pict" || u.word->name == "shppict");
 }
@@ -1603,7 +1602,7 @@ std::string withParagraphMarks(std::string_view rtf) {
         for (std::size_t i = s.first; i <= s.last; ++i) {
             const Unit& u = units[i];
             if (groupNamed(u, "listtext")) listtext = i;
-            if (!insert && showsText(rtf, u) && !groupNamed(u, "listtext")) insert = i;
+            if (!insert && showsText(u) && !groupNamed(u, "listtext")) insert = i;
             if (u.group || !u.word) continue;
             const std::string_view n = u.word->name;
             if (n == "pard") {
@@ -1652,11 +1651,11 @@ std::string withParagraphMarks(std::string_view rtf) {
         }
         if (s.ender == "sect") {
             // The next section starts a page unless it says otherwise (\sbknone, \sbkcol).
-            for (std::size_t i = s.last + 1; i < units.size() && !showsText(rtf, units[i]); ++i)
+            for (std::size_t i = s.last + 1; i < units.size() && !showsText(units[i]); ++i)
                 if (!units[i].group && units[i].word && units[i].word->name.substr(0, 3) == "sbk") {
                     pending = units[i].word->name != "sbknone" && units[i].word->name != "sbkcol";
                     break;
-                } else if (i + 1 == units.size() || showsText(rtf, units[i + 1])) {
+                } else if (i + 1 == units.size() || showsText(units[i + 1])) {
                     pending = true;
                 }
         }
@@ -1679,7 +1678,7 @@ std::string withListsClosedBeforeTables(std::string_view rtf) {
         if (isWord(u, "row")) open = true;
         if (isWord(u, "pard")) intbl = false;
         if (isWord(u, "intbl")) intbl = true;
-        if (!intbl && showsText(rtf, u)) open = false;
+        if (!intbl && showsText(u)) open = false;
         out.append(rtf.substr(u.begin, u.end - u.begin));
     }
     out.append(rtf.substr(close));
