@@ -65,10 +65,7 @@ done
 
 # ---- Office documents to PDF ------------------------------------------------------------------
 printf 'Fruit,Count\napples,3\npears,5\n' >office/budget.csv
-profile=$(mktemp -d)
-soffice --headless --norestore -env:UserInstallation=file://"$profile" --convert-to ods \
-    --outdir office office/budget.csv >/dev/null 2>&1
-rm -rf "$profile"
+office --convert-to ods --outdir office office/budget.csv
 cp in/report.odt office/report.odt
 printf 'plain words\n' >office/notes.txt
 q run office2pdf -o out office/budget.ods >/dev/null
@@ -98,11 +95,7 @@ check "filetype raises no warning for a genuine .odt or .ods" absent "$(grep War
 mkdir shapes
 printf '<p>Before <a href="https://example.com/">link text</a> after.</p><p>Plain second.</p>' \
     >shapes/link.html
-profile=$(mktemp -d)
-soffice --headless --norestore -env:UserInstallation=file://"$profile" \
-    --convert-to 'rtf:Rich Text Format' --outdir shapes in/report.odt shapes/link.html \
-    >/dev/null 2>&1
-rm -rf "$profile"
+office --convert-to 'rtf:Rich Text Format' --outdir shapes in/report.odt shapes/link.html
 vips black shapes/fallback.png 30 20
 convert -size 64x48 xc:orange shapes/photo.jpg
 hexof() { od -An -v -tx1 "$1" | tr -d ' \n'; }
@@ -168,5 +161,17 @@ check "the link's text stays between the words around it" \
 check "only the link is underlined, not the text its style's definition stands beside" \
     same "$(underlined shapes/link-pdf.pdf link text Before after. Plain second.)" \
     "yes yes no no no no"
+
+# ---- A picture drawn twice on one page -----------------------------------------------------------
+# An invoice whose text holds the same emoji twice draws its picture twice: the page names it once
+# among its resources (a key written twice is a broken dictionary to qpdf).
+mkdir invoice
+printf 'Bill to: Chidi \xf0\x9f\x90\x99 Okafor \xf0\x9f\x90\x99\nDesign work 2 x 100\n' |
+    q run invoice -o invoice >/dev/null
+check "an invoice whose text repeats an emoji passes qpdf --check" \
+    qpdf --check invoice/*.pdf >/dev/null
+check "… and keeps both as text" \
+    same "$(pdftotext invoice/*.pdf - | grep -o 'Chidi.*' | tr -d ' ')" \
+    "Chidi$(printf '\xf0\x9f\x90\x99')Okafor$(printf '\xf0\x9f\x90\x99')"
 
 finish

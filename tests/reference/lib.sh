@@ -7,9 +7,47 @@ export LC_ALL=C.UTF-8 TZ=UTC
 export PYTHONPATH="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 quorvant=$1
 work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'office_stop; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 passed=0
 failed=0
+
+# office ARGS…: LibreOffice converts files (its own arguments: --convert-to FORMAT --outdir FOLDER
+# FILE…). Starting LibreOffice costs seconds, so the first call starts one for the whole script,
+# holding a document open so that it stays, and every call hands its files to it. It ends with
+# the script.
+office_pid=
+office() {
+    local profile="$work/.office"
+    if [ -z "$office_pid" ]; then
+        mkdir -p "$profile"
+        printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"' \
+            ' office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">' \
+            '<office:body><office:text/></office:body></office:document>' >"$profile/held.fodt"
+        setsid soffice --headless --norestore -env:UserInstallation=file://"$profile/user" \
+            "$profile/held.fodt" >/dev/null 2>&1 &
+        office_pid=$!
+        # Ready once the held document is open: its lock file shows.
+        local tries=0
+        while [ ! -e "$profile/.~lock.held.fodt#" ] && [ "$tries" -lt 900 ] &&
+            kill -0 "$office_pid" 2>/dev/null; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+    fi
+    soffice --headless --norestore -env:UserInstallation=file://"$profile/user" "$@" \
+        >/dev/null 2>&1
+}
+office_stop() {
+    [ -n "$office_pid" ] || return 0
+    kill -- -"$office_pid" 2>/dev/null
+    local tries=0
+    while kill -0 -- -"$office_pid" 2>/dev/null && [ "$tries" -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    office_pid=
+}
 
 # q ARGS…: runs the program; standard error goes to $work/stderr for a check to read.
 q() { "$quorvant" "$@" 2>"$work/stderr"; }

@@ -2,10 +2,15 @@
 #include "platform/document/Document.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "base/LayerTable.hpp"
 #include "base/ModuleNames.hpp"
+#include "base/Strings.hpp"
 #include "base/ToolError.hpp"
 #include "platform/document/DocumentAbi.h"
 
@@ -36,6 +41,85 @@ StyledText html(std::string_view body, std::string_view css) {
 
 namespace {
 
+// How deep a page nests its elements and its tables, read as the layout's HTML reader reads it: a
+// void element holds nothing, an end tag closes what its element holds, and a paragraph, a list
+// item, a row or a cell ends where the next of its kind starts.
+struct Nesting {
+    int elements = 0, tables = 0;
+};
+
+Nesting nesting(std::string_view html) {
+    static const std::set<std::string, std::less<>> voids = {
+        "area",  "base", "br",   "col",   "embed",  "hr",    "img",
+        "input", "link", "meta", "param", "source", "track", "wbr"};
+    static const std::set<std::string, std::less<>> blocks = {
+        "address", "blockquote", "div", "dl", "h1",  "h2",      "h3",    "h4", "h5",
+        "h6",      "hr",         "ol",  "p",  "pre", "section", "table", "ul"};
+    std::vector<std::string> open;
+    int tables = 0;
+    Nesting deepest;
+    // Pops elements down to the nearest `name` when it stands above any of `bounds`.
+    const auto closeTo = [&](std::initializer_list<std::string_view> names,
+                             std::initializer_list<std::string_view> bounds) {
+        for (std::size_t k = open.size(); k-- > 0;) {
+            if (std::find(bounds.begin(), bounds.end(), open[k]) != bounds.end()) return;
+            if (std::find(names.begin(), names.end(), open[k]) == names.end()) continue;
+            while (open.size() > k) {
+                if (open.back() == "table") --tables;
+                open.pop_back();
+            }
+            return;
+        }
+    };
+    for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
+        if (html.substr(i, 4) == "<!--") {
+            i = html.find("-->", i);
+            if (i == std::string_view::npos) break;
+            continue;
+        }
+        std::size_t k = i + 1;
+        const bool closing = k < html.size() && html[k] == '/';
+        if (closing) ++k;
+        std::string name;
+        while (k < html.size() && std::isalnum(static_cast<unsigned char>(html[k])))
+            name += asciiLower(html[k++]);
+        if (name.empty()) continue;
+        const std::size_t end = html.find('>', k);
+        if (end == std::string_view::npos) break;
+        if (closing) {
+            const auto found = std::find(open.rbegin(), open.rend(), name);
+            if (found != open.rend())
+                while (!open.empty()) {
+                    const bool last = open.back() == name;
+                    if (open.back() == "table") --tables;
+                    open.pop_back();
+                    if (last) break;
+                }
+        } else if (name == "script" || name == "style") {
+            // Their text is no markup.
+            std::size_t close = html.find("</", end);
+            while (close != std::string_view::npos &&
+                   asciiLower(html.substr(close + 2, name.size())) != name)
+                close = html.find("</", close + 2);
+            if (close == std::string_view::npos) break;
+            i = close;
+            continue;
+        } else if (!voids.count(name) && html[end - 1] != '/') {
+            if (name == "li") closeTo({"li"}, {"ul", "ol"});
+            if (name == "dt" || name == "dd") closeTo({"dt", "dd"}, {"dl"});
+            if (name == "td" || name == "th") closeTo({"td", "th"}, {"tr", "table"});
+            if (name == "tr") closeTo({"tr"}, {"table"});
+            if (blocks.count(name) && !open.empty() && open.back() == "p") open.pop_back();
+            open.push_back(name);
+            if (name == "table") ++tables;
+            deepest.elements = std::max(deepest.elements, static_cast<int>(open.size()));
+            deepest.tables = std::max(deepest.tables, tables);
+        }
+        i = end;
+    }
+    return deepest;
+}
+
 // The caller's footer, asked from inside the module: what it throws waits here until the module
 // has returned.
 struct Footing {
@@ -59,6 +143,9 @@ int footerText(void* state, int page, int count,
 }  // namespace
 
 Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer, int maxPages) {
+    const Nesting deepest = nesting(text.page);
+    if (deepest.tables > kDeepestTables || deepest.elements > kDeepestElements)
+        throw ToolError::invalidInput("The document is nested too deeply to lay out.");
     static const auto& t =
         layer::table<QuorvantDocumentTable>(kDocumentModule, QUORVANT_DOCUMENT_ABI);
     Footing footing{footer, nullptr};

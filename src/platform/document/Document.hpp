@@ -14,6 +14,13 @@ namespace quorvant::document {
 // A document longer than this is refused.
 inline constexpr int kMaxPages = 1000;
 
+// A page nesting tables deeper than this, or any elements deeper than the second, is refused
+// before it is laid out: the layout measures a table's cells once to find its columns and again at
+// their widths, so each table inside another doubles the work, and elements nested thousands deep
+// take it quadratic time.
+inline constexpr int kDeepestTables = 8;
+inline constexpr int kDeepestElements = 512;
+
 // The page the layout reads: the body in a complete page with the built-in style sheet, then the
 // caller's rules, which win over built-in rules of equal weight by coming later.
 struct StyledText {
@@ -37,7 +44,8 @@ struct Pdf {
 
 // Lays the text out on pages of `page` with `margin` points on every side (and a 16-point band
 // for the footer when one is given) and returns the PDF. An empty text gives one blank page.
-// Throws ToolError.invalidInput when the text lays out on more than `maxPages` pages (nothing is
+// Throws ToolError.invalidInput when the text nests too deeply ("The document is nested too deeply
+// to lay out.") or lays out on more than `maxPages` pages (nothing is
 // drawn then), ToolError.unavailable when the layout cannot start.
 Pdf pdf(const StyledText& text, PageSize page, double margin, const Footer& footer = {},
         int maxPages = kMaxPages);

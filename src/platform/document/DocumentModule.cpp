@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "platform/document/Document.hpp"
 #include "platform/document/DocumentAbi.h"
 #include "platform/document/FindableEmoji.hpp"
+#include "platform/document/InternalLinks.hpp"
 
 namespace quorvant::document {
 
@@ -162,6 +164,34 @@ void keepPictures(QTextDocument& document, QSizeF fit) {
             cursor.setCharFormat(it->format);
         else
             cursor.removeSelectedText();
+    }
+}
+
+// A paragraph that holds only pictures and stands off the left edge is a picture the document
+// places across the page: its margin, in CSS pixels as every length the page gives, is made
+// device units, and kept small enough that the pictures stay within the text's width (`width`,
+// in device units).
+void placePictures(QTextDocument& document, double width) {
+    const double unit = kScale * 72 / 96;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.leftMargin() <= 0 || block.length() <= 1) continue;
+        double pictures = 0;
+        bool only = true;
+        for (auto it = block.begin(); !it.atEnd() && only; ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QTextCharFormat chars = fragment.charFormat();
+            if (!chars.isImageFormat()) {
+                only = fragment.text().trimmed().isEmpty();
+                continue;
+            }
+            pictures += chars.toImageFormat().width() * unit * fragment.length();
+        }
+        if (!only || pictures <= 0) continue;
+        format.setLeftMargin(
+            std::clamp(format.leftMargin() * unit, 0.0, std::max(0.0, width - pictures)));
+        QTextCursor(block).setBlockFormat(format);
     }
 }
 
@@ -317,6 +347,7 @@ void render(const std::string& page, double width, double height, double margin,
     spaceTables(document, columnWidths(html));
     // Pictures are measured in CSS pixels, 96 to the inch.
     keepPictures(document, QSizeF(area.width(), area.height()) / kScale * (96.0 / 72));
+    placePictures(document, area.width());
     emoji::toPictures(document);
     document.setPageSize(QSizeF(std::max(area.width(), 1.0), std::max(area.height(), 1.0)));
     const int count = std::max(document.pageCount(), 1);
@@ -326,6 +357,8 @@ void render(const std::string& page, double width, double height, double margin,
     }
     const std::vector<emoji::Placed> emojiBoxes =
         emoji::placed(document, area.height(), kScale, margin, height);
+    const std::map<std::string, links::Place> places =
+        links::places(document, area.height(), kScale, margin, height);
 
     QFont footerFont("Helvetica");
     footerFont.setPointSizeF(8);
@@ -360,7 +393,7 @@ void render(const std::string& page, double width, double height, double margin,
     // Large pictures are converted on Qt's shared worker threads; they are ended here rather
     // than left idling past the run (and the process's exit).
     QThreadPool::globalInstance()->waitForDone();
-    out.pdf.bytes = emoji::withText(std::move(bytes), emojiBoxes);
+    out.pdf.bytes = links::leadingInside(emoji::withText(std::move(bytes), emojiBoxes), places);
     out.pdf.pages = count;
 }
 

@@ -14,9 +14,9 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <regex>
 
 #include "platform/document/FindableEmoji.hpp"
+#include "platform/document/WrittenPdf.hpp"
 
 namespace quorvant::document::emoji {
 
@@ -50,12 +50,16 @@ bool isEmoji(const QString& cluster) {
     return points.contains(0xFE0F) || points.contains(0x20E3);
 }
 
-// The emoji drawn in colour over a transparent square of `pixels`.
+// The emoji drawn in colour over a transparent square of `pixels`. Every emoji is drawn from the
+// system's emoji face, as pango draws the stamps' and signatures' (fontconfig's "emoji" family),
+// before the text's own: a text face that has a few emoji in outline (DejaVu Sans's faces) would
+// otherwise draw those in black.
 QImage picture(const QString& text, const QFont& around, int pixels) {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QFont font = around;
+    font.setFamilies(QStringList{QStringLiteral("emoji")} + around.families());
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels * 0.8))));
     painter.setFont(font);
     painter.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, text);
@@ -191,54 +195,15 @@ std::string utf16Hex(const std::string& text) {
     return out;
 }
 
-// The body of object `number` as the writer wrote it ("N 0 obj" … "endobj"); none when missing.
-std::optional<std::string> objectBody(const std::string& pdf, int number) {
-    const std::string head = "\n" + std::to_string(number) + " 0 obj";
-    std::size_t at = pdf.rfind(head);
-    if (at == std::string::npos) return std::nullopt;
-    at += head.size();
-    const std::size_t end = pdf.find("endobj", at);
-    if (end == std::string::npos) return std::nullopt;
-    return pdf.substr(at, end - at);
-}
-
-std::optional<int> reference(const std::string& text, const std::string& key) {
-    std::smatch m;
-    const std::regex pattern(key + R"(\s+(\d+)\s+0\s+R)");
-    if (!std::regex_search(text, m, pattern)) return std::nullopt;
-    return std::stoi(m[1]);
-}
-
 }  // namespace
 
 std::string withText(std::string pdf, const std::vector<Placed>& placed) {
     if (placed.empty()) return pdf;
-    // The trailer the writer wrote: the catalogue, the information and where its table starts.
-    const std::size_t trailerAt = pdf.rfind("trailer");
-    if (trailerAt == std::string::npos) return pdf;
-    const std::string trailer = pdf.substr(trailerAt);
-    std::smatch m;
-    if (!std::regex_search(trailer, m, std::regex(R"(/Size\s+(\d+))"))) return pdf;
-    int size = std::stoi(m[1]);
-    if (!std::regex_search(trailer, m, std::regex(R"(startxref\s+(\d+))"))) return pdf;
-    const std::string previous = m[1];
-    const std::optional<int> root = reference(trailer, "/Root");
-    const std::optional<int> info = reference(trailer, "/Info");
-    if (!root) return pdf;
-    const std::optional<std::string> catalogue = objectBody(pdf, *root);
-    const std::optional<int> pagesAt = catalogue ? reference(*catalogue, "/Pages") : std::nullopt;
-    const std::optional<std::string> tree = pagesAt ? objectBody(pdf, *pagesAt) : std::nullopt;
-    if (!tree) return pdf;
-    std::vector<int> pages;
-    const std::size_t kids = tree->find("/Kids");
-    const std::size_t open = tree->find('[', kids), close = tree->find(']', open);
-    if (kids == std::string::npos || open == std::string::npos || close == std::string::npos)
-        return pdf;
-    const std::string list = tree->substr(open + 1, close - open - 1);
-    const std::regex kid(R"((\d+)\s+0\s+R)");
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), kid);
-         it != std::sregex_iterator(); ++it)
-        pages.push_back(std::stoi((*it)[1]));
+    const std::optional<written::Trailer> trailer = written::trailer(pdf);
+    if (!trailer) return pdf;
+    const std::vector<int> pages = written::pages(pdf, *trailer);
+    if (pages.empty()) return pdf;
+    int size = trailer->size;
 
     // One code of the font for each emoji, up to a byte's worth.
     std::map<std::string, int> codes;
@@ -260,18 +225,12 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
     }
     if (drawn.empty()) return pdf;
 
-    if (pdf.back() != '\n') pdf += '\n';
-    std::string update;
-    std::vector<std::pair<int, std::size_t>> offsets;
-    const auto object = [&](int n, const std::string& body) {
-        offsets.emplace_back(n, pdf.size() + update.size());
-        update += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    std::vector<std::pair<int, std::string>> objects;
     const auto stream = [&](const std::string& data) {
         return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
     };
     const int glyph = size++, toUnicode = size++, font = size++, before = size++;
-    object(glyph, stream("500 0 0 -200 500 800 d1"));
+    objects.emplace_back(glyph, stream("500 0 0 -200 500 800 d1"));
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -286,8 +245,8 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
     }
     for (std::size_t k = 0; k < codes.size(); ++k) widths += "500 ";
     cmap += "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    object(toUnicode, stream(cmap));
-    object(
+    objects.emplace_back(toUnicode, stream(cmap));
+    objects.emplace_back(
         font,
         "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 500 800] /FontMatrix [0.001 0 "
         "0 0.001 0 0] /CharProcs << /e " +
@@ -300,14 +259,14 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
             "] >> /FirstChar 1 /LastChar " + std::to_string(codes.size()) + " /Widths [" + widths +
             "] /Resources << >> /ToUnicode " + std::to_string(toUnicode) + " 0 R >>");
     // The page's own drawing kept apart, so the text stands on the page as it is.
-    object(before, stream("q"));
+    objects.emplace_back(before, stream("q"));
     for (const auto& [page, operators] : drawn) {
-        std::optional<std::string> body = objectBody(pdf, page);
+        std::optional<std::string> body = written::objectBody(pdf, page);
         if (!body) return pdf;
-        const std::optional<int> contents = reference(*body, "/Contents");
-        const std::optional<int> resources = reference(*body, "/Resources");
+        const std::optional<int> contents = written::reference(*body, "/Contents");
+        const std::optional<int> resources = written::reference(*body, "/Resources");
         if (!contents || !resources) return pdf;
-        std::optional<std::string> held = objectBody(pdf, *resources);
+        std::optional<std::string> held = written::objectBody(pdf, *resources);
         if (!held) return pdf;
         const std::string ours = "/QvEmoji " + std::to_string(font) + " 0 R\n";
         const std::size_t fonts = held->find("/Font <<");
@@ -318,9 +277,9 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
             if (start == std::string::npos) return pdf;
             held->insert(start + 2, "\n/Font << " + ours + ">>\n");
         }
-        object(*resources, *held);
+        objects.emplace_back(*resources, *held);
         const int text = size++;
-        object(text, stream("Q\nBT\n3 Tr\n" + operators + "ET\n"));
+        objects.emplace_back(text, stream("Q\nBT\n3 Tr\n" + operators + "ET\n"));
         const std::string was = std::to_string(*contents) + " 0 R";
         const std::size_t at = body->find("/Contents");
         const std::size_t refAt = body->find(was, at);
@@ -328,20 +287,9 @@ std::string withText(std::string pdf, const std::vector<Placed>& placed) {
         body->replace(
             refAt, was.size(),
             "[" + std::to_string(before) + " 0 R " + was + " " + std::to_string(text) + " 0 R]");
-        object(page, *body);
+        objects.emplace_back(page, *body);
     }
-    std::string table = "xref\n";
-    for (const auto& [n, at] : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-        table += std::to_string(n) + " 1\n" + line;
-    }
-    const std::size_t tableAt = pdf.size() + update.size();
-    update += table + "trailer\n<< /Size " + std::to_string(size) + " /Root " +
-              std::to_string(*root) + " 0 R" +
-              (info ? " /Info " + std::to_string(*info) + " 0 R" : std::string()) + " /Prev " +
-              previous + " >>\nstartxref\n" + std::to_string(tableAt) + "\n%%EOF\n";
-    return pdf + update;
+    return written::withUpdate(std::move(pdf), *trailer, size, objects);
 }
 
 }  // namespace quorvant::document::emoji

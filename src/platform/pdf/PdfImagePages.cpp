@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/CairoPdf.hpp"
 #include "platform/pdf/Pdf.hpp"
 
 namespace quorvant {
@@ -162,7 +163,7 @@ std::string PdfImagePages::onePage(const PdfPicture& picture) {
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok ? bytes : std::string();
+    return ok ? cairopdf::withNamesOnce(std::move(bytes)) : std::string();
 }
 
 std::string pdfPicturePage(const PdfPicture& picture, PdfSize page) {
@@ -177,7 +178,7 @@ std::string pdfPicturePage(const PdfPicture& picture, PdfSize page) {
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok ? bytes : std::string();
+    return ok ? cairopdf::withNamesOnce(std::move(bytes)) : std::string();
 }
 
 }  // namespace quorvant

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/CairoPdf.hpp"
 #include "base/ToolError.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
 
@@ -34,7 +35,7 @@ std::string overlayPage(const PdfOverlay& overlay, PdfSize size, int number, int
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok ? bytes : std::string();
+    return ok ? cairopdf::withNamesOnce(std::move(bytes)) : std::string();
 }
 
 // Text and choice fields whose value has no appearance get one drawn from the value. qpdf draws

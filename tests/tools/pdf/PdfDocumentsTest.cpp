@@ -223,6 +223,70 @@ TEST_F(PdfDocumentsTest, Refusals) {
     EXPECT_TRUE(fs::is_empty(out_.path()));
 }
 
+// Tables nested past the layout's bound, open or closed, and elements nested thousands deep are
+// refused with one sentence before anything is laid out, from HTML and from a Word file alike.
+TEST_F(PdfDocumentsTest, PagesNestedTooDeeplyAreRefusedBeforeTheLayout) {
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        for (int k = 0; k < times; ++k) out += piece;
+        return out;
+    };
+    const std::string sentence = "The document is nested too deeply to lay out.";
+    EXPECT_EQ(failure(in_.write("open.html", repeated("<table><tr><td>", 20) + "x")), sentence);
+    EXPECT_EQ(failure(in_.write("closed.html", repeated("<table><tr><td>", 9) + "x" +
+                                                   repeated("</td></tr></table>", 9))),
+              sentence);
+    EXPECT_EQ(
+        failure(in_.write("divs.html", repeated("<div>", 20000) + "x" + repeated("</div>", 20000))),
+        sentence);
+    const Path html = in_.write(
+        "nested.html", repeated("<table><tr><td>", 9) + "Deep" + repeated("</td></tr></table>", 9));
+    const Path docx = in_ / "nested.docx";
+    ASSERT_EQ(std::system(("pandoc -o '" + docx.string() + "' '" + html.string() + "'").c_str()),
+              0);
+    EXPECT_EQ(failure(docx), sentence);
+    EXPECT_TRUE(fs::is_empty(out_.path()));
+    // Sibling paragraphs and list items, never closed, nest nothing; tables inside tables are
+    // laid out, every cell's words there.
+    const Path flat =
+        in_.write("flat.html", repeated("<p>", 600) + "<ul>" + repeated("<li>", 600) + "</ul>" +
+                                   repeated("<table><tr><td>", 4) + "Deepest");
+    EXPECT_EQ(squeezed(one(flat, {{"numbers", "0"}})), "Deepest|");
+}
+
+// Every page break a file asks for opens a new page, and none opens a blank first page: RTF's
+// break before a paragraph (\pagebb), break in a line (\page) and section that starts a page
+// (\sect, unless \sbknone); Word's break before a paragraph, its own or its style's
+// (w:pageBreakBefore), and break in a line (w:br w:type="page").
+TEST_F(PdfDocumentsTest, PageBreaksOfEveryKindOpenPages) {
+    const Path rtf =
+        in_.write("breaks.rtf",
+                  "{\\rtf1\\ansi\\pard\\pagebb First\\par\\pard Second\\page Third\\par"
+                  "\\pard Fourth\\sect\\sectd\\sbknone Fifth\\par\\sect\\sectd Sixth\\par}");
+    EXPECT_EQ(squeezed(one(rtf, {{"numbers", "0"}})), "FirstSecond|ThirdFourthFifth|Sixth|");
+    const Path docx =
+        pandoc("# Title\n\nOne.\n\n# Second\n\nTwo.\n\nThree.\n\nFour six.\n", "breaks.docx");
+    // The heading style breaks before it, "Three." does itself, and "six." is past a break.
+    const std::string patch =
+        "import sys, zipfile\n"
+        "src = zipfile.ZipFile(sys.argv[1]); parts = {n: src.read(n) for n in src.namelist()}\n"
+        "d = parts['word/document.xml'].decode()\n"
+        "d = d.replace('<w:pStyle w:val=\"BodyText\" /></w:pPr><w:r><w:t xml:space=\"preserve\">"
+        "Three.', '<w:pStyle w:val=\"BodyText\" /><w:pageBreakBefore /></w:pPr><w:r><w:t "
+        "xml:space=\"preserve\">Three.')\n"
+        "d = d.replace('Four six.', 'Four </w:t><w:br w:type=\"page\" /><w:t>six.')\n"
+        "s = parts['word/styles.xml'].decode()\n"
+        "s = s.replace('<w:outlineLvl w:val=\"0\" />', '<w:outlineLvl w:val=\"0\" />"
+        "<w:pageBreakBefore />', 1)\n"
+        "parts['word/document.xml'] = d.encode(); parts['word/styles.xml'] = s.encode()\n"
+        "out = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "[out.writestr(n, b) for n, b in parts.items()]\n";
+    const Path script = in_.write("patch.py", patch);
+    ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + docx.string() + "'").c_str()),
+              0);
+    EXPECT_EQ(squeezed(one(docx, {{"numbers", "0"}})), "TitleOne.|SecondTwo.|Three.Four|six.|");
+}
+
 TEST_F(PdfDocumentsTest, WordDocFilesGoThroughLibreOffice) {
     if (!Shell::find("soffice")) GTEST_SKIP() << "LibreOffice Writer is not installed";
     // LibreOffice reads a file by what it holds, so a Word document named .doc stands in for one.
@@ -292,6 +356,9 @@ TEST_F(PdfDocumentsTest, RtfFallbacksAreSkippedWhateverStandsBetweenThePairsHalv
         {"\\uc2 \\u252\\'81\\'40ber", "\u00fcber|"},
         {"\\uc1 \\u8212\\emdash x", "\u2014x|"},
         {"\\uc1 \\u233{\\'3f}t\\u233?", "\u00e9t\u00e9|"},
+        // Right after a control word: pandoc took a character that is no letter for the word's
+        // end.
+        {"\\b\\u8220?Quoted\\u8221?\\b0\\u8212?x\\i\\'93y", "\u201cQuoted\u201d\u2014x\u201cy|"},
     };
     int n = 0;
     for (const auto& [body, text] : cases) {

@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSmile = "\U0001F642", kRocket = "\U0001F680";
+// 😀 stands in the text faces too (DejaVu Sans draws it in outline): it is drawn from the emoji
+// face all the same.
+const std::string kSmile = "\U0001F642", kRocket = "\U0001F680", kGrin = "\U0001F600";
 
 // A word pdftotext finds on the first page, with its box in points from the page's top-left.
 using Word = qt::PdfWord;
@@ -79,7 +81,7 @@ void expectEmojiShownAndFound(const Path& pdf, const std::string& name, const st
     EXPECT_NE(squeezed(pdf).find(line), std::string::npos) << name << ": " << squeezed(pdf);
     keepRender(pdf, name);
     const std::vector<Word> found = words(pdf);
-    for (const std::string& emoji : {kSmile, kRocket}) {
+    for (const std::string& emoji : {kSmile, kRocket, kGrin}) {
         const Word w = wordWith(found, emoji);
         ASSERT_FALSE(w.text.empty()) << name << ": " << emoji << " not found";
         EXPECT_GT(colouredPixels(pdf, w), 20) << name << ": " << emoji << " is not drawn in colour";
@@ -98,9 +100,10 @@ class PdfEmojiTest : public ::testing::Test {
 };
 
 TEST_F(PdfEmojiTest, DocumentsDrawEmojiAndKeepThemAsText) {
-    const Path page = in_.write("page.html", "<p>Launch " + kRocket + " today " + kSmile +
-                                                 " done</p><table><tr><td>Cell " + kRocket +
-                                                 "</td><td>" + kSmile + "</td></tr></table>");
+    const Path page =
+        in_.write("page.html", "<p>Launch " + kRocket + " today " + kSmile + " done " + kGrin +
+                                   "</p><table><tr><td>Cell " + kRocket + "</td><td>" + kSmile +
+                                   "</td></tr></table>");
     const DocumentToPDF tool;
     const ToolResult r = tool.perform(ToolInput::makeFiles({page}), "convert",
                                       tool.mergedParams({{"numbers", "0"}}), context());
@@ -117,11 +120,11 @@ TEST_F(PdfEmojiTest, DocumentsDrawEmojiAndKeepThemAsText) {
 TEST_F(PdfEmojiTest, StampsDrawEmojiAndKeepThemAsText) {
     const Path doc = qt::makePdf(in_ / "doc.pdf", 1);
     const PDFStamp tool;
-    const ToolResult r =
-        tool.perform(ToolInput::makeFiles({doc}), "headerfooter",
-                     tool.mergedParams(
-                         {{"header", "Launch " + kRocket + " | | Team " + kSmile}, {"footer", ""}}),
-                     context());
+    const ToolResult r = tool.perform(
+        ToolInput::makeFiles({doc}), "headerfooter",
+        tool.mergedParams(
+            {{"header", "Launch " + kRocket + " | | Team " + kSmile + kGrin}, {"footer", ""}}),
+        context());
     ASSERT_EQ(r.files().size(), 1u);
     expectEmojiShownAndFound(r.files().at(0), "emoji-stamp", "Launch" + kRocket);
     EXPECT_NE(squeezed(r.files().at(0)).find("Team" + kSmile), std::string::npos);
@@ -130,14 +133,15 @@ TEST_F(PdfEmojiTest, StampsDrawEmojiAndKeepThemAsText) {
 TEST_F(PdfEmojiTest, SignaturesDrawEmojiAndKeepThemAsText) {
     const Path doc = qt::makePdf(in_ / "doc.pdf", 1);
     const PDFSign tool;
-    const ToolResult r = tool.perform(ToolInput::makeFiles({doc}), "typed",
-                                      tool.mergedParams({{"name", "Ana " + kSmile + " " + kRocket},
-                                                         {"width", "200"},
-                                                         {"pos", "bl"},
-                                                         {"date", "0"}}),
-                                      context());
+    const ToolResult r =
+        tool.perform(ToolInput::makeFiles({doc}), "typed",
+                     tool.mergedParams({{"name", "Ana " + kSmile + " " + kRocket + kGrin},
+                                        {"width", "200"},
+                                        {"pos", "bl"},
+                                        {"date", "0"}}),
+                     context());
     ASSERT_EQ(r.files().size(), 1u);
-    expectEmojiShownAndFound(r.files().at(0), "emoji-signature", "Ana" + kSmile + kRocket);
+    expectEmojiShownAndFound(r.files().at(0), "emoji-signature", "Ana" + kSmile + kRocket + kGrin);
 }
 
 }  // namespace

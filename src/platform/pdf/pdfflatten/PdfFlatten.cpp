@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <poppler.h>
 
+#include "base/CairoPdf.hpp"
 #include "platform/glib/GlibQuiet.hpp"
 
 namespace quorvant::pdf {
@@ -53,7 +54,7 @@ std::optional<std::string> flattenPdf(const std::string& bytes, const std::strin
     cairo_surface_destroy(surface);
     g_object_unref(doc);
     if (!ok) return std::nullopt;
-    return out;
+    return cairopdf::withNamesOnce(std::move(out));
 }
 
 }  // namespace quorvant::pdf

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/CairoPdf.hpp"
 #include "base/ToolError.hpp"
 #include "base/Utf8.hpp"
 #include "platform/draw/FindableText.hpp"
@@ -190,7 +191,7 @@ std::string SheetPdf::finish() {
     cairo_surface_destroy(impl_->surface);
     impl_->surface = nullptr;
     if (status != CAIRO_STATUS_SUCCESS) throw ToolError::failed("Can\u2019t create PDF.");
-    return std::move(impl_->bytes);
+    return cairopdf::withNamesOnce(std::move(impl_->bytes));
 }
 
 }  // namespace quorvant

@@ -23,10 +23,13 @@
 #include "platform/shell/LibreOffice.hpp"
 #include "platform/shell/Shell.hpp"
 #include "platform/webarchive/WebArchive.hpp"
+#include "tools/pdf/DocumentMarks.hpp"
 #include "tools/pdf/DocumentTables.hpp"
+#include "tools/pdf/OpenDocumentText.hpp"
 #include "tools/pdf/PdfUtil.hpp"
 #include "tools/pdf/PdfWork.hpp"
 #include "tools/pdf/RtfText.hpp"
+#include "tools/pdf/WordText.hpp"
 #include "tools/text/Markdown.hpp"
 
 namespace quorvant {
@@ -476,8 +479,9 @@ std::string withTextBoxesAfter(std::string_view xml,
 }
 
 // A Word document whose drawings each end their run: pandoc drops the text that follows a drawing
-// inside one run (LibreOffice writes a picture and the words after it so). The rest of the run
-// goes on in a run of its own, with the same character properties.
+// inside one run (LibreOffice writes a picture and the words after it so, the picture inside
+// mc:AlternateContent when it is placed beside the text). The rest of the run goes on in a run of
+// its own, with the same character properties.
 std::string withDrawingsEndingRuns(std::string_view xml) {
     std::string out;
     std::size_t done = 0;
@@ -492,7 +496,9 @@ std::string withDrawingsEndingRuns(std::string_view xml) {
             i = end;
             continue;
         }
-        if (tag->name == "w:drawing" && !tag->closing && !tag->empty) {
+        if ((tag->name == "w:drawing" || tag->name == "mc:AlternateContent" ||
+             tag->name == "w:pict") &&
+            !tag->closing && !tag->empty) {
             const std::size_t end = pastElement(xml, i);
             // Only inside a run, with more of the run after it.
             const std::optional<XmlTag> next =
@@ -532,11 +538,15 @@ std::string pandocHtml(const Path& file, const std::string& format, const Path& 
     } else if (format == "odt") {
         if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
             bool changed = false;
+            std::string styles;
+            for (const auto& [name, bytes] : *entries)
+                if (name == "styles.xml") styles = bytes;
             for (auto& [name, bytes] : *entries)
                 if (name == "content.xml") {
                     std::string mended =
-                        withTextBoxesAfter(withHeaderRows(bytes), {"text:p", "text:h"},
-                                           "draw:text-box", {"draw:frame"});
+                        odt::marked(withTextBoxesAfter(withHeaderRows(bytes), {"text:p", "text:h"},
+                                                       "draw:text-box", {"draw:frame"}),
+                                    styles);
                     changed = mended != bytes;
                     bytes = std::move(mended);
                     drawn = tables::fromOpenDocument(bytes);
@@ -546,33 +556,45 @@ std::string pandocHtml(const Path& file, const std::string& format, const Path& 
         }
     } else if (format == "docx") {
         if (auto entries = zipEntries(file, std::uintmax_t{256} << 20)) {
-            bool changed = false;
-            std::string styles;
-            for (auto& [name, bytes] : *entries) {
+            std::string styles, numbering, settings;
+            word::Parts parts;
+            for (const auto& [name, bytes] : *entries) {
                 if (name == "word/styles.xml") styles = bytes;
-                if (name != "word/document.xml") continue;
-                // A shape is written twice, for readers that know drawings and for those that
-                // don't (mc:Choice, mc:Fallback); the whole of it goes.
-                std::string mended = withDrawingsEndingRuns(
-                    withTextBoxesAfter(bytes, {"w:p"}, "w:txbxContent",
-                                       {"mc:AlternateContent", "w:drawing", "w:pict"}));
-                changed = mended != bytes;
-                bytes = std::move(mended);
+                if (name == "word/numbering.xml") numbering = bytes;
+                if (name == "word/settings.xml") settings = bytes;
+                if (name == "word/document.xml") parts.document = bytes;
+                if (name == "word/footnotes.xml") parts.footnotes = bytes;
+                if (name == "word/endnotes.xml") parts.endnotes = bytes;
             }
-            for (const auto& [name, bytes] : *entries)
-                if (name == "word/document.xml") drawn = tables::fromWord(bytes, styles);
+            // A shape is written twice, for readers that know drawings and for those that don't
+            // (mc:Choice, mc:Fallback); the whole of it goes.
+            parts.document = withTextBoxesAfter(parts.document, {"w:p"}, "w:txbxContent",
+                                                {"mc:AlternateContent", "w:drawing", "w:pict"});
+            parts = word::marked(std::move(parts), styles, numbering, settings);
+            parts.document = withDrawingsEndingRuns(parts.document);
+            bool changed = false;
+            for (auto& [name, bytes] : *entries) {
+                const std::string* mended = name == "word/document.xml"    ? &parts.document
+                                            : name == "word/footnotes.xml" ? &parts.footnotes
+                                            : name == "word/endnotes.xml"  ? &parts.endnotes
+                                                                           : nullptr;
+                if (!mended || *mended == bytes) continue;
+                bytes = *mended;
+                changed = true;
+            }
+            drawn = tables::fromWord(parts.document, styles);
             if (changed && writeZip(work.path() / "document.docx", *entries))
                 input = work.path() / "document.docx";
         }
     }
     const Path media = work.path() / "media";
     // An absolute path: a name that starts with "-" stays a file name.
-    const std::string html =
+    const std::string html = marks::applied(
         tables::applied(runProgram(kPandoc,
-                                   {"--sandbox", "-f", format, "-t", "html",
+                                   {"--sandbox", "-f", format, "-t", "html", "--wrap=none",
                                     "--extract-media=" + media.string(), "--", input.string()},
                                    "pandoc", shown, context),
-                        drawn);
+                        drawn));
     return embedPictures(html, media, media);
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/Strings.hpp"
 #include "base/Utf8.hpp"
+#include "tools/pdf/DocumentMarks.hpp"
 #include "tools/pdf/DocumentTables.hpp"
 
 namespace quorvant::rtf {
@@ -200,7 +201,64 @@ std::optional<std::pair<std::size_t, std::size_t>> firstGroupNamed(std::string_v
 // A shape's group as what it shows: its picture (the "pib" property, which holds a \pict) and
 // the text of its text box (\shptxt), each as a plain group; the shape as it is when it holds
 // neither (its \shprslt then stands for it, as readers that know no shapes read it).
-std::optional<std::string> shapeShown(std::string_view rtf, std::size_t at, std::size_t end) {
+// A mark as a group of its own: pandoc takes any character but a letter or digit right after a
+// control word for the word's delimiter, and would drop the mark's first.
+std::string markGroup(std::string_view what) {
+    return "{" + marks::mark(what) + "}";
+}
+
+// The text of a shape property's value ({\sp{\sn name}{\sv value}}) among [at, end); none when
+// the shape doesn't set it.
+std::optional<std::string> shapeProperty(std::string_view rtf, std::size_t at, std::size_t end,
+                                         std::string_view name) {
+    for (std::size_t i = at; i < end;) {
+        const auto property = firstGroupNamed(rtf, i, end, "sp");
+        if (!property) break;
+        i = property->second;
+        const auto named = firstGroupNamed(rtf, property->first + 1, property->second, "sn");
+        const auto value =
+            named ? firstGroupNamed(rtf, named->second, property->second, "sv") : std::nullopt;
+        if (!named || !value) continue;
+        const std::optional<Token> sn = groupWord(rtf, named->first);
+        std::string text(rtf.substr(sn->end, named->second - 1 - sn->end));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (text != name) continue;
+        const std::optional<Token> sv = groupWord(rtf, value->first);
+        std::string shown(rtf.substr(sv->end, value->second - 1 - sv->end));
+        return shown;
+    }
+    return std::nullopt;
+}
+
+// Where a shape placed beside its paragraph stands, as a mark for the picture it shows: its left
+// edge (\shpleft, in twips) from the text's, or the side it is aligned to; none at the left.
+std::string shapePlace(std::string_view rtf, std::size_t at, std::size_t end, long pageLeft) {
+    std::optional<long> left;
+    bool fromPage = false;
+    int depth = 0;
+    for (std::size_t i = at; i < end;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (depth != 1 || t.kind != Kind::word) continue;
+        if (t.name == "shpleft" && t.parameter) left = *t.parameter;
+        if (t.name == "shpbxpage") fromPage = true;
+    }
+    const std::string aligned = shapeProperty(rtf, at, end, "posh").value_or("0");
+    if (aligned == "2") return markGroup("at center");
+    if (aligned == "3") return markGroup("at right");
+    if (aligned != "0" || !left) return {};
+    if (shapeProperty(rtf, at, end, "posrelh").value_or("") == "1") fromPage = true;
+    const double points = static_cast<double>(*left - (fromPage ? pageLeft : 0)) / 20;
+    if (points <= 0.5) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "at %.1f", points);
+    return markGroup(text);
+}
+
+std::optional<std::string> shapeShown(std::string_view rtf, std::size_t at, std::size_t end,
+                                      long pageLeft) {
     std::string shown;
     for (const auto& [p, pEnd] : groupsNamed(rtf, at + 1, end, "shpinst")) {
         // Its properties: {\sp{\sn name}{\sv value}}, the picture's value a {\pict} group.
@@ -216,7 +274,8 @@ std::optional<std::string> shapeShown(std::string_view rtf, std::size_t at, std:
             const auto value = firstGroupNamed(rtf, name->second, property->second, "sv");
             if (!value) continue;
             if (const auto picture = firstGroupNamed(rtf, value->first + 1, value->second, "pict"))
-                shown.append(rtf.substr(picture->first, picture->second - picture->first));
+                shown += shapePlace(rtf, p, pEnd, pageLeft) +
+                         std::string(rtf.substr(picture->first, picture->second - picture->first));
         }
         if (const auto text = firstGroupNamed(rtf, p + 1, pEnd, "shptxt")) {
             const std::optional<Token> w = groupWord(rtf, text->first);
@@ -270,6 +329,27 @@ std::string scaledPicture(std::string_view rtf, std::size_t at, std::size_t end)
     return out;
 }
 
+// The page's left margin (\margl, in twips), for shapes placed from the page's edge.
+long pageLeft(std::string_view rtf) {
+    int depth = 0;
+    for (std::size_t i = 0; i < rtf.size();) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) {
+            // Past the header's tables and the pictures, whose data is long.
+            if (depth >= 1 && groupWord(rtf, t.begin)) {
+                i = pastGroup(rtf, t.begin);
+                continue;
+            }
+            ++depth;
+        }
+        if (t.kind == Kind::close) --depth;
+        if (t.kind == Kind::word && (t.name == "margl" || t.name == "marglsxn") && t.parameter)
+            return *t.parameter;
+    }
+    return 1800;
+}
+
 // Word and LibreOffice keep a picture as {\*\shppict{\pict …}}, followed by {\nonshppict …}, a
 // copy (often a metafile) for readers that know no shapes. pandoc skips every starred group it
 // doesn't know, the picture with it: here the picture's group becomes a plain one that pandoc
@@ -277,7 +357,7 @@ std::string scaledPicture(std::string_view rtf, std::size_t at, std::size_t end)
 // the page is a shape whose picture and text stand among its properties (\shpinst, starred): they
 // are taken out to where the shape stands. LibreOffice stars its footnotes ({\*\footnote …}),
 // which pandoc would skip too.
-std::string shapePictures(std::string_view rtf) {
+std::string shapePictures(std::string_view rtf, long pageLeft) {
     std::string out;
     out.reserve(rtf.size());
     for (std::size_t i = 0; i < rtf.size();) {
@@ -296,8 +376,8 @@ std::string shapePictures(std::string_view rtf) {
             }
             if (w && w->name == "shp") {
                 const std::size_t end = pastGroup(rtf, i);
-                if (const std::optional<std::string> shown = shapeShown(rtf, i, end)) {
-                    out += shapePictures(*shown);
+                if (const std::optional<std::string> shown = shapeShown(rtf, i, end, pageLeft)) {
+                    out += shapePictures(*shown, pageLeft);
                     i = end;
                     continue;
                 }
@@ -417,7 +497,23 @@ std::string withoutUnnumberedLists(std::string_view rtf) {
 
 // ---- Characters -------------------------------------------------------------------------------
 
+// Whether `out` ends in a control word with nothing to end it ("\b", "\f2"): pandoc takes any
+// character but a letter or digit that follows for the word's delimiter, and drops it.
+bool endsInBareWord(const std::string& out) {
+    std::size_t i = out.size();
+    while (i > 0 && std::isdigit(static_cast<unsigned char>(out[i - 1]))) --i;
+    if (i > 0 && out[i - 1] == '-') --i;
+    const std::size_t letters = i;
+    while (i > 0 && letter(out[i - 1])) --i;
+    if (i == letters || i == 0 || out[i - 1] != '\\') return false;
+    // Not an escaped backslash followed by letters.
+    std::size_t slashes = 0;
+    while (i > slashes && out[i - 1 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 1;
+}
+
 void appendCharacter(std::string& out, char32_t c) {
+    if (c >= 0x80 && endsInBareWord(out)) out += ' ';
     if (c == '\\' || c == '{' || c == '}') {
         out += '\\';
         out += static_cast<char>(c);
@@ -566,6 +662,8 @@ class Decoder {
 
 // UTF-8 text as characters written for pandoc.
 void appendText(std::string& out, std::string_view utf8) {
+    if (!utf8.empty() && static_cast<unsigned char>(utf8[0]) >= 0x80 && endsInBareWord(out))
+        out += ' ';
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -1183,12 +1281,493 @@ std::vector<tables::Table> tables(std::string_view rtf) {
     return out;
 }
 
-namespace {}  // namespace
+namespace {
+
+// ---- The body's paragraphs ----------------------------------------------------------------------
+
+// A unit of the body (the document's outermost group): a token there, or a whole group.
+struct Unit {
+    std::size_t begin = 0, end = 0;
+    bool group = false;
+    bool starred = false;
+    std::optional<Token> word;  // the token, when it is a word; a group's first word
+    Token token;
+};
+
+// The body's units, and where the body's closing brace stands.
+std::vector<Unit> bodyUnits(std::string_view rtf, std::size_t* close) {
+    std::vector<Unit> units;
+    *close = rtf.size();
+    const std::size_t open = rtf.find('{');
+    if (open == std::string_view::npos) return units;
+    for (std::size_t i = open + 1; i < rtf.size();) {
+        const Token t = tokenAt(rtf, i);
+        Unit u;
+        u.begin = i;
+        u.token = t;
+        if (t.kind == Kind::close) {
+            *close = i;
+            break;
+        }
+        if (t.kind == Kind::open) {
+            u.group = true;
+            u.end = pastGroup(rtf, i);
+            u.word = groupWord(rtf, i, &u.starred);
+        } else {
+            u.end = t.end;
+            if (t.kind == Kind::word) u.word = t;
+        }
+        units.push_back(u);
+        i = u.end;
+    }
+    return units;
+}
+
+bool isWord(const Unit& u, std::string_view name) {
+    return !u.group && u.word && u.word->name == name;
+}
+
+bool groupNamed(const Unit& u, std::string_view name) {
+    return u.group && u.word && u.word->name == name;
+}
+
+// Whether a group only formats the text it holds (rather than being a destination: a note, a
+// field, a picture, a table of the header).
+bool formatting(const Unit& u) {
+    if (!u.group || u.starred) return false;
+    if (!u.word) return true;
+    static constexpr std::string_view kDestinations[] = {"annotation",
+                                                         "bkmkend",
+                                                         "bkmkstart",
+                                                         "colortbl",
+                                                         "field",
+                                                         "fldinst",
+                                                         "fldrslt",
+                                                         "fonttbl",
+                                                         "footer",
+                                                         "footerf",
+                                                         "footerl",
+                                                         "footerr",
+                                                         "footnote",
+                                                         "header",
+                                                         "headerf",
+                                                         "headerl",
+                                                         "headerr",
+                                                         "info",
+                                                         "listoverridetable",
+                                                         "listtable",
+                                                         "listtext",
+                                                         "nonesttables",
+                                                         "nonshppict",
+                                                         "object",
+                                                         "pgdsctbl",
+                                                         "pict",
+                                                         "pntext",
+                                                         "shp",
+                                                         "shppict",
+                                                         "stylesheet",
+                                                         "tc",
+                                                         "xe"};
+    return std::find(std::begin(kDestinations), std::end(kDestinations), u.word->name) ==
+           std::end(kDestinations);
+}
+
+// The word that ends the paragraph a unit closes: one of the body, or the last of a group that
+// only formats (Word writes "{In1\nestcell }"); empty for a unit that ends none.
+std::string_view enderOf(std::string_view rtf, const Unit& u) {
+    static constexpr std::string_view kEnders[] = {"par", "cell", "nestcell",
+                                                   "row", "sect", "page"};
+    const auto ender = [](std::string_view name) {
+        return std::find(std::begin(kEnders), std::end(kEnders), name) != std::end(kEnders);
+    };
+    if (!u.group) return u.word && ender(u.word->name) ? u.word->name : std::string_view();
+    if (u.word && (u.word->name == "nesttableprops" || u.word->name == "nonesttables"))
+        return u.word->name;
+    if (!formatting(u)) return {};
+    std::optional<Token> last;
+    int depth = 0;
+    for (std::size_t i = u.begin; i < u.end;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (depth == 1 && t.kind != Kind::open && !lineBreak(t) &&
+            !(t.kind == Kind::text && t.byte == ' '))
+            last = t;
+    }
+    return last && last->kind == Kind::word && ender(last->name) ? last->name : std::string_view();
+}
+
+// A paragraph: its units, [first, last], the last the one that ends it.
+struct Segment {
+    std::size_t first = 0, last = 0;
+    std::string_view ender;
+    int level = 0;  // how deep in tables: 0 outside, 1 in a table, 2 in a table in a cell…
+};
+
+std::vector<Segment> segmentsOf(std::string_view rtf, const std::vector<Unit>& units) {
+    std::vector<Segment> out;
+    long itap = 0;
+    bool intbl = false;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const Unit& u = units[k];
+        if (isWord(u, "pard")) itap = 0, intbl = false;
+        if (isWord(u, "intbl")) intbl = true;
+        if (isWord(u, "itap") && u.word->parameter) itap = *u.word->parameter;
+        const std::string_view ender = enderOf(rtf, u);
+        if (ender.empty() && k + 1 < units.size()) continue;
+        Segment s;
+        s.first = first;
+        s.last = k;
+        s.ender = ender;
+        s.level = itap > 0 ? static_cast<int>(std::min(itap, 1000L)) : intbl ? 1 : 0;
+        out.push_back(s);
+        first = k + 1;
+    }
+    return out;
+}
+
+// ---- Tables inside tables ---------------------------------------------------------------------
+
+constexpr int kDeepestLift = 64;
+
+// pandoc reads no table inside a table's cell: it runs their cells together and drops the text
+// before them. Each is lifted out to the end of the body, as a table of its own, and a mark in its
+// cell says where it goes back (DocumentMarks.hpp).
+class TableLifter {
+  public:
+    explicit TableLifter(std::string_view rtf) : rtf_(rtf) {}
+
+    std::string run() {
+        std::size_t close = 0;
+        units_ = bodyUnits(rtf_, &close);
+        const std::vector<Segment> segments = segmentsOf(rtf_, units_);
+        const bool nested = std::any_of(segments.begin(), segments.end(),
+                                        [](const Segment& s) { return s.level > 1; });
+        if (!nested || units_.empty()) return std::string(rtf_);
+        std::string out(rtf_.substr(0, units_.front().begin));
+        out += region(segments, 0, segments.size(), 1, false);
+        for (std::size_t k = 0; k < lifted_.size(); ++k)
+            out +=
+                "\\pard\\plain " + markGroup("table " + std::to_string(k)) + "\\par " + lifted_[k];
+        out.append(rtf_.substr(close));
+        return out;
+    }
+
+  private:
+    std::string unitsText(std::size_t first, std::size_t last) const {
+        return std::string(
+            rtf_.substr(units_[first].begin, units_[last].end - units_[first].begin));
+    }
+
+    // A segment's text, its \itap words left out (pandoc takes none, and the table overlay
+    // reads a lifted table as any other), and its ender as `ender` when given.
+    std::string segmentText(const Segment& s, std::string_view ender) const {
+        std::string out;
+        for (std::size_t k = s.first; k <= s.last; ++k) {
+            const Unit& u = units_[k];
+            if (isWord(u, "itap")) continue;
+            if (k == s.last && !ender.empty() && !u.group && u.word && u.word->name == s.ender) {
+                out += "\\" + std::string(ender) + " ";
+                continue;
+            }
+            if (k == s.last && !ender.empty() && u.group && s.ender == "nestcell") {
+                // "{In1\nestcell }": the word inside the group.
+                std::string text = unitsText(k, k);
+                const std::size_t at = text.rfind("\\nestcell");
+                if (at != std::string::npos) text.replace(at, 9, "\\" + std::string(ender));
+                out += text;
+                continue;
+            }
+            out += unitsText(k, k);
+        }
+        return out;
+    }
+
+    // The segments [from, to) at tables `base` deep: those deeper lifted out, with a mark where
+    // each stood. `lifting` when they are a lifted table's: each cell's \nestcell is a \cell and
+    // each row's properties ({\*\nesttableprops …\nestrow}) open the row and close it with \row.
+    std::string region(const std::vector<Segment>& segments, std::size_t from, std::size_t to,
+                       int base, bool lifting) {
+        std::string out, row;
+        int previous = base;
+        for (std::size_t k = from; k < to;) {
+            const Segment& s = segments[k];
+            const bool props = s.ender == "nesttableprops", none = s.ender == "nonesttables";
+            if (!props && !none && s.level > base && base < kDeepestLift) {
+                std::size_t end = k;
+                int last = s.level;
+                while (end < to) {
+                    const Segment& e = segments[end];
+                    const bool group = e.ender == "nesttableprops" || e.ender == "nonesttables";
+                    if (group ? last <= base : e.level <= base) break;
+                    if (!group) last = e.level;
+                    ++end;
+                }
+                const std::size_t n = lifted_.size();
+                lifted_.emplace_back();
+                lifted_[n] = region(segments, k, end, base + 1, true);
+                (lifting ? row : out) +=
+                    "\\pard\\plain\\intbl " + markGroup("nest " + std::to_string(n)) + "\\par ";
+                k = end;
+                continue;
+            }
+            if (none) {
+                ++k;
+                continue;
+            }
+            if (props && lifting && previous == base) {
+                // The row's properties without their group, then the row's cells.
+                const Unit& u = units_[s.last];
+                std::string definition(rtf_.substr(u.word->end, u.end - 1 - u.word->end));
+                const std::size_t at = definition.rfind("\\nestrow");
+                if (at != std::string::npos) definition.erase(at, 8);
+                out += segmentText(Segment{s.first, s.last - 1, {}, s.level}, {}) + definition +
+                       row + "\\row ";
+                row.clear();
+                ++k;
+                continue;
+            }
+            if (!props) previous = s.level;
+            if (lifting)
+                row += segmentText(s, s.ender == "nestcell" ? "cell" : "");
+            else
+                out += segmentText(s, {});
+            ++k;
+        }
+        return out + row;
+    }
+
+    std::string_view rtf_;
+    std::vector<Unit> units_;
+    std::vector<std::string> lifted_;
+};
+
+// ---- Paragraph marks ----------------------------------------------------------------------------
+
+// The text a group holds at its own level (control words and inner groups left out), a \tab as a
+// space.
+std::string groupText(std::string_view rtf, const Unit& u) {
+    std::string text;
+    int depth = 0;
+    for (std::size_t i = u.begin; i < u.end;) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (depth != 1) continue;
+        if (t.kind == Kind::text && !lineBreak(t))
+            text.append(rtf.substr(t.begin, t.end - t.begin));
+        if (t.kind == Kind::hex && t.byte >= 0x20 && t.byte < 0x80)
+            text += static_cast<char>(t.byte);
+        if (t.kind == Kind::word && t.name == "tab") text += ' ';
+    }
+    return text;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+// Whether a unit puts text into its paragraph: a character, or a group that formats or shows
+// something.
+bool showsText(const Unit& u) {
+    if (!u.group)
+        return u.token.kind == Kind::text ? !lineBreak(u.token) : u.token.kind == Kind::hex;
+    if (formatting(u)) return true;
+    return u.word &&
+           (u.word->name == "field" || u.word->name == "pict" || u.word->name == "shppict");
+}
+
+// Each paragraph's page break (\pagebb, \page, a \sect that starts a page), direction (\rtlpar)
+// and alignment (\qr, \qc, \qj) as marks at the start of its text, and each numbered heading's
+// number (the \listtext its writer put before it) as its text: pandoc makes a numbered heading
+// an item of a list numbered afresh.
+std::string withParagraphMarks(std::string_view rtf) {
+    std::size_t close = 0;
+    const std::vector<Unit> units = bodyUnits(rtf, &close);
+    if (units.empty()) return std::string(rtf);
+    const std::vector<Segment> segments = segmentsOf(rtf, units);
+    std::string out(rtf.substr(0, units.front().begin));
+    bool pageBreak = false, rtl = false, intbl = false, pending = false;
+    std::string align = "left";
+    std::optional<long> outline;
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const Segment& s = segments[k];
+        std::optional<std::size_t> listtext, insert;
+        std::vector<std::size_t> listWords;
+        for (std::size_t i = s.first; i <= s.last; ++i) {
+            const Unit& u = units[i];
+            if (groupNamed(u, "listtext")) listtext = i;
+            if (!insert && showsText(u) && !groupNamed(u, "listtext")) insert = i;
+            if (u.group || !u.word) continue;
+            const std::string_view n = u.word->name;
+            if (n == "pard") {
+                pageBreak = rtl = intbl = false;
+                align = "left";
+                outline.reset();
+            }
+            if (n == "pagebb") pageBreak = !u.word->parameter || *u.word->parameter != 0;
+            if (n == "intbl") intbl = true;
+            if (n == "rtlpar") rtl = true;
+            if (n == "ltrpar") rtl = false;
+            if (n == "ql") align = "left";
+            if (n == "qr") align = "right";
+            if (n == "qc") align = "center";
+            if (n == "qj" || n == "qd") align = "justify";
+            if (n == "outlinelevel" && u.word->parameter) outline = *u.word->parameter;
+            if (n == "ls" || n == "ilvl") listWords.push_back(i);
+        }
+        const bool heading = outline && listtext;
+        std::string marks;
+        if (insert && (pageBreak || pending) && !intbl) {
+            marks += markGroup("break");
+            pending = false;
+        }
+        if (insert && rtl) marks += markGroup("rtl");
+        if (insert && (rtl || align != "left")) marks += markGroup("align " + align);
+        if (insert && heading) {
+            const std::string number = trimmed(groupText(rtf, units[*listtext]));
+            if (!number.empty()) marks += "{" + number + " }";
+        }
+        for (std::size_t i = s.first; i <= s.last; ++i) {
+            const Unit& u = units[i];
+            if (heading && (i == *listtext ||
+                            std::find(listWords.begin(), listWords.end(), i) != listWords.end())) {
+                if (rtf[u.end - 1] == ' ') out += ' ';
+                continue;
+            }
+            if (insert && i == *insert) out += marks;
+            if (i == s.last && s.ender == "page" && !u.group) {
+                // A page break inside a paragraph ends it; the rest opens the next page.
+                out += "\\par ";
+                pending = true;
+                continue;
+            }
+            out.append(rtf.substr(u.begin, u.end - u.begin));
+        }
+        if (s.ender == "sect") {
+            // The next section starts a page unless it says otherwise (\sbknone, \sbkcol).
+            for (std::size_t i = s.last + 1; i < units.size() && !showsText(units[i]); ++i)
+                if (!units[i].group && units[i].word && units[i].word->name.substr(0, 3) == "sbk") {
+                    pending = units[i].word->name != "sbknone" && units[i].word->name != "sbkcol";
+                    break;
+                } else if (i + 1 == units.size() || showsText(units[i + 1])) {
+                    pending = true;
+                }
+        }
+    }
+    out.append(rtf.substr(close));
+    return out;
+}
+
+// pandoc keeps a list open until a paragraph outside it, and a table's first cell is one: the
+// list would be drawn inside the cell. A blank paragraph before each table closes it.
+std::string withListsClosedBeforeTables(std::string_view rtf) {
+    std::size_t close = 0;
+    const std::vector<Unit> units = bodyUnits(rtf, &close);
+    if (units.empty()) return std::string(rtf);
+    std::string out(rtf.substr(0, units.front().begin));
+    bool open = false;  // a table is open: its rows go on
+    bool intbl = false;
+    for (const Unit& u : units) {
+        if (isWord(u, "trowd") && !open) out += "{\\pard\\plain\\~\\par}";
+        if (isWord(u, "row")) open = true;
+        if (isWord(u, "pard")) intbl = false;
+        if (isWord(u, "intbl")) intbl = true;
+        if (!intbl && showsText(u)) open = false;
+        out.append(rtf.substr(u.begin, u.end - u.begin));
+    }
+    out.append(rtf.substr(close));
+    return out;
+}
+
+// ---- Notes --------------------------------------------------------------------------------------
+
+// The numbering style of footnotes or endnotes (\ftnnrlc, \aftnnar, \sftnnauc…) and where it
+// starts, the document's own or its first section's.
+struct NoteNumbering {
+    std::string style;
+    long start = 1;
+};
+
+std::pair<NoteNumbering, NoteNumbering> noteNumbering(std::string_view rtf) {
+    NoteNumbering foot{"1", 1}, end{"i", 1};
+    bool footSet = false, endSet = false;
+    static const std::pair<std::string_view, std::string_view> kStyles[] = {
+        {"nar", "1"}, {"nalc", "a"}, {"nauc", "A"}, {"nrlc", "i"}, {"nruc", "I"}};
+    int depth = 0;
+    for (std::size_t i = 0; i < rtf.size();) {
+        const Token t = tokenAt(rtf, i);
+        i = t.end;
+        if (t.kind == Kind::open) ++depth;
+        if (t.kind == Kind::close) --depth;
+        if (depth != 1 || t.kind != Kind::word) continue;
+        std::string_view n = t.name;
+        if (n.substr(0, 1) == "s") n.remove_prefix(1);  // a section's
+        const bool isEnd = n.substr(0, 4) == "aftn";
+        if (!isEnd && n.substr(0, 3) != "ftn") continue;
+        const std::string_view rest = n.substr(isEnd ? 4 : 3);
+        NoteNumbering& which = isEnd ? end : foot;
+        bool& set = isEnd ? endSet : footSet;
+        if (rest == "start" && t.parameter) which.start = *t.parameter;
+        for (const auto& [suffix, style] : kStyles)
+            if (rest == suffix && !set) {
+                which.style = style;
+                set = true;
+            }
+    }
+    return {foot, end};
+}
+
+// Each note's own mark at the start of its text: pandoc numbers all notes alike, endnotes too.
+std::string withNoteMarks(std::string_view rtf) {
+    const auto [foot, end] = noteNumbering(rtf);
+    long footnotes = 0, endnotes = 0;
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < rtf.size();) {
+        const Token t = tokenAt(rtf, i);
+        if (t.kind != Kind::open) {
+            i = t.end;
+            continue;
+        }
+        bool starred = false;
+        const std::optional<Token> w = groupWord(rtf, i, &starred);
+        if (!w || w->name != "footnote") {
+            i = t.end;
+            continue;
+        }
+        // The words that open the note, \ftnalt among them for an endnote.
+        std::size_t at = w->end;
+        bool isEnd = false;
+        for (;;) {
+            const Token next = tokenAt(rtf, at);
+            if (next.kind != Kind::word || (next.name != "ftnalt" && next.name != "chftn")) break;
+            if (next.name == "ftnalt") isEnd = true;
+            at = next.end;
+        }
+        const NoteNumbering& numbering = isEnd ? end : foot;
+        const long n = numbering.start + (isEnd ? endnotes++ : footnotes++);
+        out.append(rtf.substr(done, at - done));
+        out += markGroup("note " + marks::counted(n, numbering.style));
+        done = at;
+        i = at;
+    }
+    out.append(rtf.substr(done));
+    return out;
+}
+
+}  // namespace
 
 std::string forPandoc(std::string_view rtf) {
-    const std::string pictures = withoutUnnumberedLists(shapePictures(rtf));
+    const std::string pictures = withoutUnnumberedLists(shapePictures(rtf, pageLeft(rtf)));
     const std::string characters = CharacterWriter(pictures).run();
-    return plainFields(plainStyles(characters), 0);
+    const std::string plain = plainFields(plainStyles(characters), 0);
+    return withNoteMarks(withListsClosedBeforeTables(withParagraphMarks(TableLifter(plain).run())));
 }
 
 }  // namespace quorvant::rtf
