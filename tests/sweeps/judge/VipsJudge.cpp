@@ -22,11 +22,21 @@ std::string quoted(const char* text) {
     std::string out = "\"";
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
         switch (*c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (*c < 0x20) {
                     char code[8];
@@ -98,12 +108,13 @@ std::string mean(VipsImage* image) {
     };
     VipsImage* source = image;
     if (image->Bands == 2 || image->Bands == 4) {
-        const bool deep = image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT;
+        const bool deep =
+            image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT;
         const double top = deep ? 65535 : 255;
         VipsArrayDouble* background = vips_array_double_newv(1, top);
         VipsImage* flat = nullptr;
-        const int failed = vips_flatten(source, &flat, "background", background, "max_alpha", top,
-                                        nullptr);
+        const int failed =
+            vips_flatten(source, &flat, "background", background, "max_alpha", top, nullptr);
         vips_area_unref(VIPS_AREA(background));
         if (failed) return done(failure());
         made.push_back(flat);
