@@ -470,12 +470,14 @@ TEST(LinksTest, TheServicesAnswerOnTheSessionBus) {
             {"clipboard.list", {}, "open clipboard [-]"},
         };
         for (const auto& a : asks) {
+            h.toolbox.calls.clear();
             call("RunFiles", {a.command, a.paths});
-            EXPECT_EQ(h.toolbox.calls.back(), a.call) << a.command.toStdString();
+            EXPECT_EQ(h.toolbox.calls, std::vector<std::string>{a.call}) << a.command.toStdString();
         }
+        h.toolbox.calls.clear();
         const QDBusMessage refused = call("RunText", {QStringLiteral("clipboard.list"), QString()});
         EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
-        EXPECT_EQ(h.toolbox.calls.back(), "open clipboard []");
+        EXPECT_EQ(h.toolbox.calls, std::vector<std::string>{"open clipboard []"});
         // Whatever a run would have done has had its time.
         QTest::qWait(300);
         EXPECT_TRUE(h.toasts.isEmpty()) << h.toasts.join(" | ").toStdString();
