@@ -61,6 +61,7 @@ TEST(WindowWireTest, EveryByteOfEveryFieldArrivesAsItLeft) {
         {"opened", "12"},
         {"idle", "12"},
         {"quit", "3", "1"},
+        {"unsaved", "1"},
         {"close"},
     };
     QByteArray stream;

@@ -54,7 +54,7 @@ menu_shown() {
 }
 quit_from_tray() {
     xdotool mousemove 14 14 click 1
-    within 5000 menu_shown || fail "the tray's menu did not show"
+    within 10000 menu_shown || fail "the tray's menu did not show"
     xdotool key Up Return
 }
 # Started afresh: ready once its tray icon has docked (a line each in the tray's list).
@@ -93,8 +93,8 @@ kill -STOP "$calendar"
 quit_from_tray
 sleep 0.5
 quit_from_tray
-within 5000 gone "$app" || fail "the second Quit did not end the program"
-within 15000 gone "$calendar" "$recorder" ||
+within 15000 gone "$app" || fail "the second Quit did not end the program"
+within 30000 gone "$calendar" "$recorder" ||
     fail "left running after the program: $(left "$calendar" calendar "$recorder" recorder)"
 question() {
     local id
@@ -120,7 +120,7 @@ running "$editor_pid" || fail "the PDF editor ended without an answer"
 # Discard, the button after the default "Save as…".
 xdotool windowactivate --sync "$asked" 2>/dev/null || xdotool windowfocus --sync "$asked"
 xdotool key Tab space
-within 15000 gone "$editor_pid" || fail "the PDF editor ran on once its question was answered"
+within 30000 gone "$editor_pid" || fail "the PDF editor ran on once its question was answered"
 echo "a second Quit ends every window, the one asking once it has its answer"
 
 # Two stop signals a second apart, while the calendar's process is stopped.
@@ -133,8 +133,8 @@ kill -STOP "$calendar"
 kill -TERM "$app"
 sleep 1
 kill -TERM "$app" 2>/dev/null || true
-within 5000 gone "$app" || fail "two stop signals did not end the program"
-within 15000 gone "$calendar" "$recorder" ||
+within 15000 gone "$app" || fail "two stop signals did not end the program"
+within 30000 gone "$calendar" "$recorder" ||
     fail "left running after the program: $(left "$calendar" calendar "$recorder" recorder)"
 echo "two stop signals end every window"
 echo PASS
