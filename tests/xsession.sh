@@ -12,6 +12,9 @@
 #                        before (the welcome tour stays closed), with the settings' extra pairs,
 #                        e.g. '"module.clipboard": true'
 #   start_wm             openbox as the window manager, waiting until it shows windows
+#   start_tray           the project's own tray manager (bench/tray-host.c, built here into $work):
+#                        a panel at the top left of the screen that takes in every tray icon
+#   letter_pdf FILE      a one-page PDF with a line of text, for the PDF editor
 #   find_window ARGS…    the first visible window `xdotool search --onlyvisible ARGS…` finds,
 #                        waiting up to 20 s for it (stops with a message instead of waiting forever)
 #   now                  milliseconds since the epoch
@@ -149,6 +152,34 @@ start_program() {
     "$1" >"$work/out.log" 2>&1 &
     app=$!
     track $app
+}
+
+start_tray() {
+    need cc pkg-config
+    local top
+    top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    # shellcheck disable=SC2046
+    cc -O1 "$top/bench/tray-host.c" -o "$work/tray-host" $(pkg-config --cflags --libs xcb)
+    "$work/tray-host" "$work/tray-docked" >"$work/tray.log" 2>&1 &
+    track $!
+    within 10000 grep -q ready "$work/tray.log" || { echo "the tray did not start" >&2; exit 1; }
+}
+
+letter_pdf() {
+    python3 - "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)" "$1" <<'PDF'
+import sys
+sys.path.insert(0, sys.argv[1])
+import rawpdf
+text = b"BT /F1 24 Tf 72 700 Td (A letter to be edited) Tj ET"
+rawpdf.write(sys.argv[2], [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+    b"/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream",
+])
+PDF
 }
 
 now() { date +%s%3N; }

@@ -165,7 +165,7 @@ AppDelegate::AppDelegate()
     actions_["terminate"] = [] {
         // Every window with unsaved work asks first; kept open, the program stays. A second Quit
         // while the first waits ends the program at once: the window processes are left to ask
-        // on their own, and one that doesn't answer is ended.
+        // on their own, and each ends once its windows have gone.
         static bool asking = false;
         if (asking) {
             WindowModules::shared().letGo();

@@ -4,7 +4,9 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,10 +56,29 @@ bool x11DisplayUnreachable() {
     return failed;
 }
 
+// The X server's connection Qt draws on, once it has one (X11 only).
+std::atomic<xcb_connection_t*> display{nullptr};
+
+void noteDisplay() {
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        display = x11->connection();
+}
+
+// Qt answers a lost X server by calling exit() (after a warning), and the destructors of statics
+// then run under the threads still at work: a scanner's backend listing devices, a tool's library
+// in the middle of a run, each using what those destructors free. With the display gone nothing
+// can be shown or asked any more, so the process ends at once instead, as a second stop signal
+// ends it, its temporary items removed.
+void endIfTheDisplayWent() {
+    xcb_connection_t* connection = display.load();
+    if (connection && xcb_connection_has_error(connection)) quorvant::StopSignals::endAtOnce(1);
+}
+
 // Qt reports on its own otherwise; the program stays quiet except when Qt cannot go on (no
 // usable display or platform plugin), where the user needs to know why nothing appeared, and for a
 // fault of the installation met where no page shows it (the category "quorvant.faults").
 void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    endIfTheDisplayWent();
     if (type == QtWarningMsg && context.category &&
         std::string_view(context.category) == "quorvant.faults") {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -94,6 +115,7 @@ int runDesktopProgram(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvant"));
     QApplication::setDesktopFileName(QStringLiteral("quorvant"));
     QApplication::setQuitOnLastWindowClosed(false);
+    noteDisplay();
     // In the program and in every window process alike.
     app::keepQuestionsInFront();
 

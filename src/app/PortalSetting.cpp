@@ -1,11 +1,15 @@
 #include "app/PortalSetting.hpp"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include "app/DBusSession.hpp"
 
@@ -49,7 +53,22 @@ std::optional<QVariant> PortalSetting::start(int timeoutMs) {
                 follow(owner);
                 readAgain();
             });
-    const QDBusMessage reply = bus.call(readCall(), QDBus::Block, timeoutMs);
+    // The portal there now is followed before it is asked: however long its answer takes, a
+    // change meanwhile isn't missed. The bus itself answers who owns the name, at once.
+    if (QDBusConnectionInterface* daemon = bus.interface()) {
+        const QDBusReply<QString> owner = daemon->serviceOwner(QString::fromLatin1(kService));
+        if (owner.isValid() && !owner.value().isEmpty()) follow(owner.value());
+    }
+    const QDBusPendingCall read = bus.asyncCall(readCall());
+    // Its answer is waited for a moment here, without running the event loop (the answer arrives
+    // on Qt's D-Bus thread).
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!read.isFinished() && !deadline.hasExpired()) QThread::usleep(500);
+    if (!read.isFinished()) {
+        tellWhenAnswered(read);
+        return std::nullopt;
+    }
+    const QDBusMessage reply = read.reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     // The answer came from the portal that owns the name now.
@@ -82,14 +101,19 @@ QDBusMessage PortalSetting::readCall() const {
 
 void PortalSetting::readAgain() {
     // Without waiting: the answer arrives as a change would.
-    auto* pending =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(readCall()), this);
+    tellWhenAnswered(QDBusConnection::sessionBus().asyncCall(readCall()));
+}
+
+void PortalSetting::tellWhenAnswered(const QDBusPendingCall& call) {
+    auto* pending = new QDBusPendingCallWatcher(call, this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusMessage reply = call->reply();
+            [this, changesBefore = changes_](QDBusPendingCallWatcher* answered) {
+                answered->deleteLater();
+                if (changes_ != changesBefore) return;
+                const QDBusMessage reply = answered->reply();
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
                     return;
+                ++changes_;
                 if (onChange) onChange(unwrap(reply.arguments().first()));
             });
 }
@@ -97,6 +121,7 @@ void PortalSetting::readAgain() {
 void PortalSetting::settingChanged(const QString& ns, const QString& key,
                                    const QDBusVariant& value) {
     if (ns != ns_ || key != key_) return;
+    ++changes_;
     if (onChange) onChange(unwrap(value.variant()));
 }
 

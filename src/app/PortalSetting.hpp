@@ -9,6 +9,7 @@
 #include <optional>
 
 class QDBusMessage;
+class QDBusPendingCall;
 class QDBusVariant;
 
 namespace quorvant::app {
@@ -18,11 +19,13 @@ class PortalSetting : public QObject {
   public:
     PortalSetting(QString ns, QString key, QObject* parent = nullptr);
 
-    // Reads the value, waiting at most `timeoutMs` so a missing portal never holds anything up,
-    // and watches for changes from then on, answered or not: whenever the portal's name gets an
-    // owner (a portal that starts later, or restarts), that portal's changes are followed and
-    // the value is read again, told as a change. Nothing when no portal answers; without a
-    // session bus it never touches D-Bus.
+    // Follows the portal's changes from before it is asked (nothing is missed between the answer
+    // and the subscription), then reads the value, waiting at most `timeoutMs` so that a missing or
+    // slow portal never holds anything up: an answer that comes later is told as a change when it
+    // comes, unless a change came first. Whenever the portal's name gets an owner (a portal that
+    // starts later, or restarts), that portal's changes are followed and the value is read again,
+    // told likewise. Nothing when no answer came in time; without a session bus it never touches
+    // D-Bus.
     std::optional<QVariant> start(int timeoutMs);
 
     // Called on the GUI thread with each new value of this setting, unwrapped.
@@ -34,12 +37,17 @@ class PortalSetting : public QObject {
   private:
     QDBusMessage readCall() const;
     void readAgain();
+    // Tells the answer to the read `call` when it comes, unless a change was told since it was
+    // sent: the change is the newer.
+    void tellWhenAnswered(const QDBusPendingCall& call);
     // Follows the changes of the portal that is the bus connection `owner`, and no other.
     void follow(const QString& owner);
 
     QString ns_, key_;
     // The portal followed now: its unique bus name; empty before one answered.
     QString owner_;
+    // How many changes of this setting were told.
+    unsigned long long changes_ = 0;
 };
 
 }  // namespace quorvant::app

@@ -120,12 +120,12 @@ std::atomic<bool> ending{false};
 // Wakes the ender when the first signal has set its deadline.
 int enderPipe[2] = {-1, -1};
 
-// Ends the process for signal `number` without waiting for the work any longer, nothing of ours
-// left behind. The work may be stuck anywhere, a lock of the C library's allocator or of its
-// streams held: the other threads are held still first (nothing more is made then), and what
-// follows allocates nothing and takes no lock, only system calls on names kept beforehand. Once
-// only: a second caller waits to be held still with the rest.
-[[noreturn]] void endNow(int number) {
+// Ends the process with `code` without waiting for the work any longer, nothing of ours left
+// behind. The work may be stuck anywhere, a lock of the C library's allocator or of its streams
+// held: the other threads are held still first (nothing more is made then), and what follows
+// allocates nothing and takes no lock, only system calls on names kept beforehand. Once only: a
+// second caller waits to be held still with the rest.
+[[noreturn]] void endWith(int code) {
     if (ending.exchange(true))
         for (;;) ::pause();
     holdOtherThreadsStill();
@@ -141,7 +141,12 @@ int enderPipe[2] = {-1, -1};
             left -= static_cast<std::size_t>(n);
         }
     }
-    ::_exit(128 + number);
+    ::_exit(code);
+}
+
+// The end for signal `number`: what a shell expects of a program a signal ended.
+[[noreturn]] void endNow(int number) {
+    endWith(128 + number);
 }
 
 long long nowMs() {
@@ -276,6 +281,10 @@ void StopSignals::workReturned() {
 
 bool StopSignals::claimLastWord() {
     return !lastWordTaken.exchange(true);
+}
+
+void StopSignals::endAtOnce(int code) {
+    endWith(code);
 }
 
 int StopSignals::received() const {

@@ -48,6 +48,13 @@ class StopSignals {
     // ending itself with its farewell (which it then says instead).
     bool claimLastWord();
 
+    // Ends the process at once with `code`, as a second signal ends it: the other threads held
+    // still, this process's temporary items and what its runs published removed, nothing run at
+    // exit. For an end that can neither wait for the work nor let the destructors of statics run
+    // under it (a library still at work on another thread uses what they free). Any thread; the
+    // same as a second signal should one come meanwhile.
+    [[noreturn]] static void endAtOnce(int code);
+
   private:
     std::stop_source source_;
 };

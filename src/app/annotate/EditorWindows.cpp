@@ -13,6 +13,7 @@
 #include "app/OnMain.hpp"
 #include "app/Toast.hpp"
 #include "app/annotate/Work.hpp"
+#include "base/ModuleNames.hpp"
 #include "platform/img/ImageFormats.hpp"
 #include "tools/computer/ScreenGrab.hpp"
 
@@ -32,11 +33,10 @@ EditorWindow::EditorWindow(QImage image, std::optional<Path> source, const Edito
     column->setContentsMargins(0, 0, 0, 0);
     view_ = new AnnotationEditorView(model_, sinks, this);
     column->addWidget(view_);
-    // "[*]" is where the window manager's title shows the unsaved-changes mark.
-    setWindowTitle((model_.sourceURL()
-                        ? QString::fromStdString(model_.sourceURL()->filename().string())
-                        : QStringLiteral("Screenshot")) +
-                   QStringLiteral("[*]"));
+    setWindowTitle(windowkit::titleOfWork(
+        model_.sourceURL() ? QString::fromStdString(model_.sourceURL()->filename().string())
+                           : QStringLiteral("Screenshot"),
+        kAppAnnotateModule));
     QObject::connect(&model_, &EditorModel::changed, this,
                      [this] { setWindowModified(model_.unsaved()); });
 }

@@ -2,7 +2,11 @@
 
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "app/links/LaunchOptions.hpp"
 #include "app/links/LaunchWindows.hpp"
@@ -12,6 +16,8 @@
 #include "core/catalog/ToolRegistry.hpp"
 #include "core/headless/Headless.hpp"
 #include "core/util/DestructiveModes.hpp"
+#include "tools/clipboard/ClipboardHistoryTool.hpp"
+#include "tools/files/BatchRename.hpp"
 
 namespace quorvant::app {
 
@@ -69,6 +75,15 @@ std::optional<std::string> queryValue(const LinkParts& parts, const QString& nam
     return std::nullopt;
 }
 
+// The modes, beside the destructive ones, that no other program may have run unasked: they hand
+// out what the person keeps in the program, or move the person's files.
+constexpr std::pair<std::string_view, std::string_view> kKeptByThePerson[] = {
+    // The clipboard history into the live clipboard, where any program may read it.
+    {ClipboardHistoryTool::kId, "list"},
+    // Every file given renamed where it is.
+    {BatchRename::kId, "apply"},
+};
+
 // The first occurrence of a flag counts.
 int flagAt(const QStringList& arguments, const QString& flag) {
     return static_cast<int>(arguments.indexOf(flag));
@@ -78,8 +93,8 @@ int flagAt(const QStringList& arguments, const QString& flag) {
 
 Links::Links(LinkSinks sinks) : sinks_(std::move(sinks)) {}
 
-bool Links::needsTheUser(const headless::Request& request) {
-    if (!request.files.empty() || request.outputDirectory) return true;
+bool Links::needsTheUser(const headless::Request& request, WayIn way) {
+    if (way == WayIn::link && (!request.files.empty() || request.outputDirectory)) return true;
     const Tool* tool = ToolRegistry::tool(request.tool);
     if (!tool) return false;
     std::string mode;
@@ -88,7 +103,19 @@ bool Links::needsTheUser(const headless::Request& request) {
     } else if (const auto modes = tool->modes(); !modes.empty()) {
         mode = modes.front().id;
     }
-    return isDestructiveMode(*tool, mode);
+    if (isDestructiveMode(*tool, mode)) return true;
+    return std::any_of(
+        std::begin(kKeptByThePerson), std::end(kKeptByThePerson),
+        [&](const auto& kept) { return kept.first == tool->id() && kept.second == mode; });
+}
+
+void Links::runFromOutside(headless::Request request, WayIn way) {
+    if (needsTheUser(request, way)) {
+        const std::string tool = ToolRegistry::tool(request.tool) ? request.tool : std::string();
+        sinks_.toolbox->open(tool, request.text, request.files);
+        return;
+    }
+    sinks_.runner->run(std::move(request), true, false);
 }
 
 void Links::handleArguments(const QStringList& arguments) {
@@ -207,12 +234,7 @@ void Links::handleLink(const QString& link) {
         sinks_.toast(QStringLiteral("Unknown link: ") + link);
         return;
     }
-    if (needsTheUser(*request)) {
-        const std::string tool = ToolRegistry::tool(request->tool) ? request->tool : std::string();
-        sinks_.toolbox->open(tool, request->text, request->files);
-        return;
-    }
-    sinks_.runner->run(*request, true, false);
+    runFromOutside(std::move(*request), WayIn::link);
 }
 
 void Links::openInToolbox(const std::optional<std::string>& text,

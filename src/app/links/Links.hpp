@@ -58,10 +58,22 @@ class Links {
     // File hand-off: files waiting for a tool.
     void handOffFiles(const std::vector<Path>& files);
 
-    // A request from a link that could read or write the user's files (it names files or an
-    // output folder) or destroy data (a destructive mode): one click on a web page must not run
-    // it, so it opens for the user instead.
-    static bool needsTheUser(const headless::Request& request);
+    // The ways in that the person didn't start by hand: a quorvant: link (which one click on a
+    // web page may open) and the session bus (any other program of the session).
+    enum class WayIn { link, bus };
+
+    // The one rule for what comes in those ways: a request that deletes (a destructive mode),
+    // moves the person's files (renaming them in place) or hands out what the program keeps (the
+    // clipboard history, older entries and secrets among them) asks the person first, whichever
+    // way it comes. A link also does when it could read or write the person's files (it names
+    // files or an output folder). A new file a run writes unasked is told of by name, as every
+    // outcome of the runner is (RequestRunner).
+    static bool needsTheUser(const headless::Request& request, WayIn way = WayIn::link);
+
+    // Runs `request`, come in by `way`, as that rule says: asking the person first means opening
+    // it in the toolbox, where it runs when the person runs it; otherwise it runs at once and its
+    // outcome is told (written files named and shown).
+    void runFromOutside(headless::Request request, WayIn way);
 
   private:
     LinkSinks sinks_;

@@ -54,6 +54,16 @@ void ServicesBus::OpenFiles(const QStringList& paths) {
 }
 
 QString ServicesBus::RunText(const QString& command, const QString& text) {
+    // The same rule as for every way in: what the person must run opens for them, and the caller
+    // learns that nothing ran.
+    headless::Request asked = headless::Request::fromCommand(command.toStdString());
+    asked.text = text.toStdString();
+    if (Links::needsTheUser(asked, Links::WayIn::bus)) {
+        links_.runFromOutside(std::move(asked), Links::WayIn::bus);
+        sendErrorReply(QStringLiteral("org.quorvant.Quorvant.Error.NeedsTheUser"),
+                       QStringLiteral("Opened in Quorvant, where it runs once you run it."));
+        return {};
+    }
     setDelayedReply(true);
     QDBusMessage call = message();
     QDBusConnection bus = connection();
@@ -90,7 +100,7 @@ void ServicesBus::RunFiles(const QString& command, const QStringList& paths) {
     if (command.isEmpty()) return;
     headless::Request request = headless::Request::fromCommand(command.toStdString());
     request.files = filesOf(paths);
-    runner_.run(std::move(request), true, false);
+    links_.runFromOutside(std::move(request), Links::WayIn::bus);
 }
 
 }  // namespace quorvant::app

@@ -34,9 +34,12 @@ class ServicesBus : public QObject, protected QDBusContext {
     void OpenText(const QString& text);
     void OpenFiles(const QStringList& paths);
     // The result as the reply, or an error reply carrying the message ("Not a text tool." or the
-    // tool's own). Runs on a worker; the reply follows when it is done.
+    // tool's own). Runs on a worker; the reply follows when it is done. What the person must run
+    // (Links::needsTheUser) opens in the toolbox instead, and the reply is an error.
     QString RunText(const QString& command, const QString& text);
-    // The written files are announced and shown, as a link's are; the reply is immediate.
+    // The written files are announced and shown, as a link's are; the reply is immediate. What
+    // deletes, moves or hands out what the person keeps opens in the toolbox instead, for the
+    // person to run (Links::needsTheUser, the rule a link follows too).
     void RunFiles(const QString& command, const QStringList& paths);
 
   private:

@@ -23,6 +23,7 @@
 #include "app/pdfedit/EditingPdfView.hpp"
 #include "app/pdfedit/PdfEditorView.hpp"
 #include "app/pdfedit/SignaturePad.hpp"
+#include "base/ModuleNames.hpp"
 
 namespace quorvant::app::pdfedit {
 
@@ -73,8 +74,7 @@ PdfEditorWindow::PdfEditorWindow(const QString& url, std::shared_ptr<EditDocumen
       shouldClose_(std::move(shouldClose)),
       willClose_(std::move(willClose)) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // "[*]" is where the window manager's title shows the unsaved-changes mark.
-    setWindowTitle(QFileInfo(model_->url()).fileName() + QStringLiteral("[*]"));
+    setWindowTitle(windowkit::titleOfWork(QFileInfo(model_->url()).fileName(), kAppPdfeditModule));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = new PdfEditorView(*model_, *surface_, this);

@@ -50,6 +50,7 @@ class ScannerModel : public QObject {
     // How long after start() an empty list says so, and how often the list is asked again.
     static constexpr int kNoScannerCheckMs = 6000;
     static constexpr int kRepeatMs = 3000;
+    static inline const QString kLooking = QStringLiteral("Looking for scanners\u2026");
     static inline const QString kNoScannersYet =
         QStringLiteral("No scanners found. Turn one on, or check it\u2019s on this network.");
 
@@ -113,7 +114,7 @@ class ScannerModel : public QObject {
     ScannerSinks sinks_;
     std::vector<ScannerDevice> scanners_;
     std::optional<std::string> selected_;
-    QString status_ = QStringLiteral("Looking for scanners\u2026");
+    QString status_ = kLooking;
     bool busy_ = false;
     std::string source_ = "flatbed";
     std::string resolution_ = "300";

@@ -98,7 +98,8 @@ ScannerView::ScannerView(ScannerModel& model, std::function<void(const std::vect
     searchRow->setContentsMargins(0, 0, 0, 0);
     searchRow->setSpacing(8);
     searchRow->addStretch(1);
-    searchRow->addWidget(new Spinner(searching_), 0, Qt::AlignVCenter);
+    spinner_ = new Spinner(searching_);
+    searchRow->addWidget(spinner_, 0, Qt::AlignVCenter);
     searchingText_ = textLabel(searching_, model_.status(), Face::regular, 13, Token::gray900);
     // The no-scanner sentence is wider than the window: it takes a second line.
     searchingText_->setWordWrap(true);
@@ -221,6 +222,9 @@ void ScannerView::refresh() {
     const bool none = model_.scanners().empty();
     searching_->setVisible(none);
     form_->setVisible(!none);
+    // It turns only while the first look is under way: once the window says none was found, a
+    // turning wheel would promise one still to come.
+    spinner_->setVisible(model_.status() == ScannerModel::kLooking);
     searchingText_->setText(model_.status());
     // As wide as its text, up to the room beside the spinner; the rest wraps.
     const int room = kWidth - 2 * 24 - 16 - 8;

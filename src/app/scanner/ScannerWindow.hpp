@@ -26,6 +26,7 @@ class ScannerView : public QWidget {
 
     // The window's parts, for tests.
     QWidget* searchingRow() const { return searching_; }
+    QWidget* spinner() const { return spinner_; }
     QWidget* sourceRow() const { return sourceRow_; }
     design::Picker* picker(const QString& label) const;
     design::Progress* progress() const { return progress_; }
@@ -44,6 +45,7 @@ class ScannerView : public QWidget {
     ScannerModel& model_;
     std::function<void(const std::vector<Path>&)> reveal_;
     QWidget* searching_ = nullptr;
+    QWidget* spinner_ = nullptr;
     QLabel* searchingText_ = nullptr;
     QWidget* form_ = nullptr;
     QWidget* scannerRow_ = nullptr;

@@ -4,15 +4,27 @@
 #include <QPushButton>
 
 #include "app/Present.hpp"
+#include "app/WindowTitles.hpp"
 #include "app/design/Typeface.hpp"
 
 namespace quorvant::app::windowkit {
+
+QString titleOfWork(const QString& work, std::string_view module) {
+    QString title = work + QStringLiteral("[*]");
+    for (const WindowTitle& w : kWindowTitles) {
+        if (w.module == module)
+            return title + QStringLiteral(" \u2014 ") +
+                   QString::fromUtf8(w.title.data(), static_cast<qsizetype>(w.title.size()));
+    }
+    return title;
+}
 
 CloseChoice askSaveChanges(QWidget* parent, bool fromAFile) {
     QMessageBox box(parent);
     // In the program's own typeface, as every other text of the windows.
     box.setFont(design::Typeface::font(design::Face::regular, 13));
     box.setWindowModality(Qt::ApplicationModal);
+    if (parent) box.setWindowTitle(parent->window()->windowTitle().remove(QStringLiteral("[*]")));
     box.setText(QStringLiteral("Save changes to a copy?"));
     if (fromAFile) box.setInformativeText(QStringLiteral("The original file is never changed."));
     QPushButton* save = box.addButton(QStringLiteral("Save as\u2026"), QMessageBox::AcceptRole);

@@ -64,9 +64,9 @@ class WindowModules {
     // unsaved work comes forward with its question. `done` is told whether every window closed,
     // false as soon as the person kept one open; it runs once, perhaps before this returns.
     void closeAsking(std::function<void(bool allClosed)> done);
-    // Stops waiting on the window processes at once (a second Quit): each that answers closes its
-    // windows as the person would, on its own, and ends once they have gone; one that doesn't
-    // answer is ended (WindowProcesses::letGo). The quit under way is never told its answer.
+    // Stops waiting on the window processes at once (a second Quit): each closes its windows as
+    // the person would, on its own, and ends once they have gone (WindowProcesses::letGo). The
+    // quit under way is never told its answer.
     void letGo();
     // Whether `module` is loaded now (or was provided).
     bool loaded(const std::string& module) const { return tables_.count(module) > 0; }

@@ -2,15 +2,21 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QRect>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "app/ScreenOverlay.hpp"
@@ -30,6 +36,9 @@ namespace {
 
 // How long a stopped window process's close may take, in seconds, before the process ends itself.
 constexpr int kCloseGrace = 5;
+// How long the GUI thread has to take note that the program went before it is taken for one held
+// up for good, and the process ends.
+constexpr auto kNoteProgramGone = std::chrono::seconds(10);
 
 struct Process {
     std::string module;
@@ -42,7 +51,16 @@ struct Process {
     std::set<std::string> windows;
     QByteArray lastOpen = "0";
     bool programGone = false;
+    // A quit is asking the windows to close (the program's, or this process's own once the
+    // program went).
+    bool asking = false;
+    // Whether a window holds unsaved work, as last said to the program.
+    bool unsaved = false;
 };
+
+// Set once the GUI thread has read that the program went, or was told to end: the watch on the
+// pipe (watchTheProgram) then has nothing more to do.
+std::atomic<bool> endNoted{false};
 
 Process& process() {
     static Process p;
@@ -91,6 +109,83 @@ void ending() {
     QApplication::exit(0);
 }
 
+// Closes every window as the person would, one with unsaved work asking first, then tells
+// `answer` whether all closed. Without the program nothing else ends the process: once every
+// window agreed, those that never ask (the recorder's, the scanner's) close too, and it ends.
+void quitAsking(std::function<void(bool allClosed)> answer) {
+    process().asking = true;
+    WindowModules::shared().closeAsking([answer = std::move(answer)](bool allClosed) {
+        Process& p = process();
+        p.asking = false;
+        if (answer) answer(allClosed);
+        if (p.programGone && allClosed) ending();
+    });
+}
+
+// The program went, however it ended (a second Quit, a second stop signal, a crash): the process
+// ends with it, but no window with unsaved work goes unasked. From the event loop, not from
+// inside the read: the questions run loops of their own.
+void programWent() {
+    Process& p = process();
+    endNoted = true;
+    if (p.programGone) return;
+    p.programGone = true;
+    QTimer::singleShot(0, [] {
+        // A quit under way ends the process once it has its answer.
+        if (!process().asking) quitAsking({});
+    });
+}
+
+// Whether a window on view holds unsaved work: the editors mark their title while they do.
+bool holdsUnsavedWork() {
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isWindowModified() && w->isVisible()) return true;
+    }
+    return false;
+}
+
+// Tells the program whether a window holds unsaved work, each time that changes, so that it can
+// say so should this process stop answering and have to be ended.
+class UnsavedWatch : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::ModifiedChange || type == QEvent::Show || type == QEvent::Hide) &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() && !pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                Process& p = process();
+                const bool unsaved = holdsUnsavedWork();
+                if (unsaved != p.unsaved && say({"unsaved", unsaved ? "1" : "0"}))
+                    p.unsaved = unsaved;
+            });
+        }
+        return false;
+    }
+
+  private:
+    bool pending_ = false;
+};
+
+// A GUI thread held up for good (a library that never returns) would never read that the program
+// went, and the process would stay for good, its windows frozen: a thread of its own waits for
+// the pipe to close, and ends the process should the GUI thread not have taken note a while
+// later. As the kernel's death signal of the parent would, but the pipe closes however the
+// program ended, and a GUI thread that answers still asks about unsaved work first.
+void watchTheProgram() {
+    std::thread([] {
+        pollfd pipe{STDIN_FILENO, 0, 0};
+        while (::poll(&pipe, 1, -1) < 0 && errno == EINTR) {
+        }
+        if (!(pipe.revents & (POLLHUP | POLLERR))) return;
+        const auto until = std::chrono::steady_clock::now() + kNoteProgramGone;
+        while (!endNoted && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!endNoted) StopSignals::endAtOnce(1);
+    }).detach();
+}
+
 void heard(const QList<QByteArray>& f) {
     Process& p = process();
     const QByteArray& what = f[0];
@@ -123,15 +218,16 @@ void heard(const QList<QByteArray>& f) {
         });
     } else if (what == "quit" && f.size() >= 2) {
         // From the event loop, not from inside the read: the questions run loops of their own.
+        // Once the program went, nobody waits for the answer, and its own quit asks already.
         QTimer::singleShot(0, [number = f[1]] {
-            WindowModules::shared().closeAsking([number](bool allClosed) {
-                say({"quit", number, allClosed ? "1" : "0"});
-            });
+            if (process().programGone || process().asking) return;
+            quitAsking([number](bool allClosed) { say({"quit", number, allClosed ? "1" : "0"}); });
         });
     } else if (what == "ping" && f.size() >= 2) {
         // Still here, whatever the windows are doing or waiting on.
         say({"pong", f[1]});
     } else if (what == "close") {
+        endNoted = true;
         ending();
     }
 }
@@ -147,10 +243,8 @@ void readProgram(QSocketNotifier& notifier) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) {
-            // The program has gone: the windows stay until the person closes them.
             notifier.setEnabled(false);
-            p.programGone = true;
-            checkIdle();
+            programWent();
         }
         break;
     }
@@ -200,6 +294,10 @@ int runWindowProcess(const std::string& module) {
     std::stop_callback closeOnSignal(stopSignals.token(), [] {
         QMetaObject::invokeMethod(qApp, &ending, Qt::QueuedConnection);
     });
+
+    UnsavedWatch unsavedWatch;
+    qApp->installEventFilter(&unsavedWatch);
+    watchTheProgram();
 
     QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated,

@@ -1,10 +1,13 @@
 #include "app/windows/WindowProcesses.hpp"
 
+#include <signal.h>
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "app/WindowTitles.hpp"
@@ -50,15 +53,69 @@ struct WindowProcesses::Running {
     QElapsedTimer unanswered;
     // Told to end for not answering: it has had its SIGTERM and is killed shortly.
     bool silenced = false;
+    // Whether one of its windows holds unsaved work, as it last said.
+    bool unsaved = false;
 };
 
 namespace {
+
+// A process stopped (SIGSTOP, a debugger let go) reads nothing and acts on no signal but SIGKILL:
+// continued, it reads what it was told, or ends as its SIGTERM asks.
+void wakeUp(QProcess& process) {
+    if (const qint64 pid = process.processId(); pid > 0) ::kill(static_cast<pid_t>(pid), SIGCONT);
+}
 
 // Tells `process` to end (SIGTERM), and kills it should it still run a moment later.
 void endProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning) return;
     process.terminate();
+    wakeUp(process);
     QTimer::singleShot(WindowProcesses::kEndingMs, &process, [&process] { process.kill(); });
+}
+
+// What is written to `process` is on its pipe before this returns: a program about to end has no
+// event loop left to write it later, and the process would never read it.
+void writeNow(QProcess& process, const QByteArray& line) {
+    process.write(line);
+    while (process.bytesToWrite() > 0 && process.waitForBytesWritten(100)) {
+    }
+}
+
+// "the calendar", "the calendar and the PDF editor", "the scanner, the calendar and the PDF
+// editor".
+std::string namesOf(const std::vector<std::string>& windows) {
+    std::string names;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (i > 0) names += i + 1 == windows.size() ? " and " : ", ";
+        names += "the " + windows[i];
+    }
+    return names;
+}
+
+std::string capitalized(std::string sentence) {
+    if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(sentence[0]));
+    return sentence;
+}
+
+// What the notice adds for the windows of `lost` that held unsaved work, among `all` that ended:
+// the person learns that it is gone, rather than finding out later.
+std::string unsavedLost(const std::vector<std::string>& all, const std::vector<std::string>& lost) {
+    const std::string couldnt = "couldn\u2019t be kept.";
+    if (lost.empty()) return "";
+    if (lost.size() == all.size())
+        return std::string(all.size() == 1 ? " Its" : " Their") + " unsaved changes " + couldnt;
+    if (lost.size() == 1)
+        return " " + capitalized(namesOf(lost)) + "\u2019s unsaved changes " + couldnt;
+    return " The unsaved changes of " + namesOf(lost) + " " + couldnt;
+}
+
+// The notice for processes ended for not answering, all found at once: "The calendar and the PDF
+// editor aren’t answering. The PDF editor’s unsaved changes couldn’t be kept."
+std::string notAnsweringSentence(const std::vector<std::string>& all,
+                                 const std::vector<std::string>& lost) {
+    return capitalized(namesOf(all)) +
+           (all.size() == 1 ? " isn\u2019t answering." : " aren\u2019t answering.") +
+           unsavedLost(all, lost);
 }
 
 }  // namespace
@@ -161,7 +218,10 @@ bool WindowProcesses::send(const std::string& module, Open open) {
 }
 
 bool WindowProcesses::waitingOn(const Running& running) const {
-    return !running.unhandled.empty() || &running == asked_;
+    // Those a quit will ask are waited on from its start: every one that doesn't answer is found
+    // at once, not one after the other.
+    return !running.unhandled.empty() || &running == asked_ ||
+           std::find(asking_.begin(), asking_.end(), running.module) != asking_.end();
 }
 
 void WindowProcesses::watch(Running& running) {
@@ -189,25 +249,35 @@ void WindowProcesses::lookAtWaiting() {
         }
     }
     if (!waiting) watching_->stop();
-    for (Running* running : silent) notAnswering(*running);
+    if (!silent.empty()) notAnswering(silent);
 }
 
-void WindowProcesses::notAnswering(Running& running) {
-    const auto it = running_.find(running.module);
-    if (it == running_.end() || it->second.get() != &running) return;
-    std::unique_ptr<Running> gone = std::move(it->second);
-    running_.erase(it);
-    if (host_.toast) {
-        const std::string sentence = "The " + windowName(gone->module) + " isn\u2019t answering.";
-        host_.toast(host_.context, sentence.c_str());
+void WindowProcesses::notAnswering(const std::vector<Running*>& silent) {
+    std::vector<std::unique_ptr<Running>> gone;
+    for (Running* running : silent) {
+        const auto it = running_.find(running->module);
+        if (it == running_.end() || it->second.get() != running) continue;
+        gone.push_back(std::move(it->second));
+        running_.erase(it);
     }
+    if (gone.empty()) return;
+    // One notice for all found together, saying whose unsaved work is lost with them.
+    std::vector<std::string> all, lost;
+    for (const auto& g : gone) {
+        all.push_back(windowName(g->module));
+        if (g->unsaved) lost.push_back(all.back());
+    }
+    if (host_.toast) host_.toast(host_.context, notAnsweringSentence(all, lost).c_str());
     lastNotice_->start();
-    // What it had not opened isn't sent again: it may be what it hangs on. Its end is told as of
-    // one told to end.
-    gone->silenced = true;
-    endProcess(*gone->process);
-    const bool wasAsked = gone.get() == asked_;
-    ending_.push_back(std::move(gone));
+    bool wasAsked = false;
+    for (auto& g : gone) {
+        // What it had not opened isn't sent again: it may be what it hangs on. Its end is told as
+        // of one told to end.
+        g->silenced = true;
+        endProcess(*g->process);
+        wasAsked |= g.get() == asked_;
+        ending_.push_back(std::move(g));
+    }
     // Whatever it held can't be saved any more: the quit goes on with the next.
     if (wasAsked) answered(true);
 }
@@ -222,6 +292,8 @@ void WindowProcesses::heard(Running& running) {
             host_.reveal(host_.context, f[1].constData());
         } else if (f[0] == "keep" && f.size() >= 3 && host_.keep) {
             host_.keep(host_.context, f[1].constData(), f[2].constData());
+        } else if (f[0] == "unsaved" && f.size() >= 2) {
+            running.unsaved = f[1] == "1";
         } else if (f[0] == "pong" && f.size() >= 2) {
             running.pingsAnswered = std::max(running.pingsAnswered, f[1].toLongLong());
         } else if (f[0] == "opened" && f.size() >= 2) {
@@ -267,7 +339,9 @@ void WindowProcesses::endedUnasked(Running& running) {
     std::unique_ptr<Running> gone = std::move(it->second);
     running_.erase(it);
     if (host_.toast) {
-        const std::string sentence = "The " + windowName(gone->module) + " closed unexpectedly.";
+        const std::string name = windowName(gone->module);
+        const std::string sentence = "The " + name + " closed unexpectedly." +
+                                     (gone->unsaved ? unsavedLost({name}, {name}) : "");
         host_.toast(host_.context, sentence.c_str());
     }
     // Sent once more only: an open that ends the process each time isn't tried for ever.
@@ -294,6 +368,8 @@ void WindowProcesses::closeAsking(std::function<void(bool allClosed)> done) {
     whenAsked_ = std::move(done);
     asking_.clear();
     for (const auto& [module, running] : running_) asking_.push_back(module);
+    // Each is asked whether it still answers now, while it waits for its turn.
+    for (const auto& [module, running] : running_) watch(*running);
     askNext();
 }
 
@@ -365,16 +441,16 @@ void WindowProcesses::letGo() {
     for (auto& [module, running] : running_) {
         QProcess* process = running->process.release();
         QObject::disconnect(process, nullptr, nullptr, nullptr);
-        if (running->pingsAnswered < running->pingsSent &&
-            running->unanswered.hasExpired(kAskEveryMs)) {
-            // Silent for a while: it can't be trusted to ask.
-            process->kill();
-        } else {
-            if (running.get() != asked)
-                process->write(wire::line({"quit", QByteArray::number(++question_)}));
-            // Its end of the pipe closed: with no program, it ends once its windows have gone.
-            process->closeWriteChannel();
-        }
+        // Asked to close its windows as the person would, with nothing of the program left to
+        // wait for the answer, and its end of the pipe closed: it ends once its windows have gone,
+        // a question about unsaved work answered first. One that answers late (stopped, or held
+        // up for a while) does the same once it reads again, and one held up for good ends itself
+        // when it doesn't (WindowProcess.cpp): none is killed here with work it could still ask
+        // about.
+        wakeUp(*process);
+        if (running.get() != asked)
+            writeNow(*process, wire::line({"quit", QByteArray::number(++question_)}));
+        process->closeWriteChannel();
         leftAlone->push_back(process);
     }
     running_.clear();
@@ -388,7 +464,10 @@ void WindowProcesses::closeAll() {
     whenAsked_ = nullptr;
     finishing_ = false;
     for (auto& [module, running] : running_) {
-        running->process->write(wire::line({"close"}));
+        // All are told at once, before any is waited for: should the program end meanwhile (a
+        // second stop signal), each has read it.
+        wakeUp(*running->process);
+        writeNow(*running->process, wire::line({"close"}));
         running->process->closeWriteChannel();
         ending_.push_back(std::move(running));
     }

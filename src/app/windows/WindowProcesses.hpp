@@ -10,9 +10,13 @@
 // While the program waits on a process (an open not yet handled, a quit not yet answered), it asks
 // every second whether the process still answers; one that hasn't within a few seconds is named in
 // a notice ("The scanner isn’t answering.") and ended, so that neither a window nor Quit waits on
-// it for good. A question waiting on the person is no hang: the process answers meanwhile. A quit
-// that met one is told its answer only once that process has gone, and not before its notice had
-// a moment on screen: the program that ends then leaves nothing to wait for.
+// it for good; the notice says too when unsaved work went with it, which each process tells the
+// program as it comes and goes. A quit asks every process at its start, so that all that don't
+// answer are found together. A question waiting on the person is no hang: the process answers
+// meanwhile. A quit that met one is told its answer only once that process has gone, and not
+// before its notice had a moment on screen: the program that ends then leaves nothing to wait for.
+// However the program ends, every window process ends with it: its pipe closes, and the process
+// closes its windows as the person would, one with unsaved work asking first.
 #pragma once
 
 #include <QString>
@@ -48,17 +52,19 @@ class WindowProcesses {
               const std::vector<Path>& files);
     // The process id of `module`'s process; 0 when none runs.
     long long processId(const std::string& module) const;
-    // Asks every window process to close its windows and end, and waits a few seconds for them.
+    // Asks every window process to close its windows and end, all at once (one stopped is
+    // continued), and waits a few seconds for them together.
     void closeAll();
     // Asks each window process in turn to close its windows as the person would ("quit"), the
     // next once the one before said all of its closed; `done` is told whether all did, false as
     // soon as one kept a window open. A process that ends meanwhile counts as closed, and one
     // that doesn't answer is named, ended and waited for until it has gone.
     void closeAsking(std::function<void(bool allClosed)> done);
-    // Stops waiting at once, for a second Quit while the first still waits: a process that
-    // answers is asked to close its windows as the person would, on its own, and left to do so
-    // (it ends once they have gone: nothing unsaved is dropped unasked); one that hasn't answered
-    // for a while is ended. The quit under way is never told its answer.
+    // Stops waiting at once, for a second Quit while the first still waits: every process is
+    // asked to close its windows as the person would, on its own, and left to do so (it ends once
+    // they have gone: nothing unsaved is dropped unasked), its end of the pipe closed so that it
+    // knows the program went. One stopped is continued; one held up for good ends itself
+    // (WindowProcess.hpp). The quit under way is never told its answer.
     void letGo();
 
     // How long a process may take to answer, and how often it is asked while one waits on it. A
@@ -94,8 +100,9 @@ class WindowProcesses {
     void ping(Running& process);
     // Every second while the program waits on any process.
     void lookAtWaiting();
-    // A process that didn't answer in time: said, and ended.
-    void notAnswering(Running& process);
+    // The processes that didn't answer in time, found together: said in one notice (with the
+    // unsaved work that goes with them), and ended.
+    void notAnswering(const std::vector<Running*>& silent);
     void ended(long long started);
     // Asks the next process of `asking_`, or tells `whenAsked_`.
     void askNext();

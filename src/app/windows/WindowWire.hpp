@@ -14,6 +14,8 @@
 //                                      work comes forward and asks first
 //   ping <number>                      answer at once: the program waits on this process
 //   close                              close every window and end
+// The program's end of the pipe closing (however the program ended) asks the process to close
+// every window as "quit" does, and to end once they have gone.
 // The window process to the program:
 //   toast <message>                    show the program's notice
 //   reveal <path>                      show the file in the file manager
@@ -24,6 +26,8 @@
 //                                      number: the program answers "close" when it sent no later
 //                                      open, and otherwise waits for the next "idle"
 //   quit <number> <1 | 0>              after that quit: every window closed, or one kept open
+//   unsaved <1 | 0>                    whether a window now holds unsaved work (said as it
+//                                      changes): a process ended for not answering loses it
 //   pong <number>                      the answer to that ping, whatever the windows wait on
 #pragma once
 

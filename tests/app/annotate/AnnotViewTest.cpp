@@ -100,7 +100,7 @@ TEST(AnnotViewTest, DragsClicksAndKeysMakeEveryMark) {
     Editor e;
     e.open(pngFile(e.dir, "shot.png", 1200, 800));
     ASSERT_EQ(e.windows->windows().size(), 1u);
-    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("shot.png[*]"));
+    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("shot.png[*] \u2014 annotation editor"));
     EXPECT_EQ(e.window()->size(), QSize(1248, 896));
 
     struct Shape {
@@ -298,10 +298,14 @@ TEST(AnnotViewTest, TheQuestionSpeaksOfAnOriginalFileOnlyWhereThereIsOne) {
         const char* name;
         bool fromAFile;
         QString informative;
+        // The question's title: which work it is about.
+        QString title;
     };
     for (const Case& c :
-         {Case{"opened from a file", true, QStringLiteral("The original file is never changed.")},
-          Case{"screen capture", false, QString()}}) {
+         {Case{"opened from a file", true, QStringLiteral("The original file is never changed."),
+               QStringLiteral("shot.png \u2014 annotation editor")},
+          Case{"screen capture", false, QString(),
+               QStringLiteral("Screenshot \u2014 annotation editor")}}) {
         if (c.fromAFile) {
             e.open(file);
         } else {
@@ -311,7 +315,7 @@ TEST(AnnotViewTest, TheQuestionSpeaksOfAnOriginalFileOnlyWhereThereIsOne) {
         e.drag({50, 50}, {200, 150});
         ASSERT_TRUE(e.model().unsaved()) << c.name;
         // The question is answered "Discard" once it shows.
-        QString text, informative;
+        QString text, informative, title;
         QTimer answer;
         answer.setInterval(20);
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -320,6 +324,7 @@ TEST(AnnotViewTest, TheQuestionSpeaksOfAnOriginalFileOnlyWhereThereIsOne) {
             answer.stop();
             text = box->text();
             informative = box->informativeText();
+            title = box->windowTitle();
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == QStringLiteral("Discard")) button->click();
         });
@@ -328,6 +333,7 @@ TEST(AnnotViewTest, TheQuestionSpeaksOfAnOriginalFileOnlyWhereThereIsOne) {
         answer.stop();
         EXPECT_EQ(text, QStringLiteral("Save changes to a copy?")) << c.name;
         EXPECT_EQ(informative, c.informative) << c.name;
+        EXPECT_EQ(title, c.title) << c.name;
         EXPECT_TRUE(e.windows->windows().empty()) << c.name;
     }
 }
@@ -417,7 +423,7 @@ TEST(AnnotWindowsTest, CaptureOpensAScreenshotAndNeverLeavesItsFile) {
         EXPECT_EQ(files.back().parent_path(), dirs::temporary());
     }
     ScreenGrab::setPicker({});
-    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("Screenshot[*]"));
+    EXPECT_EQ(e.window()->windowTitle(), QStringLiteral("Screenshot[*] \u2014 annotation editor"));
     EXPECT_FALSE(e.model().sourceURL().has_value());
     EXPECT_TRUE(e.toasts.empty());
 }
@@ -452,7 +458,8 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 1; }, 20000));
     ScreenGrab::setPicker({});
     ASSERT_EQ(editors.windows().size(), 1u);
-    EXPECT_EQ(editors.windows()[0]->windowTitle(), QStringLiteral("Screenshot[*]"));
+    EXPECT_EQ(editors.windows()[0]->windowTitle(),
+              QStringLiteral("Screenshot[*] \u2014 annotation editor"));
 
     const Path file = pngFile(dir, "bridged.png", 200, 100);
     ASSERT_TRUE(AppBridge::open());
@@ -462,7 +469,8 @@ TEST(AnnotWindowsTest, TheTrayRowTheBridgeAndTheLaunchFlagOpenEditors) {
     delegate.handleArguments({QStringLiteral("--annotate"), QString::fromStdString(file.string())});
     EXPECT_TRUE(QTest::qWaitFor([&] { return editors.windows().size() == 3; }, 20000));
     ASSERT_EQ(editors.windows().size(), 3u);
-    EXPECT_EQ(editors.windows()[2]->windowTitle(), QStringLiteral("bridged.png[*]"));
+    EXPECT_EQ(editors.windows()[2]->windowTitle(),
+              QStringLiteral("bridged.png[*] \u2014 annotation editor"));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 # The built desktop program on an X server of its own with a window manager: a capture asked for
 # through the window bridge (a link handed over by a later start, as the catalogue's annotate tool
 # in its capture mode asks) shows the overlay; a drag across it opens an editor titled
-# "Screenshot"; Escape on the overlay opens nothing and leaves no file; "--annotate FILE" given
-# twice opens two windows on one file. A picture of the screen goes to the screens folder.
+# "Screenshot — annotation editor"; Escape on the overlay opens nothing and leaves no file;
+# "--annotate FILE" given twice opens two windows on one file, each titled with the file and
+# "annotation editor". Pictures of the capture and of the screen with both windows go to the
+# screens folder.
 # Usage: annotate-end-to-end.sh <quorvant binary> <screens folder>
 set -euo pipefail
 bin=$1
@@ -49,18 +51,18 @@ within 30000 test -S "$XDG_RUNTIME_DIR/quorvant/app.socket" || fail "the program
 
 no_overlay || fail "a full-screen window of the program before any capture"
 
-# A drag across the overlay opens the selected area titled "Screenshot".
+# A drag across the overlay opens the selected area titled "Screenshot — annotation editor".
 ask_capture
 within 20000 overlay || fail "the capture showed no overlay"
 xdotool mousemove --sync 200 150 mousedown 1
 xdotool mousemove --sync 400 300
 xdotool mousemove --sync 700 520 mouseup 1
-within 20000 has_named '^Screenshot$' 1 || fail "no window titled Screenshot"
+within 20000 has_named '^Screenshot — annotation editor$' 1 || fail "no window titled Screenshot — annotation editor"
 within 5000 no_overlay || fail "the overlay stayed"
 [ "$(leftovers)" -eq 0 ] || fail "the captured file stayed behind"
 echo "captured area opened"
 sleep 0.5
-xwd -silent -id "$(xdotool search --onlyvisible --name '^Screenshot$' | head -1)" \
+xwd -silent -id "$(xdotool search --onlyvisible --name '^Screenshot — annotation editor$' | head -1)" \
     >"$work/annotate-capture.xwd"
 python3 "$here/../xwd-to-png.py" "$screens/annotate-capture.png" <"$work/annotate-capture.xwd"
 
@@ -70,13 +72,17 @@ within 20000 overlay || fail "the second capture showed no overlay"
 xdotool key Escape
 within 5000 no_overlay || fail "Escape did not close the overlay"
 sleep 1.5
-has_named '^Screenshot$' 1 || fail "Escape opened a window"
+has_named '^Screenshot — annotation editor$' 1 || fail "Escape opened a window"
 [ "$(leftovers)" -eq 0 ] || fail "a cancelled capture left a file"
 echo "Escape opened nothing"
 
 # The same file twice: two windows.
 "$bin" --annotate "$work/pic.png" >/dev/null 2>&1 || true
-within 20000 has_named '^pic.png$' 1 || fail "--annotate did not open the file"
+within 20000 has_named '^pic\.png — annotation editor$' 1 || fail "--annotate did not open the file"
 "$bin" --annotate "$work/pic.png" >/dev/null 2>&1 || true
-within 20000 has_named '^pic.png$' 2 || fail "a second --annotate did not open a second window"
+within 20000 has_named '^pic\.png — annotation editor$' 2 || fail "a second --annotate did not open a second window"
 echo "two windows on one file"
+# The screen with the editors' title bars, which say what each window is.
+sleep 0.5
+xwd -silent -root >"$work/annotate-titles.xwd"
+python3 "$here/../xwd-to-png.py" "$screens/annotate-titles.png" <"$work/annotate-titles.xwd"

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -38,17 +41,33 @@ using quorvant::testing::ScopedEnv;
 using quorvant::testing::ScratchDir;
 using quorvant::testing::SessionBus;
 
-// Answers Read the way the portal does: the value wrapped in a variant inside a variant.
-class FakePortal : public QObject {
+// Answers Read the way the portal does: the value wrapped in a variant inside a variant; after
+// `delayMs`, when set, as a portal busy at login does.
+class FakePortal : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
   public:
     std::map<std::pair<QString, QString>, QVariant> values;
+    std::atomic<int> delayMs{0};
+    // Reads answered so far.
+    std::atomic<int> answered{0};
   public slots:
     QDBusVariant Read(const QString& ns, const QString& key) {
         const auto it = values.find({ns, key});
-        if (it == values.end()) return QDBusVariant(QString());
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(it->second)));
+        const QDBusVariant value =
+            it == values.end() ? QDBusVariant(QString())
+                               : QDBusVariant(QVariant::fromValue(QDBusVariant(it->second)));
+        if (delayMs == 0) {
+            ++answered;
+            return value;
+        }
+        setDelayedReply(true);
+        QTimer::singleShot(delayMs.load(), this,
+                           [this, call = message(), bus = connection(), value]() mutable {
+                               bus.send(call.createReply(QVariant::fromValue(value)));
+                               ++answered;
+                           });
+        return {};
     }
 };
 
@@ -80,6 +99,7 @@ class PrivatePortal {
     // The portal's name given up, as when it isn't running yet, and taken again.
     bool release() { return connection_->unregisterService("org.freedesktop.portal.Desktop"); }
     bool take() { return connection_->registerService("org.freedesktop.portal.Desktop"); }
+    FakePortal& portal() { return portal_; }
     bool send(const QString& ns, const QString& key, const QVariant& value) {
         QDBusMessage signal = QDBusMessage::createSignal(
             "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
@@ -157,6 +177,37 @@ TEST_F(PortalBusTest, APortalThatAnswersLateIsReadAndFollowed) {
     ASSERT_TRUE(portal.send("org.freedesktop.appearance", "color-scheme", uint(2)));
     EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::light; }, 5000));
     EXPECT_EQ(changes, 2);
+}
+
+// A portal slow to answer, as one busy at login, is followed from the start: its answer is taken
+// when it comes, however late, and a change it says before that answer is newer and wins.
+TEST_F(PortalBusTest, APortalSlowToAnswerIsFollowedFromTheStart) {
+    PrivatePortal& portal = *portal_;
+    ASSERT_TRUE(portal.ready());
+    portal.portal().delayMs = 800;
+    ColorScheme::apply(Appearance::light);
+    {
+        ColorScheme scheme;
+        scheme.start();
+        // Not waited for: the palette decides meanwhile.
+        EXPECT_EQ(Palette::current(), Appearance::light);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::dark; }, 5000));
+        ASSERT_TRUE(portal.send("org.freedesktop.appearance", "color-scheme", uint(2)));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::light; }, 5000));
+    }
+    {
+        ColorScheme::apply(Appearance::dark);
+        ColorScheme scheme;
+        const int before = portal.portal().answered;
+        scheme.start();
+        ASSERT_TRUE(portal.send("org.freedesktop.appearance", "color-scheme", uint(2)));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Palette::current() == Appearance::light; }, 5000));
+        // The answer, dark, comes after the change, and is older than it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return portal.portal().answered > before; }, 5000));
+        QTest::qWait(300);
+        EXPECT_EQ(Palette::current(), Appearance::light);
+    }
+    portal.portal().delayMs = 0;
 }
 
 // The portal as a program of its own that starts after this one, as at login: once it takes the

@@ -145,6 +145,9 @@ TEST(LinksTest, LinksThatTouchFilesOrDestroyDataOpenInsteadOfRunning) {
         {"quorvant://run?tool=pdfedit&" + file + "&out=" + out.string(),
          "open pdfedit [-] " + notes.string()},
         {"quorvant://run?tool=clipboard.clear", "open clipboard [-]"},
+        // The clipboard history, older entries and secrets among them, is not handed to the live
+        // clipboard unasked.
+        {"quorvant://run/clipboard.list", "open clipboard [-]"},
         {"quorvant://run?tool=nosuch.thing&" + file, "open  [-] " + notes.string()},
     };
     for (const auto& c : cases) {
@@ -158,9 +161,20 @@ TEST(LinksTest, LinksThatTouchFilesOrDestroyDataOpenInsteadOfRunning) {
         EXPECT_EQ(h.clipboard->writes, 0) << c.link;
         EXPECT_TRUE(std::filesystem::is_empty(out)) << c.link;
     }
-    // The mode named decides: the clipboard history's harmless mode still runs.
-    EXPECT_FALSE(Links::needsTheUser(headless::Request::fromCommand("clipboard.list")));
-    EXPECT_TRUE(Links::needsTheUser(headless::Request::fromCommand("clipboard.clear")));
+    // The mode named decides: what deletes, moves the person's files or hands out what the
+    // program keeps, by either way in; a link asks too for whatever names files.
+    for (const auto way : {Links::WayIn::link, Links::WayIn::bus}) {
+        for (const char* asks :
+             {"clipboard.list", "clipboard.clear", "clipboard", "duplicates.trash",
+              "uninstall.remove", "system.trash", "rename.apply"})
+            EXPECT_TRUE(Links::needsTheUser(headless::Request::fromCommand(asks), way)) << asks;
+        for (const char* runs : {"case.upper", "rename.preview", "duplicates", "system.lock"})
+            EXPECT_FALSE(Links::needsTheUser(headless::Request::fromCommand(runs), way)) << runs;
+    }
+    headless::Request named = headless::Request::fromCommand("filehash");
+    named.files = {notes};
+    EXPECT_TRUE(Links::needsTheUser(named, Links::WayIn::link));
+    EXPECT_FALSE(Links::needsTheUser(named, Links::WayIn::bus));
 }
 
 TEST(LinksTest, HostsOpenThePaletteOrTheToolbox) {
@@ -432,6 +446,50 @@ TEST(LinksTest, TheServicesAnswerOnTheSessionBus) {
         call("RunFiles", {QStringLiteral("nosuchtool"), QStringList{"/a.pdf"}});
         ASSERT_TRUE(h.waitForToast());
         EXPECT_NE(h.toasts[0], "Copied result");
+
+        // Another program of the session gets no more than a link: what deletes, moves the
+        // person's files or hands out the clipboard history opens in the toolbox for the person
+        // to run, and nothing is touched meanwhile. The Trash is the test's own.
+        const quorvant::testing::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+        const auto original = dir.write("dup.txt", "same");
+        const auto copy = dir.write("dup copy.txt", "same");
+        const auto named = dir.write("named.txt", "a name");
+        h.toolbox.calls.clear();
+        h.toasts.clear();
+        const struct {
+            QString command;
+            QStringList paths;
+            std::string call;
+        } asks[] = {
+            {"duplicates.trash",
+             {QString::fromStdString(original.string()), QString::fromStdString(copy.string())},
+             "open duplicates [-] " + original.string() + " " + copy.string()},
+            {"rename.apply",
+             {QString::fromStdString(named.string())},
+             "open rename [-] " + named.string()},
+            {"clipboard.list", {}, "open clipboard [-]"},
+        };
+        for (const auto& a : asks) {
+            h.toolbox.calls.clear();
+            call("RunFiles", {a.command, a.paths});
+            EXPECT_EQ(h.toolbox.calls, std::vector<std::string>{a.call}) << a.command.toStdString();
+        }
+        h.toolbox.calls.clear();
+        const QDBusMessage refused = call("RunText", {QStringLiteral("clipboard.list"), QString()});
+        EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(h.toolbox.calls, std::vector<std::string>{"open clipboard []"});
+        // Whatever a run would have done has had its time.
+        QTest::qWait(300);
+        EXPECT_TRUE(h.toasts.isEmpty()) << h.toasts.join(" | ").toStdString();
+        EXPECT_EQ(h.clipboard->writes, 0);
+        for (const auto& kept : {original, copy, named})
+            EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+        EXPECT_FALSE(std::filesystem::exists(dir / "data" / "Trash"));
+        // What only reads them still runs at once.
+        call("RunFiles",
+             {QStringLiteral("filehash"), QStringList{QString::fromStdString(named.string())}});
+        ASSERT_TRUE(h.waitForToast());
+        EXPECT_EQ(h.toasts[0], "Copied result");
 
         // What the shipped interface description says is what the object offers.
         // Asked from another process, as a caller would.

@@ -2285,10 +2285,13 @@ TEST(PdfEditWindows, QuittingAsksAboutUnsavedChangesFirst) {
     ASSERT_NE(editors, nullptr);
     ASSERT_EQ(editors->windows().size(), 2u);
     PdfEditorWindow* changed = editors->windows().begin()->first;
+    // Named for the file and for what the window is, the unsaved-changes mark after the file.
+    const QString name = QFileInfo(files.original).fileName();
+    EXPECT_EQ(changed->windowTitle(), name + QStringLiteral("[*] \u2014 PDF editor"));
     changed->model().setDirty(true);
 
     struct Asked {
-        QString text, family;
+        QString text, family, title;
     };
     const auto answer = [](Asked& asked, const QString& button, const char* screenshot) {
         QTimer::singleShot(0, [&asked, button, screenshot] {
@@ -2296,6 +2299,7 @@ TEST(PdfEditWindows, QuittingAsksAboutUnsavedChangesFirst) {
             waitUntil([&] { return (modal = QApplication::activeModalWidget()) != nullptr; });
             ASSERT_NE(modal, nullptr);
             if (auto* box = qobject_cast<QMessageBox*>(modal)) asked.text = box->text();
+            asked.title = modal->windowTitle();
             for (auto* label : modal->findChildren<QLabel*>()) {
                 if (label->text() == asked.text) asked.family = label->font().family();
             }
@@ -2322,6 +2326,7 @@ TEST(PdfEditWindows, QuittingAsksAboutUnsavedChangesFirst) {
     EXPECT_EQ(closedAll, false);
     EXPECT_EQ(first.text, QStringLiteral("Save changes to a copy?"));
     EXPECT_EQ(first.family, QStringLiteral("Geist"));
+    EXPECT_EQ(first.title, name + QStringLiteral(" \u2014 PDF editor"));
     EXPECT_EQ(editors->windows().count(changed), 1u);
     EXPECT_TRUE(changed->isVisible());
 

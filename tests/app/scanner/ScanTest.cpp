@@ -332,6 +332,7 @@ TEST_F(NoScannerFixture, SaysSoAfterSixSecondsWithoutAScanButton) {
     discover(window.model());
     EXPECT_TRUE(window.model().scanners().empty());
     EXPECT_EQ(window.view()->statusText(), QStringLiteral("Looking for scanners\u2026"));
+    EXPECT_TRUE(window.view()->spinner()->isVisible());
     bool sixSeconds = false;
     for (const auto& [ms, _] : clock_.pending) sixSeconds |= ms == 6000;
     EXPECT_TRUE(sixSeconds);
@@ -340,6 +341,8 @@ TEST_F(NoScannerFixture, SaysSoAfterSixSecondsWithoutAScanButton) {
         window.view()->statusText(),
         QStringLiteral("No scanners found. Turn one on, or check it\u2019s on this network."));
     EXPECT_TRUE(window.view()->searchingRow()->isVisible());
+    // Nothing is said to be on its way any more.
+    EXPECT_FALSE(window.view()->spinner()->isVisible());
     EXPECT_FALSE(window.view()->scanButton()->isVisible());
     fs::create_directories(QUORVANT_SCREENS_DIR);
     QCoreApplication::processEvents();

@@ -61,6 +61,7 @@ TEST(WindowWireTest, EveryByteOfEveryFieldArrivesAsItLeft) {
         {"opened", "12"},
         {"idle", "12"},
         {"quit", "3", "1"},
+        {"unsaved", "1"},
         {"close"},
     };
     QByteArray stream;
@@ -557,13 +558,21 @@ TEST_F(WindowProcessTest, AProcessThatEndsUnaskedIsToldOfAndItsOpenSentAgain) {
     ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
     ASSERT_NE(shown(kAppPdfeditModule), 0u);
     // The window is on view a moment before the process says its open is handled; killed in
-    // between, the open would rightly be sent again.
+    // between, the open would rightly be sent again. A box drawn on its page is lost with it, and
+    // the notice says so.
     QTest::qWait(1000);
     const long long first = processOf(kAppPdfeditModule);
+    const xcb_window_t window = screen_.windowOf(first);
+    drawABox(window);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return screen_.title(window).find('*') != std::string::npos; }, 10000));
+    // What the process said of it meanwhile is read.
+    QTest::qWait(300);
     ::kill(static_cast<pid_t>(first), SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts().empty(); }, 30000));
     EXPECT_EQ(processOf(kAppPdfeditModule), 0);
-    EXPECT_EQ(toasts(), std::vector<std::string>{"The PDF editor closed unexpectedly."});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"The PDF editor closed unexpectedly. Its unsaved "
+                                                 "changes couldn\u2019t be kept."});
 
     ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
     ASSERT_NE(shown(kAppPdfeditModule), 0u);
@@ -651,30 +660,44 @@ TEST_F(WindowProcessTest, AProcessThatDoesntAnswerIsToldOfAndEnded) {
     EXPECT_TRUE(goneWithin(editor, 10000));
 }
 
-// Quit from the tray while a window process doesn't answer (it was stopped): within a few seconds a
-// notice names its window and stays on screen while the tray icon does, the program ends only once
-// that process has gone, with nothing left to wait for as it goes, and the other windows went with
-// it. A second Quit, once the notice shows, ends everything at once.
+// Quit from the tray while two window processes don't answer (they were stopped), one of them a PDF
+// editor holding a box drawn on its page: within a few seconds one notice names both windows and
+// says that the PDF editor's unsaved changes couldn't be kept, and stays on screen while the tray
+// icon does; the program ends only once those processes have gone, with nothing left to wait for
+// as it goes, and the other windows went with it. A second Quit, once the notice shows, ends
+// everything at once, and the other windows end too.
 TEST_F(WindowProcessTest, AQuitThatMeetsAWindowNotAnsweringNamesItAndLeavesNothing) {
     const std::filesystem::path home = dir_ / "home";
     std::filesystem::create_directories(home / ".config");
     const testing::ScopedEnv user("HOME", home.string());
     const testing::ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").string());
     const testing::ScopedEnv data("XDG_DATA_HOME", (home / ".local/share").string());
-    const QString notice = QStringLiteral("The calendar isn\u2019t answering.");
+    const QString notice = QStringLiteral(
+        "The calendar and the PDF editor aren\u2019t answering. The PDF editor\u2019s unsaved "
+        "changes couldn\u2019t be kept.");
+    const std::string pdf = letterPdf(dir_);
     for (const bool quitAgain : {false, true}) {
         SCOPED_TRACE(quitAgain ? "quit twice" : "quit once");
         auto delegate = std::make_unique<AppDelegate>();
         delegate->launch();
         WindowModules& modules = WindowModules::shared();
+        ASSERT_NE(modules.open(kAppPdfeditModule, "editor", {}, {Path(pdf)}), nullptr);
+        const xcb_window_t editorWindow = shown(kAppPdfeditModule);
+        ASSERT_NE(editorWindow, 0u);
+        // Drawn on before the other windows come over it.
+        drawABox(editorWindow);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return screen_.title(editorWindow).find('*') != std::string::npos; }, 10000));
         ASSERT_NE(modules.open(kAppCalendarModule, "calendar"), nullptr);
         ASSERT_NE(modules.open(kAppRecorderModule, "recorder"), nullptr);
         ASSERT_NE(shown(kAppCalendarModule), 0u);
         ASSERT_NE(shown(kAppRecorderModule), 0u);
         const long long calendar = processOf(kAppCalendarModule);
         const long long recorder = processOf(kAppRecorderModule);
+        const long long editor = processOf(kAppPdfeditModule);
         QTest::qWait(500);
         ::kill(static_cast<pid_t>(calendar), SIGSTOP);
+        ::kill(static_cast<pid_t>(editor), SIGSTOP);
 
         // What the person sees, every 50 ms until the program's event loop ends.
         QElapsedTimer clock;
@@ -715,15 +738,19 @@ TEST_F(WindowProcessTest, AQuitThatMeetsAWindowNotAnsweringNamesItAndLeavesNothi
         const qint64 endedAt = clock.elapsed();
         look.stop();
         giveUp.stop();
-        const bool calendarGoneAtEnd = ::kill(static_cast<pid_t>(calendar), 0) != 0;
+        const bool calendarGoneAtEnd = ::kill(static_cast<pid_t>(calendar), 0) != 0 &&
+                                       ::kill(static_cast<pid_t>(editor), 0) != 0;
         QElapsedTimer going;
         going.start();
         delegate.reset();
         const qint64 goingMs = going.elapsed();
-        const bool calendarGoneAfter = ::kill(static_cast<pid_t>(calendar), 0) != 0;
+        const bool calendarGoneAfter = ::kill(static_cast<pid_t>(calendar), 0) != 0 &&
+                                       ::kill(static_cast<pid_t>(editor), 0) != 0;
         ::kill(static_cast<pid_t>(calendar), SIGKILL);
+        ::kill(static_cast<pid_t>(editor), SIGKILL);
 
-        ASSERT_GE(noticeAt, 0) << "no notice named the calendar";
+        ASSERT_GE(noticeAt, 0) << "no notice named the calendar and the PDF editor";
+        // Both found at once, not one after the other.
         EXPECT_LE(noticeAt, WindowProcesses::kPatienceMs + 3000);
         EXPECT_TRUE(iconThroughout);
         // Without waiting on the process that didn't answer (its SIGTERM, then SIGKILL, 6.5 s).
@@ -735,8 +762,8 @@ TEST_F(WindowProcessTest, AQuitThatMeetsAWindowNotAnsweringNamesItAndLeavesNothi
             EXPECT_TRUE(calendarGoneAtEnd) << "the program ended before the calendar's process";
             EXPECT_GE(endedAt - noticeAt, 1000) << "the notice had no time on screen";
         }
-        // After a second Quit the recorder, left to close on its own, is not looked at here.
-        if (!quitAgain) EXPECT_TRUE(goneWithin(recorder, 10000));
+        // After a second Quit the recorder, left to close on its own, does so.
+        EXPECT_TRUE(goneWithin(recorder, 10000));
     }
     // The notices of the other tests go to their list again.
     quorvant_window_host_t host{};

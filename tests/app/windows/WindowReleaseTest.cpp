@@ -359,7 +359,7 @@ TEST(WindowReleaseTest, TheClosedPdfEditorIsFreedAndOpensAgain) {
         EXPECT_TRUE(mapped(file));
         QPointer<QWidget> window = newWindow(before);
         ASSERT_TRUE(window);
-        EXPECT_EQ(window->windowTitle(), "menu.pdf[*]");
+        EXPECT_EQ(window->windowTitle(), "menu.pdf[*] \u2014 PDF editor");
         // A find with an accent starts the text readers; the window is closed while they may
         // still be at work.
         QLineEdit* find = fieldWithPlaceholder(window, "Find in document");
@@ -452,7 +452,7 @@ TEST(WindowReleaseTest, TheClosedAnnotationEditorIsFreedAndOpensAgain) {
         EXPECT_TRUE(mapped(file));
         ASSERT_TRUE(QTest::qWaitFor([&] { return newWindow(before) != nullptr; }, 20000));
         QPointer<QWidget> window = newWindow(before);
-        EXPECT_EQ(window->windowTitle(), "photo.jpg[*]");
+        EXPECT_EQ(window->windowTitle(), "photo.jpg[*] \u2014 annotation editor");
         if (round == 1) saveScreen(window, "annotate-opened-again.png");
 
         // Saved as a JPEG through libvips, by the save dialog.
