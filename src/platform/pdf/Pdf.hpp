@@ -117,6 +117,13 @@ class PdfBuilder {
     // pages of a source without labels are numbered as the copy's pages. Without this call the
     // copy has no destinations or labels, and links naming a page point nowhere.
     void keepDestinations();
+    // The sources' bookmarks go with their pages, each source's outline after the previous
+    // one's, in the order the sources were first used: a bookmark opens the copy of its page (the
+    // first, for a page copied twice), and one whose page was left out is dropped unless entries
+    // below it were kept, where it stays and opens nothing. Bookmarks that open something other
+    // than a page of their document (a web address, say) are kept as they are. Added before any
+    // entry of addBookmark.
+    void keepOutlines();
     // An outline entry pointing at the top-left corner of page `index`, after the others.
     void addBookmark(const std::string& title, int index);
     // Throws ToolError.failed "Couldn’t write name." with `shownName`.

@@ -204,6 +204,34 @@ TEST_F(PdfKeepDocumentTest, OrganizingPagesKeepsTheDocument) {
     const std::string third = facts(split.files().at(0) / "page-3.pdf");
     EXPECT_NE(third.find(R"([["Chapter", null, [["Landscape", 1, []]]]])"), std::string::npos)
         << third;
+    // Turning pages changes only their turn; a new order takes everything with its pages.
+    const std::string turned =
+        facts(one(pages, {rich_}, "rotate", {{"pages", "1-3"}, {"angle", "90"}}));
+    EXPECT_EQ(turned.substr(0, turned.find(R"("turns")")),
+              before.substr(0, before.find(R"("turns")")));
+    EXPECT_NE(turned.find(R"("turns": [90, 180, 90])"), std::string::npos) << turned;
+    const std::string reordered = facts(one(pages, {rich_}, "reorder", {{"order", "3,1,2"}}));
+    EXPECT_NE(
+        reordered.find(R"([["Kept-bookmark", 2, []], ["Chapter", 3, [["Landscape", 1, []]]]])"),
+        std::string::npos)
+        << reordered;
+    EXPECT_NE(
+        reordered.find(
+            R"("links": [[2, "u:chapter", null], [2, null, "u:https://example.com/Kept-uri"]])"),
+        std::string::npos)
+        << reordered;
+    // Interleaving two documents keeps both outlines, each entry opening its page's copy, and
+    // both documents' links and names: the backs' name, taken by the fronts', is renamed.
+    const Path woven = one(pages, {rich_, rich_}, "interleave", {{"backReversed", "0"}});
+    const std::string interleaved = facts(woven);
+    EXPECT_NE(
+        interleaved.find(
+            R"([["Kept-bookmark", 1, []], ["Chapter", 3, [["Landscape", 5, []]]], ["Kept-bookmark", 2, []], ["Chapter", 4, [["Landscape", 6, []]]]])"),
+        std::string::npos)
+        << interleaved;
+    EXPECT_NE(interleaved.find(R"([1, "u:chapter", null])"), std::string::npos) << interleaved;
+    EXPECT_NE(interleaved.find(R"([2, "u:chapter 2", null])"), std::string::npos) << interleaved;
+    EXPECT_TRUE(qt::qpdf("--check '" + woven.string() + "'"));
     // A protected document comes out protected as it was.
     const Path locked = one(pages, {locked_}, "reverse", {{"password", "user"}});
     EXPECT_EQ(protection(facts(locked, "user")), protection(facts(locked_, "user")));

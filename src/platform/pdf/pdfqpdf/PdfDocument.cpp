@@ -25,6 +25,7 @@
 #include "base/ToolError.hpp"
 #include "base/WriteFailure.hpp"
 #include "platform/pdf/PdfQpdf.hpp"
+#include "platform/pdf/PdfTrees.hpp"
 
 namespace quorvant {
 
@@ -354,6 +355,121 @@ struct PdfBuilder::Impl {
     };
     std::vector<Placed> placed;
     bool keepDestinations = false;
+    bool keepOutlines = false;
+
+    // A named destination of `source`: a string names one of its name tree, a name one of its
+    // catalogue's /Dests. Null when there is none.
+    static QPDFObjectHandle namedDestination(PdfDocument::Impl& source, QPDFObjectHandle name) {
+        QPDFObjectHandle root = source.qpdf->getRoot();
+        if (name.isName()) {
+            QPDFObjectHandle dests = root.getKey("/Dests");
+            return dests.isDictionary() ? dests.getKey(name.getName())
+                                        : QPDFObjectHandle::newNull();
+        }
+        QPDFObjectHandle names = root.getKey("/Names");
+        QPDFObjectHandle tree =
+            names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle found = QPDFObjectHandle::newNull();
+        if (tree.isDictionary())
+            QPDFNameTreeObjectHelper(tree, *source.qpdf).findObject(name.getUTF8Value(), found);
+        return found;
+    }
+
+    // The entries of one outline level from `first` on, copied into the copy with the entries
+    // below them; each one's page is the copy of its page in `copies`. `seen` keeps an entry
+    // that names one already walked from being walked again, `depth` the levels above.
+    std::vector<QPDFObjectHandle> copyOutline(PdfDocument::Impl& source, QPDFObjectHandle first,
+                                              const std::map<QPDFObjGen, QPDFObjectHandle>& copies,
+                                              std::set<QPDFObjGen>& seen, int depth) {
+        std::vector<QPDFObjectHandle> kept;
+        if (depth > pdftrees::kDeepest) return kept;
+        for (QPDFObjectHandle item = first; item.isDictionary(); item = item.getKey("/Next")) {
+            if (item.isIndirect() && !seen.insert(item.getObjGen()).second) break;
+            if (seen.size() > pdftrees::kLargest) break;
+            std::vector<QPDFObjectHandle> kids =
+                copyOutline(source, item.getKey("/First"), copies, seen, depth + 1);
+            QPDFObjectHandle copy = out->makeIndirectObject(QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle title = item.getKey("/Title");
+            copy.replaceKey("/Title", title.isString()
+                                          ? QPDFObjectHandle::newString(title.getStringValue())
+                                          : QPDFObjectHandle::newString(""));
+            QPDFObjectHandle action = item.getKey("/A");
+            const bool goTo = action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo");
+            QPDFObjectHandle target = linkTarget(item);
+            if (target.isName() || target.isString()) target = namedDestination(source, target);
+            QPDFObjectHandle array = destinationArray(target);
+            bool opens = false;
+            if (!array.isNull()) {
+                QPDFObjectHandle page = array.getArrayItem(0);
+                auto found = copies.find(page.getObjGen());
+                if (page.isIndirect() && found != copies.end()) {
+                    std::vector<QPDFObjectHandle> items{found->second};
+                    for (int i = 1; i < array.getArrayNItems(); ++i)
+                        items.push_back(
+                            QPDFObjectHandle::parse(array.getArrayItem(i).unparseResolved()));
+                    copy.replaceKey("/Dest", QPDFObjectHandle::newArray(items));
+                    opens = true;
+                }
+            } else if (action.isDictionary() && !goTo) {
+                // A web address or another document: it opens the same from the copy.
+                copy.replaceKey("/A", action.isIndirect()
+                                          ? out->copyForeignObject(action)
+                                          : QPDFObjectHandle::parse(action.unparseResolved()));
+                opens = true;
+            }
+            const bool pointedAtPage = !array.isNull() || goTo || item.hasKey("/Dest");
+            if (pointedAtPage && !opens && kids.empty()) continue;
+            linkOutline(
+                copy, kids,
+                item.getKey("/Count").isInteger() && item.getKey("/Count").getIntValue() < 0);
+            kept.push_back(copy);
+        }
+        return kept;
+    }
+
+    // Puts `kids` under `parent`, chained in order, and counts them as a reader wants: the open
+    // entries below, negative when `closed`.
+    static void linkOutline(QPDFObjectHandle parent, const std::vector<QPDFObjectHandle>& kids,
+                            bool closed) {
+        if (kids.empty()) return;
+        long long visible = 0;
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            QPDFObjectHandle kid = kids[i];
+            kid.replaceKey("/Parent", parent);
+            if (i > 0) kid.replaceKey("/Prev", kids[i - 1]);
+            if (i + 1 < kids.size()) kid.replaceKey("/Next", kids[i + 1]);
+            QPDFObjectHandle count = kid.getKey("/Count");
+            visible += 1 + (count.isInteger() && count.getIntValue() > 0 ? count.getIntValue() : 0);
+        }
+        parent.replaceKey("/First", kids.front());
+        parent.replaceKey("/Last", kids.back());
+        parent.replaceKey("/Count", QPDFObjectHandle::newInteger(
+                                        closed ? -static_cast<long long>(kids.size()) : visible));
+    }
+
+    // Every source's outline, in the order the sources were first used, for the copy's pages.
+    std::vector<QPDFObjectHandle> carryOutlines() {
+        std::vector<QPDFObjectHandle> kept;
+        for (const auto& source : distinctSources()) {
+            std::map<QPDFObjGen, QPDFObjectHandle> copies;
+            for (const Placed& p : placed)
+                if (p.source == source)
+                    copies.emplace(source->pages[p.index].getObjectHandle().getObjGen(), p.page);
+            try {
+                QPDFObjectHandle outlines = source->qpdf->getRoot().getKey("/Outlines");
+                if (!outlines.isDictionary()) continue;
+                std::set<QPDFObjGen> seen;
+                for (QPDFObjectHandle item :
+                     copyOutline(*source, outlines.getKey("/First"), copies, seen, 1))
+                    kept.push_back(item);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // An outline qpdf cannot read gives what was read of it.
+            }
+        }
+        return kept;
+    }
 
     // Each source once, in the order of first use.
     std::vector<std::shared_ptr<PdfDocument::Impl>> distinctSources() const {
@@ -642,6 +758,10 @@ void PdfBuilder::keepDestinations() {
     impl_->keepDestinations = true;
 }
 
+void PdfBuilder::keepOutlines() {
+    impl_->keepOutlines = true;
+}
+
 void PdfBuilder::addBookmark(const std::string& title, int index) {
     impl_->bookmarks.emplace_back(title, index);
 }
@@ -670,12 +790,11 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
             out.getRoot().removeKey("/PageLabels");
         }
     }
-    if (!impl_->bookmarks.empty()) {
+    if (impl_->keepOutlines || !impl_->bookmarks.empty()) {
         try {
-            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(out).getAllPages();
-            QPDFObjectHandle root =
-                out.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
             std::vector<QPDFObjectHandle> items;
+            if (impl_->keepOutlines) items = impl_->carryOutlines();
+            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(out).getAllPages();
             for (const auto& [title, index] : impl_->bookmarks) {
                 if (index < 0 || index >= static_cast<int>(pages.size())) continue;
                 QPDFObjectHandle page = pages[index].getObjectHandle();
@@ -687,19 +806,13 @@ void PdfBuilder::save(const Path& to, const std::string& shownName) {
                      QPDFObjectHandle::newReal(top, 2), QPDFObjectHandle::newNull()});
                 QPDFObjectHandle item = out.makeIndirectObject(QPDFObjectHandle::newDictionary());
                 item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
-                item.replaceKey("/Parent", root);
                 item.replaceKey("/Dest", dest);
                 items.push_back(item);
             }
             if (!items.empty()) {
-                for (std::size_t i = 0; i < items.size(); ++i) {
-                    if (i > 0) items[i].replaceKey("/Prev", items[i - 1]);
-                    if (i + 1 < items.size()) items[i].replaceKey("/Next", items[i + 1]);
-                }
-                root.replaceKey("/First", items.front());
-                root.replaceKey("/Last", items.back());
-                root.replaceKey("/Count",
-                                QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
+                QPDFObjectHandle root =
+                    out.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+                Impl::linkOutline(root, items, false);
                 out.getRoot().replaceKey("/Outlines", root);
             }
         } catch (const std::bad_alloc&) {

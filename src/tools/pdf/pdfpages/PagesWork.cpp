@@ -40,6 +40,7 @@ Path interleave(const std::vector<Path>& files, const Params& params, const Tool
     out.keepProtectionOf(fronts);
     out.keepProtectionOf(backs);
     out.keepDestinations();
+    out.keepOutlines();
     for (int k = 0; k < std::max(f, b); ++k) {
         context.checkCancelled();
         if (k < f) out.appendPage(fronts, k);
