@@ -1062,7 +1062,10 @@ std::optional<Image> Img::compose(const Image& image, std::int64_t width, std::i
 Image Img::clipRounded(const Image& image, double radius) {
     const VImage in = imgvips::withAlpha(unwrap(image));
     const double w = in.width(), h = in.height();
-    const double r = std::clamp(std::isnan(radius) ? 0.0 : radius, 0.0, std::min(w, h) / 2);
+    // At least half a pixel: the soft edge is a pixel wide and centred on the shape's outline, so
+    // a smaller radius would leave every pixel, the middle ones too, partly uncovered.
+    const double r = std::clamp(std::isnan(radius) ? 0.0 : radius,
+                                std::min(0.5, std::min(w, h) / 2), std::min(w, h) / 2);
     // Coverage of each pixel's centre by the shape, with a one-pixel soft edge: the distance
     // from the inner rectangle the corners are rounded around, against the radius.
     auto positive = [](const VImage& v) { return (v + v.abs()) / 2; };

@@ -306,6 +306,21 @@ TEST_F(ImageToolsTest, EnlargingKeepsEachPixelWhereItStands) {
     }
 }
 
+TEST_F(ImageToolsTest, RoundingASmallPictureLeavesItsMiddleOpaque) {
+    // A radius of 8 % of a 4-pixel side is a third of a pixel: the corners barely change, and
+    // nothing inside them may turn see-through.
+    ImageTransform transform;
+    for (const auto& [w, h, radius] : {std::tuple{6, 4, "8"}, {3, 2, "0"}, {12, 8, "3"}}) {
+        const Path in =
+            fixture("small" + std::to_string(w) + ".png", qt::solid(w, h, {0, 90, 200}));
+        const vips::VImage made =
+            qt::open(run(transform, in, "rounded", {{"radius", radius}}).string());
+        ASSERT_EQ(made.bands(), 4);
+        EXPECT_EQ(made.getpoint(w / 2, h / 2).at(3), 255) << w << "x" << h;
+        EXPECT_EQ(made.getpoint(w / 2, 0).at(3), 255) << w << "x" << h;
+    }
+}
+
 TEST_F(ImageToolsTest, PadLeavesWhiteBandsInJpegAndRotateTurnsClockwise) {
     const Path square = fixture("sq.jpg", qt::solid(100, 100, {0, 0, 0}));
     ImageResize resize;
