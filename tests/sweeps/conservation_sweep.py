@@ -28,6 +28,7 @@ import tool_sweep  # noqa: E402
 def main():
     sweep = sweeplib.Sweep("conservation sweep", sys.argv)
     tools = sweep.catalogue()
+    tool_sweep.check_values(sweep, tools)
     jobs = tool_sweep.plan(sweep, tools)
     print("%d file tool modes over %d pairs of a mode and its richest inputs" % (
         len(jobs), sum(len(j[2]) for j in jobs)))

@@ -89,10 +89,15 @@ CONTAINERS = ["png", "jpg", "webp", "tif", "gif", "bmp", "heic", "jp2", "jxl", "
 SIZES = [(1, 1), (3, 2), (200, 150), (4001, 3)]
 
 
+# The corpus's pictures mark their top-left corner blue, a colour none of their gradients holds,
+# so that where a written picture shows it tells how the picture was turned (facts.py).
+MARK = "#0000ff"
+
+
 def gradient(c, w, h, extra=()):
     base = c.tmp("grad-%dx%d.png" % (w, h))
     if not os.path.exists(base):
-        run("convert", "-size", "%dx%d" % (w, h), "gradient:red-blue", "-fill", "white", "-draw",
+        run("convert", "-size", "%dx%d" % (w, h), "gradient:red-yellow", "-fill", MARK, "-draw",
             "rectangle 0,0 %d,%d" % (max(w // 4, 0), max(h // 4, 0)), "-depth", "8", *extra, base)
     return base
 
@@ -160,13 +165,13 @@ def pictures(c):
                 "convert", gradient(c, 32, 24), "-profile", icc["adobe"], out), {"image", "profiles"})
 
     # The richest single pictures, in every container that holds much of it: green to orange
-    # (colours Adobe RGB holds and sRGB doesn't) with a white corner, in Adobe RGB, half
+    # (colours Adobe RGB holds and sRGB doesn't) with a marked corner, in Adobe RGB, half
     # transparent at the bottom and wholly in a corner, turned by an orientation tag, 16 bits a
     # channel where the format holds them (libvips writes a JPEG 2000 without a profile, and
     # exiftool writes no orientation into one or into a HEIC).
     if icc.get("adobe"):
         rich8 = c.tmp("rich8.png")
-        run("convert", "-size", "40x30", "gradient:#10b020-#f09000", "-fill", "white", "-draw",
+        run("convert", "-size", "40x30", "gradient:#10b020-#f09000", "-fill", MARK, "-draw",
             "rectangle 0,0 9,7", "(", "-size", "40x30", "xc:white", "-fill", "gray(50%)", "-draw",
             "rectangle 0,20 39,29", "-fill", "black", "-draw", "rectangle 30,0 39,5", ")", "-alpha",
             "off", "-compose", "copy_opacity", "-composite", "-profile", icc["adobe"], "-depth", "8", rich8)
@@ -179,6 +184,16 @@ def pictures(c):
                     run("exiftool", "-q", "-q", "-overwrite_original", "-Orientation#=6", out)
             c.make("img/rich." + ext, how, {"image", "rich", "profiles", "alpha"} |
                    ({"deep"} if src == rich16 else set()) | ({"orientation"} if ext != "jp2" else set()))
+
+    # A small rich picture, where moving every pixel half a step shows in its colours: a marked
+    # corner on a gradient, half transparent along the bottom, in Adobe RGB.
+    if icc.get("adobe"):
+        def small(out):
+            run("convert", "-size", "6x4", "gradient:#10b020-#f09000", "-fill", MARK, "-draw",
+                "point 0,0", "(", "-size", "6x4", "xc:white", "-fill", "gray(50%)", "-draw",
+                "rectangle 0,3 5,3", ")", "-alpha", "off", "-compose", "copy_opacity", "-composite",
+                "-profile", icc["adobe"], "-depth", "8", out)
+        c.make("img/rich-small.png", small, {"image", "rich", "profiles", "alpha", "small"})
 
     # Every orientation, on a picture wider than tall with a mark in its top-left corner.
     base = gradient(c, 12, 8)
@@ -293,7 +308,10 @@ def ffmpeg(*args):
 
 
 VIDEO = ["-f", "lavfi", "-i", "testsrc=size=%s:rate=10", "-t", "1"]
-TONE = ["-f", "lavfi", "-i", "sine=frequency=440:duration=1"]
+# Every channel carries a tone and a level of its own, so that a sound with two channels swapped
+# is told from the sound as it was (facts.py compares the channels' order of loudness).
+# Quiet enough that the volume tool's default gain of 6 dB clips none of them.
+TONE = ["-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*440*t)|0.15*sin(2*PI*660*t):c=stereo:s=44100:d=1"]
 
 
 def video(size):
@@ -319,8 +337,11 @@ def media(c):
     for ext, codec in (("mp3", "libmp3lame"), ("m4a", "aac"), ("wav", "pcm_s16le"), ("flac", "flac"),
                        ("ogg", "libvorbis"), ("opus", "libopus")):
         c.make("media/audio." + ext, ffmpeg(*TONE, "-c:a", codec), {"media", "audio", "sound-only"})
-    six = ["-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-filter_complex",
-           "[0:a]pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0"]
+    # Surround with each channel its own tone and level (the low channel a low tone, which encoders
+    # keep): loudest first, FL, LFE, FR, BR, FC, BL.
+    six = ["-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*300*t)|0.2*sin(2*PI*450*t)|0.1*sin(2*PI*600*t)|"
+           "0.3*sin(2*PI*50*t)|0.05*sin(2*PI*750*t)|0.15*sin(2*PI*900*t):c=5.1:s=44100:d=1",
+           "-filter_complex", "[0:a]anull"]
     c.make("media/surround51.wav", ffmpeg(*six, "-c:a", "pcm_s16le"), {"media", "audio", "surround", "sound-only"})
     c.make("media/surround51.m4a", ffmpeg(*six, "-c:a", "aac"),
            {"media", "audio", "surround", "rich", "sound-only"})

@@ -227,6 +227,7 @@ def image_facts(path):
     width, height = int(fields.get("width", 0)), int(fields.get("height", 0))
     if not width:
         return None
+    looks = _vips("shown", path) or {}
     pages = int(fields.get("n-pages", 1))
     with open(path, "rb") as f:
         head = f.read(4096)
@@ -254,13 +255,16 @@ def image_facts(path):
         "size": "%dx%d" % (w, h),
         "orientation": "landscape" if w > h else "portrait" if h > w else "square",
         "mean colour": _mean_colour(path, fields),
+        # As a viewer shows it: how transparent it is on average (None without transparency), and
+        # where the corner the corpus marks blue now stands, after the picture's orientation.
+        "transparency": looks.get("transparent"),
+        "marked corner": looks.get("corner"),
     }
 
 
-def _silent_channels(path, index):
-    """The channels of the sound stream that are silent (quieter than -120 dB: a quiet channel
-    faded out stays above it, a channel of zeros is far below), by FFmpeg's astats, counted
-    from 1."""
+def _channel_levels(path, index):
+    """The RMS level of each channel of a sound stream in dB, by FFmpeg's astats, in the stream's
+    channel order (None for a channel of zeros)."""
     try:
         done = subprocess.run(["ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-i", path, "-map",
                                "0:a:%d" % index, "-af",
@@ -269,7 +273,7 @@ def _silent_channels(path, index):
                               timeout=120)
     except subprocess.TimeoutExpired:
         return None
-    silent, channel = [], None
+    levels, channel = {}, None
     for line in done.stderr.decode("utf-8", "replace").splitlines():
         found = re.search(r"\] Channel: (\d+)", line)
         if found:
@@ -277,9 +281,24 @@ def _silent_channels(path, index):
         found = re.search(r"\] RMS level dB: (\S+)", line)
         if found and channel is not None:
             level = found.group(1)
-            if level in ("-inf", "nan") or float(level) < -120:
-                silent.append(channel)
-    return silent
+            levels[channel] = None if level in ("-inf", "nan") else float(level)
+    return [levels[c] for c in sorted(levels)]
+
+
+def _silent_channels(levels):
+    """The channels that are silent (quieter than -120 dB: a quiet channel faded out stays above
+    it, a channel of zeros is far below), counted from 1."""
+    return [n for n, level in enumerate(levels, 1) if level is None or level < -120]
+
+
+def _channel_order(levels):
+    """The channels from the loudest to the quietest, counted from 1: the corpus gives each
+    channel a level of its own, so a swap of two channels changes it while a change of volume
+    does not. None where two channels are within 1.5 dB of each other (a tie says nothing)."""
+    heard = sorted(((level if level is not None else -1000.0), n) for n, level in enumerate(levels, 1))
+    if any(b[0] - a[0] < 1.5 for a, b in zip(heard, heard[1:])):
+        return None
+    return [n for _, n in reversed(heard)]
 
 
 def media_facts(path):
@@ -297,7 +316,10 @@ def media_facts(path):
              "streams": sorted(s.get("codec_type") for s in streams
                                if s.get("disposition", {}).get("attached_pic") != 1)}
     sounds = [s for s in streams if s.get("codec_type") == "audio"]
-    facts["silent channels"] = [_silent_channels(path, i) for i in range(len(sounds))] if sounds else None
+    levels = [_channel_levels(path, i) or [] for i in range(len(sounds))]
+    facts["silent channels"] = [_silent_channels(l) for l in levels] if sounds else None
+    orders = [_channel_order(l) for l in levels]
+    facts["channel order"] = orders if sounds and None not in orders else None
     for s in streams:
         if s.get("codec_type") == "video" and s.get("disposition", {}).get("attached_pic") != 1:
             rotation = int(float(s.get("tags", {}).get("rotate", 0)))
@@ -542,6 +564,11 @@ def same(fact, a, b, tolerance=12):
     # moves it more.
     if fact == "mean colour" and a is not None and b is not None:
         return max(abs(x - y) for x, y in zip(a, b)) <= tolerance
+    # Resampling keeps the mean transparency, lossy formats move it a little; its presence must
+    # stay.
+    # Where the mean colour may move twice as far (a side of a few pixels enlarged), so may this.
+    if fact == "transparency" and a is not None and b is not None:
+        return abs(a - b) <= 0.03 * tolerance / 12
     return a == b
 
 
@@ -614,14 +641,31 @@ EXCEPTIONS = [
      "decodes the first page of a multi-page file (animations are kept whole)"),
     (r"img(resize|transform|filter|combine|split)\..*|watermark\..*|icons\..*|upscale\..*|erase\..*|vision\..*",
      ("depth",), "", "", "draws on a canvas of 8 bits a channel, as the image tools' declaration says"),
-    (r".*", ("mean colour",), r"\.gif$", "alpha",
+    (r".*", ("mean colour", "transparency"), r"\.gif$", "alpha",
      "GIF holds a pixel wholly transparent or wholly opaque: a half-transparent one becomes one of "
      "them"),
+    (r".*", ("transparency",), r"\.(jpe?g|bmp)$", "",
+     "the written format holds no transparency: the picture is drawn over white"),
+    (r".*", ("mean colour", "marked corner"), r"\.(jpe?g|webp|heic|heif|jp2|j2k)$", "small|one-pixel",
+     "lossy coding shares colour between neighbouring pixels: in a picture a few pixels across its "
+     "one marked pixel and its mean colour blur"),
     # What a mode's work is to change.
     (r"imgfilter\..*|watermark\..*|vision\..*|erase\..*|imgcombine\..*", ("mean colour",), "", "",
      "filters, marks, cut-outs and canvases change the colours by their promise"),
-    (r"imgtransform\.(square|circle|rounded|crop|trim|border)", ("mean colour",), "", "",
-     "cropping, clipping and bordering change which colours the picture holds"),
+    (r"imgtransform\.(square|circle|rounded|crop|trim|border)", ("mean colour", "transparency"), "", "",
+     "cropping, clipping and bordering change which colours the picture holds (a border fills the "
+     "canvas under the picture with its colour)"),
+    (r"imgtransform\.(rotate|flipH|flipV|square|circle|border)", ("marked corner",), "", "",
+     "turning and flipping move the marked corner; clipping and bordering cut or surround it"),
+    (r"imgfilter\.(colorize|duotone|edges|emboss|halftone|invert|mono|noir|sketch|threshold)",
+     ("marked corner",), "", "", "recolours the picture by its promise: its blue mark is blue no more"),
+    (r"imgfilter\.sketch", ("transparency",), "", "",
+     "the sketch is drawn over white, by its promise"),
+    (r"imgcombine\..*|watermark\.(caption|tiled)", ("transparency",), "", "",
+     "a sheet filled with its background, a caption bar or a pattern over the whole picture covers "
+     "what was transparent"),
+    (r"watermark\.(center|caption)", ("marked corner",), "", "small",
+     "a mark or caption bar as large as a picture a few pixels across covers its marked pixel"),
     (r"imgresize\..*|upscale\..*", SHAPE, "", "", "resizing changes the size (exact: to the size asked)"),
     (r"imgtransform\.(rotate|square|circle|crop|trim|border)", SHAPE, "", "",
      "turning, cropping and bordering change the size and shape"),
@@ -651,9 +695,9 @@ EXCEPTIONS = [
     (r".*", ("streams", "shown size", "orientation"), r"\.(m4a|mp3|wav|flac|ogg|opus|aac|aiff?|caf)$", "",
      "written as a sound file: a video's picture is left out"),
     (r"video\.(crop|rotate)", ("shown size", "orientation"), "", "", "cropping and turning is its work"),
-    (r"audio\.channels", ("channels", "silent channels"), "", "",
+    (r"audio\.channels", ("channels", "silent channels", "channel order"), "", "",
      "changing the channels is its work (mono by default)"),
-    (r"video\.mute", ("streams", "channels", "silent channels", "duration"), "", "",
+    (r"video\.mute", ("streams", "channels", "silent channels", "channel order", "duration"), "", "",
      "dropping the sound is its work (the length is then the picture's)"),
     (r"video\.speed|audio\.(speed|trim|silence)|video\.trim", ("duration",), "", "",
      "changing the length is its work"),
@@ -679,7 +723,7 @@ def allowed(command, fact, output, tags=frozenset()):
     ext = os.path.splitext(output.lower())[1]
     for cmd, facts, out_ext, tag, _ in EXCEPTIONS:
         if fact in facts and re.fullmatch(cmd, command) and (not out_ext or re.search(out_ext, ext)) \
-                and (not tag or tag in tags):
+                and (not tag or any(t in tags for t in tag.split("|"))):
             return True
     return False
 
@@ -797,13 +841,17 @@ def conservation_problems(command, inputs, outputs, tags=frozenset(), params=Non
                 continue
             if any(re.fullmatch(cmd, command) and f == fact for cmd, f, _, _ in EXPECTED):
                 continue
-            tolerance = _mean_tolerance(before, after) if fact == "mean colour" else 12
+            now = after.get(fact)
+            tolerance = _mean_tolerance(before, after) if fact in ("mean colour", "transparency") else 12
+            if tolerance is None and fact == "transparency":
+                # Shrunk to a few pixels, its share of transparency is the kernel's weighing: only
+                # whether it has any must stay.
+                tolerance, was, now = 0, True, now is not None
             if tolerance is None:
                 continue
             compared += 1
-            if not same(fact, was, after.get(fact), tolerance) and \
-                    not allowed(command, fact, outputs[0], tags):
-                problems.append("%s: %s before, %s after" % (fact, _short(was), _short(after.get(fact))))
+            if not same(fact, was, now, tolerance) and not allowed(command, fact, outputs[0], tags):
+                problems.append("%s: %s before, %s after" % (fact, _short(was), _short(now)))
         if before and "page facts" in before:
             found, n = page_problems(command, before, after, outputs[0], tags, _seeks(command, params or {}))
             problems += found

@@ -31,22 +31,73 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import facts  # noqa: E402
 import sweeplib  # noqa: E402
 
-# Values a tool needs before it does any work (else it asks, and a prompt is a failure in a
-# script): passwords, terms, a second name. Keyed by tool, or tool.mode.
+# Values that make each mode do its work on the corpus's small inputs (without them a tool asks,
+# or does nothing at all, and the code that does the work is never reached): passwords, terms,
+# a title, an order, a length, a size smaller than the pictures. Keyed by tool, or tool.mode.
+# Every text parameter a mode declares with an empty default has a value here or a row in
+# LEFT_EMPTY (checked from the declarations by unset_values).
 NEEDED = {
     "fileencrypt": {"password": "sweep-pass"},
     # Pages that leave some behind in the three-page rich PDFs.
     "pdfpages.delete": {"pages": "2"},
     "pdfpages.extract": {"pages": "1-2"},
+    "pdfpages.reorder": {"order": "3,1,2"},
     "pdfsecure": {"user": "sweep-pass", "owner": "sweep-owner"},
     # A term of the first page only: the other pages are left as they were.
     "pdfredact.terms": {"terms": "Hello"},
+    "pdfmeta.edit": {"title": "Sweep title", "author": "Sweep author", "subject": "Sweep subject",
+                     "keywords": "sweep, corpus"},
+    "pdfstamp.headerfooter": {"header": "Sweep {n}"},
+    # Half of the one-second sounds and videos.
+    "audio.trim": {"end": "0:00.5"},
+    "video.trim": {"end": "0:00.5"},
+    # Smaller than the pictures, so that fitting shrinks them.
+    "imgresize.fit": {"max": "24"},
     # Stretched: the default crops to the size's proportions, which changes which colours the
     # picture holds, while a stretch must keep them.
-    "imgresize.exact": {"fill": "stretch"},
+    "imgresize.exact": {"w": "30", "h": "20", "fill": "stretch"},
     # A name of its own, so that renaming has something to do.
     "rename": {"pattern": "{name}-renamed"},
+    # The corpus's files are small: none is left out for its size.
+    "duplicates": {"minKB": "0"},
 }
+# Text parameters declared with an empty default that a mode does its work without, and why.
+LEFT_EMPTY = [
+    (r"pdf.*", "password", "only a locked input needs its password, and it is given there"),
+    (r"pdfsecure\..*", "current", "only a locked input needs its password, and it is given there"),
+    (r"filehash\..*", "expect", "a hash to compare with is for checking a download; the hash itself is "
+                                 "the work"),
+    (r"rename\..*", "find|replace", "the pattern renames every file (a name of its own)"),
+    (r"frames\..*", "end", "frames are taken to the end of the video"),
+    (r"ocr\..*", "langs", "the installed languages read the corpus's Latin text"),
+    (r"transcribe\..*", "locale", "the one installed speech model is US English"),
+    (r"fonts\.installed", "filter", "lists every installed font"),
+]
+
+
+def unset_values(tools):
+    """(command, parameter) for every text parameter a mode declares with an empty default that
+    has neither a value in NEEDED nor a row in LEFT_EMPTY: a mode the sweeps would run without
+    the values that make it do its work."""
+    unset = []
+    for command, tool in file_modes(tools):
+        mode = command.split(".", 1)[1]
+        given = dict(NEEDED.get(tool["id"], {}), **NEEDED.get(command, {}))
+        for p in tool["parameters"]:
+            if p["kind"] != "text" or p.get("default") not in ("", None) or p["id"] in given:
+                continue
+            if "modes" in p and mode not in p["modes"]:
+                continue
+            if not any(re.fullmatch(cmd, command) and re.fullmatch(ids, p["id"]) for cmd, ids, _ in LEFT_EMPTY):
+                unset.append((command, p["id"]))
+    return unset
+
+
+def check_values(sweep, tools):
+    """Fails the sweep for every mode left without the values that make it do its work."""
+    for command, param in unset_values(tools):
+        sweep.fail(command, "declares %s with no value, and the sweeps give it none: give one in "
+                            "tool_sweep.NEEDED, or say in LEFT_EMPTY why it works without" % param)
 # Commands whose work is to move or rename their inputs.
 MOVES_INPUTS = {"rename.apply", "duplicates.trash"}
 # Tools that read the text of pictures and write it as text.
@@ -156,10 +207,15 @@ def refusal_reason(command, inputs, sweep):
 
 def file_modes(tools):
     """(command, tool) for every mode of every file tool the sweeps run (only those SWEEP_ONLY,
-    a regular expression, matches when it is set: for looking into one fault)."""
+    a regular expression, matches when it is set: for looking into one fault; and only the tools
+    of the categories SWEEP_CATEGORIES matches, a regular expression, when it is set: a sweep
+    split into entries of its own, a family each)."""
     only = re.compile(os.environ.get("SWEEP_ONLY", ".*"))
+    categories = re.compile(os.environ.get("SWEEP_CATEGORIES", ".*"))
     for tool in tools:
         if tool["input"] != "files" or tool["actsOnComputer"] or not tool["accepts"]:
+            continue
+        if not categories.fullmatch(tool["category"]):
             continue
         for mode in tool["modes"]:
             command = tool["id"] + "." + mode["id"]
@@ -419,6 +475,7 @@ def main():
     sweep = sweeplib.Sweep("tool sweep", sys.argv)
     rng = sweeplib.seeded_random()
     tools = sweep.catalogue()
+    check_values(sweep, tools)
     empties = plan(sweep, tools, empty=True)
     print("%d file tool modes over %d pairs of a mode and an empty input" % (
         len(empties), sum(len(j[2]) for j in empties)))

@@ -8,9 +8,14 @@
 //   profile the embedded ICC profile, base64, as {"profile": "…"} (empty when there is none)
 //   mean    the mean red, green and blue in sRGB through the picture's own profile, laid on white
 //           where it is transparent, unrounded, as {"mean": [r, g, b]} (one value for grey)
+//   shown   the picture as a viewer shows it (turned by its orientation): how transparent it is
+//           on average, from 0 (opaque) to 1 (null without an alpha channel), and the corner that
+//           is bluest by far ("top left", …; null where no corner stands out), as
+//           {"transparent": 0.22, "corner": "top right"}
 // A question libvips can't answer is {"error": "…"}, with libvips's own words.
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -107,7 +112,7 @@ std::string mean(VipsImage* image) {
         return answer;
     };
     VipsImage* source = image;
-    if (image->Bands == 2 || image->Bands == 4) {
+    if (vips_image_hasalpha(image)) {
         const bool deep =
             image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT;
         const double top = deep ? 65535 : 255;
@@ -142,12 +147,113 @@ std::string mean(VipsImage* image) {
     return done(out + "]}");
 }
 
+// How transparent the picture is on average: resampling keeps it, as it keeps the mean of any
+// channel, where a count of the pixels not wholly opaque grows with every softened edge.
+bool transparentShare(VipsImage* image, double* share) {
+    const bool deep = image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT;
+    const double top = deep ? 65535 : 255;
+    VipsImage* alpha = nullptr;
+    double mean = 0;
+    const bool ok = vips_extract_band(image, &alpha, image->Bands - 1, nullptr) == 0 &&
+                    vips_avg(alpha, &mean, nullptr) == 0;
+    if (alpha) g_object_unref(alpha);
+    *share = 1 - mean / top;
+    return ok;
+}
+
+// The corner, a quarter of the width and height across, whose blue stands out (blue less the mean
+// of red and green, in sRGB, laid on black) at least 60 of 255 above every other corner's; empty
+// where none does. The corpus marks one corner of its pictures blue: a colour no gradient of
+// theirs holds and no flattening onto white or black makes.
+bool bluestCorner(VipsImage* image, std::string* corner) {
+    std::vector<VipsImage*> made;
+    auto done = [&made](bool ok) {
+        for (VipsImage* m : made) g_object_unref(m);
+        return ok;
+    };
+    VipsImage* in = image;
+    if (vips_image_hasalpha(in)) {
+        VipsImage* flat = nullptr;
+        if (vips_flatten(in, &flat, nullptr)) return done(false);
+        made.push_back(flat);
+        in = flat;
+    }
+    VipsImage* srgb = nullptr;
+    const int failed = vips_image_get_typeof(in, VIPS_META_ICC_NAME)
+                           ? vips_icc_transform(in, &srgb, "srgb", "embedded", TRUE, "intent",
+                                                VIPS_INTENT_RELATIVE, "depth", 8, nullptr)
+                           : vips_colourspace(in, &srgb, VIPS_INTERPRETATION_sRGB, nullptr);
+    if (failed) return done(false);
+    made.push_back(srgb);
+    VipsImage* eight = nullptr;
+    if (vips_cast(srgb, &eight, VIPS_FORMAT_UCHAR, "shift", srgb->BandFmt == VIPS_FORMAT_USHORT,
+                  nullptr))
+        return done(false);
+    made.push_back(eight);
+    const int w = eight->Xsize, h = eight->Ysize;
+    if (eight->Bands < 3 || w < 2 || h < 2) {
+        *corner = "";
+        return done(true);
+    }
+    const int cw = std::max(1, w / 4), ch = std::max(1, h / 4);
+    const char* names[4] = {"top left", "top right", "bottom left", "bottom right"};
+    const int xs[4] = {0, w - cw, 0, w - cw};
+    const int ys[4] = {0, 0, h - ch, h - ch};
+    double blue[4];
+    for (int k = 0; k < 4; ++k) {
+        VipsImage* part = nullptr;
+        if (vips_extract_area(eight, &part, xs[k], ys[k], cw, ch, nullptr)) return done(false);
+        made.push_back(part);
+        double means[3];
+        for (int band = 0; band < 3; ++band) {
+            VipsImage* one = nullptr;
+            if (vips_extract_band(part, &one, band, nullptr)) return done(false);
+            made.push_back(one);
+            if (vips_avg(one, &means[band], nullptr)) return done(false);
+        }
+        blue[k] = means[2] - (means[0] + means[1]) / 2;
+    }
+    const int best = static_cast<int>(std::max_element(blue, blue + 4) - blue);
+    *corner = names[best];
+    for (int k = 0; k < 4; ++k)
+        if (k != best && blue[best] - blue[k] < 60) *corner = "";
+    return done(true);
+}
+
+std::string shown(VipsImage* image) {
+    // Decoded once into memory: a JPEG 2000 can't be decoded a second time from the same loader.
+    VipsImage* rotated = nullptr;
+    if (vips_autorot(image, &rotated, nullptr)) return failure();
+    VipsImage* turned = vips_image_copy_memory(rotated);
+    g_object_unref(rotated);
+    if (!turned) return failure();
+    std::string out = "{\"transparent\": ";
+    double share = 0;
+    std::string corner;
+    if (vips_image_hasalpha(turned)) {
+        if (!transparentShare(turned, &share)) {
+            g_object_unref(turned);
+            return failure();
+        }
+        char value[40];
+        std::snprintf(value, sizeof value, "%.4f", share);
+        out += value;
+    } else {
+        out += "null";
+    }
+    const bool ok = bluestCorner(turned, &corner);
+    g_object_unref(turned);
+    if (!ok) return failure();
+    return out + ", \"corner\": " + (corner.empty() ? "null" : quoted(corner.c_str())) + "}";
+}
+
 std::string answer(const std::string& question, const std::string& path) {
     VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
     if (!image) return failure();
     std::string out = question == "fields"    ? fields(image)
                       : question == "profile" ? profile(image)
                       : question == "mean"    ? mean(image)
+                      : question == "shown"   ? shown(image)
                                               : "{\"error\": \"no such question\"}";
     g_object_unref(image);
     return out;
